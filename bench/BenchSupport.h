@@ -24,6 +24,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <time.h>
 
 namespace quellora::bench {
 
@@ -42,14 +43,35 @@ inline double elapsedMs(const std::function<void()> &work) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// The processor time the calling thread has used, in milliseconds.
+inline double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // The timings of one measure in milliseconds. The minimum is what the code costs when nothing
-// else gets in the way; the median is what a user meets.
+// else gets in the way; the median is what a user meets. Where the samples were taken in turn
+// with an anchor (sampleInTurn, interleave), cpuMs holds the processor time the bench's thread
+// spent in each: what the code did, without the time it stood preempted or waited on the disk.
 struct Samples {
     std::vector<double> ms;
+    std::vector<double> cpuMs;
 
     double min() const { return ms.empty() ? 0.0 : *std::min_element(ms.begin(), ms.end()); }
     double median() const { return medianMs(ms); }
 };
+
+// Times work both ways into samples: the clock on the wall and the thread's processor time.
+inline void sampleInto(Samples &samples, const std::function<void()> &work) {
+    const double cpuBefore = threadCpuMs();
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    const double wallMs = double(timer.nsecsElapsed()) / 1e6;
+    samples.cpuMs.push_back(threadCpuMs() - cpuBefore);
+    samples.ms.push_back(wallMs);
+}
 
 // A measure and its anchor, sampled in turn.
 struct Paired {
@@ -81,6 +103,14 @@ struct Paired {
             extras.push_back(path.ms[n] - anchor.ms[n]);
         return medianMs(extras);
     }
+    // The same samples counted in the thread's processor time instead of the wall clock; empty
+    // where they were not timed that way.
+    Paired threadCpu() const {
+        Paired cpu;
+        cpu.anchor.ms = anchor.cpuMs;
+        cpu.path.ms = path.cpuMs;
+        return cpu;
+    }
 };
 
 // The same samples in another unit: per item when one sample did `count` items.
@@ -108,8 +138,7 @@ inline void inTurn(int round, const std::function<void()> &anchor, const std::fu
 inline void sampleInTurn(int round, Paired &paired, const std::function<void()> &anchor,
                          const std::function<void()> &path) {
     inTurn(
-        round, [&] { paired.anchor.ms.push_back(elapsedMs(anchor)); },
-        [&] { paired.path.ms.push_back(elapsedMs(path)); });
+        round, [&] { sampleInto(paired.anchor, anchor); }, [&] { sampleInto(paired.path, path); });
 }
 
 // Runs the anchor and the program's path alternately, one untimed round of both first, so that
@@ -141,6 +170,11 @@ struct Goal {
     bool minimums = false;
     // The ratio is the median of the paired samples' ratios instead (see Paired::pairedRatio).
     bool pairs = false;
+    // Every figure, the bounds in milliseconds too, is taken of the thread's processor time
+    // (Samples::cpuMs) instead of the wall clock: for samples of a few milliseconds, whose wall
+    // time a loaded machine decides by when it preempts the bench, so that the same code has
+    // the same verdict at load 2 and at load 15.
+    bool cpu = false;
 
     static Goal none() { return {}; }
     static Goal underMs(double ms) { return Goal().andUnderMs(ms); }
@@ -189,6 +223,13 @@ struct Goal {
         goal.pairs = true;
         return goal;
     }
+    Goal onThreadCpu() const {
+        Goal goal = *this;
+        goal.cpu = true;
+        return goal;
+    }
+    // The samples the goal is judged on.
+    Paired judged(const Paired &paired) const { return cpu ? paired.threadCpu() : paired; }
 
     bool isSet() const {
         return maxMedianMs > 0.0 || maxRatio > 0.0 || minRatio > 0.0 || minRate > 0.0 || maxExtraMs > 0.0;
@@ -199,7 +240,10 @@ struct Goal {
     double ratioOf(const Paired &paired) const {
         return pairs ? paired.pairedRatio() : minimums ? paired.minRatio() : paired.ratio();
     }
-    bool metBy(const Paired &paired) const {
+    bool metBy(const Paired &timed) const {
+        const Paired paired = judged(timed);
+        // Samples not timed on the thread's clock meet no goal taken of it.
+        if (cpu && (paired.path.ms.empty() || paired.anchor.ms.empty())) return false;
         return (maxMedianMs <= 0.0 || paired.path.median() < maxMedianMs) &&
                (maxRatio <= 0.0 || ratioOf(paired) <= maxRatio) &&
                (minRatio <= 0.0 || ratioOf(paired) >= minRatio) &&
@@ -217,9 +261,12 @@ struct Goal {
             parts << QStringLiteral("ratio >= %1").arg(minRatio);
         if (minRate > 0.0) parts << QStringLiteral(">= %1 %2/s").arg(minRate).arg(unit);
         if (maxExtraMs > 0.0) parts << QStringLiteral("at most %1 ms beyond it").arg(maxExtraMs);
-        const QString statistic = pairs      ? QStringLiteral("of paired samples")
-                                  : minimums ? QStringLiteral("of minimums")
-                                             : QString();
+        QString statistic = pairs      ? QStringLiteral("of paired samples")
+                            : minimums ? QStringLiteral("of minimums")
+                                       : QString();
+        if (cpu)
+            statistic = statistic.isEmpty() ? QStringLiteral("thread CPU time")
+                                            : QStringLiteral("thread CPU time, ") + statistic;
         if (!statistic.isEmpty()) parts << statistic;
         if (!isSet())
             return statistic.isEmpty() ? QStringLiteral("none (shown only)")
@@ -234,18 +281,23 @@ class Report {
 public:
     explicit Report(const QString &bench) : m_bench(bench), m_out(stdout) {}
 
-    void compare(const QString &measure, const QString &anchorName, const Paired &paired, const Goal &goal) {
-        const bool met = goal.metBy(paired);
+    // A goal taken of the thread's processor time has the figures shown in it as well.
+    void compare(const QString &measure, const QString &anchorName, const Paired &timed, const Goal &goal) {
+        const bool met = goal.metBy(timed);
+        const Paired paired = goal.judged(timed);
         QString figure;
         if (goal.units > 0.0)
             figure =
                 QStringLiteral("%1 %2/s").arg(QString::number(goal.rate(paired.path), 'f', 0), goal.unit);
-        m_out << measure << ": min " << ms(paired.path.min()) << ", median " << ms(paired.path.median())
-              << " over " << paired.path.ms.size() << " samples";
+        m_out << measure << (goal.cpu ? ", thread CPU time" : "") << ": min " << ms(paired.path.min())
+              << ", median " << ms(paired.path.median()) << " over " << paired.path.ms.size() << " samples";
         if (!figure.isEmpty()) m_out << " (" << figure << ")";
         m_out << "; " << anchorName << ": min " << ms(paired.anchor.min()) << ", median "
               << ms(paired.anchor.median()) << "; ratio " << QString::number(goal.ratioOf(paired), 'f', 2);
         if (goal.maxExtraMs > 0.0) m_out << "; beyond it " << ms(paired.pairedExtraMs());
+        if (goal.cpu)
+            m_out << "; on the wall clock: median " << ms(timed.path.median()) << " against "
+                  << ms(timed.anchor.median());
         m_out << "; goal " << goal.text() << (goal.isSet() ? met ? " met" : " MISSED" : "") << Qt::endl;
         summary(measure, QString::number(paired.path.min(), 'f', 2),
                 QString::number(paired.path.median(), 'f', 2), anchorName,
@@ -478,7 +530,7 @@ public:
     explicit SchoolSeeder(QSqlDatabase db)
         : m_db(db), m_learner(db), m_mark(db), m_fee(db), m_staff(db), m_login(db), m_subject(db),
           m_lesson(db), m_voucher(db), m_item(db), m_stream(db), m_class(db) {
-        m_db.transaction();
+        m_open = m_db.transaction();
         m_learner.prepare(QStringLiteral(
             "INSERT INTO students (id, admission_no, full_name, gender, dob, nemis_upi, grade_level, stream, "
             "pathway, boarding_status, guardian_name, guardian_phone, guardian_email, created_at) "
@@ -621,11 +673,18 @@ public:
         return true;
     }
 
-    bool commit() { return m_db.commit(); }
+    // A seeder given up on takes its rows with it, so that nothing written after it on the same
+    // connection joins a transaction no one will commit.
+    ~SchoolSeeder() {
+        if (m_open) m_db.rollback();
+    }
+    SchoolSeeder(const SchoolSeeder &) = delete;
+    SchoolSeeder &operator=(const SchoolSeeder &) = delete;
 
-    // Statistics for the query planner. Not every bench takes them: a plan chosen with them can
-    // differ from one chosen without, and each bench keeps to one so its figures compare run to run.
-    bool analyze() { return QSqlQuery(m_db).exec(QStringLiteral("ANALYZE")); }
+    bool commit() {
+        m_open = m_open && !m_db.commit();
+        return !m_open;
+    }
 
 private:
     static bool exec(QSqlQuery &query, std::initializer_list<QVariant> values) {
@@ -647,6 +706,16 @@ private:
     QSqlQuery m_stream;
     QSqlQuery m_class;
     int m_subjects = 0;
+    bool m_open = false;
 };
+
+// Statistics for the query planner, taken of what the seeders committed. Not every bench takes
+// them: a plan chosen with them can differ from one chosen without, and each bench keeps to one
+// so its figures compare run to run. Not a seeder's: a seeder opens its transaction as it is
+// made, and one made only to analyse left it open, so the settings written after it and the
+// statistics were rolled back with the connection.
+inline bool analyzeSchool(QSqlDatabase db) {
+    return QSqlQuery(db).exec(QStringLiteral("ANALYZE"));
+}
 
 } // namespace quellora::bench

@@ -39,7 +39,7 @@ int main(int argc, char *argv[]) {
                                .stream = streams.at(id % 3)});
         seeder.addFeeLedger(feeRows, learners);
         seeder.commit();
-        seeder.analyze();
+        analyzeSchool(dbm->database());
     }
     report.note(QStringLiteral("school: %1 learners, %2 fee rows").arg(learners).arg(feeRows));
     sqlite3 *raw = sqliteHandle(dbm->database());

@@ -56,7 +56,7 @@ int seedMarks(int learners, int classSize, int marksEach) {
         }
     }
     if (!seeder.commit()) return -1;
-    seeder.analyze();
+    analyzeSchool(DatabaseManager::instance()->database());
     return marks;
 }
 

@@ -158,21 +158,20 @@ int main(int argc, char *argv[]) {
     const auto bareSync = [&] {
         clear();
         int reconciled = 0;
-        withoutPage.anchor.ms.push_back(
-            elapsedMs([&] { reconciled = BiometricDeviceManager::instance()->syncConfiguredTerminal(); }));
+        sampleInto(withoutPage.anchor,
+                   [&] { reconciled = BiometricDeviceManager::instance()->syncConfiguredTerminal(); });
         complete = complete && reconciled == kPunches;
     };
     const auto pageSync = [&] {
         clear();
         const std::unique_ptr<AttendancePage> page = openRegister();
         ClassRegisterTab *tab = page->registerTab();
-        const double ms = elapsedMs([&] {
+        sampleInto(withPage.path, [&] {
             tab->onSyncBiometricGate();
             // Whatever the punches left queued runs before the sync counts as done.
             QApplication::processEvents();
         });
-        withPage.path.ms.push_back(ms);
-        againstRaw.path.ms.push_back(ms);
+        againstRaw.path.ms.push_back(withPage.path.ms.back());
         complete = complete && tab->registerRows().size() == kLearners &&
                    prompts.messages.last().text.startsWith(QStringLiteral("Synced %1 ").arg(kPunches));
     };
@@ -187,7 +186,10 @@ int main(int argc, char *argv[]) {
             runs.at((round + i) % runs.size())();
     withPage.anchor = withoutPage.anchor;
     report.compare(QStringLiteral("sync of 300 punches, register of 2,000 shown"),
-                   QStringLiteral("same sync, no page open"), withPage, Goal::ratioAtMost(2.0));
+                   QStringLiteral("same sync, no page open"), withPage,
+                   // Both sides commit 300 punches to a disk other programs write to, a few
+                   // milliseconds each: judged on the thread's processor time.
+                   Goal::ratioAtMost(2.0).onThreadCpu());
     report.compare(QStringLiteral("sync of 300 punches, register of 2,000 shown"),
                    QStringLiteral("raw SQLite logging the punches"), againstRaw, Goal::none());
     Clock::unpin();

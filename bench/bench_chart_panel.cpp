@@ -3,7 +3,9 @@
 // (500 grade levels, 1,000 payment methods, 200 subjects named in 10,000 characters). Each paint
 // is timed against a replay of the panel's own drawing, recorded once into a QPicture, on the
 // same image, sample by sample: what the drawing itself costs, without the panel working out
-// what to draw. Goals: within 1.15 times the replay, and under 8 ms on the five-year school.
+// what to draw. Goals: within 1.15 times the replay, and under 8 ms on the five-year school, of
+// the thread's processor time: a paint is a few milliseconds, whose wall time a loaded machine
+// decides by when it preempts the bench.
 // Beside that, each against the empty panel's paint, shown without a goal: each chart draws at
 // most six categories however many the summary holds.
 
@@ -118,9 +120,10 @@ int main(int argc, char *argv[]) {
     const QString replay = QStringLiteral("a replay of its recorded drawing");
     report.compare(QStringLiteral("chart panel paint, five-year school"), replay,
                    interleave(rounds, replayOf(schoolDrawing), paintOf(school)),
-                   Goal::underMs(8).andRatioAtMost(1.15));
+                   Goal::underMs(8).andRatioAtMost(1.15).onThreadCpu());
     report.compare(QStringLiteral("chart panel paint, hostile summary"), replay,
-                   interleave(rounds, replayOf(hostileDrawing), paintOf(hostile)), Goal::ratioAtMost(1.15));
+                   interleave(rounds, replayOf(hostileDrawing), paintOf(hostile)),
+                   Goal::ratioAtMost(1.15).onThreadCpu());
     report.compare(QStringLiteral("chart panel paint, five-year school"),
                    QStringLiteral("the empty panel's paint"),
                    interleave(rounds, paintOf(empty), paintOf(school)), Goal::none());

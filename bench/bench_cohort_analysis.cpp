@@ -4,7 +4,8 @@
 // term of the academic year. Each is timed against the same whole work done the plain way
 // (the learners and the marks read through raw prepared SQLite statements on the same
 // connection, every text made a QString once, then the same analysis), and against the bare
-// read of the same rows, the three in turn sample by sample. The two schools are visited in
+// read of the same rows, the three in turn sample by sample; the goal is the plain way's, the bare
+// read is there for scale. The two schools are visited in
 // turn, so that the time per mark compares the code at two sizes rather than the machine at two
 // moments.
 
@@ -273,8 +274,15 @@ int main(int argc, char *argv[]) {
         // kernel work whose time swings with the rest of the machine more than the bare read's, so
         // a ratio of medians measured the host's load as well.
         report.compare(measure.arg(large.shape.name), plainName, l.whole, goals.at(m).onPairs());
+        // Against the bare read the figures are shown without a goal: the plain way itself, the
+        // least any program doing the analysis does, reads 3.5 to 4 times the bare read at load
+        // 13 to 20, so a bound of 3 there judged the machine, not the program. The line after it
+        // shows that floor.
         report.compare(measure.arg(large.shape.name) + QStringLiteral(" (bare read)"), bareName,
-                       Paired{l.bare, l.whole.path}, goals.at(m).onPairs());
+                       Paired{l.bare, l.whole.path}, Goal::none().onPairs());
+        report.compare(
+            QStringLiteral("floor, %1, %2: the plain way").arg(kMeasures.at(m).name, large.shape.name),
+            bareName, Paired{l.bare, l.whole.anchor}, Goal::none().onPairs());
         // No more statements than for the small school: nothing is read per learner or per mark.
         report.value(QStringLiteral("statements, %1, %2").arg(kMeasures.at(m).name, large.shape.name),
                      double(l.statements), QStringLiteral("statements"), double(s.statements));

@@ -88,7 +88,7 @@ bool seed(QSqlDatabase db, int learners, int punches) {
         device.addBindValue(QStringLiteral("10.0.0.%1:9100").arg(n + 10));
         if (!device.exec()) return false;
     }
-    return seeder.commit() && seeder.analyze();
+    return seeder.commit() && analyzeSchool(db);
 }
 
 } // namespace

@@ -51,7 +51,7 @@ int fillSchool(DatabaseManager *dbm, int learners, int classSize) {
                     }
     }
     seeder.commit();
-    seeder.analyze();
+    analyzeSchool(dbm->database());
     return marks;
 }
 

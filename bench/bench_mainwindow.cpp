@@ -18,11 +18,13 @@
 #include "core/database/DatabaseManager.h"
 #include "core/util/Clock.h"
 #include "tests/support/FirstPaint.h"
+#include "tests/support/ScriptedPrompts.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTableView>
@@ -50,8 +52,24 @@ bool seedTermSchool(int learners) {
                       3 * learners,
                       50,
                       5000};
-    return seedSchool(shape) && SchoolSeeder(DatabaseManager::instance()->database()).analyze() &&
-           DatabaseManager::instance()->setSetting(QStringLiteral("setup_completed"), QStringLiteral("1"));
+    DatabaseManager *dbm = DatabaseManager::instance();
+    return seedSchool(shape) && analyzeSchool(dbm->database()) &&
+           dbm->setSetting(QStringLiteral("setup_completed"), QStringLiteral("1"));
+}
+
+// Whether the file holds the school as seeded, read back after it was closed: set up (a window
+// on a school not set up arms the first-run wizard), its statistics taken, its learners there.
+bool seededAsMeasured(const QString &path, int learners) {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    if (!dbm->openDatabase(path)) return false;
+    QSqlQuery query(dbm->database());
+    const bool whole =
+        dbm->getSetting(QStringLiteral("setup_completed"), QStringLiteral("0")) == QLatin1String("1") &&
+        query.exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM students WHERE status = 'Active'), (SELECT "
+                                  "COUNT(*) FROM sqlite_stat1)")) &&
+        query.next() && query.value(0).toInt() == learners && query.value(1).toInt() > 0;
+    dbm->closeDatabase();
+    return whole;
 }
 
 template <typename Window> void showToFirstPaint(Window *window) {
@@ -79,10 +97,14 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     const QString school = dir.filePath(QStringLiteral("school.sqlite3"));
-    if (!db->openDatabase(school) || !seedTermSchool(learners)) {
+    if (!db->openDatabase(school) || !seedTermSchool(learners) || !seededAsMeasured(school, learners) ||
+        !seededAsMeasured(largeSchool, largeLearners)) {
         report.note(QStringLiteral("cannot create the bench database"));
         return 1;
     }
+    // Any dialog a window opens is answered at once and counted: a modal one left to the
+    // offscreen desk would hold the bench for good, and a sample that ran one timed the dialog.
+    test::ScriptedPrompts prompts;
     report.note(
         QStringLiteral("schools: %1 and %2 learners, each with a term's register, 15 marks a learner, "
                        "staff and lessons")
@@ -170,5 +192,11 @@ int main(int argc, char *argv[]) {
     report.compare(QStringLiteral("status line tick"), QStringLiteral("raw SQLite, one setting read"), ticks,
                    Goal::none());
     db->closeDatabase();
+    if (!prompts.dialogTitles.isEmpty() || !prompts.messages.isEmpty()) {
+        report.note(
+            QStringLiteral("a window opened a dialog while it was measured: ") +
+            (prompts.dialogTitles.isEmpty() ? prompts.messages.first().title : prompts.dialogTitles.first()));
+        return 1;
+    }
     return report.exitCode();
 }

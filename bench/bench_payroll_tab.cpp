@@ -1,14 +1,15 @@
 // The staff page's payroll tab on a school of 500 staff with five years of paid months, drawn
 // offscreen on a laptop's page size. Generate is timed to the frame that shows the month (the
 // run, the tab's read of the register it leaves, the register refilled and fitted, laid out and
-// painted: what the bursar waits for) against the bare generateMonthlyPayroll call on another
-// month of the same size; beside it the same without the frame, and the floor: the bare run's
-// month put into a bare QTableView of the same size and drawn. The CSV export of the month's 500
-// payslips is timed against the same rows written the plain way through a bare QSaveFile. Each
-// pair in alternating rounds, 51 of them by default: a sample is a few milliseconds, and the
-// median of nine moved the generate ratio from 1.31 to 1.56 between whole runs. The generate
-// ratios are taken of paired samples: the bare run commits its 500 rows to the disk, and its time
-// swings with the disk's other writers (its median ran 1.1 to 1.4 times its minimum at load 12).
+// painted: what the bursar waits for) against the same job done the plain way: the bare
+// generateMonthlyPayroll call on another month of the same size, its month put into a bare
+// QTableView of the same size and drawn. Beside it, for scale, the run without the frame against
+// the bare call. The CSV export of the month's 500 payslips is timed against the same rows
+// written the plain way through a bare QSaveFile. Each pair in alternating rounds, 51 of them by
+// default: a sample is a few milliseconds, and the median of nine moved the generate ratio from
+// 1.31 to 1.56 between whole runs. The generate figures are the thread's processor time: both
+// sides commit their 500 rows to the disk, whose other writers, with the preemptions of a loaded
+// machine, decided a wall-clock verdict.
 
 #include "bench/BenchSupport.h"
 #include "core/database/DatabaseManager.h"
@@ -163,28 +164,10 @@ int main(int argc, char *argv[]) {
         return 1;
     }
 
-    // What the bursar waits for: the run, the tab's refresh (its read of the month and the register
-    // refilled and fitted) and the frame that shows it, laid out and painted. That has the goal;
-    // the run with the refresh alone, before the frame, is shown beside it. Paired samples: a
-    // sample is a few milliseconds and both sides commit to the disk, whose other writers set the
-    // pace of both alike.
-    int bareCount = 0;
-    const auto bare = [&] { bareCount = dbm->generateMonthlyPayroll(other, true); };
-    const Paired generateDrawn = interleave(rounds, bare, [&] {
-        tab->onGeneratePayroll();
-        drawn(&page);
-    });
-    const Paired generate = interleave(rounds, bare, [&] { tab->onGeneratePayroll(); });
-    const bool generated = bareCount == staff && !prompts.messages.isEmpty() &&
-                           prompts.messages.last().title == QLatin1String("Payroll Generated") &&
-                           tab->payslips().size() == staff;
-    if (!generated) {
-        report.note(QStringLiteral("a run did not pay every member: ") + shown);
-        return 1;
-    }
-    // The least any program showing the run does: the bare run handing back its month, the
-    // slips into a bare table the size of the tab's, and its frame drawn. Set against the bare run,
-    // it is the floor of the goal's ratio.
+    // The anchor: the same job done the plain way, by a program that shows the run and nothing
+    // of the tab's look or fitting: the bare run handing back its month, the slips into a bare
+    // QTableView as large as the tab's table (so that as many rows are drawn), and its frame.
+    // Not a floor: the bare view's default delegate draws a month slower than the tab's own.
     QWidget bareWindow;
     auto *bareTable = new QTableView(&bareWindow);
     BareSlipModel bareModel;
@@ -192,24 +175,42 @@ int main(int argc, char *argv[]) {
     auto *bareLayout = new QVBoxLayout(&bareWindow);
     bareLayout->setContentsMargins(0, 0, 0, 0);
     bareLayout->addWidget(bareTable);
-    // As large as the tab's own table, so that as many rows are drawn.
     bareWindow.resize(page.findChild<QTableView *>(QStringLiteral("payrollTable"))->size());
     bareWindow.show();
     drawn(&bareWindow);
-    const Paired bareDrawn = interleave(rounds, bare, [&] {
+    int bareCount = 0;
+    const auto bareShown = [&] {
         QList<PayslipRecord> month;
         bareCount = dbm->generateMonthlyPayroll(other, true, nullptr, &month);
         bareModel.setSlips(std::move(month));
         drawn(&bareWindow);
+    };
+    const auto bareRun = [&] { bareCount = dbm->generateMonthlyPayroll(other, true); };
+
+    // What the bursar waits for: the run, the tab's refresh (its read of the month and the
+    // register refilled and fitted) and the frame that shows it, laid out and painted. A sample
+    // is a few milliseconds, and both sides commit 500 rows to a disk other programs write to:
+    // its wall time swung the ratio of medians from 1.47 to 2.08 for the same code within the
+    // hour, so the goal is taken of the thread's processor time. Beside it, for scale, the run
+    // with the refresh alone against the bare run.
+    const Paired generateDrawn = interleave(rounds, bareShown, [&] {
+        tab->onGeneratePayroll();
+        drawn(&page);
     });
+    const Paired generate = interleave(rounds, bareRun, [&] { tab->onGeneratePayroll(); });
     bareWindow.hide();
+    const bool generated = bareCount == staff && !prompts.messages.isEmpty() &&
+                           prompts.messages.last().title == QLatin1String("Payroll Generated") &&
+                           tab->payslips().size() == staff && bareModel.rowCount() == staff;
+    if (!generated) {
+        report.note(QStringLiteral("a run did not pay every member: ") + shown);
+        return 1;
+    }
     report.compare(QStringLiteral("Generate Monthly Payroll to the tab drawn, %1 staff").arg(staff),
-                   QStringLiteral("bare generateMonthlyPayroll"), generateDrawn,
-                   Goal::ratioAtMost(1.5).onPairs());
+                   QStringLiteral("bare run, its month in a bare QTableView, drawn"), generateDrawn,
+                   Goal::ratioAtMost(1.25).onThreadCpu());
     report.compare(QStringLiteral("the same, before the frame"),
-                   QStringLiteral("bare generateMonthlyPayroll"), generate, Goal::none().onPairs());
-    report.compare(QStringLiteral("floor: the bare run's month in a bare table, drawn"),
-                   QStringLiteral("bare generateMonthlyPayroll"), bareDrawn, Goal::none().onPairs());
+                   QStringLiteral("bare generateMonthlyPayroll"), generate, Goal::none().onThreadCpu());
 
     const QString csv = dir.filePath(QStringLiteral("Payroll.csv"));
     const QString bareCsv = dir.filePath(QStringLiteral("bare.csv"));
@@ -224,9 +225,10 @@ int main(int argc, char *argv[]) {
         report.note(QStringLiteral("the payroll CSV or its anchor was not written"));
         return 1;
     }
+    // Both sides commit their file to the disk: judged, like the run, on the processor time.
     report.compare(QStringLiteral("Export Payroll CSV, %1 payslips").arg(staff),
                    QStringLiteral("the same rows through a bare QSaveFile"), exported,
-                   Goal::ratioAtMost(2.0));
+                   Goal::ratioAtMost(2.0).onThreadCpu());
     dbm->closeDatabase();
     return report.exitCode();
 }

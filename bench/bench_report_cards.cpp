@@ -71,7 +71,8 @@ bool seedSchool(int learners) {
                                      .score = double(30 + (id * 7 + s * 13) % 70)}))
                     return false;
     }
-    return seeder.addFeeLedger(learners * 3, learners) && seeder.commit() && seeder.analyze();
+    return seeder.addFeeLedger(learners * 3, learners) && seeder.commit() &&
+           analyzeSchool(DatabaseManager::instance()->database());
 }
 
 // The resident set of this process in kilobytes, from /proc.

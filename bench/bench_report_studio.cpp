@@ -41,7 +41,7 @@ bool seed(QSqlDatabase db, int learners, int feeRows, int marks) {
                              .score = double(40 + (m * 7) % 60)}))
             return false;
     }
-    return seeder.addFeeLedger(feeRows, learners) && seeder.commit() && seeder.analyze();
+    return seeder.addFeeLedger(feeRows, learners) && seeder.commit() && analyzeSchool(db);
 }
 
 // One school: its file, and a page built on it as the main window shows it.

@@ -54,7 +54,7 @@ bool fillSchool(DatabaseManager *dbm, int learners, int classSize) {
             return false;
     }
     seeder.commit();
-    seeder.analyze();
+    analyzeSchool(dbm->database());
     return true;
 }
 

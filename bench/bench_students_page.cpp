@@ -32,7 +32,7 @@ bool seed(QSqlDatabase db, int learners, int feeRows) {
         learner.guardianPhone = QStringLiteral("+2547%1").arg(10000000 + id);
         if (!seeder.addLearner(learner)) return false;
     }
-    return seeder.addFeeLedger(feeRows, learners) && seeder.commit() && seeder.analyze();
+    return seeder.addFeeLedger(feeRows, learners) && seeder.commit() && analyzeSchool(db);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "core/database/SqliteHandle.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
 #include "tests/devices/FakeTerminal.h"
+#include "tests/support/ScriptedPrompts.h"
 #include "ui/shell/MainWindow.h"
 
 #include <QApplication>
@@ -123,7 +124,10 @@ struct School {
 
 bool seedSchool(const School &school) {
     DatabaseManager *database = DatabaseManager::instance();
-    const bool seeded = database->openDatabase(school.path()) && seed(school.learners);
+    // Set up, as a school the desk runs on is: a window on a school not set up arms the
+    // first-run wizard.
+    const bool seeded = database->openDatabase(school.path()) && seed(school.learners) &&
+                        database->setSetting(QStringLiteral("setup_completed"), QStringLiteral("1"));
     database->closeDatabase();
     if (!seeded) qWarning("could not seed a school of %d learners", school.learners);
     return seeded;
@@ -246,6 +250,9 @@ int main(int argc, char *argv[]) {
     School smallSchool(2000);
     School largeSchool(20000);
     if (!seedSchool(smallSchool) || !seedSchool(largeSchool)) return 1;
+    // Any dialog the window opens is answered at once and counted: a modal one left to the
+    // offscreen desk would hold the sync's wait, and the bench, for good.
+    quellora::test::ScriptedPrompts prompts;
     for (int round = 0; round < samples; ++round)
         inTurn(
             round, [&] { sampleRound(smallSchool, round); }, [&] { sampleRound(largeSchool, round); });
@@ -264,6 +271,11 @@ int main(int argc, char *argv[]) {
                    QStringLiteral("2,000 learners"), perPunchGrowth, Goal::ratioAtMost(1.25).onMinimums());
     report.value(QStringLiteral("statements per punch, 20,000 learners"), large.statementsPerPunch,
                  QStringLiteral("statements"), 0.0);
+    if (!prompts.dialogTitles.isEmpty()) {
+        report.note(QStringLiteral("the window opened a dialog while it was measured: ") +
+                    prompts.dialogTitles.first());
+        return 1;
+    }
     if (!small.complete || !large.complete) return 1;
     return report.exitCode();
 }

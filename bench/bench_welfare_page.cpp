@@ -132,7 +132,7 @@ bool seed(QSqlDatabase db, int learners, int boarders, int feeRows) {
                 return QVariantList{QStringLiteral("PKT-%1").arg(i), 1 + i % std::max(1, boarders),
                                     i % 4 ? QStringLiteral("DEPOSIT") : QStringLiteral("WITHDRAWAL")};
             });
-    return registers && seeder.addFeeLedger(feeRows, learners) && seeder.commit() && seeder.analyze();
+    return registers && seeder.addFeeLedger(feeRows, learners) && seeder.commit() && analyzeSchool(db);
 }
 
 // What each tab shows, read raw: the statements its readers run, with the same order and limits;

@@ -198,8 +198,7 @@ void readLearners(const QSqlDatabase &db, DashboardSummary &summary) {
         while (grades.next())
             summary.enrolmentByGrade.append({grades.text("grade_level"), grades.integer("learners")});
 
-    // Gender and boarding in one pass: neither has an index, and each alone read every learner's
-    // row, a tenth of the summary's time on a school of 20,000.
+    // Gender and boarding in one pass, from the index of the three columns alone.
     SqlQuery groups(db, QStringLiteral("SELECT gender, boarding_status, COUNT(*) AS learners FROM students "
                                        "WHERE status = 'Active' GROUP BY gender, boarding_status"));
     if (groups.exec())

@@ -198,9 +198,12 @@ int FeeLedgerStore::newestRowWithReference(const QString &code, QString *error) 
 }
 
 std::optional<Money> FeeLedgerStore::totalFeePayments(QString *error) const {
+    // The payments of learners on the register, as the ledger lists them. Asked as a join, SQLite
+    // walked the payments by type and read each one's row for its learner, most of an expenses
+    // keystroke; asked this way it sums each learner's payments from the balance index alone.
     SqlQuery sum(m_db, QStringLiteral("SELECT ") + centsTotalSql(QStringLiteral("ft.amount")) +
-                           QLatin1String(" AS total_cents") + kLedgerSource +
-                           QLatin1String(" WHERE ft.tx_type = 'PAYMENT'"));
+                           QLatin1String(" AS total_cents FROM fee_transactions ft WHERE ft.tx_type = "
+                                         "'PAYMENT' AND ft.student_id IN (SELECT id FROM students)"));
     return readCentsTotal(sum, "total_cents", error);
 }
 

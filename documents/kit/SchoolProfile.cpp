@@ -80,7 +80,7 @@ quint64 boxKey(const QSize &box) {
 
 } // namespace
 
-QImage decodeSchoolLogoFile(const QString &path) {
+QImage decodeSchoolLogoFile(const QString &path, int largestSide) {
     logoDecodes.fetch_add(1);
     QFile file;
     if (openRegularFile(file, path) != RegularFileOpen::Opened) return {};
@@ -90,6 +90,11 @@ QImage decodeSchoolLogoFile(const QString &path) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    // Scaled as it is decoded (PNG and JPEG row by row): a 4000-pixel photograph never exists
+    // whole in memory, and its decode costs a fifth of a whole one.
+    const QSize size = reader.size();
+    if (largestSide > 0 && size.isValid() && (size.width() > largestSide || size.height() > largestSide))
+        reader.setScaledSize(size.scaled(largestSide, largestSide, Qt::KeepAspectRatio));
     return reader.read();
 }
 
@@ -116,7 +121,7 @@ QImage schoolLogo(const QSize &box) {
     const QString path = documentSetting(QStringLiteral("school_logo_path"), QString());
     if (path.isEmpty() || box.isEmpty()) return {};
     if (!profileKept.load()) {
-        const QImage logo = decodeSchoolLogoFile(path);
+        const QImage logo = decodeSchoolLogoFile(path, kSchoolLogoWorkingSide);
         return logo.isNull() ? logo : logo.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
     const LogoFileStamp stamp = stampOf(path);
@@ -125,7 +130,7 @@ QImage schoolLogo(const QSize &box) {
     if (profile.logoStamp != stamp) {
         // Decoded under the lock: two threads painting the first page of a batch at once
         // would otherwise both read the file.
-        profile.logo = decodeSchoolLogoFile(path);
+        profile.logo = decodeSchoolLogoFile(path, kSchoolLogoWorkingSide);
         profile.logoStamp = stamp;
         profile.scaledLogos.clear();
     }

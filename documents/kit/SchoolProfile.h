@@ -28,10 +28,15 @@ inline constexpr qint64 kSchoolLogoMaxBytes = 16 * 1024 * 1024;
 // file, too large or not an image), and the crest is drawn instead.
 QImage schoolLogo(const QSize &box);
 
+// The most pixels a side of the logo documents keep: many times the largest box a document
+// draws it in (110 page units), so every box is scaled from it without loss.
+inline constexpr int kSchoolLogoWorkingSide = 1024;
+
 // The image in a logo file, read as the logo is: only a regular file under the cap, opened
 // without blocking, since a pipe would stall the reader and a device or a huge file would
-// never finish. A null image for anything else and for a file that is not an image.
-QImage decodeSchoolLogoFile(const QString &path);
+// never finish. A null image for anything else and for a file that is not an image. Given a
+// largest side, a larger image is scaled down to it, aspect kept, as it is decoded.
+QImage decodeSchoolLogoFile(const QString &path, int largestSide = 0);
 
 // How many times a logo file has been read and decoded since the program started; lets a
 // test see that repainting does not read it again.

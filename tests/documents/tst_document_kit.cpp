@@ -393,6 +393,21 @@ private slots:
         QCOMPARE(image.pixelColor(56, 96), QColor(Qt::white)); // below it
     }
 
+    // A logo photographed at full size is decoded straight down to the side documents keep,
+    // its aspect kept: the whole image would be hundreds of megabytes and most of a paper's time.
+    void largeLogoIsDecodedSmall() {
+        const QString path = m_files.filePath(u"large.png"_s);
+        QVERIFY(
+            solidImage(2 * kSchoolLogoWorkingSide + 200, kSchoolLogoWorkingSide + 100, Qt::red).save(path));
+        QCOMPARE(decodeSchoolLogoFile(path, kSchoolLogoWorkingSide).size(),
+                 QSize(kSchoolLogoWorkingSide, kSchoolLogoWorkingSide / 2));
+        QCOMPARE(decodeSchoolLogoFile(path, 0).width(), 2 * kSchoolLogoWorkingSide + 200);
+        QVERIFY(DatabaseManager::instance()->setSetting(u"school_logo_path"_s, path));
+        const QImage logo = schoolLogo(QSize(92, 92));
+        QCOMPARE(logo.size(), QSize(92, 46));
+        QCOMPARE(logo.pixelColor(46, 23), QColor(Qt::red));
+    }
+
     void crestColours_data() {
         QTest::addColumn<QString>("primary");
         QTest::addColumn<QString>("drawn");

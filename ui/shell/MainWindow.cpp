@@ -190,7 +190,9 @@ void MainWindow::buildSidebar(QWidget *central) {
     navScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     navScroll->setFrameShape(QFrame::NoFrame);
     navScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
-    auto *navContainer = new QWidget(navScroll);
+    // Made in the viewport the scroll area keeps it in: moved there later, the menu and every
+    // entry in it would be styled again, a third of the window's construction.
+    auto *navContainer = new QWidget(navScroll->viewport());
     navContainer->setObjectName(QStringLiteral("navContainer"));
     // Scoped to the container: a sheet without a selector reaches every widget inside it and
     // would outweigh the application sheet's looks of the menu's buttons.
@@ -200,9 +202,6 @@ void MainWindow::buildSidebar(QWidget *central) {
     navLayout->setSpacing(2);
     buildNavigationMenu(navContainer);
     navLayout->addStretch(1);
-    // Flagged before the scroll area takes the menu, which styles every entry as it does: flagged
-    // after, each entry was styled a second time, a third of the window's construction.
-    refreshNavigationStyles();
     navScroll->setWidget(navContainer);
     sidebarLayout->addWidget(navScroll, 1);
 
@@ -307,8 +306,6 @@ void MainWindow::buildNavigationMenu(QWidget *container) {
         row->addWidget(item.chevronLabel);
         for (QLabel *label : {item.iconLabel, item.titleLabel, item.shortcutBadge, item.chevronLabel})
             if (label) label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        // A push button sizes itself by its own text, which it has none of; its row decides.
-        item.button->setMinimumHeight(row->sizeHint().height());
         item.button->setChecked(group.id == DashboardPageIndex);
         navButtonGroup->addButton(item.button, group.id);
         layout->addWidget(item.button);
@@ -342,7 +339,6 @@ void MainWindow::buildNavigationMenu(QWidget *container) {
             subItem.textLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
             subRow->addWidget(subItem.bulletLabel);
             subRow->addWidget(subItem.textLabel, 1);
-            subItem.button->setMinimumHeight(subRow->sizeHint().height());
             subItem.button->setChecked(group.id == DashboardPageIndex && item.subItems.isEmpty());
             const int parentId = subItem.parentId, pageIndex = subItem.pageIndex, tabIndex = subItem.tabIndex;
             const QString action = subItem.targetAction;
@@ -361,6 +357,18 @@ void MainWindow::buildNavigationMenu(QWidget *container) {
         const int id = group.id;
         connect(item.button, &QPushButton::clicked, this, [this, id] { toggleParentMenu(id); });
         navGroupItems.append(item);
+    }
+    // Flagged before anything of the menu is styled: a flag put on a styled widget styles it
+    // again, and measuring a row styles what is in it.
+    refreshNavigationStyles();
+    // A push button sizes itself by its own text, which it has none of; its row decides.
+    const auto fitToRow = [](QPushButton *button) {
+        button->setMinimumHeight(button->layout()->sizeHint().height());
+    };
+    for (const NavGroupItem &item : std::as_const(navGroupItems)) {
+        fitToRow(item.button);
+        for (const NavSubItem &subItem : item.subItems)
+            fitToRow(subItem.button);
     }
 }
 
