@@ -284,10 +284,11 @@ private slots:
 
     // Rows that bring the vertical scroll bar leave the columns its width less: fitted as they
     // arrive, the columns fill the view beside the bar without a sideways scroll, and the bar's
-    // showing does not fit them again.
+    // showing does not fit them again. (The code column takes the room: a name column is never
+    // wider than its longest name.)
     void aFitCountsTheScrollBarTheRowsBring() {
         QTableWidget *table = makeRecordTableWidget(
-            {{QStringLiteral("Code"), ColumnFit::Code}, {QStringLiteral("Learner"), ColumnFit::Name}}, 1,
+            {{QStringLiteral("Code"), ColumnFit::Code}, {QStringLiteral("Learner"), ColumnFit::Name}}, 0,
             nullptr, RecordTableLook{true, true, 90});
         const std::unique_ptr<QTableWidget> owned(table);
         table->resize(400, 200);
@@ -596,8 +597,9 @@ private slots:
         applyLightTheme(qApp);
     }
 
-    // Where every column stretches, the room left over is shared evenly among the columns; too
-    // narrow for them all, nothing is shared and the codes still keep their width.
+    // Where every column stretches, the room left over is shared evenly among the columns but
+    // the names, which keep the width of their longest name; too narrow for them all, nothing is
+    // shared and the codes still keep their width.
     void roomCanBeSharedAmongTheColumns() {
         RecordTableModel<Loan> model(loanColumns());
         QTableView view;
@@ -623,9 +625,10 @@ private slots:
                 widest = std::max(widest, view.sizeHintForIndex(model.index(row, column)).width() + grid);
             own << widest;
         }
-        const int share = (view.viewport()->width() - (own[0] + own[1] + own[2] + own[3])) / 4;
+        const int share = (view.viewport()->width() - (own[0] + own[1] + own[2] + own[3])) / 3;
         QVERIFY(share > 0);
-        for (int column = 0; column < 4; ++column)
+        QCOMPARE(sectionSize(view, 1), own.at(1));
+        for (const int column : {0, 2, 3})
             QVERIFY2(std::abs(sectionSize(view, column) - own.at(column) - share) <= 1,
                      qPrintable(QStringLiteral("column %1: %2, own %3, share %4")
                                     .arg(column)
