@@ -83,6 +83,17 @@ int differingPixels(QTableView *styled, QTableView *fast) {
     return differing;
 }
 
+// What the delegate draws in a cell of the view, as the view asks it to.
+QString shownText(const QTableView *view, const RecordCellDelegate *delegate, const QModelIndex &index) {
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.widget = view;
+    option.font = view->font();
+    option.textElideMode = view->textElideMode();
+    option.rect = view->visualRect(index);
+    return delegate->shownText(option, index);
+}
+
 } // namespace
 
 class RecordCellsTest : public QObject {
@@ -170,13 +181,7 @@ private slots:
         view->horizontalHeader()->resizeSection(
             column, padding + view->fontMetrics().horizontalAdvance(text.left(width)));
         QApplication::processEvents();
-        QStyleOptionViewItem option;
-        option.initFrom(view);
-        option.widget = view;
-        option.font = view->font();
-        option.textElideMode = view->textElideMode();
-        option.rect = view->visualRect(index);
-        const QString drawn = delegate->shownText(option, index);
+        const QString drawn = shownText(view, delegate, index);
         QVERIFY2(drawn.endsWith(QChar(0x2026)) || drawn.contains(QStringLiteral("…")), qPrintable(drawn));
         QVERIFY2(drawn.contains(shown.left(shown.size() - 2)), qPrintable(drawn));
     }
@@ -196,13 +201,7 @@ private slots:
         QApplication::processEvents();
         const QModelIndex index = model.index(0, 3);
         QVERIFY(view->visualRect(index).right() >= view->viewport()->width());
-        QStyleOptionViewItem option;
-        option.initFrom(view);
-        option.widget = view;
-        option.font = view->font();
-        option.textElideMode = view->textElideMode();
-        option.rect = view->visualRect(index);
-        const QString drawn = delegate->shownText(option, index);
+        const QString drawn = shownText(view, delegate, index);
         QVERIFY2(drawn.endsWith(QChar(0x2026)), qPrintable(drawn));
         QVERIFY2(view->fontMetrics().horizontalAdvance(drawn) <=
                      view->viewport()->width() - view->visualRect(index).left(),

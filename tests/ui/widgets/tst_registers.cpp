@@ -282,6 +282,115 @@ private slots:
         if (scrolls) QVERIFY2(sectionSize(*table, 1) <= starts + 1, qPrintable(QString::number(starts)));
     }
 
+    // Every name column of a register gives way alike: none is cut while another keeps more
+    // room than it, beyond the first 24 characters of its own names, and before the amount
+    // leaves the view all of them give way down to 24 characters. A name column is never
+    // wider than its longest name, whatever room is left.
+    void everyNameColumnGivesWayAlike_data() {
+        QTest::addColumn<QStringList>("learners");
+        QTest::addColumn<QStringList>("voteheads");
+        QTest::addColumn<int>("narrower");
+        const QStringList demo = {QStringLiteral("Brian Kipchumba Rotich (ADM-2026-021)"),
+                                  QStringLiteral("Joel Kibet Langat (ADM-2026-010)"),
+                                  QStringLiteral("Imani Zawadi Mutiso (ADM-2026-009)")};
+        const QStringList fees = {QStringLiteral("Transport (RT-01 Thika Road / Ruiru Bypass Route)"),
+                                  QStringLiteral("Term 3 Fee Payment"),
+                                  QStringLiteral("Term 3 Consolidated Fees")};
+        const QStringList longNames = {
+            QStringLiteral("Nyokabi Wambui Chepkoech-Odhiambo Achieng Wairimu Ayo (ADM-2026-00044-B)"),
+            QStringLiteral("Wanjiku Nyambura Achieng-Odhiambo Chepkoech Wairimu Nj (ADM-2026-00042-B)")};
+        const QStringList fortyVotehead = {QStringLiteral("Boarding, Meals & Co-Curricular Activity"),
+                                           QStringLiteral("Term 1 Tuition & Fees")};
+        QTest::newRow("learners beside a longer votehead, a little narrower") << demo << fees << 40;
+        QTest::newRow("learners beside a longer votehead, narrower") << demo << fees << 90;
+        QTest::newRow("long names beside a 40-character votehead") << longNames << fortyVotehead << 150;
+        QTest::newRow("long names beside a 40-character votehead, at 24")
+            << longNames << fortyVotehead << 260;
+        QTest::newRow("room to spare") << demo << fees << -300;
+    }
+
+    void everyNameColumnGivesWayAlike() {
+        QFETCH(QStringList, learners);
+        QFETCH(QStringList, voteheads);
+        QFETCH(int, narrower);
+        QCOMPARE(voteheads.size() <= learners.size() + 1, true);
+        QTableWidget *table = makeRecordTableWidget({{QStringLiteral("Voucher / Receipt"), ColumnFit::Code},
+                                                     {QStringLiteral("Learner Name"), ColumnFit::Name},
+                                                     {QStringLiteral("Votehead"), ColumnFit::Name},
+                                                     {QStringLiteral("Amount (KES)")}},
+                                                    1, nullptr, RecordTableLook{true, true, 90});
+        const std::unique_ptr<QTableWidget> owned(table);
+        QList<QStringList> rows;
+        for (int row = 0; row < std::max(learners.size(), voteheads.size()); ++row)
+            rows.append({QStringLiteral("RCT-2026-%1").arg(row, 4, 10, QLatin1Char('0')),
+                         learners.value(row, learners.first()), voteheads.value(row, voteheads.first()),
+                         QStringLiteral("KES 1,215,000.00")});
+        fillRecordTable(table, rows);
+        table->resize(300, 300);
+        table->show();
+        QVERIFY(QTest::qWaitForWindowExposed(table));
+        QApplication::processEvents();
+        table->resize(leastWholeWidth(table) - narrower, 300);
+        QApplication::processEvents();
+
+        const QFontMetrics metrics = table->fontMetrics();
+        const int grid = table->showGrid() ? 1 : 0;
+        // What a column needs for its names whole, and for the first 24 characters of each.
+        struct Needs {
+            int whole = 0;
+            int shortest = 0;
+        };
+        const auto needsOf = [&](int column) {
+            Needs needs;
+            for (int row = 0; row < table->rowCount(); ++row) {
+                const QModelIndex index = table->model()->index(row, column);
+                const QString text = index.data().toString();
+                const int drawn = table->sizeHintForIndex(index).width() + grid;
+                needs.whole = std::max(needs.whole, drawn);
+                needs.shortest = std::max(
+                    needs.shortest, text.size() <= kShortestNameLength
+                                        ? drawn
+                                        : drawn - metrics.horizontalAdvance(text) +
+                                              metrics.horizontalAdvance(text.left(kShortestNameLength)));
+            }
+            return needs;
+        };
+        const QList<int> names = {1, 2};
+        for (const int column : names) {
+            const Needs needs = needsOf(column);
+            const int width = sectionSize(*table, column);
+            // Never wider than its longest name, never narrower than its first 24 characters.
+            QVERIFY2(
+                width <= std::max(needs.whole, headerHint(*table, column)) + 1,
+                qPrintable(QStringLiteral("column %1: %2 of %3").arg(column).arg(width).arg(needs.whole)));
+            QVERIFY2(
+                width + 1 >= std::min(needs.whole, needs.shortest),
+                qPrintable(
+                    QStringLiteral("column %1: %2 below %3").arg(column).arg(width).arg(needs.shortest)));
+            if (width >= needs.whole) continue;
+            // Cut: no other name column keeps more room than it, beyond its own 24 characters.
+            for (const int other : names) {
+                if (other == column) continue;
+                const int room = sectionSize(*table, other);
+                QVERIFY2(room <= width + 1 || room <= needsOf(other).shortest + 1,
+                         qPrintable(QStringLiteral("column %1 cut to %2 beside column %3 of %4")
+                                        .arg(column)
+                                        .arg(width)
+                                        .arg(other)
+                                        .arg(room)));
+            }
+        }
+        // The amount leaves the view only once every name is at its first 24 characters.
+        if (table->horizontalHeader()->length() > table->viewport()->width())
+            for (const int column : names)
+                QVERIFY2(sectionSize(*table, column) <=
+                             std::max(needsOf(column).shortest, headerHint(*table, column)) + 1,
+                         qPrintable(QStringLiteral("column %1 keeps %2 px while the amount scrolls away")
+                                        .arg(column)
+                                        .arg(sectionSize(*table, column))));
+        QCOMPARE(elidedCells(table, {ColumnFit::Code, ColumnFit::Content}), QStringList());
+    }
+
     // Rows that bring the vertical scroll bar leave the columns its width less: fitted as they
     // arrive, the columns fill the view beside the bar without a sideways scroll, and the bar's
     // showing does not fit them again. (The code column takes the room: a name column is never
