@@ -92,6 +92,18 @@ int headerHint(const QTableView &table, int column) {
     return table.horizontalHeader()->sectionSizeHint(column);
 }
 
+// Shows the table, then narrows it to the given pixels less than it needs for its names at 40
+// characters; false when it was never shown.
+bool showNarrowerThanWhole(QTableView *table, int narrower) {
+    table->resize(300, 300);
+    table->show();
+    if (!QTest::qWaitForWindowExposed(table)) return false;
+    QApplication::processEvents();
+    table->resize(leastWholeWidth(table) - narrower, 300);
+    QApplication::processEvents();
+    return true;
+}
+
 } // namespace
 
 class RegistersTest : public QObject {
@@ -259,12 +271,7 @@ private slots:
                                  QStringLiteral("Returned on time"), QStringLiteral("KES 15,000.00")},
                                 {QStringLiteral("ADM-2026-00043-B"), forty, QStringLiteral("Baraka Mwangi"),
                                  QStringLiteral("Returned on time"), QStringLiteral("KES 600,000.00")}});
-        table->resize(300, 300);
-        table->show();
-        QVERIFY(QTest::qWaitForWindowExposed(table));
-        QApplication::processEvents();
-        table->resize(leastWholeWidth(table) - narrower, 300);
-        QApplication::processEvents();
+        QVERIFY(showNarrowerThanWhole(table, narrower));
         QCOMPARE(table->horizontalHeader()->length() > table->viewport()->width(), scrolls);
         QCOMPARE(elidedCells(table, {ColumnFit::Code, ColumnFit::Content}), QStringList());
         // The 40-character name is cut as the longer one is, after its first 24 characters; the
@@ -326,12 +333,7 @@ private slots:
                          learners.value(row, learners.first()), voteheads.value(row, voteheads.first()),
                          QStringLiteral("KES 1,215,000.00")});
         fillRecordTable(table, rows);
-        table->resize(300, 300);
-        table->show();
-        QVERIFY(QTest::qWaitForWindowExposed(table));
-        QApplication::processEvents();
-        table->resize(leastWholeWidth(table) - narrower, 300);
-        QApplication::processEvents();
+        QVERIFY(showNarrowerThanWhole(table, narrower));
 
         const QFontMetrics metrics = table->fontMetrics();
         const int grid = table->showGrid() ? 1 : 0;
