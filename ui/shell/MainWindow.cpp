@@ -169,7 +169,9 @@ void MainWindow::buildSidebar(QWidget *central) {
     auto *brandTextLayout = new QVBoxLayout(brandTextBlock);
     brandTextLayout->setContentsMargins(0, 0, 0, 0);
     brandTextLayout->setSpacing(1);
-    schoolNameLabel = plainLabel(QString(), brandTextBlock);
+    // A long school name ends in "…" on the card, whole in its tooltip.
+    schoolNameLabel = new ElidedLabel(QString(), brandTextBlock);
+    schoolNameLabel->setTextFormat(Qt::PlainText);
     schoolNameLabel->setObjectName(QStringLiteral("schoolNameLabel"));
     setStyleRole(schoolNameLabel, "brandName");
     brandSubtitleLabel = plainLabel(QStringLiteral("Principal / Administrator"), brandTextBlock);

@@ -75,7 +75,10 @@ void MainWindow::retranslateUi() {
         newStudentButton->setText(glyphText(0xF067, translated(QStringLiteral("New Student"))));
     const QString school =
         DatabaseManager::instance()->getSetting(QStringLiteral("school_name"), QStringLiteral("Your School"));
-    if (schoolNameLabel) schoolNameLabel->setText(school);
+    if (schoolNameLabel) {
+        schoolNameLabel->setText(school);
+        schoolNameLabel->setToolTip(school);
+    }
     setWindowTitle(school + QStringLiteral(" — Tavori Code Quellora"));
     updateResourceTelemetry();
     if (breadcrumbLabel && pageStack) {

@@ -1,5 +1,6 @@
 #include "ui/widgets/ColumnFit.h"
 
+#include "ui/widgets/RecordCellDelegate.h"
 #include "ui/widgets/RecordTableModel.h"
 
 #include <QAbstractItemModel>
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextDocument>
 #include <QToolTip>
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <typeinfo>
 
 namespace quellora {
 
@@ -71,6 +74,10 @@ public:
         header->setDefaultAlignment(header->defaultAlignment() | Qt::Alignment(int(Qt::TextWordWrap)));
         m_headerLeastHeight = header->minimumHeight();
         m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        // Names cut as the fit counts them: after their first characters, a joined code kept.
+        if (const QAbstractItemDelegate *plain = m_table->itemDelegate();
+            plain && typeid(*plain) == typeid(QStyledItemDelegate))
+            m_table->setItemDelegate(new RecordCellDelegate(m_table));
         m_table->viewport()->installEventFilter(this);
         m_table->horizontalHeader()->installEventFilter(this);
         connect(m_table->horizontalHeader(), &QHeaderView::sectionResized, this,
@@ -359,22 +366,36 @@ private:
         return floors;
     }
 
-    // Narrows the widest column that may give way, down to the next widest one or its floor,
-    // until the excess is gone or none may give more; what is left of the excess.
+    // Narrows the widest columns that may give way together, down to the next widest one or
+    // their floors, until the excess is gone or none may give more; what is left of the excess.
+    // Columns of one width give way as one: narrowing only the first of them would cut one
+    // name short while another beside it kept its room.
     static int giveWay(QList<int> &widths, const QList<int> &floors, int excess) {
         const auto mayGive = [&](qsizetype column) { return widths.at(column) > floors.at(column); };
         while (excess > 0) {
-            qsizetype widest = -1;
+            int widest = -1;
             for (qsizetype column = 0; column < widths.size(); ++column)
-                if (mayGive(column) && (widest < 0 || widths.at(column) > widths.at(widest))) widest = column;
+                if (mayGive(column)) widest = std::max(widest, widths.at(column));
             if (widest < 0) break;
-            int next = floors.at(widest);
-            for (qsizetype column = 0; column < widths.size(); ++column)
-                if (mayGive(column) && widths.at(column) < widths.at(widest))
+            QList<qsizetype> givers;
+            int next = 0;
+            for (qsizetype column = 0; column < widths.size(); ++column) {
+                if (!mayGive(column)) continue;
+                if (widths.at(column) < widest) {
                     next = std::max(next, widths.at(column));
-            const int target = std::max(next, widths.at(widest) - excess);
-            excess -= widths.at(widest) - target;
-            widths[widest] = target;
+                    continue;
+                }
+                givers.append(column);
+                next = std::max(next, floors.at(column));
+            }
+            const int count = int(givers.size());
+            // Each gives as much as takes them all down to the next width, or its share of the
+            // excess; the pixels that do not divide evenly come from the first ones, one each.
+            const int step = std::min(widest - next, excess / count);
+            const int odd = step < widest - next ? excess - step * count : 0;
+            for (int i = 0; i < count; ++i)
+                widths[givers.at(i)] -= step + (i < odd ? 1 : 0);
+            excess -= step * count + odd;
         }
         return excess;
     }
@@ -461,14 +482,18 @@ private:
         const int room = roomForColumns();
         if (total < room && m_stretch == ShareRoomAmongColumns) {
             QList<int> sharing;
+            // A name column is never wider than its longest name: the room goes to the others.
             for (int column = 0; column < columns; ++column)
-                if (!header->isSectionHidden(column) && !needs.at(column).fixed) sharing.append(column);
+                if (!header->isSectionHidden(column) && !needs.at(column).fixed &&
+                    needs.at(column).kind != ColumnFit::Name)
+                    sharing.append(column);
             // The pixels that do not divide evenly go to the first columns, one each.
             const int left = room - total;
             for (int i = 0; i < sharing.size(); ++i)
                 widths[sharing.at(i)] +=
                     left / int(sharing.size()) + (i < left % int(sharing.size()) ? 1 : 0);
-        } else if (total < room && m_stretch >= 0 && m_stretch < columns && !needs.at(m_stretch).fixed) {
+        } else if (total < room && m_stretch >= 0 && m_stretch < columns && !needs.at(m_stretch).fixed &&
+                   needs.at(m_stretch).kind != ColumnFit::Name) {
             widths[m_stretch] += room - total;
         } else if (total > room) {
             int excess = total - room;

@@ -52,17 +52,20 @@ ColumnFit columnFitOf(const QTableView *table, int column);
 //   it reads;
 // - a column with a starting width is never narrower than it, and wider when what it holds
 //   asks for more; once the user has sized it, its width is the user's;
-// - room left over goes to the stretch column, so a wide screen shows whole names instead of a
-//   blank band at the right; with ShareRoomAmongColumns it is shared evenly among the columns
-//   sized by their contents;
+// - room left over goes to the stretch column; with ShareRoomAmongColumns it is shared evenly
+//   among the columns sized by their contents. A name column takes none: it is never wider than
+//   its longest name (or its header, or its starting width);
 // - when the columns are wider than the view (less its vertical scroll bar, shown or brought by
-//   the rows), the text columns give up width first, then the name columns, widest first:
+//   the rows), the text columns give up width first, then the name columns, the widest first and
+//   those of one width together, so every name column gives way alike:
 //   texts down to textFloor, names down to their longest value's first 40 characters (and
 //   neither below its header's width); codes, amounts, dates and status never do. Where that is
 //   not enough, headers wider than what their column holds go onto two lines (broken at a blank,
 //   nothing cut; the header grows a line for every column), and names give way further, down
-//   to their first 24 characters; headers wrap only where that spares the table its sideways
-//   scroll. What still does not fit once names are at 24 characters scrolls sideways;
+//   to the width of their first 24 characters; headers wrap only where that spares the table
+//   its sideways scroll. What still does not fit once names are at 24 characters
+//   scrolls sideways. A name joined to its code ("Name (ADM-...)") that is cut keeps its code
+//   in view: the name before it gives way (see RecordCellDelegate);
 // - a refresh of the rows keeps the horizontal scroll where the user left it.
 void fitColumnsToView(QTableView *table, int stretchColumn, int textFloor = 120);
 // The dynamic property under which a fitted table keeps its textFloor (an int, in pixels).

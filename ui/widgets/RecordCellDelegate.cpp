@@ -1,11 +1,15 @@
 #include "ui/widgets/RecordCellDelegate.h"
 
+#include "ui/widgets/ColumnFit.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
+#include <QTableView>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace quellora {
@@ -31,6 +35,25 @@ bool layOutOneLine(QTextLayout &layout, const QTextOption &option, int width) {
     return !more;
 }
 
+// A name cut to the width: at a character, not a word, so a long word ("Chepkoech-Odhiambo")
+// does not take the characters before it along. A name joined to its code or reference in
+// brackets ("Amani Wanjiku Njoroge (ADM-2026-001)") keeps the code whole, the name before it
+// giving way, where the code leaves the name room for a letter; else the end is cut.
+QString cutName(const QString &text, const QFontMetrics &metrics, Qt::TextElideMode mode, int width) {
+    const qsizetype open = text.lastIndexOf(QStringLiteral(" ("));
+    if (mode == Qt::ElideRight && open > 0 && text.endsWith(QLatin1Char(')'))) {
+        const QString code = text.mid(open);
+        // A bracket of words ("(RT-01 Thika Road)") is part of the name, not a code.
+        if (!code.mid(1).contains(QLatin1Char(' '))) {
+            const QString name = text.left(open);
+            const int room = width - metrics.horizontalAdvance(code);
+            const QString shown = metrics.elidedText(name, Qt::ElideRight, room);
+            if (room > 0 && shown.size() > 1) return shown + code;
+        }
+    }
+    return metrics.elidedText(text, mode, width);
+}
+
 } // namespace
 
 // A cell's text laid out for one rectangle, font and text option; no layout: the style draws it.
@@ -41,12 +64,15 @@ struct RecordCellDelegate::Laid {
     QTextOption::WrapMode wrap;
     Qt::LayoutDirection direction;
     Qt::TextElideMode elide;
+    bool name;
     std::unique_ptr<QTextLayout> layout;
     qreal height = 0;
 
-    bool fits(const QStyleOptionViewItem &cell, const QRect &textRect, QTextOption::WrapMode wrapMode) const {
+    bool fits(const QStyleOptionViewItem &cell, const QRect &textRect, QTextOption::WrapMode wrapMode,
+              bool nameCell) const {
         return size == textRect.size() && alignment == cell.displayAlignment && wrap == wrapMode &&
-               direction == cell.direction && elide == cell.textElideMode && font == cell.font;
+               direction == cell.direction && elide == cell.textElideMode && font == cell.font &&
+               name == nameCell;
     }
 };
 
@@ -55,19 +81,14 @@ RecordCellDelegate::RecordCellDelegate(QObject *parent) : QStyledItemDelegate(pa
 RecordCellDelegate::~RecordCellDelegate() = default;
 
 const RecordCellDelegate::Laid *RecordCellDelegate::laidOut(const QStyleOptionViewItem &cell,
-                                                            const QRect &textRect) const {
+                                                            const QRect &textRect, bool name) const {
     const QTextOption::WrapMode wrapMode =
         cell.features & QStyleOptionViewItem::WrapText ? QTextOption::WordWrap : QTextOption::ManualWrap;
-    if (const Laid *kept = m_laid.object(cell.text); kept && kept->fits(cell, textRect, wrapMode))
+    if (const Laid *kept = m_laid.object(cell.text); kept && kept->fits(cell, textRect, wrapMode, name))
         return kept->layout ? kept : nullptr;
-    auto *laid = new Laid{cell.font,
-                          textRect.size(),
-                          cell.displayAlignment,
-                          wrapMode,
-                          cell.direction,
-                          cell.textElideMode,
-                          nullptr,
-                          0};
+    auto *laid = new Laid{cell.font, textRect.size(), cell.displayAlignment,
+                          wrapMode,  cell.direction,  cell.textElideMode,
+                          name,      nullptr,         0};
     m_laid.insert(cell.text, laid);
 
     QTextOption textOption;
@@ -80,7 +101,10 @@ const RecordCellDelegate::Laid *RecordCellDelegate::laidOut(const QStyleOptionVi
     const qreal height = first.height();
     // Only where a second line could not show does the cell hold one line of text.
     if (height > textRect.height() || 2 * height <= textRect.height()) return nullptr;
-    if (!oneLine || first.naturalTextWidth() > textRect.width()) {
+    if (name && (!oneLine || first.naturalTextWidth() > textRect.width())) {
+        layout->setText(cutName(cell.text, QFontMetrics(cell.font), cell.textElideMode, textRect.width()));
+        if (!layOutOneLine(*layout, textOption, textRect.width())) return nullptr;
+    } else if (!oneLine || first.naturalTextWidth() > textRect.width()) {
         // The visible line ends in "…": the words that fit, or as much of one long word.
         QString shown = cell.text.mid(first.textStart(), first.textLength());
         if (!oneLine) shown += QChar(0x2026);
@@ -92,20 +116,45 @@ const RecordCellDelegate::Laid *RecordCellDelegate::laidOut(const QStyleOptionVi
     return laid;
 }
 
-void RecordCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                               const QModelIndex &index) const {
-    QStyleOptionViewItem cell = option;
+const RecordCellDelegate::Laid *RecordCellDelegate::laidFor(QStyleOptionViewItem &cell,
+                                                            const QModelIndex &index, QRect *textRect) const {
     initStyleOption(&cell, index);
     const QWidget *widget = cell.widget;
-    QStyle *style = widget ? widget->style() : QApplication::style();
+    const QStyle *style = widget ? widget->style() : QApplication::style();
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-    const QRect textRect = cell.rect.adjusted(margin, 0, -margin, 0);
+    *textRect = cell.rect.adjusted(margin, 0, -margin, 0);
+    const auto *table = qobject_cast<const QTableView *>(widget);
+    // A cell the view's edge cuts is laid out in the part that shows: its text ends in "…"
+    // there, so a figure cut at the edge ("KES -1,111,111.1") never reads as another figure.
+    if (table) {
+        const int edge = table->viewport()->width();
+        if (cell.rect.right() >= edge) textRect->setRight(std::max(textRect->left(), edge - 1 - margin));
+        if (cell.rect.left() < 0) textRect->setLeft(std::min(textRect->right(), margin));
+    }
     const bool plain =
         !cell.text.isEmpty() &&
         !(cell.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration)) &&
         !(cell.state & (QStyle::State_HasFocus | QStyle::State_Editing)) &&
         !cell.text.contains(QChar::LineSeparator) && !cell.text.contains(QLatin1Char('\n'));
-    const Laid *laid = plain ? laidOut(cell, textRect) : nullptr;
+    // A name column's cells are cut as names are (see cutName).
+    const bool name = table && columnFitOf(table, index.column()) == ColumnFit::Name;
+    return plain ? laidOut(cell, *textRect, name) : nullptr;
+}
+
+QString RecordCellDelegate::shownText(const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    QStyleOptionViewItem cell = option;
+    QRect textRect;
+    const Laid *laid = laidFor(cell, index, &textRect);
+    return laid ? laid->layout->text() : cell.text;
+}
+
+void RecordCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                               const QModelIndex &index) const {
+    QStyleOptionViewItem cell = option;
+    QRect textRect;
+    const Laid *laid = laidFor(cell, index, &textRect);
+    const QWidget *widget = cell.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
     if (!laid) {
         style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
         return;

@@ -11,7 +11,9 @@ namespace quellora {
 // keystroke of a search that is most of the drawing. The layouts of the texts drawn last are kept: a text
 // repeated down a column (a gender, a status, a curriculum) or drawn again after the next read is laid out
 // once. A cell with an icon, a check box, the focus or an editor, or whose text would take more than one
-// line, is left to the style.
+// line, is left to the style. A cut name ends in "…" after as many characters as fit, and one joined
+// to its code in brackets ("Name (ADM-...)") keeps the code in view, the name giving way.
+// fitColumnsToView gives this delegate to a register that has the plain one.
 class RecordCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -21,11 +23,17 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
+    // The text the cell shows in the rectangle of the option given: whole, or as it is cut.
+    QString shownText(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
 private:
     struct Laid;
-    // The cell's text laid out in its rectangle, or nullptr when the style must draw it.
-    const Laid *laidOut(const QStyleOptionViewItem &cell, const QRect &textRect) const;
+    // The cell's look and the rectangle of its text, and its text laid out there (nullptr: the
+    // style draws it).
+    const Laid *laidFor(QStyleOptionViewItem &cell, const QModelIndex &index, QRect *textRect) const;
+    // The cell's text laid out in its rectangle, or nullptr when the style must draw it; name:
+    // the cell is in a name column (ColumnFit::Name), cut as names are.
+    const Laid *laidOut(const QStyleOptionViewItem &cell, const QRect &textRect, bool name) const;
 
     mutable QCache<QString, Laid> m_laid;
 };

@@ -15,6 +15,7 @@
 #include "ui/pages/backup/BackupAndPeriodPage.h"
 #include "ui/pages/settings/SettingsPage.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QAbstractButton>
@@ -121,6 +122,35 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("named") << QStringLiteral("Mwangaza Academy") << QStringLiteral("Mwangaza Academy");
         QTest::newRow("no name set") << QString() << QStringLiteral("Your School");
+    }
+
+    // A school name longer than the side card ends in "…" there, in both themes, and shows
+    // whole in the card's tooltip: a name cut mid-word reads as another school.
+    void aLongSchoolNameEndsInAnEllipsisOnTheCard_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void aLongSchoolNameEndsInAnEllipsisOnTheCard() {
+        QFETCH(bool, dark);
+        const QString school =
+            QStringLiteral("Viruvuvi Radad Ezeveve Mixed Day and Boarding Secondary School");
+        QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("school_name"), school));
+        MainWindow window;
+        window.resize(1366, 768);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (dark) window.toggleDarkLightMode();
+        QApplication::processEvents();
+        auto *card = window.findChild<QLabel *>(QStringLiteral("schoolNameLabel"));
+        QVERIFY(card);
+        QCOMPARE(card->text(), school);
+        QCOMPARE(card->toolTip(), school);
+        QVERIFY(card->fontMetrics().horizontalAdvance(school) > card->contentsRect().width());
+        // Drawn by a label that ends a text too long for it in "…".
+        QVERIFY(qobject_cast<ElidedLabel *>(card));
+        if (dark) window.toggleDarkLightMode();
     }
 
     void titleAndSize() {

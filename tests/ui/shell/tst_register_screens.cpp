@@ -26,7 +26,9 @@
 #include "core/util/Money.h"
 #include "core/welfare/WelfareRecords.h"
 #include "support/ElidedCells.h"
+#include "ui/pages/PageIndex.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/widgets/RecordCellDelegate.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QApplication>
@@ -398,6 +400,28 @@ QString scrollsOffTheList(const QTableView *table, bool dark) {
         .arg(view);
 }
 
+// What a register's cell shows: its text whole, or as its delegate cuts it to the column's width
+// and the view's edge.
+QString shownText(const QTableView *table, const QModelIndex &index) {
+    const auto *delegate = qobject_cast<const RecordCellDelegate *>(table->itemDelegateForIndex(index));
+    if (!delegate) return index.data().toString();
+    QStyleOptionViewItem option;
+    option.initFrom(table);
+    option.widget = table;
+    option.font = table->font();
+    option.textElideMode = table->textElideMode();
+    if (table->wordWrap()) option.features |= QStyleOptionViewItem::WrapText;
+    option.rect = table->visualRect(index);
+    return delegate->shownText(option, index);
+}
+
+// The column of a table whose header starts so.
+int columnHeaded(const QTableView *table, const QString &start) {
+    for (int column = 0; column < table->model()->columnCount(); ++column)
+        if (table->model()->headerData(column, Qt::Horizontal).toString().startsWith(start)) return column;
+    return -1;
+}
+
 } // namespace
 
 class RegisterScreensTest : public QObject {
@@ -405,6 +429,113 @@ class RegisterScreensTest : public QObject {
 
 private slots:
     void initTestCase() { MainWindowFixture::prepareProgram(); }
+
+    // On the demonstration school at the size the window opens on a laptop, and with learners of
+    // 53 characters beside a 40-character votehead, in both themes: every fee-ledger row shows
+    // its learner's admission number and its amount whole, within the view; every balance of the
+    // students register shows whole, or ends in "…" where the register scrolls sideways with its
+    // bar in view, never a figure cut to read as another.
+    void theDeskShowsEveryAdmissionNumberAndFigure_data() {
+        QTest::addColumn<bool>("longNames");
+        QTest::addColumn<bool>("dark");
+        for (bool longNames : {false, true})
+            for (bool dark : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(
+                    longNames ? QStringLiteral("long names") : QStringLiteral("demonstration school"),
+                    dark ? QStringLiteral("dark") : QStringLiteral("light"))))
+                    << longNames << dark;
+    }
+
+    void theDeskShowsEveryAdmissionNumberAndFigure() {
+        QFETCH(bool, longNames);
+        QFETCH(bool, dark);
+        MainWindowFixture fixture;
+        QVERIFY(fixture.ok());
+        DatabaseManager::instance()->seedDemoData();
+        if (longNames) {
+            QVERIFY(seedLongNamesAndCodes());
+            FeeTransactionRecord charge;
+            charge.student_id =
+                saveLearner(QStringLiteral("ADM-2026-00045-B"), kPayingLongName + QStringLiteral("x"));
+            QVERIFY(charge.student_id > 0);
+            charge.tx_type = QStringLiteral("INVOICE");
+            charge.payment_method = QStringLiteral("Invoice");
+            charge.reference_code = QStringLiteral("BILL-T3-045");
+            charge.votehead = QStringLiteral("Boarding, Meals & Co-Curricular Activity");
+            QCOMPARE(charge.votehead.size(), kWholeNameLength);
+            charge.amount = Money::fromCents(1850000);
+            charge.term = QStringLiteral("Term 3");
+            charge.academic_year = QStringLiteral("2026");
+            QVERIFY(DatabaseManager::instance()->recordFeeTransaction(charge));
+        }
+        MainWindow window;
+        window.resize(1366, 768);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (dark) window.toggleDarkLightMode();
+        QStringList faults;
+
+        window.openFinanceTab(0);
+        QApplication::processEvents();
+        auto *ledger = window.findChild<QTableView *>(QStringLiteral("financeLedger"));
+        QVERIFY(ledger && ledger->isVisible());
+        const int learner = columnHeaded(ledger, QStringLiteral("Learner"));
+        const int amount = columnHeaded(ledger, QStringLiteral("Amount"));
+        QVERIFY(learner >= 0 && amount >= 0);
+        QVERIFY(ledger->model()->rowCount() > 10);
+        if (ledger->columnViewportPosition(amount) + ledger->columnWidth(amount) >
+            ledger->viewport()->width())
+            faults << QStringLiteral("financeLedger puts \"Amount\" past its right edge");
+        for (int row = 0; row < ledger->model()->rowCount(); ++row) {
+            const QModelIndex name = ledger->model()->index(row, learner);
+            const QString whole = name.data().toString();
+            const QString code = whole.mid(whole.lastIndexOf(QStringLiteral(" (")) + 1);
+            if (!code.startsWith(QStringLiteral("(ADM-")) || !shownText(ledger, name).endsWith(code))
+                faults << QStringLiteral("financeLedger row %1 shows \"%2\" for \"%3\"")
+                              .arg(row)
+                              .arg(shownText(ledger, name), whole);
+            const QModelIndex figure = ledger->model()->index(row, amount);
+            if (shownText(ledger, figure) != figure.data().toString() ||
+                ledger->sizeHintForIndex(figure).width() > ledger->columnWidth(amount) + 1)
+                faults << QStringLiteral("financeLedger row %1 cuts the amount \"%2\"")
+                              .arg(row)
+                              .arg(figure.data().toString());
+        }
+
+        QVERIFY(window.switchToPage(StudentsPageIndex));
+        QApplication::processEvents();
+        auto *students = window.findChild<QTableView *>(QStringLiteral("studentsTable"));
+        QVERIFY(students && students->isVisible());
+        const int balance = columnHeaded(students, QStringLiteral("Balance"));
+        QVERIFY(balance >= 0);
+        const bool balanceCut = students->columnViewportPosition(balance) + students->columnWidth(balance) >
+                                students->viewport()->width();
+        if (balanceCut && !students->horizontalScrollBar()->isVisible())
+            faults << QStringLiteral("studentsTable cuts its balances with no scroll bar in view");
+        for (int row = 0; row < students->model()->rowCount(); ++row) {
+            const QModelIndex figure = students->model()->index(row, balance);
+            const QString shown = shownText(students, figure);
+            // Wholly past the edge, or but a sliver of it in view, nothing of it is drawn.
+            if (students->columnViewportPosition(balance) >= students->viewport()->width()) continue;
+            // Whole, its end must show; cut, it ends in "…".
+            const bool pastTheEdge =
+                students->visualRect(figure).left() + students->sizeHintForIndex(figure).width() >
+                students->viewport()->width();
+            if ((shown == figure.data().toString() && pastTheEdge) ||
+                (!shown.isEmpty() && shown != figure.data().toString() && !shown.contains(QChar(0x2026))))
+                faults << QStringLiteral("studentsTable row %1 shows \"%2\" for \"%3\"")
+                              .arg(row)
+                              .arg(shown, figure.data().toString());
+            if (!balanceCut &&
+                students->sizeHintForIndex(figure).width() > students->columnWidth(balance) + 1)
+                faults << QStringLiteral("studentsTable row %1 cuts \"%2\"")
+                              .arg(row)
+                              .arg(figure.data().toString());
+        }
+        if (dark) window.toggleDarkLightMode();
+        applyLightTheme(qApp);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
 
     void noCodeIsCut_data() {
         QTest::addColumn<QSize>("size");

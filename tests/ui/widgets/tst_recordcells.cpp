@@ -13,6 +13,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include <memory>
+
 using namespace quellora;
 
 namespace {
@@ -60,22 +62,36 @@ QTableView *table(QAbstractItemModel *model, QWidget *parent) {
     return view;
 }
 
-// The pixels of the two views that differ; with QUELLORA_SCREENSHOT_DIR set, the two pictures
-// are kept there when any does.
+// The pixels of the two views that differ, but for those of the name column, which the fast
+// view cuts as names are cut (see namesAreCutAtACharacterKeepingTheirCode); with
+// QUELLORA_SCREENSHOT_DIR set, the two pictures are kept there when any does.
 int differingPixels(QTableView *styled, QTableView *fast) {
     const QImage expected = styled->viewport()->grab().toImage();
     const QImage drawn = fast->viewport()->grab().toImage();
     if (drawn.size() != expected.size()) return -1;
+    const int nameLeft = fast->columnViewportPosition(1);
+    const int nameRight = nameLeft + fast->columnWidth(1);
     int differing = 0;
     for (int y = 0; y < drawn.height(); ++y)
         for (int x = 0; x < drawn.width(); ++x)
-            if (drawn.pixel(x, y) != expected.pixel(x, y)) ++differing;
+            if ((x < nameLeft || x >= nameRight) && drawn.pixel(x, y) != expected.pixel(x, y)) ++differing;
     const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
     if (differing > 0 && !folder.isEmpty()) {
         expected.save(folder + QStringLiteral("/cells-styled.png"));
         drawn.save(folder + QStringLiteral("/cells-fast.png"));
     }
     return differing;
+}
+
+// What the delegate draws in a cell of the view, as the view asks it to.
+QString shownText(const QTableView *view, const RecordCellDelegate *delegate, const QModelIndex &index) {
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.widget = view;
+    option.font = view->font();
+    option.textElideMode = view->textElideMode();
+    option.rect = view->visualRect(index);
+    return delegate->shownText(option, index);
 }
 
 } // namespace
@@ -120,6 +136,76 @@ private slots:
             QCOMPARE(differingPixels(styled, fast), 0);
         }
         applyLightTheme(qApp);
+    }
+
+    // A name cut short ends in "…" after as many of its characters as fit, not after its last
+    // whole word; one joined to its code keeps the code, the name before it giving way; a cell the
+    // view's right edge cuts ends in "…" where the view ends, so a figure cut there never reads
+    // as another.
+    void namesAreCutAtACharacterKeepingTheirCode_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("long word") << 1 << QStringLiteral("Nyokabi Wambui Chepkoech-Odhiambo") << 24
+                                   << QStringLiteral("Nyokabi Wambui Chepkoech");
+        QTest::newRow("joined code") << 1 << QStringLiteral("Brian Kipchumba Rotich (ADM-2026-021)") << 24
+                                     << QStringLiteral("(ADM-2026-021)");
+        QTest::newRow("reference") << 1 << QStringLiteral("Mobile Money (MPESA-QX7Y8Z9W0V)") << 26
+                                   << QStringLiteral("(MPESA-QX7Y8Z9W0V)");
+        QTest::newRow("words in brackets")
+            << 1 << QStringLiteral("Transport (RT-01 Thika Road / Ruiru Bypass)") << 24
+            << QStringLiteral("Transport (RT-01 Thika");
+    }
+
+    void namesAreCutAtACharacterKeepingTheirCode() {
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(QString, shown);
+        RecordTableModel<Row> model(rowColumns());
+        model.setRecords({{QStringLiteral("ADM-001"), text, QString(), QStringLiteral("✓ Cleared")}});
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        QTableView *view = table(&model, &window);
+        auto *delegate = new RecordCellDelegate(view);
+        view->setItemDelegate(delegate);
+        layout->addWidget(view);
+        window.resize(1000, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // As wide as the first characters of the text and the cell's padding.
+        const QModelIndex index = model.index(0, column);
+        const int padding =
+            view->sizeHintForIndex(index).width() - view->fontMetrics().horizontalAdvance(text);
+        view->horizontalHeader()->resizeSection(
+            column, padding + view->fontMetrics().horizontalAdvance(text.left(width)));
+        QApplication::processEvents();
+        const QString drawn = shownText(view, delegate, index);
+        QVERIFY2(drawn.endsWith(QChar(0x2026)) || drawn.contains(QStringLiteral("…")), qPrintable(drawn));
+        QVERIFY2(drawn.contains(shown.left(shown.size() - 2)), qPrintable(drawn));
+    }
+
+    void aFigureCutAtTheViewsEdgeEndsInAnEllipsis() {
+        RecordTableModel<Row> model(rowColumns());
+        model.setRecords({{QStringLiteral("ADM-001"), QStringLiteral("Achieng"), QString(),
+                           QStringLiteral("KES -1,111,111.11")}});
+        QTableView *view = table(&model, nullptr);
+        const std::unique_ptr<QTableView> owned(view);
+        auto *delegate = new RecordCellDelegate(view);
+        view->setItemDelegate(delegate);
+        view->horizontalHeader()->resizeSection(3, 160);
+        view->resize(90 + 120 + 110 + 60, 200);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QApplication::processEvents();
+        const QModelIndex index = model.index(0, 3);
+        QVERIFY(view->visualRect(index).right() >= view->viewport()->width());
+        const QString drawn = shownText(view, delegate, index);
+        QVERIFY2(drawn.endsWith(QChar(0x2026)), qPrintable(drawn));
+        QVERIFY2(view->fontMetrics().horizontalAdvance(drawn) <=
+                     view->viewport()->width() - view->visualRect(index).left(),
+                 qPrintable(drawn));
     }
 };
 

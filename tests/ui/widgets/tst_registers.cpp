@@ -92,6 +92,18 @@ int headerHint(const QTableView &table, int column) {
     return table.horizontalHeader()->sectionSizeHint(column);
 }
 
+// Shows the table, then narrows it to the given pixels less than it needs for its names at 40
+// characters; false when it was never shown.
+bool showNarrowerThanWhole(QTableView *table, int narrower) {
+    table->resize(300, 300);
+    table->show();
+    if (!QTest::qWaitForWindowExposed(table)) return false;
+    QApplication::processEvents();
+    table->resize(leastWholeWidth(table) - narrower, 300);
+    QApplication::processEvents();
+    return true;
+}
+
 } // namespace
 
 class RegistersTest : public QObject {
@@ -259,12 +271,7 @@ private slots:
                                  QStringLiteral("Returned on time"), QStringLiteral("KES 15,000.00")},
                                 {QStringLiteral("ADM-2026-00043-B"), forty, QStringLiteral("Baraka Mwangi"),
                                  QStringLiteral("Returned on time"), QStringLiteral("KES 600,000.00")}});
-        table->resize(300, 300);
-        table->show();
-        QVERIFY(QTest::qWaitForWindowExposed(table));
-        QApplication::processEvents();
-        table->resize(leastWholeWidth(table) - narrower, 300);
-        QApplication::processEvents();
+        QVERIFY(showNarrowerThanWhole(table, narrower));
         QCOMPARE(table->horizontalHeader()->length() > table->viewport()->width(), scrolls);
         QCOMPARE(elidedCells(table, {ColumnFit::Code, ColumnFit::Content}), QStringList());
         // The 40-character name is cut as the longer one is, after its first 24 characters; the
@@ -282,12 +289,117 @@ private slots:
         if (scrolls) QVERIFY2(sectionSize(*table, 1) <= starts + 1, qPrintable(QString::number(starts)));
     }
 
+    // Every name column of a register gives way alike: none is cut while another keeps more
+    // room than it, beyond the first 24 characters of its own names, and before the amount
+    // leaves the view all of them give way down to 24 characters. A name column is never
+    // wider than its longest name, whatever room is left.
+    void everyNameColumnGivesWayAlike_data() {
+        QTest::addColumn<QStringList>("learners");
+        QTest::addColumn<QStringList>("voteheads");
+        QTest::addColumn<int>("narrower");
+        const QStringList demo = {QStringLiteral("Brian Kipchumba Rotich (ADM-2026-021)"),
+                                  QStringLiteral("Joel Kibet Langat (ADM-2026-010)"),
+                                  QStringLiteral("Imani Zawadi Mutiso (ADM-2026-009)")};
+        const QStringList fees = {QStringLiteral("Transport (RT-01 Thika Road / Ruiru Bypass Route)"),
+                                  QStringLiteral("Term 3 Fee Payment"),
+                                  QStringLiteral("Term 3 Consolidated Fees")};
+        const QStringList longNames = {
+            QStringLiteral("Nyokabi Wambui Chepkoech-Odhiambo Achieng Wairimu Ayo (ADM-2026-00044-B)"),
+            QStringLiteral("Wanjiku Nyambura Achieng-Odhiambo Chepkoech Wairimu Nj (ADM-2026-00042-B)")};
+        const QStringList fortyVotehead = {QStringLiteral("Boarding, Meals & Co-Curricular Activity"),
+                                           QStringLiteral("Term 1 Tuition & Fees")};
+        QTest::newRow("learners beside a longer votehead, a little narrower") << demo << fees << 40;
+        QTest::newRow("learners beside a longer votehead, narrower") << demo << fees << 90;
+        QTest::newRow("long names beside a 40-character votehead") << longNames << fortyVotehead << 150;
+        QTest::newRow("long names beside a 40-character votehead, at 24")
+            << longNames << fortyVotehead << 260;
+        QTest::newRow("room to spare") << demo << fees << -300;
+    }
+
+    void everyNameColumnGivesWayAlike() {
+        QFETCH(QStringList, learners);
+        QFETCH(QStringList, voteheads);
+        QFETCH(int, narrower);
+        QCOMPARE(voteheads.size() <= learners.size() + 1, true);
+        QTableWidget *table = makeRecordTableWidget({{QStringLiteral("Voucher / Receipt"), ColumnFit::Code},
+                                                     {QStringLiteral("Learner Name"), ColumnFit::Name},
+                                                     {QStringLiteral("Votehead"), ColumnFit::Name},
+                                                     {QStringLiteral("Amount (KES)")}},
+                                                    1, nullptr, RecordTableLook{true, true, 90});
+        const std::unique_ptr<QTableWidget> owned(table);
+        QList<QStringList> rows;
+        for (int row = 0; row < std::max(learners.size(), voteheads.size()); ++row)
+            rows.append({QStringLiteral("RCT-2026-%1").arg(row, 4, 10, QLatin1Char('0')),
+                         learners.value(row, learners.first()), voteheads.value(row, voteheads.first()),
+                         QStringLiteral("KES 1,215,000.00")});
+        fillRecordTable(table, rows);
+        QVERIFY(showNarrowerThanWhole(table, narrower));
+
+        const QFontMetrics metrics = table->fontMetrics();
+        const int grid = table->showGrid() ? 1 : 0;
+        // What a column needs for its names whole, and for the first 24 characters of each.
+        struct Needs {
+            int whole = 0;
+            int shortest = 0;
+        };
+        const auto needsOf = [&](int column) {
+            Needs needs;
+            for (int row = 0; row < table->rowCount(); ++row) {
+                const QModelIndex index = table->model()->index(row, column);
+                const QString text = index.data().toString();
+                const int drawn = table->sizeHintForIndex(index).width() + grid;
+                needs.whole = std::max(needs.whole, drawn);
+                needs.shortest = std::max(
+                    needs.shortest, text.size() <= kShortestNameLength
+                                        ? drawn
+                                        : drawn - metrics.horizontalAdvance(text) +
+                                              metrics.horizontalAdvance(text.left(kShortestNameLength)));
+            }
+            return needs;
+        };
+        const QList<int> names = {1, 2};
+        for (const int column : names) {
+            const Needs needs = needsOf(column);
+            const int width = sectionSize(*table, column);
+            // Never wider than its longest name, never narrower than its first 24 characters.
+            QVERIFY2(
+                width <= std::max(needs.whole, headerHint(*table, column)) + 1,
+                qPrintable(QStringLiteral("column %1: %2 of %3").arg(column).arg(width).arg(needs.whole)));
+            QVERIFY2(
+                width + 1 >= std::min(needs.whole, needs.shortest),
+                qPrintable(
+                    QStringLiteral("column %1: %2 below %3").arg(column).arg(width).arg(needs.shortest)));
+            if (width >= needs.whole) continue;
+            // Cut: no other name column keeps more room than it, beyond its own 24 characters.
+            for (const int other : names) {
+                if (other == column) continue;
+                const int room = sectionSize(*table, other);
+                QVERIFY2(room <= width + 1 || room <= needsOf(other).shortest + 1,
+                         qPrintable(QStringLiteral("column %1 cut to %2 beside column %3 of %4")
+                                        .arg(column)
+                                        .arg(width)
+                                        .arg(other)
+                                        .arg(room)));
+            }
+        }
+        // The amount leaves the view only once every name is at its first 24 characters.
+        if (table->horizontalHeader()->length() > table->viewport()->width())
+            for (const int column : names)
+                QVERIFY2(sectionSize(*table, column) <=
+                             std::max(needsOf(column).shortest, headerHint(*table, column)) + 1,
+                         qPrintable(QStringLiteral("column %1 keeps %2 px while the amount scrolls away")
+                                        .arg(column)
+                                        .arg(sectionSize(*table, column))));
+        QCOMPARE(elidedCells(table, {ColumnFit::Code, ColumnFit::Content}), QStringList());
+    }
+
     // Rows that bring the vertical scroll bar leave the columns its width less: fitted as they
     // arrive, the columns fill the view beside the bar without a sideways scroll, and the bar's
-    // showing does not fit them again.
+    // showing does not fit them again. (The code column takes the room: a name column is never
+    // wider than its longest name.)
     void aFitCountsTheScrollBarTheRowsBring() {
         QTableWidget *table = makeRecordTableWidget(
-            {{QStringLiteral("Code"), ColumnFit::Code}, {QStringLiteral("Learner"), ColumnFit::Name}}, 1,
+            {{QStringLiteral("Code"), ColumnFit::Code}, {QStringLiteral("Learner"), ColumnFit::Name}}, 0,
             nullptr, RecordTableLook{true, true, 90});
         const std::unique_ptr<QTableWidget> owned(table);
         table->resize(400, 200);
@@ -596,8 +708,9 @@ private slots:
         applyLightTheme(qApp);
     }
 
-    // Where every column stretches, the room left over is shared evenly among the columns; too
-    // narrow for them all, nothing is shared and the codes still keep their width.
+    // Where every column stretches, the room left over is shared evenly among the columns but
+    // the names, which keep the width of their longest name; too narrow for them all, nothing is
+    // shared and the codes still keep their width.
     void roomCanBeSharedAmongTheColumns() {
         RecordTableModel<Loan> model(loanColumns());
         QTableView view;
@@ -623,9 +736,10 @@ private slots:
                 widest = std::max(widest, view.sizeHintForIndex(model.index(row, column)).width() + grid);
             own << widest;
         }
-        const int share = (view.viewport()->width() - (own[0] + own[1] + own[2] + own[3])) / 4;
+        const int share = (view.viewport()->width() - (own[0] + own[1] + own[2] + own[3])) / 3;
         QVERIFY(share > 0);
-        for (int column = 0; column < 4; ++column)
+        QCOMPARE(sectionSize(view, 1), own.at(1));
+        for (const int column : {0, 2, 3})
             QVERIFY2(std::abs(sectionSize(view, column) - own.at(column) - share) <= 1,
                      qPrintable(QStringLiteral("column %1: %2, own %3, share %4")
                                     .arg(column)

@@ -648,11 +648,13 @@ private slots:
         QApplication::processEvents();
         QTableView *table = page.table();
         QHeaderView *header = table->horizontalHeader();
-        // The starting widths are where the columns start at the least; subjects, names, codes
-        // and scores show whole.
+        // The starting widths are where the columns start at the least; codes and scores show
+        // whole, and subjects and names as far as every name column giving way alike leaves
+        // them: whole up to 24 characters.
         QVERIFY(header->sectionSize(AssessmentsPage::SubjectColumn) >= 190);
         QVERIFY(header->sectionSize(AssessmentsPage::BandColumn) >= 175);
-        QCOMPARE(elidedRegisterCells(table), QStringList());
+        QCOMPARE(elidedCells(table, {ColumnFit::Code, ColumnFit::Content}), QStringList());
+        QCOMPARE(elidedCells(table, {ColumnFit::Name}, kShortestNameLength), QStringList());
         for (int column :
              {AssessmentsPage::GradeLevelColumn, AssessmentsPage::ScoreColumn, AssessmentsPage::PointsColumn})
             QVERIFY2(header->sectionSize(column) >=
