@@ -40,11 +40,13 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
     CsvText csv;
     if (!readCsvForImport(csvText, &csv, &result.messages)) return result;
 
-    const QString termValue = term.trimmed().isEmpty()
-                                  ? settings().value(QStringLiteral("current_term"), QStringLiteral("Term 1"))
-                                  : term.trimmed();
-    const QString yearValue =
-        academicYear.trimmed().isEmpty() ? settings().academicYear() : academicYear.trimmed();
+    QString termValue = term;
+    QString yearValue = academicYear;
+    QString unreadPeriod;
+    if (!settings().fillPeriod(&termValue, &yearValue, &unreadPeriod)) {
+        result.messages << unreadPeriod;
+        return result;
+    }
     const QString examValue =
         examType.trimmed().isEmpty() ? QStringLiteral("End-Term Assessment") : examType.trimmed();
 
@@ -52,9 +54,15 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
     // unknown admission number, as if the learner were not in the register. An empty number
     // is nobody's.
     QHash<QString, StudentRecord> learners;
-    for (const StudentRecord &learner :
-         StudentStore(m_db, m_actor)
-             .fetchStudentsForUser(m_actor, QString(), QString(), QString(), QString())) {
+    // A register that could not be read would name every row an unknown admission number.
+    const Fetched<QList<StudentRecord>> register_ =
+        StudentStore(m_db, m_actor).fetchStudentsForUser(m_actor, QString(), QString(), QString(), QString());
+    if (!register_.ok()) {
+        result.messages << QStringLiteral("The learner register could not be read, so no mark was imported (%1).")
+                               .arg(register_.why());
+        return result;
+    }
+    for (const StudentRecord &learner : register_.value()) {
         const QString code = normalizedCode(learner.admission_no);
         if (!code.isEmpty()) learners.insert(code, learner);
     }

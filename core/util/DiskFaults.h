@@ -25,4 +25,10 @@ bool diskMayFill();
 // Whether a flush is to fail, for writers that flush through a layer of their own.
 bool flushWillFail();
 
+// A file system without hard links (a FAT or exFAT stick): while set, linkFile fails with EPERM
+// as link() does there. Independent of the fault above.
+void setHardLinksRefused(bool refused);
+// link(2), or its refusal on a file system set to have no hard links.
+int linkFile(const char *existing, const char *newName);
+
 } // namespace quellora

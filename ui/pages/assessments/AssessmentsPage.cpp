@@ -21,6 +21,7 @@
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/ThemeTokens.h"
 #include "ui/widgets/TypedSearch.h"
+#include "ui/widgets/UnreadRecords.h"
 #include "ui/widgets/WaitGuard.h"
 
 #include <QComboBox>
@@ -257,7 +258,9 @@ void AssessmentsPage::refreshTable() {
 void AssessmentsPage::reloadLearnerFilter() {
     DatabaseManager *dbm = DatabaseManager::instance();
     QList<std::pair<int, QString>> choices;
-    for (const StudentRecord &learner : dbm->learners().fetchLearnerChoicesForUser(dbm->currentUser()))
+    const Fetched<QList<StudentRecord>> learners = dbm->learners().fetchLearnerChoicesForUser(dbm->currentUser());
+    if (unreadWarned(this, learners, QStringLiteral("learner register"))) return;
+    for (const StudentRecord &learner : learners.value())
         choices.append({learner.id, QStringLiteral("%1 (%2)").arg(learner.full_name, learner.admission_no)});
     // Refilled only when the register changed: a chooser of a school's learners takes longer
     // to fill than the marks take to read.
@@ -402,9 +405,10 @@ int AssessmentsPage::reportCardLearnerId() const {
         return mark->student_id;
     // The first learner the user may reach: a teacher's own classes, never the school's first.
     DatabaseManager *dbm = DatabaseManager::instance();
-    const QList<StudentRecord> learners =
+    const Fetched<QList<StudentRecord>> learners =
         dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString());
-    return learners.isEmpty() ? 0 : learners.first().id;
+    if (unreadWarned(nullptr, learners, QStringLiteral("learner register"))) return 0;
+    return learners.value().isEmpty() ? 0 : learners.value().first().id;
 }
 
 std::optional<AssessmentsPage::ReportCardRequest> AssessmentsPage::releasedReportCard() {
@@ -485,15 +489,16 @@ void AssessmentsPage::openAssessmentDialog(const AssessmentRecord &record) {
 
 void AssessmentsPage::onRecordWeightedAssessment() {
     DatabaseManager *dbm = DatabaseManager::instance();
-    const QList<StudentRecord> learners =
+    const Fetched<QList<StudentRecord>> learners =
         dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString());
-    if (learners.isEmpty()) {
+    if (unreadWarned(this, learners, QStringLiteral("learner register"))) return;
+    if (learners.value().isEmpty()) {
         Prompts::instance()->information(
             this, QStringLiteral("No Students"),
             QStringLiteral("Enroll learners before recording multi-paper assessments."));
         return;
     }
-    WeightedDialog dialog(learners, this);
+    WeightedDialog dialog(learners.value(), this);
     if (Prompts::instance()->exec(&dialog) != QDialog::Accepted) return;
     refreshTable();
     const AssessmentRecord &saved = dialog.savedMark();
