@@ -208,7 +208,11 @@ void readMonthlyCollections(const QSqlDatabase &db, DashboardSummary &summary) {
     if (months.exec())
         while (months.next())
             summary.monthlyCollections.prepend({months.text("ym"), months.money("total")});
-    if (!ranWhole(months, summary)) summary.monthlyCollections.clear();
+    // A fee figure: its failure is the fee totals', which a view without fee figures never shows.
+    if (months.failed()) {
+        summary.monthlyCollections.clear();
+        if (summary.feesReadError.isEmpty()) summary.feesReadError = months.errorText();
+    }
 }
 
 // The active learners by grade, gender and boarding.
