@@ -40,7 +40,9 @@ void DemoReportExport::seedSchool() {
 bool DemoReportExport::readSample() {
     QDir().mkpath(m_folder);
     DatabaseManager *database = DatabaseManager::instance();
-    m_learners = database->fetchStudents(QString(), QString(), QString());
+    const Fetched<QList<StudentRecord>> learners = database->fetchStudents(QString(), QString(), QString());
+    if (!learners.ok()) return false;
+    m_learners = learners.value();
     if (m_learners.isEmpty()) return false;
     const StudentRecord &learner = sample();
     // A card that names one term of one year shows that term's marks only; the demonstration

@@ -48,7 +48,7 @@ int main(int argc, char *argv[]) {
     int listed = 0;
     const Paired full = interleave(
         9, [&] { wholeRegister.run(); },
-        [&] { listed = int(dbm->fetchStudents(QString(), QString(), QString()).size()); });
+        [&] { listed = int(dbm->fetchStudents(QString(), QString(), QString()).value().size()); });
     report.compare(QStringLiteral("fetchStudents, no filter (%1 rows)").arg(listed),
                    QStringLiteral("raw SQLite, the same statement"), full, Goal::underMs(60.0));
 
@@ -64,7 +64,7 @@ int main(int argc, char *argv[]) {
                                    [&] {
                                        for (int i = 0; i < lookups; ++i)
                                            found +=
-                                               dbm->fetchStudentById(1 + (i * 37) % learners).id > 0 ? 1 : 0;
+                                               dbm->fetchStudentById(1 + (i * 37) % learners).value().id > 0 ? 1 : 0;
                                    }),
                                lookups);
     report.compare(QStringLiteral("fetchStudentById"), QStringLiteral("raw SQLite, the same statement"), one,

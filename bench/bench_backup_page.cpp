@@ -53,8 +53,8 @@ int main(int argc, char *argv[]) {
 
     QElapsedTimer lists;
     lists.start();
-    const BackupRecordCounts listed{int(dbm->fetchStudents(QString(), QString(), QString()).size()),
-                                    int(dbm->fetchStaff(QString()).size()),
+    const BackupRecordCounts listed{int(dbm->fetchStudents(QString(), QString(), QString()).value().size()),
+                                    int(dbm->fetchStaff(QString()).value().size()),
                                     int(dbm->fetchAssessments(QString(), QString(), 0).size()),
                                     int(dbm->fetchFeeTransactions(QString(), QString()).size())};
     report.note(QStringLiteral("the four full list readers once: %1 ms").arg(lists.elapsed()));

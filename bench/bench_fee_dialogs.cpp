@@ -102,7 +102,7 @@ int main(int argc, char *argv[]) {
             round, opened, [&] { register_.run(RawValues::QtValues); },
             [&] {
                 split.reset();
-                split = std::make_unique<BursarySplitDialog>(dbm->fetchStudents({}, {}, {}));
+                split = std::make_unique<BursarySplitDialog>(dbm->fetchStudents({}, {}, {}).value());
                 split->show();
                 QApplication::processEvents();
             });

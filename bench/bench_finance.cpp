@@ -240,7 +240,7 @@ int main(int argc, char *argv[]) {
         addBenchTerm(dbm, QStringLiteral("Bench Term %1").arg(sample));
 
     // Reading a statement without the database: the learners read before, each line parsed and matched.
-    const QList<StudentRecord> learnerList = dbm->fetchStudents(QString(), QString(), QString());
+    const QList<StudentRecord> learnerList = dbm->fetchStudents(QString(), QString(), QString()).value();
     const auto readAndMatch = [&](const QString &text) {
         const MpesaLearnerMatcher matcher(learnerList);
         int found = 0;

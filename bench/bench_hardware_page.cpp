@@ -161,7 +161,7 @@ int main(int argc, char *argv[]) {
              learnerSamples.run(values);
          },
          [&] {
-             store.fetchHardwareDevices(QString());
+             store.fetchHardwareDevices(QString()).value();
              store.fetchLearnerCodes(5);
          }},
         {QStringLiteral("terminal tab"),

@@ -213,7 +213,7 @@ int main(int argc, char *argv[]) {
         5, [&] { gradeMarks.run(); },
         [&] {
             rows = int(dbm->buildClassResults(QStringLiteral("Grade 1"), QString(), QStringLiteral("Term 2"),
-                                              QStringLiteral("2026"), QString(), QString())
+                                              QStringLiteral("2026"), QString(), QString()).value()
                            .rows.size());
         });
     report.compare(QStringLiteral("buildClassResults, %1 learners").arg(rows),
@@ -223,7 +223,7 @@ int main(int argc, char *argv[]) {
         5, [&] { gradeMarks.run(); },
         [&] {
             dbm->exportSbaCsv(QStringLiteral("Grade 1"), QStringLiteral("Term 2"), QStringLiteral("2026"),
-                              QString());
+                              QString()).value();
         });
     report.compare(QStringLiteral("exportSbaCsv, the same grade"),
                    QStringLiteral("raw SQLite: the grade's marks for the term"), sba, Goal::underMs(300.0));

@@ -89,7 +89,7 @@ bool writeSchoolCards(const QString &path, int count, int *pages,
                       const std::function<void(int)> &watch = {}) {
     DatabaseManager *dbm = DatabaseManager::instance();
     const QList<StudentRecord> learners =
-        dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString())
+        dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString()).value()
             .mid(0, count);
     const ReportCardStore gate = dbm->reportCards();
     qsizetype next = 0;
@@ -175,7 +175,7 @@ private:
 double writeBarePages(const QString &path, int count) {
     DatabaseManager *dbm = DatabaseManager::instance();
     const QList<StudentRecord> learners =
-        dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString())
+        dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString()).value()
             .mid(0, count);
     const ReportCardStore gate = dbm->reportCards();
     QElapsedTimer timer;

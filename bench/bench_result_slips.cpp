@@ -162,7 +162,7 @@ int main(int argc, char *argv[]) {
         7, [&] { raw.compose(); },
         [&] {
             const ClassResults results =
-                dbm->buildClassResults(kGrade, QString(), kTerm, kYear, QString(), QString());
+                dbm->buildClassResults(kGrade, QString(), kTerm, kYear, QString(), QString()).value();
             slips = int(composeResultSlipRows(results, QStringLiteral("Bench School"), kTerm,
                                               ResultSlipOptions(), QStringLiteral("KES"))
                             .size());

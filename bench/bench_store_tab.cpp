@@ -208,7 +208,7 @@ int main(int argc, char *argv[]) {
                 },
                 [&] {
                     for (int n = 0; n < kReadsPerSample; ++n)
-                        dbm->fetchInventoryTransactions(0);
+                        dbm->fetchInventoryTransactions(0).value();
                 });
             dbm->closeDatabase();
         }

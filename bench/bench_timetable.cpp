@@ -133,9 +133,9 @@ int benchGeneration(Report &report, const QString &folder, int staffCount) {
 // Whether the list read in one go says what asking teacher by teacher says.
 bool statusesUnchanged() {
     SmartTimetableEngine *engine = SmartTimetableEngine::instance();
-    const QList<TeacherLiveStatus> all = engine->liveTeacherStatuses();
+    const QList<TeacherLiveStatus> all = engine->liveTeacherStatuses().value();
     for (const TeacherLiveStatus &status : all)
-        if (!(engine->teacherLiveStatus(status.teacher_id) == status)) return false;
+        if (!(engine->teacherLiveStatus(status.teacher_id).value() == status)) return false;
     return !all.isEmpty();
 }
 
@@ -172,10 +172,10 @@ int benchLiveStatuses(Report &report, const QString &folder) {
                                "t.slot_label, t.id"));
             // A file just opened starts cold; both sides are served warm.
             day.run();
-            engine->liveTeacherStatuses();
+            engine->liveTeacherStatuses().value();
             sampleInTurn(
                 round, paired.at(k), [&] { day.run(); },
-                [&] { listed += int(engine->liveTeacherStatuses().size()); });
+                [&] { listed += int(engine->liveTeacherStatuses().value().size()); });
         }
     }
     for (std::size_t k = 0; k < sizes.size(); ++k)

@@ -159,7 +159,7 @@ int main(int argc, char *argv[]) {
                    tables, Goal::ratioAtMost(3.0));
 
     // A full week of the first grade, on one page.
-    MasterTimetableSheet sheet = masterTimetableSheet(schoolGradeNames(kGrades).first());
+    MasterTimetableSheet sheet = masterTimetableSheet(schoolGradeNames(kGrades).first()).value();
     sheet.days = SmartTimetableEngine::weekDays();
     sheet.periods = SmartTimetableEngine::periodSlots();
     QStringList texts = {sheet.schoolName.toUpper(), sheet.grade, sheet.term, QStringLiteral("DAY")};

@@ -40,19 +40,28 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
     CsvText csv;
     if (!readCsvForImport(csvText, &csv, &result.messages)) return result;
 
-    const QString termValue = term.trimmed().isEmpty()
-                                  ? settings().value(QStringLiteral("current_term"), QStringLiteral("Term 1"))
-                                  : term.trimmed();
-    const QString yearValue =
-        academicYear.trimmed().isEmpty() ? settings().academicYear() : academicYear.trimmed();
+    QString termValue = term;
+    QString yearValue = academicYear;
+    QString unreadPeriod;
+    if (!settings().fillPeriod(&termValue, &yearValue, &unreadPeriod)) {
+        result.messages << unreadPeriod;
+        return result;
+    }
     const QString examValue =
         examType.trimmed().isEmpty() ? QStringLiteral("End-Term Assessment") : examType.trimmed();
 
     // A teacher reaches only the learners of their own scope. An empty number is nobody's.
     const StudentStore roll(m_db, m_actor);
     QHash<QString, StudentRecord> learners;
-    for (const StudentRecord &learner :
-         roll.fetchStudentsForUser(m_actor, QString(), QString(), QString(), QString())) {
+    // A register that could not be read would name every row an unknown admission number.
+    const Fetched<QList<StudentRecord>> register_ =
+        roll.fetchStudentsForUser(m_actor, QString(), QString(), QString(), QString());
+    if (!register_.ok()) {
+        result.messages << QStringLiteral("The learner register could not be read, so no mark was imported (%1).")
+                               .arg(register_.why());
+        return result;
+    }
+    for (const StudentRecord &learner : register_.value()) {
         const QString code = normalizedCode(learner.admission_no);
         if (!code.isEmpty()) learners.insert(code, learner);
     }
@@ -63,8 +72,11 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
     const auto inRegister = [&](const QString &code) {
         if (!registered) {
             registered.emplace();
-            for (const StudentRecord &learner : roll.fetchLearnerChoices())
-                registered->insert(normalizedCode(learner.admission_no));
+            // Unread, the number is told as unknown, as before this look-up.
+            const Fetched<QList<StudentRecord>> everyone = roll.fetchLearnerChoices();
+            if (everyone.ok())
+                for (const StudentRecord &learner : everyone.value())
+                    registered->insert(normalizedCode(learner.admission_no));
         }
         return !code.isEmpty() && registered->contains(code);
     };

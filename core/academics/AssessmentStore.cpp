@@ -213,9 +213,18 @@ bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *e
         SqlQuery learner(m_db, QStringLiteral("SELECT COALESCE(NULLIF(curriculum_id, ''), curriculum) AS "
                                               "curriculum_text, grade_level FROM students WHERE id = ?"));
         learner.add(record.student_id);
-        if (learner.exec() && learner.next()) {
+        // A learner who could not be read is graded under no guessed curriculum.
+        QString readError;
+        if (!learner.exec(&readError)) {
+            *databaseFault = true;
+            return refuse(error, readError);
+        }
+        if (learner.next()) {
             if (curriculumText.isEmpty()) curriculumText = learner.text("curriculum_text");
             if (grade.isEmpty()) grade = learner.text("grade_level");
+        } else if (learner.failed()) {
+            *databaseFault = true;
+            return refuse(error, learner.errorText());
         }
     }
 
@@ -223,8 +232,13 @@ bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *e
     const QString curriculumId = registry->normalizeCurriculumId(curriculumText, grade);
     const GradeResult result = registry->gradeForScore(curriculumId, record.score);
 
-    const QString term = record.term.trimmed();
-    const QString year = record.academic_year.trimmed();
+    // A mark filed under a term or year that could not be read would land in another period.
+    QString term = record.term.trimmed();
+    QString year = record.academic_year.trimmed();
+    if (!settings().fillPeriod(&term, &year, error)) {
+        *databaseFault = true;
+        return false;
+    }
     const QString examType = record.exam_type.trimmed();
     const QString summary = record.competency_summary.trimmed();
     const QString remarks = record.teacher_remarks.trimmed();
@@ -242,10 +256,8 @@ bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *e
         record.student_id,
         curriculumId,
         trimmedOrEmpty(record.subject),
-        term.isEmpty()
-            ? textOrEmpty(settings().value(QStringLiteral("current_term"), QStringLiteral("Term 1")))
-            : term,
-        year.isEmpty() ? textOrEmpty(settings().academicYear()) : year,
+        term,
+        year,
         examType.isEmpty() ? QStringLiteral("End-Term Assessment") : examType,
         record.score,
         textOrEmpty(result.code),

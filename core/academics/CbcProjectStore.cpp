@@ -42,18 +42,17 @@ bool CbcProjectStore::saveCbcProject(const CbcProjectRecord &project, QString *e
                                    "score = ?, max_score = ?, rubric_level = ?, facilitator_remarks = ?, "
                                    "assessed_at = ? WHERE id = ?"));
     const QString evidence = trimmedOrEmpty(project.evidence_type);
-    const QString term = trimmedOrEmpty(project.term);
-    const QString year = trimmedOrEmpty(project.academic_year);
+    QString term = project.term;
+    QString year = project.academic_year;
+    if (!settings().fillPeriod(&term, &year, error, QStringLiteral("Term 3"))) return false;
     const QString assessedAt = trimmedOrEmpty(project.assessed_at);
     query.add(project.student_id)
         .add(trimmedOrEmpty(project.subject))
         .add(trimmedOrEmpty(project.project_title))
         .add(trimmedOrEmpty(project.strand_substrand))
         .add(evidence.isEmpty() ? QStringLiteral("Portfolio Artifact") : evidence)
-        .add(term.isEmpty()
-                 ? trimmedOrEmpty(settings().value(QStringLiteral("current_term"), QStringLiteral("Term 3")))
-                 : term)
-        .add(year.isEmpty() ? trimmedOrEmpty(settings().academicYear()) : year)
+        .add(term)
+        .add(year)
         .add(project.score)
         .add(maximum)
         .add(rubric)
@@ -77,10 +76,14 @@ QList<CbcProjectRecord> CbcProjectStore::fetchCbcProjectsForUser(const UserRecor
                                                                  const QString &grade, QString *error) const {
     const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
     if (!scope.restricted) return readProjects(studentId, grade, nullptr, error);
+    const Fetched<QList<StudentRecord>> reached =
+        StudentStore(m_db, m_actor).fetchStudentsForUser(user, QString(), QString(), QString(), QString());
+    if (!reached.ok()) {
+        if (error) *error = reached.why();
+        return {};
+    }
     QList<int> learners;
-    for (const StudentRecord &learner :
-         StudentStore(m_db, m_actor)
-             .fetchStudentsForUser(user, QString(), QString(), QString(), QString(), error))
+    for (const StudentRecord &learner : reached.value())
         learners << learner.id;
     if (learners.isEmpty()) return {};
     return readProjects(studentId, grade, &learners, error);

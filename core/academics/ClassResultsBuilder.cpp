@@ -17,9 +17,8 @@ namespace {
 
 // The term's marks of the active learners of a grade, one subject's when given, oldest first,
 // so that of several marks of one subject the latest saved is the one a cell shows.
-QList<TermMark> readTermMarks(const QSqlDatabase &db, const QString &grade, const QString &term,
-                              const QString &year, const QString &subject = QString()) {
-    QList<TermMark> marks;
+Fetched<QList<TermMark>> readTermMarks(const QSqlDatabase &db, const QString &grade, const QString &term,
+                                       const QString &year, const QString &subject = QString()) {
     QString sql =
         QStringLiteral("SELECT a.student_id, a.subject, a.exam_type, a.score, a.rubric_level, "
                        "COALESCE(NULLIF(a.points_real, 0.0), CAST(a.points AS REAL)) AS points_real "
@@ -33,17 +32,15 @@ QList<TermMark> readTermMarks(const QSqlDatabase &db, const QString &grade, cons
     query.bind(QStringLiteral(":year"), textOrEmpty(year));
     if (gradeFilterSet(grade)) query.bind(QStringLiteral(":grade"), grade);
     if (!subject.isEmpty()) query.bind(QStringLiteral(":subject"), subject);
-    if (!query.exec()) return marks;
-    while (query.next())
-        marks.append({query.integer("student_id"), query.text("subject"), query.text("exam_type"),
-                      query.real("score"), query.text("rubric_level"), query.real("points_real")});
-    if (query.failed()) return {};
-    return marks;
+    return fetchRows(query, [](const SqlQuery &q) {
+        return TermMark{q.integer("student_id"), q.text("subject"),       q.text("exam_type"),
+                        q.real("score"),         q.text("rubric_level"), q.real("points_real")};
+    });
 }
 
 } // namespace
 
-ClassResults ClassResultsBuilder::buildClassResults(const QString &grade, const QString &stream,
+Fetched<ClassResults> ClassResultsBuilder::buildClassResults(const QString &grade, const QString &stream,
                                                     const QString &term, const QString &academicYear,
                                                     const QString &examType, const QString &curriculum,
                                                     const TeacherScope &scope) const {
@@ -60,8 +57,12 @@ ClassResults ClassResultsBuilder::buildClassResults(const QString &grade, const 
         byCurriculum ? registry->normalizeCurriculumId(curriculum, grade) : QString();
     const bool byStream = streamFilterSet(stream);
 
-    QList<StudentRecord> learners =
+    // A class that could not be read is no class of nobody, and marks that could not be read
+    // rank no learner last.
+    Fetched<QList<StudentRecord>> read =
         StudentStore(m_db, m_actor).fetchStudents(QString(), grade, QStringLiteral("Active"));
+    if (!read.ok()) return failedAs<ClassResults>(read);
+    QList<StudentRecord> learners = std::move(read).value();
     learners.removeIf([&](const StudentRecord &s) {
         return (byStream && s.stream != stream) || (byCurriculum && s.curriculum_id != curriculumFilter) ||
                !learnerInScope(s, scope);
@@ -78,8 +79,10 @@ ClassResults ClassResultsBuilder::buildClassResults(const QString &grade, const 
         results.curriculum_id = registry->selectedCurriculumIds().value(0, registry->activeCurriculumId());
 
     QStringList curriculumSubjects;
-    for (const SubjectRecord &subject :
-         ClassStore(m_db, m_actor).fetchSubjects(QString(), QString(), QString(), results.curriculum_id)) {
+    const Fetched<QList<SubjectRecord>> subjects =
+        ClassStore(m_db, m_actor).fetchSubjects(QString(), QString(), QString(), results.curriculum_id);
+    if (!subjects.ok()) return failedAs<ClassResults>(subjects);
+    for (const SubjectRecord &subject : subjects.value()) {
         if (subject.status == QLatin1String("Active") && !curriculumSubjects.contains(subject.name))
             curriculumSubjects << subject.name;
     }
@@ -87,27 +90,34 @@ ClassResults ClassResultsBuilder::buildClassResults(const QString &grade, const 
         curriculumSubjects = registry->findCurriculum(results.curriculum_id).learningAreas;
 
     // Every mark of the term for the class in one statement.
-    const QList<TermMark> marks =
-        learners.isEmpty() ? QList<TermMark>() : readTermMarks(m_db, grade, term, academicYear);
-    rankClassResults(results, learners, curriculumSubjects, marks,
+    Fetched<QList<TermMark>> marks = learners.isEmpty() ? Fetched<QList<TermMark>>::rows({})
+                                                        : readTermMarks(m_db, grade, term, academicYear);
+    if (!marks.ok()) return failedAs<ClassResults>(marks);
+    rankClassResults(results, learners, curriculumSubjects, marks.value(),
                      [registry](const QString &curriculumId, double score) {
                          return registry->gradeForScore(curriculumId, score).code;
                      });
-    return results;
+    return Fetched<ClassResults>::rows(std::move(results));
 }
 
-QString ClassResultsBuilder::exportSbaCsv(const QString &grade, const QString &term,
-                                          const QString &academicYear, const QString &subject) const {
+Fetched<QString> ClassResultsBuilder::exportSbaCsv(const QString &grade, const QString &term,
+                                                   const QString &academicYear, const QString &subject) const {
     CurriculumRegistry *registry = CurriculumRegistry::instance();
-    const QString year =
-        academicYear.trimmed().isEmpty() ? settings().academicYear() : academicYear.trimmed();
+    QString year = academicYear.trimmed();
+    if (year.isEmpty()) {
+        const Fetched<QString> current = settings().readAcademicYear();
+        if (!current.ok()) return current;
+        year = current.value();
+    }
     const QString subjectName = subject.trimmed();
-    const ClassResults results = buildClassResults(grade, QString(), term, year, QString(), QString());
+    const Fetched<ClassResults> built = buildClassResults(grade, QString(), term, year, QString(), QString());
+    if (!built.ok()) return failedAs<QString>(built);
+    const ClassResults &results = built.value();
 
     QString text =
         QStringLiteral("ASSESSMENT_NUMBER,UPI,LEARNER_NAME,GENDER,GRADE,STREAM,CURRICULUM,"
                        "FORMATIVE_COMPONENT,PROJECT_PRACTICAL,SUMMATIVE_EXAM,MEAN_SCORE,GRADE_BAND,POINTS\n");
-    if (results.rows.isEmpty()) return text;
+    if (results.rows.isEmpty()) return Fetched<QString>::rows(text);
 
     struct Component {
         double sum = 0.0;
@@ -117,7 +127,9 @@ QString ClassResultsBuilder::exportSbaCsv(const QString &grade, const QString &t
         Component formative, project, summative;
     };
     QHash<int, Components> components;
-    for (const TermMark &mark : readTermMarks(m_db, grade, term, year, subjectName)) {
+    const Fetched<QList<TermMark>> subjectMarks = readTermMarks(m_db, grade, term, year, subjectName);
+    if (!subjectMarks.ok()) return failedAs<QString>(subjectMarks);
+    for (const TermMark &mark : subjectMarks.value()) {
         const QString type = mark.exam_type.toLower();
         Components &c = components[mark.student_id];
         Component &part = (type.contains(QLatin1String("formative")) || type.contains(QLatin1String("cat")) ||
@@ -167,7 +179,7 @@ QString ClassResultsBuilder::exportSbaCsv(const QString &grade, const QString &t
                                     number(basePoints)};
         text += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
     }
-    return text;
+    return Fetched<QString>::rows(text);
 }
 
 } // namespace quellora

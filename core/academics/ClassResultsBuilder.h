@@ -16,12 +16,12 @@ public:
     // a curriculum when those are set, ranked as rankClassResults ranks them. A restricted
     // scope keeps only the learners it reaches before anything is ranked, so a teacher's
     // means, positions and best subject are those of the teacher's own learners.
-    ClassResults buildClassResults(const QString &grade, const QString &stream, const QString &term,
+    Fetched<ClassResults> buildClassResults(const QString &grade, const QString &stream, const QString &term,
                                    const QString &academicYear, const QString &examType,
                                    const QString &curriculum, const TeacherScope &scope = {}) const;
     // The return as CSV text; an empty year stands for the "academic_year" setting, and a
     // subject, when given, is the base of each learner's values.
-    QString exportSbaCsv(const QString &grade, const QString &term, const QString &academicYear,
+    Fetched<QString> exportSbaCsv(const QString &grade, const QString &term, const QString &academicYear,
                          const QString &subject) const;
 };
 

@@ -85,8 +85,12 @@ bool ClassStore::saveClassStream(const ClassStreamRecord &record, QString *error
         return refuse(error, QStringLiteral("Please specify both Grade Level and Stream Name."));
     const QString curriculumId =
         CurriculumRegistry::instance()->normalizeCurriculumId(record.curriculum_id, record.grade_level);
-    const QString year =
-        record.academic_year.trimmed().isEmpty() ? settings().academicYear() : record.academic_year.trimmed();
+    QString year = record.academic_year.trimmed();
+    if (year.isEmpty()) {
+        const Fetched<QString> current = settings().readAcademicYear();
+        if (!current.ok()) return refuse(error, current.why());
+        year = current.value();
+    }
 
     TransactionGuard transaction(m_db);
     if (!transaction.isOpen()) return refuse(error, transaction.openError());
@@ -140,7 +144,8 @@ bool ClassStore::batchGenerateClassStreams(const QStringList &gradeLevels, const
     TransactionGuard transaction(m_db);
     if (!transaction.isOpen()) return refuse(error, transaction.openError());
     const QString createdAt = timestamp();
-    const QString year = settings().academicYear();
+    const Fetched<QString> year = settings().readAcademicYear();
+    if (!year.ok()) return refuse(error, year.why());
     const int seats = capacity < 1 ? 45 : capacity;
     int created = 0;
 
@@ -168,7 +173,7 @@ bool ClassStore::batchGenerateClassStreams(const QStringList &gradeLevels, const
                 .add(stream)
                 .add(QStringLiteral("Room %1 %2").arg(grade.left(10), stream))
                 .add(seats)
-                .add(textOrEmpty(year))
+                .add(textOrEmpty(year.value()))
                 .add(createdAt);
             if (!insert.exec(error)) return false;
             ++created;
@@ -213,14 +218,16 @@ bool subjectReadsAs(const SqlQuery &q, const SubjectRecord &held) {
 
 } // namespace
 
-QList<SubjectRecord> ClassStore::fetchSubjects(const QString &search, const QString &department,
-                                               const QString &category, const QString &curriculum) const {
+Fetched<QList<SubjectRecord>> ClassStore::fetchSubjects(const QString &search, const QString &department,
+                                                        const QString &category,
+                                                        const QString &curriculum) const {
     QList<SubjectRecord> subjects;
-    refreshSubjects(&subjects, search, department, category, curriculum);
-    return subjects;
+    const Fetched<bool> read = refreshSubjects(&subjects, search, department, category, curriculum);
+    if (!read.ok()) return failedAs<QList<SubjectRecord>>(read);
+    return Fetched<QList<SubjectRecord>>::rows(std::move(subjects));
 }
 
-bool ClassStore::refreshSubjects(QList<SubjectRecord> *subjects, const QString &search,
+Fetched<bool> ClassStore::refreshSubjects(QList<SubjectRecord> *subjects, const QString &search,
                                  const QString &department, const QString &category,
                                  const QString &curriculum) const {
     QString sql = QStringLiteral(
@@ -244,7 +251,10 @@ bool ClassStore::refreshSubjects(QList<SubjectRecord> *subjects, const QString &
     if (byCurriculum)
         query.bind(QStringLiteral(":cur"),
                    CurriculumRegistry::instance()->normalizeCurriculumId(curriculum, QString()));
-    return readRowsKeepingOrder(query, subjects, readSubject, subjectReadsAs);
+    QString error;
+    const bool changed = readRowsKeepingOrder(query, subjects, readSubject, subjectReadsAs, &error);
+    if (query.failed()) return Fetched<bool>::failed(error);
+    return Fetched<bool>::rows(changed);
 }
 
 bool ClassStore::saveSubject(const SubjectRecord &record, QString *error) {

@@ -27,11 +27,12 @@ public:
                                    int capacity, QString *error = nullptr,
                                    const QString &curriculum = QString());
 
-    QList<SubjectRecord> fetchSubjects(const QString &search, const QString &department,
-                                       const QString &category, const QString &curriculum) const;
+    Fetched<QList<SubjectRecord>> fetchSubjects(const QString &search, const QString &department,
+                                                const QString &category, const QString &curriculum) const;
     // fetchSubjects read again into the list held, as the catalogue refreshes: a subject that
-    // reads as one held keeps the record, texts and all. Whether the list changed.
-    bool refreshSubjects(QList<SubjectRecord> *subjects, const QString &search, const QString &department,
+    // reads as one held keeps the record, texts and all. Whether the list changed; a failed read
+    // empties the list.
+    Fetched<bool> refreshSubjects(QList<SubjectRecord> *subjects, const QString &search, const QString &department,
                          const QString &category, const QString &curriculum) const;
     bool saveSubject(const SubjectRecord &record, QString *error = nullptr);
     bool deleteSubject(int id, QString *error = nullptr);

@@ -40,7 +40,9 @@ ReportCardData ReportCardStore::fetchReportCard(int studentId, const QString &te
                                                 const QString &academicYear,
                                                 ReportCardRefusal *refusal) const {
     ReportCardData card;
-    card.learner = StudentStore(m_db, m_actor).fetchStudentById(studentId);
+    // A learner who could not be read gets no card, as one not on the register.
+    const Fetched<StudentRecord> learner = StudentStore(m_db, m_actor).fetchStudentById(studentId);
+    if (learner.ok()) card.learner = learner.value();
     const ReportCardRefusal why = refusalFor(card.learner);
     if (refusal) *refusal = why;
     if (why != ReportCardRefusal::None) return card;

@@ -537,8 +537,11 @@ bool DatabaseManager::exportPeriodClosingPackage(const QString &targetPath, cons
                                    {QLatin1String("academic_year"), targetYear}});
     root.insert(QLatin1String("classes"), classes);
 
+    // A catalogue that could not be read is no school without subjects: no package is written.
+    const Fetched<QList<SubjectRecord>> catalogue = fetchSubjects(QString(), QString(), QString(), QString());
+    if (!catalogue.ok()) return fail(error, catalogue.why());
     QJsonArray subjects;
-    for (const SubjectRecord &subject : fetchSubjects(QString(), QString(), QString(), QString()))
+    for (const SubjectRecord &subject : catalogue.value())
         subjects.append(QJsonObject{{QLatin1String("curriculum_id"), curriculumOf(subject.curriculum_id)},
                                     {QLatin1String("code"), subject.code},
                                     {QLatin1String("name"), subject.name},
@@ -788,7 +791,12 @@ void addPackageClasses(ClassStore &store, const QList<ClassStreamRecord> &classe
 // code, by another name or under another curriculum, was changed on one side: it is named, not
 // added twice.
 void addPackageSubjects(ClassStore &store, const QList<SubjectRecord> &subjects, NamedRefusals *notAdded) {
-    QList<SubjectRecord> known = store.fetchSubjects(QString(), QString(), QString(), QString());
+    Fetched<QList<SubjectRecord>> held = store.fetchSubjects(QString(), QString(), QString(), QString());
+    if (!held.ok()) {
+        notAdded->add(QStringLiteral("The school's subjects could not be read (%1)").arg(held.why()));
+        return;
+    }
+    QList<SubjectRecord> known = std::move(held).value();
     for (const SubjectRecord &subject : subjects) {
         if (std::any_of(known.cbegin(), known.cend(), [&](const auto &old) {
                 return sameText(old.curriculum_id, subject.curriculum_id) && sameText(old.name, subject.name);

@@ -54,8 +54,9 @@ public:
     GradeResult gradeForScore(const QString &curriculumKey, double score) const;
 
     // Adds two streams per grade level and one subject per learning area of each selected
-    // curriculum, skipping what already exists. Always true; the error text, when given,
-    // holds the last failed save's message.
+    // curriculum, skipping what already exists. True unless the subjects held or the academic
+    // year could not be read (nothing is added then); the error text, when given, holds the last
+    // failed save's message.
     bool seedClassesAndSubjects(const QStringList &curricula, QString *error = nullptr);
     bool seedClassesAndSubjectsFor(const QString &curriculum, QString *error = nullptr);
 

@@ -56,7 +56,12 @@ QString keyOf(const QString &curriculumId, const QString &text) {
 bool CurriculumRegistry::seedClassesAndSubjects(const QStringList &curricula, QString *error) {
     setSelectedCurricula(curricula);
     DatabaseManager *dbm = DatabaseManager::instance();
-    const QString year = dbm->academicYearSetting();
+    const Fetched<QString> yearRead = dbm->readAcademicYearSetting();
+    if (!yearRead.ok()) {
+        if (error) *error = yearRead.why();
+        return false;
+    }
+    const QString year = yearRead.value();
     const QString primary = primaryCurriculumId();
     const auto idOrPrimary = [&primary](const QString &id) { return id.isEmpty() ? primary : id; };
 
@@ -66,7 +71,13 @@ bool CurriculumRegistry::seedClassesAndSubjects(const QStringList &curricula, QS
 
     QSet<QString> codes;
     QSet<QString> subjectKeys;
-    for (const SubjectRecord &subject : dbm->fetchSubjects(QString(), QString(), QString(), QString())) {
+    // A catalogue that could not be read would have every default subject added a second time.
+    const Fetched<QList<SubjectRecord>> catalogue = dbm->fetchSubjects(QString(), QString(), QString(), QString());
+    if (!catalogue.ok()) {
+        if (error) *error = catalogue.why();
+        return false;
+    }
+    for (const SubjectRecord &subject : catalogue.value()) {
         codes.insert(subject.code.toUpper());
         subjectKeys.insert(keyOf(idOrPrimary(subject.curriculum_id), subject.name.toLower()));
     }

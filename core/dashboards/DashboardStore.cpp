@@ -3,7 +3,6 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/Schema.h"
 #include "core/database/SqlQuery.h"
-#include "core/learners/StudentStore.h"
 #include "core/staff/StaffStore.h"
 #include "core/timetable/TimetableStore.h"
 #include "core/util/Clock.h"
@@ -18,8 +17,24 @@ namespace quellora {
 
 namespace {
 
-int countOf(const QSqlDatabase &db, const QString &statement) {
-    return queryScalar(db, statement).toInt();
+// Keeps the first failure of the summary's reads.
+void noteUnread(DashboardSummary &summary, const QString &error) {
+    if (summary.readError.isEmpty()) summary.readError = error.isEmpty() ? QStringLiteral("read failed") : error;
+}
+
+// Whether the statement ran and stepped through without a failure; a failure is noted.
+bool ranWhole(SqlQuery &query, DashboardSummary &summary) {
+    if (!query.failed()) return true;
+    noteUnread(summary, query.errorText());
+    return false;
+}
+
+int countOf(const QSqlDatabase &db, const QString &statement, DashboardSummary &summary) {
+    // The statement names its one column "n".
+    SqlQuery query(db, statement);
+    if (query.exec() && query.next()) return query.integer("n");
+    ranWhole(query, summary);
+    return 0;
 }
 
 Money atLeastZero(Money amount) {
@@ -51,16 +66,20 @@ struct MarkCount {
     double percent() const { return total > 0 ? double(attended) * 100.0 / double(total) : 0.0; }
 };
 
-// No marks when the statement failed.
-MarkCount countMarks(SqlQuery &query) {
+// No marks when the statement failed, which is noted.
+MarkCount countMarks(SqlQuery &query, DashboardSummary &summary) {
     MarkCount count;
-    if (!query.exec()) return count;
+    if (!query.exec()) {
+        ranWhole(query, summary);
+        return count;
+    }
     while (query.next()) {
         const qint64 marks = query.int64("marks");
         const QString status = query.text("status");
         count.total += marks;
         if (status == QLatin1String("Present") || status == QLatin1String("Late")) count.attended += marks;
     }
+    if (!ranWhole(query, summary)) return {};
     return count;
 }
 
@@ -134,7 +153,7 @@ void readFees(const QSqlDatabase &db, DashboardSummary &summary) {
 // others are the few, and a partial index holds them alone, so they are counted by walking it
 // from end to end with no test per entry. A status that is NULL (only a file of another origin
 // lets one be) is among the others.
-MarkCount countAllMarks(const QSqlDatabase &db) {
+MarkCount countAllMarks(const QSqlDatabase &db, DashboardSummary &summary) {
     SqlQuery all(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM attendance WHERE %1) AS missed, (SELECT "
                                     "COUNT(*) FROM attendance) AS marks")
                          .arg(missedMarkCondition()));
@@ -143,6 +162,7 @@ MarkCount countAllMarks(const QSqlDatabase &db) {
         count.total = all.int64("marks");
         count.attended = count.total - all.int64("missed");
     }
+    ranWhole(all, summary);
     return count;
 }
 
@@ -153,7 +173,7 @@ bool readAttendance(const QSqlDatabase &db, const QDate &today, DashboardSummary
                       QStringLiteral("SELECT status, COUNT(*) AS marks FROM attendance WHERE att_date = ? "
                                      "GROUP BY status"));
     dayMarks.add(today.toString(Qt::ISODate));
-    const MarkCount todayMarks = countMarks(dayMarks);
+    const MarkCount todayMarks = countMarks(dayMarks, summary);
     summary.todayAttendancePct = todayMarks.percent();
 
     // At the weekend this is the Monday of the week just ending.
@@ -168,12 +188,13 @@ bool readAttendance(const QSqlDatabase &db, const QDate &today, DashboardSummary
     for (int day = 0; day < 5; ++day) {
         const QString date = monday.addDays(day).toString(Qt::ISODate);
         dayMarks.add(date);
-        summary.studentAttendancePct[day] = countMarks(dayMarks).percent();
+        summary.studentAttendancePct[day] = countMarks(dayMarks, summary).percent();
         if (summary.activeStaff <= 0) continue;
         dayPresence.add(date).add(prefixEnd(date));
         if (dayPresence.exec() && dayPresence.next())
             summary.staffPresencePct[day] =
                 std::min(double(dayPresence.int64("present")) * 100.0 / double(summary.activeStaff), 100.0);
+        ranWhole(dayPresence, summary);
     }
     return todayMarks.total > 0;
 }
@@ -187,6 +208,11 @@ void readMonthlyCollections(const QSqlDatabase &db, DashboardSummary &summary) {
     if (months.exec())
         while (months.next())
             summary.monthlyCollections.prepend({months.text("ym"), months.money("total")});
+    // A fee figure: its failure is the fee totals', which a view without fee figures never shows.
+    if (months.failed()) {
+        summary.monthlyCollections.clear();
+        if (summary.feesReadError.isEmpty()) summary.feesReadError = months.errorText();
+    }
 }
 
 // The active learners by grade, gender and boarding.
@@ -197,6 +223,7 @@ void readLearners(const QSqlDatabase &db, DashboardSummary &summary) {
     if (grades.exec())
         while (grades.next())
             summary.enrolmentByGrade.append({grades.text("grade_level"), grades.integer("learners")});
+    ranWhole(grades, summary);
 
     // Gender and boarding in one pass, from the index of the three columns alone.
     SqlQuery groups(db, QStringLiteral("SELECT gender, boarding_status, COUNT(*) AS learners FROM students "
@@ -212,6 +239,7 @@ void readLearners(const QSqlDatabase &db, DashboardSummary &summary) {
             const QString status = groups.text("boarding_status").trimmed().toLower();
             (status.contains(QLatin1String("board")) ? summary.boarders : summary.dayScholars) += learners;
         }
+    ranWhole(groups, summary);
 }
 
 // Every mark stored: how many at each rubric level, and each subject's mean, graded.
@@ -229,6 +257,7 @@ void readMarks(const QSqlDatabase &db, DashboardSummary &summary) {
             const QString level = levels.text("rubric_level").trimmed();
             if (!level.isEmpty()) summary.rubricSpread[rubricKey(level)] += levels.integer("marks");
         }
+    ranWhole(levels, summary);
 
     const CurriculumRegistry *registry = CurriculumRegistry::instance();
     SqlQuery subjects(db,
@@ -246,6 +275,7 @@ void readMarks(const QSqlDatabase &db, DashboardSummary &summary) {
             row.band = QStringLiteral("%1 (%2)").arg(grade.code, grade.descriptor);
             summary.subjectMeans.append(row);
         }
+    if (!ranWhole(subjects, summary)) summary.subjectMeans.clear();
 }
 
 void readRecentActivity(const QSqlDatabase &db, DashboardSummary &summary) {
@@ -258,6 +288,7 @@ void readRecentActivity(const QSqlDatabase &db, DashboardSummary &summary) {
             summary.recentActivity.append(QStringLiteral("[%1] %2 \u2014 %3: %4")
                                               .arg(activity.text("created_at"), activity.text("actor"),
                                                    activity.text("action"), activity.text("details")));
+    ranWhole(activity, summary);
 }
 
 QString dutyNoteOf(const QList<TeacherDutyRecord> &duties) {
@@ -296,6 +327,7 @@ void readPunches(const QSqlDatabase &db, const QDate &today, StaffDay &day, Dash
             if (staffId > 0 && !day.clockIns.contains(staffId))
                 day.clockIns.insert(staffId, clockInTime(punches.text("first_punch")));
         }
+    ranWhole(punches, summary);
     summary.staffClockedInToday = int(identities.size());
 }
 
@@ -368,32 +400,39 @@ DashboardSummary DashboardStore::fetchDashboardSummary() const {
 
 DashboardSummary DashboardStore::fetchDashboardSummary(const QDate &today, const QTime &now) const {
     DashboardSummary summary;
-    summary.activeStudents = StudentStore(m_db, m_actor).countActiveStudents();
-    summary.activeStaff = countOf(m_db, QStringLiteral("SELECT COUNT(*) FROM staff WHERE status = 'Active'"));
+    summary.activeStudents = countOf(
+        m_db, QStringLiteral("SELECT COUNT(*) AS n FROM students WHERE status = 'Active'"), summary);
+    summary.activeStaff = countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM staff WHERE status = 'Active'"), summary);
     readFees(m_db, summary);
     summary.booksOnLoan =
-        countOf(m_db, QStringLiteral("SELECT COUNT(*) FROM book_loans WHERE status = 'Borrowed'"));
+        countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM book_loans WHERE status = 'Borrowed'"), summary);
     const bool marksToday = readAttendance(m_db, today, summary);
     readMonthlyCollections(m_db, summary);
     readLearners(m_db, summary);
     readMarks(m_db, summary);
     readRecentActivity(m_db, summary);
     summary.activeGatePasses =
-        countOf(m_db, QStringLiteral("SELECT COUNT(*) FROM gate_passes WHERE status = 'ACTIVE'"));
+        countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM gate_passes WHERE status = 'ACTIVE'"), summary);
 
-    const QList<StaffRecord> staff = StaffStore(m_db, m_actor).fetchStaff(QString());
+    const Fetched<QList<StaffRecord>> staff = StaffStore(m_db, m_actor).fetchStaff(QString());
     const TimetableStore timetable(m_db, m_actor);
-    const QList<TeacherDutyRecord> duties = timetable.fetchTeacherDuties(QString());
-    summary.dutyNote = dutyNoteOf(duties);
+    const Fetched<QList<TeacherDutyRecord>> duties = timetable.fetchTeacherDuties(QString());
+    const Fetched<QList<TimetableEntryRecord>> lessons = timetable.fetchAllTimetableEntries();
     StaffDay day;
     readPunches(m_db, today, day, summary);
-    countLessons(timetable.fetchAllTimetableEntries(), today, now, day, summary);
-    for (const StaffRecord &member : staff)
-        summary.staffStatusBoard.append(boardRow(member, day, duties));
+    // A board without its staff, roster or lessons would show nobody, no duty or everyone free.
+    for (const QString &why : {staff.why(), duties.why(), lessons.why()})
+        if (!why.isEmpty()) noteUnread(summary, why);
+    if (staff.ok() && duties.ok() && lessons.ok()) {
+        summary.dutyNote = dutyNoteOf(duties.value());
+        countLessons(lessons.value(), today, now, day, summary);
+        for (const StaffRecord &member : staff.value())
+            summary.staffStatusBoard.append(boardRow(member, day, duties.value()));
+    }
     // Every mark ever recorded comes last. After enough years its count reads more pages than
     // the page cache holds, and anywhere earlier it would push out pages the summary was about
     // to read again.
-    if (!marksToday) summary.todayAttendancePct = countAllMarks(m_db).percent();
+    if (!marksToday) summary.todayAttendancePct = countAllMarks(m_db, summary).percent();
     return summary;
 }
 

@@ -61,6 +61,9 @@ struct DashboardSummary {
     // Why the fee figures (billed, collected, pending and collected by method) could not be read;
     // empty when they were. They are zero then, which is no figure to show.
     QString feesReadError;
+    // Why a figure or list other than the fee figures could not be read; empty when every one
+    // was. Such a figure keeps its default, which is no figure to show either.
+    QString readError;
     // Today's register marks that are "Present" or "Late", in percent; over every mark ever
     // recorded when today has none yet.
     double todayAttendancePct = 0.0;

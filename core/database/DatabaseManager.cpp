@@ -348,6 +348,10 @@ QString DatabaseManager::getSetting(const QString &key, const QString &defaultVa
     return settings().value(key, defaultValue);
 }
 
+Fetched<QString> DatabaseManager::readSetting(const QString &key, const QString &defaultValue) const {
+    return settings().read(key, defaultValue);
+}
+
 bool DatabaseManager::setSetting(const QString &key, const QString &value) {
     return settings().setValue(key, value);
 }
@@ -398,19 +402,27 @@ QString DatabaseManager::academicYearSetting() const {
     return settings().academicYear();
 }
 
+Fetched<QString> DatabaseManager::readTermSetting(const QString &defaultTerm) const {
+    return settings().readTerm(defaultTerm);
+}
+
+Fetched<QString> DatabaseManager::readAcademicYearSetting() const {
+    return settings().readAcademicYear();
+}
+
 // --- learner register
 
-QList<StudentRecord> DatabaseManager::fetchStudents(const QString &search, const QString &grade,
-                                                    const QString &status, QString *error) const {
-    return learners().fetchStudents(search, grade, status, error);
+Fetched<QList<StudentRecord>> DatabaseManager::fetchStudents(const QString &search, const QString &grade,
+                                                             const QString &status) const {
+    return learners().fetchStudents(search, grade, status);
 }
 
-StudentRecord DatabaseManager::fetchStudentById(int id, QString *error) const {
-    return learners().fetchStudentById(id, error);
+Fetched<StudentRecord> DatabaseManager::fetchStudentById(int id) const {
+    return learners().fetchStudentById(id);
 }
 
-QList<StudentRecord> DatabaseManager::fetchActiveStudentsForClass(const QString &grade,
-                                                                  const QString &stream) const {
+Fetched<QList<StudentRecord>> DatabaseManager::fetchActiveStudentsForClass(const QString &grade,
+                                                                           const QString &stream) const {
     return learners().fetchActiveStudentsForClass(grade, stream);
 }
 
@@ -451,11 +463,11 @@ bool DatabaseManager::setFeeLockEnabled(bool enabled) {
     return feeLedger().setFeeLockEnabled(enabled);
 }
 
-bool DatabaseManager::isStudentFeeLocked(int id) const {
+Fetched<bool> DatabaseManager::isStudentFeeLocked(int id) const {
     return learners().isStudentFeeLocked(id);
 }
 
-bool DatabaseManager::canReleaseReportCard(int id, const QString &role) const {
+Fetched<bool> DatabaseManager::canReleaseReportCard(int id, const QString &role) const {
     return learners().canReleaseReportCard(id, role);
 }
 
@@ -467,10 +479,11 @@ TeacherScope DatabaseManager::resolveTeacherScope(const UserRecord &user) const 
     return TeacherScopeResolver(database()).resolve(user);
 }
 
-QList<StudentRecord> DatabaseManager::fetchStudentsForUser(const UserRecord &user, const QString &search,
-                                                           const QString &grade, const QString &stream,
-                                                           const QString &status, QString *error) const {
-    return learners().fetchStudentsForUser(user, search, grade, stream, status, error);
+Fetched<QList<StudentRecord>> DatabaseManager::fetchStudentsForUser(const UserRecord &user,
+                                                                    const QString &search,
+                                                                    const QString &grade, const QString &stream,
+                                                                    const QString &status) const {
+    return learners().fetchStudentsForUser(user, search, grade, stream, status);
 }
 
 // --- academics
@@ -498,7 +511,7 @@ bool DatabaseManager::batchGenerateClassStreams(const QStringList &gradeLevels,
     return classes().batchGenerateClassStreams(gradeLevels, streamNames, capacity, error, curriculum);
 }
 
-QList<SubjectRecord> DatabaseManager::fetchSubjects(const QString &search, const QString &department,
+Fetched<QList<SubjectRecord>> DatabaseManager::fetchSubjects(const QString &search, const QString &department,
                                                     const QString &category,
                                                     const QString &curriculum) const {
     return classes().fetchSubjects(search, department, category, curriculum);
@@ -579,13 +592,13 @@ ClassResultsBuilder DatabaseManager::classResults() const {
     return ClassResultsBuilder(database(), actingUser());
 }
 
-ClassResults DatabaseManager::buildClassResults(const QString &grade, const QString &stream,
+Fetched<ClassResults> DatabaseManager::buildClassResults(const QString &grade, const QString &stream,
                                                 const QString &term, const QString &academicYear,
                                                 const QString &examType, const QString &curriculum) const {
     return classResults().buildClassResults(grade, stream, term, academicYear, examType, curriculum);
 }
 
-ClassResults DatabaseManager::buildClassResultsForUser(const UserRecord &user, const QString &grade,
+Fetched<ClassResults> DatabaseManager::buildClassResultsForUser(const UserRecord &user, const QString &grade,
                                                        const QString &stream, const QString &term,
                                                        const QString &academicYear, const QString &examType,
                                                        const QString &curriculum) const {
@@ -593,7 +606,7 @@ ClassResults DatabaseManager::buildClassResultsForUser(const UserRecord &user, c
                                             resolveTeacherScope(user));
 }
 
-QString DatabaseManager::exportSbaCsv(const QString &grade, const QString &term, const QString &academicYear,
+Fetched<QString> DatabaseManager::exportSbaCsv(const QString &grade, const QString &term, const QString &academicYear,
                                       const QString &subject) const {
     return classResults().exportSbaCsv(grade, term, academicYear, subject);
 }
@@ -828,7 +841,7 @@ bool DatabaseManager::assignDeviceRole(const QString &deviceUid, const QString &
     return devices().assignDeviceRole(deviceUid, role, isDefault);
 }
 
-QList<HardwareDeviceRecord> DatabaseManager::fetchHardwareDevices(const QString &category) const {
+Fetched<QList<HardwareDeviceRecord>> DatabaseManager::fetchHardwareDevices(const QString &category) const {
     return devices().fetchHardwareDevices(category);
 }
 
@@ -881,7 +894,7 @@ bool DatabaseManager::deleteStaff(int id) {
     return staff().deleteStaff(id);
 }
 
-QList<StaffRecord> DatabaseManager::fetchStaff(const QString &search) const {
+Fetched<QList<StaffRecord>> DatabaseManager::fetchStaff(const QString &search) const {
     return staff().fetchStaff(search);
 }
 
@@ -925,9 +938,9 @@ bool DatabaseManager::deleteGatePass(int id) {
     return gatePasses().deleteGatePass(id);
 }
 
-QList<GatePassRecord> DatabaseManager::fetchGatePasses(const QString &status, const QString &search,
-                                                       QString *error) const {
-    return gatePasses().fetchGatePasses(status, search, error);
+Fetched<QList<GatePassRecord>> DatabaseManager::fetchGatePasses(const QString &status,
+                                                                const QString &search) const {
+    return gatePasses().fetchGatePasses(status, search);
 }
 
 RecordPage<GatePassRecord> DatabaseManager::fetchGatePassPage(const QString &status, const QString &search,
@@ -1131,12 +1144,12 @@ bool DatabaseManager::recordStockMovement(const InventoryTransactionRecord &move
     return inventory().recordStockMovement(movement, error);
 }
 
-QList<InventoryItemRecord> DatabaseManager::fetchInventoryItems(const QString &search,
+Fetched<QList<InventoryItemRecord>> DatabaseManager::fetchInventoryItems(const QString &search,
                                                                 const QString &category) const {
     return inventory().fetchInventoryItems(search, category);
 }
 
-QList<InventoryTransactionRecord> DatabaseManager::fetchInventoryTransactions(int itemId) const {
+Fetched<QList<InventoryTransactionRecord>> DatabaseManager::fetchInventoryTransactions(int itemId) const {
     return inventory().fetchInventoryTransactions(itemId);
 }
 
@@ -1203,16 +1216,16 @@ int DatabaseManager::countPresentToday(const QString &grade, const QString &stre
 
 // --- timetable, duties and relief
 
-QList<TimetableEntryRecord> DatabaseManager::fetchTimetableForTeacher(int teacherId,
+Fetched<QList<TimetableEntryRecord>> DatabaseManager::fetchTimetableForTeacher(int teacherId,
                                                                       const QString &weekday) const {
     return timetable().fetchTimetableForTeacher(teacherId, weekday);
 }
 
-QList<TimetableEntryRecord> DatabaseManager::fetchAllTimetableEntries() const {
+Fetched<QList<TimetableEntryRecord>> DatabaseManager::fetchAllTimetableEntries() const {
     return timetable().fetchAllTimetableEntries();
 }
 
-QList<TimetableEntryRecord> DatabaseManager::fetchTimetableForGrade(const QString &grade) const {
+Fetched<QList<TimetableEntryRecord>> DatabaseManager::fetchTimetableForGrade(const QString &grade) const {
     return timetable().fetchTimetableForGrade(grade);
 }
 
@@ -1228,7 +1241,7 @@ bool DatabaseManager::clearTimetable() {
     return timetable().clearTimetable();
 }
 
-QList<TeacherDutyRecord> DatabaseManager::fetchTeacherDuties(const QString &week) const {
+Fetched<QList<TeacherDutyRecord>> DatabaseManager::fetchTeacherDuties(const QString &week) const {
     return timetable().fetchTeacherDuties(week);
 }
 
@@ -1236,11 +1249,11 @@ bool DatabaseManager::saveTeacherDuty(const TeacherDutyRecord &duty, QString *er
     return timetable().saveTeacherDuty(duty, error);
 }
 
-bool DatabaseManager::clearTeacherDuties() {
-    return timetable().clearTeacherDuties();
+bool DatabaseManager::clearTeacherDuties(QString *error) {
+    return timetable().clearTeacherDuties(error);
 }
 
-QList<ReliefAssignmentRecord> DatabaseManager::fetchReliefAssignments(const QString &date) const {
+Fetched<QList<ReliefAssignmentRecord>> DatabaseManager::fetchReliefAssignments(const QString &date) const {
     return timetable().fetchReliefAssignments(date);
 }
 

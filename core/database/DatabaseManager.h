@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/accounts/UserRecord.h"
+#include "core/database/Fetched.h"
 #include "core/database/RecordPage.h"
 #include "core/util/ImportProgress.h"
 
@@ -209,6 +210,8 @@ public:
 
     // --- settings and module flags
     QString getSetting(const QString &key, const QString &defaultValue = QString()) const;
+    // The setting read for a writer: a read that failed is a failure, never the default.
+    Fetched<QString> readSetting(const QString &key, const QString &defaultValue = QString()) const;
     bool setSetting(const QString &key, const QString &value);
     // Deletes the key's row; its readers get their default again. error says why it failed.
     bool deleteSetting(const QString &key, QString *error = nullptr);
@@ -222,10 +225,10 @@ public:
     void setCampusName(const QString &name);
 
     // --- learner register (balance and fee lock computed on reading)
-    QList<StudentRecord> fetchStudents(const QString &search, const QString &grade, const QString &status,
-                                       QString *error = nullptr) const;
-    StudentRecord fetchStudentById(int id, QString *error = nullptr) const;
-    QList<StudentRecord> fetchActiveStudentsForClass(const QString &grade, const QString &stream) const;
+    Fetched<QList<StudentRecord>> fetchStudents(const QString &search, const QString &grade,
+                                                const QString &status) const;
+    Fetched<StudentRecord> fetchStudentById(int id) const;
+    Fetched<QList<StudentRecord>> fetchActiveStudentsForClass(const QString &grade, const QString &stream) const;
     bool saveStudent(const StudentRecord &record, QString *error = nullptr);
     bool deleteStudent(int id, QString *error = nullptr);
     int countActiveStudents() const;
@@ -238,28 +241,31 @@ public:
     // Store-only roles are refused, as by every fee writer.
     bool setFeeLockThreshold(Money threshold);
     bool setFeeLockEnabled(bool enabled);
-    bool isStudentFeeLocked(int id) const;
+    Fetched<bool> isStudentFeeLocked(int id) const;
     // An empty role stands for the signed-in user's role.
-    bool canReleaseReportCard(int id, const QString &role = QString()) const;
+    Fetched<bool> canReleaseReportCard(int id, const QString &role = QString()) const;
 
     // --- teacher scope
     bool learnerInScope(const StudentRecord &learner, const TeacherScope &scope) const;
     TeacherScope resolveTeacherScope(const UserRecord &user) const;
-    QList<StudentRecord> fetchStudentsForUser(const UserRecord &user, const QString &search,
-                                              const QString &grade, const QString &stream,
-                                              const QString &status, QString *error = nullptr) const;
+    Fetched<QList<StudentRecord>> fetchStudentsForUser(const UserRecord &user, const QString &search,
+                                                       const QString &grade, const QString &stream,
+                                                       const QString &status) const;
 
     // --- classes, streams and subjects
     // The "academic_year" setting, defaulting to the current calendar year.
     QString academicYearSetting() const;
+    // The term and year a writer files a row under (see SettingsStore::readTerm).
+    Fetched<QString> readTermSetting(const QString &defaultTerm = QStringLiteral("Term 1")) const;
+    Fetched<QString> readAcademicYearSetting() const;
     QList<ClassStreamRecord> fetchClassStreams(const QString &search, const QString &curriculum) const;
     bool saveClassStream(const ClassStreamRecord &record, QString *error = nullptr);
     bool deleteClassStream(int id, QString *error = nullptr);
     bool batchGenerateClassStreams(const QStringList &gradeLevels, const QStringList &streamNames,
                                    int capacity, QString *error = nullptr,
                                    const QString &curriculum = QString());
-    QList<SubjectRecord> fetchSubjects(const QString &search, const QString &department,
-                                       const QString &category, const QString &curriculum) const;
+    Fetched<QList<SubjectRecord>> fetchSubjects(const QString &search, const QString &department,
+                                                const QString &category, const QString &curriculum) const;
     bool saveSubject(const SubjectRecord &record, QString *error = nullptr);
     bool deleteSubject(int id, QString *error = nullptr);
     bool toggleSubjectCategory(int id, QString *error = nullptr);
@@ -291,13 +297,13 @@ public:
                                          const ImportProgress &progress = {});
 
     // --- class results and the school-based assessment return
-    ClassResults buildClassResults(const QString &grade, const QString &stream, const QString &term,
+    Fetched<ClassResults> buildClassResults(const QString &grade, const QString &stream, const QString &term,
                                    const QString &academicYear, const QString &examType,
                                    const QString &curriculum) const;
-    QString exportSbaCsv(const QString &grade, const QString &term, const QString &academicYear,
+    Fetched<QString> exportSbaCsv(const QString &grade, const QString &term, const QString &academicYear,
                          const QString &subject) const;
     // The same results over the learners of the user's teacher scope only.
-    ClassResults buildClassResultsForUser(const UserRecord &user, const QString &grade, const QString &stream,
+    Fetched<ClassResults> buildClassResultsForUser(const UserRecord &user, const QString &grade, const QString &stream,
                                           const QString &term, const QString &academicYear,
                                           const QString &examType, const QString &curriculum) const;
 
@@ -320,16 +326,16 @@ public:
     int countPresentToday(const QString &grade, const QString &stream) const;
 
     // --- timetable, duties and relief
-    QList<TimetableEntryRecord> fetchTimetableForTeacher(int teacherId, const QString &weekday) const;
-    QList<TimetableEntryRecord> fetchAllTimetableEntries() const;
-    QList<TimetableEntryRecord> fetchTimetableForGrade(const QString &grade) const;
+    Fetched<QList<TimetableEntryRecord>> fetchTimetableForTeacher(int teacherId, const QString &weekday) const;
+    Fetched<QList<TimetableEntryRecord>> fetchAllTimetableEntries() const;
+    Fetched<QList<TimetableEntryRecord>> fetchTimetableForGrade(const QString &grade) const;
     bool saveTimetableEntry(const TimetableEntryRecord &entry, QString *error = nullptr);
     bool deleteTimetableSlot(const QString &grade, const QString &weekday, const QString &slot);
     bool clearTimetable();
-    QList<TeacherDutyRecord> fetchTeacherDuties(const QString &week) const;
+    Fetched<QList<TeacherDutyRecord>> fetchTeacherDuties(const QString &week) const;
     bool saveTeacherDuty(const TeacherDutyRecord &duty, QString *error = nullptr);
-    bool clearTeacherDuties();
-    QList<ReliefAssignmentRecord> fetchReliefAssignments(const QString &date) const;
+    bool clearTeacherDuties(QString *error);
+    Fetched<QList<ReliefAssignmentRecord>> fetchReliefAssignments(const QString &date) const;
     RecordPage<ReliefAssignmentRecord> fetchReliefAssignmentPage(const PageWindow &window) const;
     bool addReliefAssignment(const ReliefAssignmentRecord &relief, QString *error = nullptr);
 
@@ -397,7 +403,7 @@ public:
     // --- devices: the device register, biometric enrolments and the punch log
     bool saveHardwareDevice(const HardwareDeviceRecord &device, QString *error = nullptr);
     bool assignDeviceRole(const QString &deviceUid, const QString &role, bool isDefault);
-    QList<HardwareDeviceRecord> fetchHardwareDevices(const QString &category) const;
+    Fetched<QList<HardwareDeviceRecord>> fetchHardwareDevices(const QString &category) const;
     bool saveBiometricEnrollment(const BiometricEnrollmentRecord &enrollment, QString *error = nullptr);
     bool deleteBiometricEnrollment(int id);
     QList<BiometricEnrollmentRecord> fetchBiometricEnrollments(const QString &search) const;
@@ -414,8 +420,7 @@ public:
     bool saveGatePass(GatePassRecord &record, QString *error = nullptr);
     bool markGatePassReturned(int id, const QString &returnTime, QString *error = nullptr);
     bool deleteGatePass(int id);
-    QList<GatePassRecord> fetchGatePasses(const QString &status, const QString &search,
-                                          QString *error = nullptr) const;
+    Fetched<QList<GatePassRecord>> fetchGatePasses(const QString &status, const QString &search) const;
     RecordPage<GatePassRecord> fetchGatePassPage(const QString &status, const QString &search,
                                                  const PageWindow &window) const;
 
@@ -473,8 +478,8 @@ public:
     QString nextStockItemCode() const;
     bool saveInventoryItem(const InventoryItemRecord &item, QString *error = nullptr);
     bool recordStockMovement(const InventoryTransactionRecord &movement, QString *error = nullptr);
-    QList<InventoryItemRecord> fetchInventoryItems(const QString &search, const QString &category) const;
-    QList<InventoryTransactionRecord> fetchInventoryTransactions(int itemId) const;
+    Fetched<QList<InventoryItemRecord>> fetchInventoryItems(const QString &search, const QString &category) const;
+    Fetched<QList<InventoryTransactionRecord>> fetchInventoryTransactions(int itemId) const;
     int countLowStockItems() const;
     // --- staff registry and payroll
     // A new member (id 0 or less) gets a row and newId its id; every saved member gets a login
@@ -482,7 +487,7 @@ public:
     bool saveStaff(const StaffRecord &record, QString *error = nullptr, int *newId = nullptr);
     // Also switches off the member's login.
     bool deleteStaff(int id);
-    QList<StaffRecord> fetchStaff(const QString &search) const;
+    Fetched<QList<StaffRecord>> fetchStaff(const QString &search) const;
     static PayslipRecord computePayslip(const StaffRecord &staff, const QString &payPeriod, bool statutory,
                                         Money houseAllowance, Money transportAllowance, Money otherAllowance,
                                         Money otherDeduction);

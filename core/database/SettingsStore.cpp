@@ -1,5 +1,6 @@
 #include "core/database/SettingsStore.h"
 
+#include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
 #include "core/security/MachineKey.h"
 #include "core/util/Clock.h"
@@ -21,10 +22,52 @@ void SettingsStore::noteChanged() {
 }
 
 QString SettingsStore::value(const QString &key, const QString &defaultValue) const {
+    const Fetched<QString> stored = read(key, defaultValue);
+    return stored.ok() ? stored.value() : defaultValue;
+}
+
+Fetched<QString> SettingsStore::read(const QString &key, const QString &defaultValue) const {
     SqlQuery query(m_db, QStringLiteral("SELECT value FROM school_settings WHERE key = ?"));
     query.add(key);
-    if (query.exec() && query.next()) return query.text("value");
-    return defaultValue;
+    QString error;
+    if (!query.exec(&error)) return Fetched<QString>::failed(error);
+    if (query.next()) return Fetched<QString>::rows(query.text("value"));
+    if (query.failed()) return Fetched<QString>::failed(query.errorText());
+    return Fetched<QString>::rows(defaultValue);
+}
+
+Fetched<QString> SettingsStore::readTerm(const QString &defaultTerm) const {
+    Fetched<QString> term = read(QStringLiteral("current_term"), defaultTerm);
+    if (!term.ok()) return Fetched<QString>::failed(unreadSettingText(QStringLiteral("current term")));
+    return term;
+}
+
+Fetched<QString> SettingsStore::readAcademicYear() const {
+    Fetched<QString> year = read(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()));
+    if (!year.ok()) return Fetched<QString>::failed(unreadSettingText(QStringLiteral("academic year")));
+    return year;
+}
+
+bool SettingsStore::fillPeriod(QString *term, QString *year, QString *error, const QString &defaultTerm) const {
+    *term = term->trimmed();
+    *year = year->trimmed();
+    const auto fill = [error](QString *field, const Fetched<QString> &read) {
+        if (!read.ok()) {
+            if (error) *error = read.why();
+            return false;
+        }
+        *field = textOrEmpty(read.value());
+        return true;
+    };
+    if (term->isEmpty() && !fill(term, readTerm(defaultTerm))) return false;
+    if (year->isEmpty() && !fill(year, readAcademicYear())) return false;
+    return true;
+}
+
+QString unreadSettingText(const QString &setting) {
+    return QStringLiteral("The %1 could not be read from the school's settings, so nothing was saved. "
+                          "Please try again.")
+        .arg(setting);
 }
 
 bool SettingsStore::setValue(const QString &key, const QString &value, QString *error) {

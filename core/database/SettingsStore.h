@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/database/Fetched.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -12,8 +14,19 @@ public:
     explicit SettingsStore(QSqlDatabase db) : m_db(std::move(db)) {}
 
     // The stored text (a stored '' is the empty text), or defaultValue when the key is absent
-    // or the read failed.
+    // or the read failed: for what is only shown.
     QString value(const QString &key, const QString &defaultValue = QString()) const;
+    // The stored text, or defaultValue when the key is absent; a read that failed is a failure,
+    // never the default. For a writer that files a row under a setting.
+    Fetched<QString> read(const QString &key, const QString &defaultValue = QString()) const;
+    // "current_term" (defaultTerm when absent) and "academic_year" (the current calendar year when
+    // absent), read for a writer: a term it could not read is no reason to file under "Term 1".
+    Fetched<QString> readTerm(const QString &defaultTerm = QStringLiteral("Term 1")) const;
+    Fetched<QString> readAcademicYear() const;
+    // The period a writer files a row under: *term and *year as given (trimmed), each empty one
+    // read from the settings. False, with unreadSettingText in error, when one could not be read.
+    bool fillPeriod(QString *term, QString *year, QString *error,
+                    const QString &defaultTerm = QStringLiteral("Term 1")) const;
     bool setValue(const QString &key, const QString &value, QString *error = nullptr);
     // Deletes the key's row, so that readers fall back to their default again (a stored empty
     // text would be read as the value). Removing a key that has no row succeeds.
@@ -37,5 +50,9 @@ public:
 private:
     QSqlDatabase m_db;
 };
+
+// Why a writer stored nothing when a setting it files the row under (the term, the year, the
+// school's name) could not be read, at the desk and on a phone alike.
+QString unreadSettingText(const QString &setting);
 
 } // namespace quellora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/Fetched.h"
 #include "core/util/Money.h"
 
 #include <QList>
@@ -169,6 +170,18 @@ QList<std::invoke_result_t<Read, const SqlQuery &>> readRows(SqlQuery &query, Re
     const auto keep = [&](const SqlQuery &row) { rows.append(read(row)); };
     if (!forEachRow(query, keep, error)) rows.clear();
     return rows;
+}
+
+// readRows as a Fetched: the whole list, or the driver's text when the read failed at the start
+// or part-way.
+template <typename Read>
+Fetched<QList<std::invoke_result_t<Read, const SqlQuery &>>> fetchRows(SqlQuery &query, Read read) {
+    using Rows = QList<std::invoke_result_t<Read, const SqlQuery &>>;
+    Rows rows;
+    QString error;
+    const auto keep = [&](const SqlQuery &row) { rows.append(read(row)); };
+    if (!forEachRow(query, keep, &error)) return Fetched<Rows>::failed(error);
+    return Fetched<Rows>::rows(std::move(rows));
 }
 
 // The frame of reading rows into a list already held: place(query, row) puts the row at that

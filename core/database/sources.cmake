@@ -6,6 +6,7 @@ target_sources(quellora_core PRIVATE
     database/PagedRead.h
     database/AuditedChange.h
     database/AuditedChange.cpp
+    database/Fetched.h
     database/SqlQuery.h
     database/SqlQuery.cpp
     database/KeptRows.h

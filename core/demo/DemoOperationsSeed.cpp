@@ -57,8 +57,10 @@ void DemoSeed::seedOperations() {
     const SettingsStore store = settings();
     const QString term = store.value(QStringLiteral("current_term"), QStringLiteral("Term 3"));
     const QString year = store.value(QStringLiteral("academic_year"), QStringLiteral("2026"));
-    const QList<StudentRecord> learners =
+    const Fetched<QList<StudentRecord>> register_ =
         StudentStore(m_db, m_actor).fetchStudents(QString(), QString(), QStringLiteral("Active"));
+    if (!register_.ok()) return;
+    const QList<StudentRecord> &learners = register_.value();
     const auto learnerId = [&learners](int position) { return learners.at(position - 1).id; };
     const auto isEmpty = [this](const char *table) {
         return countTableRows(m_db, QString::fromLatin1(table)) == 0;
@@ -88,7 +90,8 @@ void DemoSeed::seedOperations() {
         inventory.saveInventoryItem(storeItem("STR-2026-003", "A4 200-Page Squared Exercise Books",
                                               "Exercise Books", "Cartons", 18, 8, 3600, "Kartasi Bookbinders",
                                               "Academic Bookroom", today));
-        for (const InventoryItemRecord &item : inventory.fetchInventoryItems(QString(), QString())) {
+        const Fetched<QList<InventoryItemRecord>> items = inventory.fetchInventoryItems(QString(), QString());
+        for (const InventoryItemRecord &item : items.ok() ? items.value() : QList<InventoryItemRecord>()) {
             if (item.item_code != QLatin1String("STR-2026-001")) continue;
             InventoryTransactionRecord issue;
             issue.item_id = item.id;

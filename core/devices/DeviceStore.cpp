@@ -110,7 +110,7 @@ bool DeviceStore::assignDeviceRole(const QString &deviceUid, const QString &role
     return transaction.commit();
 }
 
-QList<HardwareDeviceRecord> DeviceStore::fetchHardwareDevices(const QString &category) const {
+Fetched<QList<HardwareDeviceRecord>> DeviceStore::fetchHardwareDevices(const QString &category) const {
     const QString filter = category.trimmed();
     const bool byCategory = !filter.isEmpty() && filter != QLatin1String("ALL");
     SqlQuery query(m_db, QStringLiteral("SELECT id, device_uid, name, category, transport, endpoint, "
@@ -119,7 +119,7 @@ QList<HardwareDeviceRecord> DeviceStore::fetchHardwareDevices(const QString &cat
                              (byCategory ? QStringLiteral(" WHERE category = :c") : QString()) +
                              QLatin1String(" ORDER BY is_default DESC, category ASC, name ASC"));
     if (byCategory) query.bind(QStringLiteral(":c"), filter);
-    return readRows(query, [](const SqlQuery &q) {
+    return fetchRows(query, [](const SqlQuery &q) {
         HardwareDeviceRecord r;
         r.id = q.integer("id");
         r.device_uid = q.text("device_uid");

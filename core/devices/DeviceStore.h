@@ -27,7 +27,7 @@ public:
     // With the flag set, the device becomes the only default of the role.
     bool assignDeviceRole(const QString &deviceUid, const QString &role, bool isDefault);
     // Default devices first, then by category and name; "ALL" or an empty filter lists every one.
-    QList<HardwareDeviceRecord> fetchHardwareDevices(const QString &category) const;
+    Fetched<QList<HardwareDeviceRecord>> fetchHardwareDevices(const QString &category) const;
 
     // Keyed by the terminal's user number: enrolling a number again moves it to the new person.
     bool saveBiometricEnrollment(const BiometricEnrollmentRecord &enrollment, QString *error = nullptr);

@@ -234,8 +234,7 @@ int FeeLedgerStore::allocateBursaryBatch(const QString &sponsorName, const QStri
         row.payment_method = QStringLiteral("Bursary (%1)").arg(sponsor);
         row.reference_code =
             reference.trimmed().isEmpty() ? QStringLiteral("BURSARY-BATCH") : reference.trimmed();
-        row.term = schoolSettings.value(QStringLiteral("current_term"), QStringLiteral("Term 1"));
-        row.academic_year = schoolSettings.academicYear();
+        if (!schoolSettings.fillPeriod(&row.term, &row.academic_year, error)) return 0;
         row.tx_date = Clock::currentDate().toString(Qt::ISODate);
         row.recorded_by = m_actor.fullName.trimmed().isEmpty() ? QStringLiteral("Bursar") : m_actor.fullName;
         bookedReference = row.reference_code;

@@ -1,5 +1,6 @@
 #include "core/finance/MpesaStore.h"
 
+#include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
 #include "core/finance/FeeLedgerStore.h"
@@ -40,7 +41,16 @@ QList<MpesaStatementRow> MpesaStore::reconcileMpesaStatement(const QString &stat
                                                              QStringList *notes) const {
     QList<MpesaStatementRow> rows = parseMpesaStatement(statementText, Clock::currentDate(), notes);
     if (rows.isEmpty()) return rows;
-    const QList<StudentRecord> learners = StudentStore(m_db, m_actor).fetchStudents({}, {}, {});
+    // A register that could not be read would call every line's learner unknown.
+    const Fetched<QList<StudentRecord>> register_ = StudentStore(m_db, m_actor).fetchStudents({}, {}, {});
+    if (!register_.ok()) {
+        if (notes)
+            *notes << QStringLiteral("The learner register could not be read, so no line was matched (%1). "
+                                     "Please try again.")
+                          .arg(failureReason(register_.why()));
+        return {};
+    }
+    const QList<StudentRecord> &learners = register_.value();
     const QSet<QString> recorded = recordedCodes(m_db, m_actor, rows);
     const MpesaLearnerMatcher matcher(learners);
     for (MpesaStatementRow &row : rows) {
@@ -82,8 +92,7 @@ int MpesaStore::postMatchedMpesaRows(const QList<MpesaStatementRow> &rows, QStri
     FeeTransactionRecord payment;
     payment.tx_type = QStringLiteral("PAYMENT");
     payment.payment_method = QStringLiteral("M-Pesa Paybill");
-    payment.term = schoolSettings.value(QStringLiteral("current_term"), QStringLiteral("Term 1"));
-    payment.academic_year = schoolSettings.academicYear();
+    if (!schoolSettings.fillPeriod(&payment.term, &payment.academic_year, error)) return 0;
     payment.recorded_by = m_actor.fullName.isEmpty() ? QStringLiteral("Bursar") : m_actor.fullName;
     // A code posted since the statement was matched (at a desk, or from another statement) is
     // not posted again: the look-up is repeated under this transaction's write lock.

@@ -43,6 +43,11 @@ public:
         return withQuery(db, orderBy, [&](SqlQuery &query) { return readRows(query, read); });
     }
 
+    // The same rows as a Fetched: the whole list, or why it could not be read.
+    template <typename Read> auto fetched(const QSqlDatabase &db, const char *orderBy, Read read) const {
+        return withQuery(db, orderBy, [&](SqlQuery &query) { return fetchRows(query, read); });
+    }
+
     // The same rows read into a list already held (see readRowsInto); whether it changed.
     template <typename Record, typename Read, typename Same>
     bool rowsInto(const QSqlDatabase &db, const char *orderBy, QList<Record> *held, Read read,

@@ -157,17 +157,14 @@ bool GatePassStore::deleteGatePass(int id) {
     return remove.exec();
 }
 
-QList<GatePassRecord> GatePassStore::fetchGatePasses(const QString &status, const QString &search,
-                                                     QString *error) const {
-    if (!m_db.isOpen()) {
-        refuse(error, QStringLiteral("The database is not open."));
-        return {};
-    }
+Fetched<QList<GatePassRecord>> GatePassStore::fetchGatePasses(const QString &status,
+                                                              const QString &search) const {
+    if (!m_db.isOpen()) return Fetched<QList<GatePassRecord>>::failed(QStringLiteral("The database is not open."));
     const PassFilter filter = passFilter(status, search);
     SqlQuery query(m_db, kPassRows + filter.where + QLatin1String(" ORDER BY id DESC"));
     for (const QVariant &value : filter.values)
         query.add(value);
-    return readRows(query, readPass, error);
+    return fetchRows(query, readPass);
 }
 
 RecordPage<GatePassRecord> GatePassStore::fetchGatePassPage(const QString &status, const QString &search,

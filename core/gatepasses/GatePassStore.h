@@ -30,8 +30,7 @@ public:
     bool deleteGatePass(int id);
     // Newest first. "All Statuses" or an empty status lists every pass; the search matches
     // name, admission number, reason or pass type anywhere.
-    QList<GatePassRecord> fetchGatePasses(const QString &status, const QString &search,
-                                          QString *error = nullptr) const;
+    Fetched<QList<GatePassRecord>> fetchGatePasses(const QString &status, const QString &search) const;
     // The same list a page at a time, with how many passes pass the filters in all: a school's
     // years of exeats are never read whole to show one screen of them.
     RecordPage<GatePassRecord> fetchGatePassPage(const QString &status, const QString &search,

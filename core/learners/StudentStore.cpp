@@ -118,8 +118,9 @@ bool StudentStore::mayChangeLearners(QString *error) const {
     return refuse(error, AccessPolicy::enrolmentRefusal(m_actor.role));
 }
 
-QList<StudentRecord> StudentStore::fetchStudents(const QString &search, const QString &grade,
-                                                 const QString &status, QString *error) const {
+Fetched<QList<StudentRecord>> StudentStore::fetchStudents(const QString &search, const QString &grade,
+                                                          const QString &status) const {
+    using Read = Fetched<QList<StudentRecord>>;
     QList<StudentRecord> students;
     StudentRowReader reader(readFeeLockPolicy(settings()));
 
@@ -138,68 +139,76 @@ QList<StudentRecord> StudentStore::fetchStudents(const QString &search, const QS
     if (!needle.isEmpty()) query.bind(QStringLiteral(":search"), QStringLiteral("%%1%").arg(needle));
     if (byGrade) query.bind(QStringLiteral(":grade"), grade);
     if (byStatus) query.bind(QStringLiteral(":status"), status);
-    if (!query.exec(error)) return students;
+    QString error;
+    if (!query.exec(&error)) return Read::failed(error);
     // Room for the whole register at once: grown record by record, a list of thousands of
     // learners would be copied a dozen times over as it fills.
     students.reserve(queryScalar(m_db, QStringLiteral("SELECT COUNT(*) FROM students")).toInt());
     while (query.next())
         students.append(reader.read(query));
-    if (query.failed()) {
-        if (error) *error = query.errorText();
-        return {};
-    }
+    if (query.failed()) return Read::failed(query.errorText());
     if (students.size() < students.capacity() / 2) students.squeeze();
-    return students;
+    return Read::rows(std::move(students));
 }
 
-StudentRecord StudentStore::fetchStudentById(int id, QString *error) const {
-    if (id < 1) return {};
+Fetched<StudentRecord> StudentStore::fetchStudentById(int id) const {
+    if (id < 1) return Fetched<StudentRecord>::rows({});
     StudentRowReader reader(readFeeLockPolicy(settings()));
     SqlQuery query(m_db, kStudentColumns + QLatin1String(" WHERE s.id = ?"));
     query.add(id);
-    if (!query.exec(error)) return {};
-    if (!query.next()) {
-        if (query.failed() && error) *error = query.errorText();
-        return {};
-    }
-    return reader.read(query);
+    StudentRecord learner;
+    bool found = false;
+    QString error;
+    if (!readOneRow(query, [&reader](const SqlQuery &q) { return reader.read(q); }, &learner, &found, &error))
+        return Fetched<StudentRecord>::failed(error);
+    return Fetched<StudentRecord>::rows(std::move(learner));
 }
 
-QList<StudentRecord> StudentStore::fetchActiveStudentsForClass(const QString &grade,
-                                                               const QString &stream) const {
-    QList<StudentRecord> students = fetchStudents(QString(), grade, QStringLiteral("Active"));
-    if (!streamFilterSet(stream)) return students;
+Fetched<QList<StudentRecord>> StudentStore::fetchActiveStudentsForClass(const QString &grade,
+                                                                        const QString &stream) const {
+    Fetched<QList<StudentRecord>> read = fetchStudents(QString(), grade, QStringLiteral("Active"));
+    if (!read.ok() || !streamFilterSet(stream)) return read;
+    QList<StudentRecord> students = std::move(read).value();
     students.removeIf(
         [&stream](const StudentRecord &s) { return s.stream.compare(stream, Qt::CaseInsensitive) != 0; });
-    return students;
+    return Fetched<QList<StudentRecord>>::rows(std::move(students));
 }
 
-QList<StudentRecord> StudentStore::fetchStudentsForUser(const UserRecord &user, const QString &search,
-                                                        const QString &grade, const QString &stream,
-                                                        const QString &status, QString *error) const {
+Fetched<QList<StudentRecord>> StudentStore::fetchStudentsForUser(const UserRecord &user, const QString &search,
+                                                                 const QString &grade, const QString &stream,
+                                                                 const QString &status) const {
+    using Read = Fetched<QList<StudentRecord>>;
     const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
-    if (scopeUnread(scope, error)) return {};
+    QString error;
+    if (scopeUnread(scope, &error)) return Read::failed(error);
     // A teacher bound to no staff row sees nobody; the register need not be read at all.
-    if (scope.restricted && scope.staff_id <= 0) return {};
+    if (scope.restricted && scope.staff_id <= 0) return Read::rows({});
 
-    QList<StudentRecord> students = fetchStudents(search, grade, status, error);
+    Read read = fetchStudents(search, grade, status);
+    if (!read.ok()) return read;
+    QList<StudentRecord> students = std::move(read).value();
     const bool byStream = streamFilterSet(stream);
     students.removeIf([&](const StudentRecord &s) {
         if (byStream && s.stream.compare(stream, Qt::CaseInsensitive) != 0) return true;
         return !learnerInScope(s, scope);
     });
-    return students;
+    return Read::rows(std::move(students));
 }
 
-QList<StudentRecord> StudentStore::fetchLearnerChoicesForUser(const UserRecord &user) const {
+Fetched<QList<StudentRecord>> StudentStore::fetchLearnerChoicesForUser(const UserRecord &user) const {
+    using Read = Fetched<QList<StudentRecord>>;
     const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
-    if (scope.restricted && scope.staff_id <= 0) return {};
-    QList<StudentRecord> learners = fetchLearnerChoices();
+    QString error;
+    if (scopeUnread(scope, &error)) return Read::failed(error);
+    if (scope.restricted && scope.staff_id <= 0) return Read::rows({});
+    Read read = fetchLearnerChoices();
+    if (!read.ok()) return read;
+    QList<StudentRecord> learners = std::move(read).value();
     learners.removeIf([&scope](const StudentRecord &s) { return !learnerInScope(s, scope); });
-    return learners;
+    return Read::rows(std::move(learners));
 }
 
-QList<StudentRecord> StudentStore::fetchLearnerChoices(QString *error) const {
+Fetched<QList<StudentRecord>> StudentStore::fetchLearnerChoices() const {
     SqlQuery query(m_db, QStringLiteral("SELECT id, admission_no, full_name, grade_level, stream, status "
                                         "FROM students ORDER BY admission_no ASC"));
     const auto read = [](const SqlQuery &q) {
@@ -212,23 +221,27 @@ QList<StudentRecord> StudentStore::fetchLearnerChoices(QString *error) const {
         r.status = q.text("status");
         return r;
     };
-    return readRows(query, read, error);
+    return fetchRows(query, read);
 }
 
 int StudentStore::countActiveStudents() const {
     return queryScalar(m_db, QStringLiteral("SELECT COUNT(*) FROM students WHERE status = 'Active'")).toInt();
 }
 
-bool StudentStore::isStudentFeeLocked(int id) const {
+Fetched<bool> StudentStore::isStudentFeeLocked(int id) const {
     // The one-row read applies the same stored-flag and balance rule as the register.
-    const StudentRecord learner = fetchStudentById(id);
-    return learner.id >= 1 && learner.fee_locked;
+    const Fetched<StudentRecord> learner = fetchStudentById(id);
+    if (!learner.ok()) return failedAs<bool>(learner);
+    return Fetched<bool>::rows(learner.value().id >= 1 && learner.value().fee_locked);
 }
 
-bool StudentStore::canReleaseReportCard(int id, const QString &role) const {
+Fetched<bool> StudentStore::canReleaseReportCard(int id, const QString &role) const {
     const QString effectiveRole = role.isEmpty() ? m_actor.role : role;
-    if (AccessPolicy::isPrincipalOrAdmin(effectiveRole)) return true;
-    return AccessPolicy::canReleaseReportCard(effectiveRole, isStudentFeeLocked(id));
+    if (AccessPolicy::isPrincipalOrAdmin(effectiveRole)) return Fetched<bool>::rows(true);
+    // A balance that could not be read releases no card.
+    const Fetched<bool> locked = isStudentFeeLocked(id);
+    if (!locked.ok()) return locked;
+    return Fetched<bool>::rows(AccessPolicy::canReleaseReportCard(effectiveRole, locked.value()));
 }
 
 bool StudentStore::saveStudent(const StudentRecord &record, QString *error) {
@@ -385,11 +398,16 @@ bool StudentStore::markStudentLeft(int id, QString *error) {
 
 bool StudentStore::exportKnecCandidatesCsv(const QString &series, const QString &grade, const QString &path,
                                            int *count, QString *error) const {
-    const QList<StudentRecord> learners =
+    // A register or centre code that could not be read writes no file of nobody, nor one under
+    // the sample centre.
+    const Fetched<QList<StudentRecord>> read =
         fetchStudentsForUser(m_actor, QString(), grade, QString(), QStringLiteral("Active"));
-
-    const QString centre =
-        settings().value(QStringLiteral("knec_centre_code"), QStringLiteral("KE-CENTRE-001"));
+    if (!read.ok()) return refuse(error, read.why());
+    const QList<StudentRecord> &learners = read.value();
+    const Fetched<QString> centreRead =
+        settings().read(QStringLiteral("knec_centre_code"), QStringLiteral("KE-CENTRE-001"));
+    if (!centreRead.ok()) return refuse(error, unreadSettingText(QStringLiteral("centre code")));
+    const QString centre = centreRead.value();
     const QString examSeries = series.trimmed().isEmpty() ? QStringLiteral("KJSEA") : series.trimmed();
 
     QString text = QStringLiteral("CentreCode,ExamSeries,AdmissionNo,NEMIS_UPI,KNEC_AssessmentNo,BirthCertNo,"

@@ -36,26 +36,27 @@ class StudentStore : public DataStore {
 public:
     StudentStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
 
-    // A read that fails gives an empty list or record with the driver's text in error, so a
-    // caller can tell a register it could not read from one that holds nobody.
-    QList<StudentRecord> fetchStudents(const QString &search, const QString &grade, const QString &status,
-                                       QString *error = nullptr) const;
-    StudentRecord fetchStudentById(int id, QString *error = nullptr) const;
-    QList<StudentRecord> fetchActiveStudentsForClass(const QString &grade, const QString &stream) const;
-    QList<StudentRecord> fetchStudentsForUser(const UserRecord &user, const QString &search,
-                                              const QString &grade, const QString &stream,
-                                              const QString &status, QString *error = nullptr) const;
+    // Each read answers the register or why it could not be read, so no caller takes a register
+    // it could not read for one that holds nobody.
+    Fetched<QList<StudentRecord>> fetchStudents(const QString &search, const QString &grade,
+                                                const QString &status) const;
+    // A learner who is not on the register reads as a record with id 0.
+    Fetched<StudentRecord> fetchStudentById(int id) const;
+    Fetched<QList<StudentRecord>> fetchActiveStudentsForClass(const QString &grade, const QString &stream) const;
+    Fetched<QList<StudentRecord>> fetchStudentsForUser(const UserRecord &user, const QString &search,
+                                                       const QString &grade, const QString &stream,
+                                                       const QString &status) const;
     // The learners fetchStudentsForUser lists with no filter, in the same order, carrying only
     // what a chooser shows and the scope needs (id, admission number, name, grade, stream,
     // status): a chooser of the whole register has no use for balances.
-    QList<StudentRecord> fetchLearnerChoicesForUser(const UserRecord &user) const;
+    Fetched<QList<StudentRecord>> fetchLearnerChoicesForUser(const UserRecord &user) const;
     // The same for the whole register, every status, whoever asks.
-    QList<StudentRecord> fetchLearnerChoices(QString *error = nullptr) const;
+    Fetched<QList<StudentRecord>> fetchLearnerChoices() const;
     int countActiveStudents() const;
 
-    bool isStudentFeeLocked(int id) const;
+    Fetched<bool> isStudentFeeLocked(int id) const;
     // An empty role stands for the acting user's role.
-    bool canReleaseReportCard(int id, const QString &role) const;
+    Fetched<bool> canReleaseReportCard(int id, const QString &role) const;
 
     // Enrolling, editing and deleting need one of the enrolment roles; the program itself
     // (nobody signed in: seeds, start-up) may too.

@@ -200,7 +200,12 @@ int PayrollStore::generateMonthlyPayroll(const QString &payPeriod, bool statutor
         return 0;
     }
     // Read under the write lock, so a slip paid at another desk meanwhile is seen as paid.
-    const QList<StaffRecord> staff = StaffStore(m_db, m_actor).fetchStaff(QString());
+    const Fetched<QList<StaffRecord>> members = StaffStore(m_db, m_actor).fetchStaff(QString());
+    if (!members.ok()) {
+        if (error) *error = members.why();
+        return 0;
+    }
+    const QList<StaffRecord> &staff = members.value();
     QList<PayslipRecord> earlier = fetchPayslips(period);
     QHash<int, PayslipRecord> existing;
     for (const PayslipRecord &slip : std::as_const(earlier))

@@ -222,17 +222,17 @@ bool StaffStore::markStaffLeft(int id, QString *error) {
     });
 }
 
-QList<StaffRecord> StaffStore::fetchStaff(const QString &search) const {
+Fetched<QList<StaffRecord>> StaffStore::fetchStaff(const QString &search) const {
     QList<StaffRecord> staff;
-    refreshStaff(&staff, search);
-    return staff;
+    const Fetched<bool> read = refreshStaff(&staff, search);
+    if (!read.ok()) return failedAs<QList<StaffRecord>>(read);
+    return Fetched<QList<StaffRecord>>::rows(std::move(staff));
 }
 
-bool StaffStore::refreshStaff(QList<StaffRecord> *staff, const QString &search) const {
+Fetched<bool> StaffStore::refreshStaff(QList<StaffRecord> *staff, const QString &search) const {
     if (!m_db.isOpen()) {
-        const bool changed = !staff->isEmpty();
         staff->clear();
-        return changed;
+        return Fetched<bool>::failed(QStringLiteral("The database is not open."));
     }
     const QString needle = search.trimmed();
     QString sql = QStringLiteral("SELECT id, staff_no, full_name, tsc_number, role_department, phone, email, "
@@ -247,7 +247,10 @@ bool StaffStore::refreshStaff(QList<StaffRecord> *staff, const QString &search) 
     sql += QLatin1String(" ORDER BY staff_no ASC");
     SqlQuery query(m_db, sql);
     if (!needle.isEmpty()) query.bind(QStringLiteral(":s"), QStringLiteral("%%1%").arg(needle));
-    return readRowsKeepingOrder(query, staff, readStaff, readsAs);
+    QString error;
+    const bool changed = readRowsKeepingOrder(query, staff, readStaff, readsAs, &error);
+    if (query.failed()) return Fetched<bool>::failed(error);
+    return Fetched<bool>::rows(changed);
 }
 
 } // namespace quellora

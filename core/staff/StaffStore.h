@@ -36,10 +36,11 @@ public:
     static QString payslipsKeptText(const StaffRecord &member, int payslips);
     // Ordered by staff number as text. The search looks in name, staff and registration
     // numbers, department, class and subjects; never in phone, e-mail or user name.
-    QList<StaffRecord> fetchStaff(const QString &search) const;
+    Fetched<QList<StaffRecord>> fetchStaff(const QString &search) const;
     // fetchStaff read again into the list held, as the registry refreshes: a member who reads as
-    // the one held on that row keeps the record, texts and all. Whether the list changed.
-    bool refreshStaff(QList<StaffRecord> *staff, const QString &search) const;
+    // the one held on that row keeps the record, texts and all. Whether the list changed; a
+    // failed read empties the list.
+    Fetched<bool> refreshStaff(QList<StaffRecord> *staff, const QString &search) const;
 
     // The login user name the registry gives a member: the typed user name, else the last word
     // of the name, else the staff number; lower case.

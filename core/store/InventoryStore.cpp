@@ -177,9 +177,9 @@ bool InventoryStore::recordStockMovement(const InventoryTransactionRecord &movem
     return audit().append(QStringLiteral("INVENTORY_TX"), details, error) && transaction.commit(error);
 }
 
-QList<InventoryItemRecord> InventoryStore::fetchInventoryItems(const QString &search,
-                                                               const QString &category) const {
-    return itemsUnder(search, category).rows(m_db, "item_name ASC", readItem);
+Fetched<QList<InventoryItemRecord>> InventoryStore::fetchInventoryItems(const QString &search,
+                                                                        const QString &category) const {
+    return itemsUnder(search, category).fetched(m_db, "item_name ASC", readItem);
 }
 
 bool InventoryStore::refreshInventoryItems(QList<InventoryItemRecord> *items, const QString &search,
@@ -194,14 +194,14 @@ std::optional<InventoryItemRecord> InventoryStore::fetchInventoryItem(int id) co
     return readItem(query);
 }
 
-QList<InventoryTransactionRecord> InventoryStore::fetchInventoryTransactions(int itemId) const {
+Fetched<QList<InventoryTransactionRecord>> InventoryStore::fetchInventoryTransactions(int itemId) const {
     SqlQuery query(
         m_db, QStringLiteral("SELECT id, item_id, item_code, item_name, tx_type, quantity, recipient_name, "
                              "recipient_role, recorded_by, tx_date, notes FROM inventory_transactions") +
                   (itemId > 0 ? QStringLiteral(" WHERE item_id = ?") : QString()) +
                   QLatin1String(" ORDER BY id DESC LIMIT 200"));
     if (itemId > 0) query.add(itemId);
-    return readRows(query, [](const SqlQuery &q) {
+    return fetchRows(query, [](const SqlQuery &q) {
         InventoryTransactionRecord r;
         r.id = q.integer("id");
         r.item_id = q.integer("item_id");

@@ -1,6 +1,7 @@
 #include "core/timetable/TimetableStore.h"
 
 #include "core/database/DataHelpers.h"
+#include "core/database/OneRow.h"
 #include "core/database/PagedRead.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
@@ -107,7 +108,7 @@ bool LessonWriter::save(const TimetableEntryRecord &entry, QString *error) {
     return transaction.commit(error);
 }
 
-QList<TimetableEntryRecord> TimetableStore::fetchTimetableForTeacher(int teacherId,
+Fetched<QList<TimetableEntryRecord>> TimetableStore::fetchTimetableForTeacher(int teacherId,
                                                                      const QString &weekday) const {
     const QString day = weekday.trimmed();
     SqlQuery query(m_db, kTimetableColumns + QLatin1String(" WHERE t.teacher_id = ?") +
@@ -115,41 +116,47 @@ QList<TimetableEntryRecord> TimetableStore::fetchTimetableForTeacher(int teacher
                              QLatin1String(" ORDER BY t.slot_label ASC, t.id ASC"));
     query.add(teacherId);
     if (!day.isEmpty()) query.add(day);
-    return readRows(query, readLesson);
+    return fetchRows(query, readLesson);
 }
 
-QList<TimetableEntryRecord> TimetableStore::fetchAllTimetableEntries() const {
+Fetched<QList<TimetableEntryRecord>> TimetableStore::fetchAllTimetableEntries() const {
     SqlQuery query(m_db,
                    kTimetableColumns +
                        QLatin1String(" ORDER BY t.grade_level ASC, t.day_of_week ASC, t.slot_label ASC"));
-    return readRows(query, readLesson);
+    return fetchRows(query, readLesson);
 }
 
-QList<TimetableEntryRecord> TimetableStore::fetchTimetableForDay(const QString &weekday) const {
+Fetched<QList<TimetableEntryRecord>> TimetableStore::fetchTimetableForDay(const QString &weekday) const {
     SqlQuery query(m_db, kTimetableColumns + QLatin1String(" WHERE t.day_of_week = ? ORDER BY t.teacher_id "
                                                            "ASC, t.slot_label ASC, t.id ASC"));
     query.add(weekday.trimmed());
-    return readRows(query, readLesson);
+    return fetchRows(query, readLesson);
 }
 
-QList<TimetableEntryRecord> TimetableStore::fetchTimetableForGrade(const QString &grade) const {
+Fetched<QList<TimetableEntryRecord>> TimetableStore::fetchTimetableForGrade(const QString &grade) const {
     SqlQuery query(m_db, kTimetableColumns + QLatin1String(" WHERE t.grade_level = ?"));
     query.add(textOrEmpty(grade));
-    return readRows(query, readLesson);
+    return fetchRows(query, readLesson);
 }
 
-StaffRecord TimetableStore::fetchStatusMember(int staffId) const {
+Fetched<StaffRecord> TimetableStore::fetchStatusMember(int staffId) const {
     SqlQuery query(m_db, staffId > 0
                              ? QStringLiteral("SELECT id, full_name, assigned_class FROM staff WHERE id = ?")
                              : QStringLiteral("SELECT id, full_name, assigned_class FROM staff ORDER BY "
                                               "staff_no ASC LIMIT 1"));
     if (staffId > 0) query.add(staffId);
     StaffRecord member;
-    if (!query.exec() || !query.next()) return member;
-    member.id = query.integer("id");
-    member.full_name = query.text("full_name");
-    member.assigned_class = query.text("assigned_class");
-    return member;
+    bool found = false;
+    QString error;
+    const auto read = [](const SqlQuery &q) {
+        StaffRecord r;
+        r.id = q.integer("id");
+        r.full_name = q.text("full_name");
+        r.assigned_class = q.text("assigned_class");
+        return r;
+    };
+    if (!readOneRow(query, read, &member, &found, &error)) return Fetched<StaffRecord>::failed(error);
+    return Fetched<StaffRecord>::rows(member);
 }
 
 bool TimetableStore::saveTimetableEntry(const TimetableEntryRecord &entry, QString *error) {
@@ -167,7 +174,7 @@ bool TimetableStore::clearTimetable() {
     return execStatement(m_db, QStringLiteral("DELETE FROM timetable_entries"));
 }
 
-QList<TeacherDutyRecord> TimetableStore::fetchTeacherDuties(const QString &week) const {
+Fetched<QList<TeacherDutyRecord>> TimetableStore::fetchTeacherDuties(const QString &week) const {
     const QString filter = week.trimmed();
     SqlQuery query(
         m_db,
@@ -178,7 +185,7 @@ QList<TeacherDutyRecord> TimetableStore::fetchTeacherDuties(const QString &week)
             (filter.isEmpty() ? QString() : QStringLiteral(" WHERE d.week_label LIKE :w")) +
             QLatin1String(" ORDER BY d.id ASC"));
     if (!filter.isEmpty()) query.bind(QStringLiteral(":w"), QStringLiteral("%%1%").arg(filter));
-    return readRows(query, readDuty);
+    return fetchRows(query, readDuty);
 }
 
 bool TimetableStore::saveTeacherDuty(const TeacherDutyRecord &duty, QString *error) {
@@ -203,8 +210,8 @@ bool TimetableStore::saveTeacherDuty(const TeacherDutyRecord &duty, QString *err
     return query.exec(error);
 }
 
-bool TimetableStore::clearTeacherDuties() {
-    return execStatement(m_db, QStringLiteral("DELETE FROM teacher_duties"));
+bool TimetableStore::clearTeacherDuties(QString *error) {
+    return execStatement(m_db, QStringLiteral("DELETE FROM teacher_duties"), error);
 }
 
 namespace {
@@ -218,12 +225,12 @@ const QString kReliefRows = QStringLiteral(
 
 } // namespace
 
-QList<ReliefAssignmentRecord> TimetableStore::fetchReliefAssignments(const QString &date) const {
+Fetched<QList<ReliefAssignmentRecord>> TimetableStore::fetchReliefAssignments(const QString &date) const {
     const QString day = date.trimmed();
     SqlQuery query(m_db, kReliefRows + (day.isEmpty() ? QString() : QStringLiteral(" WHERE r.date_iso = ?")) +
                              QLatin1String(" ORDER BY r.id DESC"));
     if (!day.isEmpty()) query.add(day);
-    return readRows(query, readRelief);
+    return fetchRows(query, readRelief);
 }
 
 RecordPage<ReliefAssignmentRecord> TimetableStore::fetchReliefAssignmentPage(const PageWindow &window) const {

@@ -34,27 +34,27 @@ public:
     TimetableStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
 
     // An empty weekday gives the teacher's whole week.
-    QList<TimetableEntryRecord> fetchTimetableForTeacher(int teacherId, const QString &weekday) const;
-    QList<TimetableEntryRecord> fetchAllTimetableEntries() const;
+    Fetched<QList<TimetableEntryRecord>> fetchTimetableForTeacher(int teacherId, const QString &weekday) const;
+    Fetched<QList<TimetableEntryRecord>> fetchAllTimetableEntries() const;
     // Every lesson of one weekday, each teacher's in slot order: a whole staff room's day in one
     // read, as the teachers' live statuses need it.
-    QList<TimetableEntryRecord> fetchTimetableForDay(const QString &weekday) const;
-    QList<TimetableEntryRecord> fetchTimetableForGrade(const QString &grade) const;
+    Fetched<QList<TimetableEntryRecord>> fetchTimetableForDay(const QString &weekday) const;
+    Fetched<QList<TimetableEntryRecord>> fetchTimetableForGrade(const QString &grade) const;
     // The member of staff a teacher's live status describes, with only the id, name and homeroom
     // read; with a staff id of 0 or less the first member by staff number. Id 0 when there is none.
-    StaffRecord fetchStatusMember(int staffId) const;
+    Fetched<StaffRecord> fetchStatusMember(int staffId) const;
     // Refused with the clash named when the teacher already teaches another grade in that slot.
     bool saveTimetableEntry(const TimetableEntryRecord &entry, QString *error = nullptr);
     bool deleteTimetableSlot(const QString &grade, const QString &weekday, const QString &slot);
     bool clearTimetable();
 
     // An empty week gives every duty; otherwise the week labels containing it.
-    QList<TeacherDutyRecord> fetchTeacherDuties(const QString &week) const;
+    Fetched<QList<TeacherDutyRecord>> fetchTeacherDuties(const QString &week) const;
     bool saveTeacherDuty(const TeacherDutyRecord &duty, QString *error = nullptr);
-    bool clearTeacherDuties();
+    bool clearTeacherDuties(QString *error);
 
     // Newest first; an empty date gives every relief lesson.
-    QList<ReliefAssignmentRecord> fetchReliefAssignments(const QString &date) const;
+    Fetched<QList<ReliefAssignmentRecord>> fetchReliefAssignments(const QString &date) const;
     // One page of every relief lesson, newest first: a school's years of cover are read a page
     // at a time.
     RecordPage<ReliefAssignmentRecord> fetchReliefAssignmentPage(const PageWindow &window) const;

@@ -10,6 +10,7 @@ namespace {
 
 std::atomic<DiskFault> g_fault{DiskFault::None};
 std::atomic<qint64> g_room{0};
+std::atomic<bool> g_noHardLinks{false};
 
 } // namespace
 
@@ -34,6 +35,18 @@ bool flushToDisk(int fd) {
     }
     if (::fsync(fd) == 0) return true;
     return errno == EINVAL || errno == ENOSYS || errno == ENOTSUP;
+}
+
+void setHardLinksRefused(bool refused) {
+    g_noHardLinks.store(refused);
+}
+
+int linkFile(const char *existing, const char *newName) {
+    if (g_noHardLinks.load(std::memory_order_relaxed)) {
+        errno = EPERM;
+        return -1;
+    }
+    return ::link(existing, newName);
 }
 
 bool diskMayFill() {

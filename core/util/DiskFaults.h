@@ -29,4 +29,10 @@ bool flushWillFail();
 // Whether the flush of a folder (a name given in it made lasting) is to fail.
 bool folderFlushWillFail();
 
+// A file system without hard links (a FAT or exFAT stick): while set, linkFile fails with EPERM
+// as link() does there. Independent of the fault above.
+void setHardLinksRefused(bool refused);
+// link(2), or its refusal on a file system set to have no hard links.
+int linkFile(const char *existing, const char *newName);
+
 } // namespace quellora

@@ -69,10 +69,60 @@ QByteArray linkBeside(const QString &path) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name =
             QFile::encodeName(target.absolutePath() + u'/' + atomicWriteTemporaryName(target.fileName()));
-        if (::link(native.constData(), name.constData()) == 0) return name;
+        if (linkFile(native.constData(), name.constData()) == 0) return name;
         if (errno != EEXIST) return {};
     }
     return {};
+}
+
+// The file path holds now, copied whole and flushed under a temporary's name beside it, for a
+// folder that cannot give it a second name. Empty, with errno set, when the copy failed.
+QByteArray copyBeside(const QString &path, mode_t mode) {
+    const int source = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (source < 0) return {};
+    QString copy;
+    const int fd = createBeside(path, mode & 0700, &copy);
+    if (fd < 0) {
+        const int error = errno;
+        ::close(source);
+        errno = error;
+        return {};
+    }
+    const QByteArray name = QFile::encodeName(copy);
+    bool copied = ::fchmod(fd, mode) == 0;
+    char buffer[64 * 1024];
+    while (copied) {
+        const ssize_t got = ::read(source, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            copied = got == 0;
+            break;
+        }
+        for (ssize_t put = 0; copied && put < got;) {
+            const ssize_t wrote = ::write(fd, buffer + put, size_t(got - put));
+            if (wrote < 0 && errno == EINTR) continue;
+            copied = wrote > 0 && takeDiskRoom(wrote);
+            put += wrote;
+        }
+    }
+    copied = copied && flushToDisk(fd);
+    const int error = errno;
+    ::close(fd);
+    ::close(source);
+    if (copied) return name;
+    ::unlink(name.constData());
+    errno = error;
+    return {};
+}
+
+// A second name beside path for the earlier file, so that a failure after the rename can put it
+// back: a hard link, else (a FAT stick has none) a copy. Empty, with errno set, when neither
+// could be made.
+QByteArray keepBeside(const QString &path, mode_t mode) {
+    const QByteArray linked = linkBeside(path);
+    if (!linked.isEmpty()) return linked;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS) return {};
+    return copyBeside(path, mode);
 }
 
 struct WriteFolderNotes {
@@ -218,8 +268,14 @@ bool writeFileAtomically(const QString &path, QFileDevice::Permissions permissio
 
     // The earlier file keeps a second name until the new one has its name for good, so a
     // failure after the rename can put it back; killed meanwhile, that name is a temporary the
-    // next start removes.
-    const QByteArray kept = exists ? linkBeside(path) : QByteArray();
+    // next start removes. Without one the rename would be the earlier file's end whatever
+    // happened after it: the write is refused first.
+    const QByteArray kept = exists ? keepBeside(path, existing.st_mode & 07777) : QByteArray();
+    if (exists && kept.isEmpty()) {
+        why = qt_error_string(errno);
+        ::unlink(temporaryNative.constData());
+        return refuse(why);
+    }
     if (::rename(temporaryNative.constData(), native.constData()) != 0) {
         why = qt_error_string(errno);
         ::unlink(temporaryNative.constData());

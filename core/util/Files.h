@@ -30,7 +30,7 @@ bool writeFileAtomically(const QString &path, const QByteArrayList &pieces,
 // (a record that goes with the file commits there, so it never names a file that is not in
 // place): when it answers false the earlier file is put back and the reason it gives is the
 // failure's. Where the folder cannot hold a second name for the earlier file (no hard links),
-// the new file then stays, reported as not written.
+// the earlier file is kept by a copy beside it until the new one is in place.
 using ConfirmPlaced = std::function<bool(QString *reason)>;
 bool writeFileAtomically(const QString &path, QFileDevice::Permissions permissions,
                          const std::function<bool(QFileDevice &file)> &write, QString *reason = nullptr,

@@ -35,6 +35,9 @@ bool ClubAssetStore::addClubMembership(int studentId, int clubId, const QString 
                                        const QString &achievement, QString *error) {
     if (studentId < 1 || clubId < 1)
         return refuse(error, QStringLiteral("Valid learner and club are required."));
+    QString term;
+    QString year;
+    if (!settings().fillPeriod(&term, &year, error, QStringLiteral("Term 3"))) return false;
     SqlQuery enrol(m_db,
                    QStringLiteral("INSERT OR REPLACE INTO club_memberships (club_id, student_id, "
                                   "role_in_club, achievement, term, academic_year) VALUES (?, ?, ?, ?, ?, "
@@ -43,8 +46,8 @@ bool ClubAssetStore::addClubMembership(int studentId, int clubId, const QString 
         .add(studentId)
         .add(orDefault(role, QStringLiteral("Member")))
         .add(orDefault(achievement, QStringLiteral("Active")))
-        .add(textOrEmpty(settings().value(QStringLiteral("current_term"), QStringLiteral("Term 3"))))
-        .add(textOrEmpty(settings().academicYear()));
+        .add(term)
+        .add(year);
     return enrol.exec(error);
 }
 

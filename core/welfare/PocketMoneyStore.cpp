@@ -42,7 +42,11 @@ bool PocketMoneyStore::recordPocketMoney(const PocketMoneyTxRecord &record, QStr
                                        "-amount END), 0.0) AS balance FROM pocket_money_ledger WHERE "
                                        "student_id = ?"));
         wallet.add(record.student_id);
-        if (wallet.exec() && wallet.next()) balance = wallet.money("balance");
+        // A wallet that could not be read holds no 0.00 to refuse against.
+        QString readError;
+        if (!wallet.exec(&readError)) return refuse(error, readError);
+        if (wallet.next()) balance = wallet.money("balance");
+        if (wallet.failed()) return refuse(error, wallet.errorText());
         wallet.finish();
         if (record.amount > balance)
             return refuse(error, QStringLiteral("Insufficient pocket money wallet balance (Available: %1).")

@@ -87,11 +87,9 @@ int TransportStore::billTransportRoute(int routeId, const QString &term, const Q
         return 0;
     }
 
-    QString billedTerm = trimmedOrEmpty(term);
-    if (billedTerm.isEmpty())
-        billedTerm = settings().value(QStringLiteral("current_term"), QStringLiteral("Term 1"));
-    QString billedYear = trimmedOrEmpty(academicYear);
-    if (billedYear.isEmpty()) billedYear = settings().academicYear();
+    QString billedTerm = term;
+    QString billedYear = academicYear;
+    if (!settings().fillPeriod(&billedTerm, &billedYear, error)) return 0;
     const QString votehead = QStringLiteral("Transport (%1)").arg(routeName);
 
     // The riders and whether each already holds this route's invoice for the term, in one

@@ -376,6 +376,9 @@ BiometricPunchLogRecord BiometricDeviceManager::reconcile(
         record.confidence_pct = 98;
         matched = true;
     }
+    // Staff who could not be read make no punch of nobody: it is dropped whole.
+    if (!matched && !directory.readFailure().isEmpty() && failure && failure->isEmpty())
+        *failure = directory.readFailure();
     if (!matched) {
         static const QRegularExpression trailingDigits(QStringLiteral("([0-9]+)$"));
         const QRegularExpressionMatch digits = trailingDigits.match(idText);

@@ -126,7 +126,9 @@ const LearnerCode *PunchDirectory::learnerByPrintedCode(const QString &idText) {
 const StaffRecord *PunchDirectory::staffByNumber(const QString &idText) {
     if (!m_staffRead) {
         m_staffRead = true;
-        m_staff = m_database.fetchStaff(QString());
+        const Fetched<QList<StaffRecord>> staff = m_database.fetchStaff(QString());
+        if (!staff.ok()) m_readFailure = staff.why();
+        if (staff.ok()) m_staff = staff.value();
         for (int i = 0; i < m_staff.size(); ++i) {
             remember(m_staffByNumber, folded(m_staff.at(i).staff_no), i);
             remember(m_staffByNumber, folded(m_staff.at(i).tsc_number), i);

@@ -35,6 +35,8 @@ public:
     const LearnerCode *learnerByName(const QString &probe);
 
     void addEnrolment(const BiometricEnrollmentRecord &enrolment);
+    // Why the staff could not be read, once a look-up needed them; empty when they were.
+    const QString &readFailure() const { return m_readFailure; }
 
     // The codes a scanned or typed text names: the whole text and its parts between separators,
     // normalised; empty ones left out.
@@ -68,6 +70,7 @@ private:
     bool m_staffRead = false;
     QList<StaffRecord> m_staff;
     QHash<QString, int> m_staffByNumber;
+    QString m_readFailure;
 };
 
 } // namespace quellora

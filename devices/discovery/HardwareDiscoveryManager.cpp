@@ -177,9 +177,11 @@ QList<HardwareDeviceRecord> HardwareDiscoveryManager::scanHardware(bool includeN
     DatabaseManager *database = DatabaseManager::instance();
     for (const HardwareDeviceRecord &record : std::as_const(found))
         database->saveHardwareDevice(record);
-    const QList<HardwareDeviceRecord> registered = database->fetchHardwareDevices(QString());
-    emit hardwareScanCompleted(int(registered.size()));
-    return registered;
+    // A register that could not be read after the scan reports the devices the scan found.
+    const Fetched<QList<HardwareDeviceRecord>> registered = database->fetchHardwareDevices(QString());
+    const QList<HardwareDeviceRecord> devices = registered.ok() ? registered.value() : found;
+    emit hardwareScanCompleted(int(devices.size()));
+    return devices;
 }
 
 QList<HardwareDeviceRecord> HardwareDiscoveryManager::scanOsPrinters() {

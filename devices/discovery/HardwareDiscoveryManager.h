@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/Fetched.h"
 #include "core/devices/DeviceRecords.h"
 
 #include <QList>
@@ -32,7 +33,7 @@ public:
 
     // The bursar's receipt printer (devices/printing): the registered one marked default, else
     // the first registered, else an unregistered stand-in that spools to a file.
-    HardwareDeviceRecord defaultReceiptPrinter();
+    Fetched<HardwareDeviceRecord> defaultReceiptPrinter();
     // Sends an ESC/POS stream over the device's transport (raw TCP, a serial port, a device
     // file) or into the spool file, and says what happened in message; false when the bytes did
     // not all reach their end. Waits, in a nested event loop, at most 1500 ms to connect and

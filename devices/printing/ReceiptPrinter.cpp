@@ -240,12 +240,16 @@ void setReceiptPrinterWaitLimit(int milliseconds) {
     g_waitLimitMs = milliseconds > 0 ? milliseconds : kReceiptPrinterWaitMs;
 }
 
-HardwareDeviceRecord HardwareDiscoveryManager::defaultReceiptPrinter() {
-    const QList<HardwareDeviceRecord> printers =
+Fetched<HardwareDeviceRecord> HardwareDiscoveryManager::defaultReceiptPrinter() {
+    using Read = Fetched<HardwareDeviceRecord>;
+    // A register that could not be read is no school without a printer: the receipt is not
+    // spooled to the virtual one in its place.
+    const Fetched<QList<HardwareDeviceRecord>> printers =
         DatabaseManager::instance()->fetchHardwareDevices(QStringLiteral("RECEIPT_PRINTER"));
-    for (const HardwareDeviceRecord &printer : printers)
-        if (printer.is_default) return printer;
-    return printers.isEmpty() ? virtualReceiptPrinter() : printers.first();
+    if (!printers.ok()) return failedAs<HardwareDeviceRecord>(printers);
+    for (const HardwareDeviceRecord &printer : printers.value())
+        if (printer.is_default) return Read::rows(printer);
+    return Read::rows(printers.value().isEmpty() ? virtualReceiptPrinter() : printers.value().first());
 }
 
 bool HardwareDiscoveryManager::transmitEscPos(const HardwareDeviceRecord &device, const QByteArray &bytes,

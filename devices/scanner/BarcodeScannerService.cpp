@@ -1,5 +1,6 @@
 #include "devices/scanner/BarcodeScannerService.h"
 
+#include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/SettingsStore.h"
 #include "core/devices/DeviceStore.h"
@@ -140,7 +141,15 @@ QString BarcodeScannerService::processScan(const QString &payload, bool recordPu
     }
     if (summary.isEmpty()) {
         if (const int learnerId = devices.findLearnerIdByCode(codes); learnerId > 0) {
-            const StudentRecord learner = database->fetchStudentById(learnerId);
+            const Fetched<StudentRecord> read = database->fetchStudentById(learnerId);
+            if (!read.ok()) {
+                // A card whose learner could not be read marks nobody and says so.
+                summary = QStringLiteral("Scanned a learner ID card, but the learner could not be read: %1.")
+                              .arg(failureReason(read.why()));
+                emit barcodeNotification(summary);
+                return summary;
+            }
+            const StudentRecord &learner = read.value();
             QString failure;
             BiometricPunchLogRecord punch;
             if (recordPunch)

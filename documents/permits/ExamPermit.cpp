@@ -2,6 +2,7 @@
 
 #include "core/academics/AcademicRecords.h"
 #include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
 #include "core/util/Clock.h"
 #include "documents/kit/DocumentKit.h"
@@ -24,18 +25,20 @@ QString examPermitPayload(const StudentRecord &learner) {
         {learner.admission_no, documentSetting(QStringLiteral("nemis_code")), QStringLiteral("CLEARED")});
 }
 
-QStringList examPermitPapers(const StudentRecord &learner) {
+Fetched<QStringList> examPermitPapers(const StudentRecord &learner) {
     const CurriculumRegistry *registry = CurriculumRegistry::instance();
     const QString curriculumId = registry->normalizeCurriculumId(learner.curriculum_id, learner.grade_level);
+    const Fetched<QList<SubjectRecord>> catalogue =
+        DatabaseManager::instance()->fetchSubjects(QString(), QString(), QString(), curriculumId);
+    if (!catalogue.ok()) return failedAs<QStringList>(catalogue);
     QStringList papers;
-    for (const SubjectRecord &subject :
-         DatabaseManager::instance()->fetchSubjects(QString(), QString(), QString(), curriculumId)) {
+    for (const SubjectRecord &subject : catalogue.value()) {
         if (papers.size() == kExamPermitMaxPapers) break;
         if (subject.status == QLatin1String("Active")) papers << subject.name;
     }
     if (papers.isEmpty())
         papers = registry->findCurriculum(curriculumId).learningAreas.mid(0, kExamPermitMaxPapers);
-    return papers;
+    return Fetched<QStringList>::rows(papers);
 }
 
 bool examPermitFullyCleared(const StudentRecord &learner) {
@@ -62,7 +65,10 @@ void paintExamPermit(QPainter *painter, const QRectF &target, const StudentRecor
     const QString shortName =
         registry->findCurriculum(registry->normalizeCurriculumId(learner.curriculum_id, learner.grade_level))
             .shortName;
-    const QStringList papers = examPermitPapers(learner);
+    const Fetched<QStringList> readPapers = examPermitPapers(learner);
+    const QStringList papers = readPapers.ok()
+                                   ? readPapers.value()
+                                   : QStringList{QStringLiteral("The subjects could not be read")};
 
     PageSpace space(painter, target, PageOrientation::Portrait);
     QPainter &p = *painter;
@@ -180,6 +186,13 @@ bool writeExamPermitPdf(const StudentRecord &learner, const QString &examination
         .creator = QString(),
         .errorText = QStringLiteral("Unable to create PDF file: %1"),
     };
+    const Fetched<QStringList> papers = examPermitPapers(learner);
+    if (!papers.ok()) {
+        if (error)
+            *error = QStringLiteral("The learner's subjects could not be read, so no permit was written (%1).")
+                         .arg(failureReason(papers.why()));
+        return false;
+    }
     return writePdfPage(
         path, document,
         [&](QPainter &painter, const QRectF &page) {

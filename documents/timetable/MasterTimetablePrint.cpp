@@ -71,7 +71,7 @@ Columns columnsFor(int width) {
 
 } // namespace
 
-MasterTimetableSheet masterTimetableSheet(const QString &grade) {
+Fetched<MasterTimetableSheet> masterTimetableSheet(const QString &grade) {
     MasterTimetableSheet sheet;
     sheet.schoolName = documentSetting(QStringLiteral("school_name"), QStringLiteral("Your School"));
     sheet.campusName = documentSetting(QStringLiteral("campus_name"), QStringLiteral("Main Campus"));
@@ -79,8 +79,10 @@ MasterTimetableSheet masterTimetableSheet(const QString &grade) {
     sheet.academicYear =
         documentSetting(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()));
     sheet.grade = grade;
-    sheet.lessons = DatabaseManager::instance()->fetchTimetableForGrade(grade);
-    return sheet;
+    const Fetched<QList<TimetableEntryRecord>> lessons = DatabaseManager::instance()->fetchTimetableForGrade(grade);
+    if (!lessons.ok()) return failedAs<MasterTimetableSheet>(lessons);
+    sheet.lessons = lessons.value();
+    return Fetched<MasterTimetableSheet>::rows(sheet);
 }
 
 void paintMasterTimetable(QPainter *painter, const QRectF &target, const MasterTimetableSheet &sheet) {

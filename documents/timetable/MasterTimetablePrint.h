@@ -4,6 +4,7 @@
 // breaks, a row of lesson cards for each school day and the three signature fields, on one
 // landscape page.
 
+#include "core/database/Fetched.h"
 #include "core/timetable/TimetableRecords.h"
 
 #include <QList>
@@ -29,8 +30,8 @@ struct MasterTimetableSheet {
 };
 
 // The class's week as the settings and the timetable hold it now, with the defaults a school
-// that never set them prints.
-MasterTimetableSheet masterTimetableSheet(const QString &grade);
+// that never set them prints; a failure when the lessons could not be read.
+Fetched<MasterTimetableSheet> masterTimetableSheet(const QString &grade);
 
 // Paints the sheet over the target (page units, landscape, see PageSpace). Fonts are sized in
 // points of the printed page, whatever the device's resolution.

@@ -307,10 +307,12 @@ ExamAnalysisResult analyzeStoredMarks(ExamAnalysisResult labels, const QString &
     const UserRecord user = dbm->currentUser();
     CohortMarks marks;
     marks.cohortCurriculum = CurriculumRegistry::instance()->normalizeCurriculumId(QString(), classFilter);
-    QList<StudentRecord> learners =
-        dbm->fetchStudentsForUser(user, QString(), classFilter, QString(), QString());
-    if (learners.isEmpty())
-        learners = dbm->fetchStudentsForUser(user, QString(), QString(), QString(), QString());
+    // The analysis has no failure of its own yet: a register that could not be read is analysed
+    // as an empty cohort, as its marks are.
+    Fetched<QList<StudentRecord>> read = dbm->fetchStudentsForUser(user, QString(), classFilter, QString(), QString());
+    if (read.ok() && read.value().isEmpty())
+        read = dbm->fetchStudentsForUser(user, QString(), QString(), QString(), QString());
+    QList<StudentRecord> learners = read.ok() ? std::move(read).value() : QList<StudentRecord>();
     marks.learners.reserve(learners.size());
     for (StudentRecord &learner : learners)
         marks.learners.insert(learner.id, std::move(learner));

@@ -68,16 +68,21 @@ bool containsSearch(const StudentRecord &learner, const QString &search) {
 QList<StudentRecord> readLearners(const LanCaller &caller, const QString &search, const QString &grade,
                                   QString *error) {
     DatabaseManager *db = DatabaseManager::instance();
+    // Narrowed whatever the letter case of the role word, so "teacher" sees no more than "Teacher".
+    Fetched<QList<StudentRecord>> read =
+        !caller.rights.isParent() && AccessPolicy::isScopedTeacher(caller.role)
+            ? db->fetchStudentsForUser(caller.user, search, grade, QString(), QString())
+            : db->fetchStudents(search, grade, QString());
+    if (!read.ok()) {
+        *error = read.why();
+        return {};
+    }
+    QList<StudentRecord> learners = std::move(read).value();
     if (caller.rights.isParent()) {
-        QList<StudentRecord> learners = db->fetchStudents(search, grade, QString(), error);
         LearnerAccess access(caller);
         learners.removeIf([&access](const StudentRecord &learner) { return !access.admits(learner); });
-        return learners;
     }
-    // Narrowed whatever the letter case of the role word, so "teacher" sees no more than "Teacher".
-    if (AccessPolicy::isScopedTeacher(caller.role))
-        return db->fetchStudentsForUser(caller.user, search, grade, QString(), QString(), error);
-    return db->fetchStudents(search, grade, QString(), error);
+    return learners;
 }
 
 QList<StudentRecord> visibleLearners(const LanCaller &caller, const QString &search, const QString &grade,
@@ -198,9 +203,9 @@ void studentDetail(LanExchange &exchange) {
                   QByteArrayLiteral(R"({"ok":false,"message":"Learner ID is required."})"));
         return;
     }
-    QString readError;
-    const StudentRecord learner = db->fetchStudentById(id, &readError);
-    if (!readError.isEmpty()) {
+    const Fetched<StudentRecord> learnerRead = db->fetchStudentById(id);
+    const StudentRecord learner = learnerRead.ok() ? learnerRead.value() : StudentRecord();
+    if (!learnerRead.ok()) {
         replyUnreadRecords(exchange);
         return;
     }
@@ -219,6 +224,7 @@ void studentDetail(LanExchange &exchange) {
 
     int present = 0, absent = 0, late = 0, excused = 0;
     QJsonArray attendance;
+    QString readError;
     const QList<AttendanceRecord> history = db->fetchStudentAttendanceHistory(learner.id, 60, &readError);
     const QList<AssessmentRecord> marks =
         db->fetchAssessments(QString(), QString(), learner.id, QString(), &readError);
@@ -331,9 +337,9 @@ void recordAssessment(LanExchange &exchange) {
                   QByteArrayLiteral(R"({"ok":false,"message":"Score must be between 0 and 100."})"));
         return;
     }
-    QString readError;
-    const StudentRecord learner = db->fetchStudentById(studentId, &readError);
-    if (!readError.isEmpty()) {
+    const Fetched<StudentRecord> learnerRead = db->fetchStudentById(studentId);
+    const StudentRecord learner = learnerRead.ok() ? learnerRead.value() : StudentRecord();
+    if (!learnerRead.ok()) {
         replyUnreadRecords(exchange);
         return;
     }
@@ -354,10 +360,8 @@ void recordAssessment(LanExchange &exchange) {
     mark.grade_level = learner.grade_level;
     mark.curriculum_id = ruleKey(curricula, learner);
     mark.subject = subject;
+    // An empty period is filed under the settings' by the store, which refuses one it cannot read.
     mark.term = lanbody::trimmedText(body, "term");
-    if (mark.term.isEmpty())
-        mark.term = db->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
-    mark.academic_year = db->academicYearSetting();
     mark.exam_type = lanbody::trimmedText(body, "exam_type");
     if (mark.exam_type.isEmpty()) mark.exam_type = QStringLiteral("End-Term Assessment");
     mark.score = score;

@@ -5,6 +5,7 @@
 #include "core/accounts/ActingUser.h"
 #include "core/dashboards/DashboardSummary.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SettingsStore.h"
 #include "core/finance/ExpenseRecords.h"
 #include "core/finance/FinanceRecords.h"
 #include "core/learners/LearnerRecords.h"
@@ -138,14 +139,21 @@ void postBursary(LanExchange &exchange, const QJsonObject &body, int studentId, 
     if (sponsor.isEmpty()) sponsor = QStringLiteral("NG-CDF Bursary");
     QString votehead = lanbody::trimmedText(body, "votehead");
     if (votehead.isEmpty()) votehead = QStringLiteral("Tuition & School Fees");
+    // The ledger refuses a period it cannot read too; asked first, the phone is told it as the
+    // failure it is.
+    QString term;
+    QString year;
+    if (!lanCurrentPeriod(exchange, &term, &year)) return;
     const ActingUserScope naming(recordingCaller(exchange.caller));
     QString error;
     const int posted = DatabaseManager::instance()->allocateBursaryBatch(
         sponsor, lanbody::trimmedText(body, "ref_code"), votehead, {BursaryAllocation{studentId, amount}},
         &error);
     if (posted < 1) {
-        refuse(exchange, error.isEmpty() ? QStringLiteral("Failed to post bursary.")
-                                         : lanWriteRefusal(error, {learnerReference(studentId)}));
+        if (error.isEmpty())
+            refuse(exchange, QStringLiteral("Failed to post bursary."));
+        else
+            replyRefusedWrite(exchange, error, {learnerReference(studentId)});
         return;
     }
     announceLanAction(exchange, QStringLiteral("Bursary posted for learner #%1 via Mobile App by %2")
@@ -164,12 +172,11 @@ void issueCreditNote(LanExchange &exchange, const QJsonObject &body, int student
     if (note.votehead.isEmpty()) note.votehead = QStringLiteral("Fee Waiver / Credit Note");
     note.payment_method = QStringLiteral("Credit Note");
     note.reference_code = lanbody::trimmedText(body, "ref_code");
-    note.term = lanCurrentTerm();
-    note.academic_year = DatabaseManager::instance()->academicYearSetting();
+    if (!lanCurrentPeriod(exchange, &note.term, &note.academic_year)) return;
     note.recorded_by = exchange.caller.userName;
     QString error;
     if (!DatabaseManager::instance()->recordFeeTransaction(note, &error)) {
-        refuse(exchange, lanWriteRefusal(error, {learnerReference(studentId)}));
+        replyRefusedWrite(exchange, error, {learnerReference(studentId)});
         return;
     }
     announceLanAction(exchange, QStringLiteral("Credit Note %1 issued via Mobile App by %2")
@@ -190,9 +197,18 @@ void recordBursaryOrCredit(LanExchange &exchange) {
         refuse(exchange, lanbody::amountOutOfRangeText());
         return;
     }
-    // A learner who is not on the register would get a receipt no statement ever shows.
-    if (studentId < 1 || !amount.isPositive() ||
-        DatabaseManager::instance()->fetchStudentById(studentId).id != studentId) {
+    if (studentId < 1 || !amount.isPositive()) {
+        replyJson(exchange, 400, "Bad Request", kInvalidLearnerOrAmount);
+        return;
+    }
+    // A learner who is not on the register would get a receipt no statement ever shows; one who
+    // could not be read is no learner missing from it.
+    const Fetched<StudentRecord> learner = DatabaseManager::instance()->fetchStudentById(studentId);
+    if (!learner.ok()) {
+        replyUnreadRecords(exchange);
+        return;
+    }
+    if (learner.value().id != studentId) {
         replyJson(exchange, 400, "Bad Request", kInvalidLearnerOrAmount);
         return;
     }
@@ -210,8 +226,13 @@ void recordBursaryOrCredit(LanExchange &exchange) {
 
 } // namespace
 
-QString lanCurrentTerm() {
-    return DatabaseManager::instance()->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
+bool lanCurrentPeriod(LanExchange &exchange, QString *term, QString *year) {
+    term->clear();
+    year->clear();
+    QString unread;
+    if (DatabaseManager::instance()->settings().fillPeriod(term, year, &unread)) return true;
+    replyJson(exchange, 500, "Internal Server Error", lanFailure(unread));
+    return false;
 }
 
 void attachFinanceRoutes() {

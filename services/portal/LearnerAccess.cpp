@@ -21,9 +21,11 @@ bool LearnerAccess::admits(const StudentRecord &learner) {
     const DatabaseManager *db = DatabaseManager::instance();
     if (m_caller.rights.isParent()) {
         if (learner.id == m_caller.rights.parentStudentId) return true;
-        if (!m_ownPhoneDigits)
-            m_ownPhoneDigits =
-                phoneDigits(db->fetchStudentById(m_caller.rights.parentStudentId).guardian_phone);
+        if (!m_ownPhoneDigits) {
+            // A parent whose own learner could not be read is admitted to no brother or sister.
+            const Fetched<StudentRecord> own = db->fetchStudentById(m_caller.rights.parentStudentId);
+            m_ownPhoneDigits = own.ok() ? phoneDigits(own.value().guardian_phone) : QString();
+        }
         return sameLastSixDigits(*m_ownPhoneDigits, phoneDigits(learner.guardian_phone));
     }
     if (!AccessPolicy::isScopedTeacher(m_caller.role)) return true;

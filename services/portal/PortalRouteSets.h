@@ -54,8 +54,20 @@ inline LanReference learnerReference(qint64 id) {
 QString lanWriteRefusal(const QString &error, const QList<LanReference> &references = {},
                         const QString &duplicate = QString());
 
-// The setting "current_term", "Term 1" when there is none.
-QString lanCurrentTerm();
+// A write a store refused, answered: its own sentence (or a reference or duplicate it names) is
+// the request's fault, 400; a failure of the database, a read inside the write included, is the
+// school's, 500 with lanDatabaseFailureText. Never an answer that reads as a figure.
+inline void replyRefusedWrite(LanExchange &exchange, const QString &error,
+                              const QList<LanReference> &references = {}) {
+    const QString said = lanWriteRefusal(error, references);
+    const bool school = said == lanDatabaseFailureText();
+    replyJson(exchange, school ? 500 : 400, school ? "Internal Server Error" : "Bad Request", lanFailure(said));
+}
+
+// The term and year a route's write is filed under: the settings "current_term" ("Term 1" when
+// there is none) and "academic_year". False, having answered 500 with the sentence, when either
+// could not be read: a write is never filed under a guessed period.
+bool lanCurrentPeriod(LanExchange &exchange, QString *term, QString *year);
 
 // The daily digest, the attendance terminal, the finance overview, expenses, bursaries and
 // credit notes.

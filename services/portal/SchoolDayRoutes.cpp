@@ -33,12 +33,19 @@ void replyMessage(LanExchange &exchange, bool ok, const QString &message) {
 }
 
 void generateDuties(LanExchange &exchange) {
-    const QString term =
-        DatabaseManager::instance()->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
+    // The week is labelled with the term: one that could not be read rotates nothing.
+    QString term;
+    QString year;
+    if (!lanCurrentPeriod(exchange, &term, &year)) return;
     const QString week =
         QStringLiteral("Week %1 (%2)").arg(QString::number(Clock::currentDate().weekNumber()), term);
     QString summary;
-    SmartTimetableEngine::instance()->generateDutyRoster(week, &summary);
+    bool failed = false;
+    SmartTimetableEngine::instance()->generateDutyRoster(week, &summary, &failed);
+    if (failed) {
+        replyJson(exchange, 500, "Internal Server Error", lanFailure(summary));
+        return;
+    }
     announceLanAction(exchange, summary);
     replyMessage(exchange, true, summary);
 }
@@ -100,11 +107,12 @@ void markAttendance(LanExchange &exchange) {
         const QString status = lanbody::trimmedText(record, "status");
         const QString remarks = lanbody::trimmedText(record, "remarks");
         if (studentId < 1 || !isAttendanceStatus(status)) continue;
-        QString error;
-        const StudentRecord learner = unread ? StudentRecord() : db->fetchStudentById(studentId, &error);
-        if (unread || !error.isEmpty()) {
+        const Fetched<StudentRecord> read =
+            unread ? Fetched<StudentRecord>::rows({}) : db->fetchStudentById(studentId);
+        const StudentRecord learner = read.ok() ? read.value() : StudentRecord();
+        if (unread || !read.ok()) {
             // A learner who could not be read is not one the caller may not mark.
-            if (failure.isEmpty()) failure = error;
+            if (failure.isEmpty()) failure = read.why();
             unread = true;
             notMarked << QStringLiteral("learner #%1").arg(studentId);
             continue;
@@ -114,6 +122,7 @@ void markAttendance(LanExchange &exchange) {
             notMarked << learner.full_name;
             continue;
         }
+        QString error;
         if (db->saveAttendanceMark(studentId, date, status, remarks, &error)) {
             ++saved;
             continue;
@@ -179,8 +188,10 @@ void attendancePunch(LanExchange &exchange) {
     StudentRecord refused;
     QString readError;
     const auto mayMark = [&caller, db, &refused, &readError](int learnerId) {
-        const StudentRecord learner = db->fetchStudentById(learnerId, &readError);
-        if (readError.isEmpty() && SchoolLanServer::canAccessStudent(caller, learner)) return true;
+        const Fetched<StudentRecord> read = db->fetchStudentById(learnerId);
+        if (!read.ok()) readError = read.why();
+        const StudentRecord learner = read.ok() ? read.value() : StudentRecord();
+        if (read.ok() && SchoolLanServer::canAccessStudent(caller, learner)) return true;
         refused = learner;
         return false;
     };

@@ -188,8 +188,13 @@ bool SchoolLanServer::sessionStillHolds(const LanCaller &caller, const QString &
                                         QString *readError) const {
     DatabaseManager *db = DatabaseManager::instance();
     if (caller.rights.isParent()) {
-        const StudentRecord learner = db->fetchStudentById(caller.rights.parentStudentId, readError);
-        return learner.id == caller.rights.parentStudentId && learner.admission_no == caller.userName;
+        const Fetched<StudentRecord> learner = db->fetchStudentById(caller.rights.parentStudentId);
+        if (!learner.ok()) {
+            if (readError) *readError = learner.why();
+            return false;
+        }
+        return learner.value().id == caller.rights.parentStudentId &&
+               learner.value().admission_no == caller.userName;
     }
     // The pairing session stands for the workstation, not for an account.
     if (caller.userName == kPairedUser && caller.role == kPairedRole) return true;
@@ -690,18 +695,17 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
         writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, noMatch);
         return;
     }
-    QString readError;
-    const QList<StudentRecord> learners =
-        DatabaseManager::instance()->fetchStudents(QString(), QString(), QString(), &readError);
+    const Fetched<QList<StudentRecord>> register_ =
+        DatabaseManager::instance()->fetchStudents(QString(), QString(), QString());
     // A register that could not be read matched nobody, rightly or wrongly: the attempt is not
     // counted, or a fault would lock a family out long after it passed.
-    if (!readError.isEmpty()) {
+    if (!register_.ok()) {
         writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
                           lanFailure(QStringLiteral("The learner records could not be read, so nobody "
                                                     "was signed in. Please try again.")));
         return;
     }
-    for (const StudentRecord &learner : learners) {
+    for (const StudentRecord &learner : register_.value()) {
         if (learner.admission_no.compare(admissionNo, Qt::CaseInsensitive) != 0) continue;
         if (!sameLastSixDigits(phoneDigits(learner.guardian_phone), digits)) continue;
         m_signInLimiter.recordSuccess(keys);

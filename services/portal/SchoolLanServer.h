@@ -59,7 +59,9 @@ public:
     // The status feed every signed-in phone polls: compact JSON, built afresh from the
     // database on each call. The fee figures are shown only to the roles allowed them. For such
     // a role a ledger that cannot be read gives no feed: empty, and readError says why.
-    // unreadRecords (when given) tells a register that could not be read from totals that could not.
+    // unreadRecords (when given) tells a register that could not be read from totals that could not;
+    // any part but the fee totals that cannot be read (the school's figures, staff, roster,
+    // timetable, passes, learners, devices) gives no feed, for every role.
     QByteArray buildStatusJson(int teacherId, const QString &viewerRole, QString *readError = nullptr,
                                bool *unreadRecords = nullptr) const;
 

@@ -237,34 +237,37 @@ QByteArray SchoolLanServer::buildStatusJson(int teacherId, const QString &viewer
         return {};
     }
     const FeeTexts fees = feeTextsOf(summary, feeFigures);
-    // Gate passes or learners that could not be read are no school with nobody out or enrolled.
-    QString listError;
-    const QList<GatePassRecord> passes = db->fetchGatePasses(QString(), QString(), &listError);
-    const QList<TeacherLiveStatus> teachers = SmartTimetableEngine::instance()->liveTeacherStatuses();
-    const QList<TeacherDutyRecord> duties = db->fetchTeacherDuties(QString());
+    // Any part that could not be read fails the feed: 0 % present, "0 / 0" staff, no roster, a
+    // teacher's next lesson worked out without the timetable or nobody out on a pass would each
+    // pass on a phone for what the school holds.
+    const Fetched<QList<GatePassRecord>> passes = db->fetchGatePasses(QString(), QString());
+    const Fetched<QList<TeacherLiveStatus>> teachers = SmartTimetableEngine::instance()->liveTeacherStatuses();
+    const Fetched<QList<TeacherDutyRecord>> duties = db->fetchTeacherDuties(QString());
     // The register without the balances fetchStudents works out for every learner: the feed
     // shows none of them, and it is read at every phone's every poll.
-    const QList<StudentRecord> learners = db->learners().fetchLearnerChoices(&listError);
-    if (!listError.isEmpty()) {
-        if (readError) *readError = listError;
+    const Fetched<QList<StudentRecord>> learners = db->learners().fetchLearnerChoices();
+    const Fetched<QList<HardwareDeviceRecord>> devices = db->fetchHardwareDevices(QString());
+    for (const QString &why : {summary.readError, passes.why(), teachers.why(), duties.why(), learners.why(),
+                               devices.why()}) {
+        if (why.isEmpty()) continue;
+        if (readError) *readError = why;
         if (unreadRecords) *unreadRecords = true;
         return {};
     }
-    const QList<HardwareDeviceRecord> devices = db->fetchHardwareDevices(QString());
 
     // Each learner takes about a hundred bytes of the reply.
-    CompactJson json(64 * 1024 + 128 * learners.size());
+    CompactJson json(64 * 1024 + 128 * learners.value().size());
     json.beginObject().key(QLatin1StringView("active_curricula")).beginArray();
     for (const QString &curriculum : curricula)
         json.value(curriculum);
     json.endArray().member(QLatin1StringView("campus_name"), campusName).key(QLatin1StringView("duties"));
-    writeDuties(json, duties);
+    writeDuties(json, duties.value());
     json.key(QLatin1StringView("faculty"));
     writeFaculty(json, summary.staffStatusBoard);
     json.key(QLatin1StringView("gate_passes"));
-    writeGatePasses(json, passes);
+    writeGatePasses(json, passes.value());
     json.key(QLatin1StringView("hardware"));
-    writeDevices(json, devices);
+    writeDevices(json, devices.value());
     json.key(QLatin1StringView("metrics"));
     writeMetrics(json, summary, fees);
     json.member(QLatin1StringView("portal_url"), url)
@@ -272,11 +275,11 @@ QByteArray SchoolLanServer::buildStatusJson(int teacherId, const QString &viewer
         .member(QLatin1StringView("server_time"),
                 QLocale::c().toString(Clock::currentDateTime(), QStringLiteral("hh:mm AP, dd MMM yyyy")))
         .key(QLatin1StringView("students"));
-    writeStudents(json, learners);
+    writeStudents(json, learners.value());
     json.key(QLatin1StringView("subject_diagnostics"));
     writeSubjects(json, summary.subjectMeans);
     json.key(QLatin1StringView("teachers"));
-    writeTeachers(json, teachers, teacherId);
+    writeTeachers(json, teachers.value(), teacherId);
     json.member(QLatin1StringView("viewer_role"), viewerRole).endObject();
     return json.take();
 }

@@ -55,14 +55,21 @@ QJsonObject movementObject(const InventoryTransactionRecord &tx) {
 
 void readStore(LanExchange &exchange) {
     DatabaseManager *db = DatabaseManager::instance();
+    // A store that could not be read is no empty store.
+    const Fetched<QList<InventoryItemRecord>> stock = db->fetchInventoryItems(QString(), QString());
+    const Fetched<QList<InventoryTransactionRecord>> moved = db->fetchInventoryTransactions(0);
+    if (!stock.ok() || !moved.ok()) {
+        replyUnreadRecords(exchange);
+        return;
+    }
     QJsonArray items;
     int lowStock = 0;
-    for (const InventoryItemRecord &item : db->fetchInventoryItems(QString(), QString())) {
+    for (const InventoryItemRecord &item : stock.value()) {
         if (item.quantity_in_stock <= item.min_reorder_level) ++lowStock;
         items.append(itemObject(item));
     }
     QJsonArray movements;
-    const QList<InventoryTransactionRecord> newest = db->fetchInventoryTransactions(0);
+    const QList<InventoryTransactionRecord> &newest = moved.value();
     for (const InventoryTransactionRecord &tx : newest.first(std::min(newest.size(), kListedMovements)))
         movements.append(movementObject(tx));
     QJsonObject reply{{QStringLiteral("ok"), true},

@@ -33,8 +33,13 @@ const QString kAmountOutOfRange = lanbody::amountOutOfRangeText();
 std::optional<QSet<int>> learnersReached(const LanCaller &caller, QString *error) {
     if (!AccessPolicy::isScopedTeacher(caller.role)) return std::nullopt;
     QSet<int> ids;
-    for (const StudentRecord &learner : DatabaseManager::instance()->fetchStudentsForUser(
-             caller.user, QString(), QString(), QString(), QString(), error))
+    const Fetched<QList<StudentRecord>> reached = DatabaseManager::instance()->fetchStudentsForUser(
+        caller.user, QString(), QString(), QString(), QString());
+    if (!reached.ok()) {
+        *error = reached.why();
+        return ids;
+    }
+    for (const StudentRecord &learner : reached.value())
         ids.insert(learner.id);
     return ids;
 }
@@ -45,9 +50,9 @@ std::optional<QSet<int>> learnersReached(const LanCaller &caller, QString *error
 bool mayWriteFor(LanExchange &exchange, int learnerId,
                  QString (*scopeRefusal)(const QString &learnerName, const QString &admissionNo)) {
     if (learnerId < 1 || !AccessPolicy::isScopedTeacher(exchange.caller.role)) return true;
-    QString readError;
-    const StudentRecord learner = DatabaseManager::instance()->fetchStudentById(learnerId, &readError);
-    if (!readError.isEmpty()) {
+    const Fetched<StudentRecord> learnerRead = DatabaseManager::instance()->fetchStudentById(learnerId);
+    const StudentRecord learner = learnerRead.ok() ? learnerRead.value() : StudentRecord();
+    if (!learnerRead.ok()) {
         replyUnreadRecords(exchange);
         return false;
     }
@@ -280,7 +285,7 @@ void recordWalletMovement(LanExchange &exchange) {
     movement.amount = Money::fromDouble(amount);
     QString receiptNo, error;
     if (!DatabaseManager::instance()->recordPocketMoney(movement, &receiptNo, &error)) {
-        refuse(exchange, lanWriteRefusal(error, {learnerReference(movement.student_id)}));
+        replyRefusedWrite(exchange, error, {learnerReference(movement.student_id)});
         return;
     }
     const QJsonObject answer{

@@ -166,7 +166,9 @@ void awardHousePoints(LanExchange &exchange) {
 // Texts the guardian of a stored visit; whether the message went out.
 bool textGuardian(const SickbayVisitRecord &visit) {
     DatabaseManager *db = DatabaseManager::instance();
-    const StudentRecord learner = db->fetchStudentById(visit.student_id);
+    const Fetched<StudentRecord> read = db->fetchStudentById(visit.student_id);
+    if (!read.ok()) return false;
+    const StudentRecord &learner = read.value();
     const QString phone = learner.guardian_phone.trimmed();
     if (phone.isEmpty()) return false;
     // One pass: a name holding "%2" stays as registered.
@@ -259,8 +261,9 @@ void updateDisciplineStatus(LanExchange &exchange) {
 
 void billTransport(LanExchange &exchange) {
     DatabaseManager *db = DatabaseManager::instance();
-    const QString term = lanCurrentTerm();
-    const QString year = db->academicYearSetting();
+    QString term;
+    QString year;
+    if (!lanCurrentPeriod(exchange, &term, &year)) return;
     QString error;
     const ActingUserScope naming(recordingCaller(exchange.caller));
     const int billed =

@@ -27,15 +27,16 @@ bool mayRearrangeTimetable(QString *summary) {
 
 // A curriculum's active subjects in catalogue order, each name once; its learning areas when
 // the school has recorded none.
-QStringList subjectNamesOf(const QString &curriculumId) {
+Fetched<QStringList> subjectNamesOf(const QString &curriculumId) {
     QStringList names;
-    const QList<SubjectRecord> subjects =
+    const Fetched<QList<SubjectRecord>> subjects =
         DatabaseManager::instance()->fetchSubjects(QString(), QString(), QString(), curriculumId);
-    for (const SubjectRecord &subject : subjects)
+    if (!subjects.ok()) return failedAs<QStringList>(subjects);
+    for (const SubjectRecord &subject : subjects.value())
         if (subject.status == QLatin1String("Active") && !names.contains(subject.name))
             names.append(subject.name);
     if (names.isEmpty()) names = CurriculumRegistry::instance()->findCurriculum(curriculumId).learningAreas;
-    return names;
+    return Fetched<QStringList>::rows(names);
 }
 
 const QStringList &dutyZones() {
@@ -81,7 +82,16 @@ int SmartTimetableEngine::generateMasterTimetable(const QStringList &gradeLevels
     if (!mayRearrangeTimetable(summary)) return 0;
     DatabaseManager *db = DatabaseManager::instance();
 
-    const QList<StaffRecord> staff = db->fetchStaff(QString());
+    const Fetched<QList<StaffRecord>> registry = db->fetchStaff(QString());
+    if (!registry.ok()) {
+        if (failed) *failed = true;
+        if (summary)
+            *summary = QStringLiteral("The timetable could not be generated (%1); the earlier timetable is "
+                                      "unchanged.")
+                           .arg(failureReason(registry.why()));
+        return 0;
+    }
+    const QList<StaffRecord> &staff = registry.value();
     QList<StaffRecord> teachers = teachersAmong(staff);
     if (teachers.isEmpty() && staff.isEmpty()) {
         if (summary) *summary = QStringLiteral("No active teachers found in Staff registry.");
@@ -124,8 +134,11 @@ int SmartTimetableEngine::generateMasterTimetable(const QStringList &gradeLevels
     for (const QString &grade : std::as_const(grades)) {
         const QString curriculumId = curricula->normalizeCurriculumId(QString(), grade);
         auto pools = poolsOfCurriculum.constFind(curriculumId);
-        if (pools == poolsOfCurriculum.cend())
-            pools = poolsOfCurriculum.insert(curriculumId, subjectPoolsFrom(subjectNamesOf(curriculumId)));
+        if (pools == poolsOfCurriculum.cend()) {
+            const Fetched<QStringList> names = subjectNamesOf(curriculumId);
+            if (!names.ok()) return notGenerated(names.why());
+            pools = poolsOfCurriculum.insert(curriculumId, subjectPoolsFrom(names.value()));
+        }
         gradePools.append(*pools);
     }
 
@@ -157,14 +170,30 @@ int SmartTimetableEngine::generateMasterTimetable(const QStringList &gradeLevels
     return scheduled;
 }
 
-int SmartTimetableEngine::generateDutyRoster(const QString &weekLabel, QString *summary) {
+int SmartTimetableEngine::generateDutyRoster(const QString &weekLabel, QString *summary, bool *failed) {
+    if (failed) *failed = false;
     if (!mayRearrangeTimetable(summary)) return 0;
     DatabaseManager *db = DatabaseManager::instance();
+    const auto notRotated = [summary, failed](const QString &error) {
+        if (failed) *failed = true;
+        if (summary)
+            *summary = QStringLiteral("The duty roster could not be rotated (%1); the earlier roster is "
+                                      "unchanged.")
+                           .arg(failureReason(error));
+        return 0;
+    };
 
-    const QList<StaffRecord> teachers = teachersAmong(db->fetchStaff(QString()));
+    // The old roster goes and the new one comes in one transaction, taken before the staff are
+    // read: a clear or a duty that fails leaves the earlier roster whole, never both or half.
+    TransactionGuard transaction(db->database());
+    if (!transaction.isOpen()) return notRotated(transaction.openError());
+    const Fetched<QList<StaffRecord>> staff = db->fetchStaff(QString());
+    if (!staff.ok()) return notRotated(staff.why());
+    const QList<StaffRecord> teachers = teachersAmong(staff.value());
     if (teachers.isEmpty()) return 0;
 
-    db->clearTeacherDuties();
+    QString error;
+    if (!db->clearTeacherDuties(&error)) return notRotated(error);
     // The label decides where the rotation starts, so the same week always gets the same roster.
     const quint32 start = quint32(qHash(QStringView(weekLabel), 0));
     const quint32 teacherCount = quint32(teachers.size());
@@ -179,13 +208,15 @@ int SmartTimetableEngine::generateDutyRoster(const QString &weekLabel, QString *
         duty.occurrence_report =
             QStringLiteral("Duty active — Morning roll call verified; meals & learner safety inspected.");
         duty.status = QStringLiteral("Active");
-        if (db->saveTeacherDuty(duty)) ++assigned;
+        if (!db->saveTeacherDuty(duty, &error)) return notRotated(error);
+        ++assigned;
     }
 
     const QString text =
         QStringLiteral("Generated statutory Teacher-on-Duty (TOD) roster for '%1' (%2 duty zones assigned).")
             .arg(weekLabel, QString::number(assigned));
-    db->logAudit(QStringLiteral("DUTY_ROSTER_GEN"), text);
+    if (!db->logAudit(QStringLiteral("DUTY_ROSTER_GEN"), text)) return notRotated(QString());
+    if (!transaction.commit(&error)) return notRotated(error);
     if (summary) *summary = text;
     emit dutyRosterUpdated();
     return assigned;
@@ -197,10 +228,18 @@ QList<ReliefAssignmentRecord> SmartTimetableEngine::autoAssignReliefTeachers(int
                                                                              const QString &reason,
                                                                              QString *summary) {
     DatabaseManager *db = DatabaseManager::instance();
-    const QList<StaffRecord> staff = db->fetchStaff(QString());
+    // Staff, relief or lessons that could not be read would hand lessons to a colleague who is
+    // busy or away, or leave the absent teacher's lessons uncovered without a word.
+    const auto unread = [summary](const QString &why) {
+        if (summary)
+            *summary = QStringLiteral("No relief was assigned: %1.").arg(failureReason(why));
+        return QList<ReliefAssignmentRecord>();
+    };
+    const Fetched<QList<StaffRecord>> staff = db->fetchStaff(QString());
+    if (!staff.ok()) return unread(staff.why());
     QString absentName = QStringLiteral("Teacher #%1").arg(absentTeacherId);
     QList<StaffRecord> candidates;
-    for (const StaffRecord &member : staff) {
+    for (const StaffRecord &member : staff.value()) {
         if (member.id == absentTeacherId)
             absentName = member.full_name;
         else if (isTeacher(member))
@@ -213,14 +252,17 @@ QList<ReliefAssignmentRecord> SmartTimetableEngine::autoAssignReliefTeachers(int
     // A colleague already recorded as away that day has had their lessons moved off, so the
     // timetable alone would show them free in every period.
     QSet<int> awayThatDay;
-    for (const ReliefAssignmentRecord &earlier : db->fetchReliefAssignments(date))
+    const Fetched<QList<ReliefAssignmentRecord>> earlierRelief = db->fetchReliefAssignments(date);
+    if (!earlierRelief.ok()) return unread(earlierRelief.why());
+    for (const ReliefAssignmentRecord &earlier : earlierRelief.value())
         if (earlier.day_of_week.compare(dayOfWeek, Qt::CaseInsensitive) == 0)
             awayThatDay.insert(earlier.absent_teacher_id);
 
     QHash<QString, QSet<int>> busyInSlot;
     QList<TimetableEntryRecord> toCover;
-    const QList<TimetableEntryRecord> lessons = db->fetchAllTimetableEntries();
-    for (const TimetableEntryRecord &lesson : lessons) {
+    const Fetched<QList<TimetableEntryRecord>> lessons = db->fetchAllTimetableEntries();
+    if (!lessons.ok()) return unread(lessons.why());
+    for (const TimetableEntryRecord &lesson : lessons.value()) {
         if (lesson.day_of_week.compare(dayOfWeek, Qt::CaseInsensitive) != 0) continue;
         busyInSlot[lesson.slot_label].insert(lesson.teacher_id);
         if (lesson.teacher_id == absentTeacherId) toCover.append(lesson);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/staff/StaffRecords.h"
+#include "core/database/Fetched.h"
 #include "core/timetable/TimetableRecords.h"
 
 #include <QList>
@@ -53,9 +54,10 @@ public:
     int generateMasterTimetable(const QStringList &gradeLevels, QString *summary = nullptr,
                                 bool *failed = nullptr);
     // Replaces the duty roster with the five zones handed out by a rotation the week label
-    // decides. Refused like generation; with no teachers nothing changes and summary is left
-    // as it was. Returns the duty rows written.
-    int generateDutyRoster(const QString &weekLabel, QString *summary = nullptr);
+    // decides, in one transaction. Refused like generation; with no teachers nothing changes and
+    // summary is left as it was. A failure of the database leaves the earlier roster whole, says
+    // so in summary and sets failed (when given). Returns the duty rows written.
+    int generateDutyRoster(const QString &weekLabel, QString *summary = nullptr, bool *failed = nullptr);
     // Hands the absent teacher's lessons of the day to free colleagues (one already relieved as
     // away on that date and day is not free) and moves the timetable cells to them, each
     // lesson's relief row and cell in one transaction: a lesson whose cover could not be stored
@@ -67,10 +69,12 @@ public:
 
     // A staff id of 0 (or one not on record) describes the signed-in user's own staff row,
     // else the first member of staff.
-    TeacherLiveStatus teacherLiveStatus(int staffId) const;
+    // Staff, roster or lessons that could not be read give no status: a free period or another
+    // next lesson would be a guess.
+    Fetched<TeacherLiveStatus> teacherLiveStatus(int staffId) const;
     // One status per member of staff outside Finance, in staff-number order; the same values
     // teacherLiveStatus gives, read in three statements whatever the size of the staff.
-    QList<TeacherLiveStatus> liveTeacherStatuses() const;
+    Fetched<QList<TeacherLiveStatus>> liveTeacherStatuses() const;
 
 signals:
     void masterTimetableGenerated(int totalSlotsScheduled, QString summary);

@@ -85,51 +85,62 @@ TeacherLiveStatus describe(const StaffRecord &member, const QString &day,
 }
 
 // The member of staff asked for, else the signed-in user's own row, else the first member.
-StaffRecord chooseMember(const TimetableStore &timetable, int staffId) {
+Fetched<StaffRecord> chooseMember(const TimetableStore &timetable, int staffId) {
     if (staffId > 0) {
-        const StaffRecord member = timetable.fetchStatusMember(staffId);
-        if (member.id > 0) return member;
+        const Fetched<StaffRecord> member = timetable.fetchStatusMember(staffId);
+        if (!member.ok() || member.value().id > 0) return member;
     }
     DatabaseManager *db = DatabaseManager::instance();
     const int bound = TeacherScopeResolver(db->database()).boundStaffId(db->actingUser());
     if (bound > 0) {
-        const StaffRecord member = timetable.fetchStatusMember(bound);
-        if (member.id > 0) return member;
+        const Fetched<StaffRecord> member = timetable.fetchStatusMember(bound);
+        if (!member.ok() || member.value().id > 0) return member;
     }
     return timetable.fetchStatusMember(0);
 }
 
 } // namespace
 
-TeacherLiveStatus SmartTimetableEngine::teacherLiveStatus(int staffId) const {
+Fetched<TeacherLiveStatus> SmartTimetableEngine::teacherLiveStatus(int staffId) const {
     DatabaseManager *db = DatabaseManager::instance();
     // One member is described: the page asks each time it is shown, so the whole staff room is not
     // read for them.
-    const StaffRecord member = chooseMember(db->timetable(), staffId);
+    const Fetched<StaffRecord> member = chooseMember(db->timetable(), staffId);
+    if (!member.ok()) return failedAs<TeacherLiveStatus>(member);
     const QString day = schoolDayToday();
-    const QString duty = activeDutyAreas(db->fetchTeacherDuties(QString())).value(member.id);
-    return describe(member, day, db->fetchTimetableForTeacher(member.id, day), duty,
-                    Clock::currentDateTime().time());
+    const Fetched<QList<TeacherDutyRecord>> duties = db->fetchTeacherDuties(QString());
+    if (!duties.ok()) return failedAs<TeacherLiveStatus>(duties);
+    const Fetched<QList<TimetableEntryRecord>> lessons = db->fetchTimetableForTeacher(member.value().id, day);
+    if (!lessons.ok()) return failedAs<TeacherLiveStatus>(lessons);
+    const QString duty = activeDutyAreas(duties.value()).value(member.value().id);
+    return Fetched<TeacherLiveStatus>::rows(
+        describe(member.value(), day, lessons.value(), duty, Clock::currentDateTime().time()));
 }
 
-QList<TeacherLiveStatus> SmartTimetableEngine::liveTeacherStatuses() const {
+Fetched<QList<TeacherLiveStatus>> SmartTimetableEngine::liveTeacherStatuses() const {
+    using Read = Fetched<QList<TeacherLiveStatus>>;
     // Asked every two seconds by the status bar: the staff, the roster and the day's lessons
     // are each read once, not once per teacher.
     DatabaseManager *db = DatabaseManager::instance();
-    const QList<StaffRecord> staff = db->fetchStaff(QString());
+    const Fetched<QList<StaffRecord>> staff = db->fetchStaff(QString());
+    if (!staff.ok()) return failedAs<QList<TeacherLiveStatus>>(staff);
     const QString day = schoolDayToday();
-    const QHash<int, QString> duties = activeDutyAreas(db->fetchTeacherDuties(QString()));
+    const Fetched<QList<TeacherDutyRecord>> roster = db->fetchTeacherDuties(QString());
+    if (!roster.ok()) return failedAs<QList<TeacherLiveStatus>>(roster);
+    const QHash<int, QString> duties = activeDutyAreas(roster.value());
+    const Fetched<QList<TimetableEntryRecord>> lessons = db->timetable().fetchTimetableForDay(day);
+    if (!lessons.ok()) return failedAs<QList<TeacherLiveStatus>>(lessons);
     QHash<int, QList<TimetableEntryRecord>> lessonsOf;
-    for (const TimetableEntryRecord &lesson : db->timetable().fetchTimetableForDay(day))
+    for (const TimetableEntryRecord &lesson : lessons.value())
         lessonsOf[lesson.teacher_id].append(lesson);
 
     const QTime now = Clock::currentDateTime().time();
     QList<TeacherLiveStatus> statuses;
-    for (const StaffRecord &member : staff) {
+    for (const StaffRecord &member : staff.value()) {
         if (isFinanceStaff(member)) continue;
         statuses.append(describe(member, day, lessonsOf.value(member.id), duties.value(member.id), now));
     }
-    return statuses;
+    return Read::rows(std::move(statuses));
 }
 
 } // namespace quellora

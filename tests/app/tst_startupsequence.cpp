@@ -217,7 +217,7 @@ private slots:
         QVERIFY(BiometricDeviceManager::instance()->isDemoTerminalListening());
         QStringList uids;
         for (const HardwareDeviceRecord &device :
-             DatabaseManager::instance()->fetchHardwareDevices(QString()))
+             DatabaseManager::instance()->fetchHardwareDevices(QString()).value())
             uids << device.device_uid;
         QVERIFY2(uids.contains(QStringLiteral("USB_HID:BARCODE_QR_WEDGE")), qPrintable(uids.join(u',')));
         QVERIFY(uids.contains(QStringLiteral("USB_BIO:ZK4500_OPTICAL")));

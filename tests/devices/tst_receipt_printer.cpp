@@ -157,7 +157,7 @@ private slots:
     void choosingThePrinter() {
         DatabaseManager *dbm = DatabaseManager::instance();
         HardwareDiscoveryManager *manager = HardwareDiscoveryManager::instance();
-        const HardwareDeviceRecord none = manager->defaultReceiptPrinter();
+        const HardwareDeviceRecord none = manager->defaultReceiptPrinter().value();
         QCOMPARE(none.device_uid, u"VIRTUAL:BURSAR_ESCPOS_80MM"_s);
         QCOMPARE(none.name, u"Bursar 80mm Thermal POS & ESC/POS Engine"_s);
         QCOMPARE(none.transport, u"OS_SPOOLER"_s);
@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(none.status, u"Ready"_s);
         QVERIFY(none.is_default);
         QCOMPARE(none.id, 0);
-        QCOMPARE(dbm->fetchHardwareDevices(u"RECEIPT_PRINTER"_s).size(), 0);
+        QCOMPARE(dbm->fetchHardwareDevices(u"RECEIPT_PRINTER"_s).value().size(), 0);
 
         QVERIFY(dbm->saveHardwareDevice(
             receiptPrinterRecord(u"NETWORK_RAW_9100"_s, u"127.0.0.1:9100"_s, u"Beta POS"_s)));
@@ -176,9 +176,9 @@ private slots:
         scanner.category = u"BARCODE_SCANNER"_s;
         scanner.is_default = true;
         QVERIFY(dbm->saveHardwareDevice(scanner));
-        QCOMPARE(manager->defaultReceiptPrinter().name, u"Alpha POS"_s);
+        QCOMPARE(manager->defaultReceiptPrinter().value().name, u"Alpha POS"_s);
         QVERIFY(dbm->assignDeviceRole(u"TEST:NETWORK_RAW_9100:127.0.0.1:9100"_s, u"BURSAR_POS"_s, true));
-        QCOMPARE(manager->defaultReceiptPrinter().name, u"Beta POS"_s);
+        QCOMPARE(manager->defaultReceiptPrinter().value().name, u"Beta POS"_s);
     }
 
     // Each road delivers the stream whole, and says so in its own words.

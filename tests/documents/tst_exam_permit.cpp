@@ -169,7 +169,7 @@ private slots:
             QVERIFY(addSubject(u"Art"_s, 2) && addSubject(u"Zoology"_s, 1) &&
                     addSubject(u"Music"_s, 3, u"Retired"_s));
         QVERIFY(cbcLearningAreas(9).size() == 9);
-        QCOMPARE(examPermitPapers(sampleLearner(1)), papers);
+        QCOMPARE(examPermitPapers(sampleLearner(1)).value(), papers);
     }
 
     void failedWrite() {

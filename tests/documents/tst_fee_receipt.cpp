@@ -98,7 +98,7 @@ private slots:
 
         const std::optional<FeeTransactionRecord> latest = dbm->fetchLatestFeePayment(learnerId);
         QVERIFY(latest.has_value());
-        const StudentRecord learner = dbm->fetchStudentById(latest->student_id);
+        const StudentRecord learner = dbm->fetchStudentById(latest->student_id).value();
         QCOMPARE(learner.balance, shillings(3500));
 
         QTemporaryDir dir;

@@ -82,7 +82,7 @@ private slots:
             QVERIFY2(dbm->saveInventoryItem(record, &error), qPrintable(error));
             value += Money::fromCents(qint64(stock) * 250 * n);
         }
-        const QList<InventoryItemRecord> items = dbm->fetchInventoryItems(QString(), QString());
+        const QList<InventoryItemRecord> items = dbm->fetchInventoryItems(QString(), QString()).value();
         QCOMPARE(items.size(), 20);
         for (int n = 1; n <= 10; ++n) {
             InventoryTransactionRecord issue;
@@ -94,10 +94,10 @@ private slots:
             QString error;
             QVERIFY2(dbm->recordStockMovement(issue, &error), qPrintable(error));
         }
-        const QList<InventoryTransactionRecord> movements = dbm->fetchInventoryTransactions(0);
+        const QList<InventoryTransactionRecord> movements = dbm->fetchInventoryTransactions(0).value();
         QCOMPARE(movements.size(), 10);
         value -= Money::fromCents(10 * 250 * 20);
-        const QList<InventoryItemRecord> issued = dbm->fetchInventoryItems(QString(), QString());
+        const QList<InventoryItemRecord> issued = dbm->fetchInventoryItems(QString(), QString()).value();
 
         QTemporaryDir dir;
         const QString path = dir.filePath(u"School_Store_Inventory_Report.pdf"_s);

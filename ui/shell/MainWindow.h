@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/Fetched.h"
 #include "core/devices/DeviceRecords.h"
 
 #include <QList>
@@ -68,7 +69,8 @@ public:
     // Up to two initials of a name, skipping titles such as "Dr." and bracketed words.
     static QString avatarInitials(const QString &fullName);
     // The next-lesson chip's text; takes the next status in turn and advances the rotation.
-    static QString nextLessonChipText(const QList<TeacherLiveStatus> &statuses, int &rotation);
+    // Lessons that could not be read show no next lesson, never "No upcoming classes".
+    static QString nextLessonChipText(const Fetched<QList<TeacherLiveStatus>> &statuses, int &rotation);
 
     // After a change to the school's data: the page on screen reads now, the others when next
     // shown.

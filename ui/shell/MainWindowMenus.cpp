@@ -91,8 +91,10 @@ QString MainWindow::avatarInitials(const QString &fullName) {
     return initials.isEmpty() ? QStringLiteral("US") : initials;
 }
 
-QString MainWindow::nextLessonChipText(const QList<TeacherLiveStatus> &statuses, int &rotation) {
+QString MainWindow::nextLessonChipText(const Fetched<QList<TeacherLiveStatus>> &read, int &rotation) {
     const QString bell = iconGlyph(0xF0F3);
+    if (!read.ok()) return bell + QStringLiteral("  Next: \u2014");
+    const QList<TeacherLiveStatus> &statuses = read.value();
     if (statuses.isEmpty()) return bell + QStringLiteral("  No upcoming classes scheduled");
     const TeacherLiveStatus &status = statuses.at(rotation % statuses.size());
     ++rotation;

@@ -1,5 +1,6 @@
 #include "ui/widgets/CounterReceipt.h"
 
+#include "core/database/DataHelpers.h"
 #include "devices/discovery/HardwareDiscoveryManager.h"
 #include "documents/kit/PdfOutput.h"
 #include "documents/receipts/ThermalReceipt.h"
@@ -39,9 +40,16 @@ std::optional<CounterReceipt> printCounterReceipt(QWidget *owner, std::initializ
     {
         const WaitGuard guard(controls);
         HardwareDiscoveryManager *manager = HardwareDiscoveryManager::instance();
-        const HardwareDeviceRecord printer = manager->defaultReceiptPrinter();
-        const QByteArray bytes = buildEscPosReceipt(transaction, learner, true);
-        receipt.transmitted = HardwareDiscoveryManager::transmitEscPos(printer, bytes, &receipt.message);
+        const Fetched<HardwareDeviceRecord> printer = manager->defaultReceiptPrinter();
+        if (printer.ok()) {
+            const QByteArray bytes = buildEscPosReceipt(transaction, learner, true);
+            receipt.transmitted =
+                HardwareDiscoveryManager::transmitEscPos(printer.value(), bytes, &receipt.message);
+        } else {
+            receipt.transmitted = false;
+            receipt.message = QStringLiteral("The receipt printer could not be found: %1.")
+                                  .arg(failureReason(printer.why()));
+        }
     }
     if (owner && !watched) return std::nullopt;
     const QString folder = counterReceiptFolder();

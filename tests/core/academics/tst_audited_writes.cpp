@@ -200,6 +200,47 @@ private slots:
         QVERIFY2(write(db, &error), qPrintable(error));
         QCOMPARE(tableRows(db, u"audit_logs"_s).size(), trail.size() + 1);
     }
+
+    // A writer that files a row under the school's term or year, with the settings unreadable,
+    // stores nothing and says which setting it could not read: never a row under "Term 1" or
+    // the calendar year while the school is in another period.
+    void writesWithTheSettingsUnread_data() {
+        QTest::addColumn<Write>("write");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("setting");
+        QTest::newRow("a mark") << Write([](const QSqlDatabase &db, QString *error) {
+            return AssessmentStore(db, principal()).saveAssessment(mark(), error);
+        }) << u"assessments"_s << u"current term"_s;
+        QTest::newRow("a CBC project") << Write([](const QSqlDatabase &db, QString *error) {
+            CbcProjectRecord project;
+            project.student_id = 1;
+            project.subject = u"Science"_s;
+            project.project_title = u"Solar drier"_s;
+            return CbcProjectStore(db, principal()).saveCbcProject(project, error);
+        }) << u"cbc_projects"_s << u"current term"_s;
+        QTest::newRow("a class stream") << Write([](const QSqlDatabase &db, QString *error) {
+            return ClassStore(db, principal()).saveClassStream(eastStream(), error);
+        }) << u"classes_and_streams"_s << u"academic year"_s;
+        QTest::newRow("generated class streams") << Write([](const QSqlDatabase &db, QString *error) {
+            return ClassStore(db, principal()).batchGenerateClassStreams({u"Grade 5"_s}, {u"East"_s}, 40, error);
+        }) << u"classes_and_streams"_s << u"academic year"_s;
+    }
+
+    void writesWithTheSettingsUnread() {
+        QFETCH(Write, write);
+        QFETCH(QString, table);
+        QFETCH(QString, setting);
+        const QSqlDatabase db = m_scratch->db();
+        const QStringList before = tableRows(db, table);
+        QVERIFY(exec(db, u"ALTER TABLE school_settings RENAME TO away"_s));
+        QString error;
+        const bool written = write(db, &error);
+        QVERIFY(exec(db, u"ALTER TABLE away RENAME TO school_settings"_s));
+        QCOMPARE(tableRows(db, table), before);
+        QVERIFY(!written);
+        QCOMPARE(error, u"The %1 could not be read from the school's settings, so nothing was saved. Please "
+                        "try again."_s.arg(setting));
+    }
 };
 
 QTEST_GUILESS_MAIN(AuditedWritesTest)

@@ -183,17 +183,17 @@ private slots:
             dbm->saveTimetableEntry(lesson(u"Grade 8"_s, u"Tuesday"_s, slot, u"Science"_s, teacher), &error));
 
         QStringList cells;
-        for (const TimetableEntryRecord &e : dbm->fetchAllTimetableEntries())
+        for (const TimetableEntryRecord &e : dbm->fetchAllTimetableEntries().value())
             cells << u"%1/%2/%3/%4"_s.arg(e.grade_level, e.day_of_week, e.subject, e.teacher_name);
         QCOMPARE(cells,
                  (QStringList{u"Grade 7/Monday/English/Mary Wambui"_s, u"Grade 8/Monday/Science/Unassigned"_s,
                               u"Grade 8/Tuesday/Science/Mary Wambui"_s}));
-        QCOMPARE(dbm->fetchTimetableForTeacher(teacher, u" Monday "_s).size(), 1);
-        QCOMPARE(dbm->fetchTimetableForTeacher(teacher, QString()).size(), 2);
-        QCOMPARE(dbm->fetchTimetableForGrade(u"Grade 8"_s).size(), 2);
+        QCOMPARE(dbm->fetchTimetableForTeacher(teacher, u" Monday "_s).value().size(), 1);
+        QCOMPARE(dbm->fetchTimetableForTeacher(teacher, QString()).value().size(), 2);
+        QCOMPARE(dbm->fetchTimetableForGrade(u"Grade 8"_s).value().size(), 2);
 
         QVERIFY(exec(scratch.db(), u"DELETE FROM staff"_s));
-        QCOMPARE(dbm->fetchTimetableForTeacher(teacher, u"Tuesday"_s).first().teacher_name, u"Unassigned"_s);
+        QCOMPARE(dbm->fetchTimetableForTeacher(teacher, u"Tuesday"_s).value().first().teacher_name, u"Unassigned"_s);
         QVERIFY(dbm->deleteTimetableSlot(u"Grade 8"_s, u"Tuesday"_s, slot));
         QVERIFY(dbm->deleteTimetableSlot(u"Grade 8"_s, u"Tuesday"_s, slot));
         QCOMPARE(countTableRows(scratch.db(), u"timetable_entries"_s), 2);
@@ -222,7 +222,7 @@ private slots:
         QVERIFY(!dbm->saveTeacherDuty(orphan, &error));
         QVERIFY2(error.contains(u"FOREIGN KEY"_s, Qt::CaseInsensitive), qPrintable(error));
 
-        QList<TeacherDutyRecord> term3 = dbm->fetchTeacherDuties(u" term 3 "_s);
+        QList<TeacherDutyRecord> term3 = dbm->fetchTeacherDuties(u" term 3 "_s).value();
         QCOMPARE(term3.size(), 1);
         QCOMPARE(term3.first().week_label, u"Current Week (Term 3)"_s);
         QCOMPARE(term3.first().duty_days, u"Monday - Friday"_s);
@@ -231,10 +231,10 @@ private slots:
         TeacherDutyRecord update = term3.first();
         update.week_label.clear();
         QVERIFY(dbm->saveTeacherDuty(update));
-        QCOMPARE(dbm->fetchTeacherDuties(QString()).first().week_label, QString());
-        QCOMPARE(dbm->fetchTeacherDuties(QString()).size(), 2);
-        QVERIFY(dbm->clearTeacherDuties());
-        QVERIFY(dbm->fetchTeacherDuties(QString()).isEmpty());
+        QCOMPARE(dbm->fetchTeacherDuties(QString()).value().first().week_label, QString());
+        QCOMPARE(dbm->fetchTeacherDuties(QString()).value().size(), 2);
+        QVERIFY(dbm->clearTeacherDuties(nullptr));
+        QVERIFY(dbm->fetchTeacherDuties(QString()).value().isEmpty());
 
         ReliefAssignmentRecord relief;
         relief.date_iso = u"2026-03-02"_s;
@@ -249,13 +249,13 @@ private slots:
         relief.date_iso = u"2026-03-03"_s;
         relief.absent_teacher_id = 4242;
         QVERIFY(dbm->addReliefAssignment(relief));
-        const QList<ReliefAssignmentRecord> all = dbm->fetchReliefAssignments(QString());
+        const QList<ReliefAssignmentRecord> all = dbm->fetchReliefAssignments(QString()).value();
         QCOMPARE(all.size(), 2);
         QCOMPARE(all.first().date_iso, u"2026-03-03"_s);
         QCOMPARE(all.first().absent_teacher_name, u"Absent Teacher"_s);
         QCOMPARE(all.last().absent_teacher_name, u"Absent Teacher Name"_s);
         QCOMPARE(all.last().relief_teacher_name, u"Relief Teacher Name"_s);
-        QCOMPARE(dbm->fetchReliefAssignments(u" 2026-03-02 "_s).size(), 1);
+        QCOMPARE(dbm->fetchReliefAssignments(u" 2026-03-02 "_s).value().size(), 1);
     }
 };
 

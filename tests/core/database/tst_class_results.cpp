@@ -96,7 +96,7 @@ private slots:
     void wholeTermRanksAndMeans() {
         QFETCH(QString, examType);
         const ClassResults r = DatabaseManager::instance()->buildClassResults(
-            u"Grade 6"_s, QString(), u"Term 1"_s, u"2026"_s, examType, QString());
+            u"Grade 6"_s, QString(), u"Term 1"_s, u"2026"_s, examType, QString()).value();
         QCOMPARE(r.curriculum_id, u"kenyan_cbc"_s);
         QCOMPARE(r.subjects, (QStringList{u"Mathematics"_s, u"English"_s, u"Music"_s}));
         // Points: Amina 7 + 5 + 3, Baraka 8 + 4, Chege 8 + 7 + 8.
@@ -120,7 +120,7 @@ private slots:
 
     void examTypeNarrowsCellsNotColumns() {
         const ClassResults r = DatabaseManager::instance()->buildClassResults(
-            u"Grade 6"_s, u"All Streams"_s, u"Term 1"_s, u"2026"_s, u"End-Term Exam"_s, u"All Curricula"_s);
+            u"Grade 6"_s, u"All Streams"_s, u"Term 1"_s, u"2026"_s, u"End-Term Exam"_s, u"All Curricula"_s).value();
         // Amina and Baraka tie at 70: the stable sort keeps admission order.
         QCOMPARE(ranking(r), (QStringList{u"1 ADM-03 90 EE1 15"_s, u"2 ADM-01 70 ME1 12"_s,
                                           u"3 ADM-02 70 ME1 12"_s, u"4 ADM-04 0 --- 0"_s}));
@@ -149,7 +149,7 @@ private slots:
         QFETCH(QString, curriculum);
         QFETCH(QStringList, learners);
         const ClassResults r = DatabaseManager::instance()->buildClassResults(
-            grade, stream, u"Term 1"_s, u"2026"_s, QString(), curriculum);
+            grade, stream, u"Term 1"_s, u"2026"_s, QString(), curriculum).value();
         QStringList found;
         for (const ClassResultRow &row : r.rows)
             found << row.student.admission_no;
@@ -159,7 +159,7 @@ private slots:
 
     void emptyClassGivesCurriculumColumns() {
         const ClassResults r = DatabaseManager::instance()->buildClassResults(
-            u"Grade 9"_s, QString(), u"Term 1"_s, u"2026"_s, QString(), QString());
+            u"Grade 9"_s, QString(), u"Term 1"_s, u"2026"_s, QString(), QString()).value();
         QVERIFY(r.rows.isEmpty());
         QCOMPARE(r.subjects, (QStringList{u"Mathematics"_s, u"English"_s, u"Kiswahili"_s}));
         for (const QString &subject : r.subjects) {
@@ -172,7 +172,7 @@ private slots:
 
     void returnMatchesGolden() {
         const QString text =
-            DatabaseManager::instance()->exportSbaCsv(u"Grade 6"_s, u"Term 1"_s, u" 2026 "_s, QString());
+            DatabaseManager::instance()->exportSbaCsv(u"Grade 6"_s, u"Term 1"_s, u" 2026 "_s, QString()).value();
         QFile golden(QStringLiteral(QUELLORA_TESTS_DIR "/core/database/sba_return.golden.csv"));
         QVERIFY(golden.open(QIODevice::ReadOnly));
         QCOMPARE(text, QString::fromUtf8(golden.readAll()));
@@ -209,7 +209,7 @@ private slots:
         addMark(id, u"Mathematics"_s, 80, examType, u"Term 3"_s);
         addMark(id, u"English"_s, 40, u"End-Term Exam"_s, u"Term 3"_s);
         const QStringList lines = DatabaseManager::instance()
-                                      ->exportSbaCsv(u"Grade 4"_s, u"Term 3"_s, u"2026"_s, QString())
+                                      ->exportSbaCsv(u"Grade 4"_s, u"Term 3"_s, u"2026"_s, QString()).value()
                                       .split(u'\n');
         QString line;
         for (const QString &candidate : lines)
@@ -222,7 +222,7 @@ private slots:
 
     void returnForOneSubject() {
         const QStringList lines = DatabaseManager::instance()
-                                      ->exportSbaCsv(u"Grade 6"_s, u"Term 1"_s, u"2026"_s, u"English"_s)
+                                      ->exportSbaCsv(u"Grade 6"_s, u"Term 1"_s, u"2026"_s, u"English"_s).value()
                                       .split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 5);
         // Chege: English 85 is the base; his only English mark is summative.

@@ -305,31 +305,31 @@ private slots:
         QCOMPARE(row.value(4).toInt(), 5);
         QCOMPARE(row.value(5).toString(), QStringLiteral("Active"));
 
-        QCOMPARE(subjectCodes(dbm->fetchSubjects(QString(), QString(), QString(), QString())),
+        QCOMPARE(subjectCodes(dbm->fetchSubjects(QString(), QString(), QString(), QString()).value()),
                  (QStringList{u"ART"_s, u"BIO"_s, u"ICT"_s}));
         QCOMPARE(subjectCodes(dbm->fetchSubjects(QStringLiteral("o"), QStringLiteral("All Departments"),
-                                                 QStringLiteral("all categories"), QStringLiteral("ALL"))),
+                                                 QStringLiteral("all categories"), QStringLiteral("ALL")).value()),
                  (QStringList{u"BIO"_s, u"ICT"_s}));
         QCOMPARE(
-            subjectCodes(dbm->fetchSubjects(QString(), QStringLiteral(" Sciences "), QString(), QString())),
+            subjectCodes(dbm->fetchSubjects(QString(), QStringLiteral(" Sciences "), QString(), QString()).value()),
             QStringList{u"BIO"_s});
         QCOMPARE(
-            subjectCodes(dbm->fetchSubjects(QString(), QString(), QStringLiteral("Optional"), QString())),
+            subjectCodes(dbm->fetchSubjects(QString(), QString(), QStringLiteral("Optional"), QString()).value()),
             QStringList{u"ART"_s});
         QCOMPARE(
-            subjectCodes(dbm->fetchSubjects(QString(), QString(), QString(), QStringLiteral("kenyan_844"))),
+            subjectCodes(dbm->fetchSubjects(QString(), QString(), QString(), QStringLiteral("kenyan_844")).value()),
             QStringList{u"ART"_s});
 
         const int artId =
-            dbm->fetchSubjects(QStringLiteral("ART"), QString(), QString(), QString()).first().id;
+            dbm->fetchSubjects(QStringLiteral("ART"), QString(), QString(), QString()).value().first().id;
         const int ictId =
-            dbm->fetchSubjects(QStringLiteral("ICT"), QString(), QString(), QString()).first().id;
+            dbm->fetchSubjects(QStringLiteral("ICT"), QString(), QString(), QString()).value().first().id;
         QVERIFY(dbm->toggleSubjectCategory(artId));
         QVERIFY(dbm->toggleSubjectCategory(ictId));
         QVERIFY(exec(scratch.db(),
                      QStringLiteral("UPDATE school_subjects SET category = 'Elective' WHERE code='BIO'")));
         const int bioId =
-            dbm->fetchSubjects(QStringLiteral("BIO"), QString(), QString(), QString()).first().id;
+            dbm->fetchSubjects(QStringLiteral("BIO"), QString(), QString(), QString()).value().first().id;
         QVERIFY(dbm->toggleSubjectCategory(bioId));
         QCOMPARE(
             scalar(scratch.db(), QStringLiteral("SELECT group_concat(code || '=' || category, ',') FROM "
@@ -409,14 +409,14 @@ private slots:
             "('kenyan_cbc', 'XART', 'Xart Studio', 'Creative', 'Core', 'All', 4, 'Active', 1, '2026-03-02'), "
             "('kenyan_cbc', 'XBIO', 'Xbiology', 'Sciences', 'Core', 'All', 5, 'Active', 2, '2026-03-02')"_s));
         const ClassStore store = DatabaseManager::instance()->classes();
-        QList<SubjectRecord> held = store.fetchSubjects(QString(), QString(), QString(), QString());
+        QList<SubjectRecord> held = store.fetchSubjects(QString(), QString(), QString(), QString()).value();
         QVERIFY(held.size() >= 2);
         if (!change.isEmpty())
             QVERIFY(execStatement(scratch.db(),
                                   u"UPDATE school_subjects SET %1 WHERE code = 'XBIO'"_s.arg(change)));
-        const bool changed = store.refreshSubjects(&held, search, QString(), QString(), QString());
+        const bool changed = store.refreshSubjects(&held, search, QString(), QString(), QString()).value();
         QCOMPARE(changed, !change.isEmpty() || !search.isEmpty());
-        const QList<SubjectRecord> fresh = store.fetchSubjects(search, QString(), QString(), QString());
+        const QList<SubjectRecord> fresh = store.fetchSubjects(search, QString(), QString(), QString()).value();
         const auto fields = [](const SubjectRecord &r) {
             return QStringList{QString::number(r.id),
                                r.curriculum_id,

@@ -485,7 +485,7 @@ private slots:
             DatabaseManager::instance()->importStudentsCsv(u"K1,Kipchoge Ruto\n"_s);
         QCOMPARE(result.imported, 1);
         const StudentRecord learner =
-            DatabaseManager::instance()->fetchStudents(QString(), QString(), QString()).first();
+            DatabaseManager::instance()->fetchStudents(QString(), QString(), QString()).value().first();
         QCOMPARE(learner.gender, u"Female"_s);
         QCOMPARE(learner.grade_level, u"Grade 7 (JSS)"_s);
         QCOMPARE(learner.stream, u"North"_s);

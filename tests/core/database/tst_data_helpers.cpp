@@ -2,6 +2,7 @@
 #include "core/database/DataHelpers.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Csv.h"
+#include "core/util/DiskFaults.h"
 #include "core/util/Files.h"
 #include "support/LimitedWrite.h"
 #include "support/TestDatabase.h"
@@ -192,6 +193,38 @@ private slots:
         if (!before.isEmpty()) QCOMPARE(readFileBytes(path), before);
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  before.isEmpty() ? QStringList() : QStringList{QStringLiteral("list.csv")});
+    }
+
+    // On a folder without hard links (a FAT stick) the earlier file cannot keep a second name
+    // while the new one takes its place: a write refused after the rename (its record's commit
+    // declined) still puts the earlier file back, and one that succeeds leaves nothing beside it.
+    void atomicWriteWithoutHardLinks_data() {
+        QTest::addColumn<bool>("declined");
+        QTest::newRow("declined after the rename") << true;
+        QTest::newRow("placed") << false;
+    }
+
+    void atomicWriteWithoutHardLinks() {
+        QFETCH(bool, declined);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(u"school.qlabackup"_s);
+        const QByteArray before("last week's backup\n");
+        QVERIFY(writeFileBytes(path, before));
+        setHardLinksRefused(true);
+        QString reason;
+        const bool written = writeFileAtomically(
+            path, {}, [](QFileDevice &file) { return file.write("this week's backup\n") > 0; }, &reason,
+            [&](QString *why) {
+                if (!declined) return true;
+                *why = u"the record was not committed"_s;
+                return false;
+            });
+        setHardLinksRefused(false);
+        QCOMPARE(readFileBytes(path), declined ? before : QByteArray("this week's backup\n"));
+        QCOMPARE(written, !declined);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{u"school.qlabackup"_s});
     }
 
     void countRowsOnlyForSchemaTables() {

@@ -247,7 +247,7 @@ private slots:
         worker->start();
         int reads = 0;
         while (!worker->isFinished()) {
-            dbm->fetchStudents(QString(), QString(), QString());
+            dbm->fetchStudents(QString(), QString(), QString()).value();
             ++reads;
             QThread::msleep(1);
         }
@@ -258,7 +258,7 @@ private slots:
         QCOMPARE(workerSaved, kLearners);
         QVERIFY(!workerConnection.isEmpty());
         QVERIFY(workerConnection != mainConnection);
-        QCOMPARE(dbm->fetchStudents(QString(), QString(), QString()).size(), kLearners);
+        QCOMPARE(dbm->fetchStudents(QString(), QString(), QString()).value().size(), kLearners);
         QVERIFY(dbm->verifyAuditChain());
         // The worker's connection went with its thread.
         QVERIFY(!QSqlDatabase::contains(workerConnection));

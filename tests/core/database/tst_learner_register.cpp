@@ -94,16 +94,16 @@ private slots:
             QVERIFY(addFee(id, entry.section(u':', 0, 0), entry.section(u':', 1).toDouble()));
         QVERIFY(addFee(other, QStringLiteral("INVOICE"), 99999.0)); // never leaks into the first learner
 
-        const QList<StudentRecord> all = dbm->fetchStudents(QString(), QString(), QString());
+        const QList<StudentRecord> all = dbm->fetchStudents(QString(), QString(), QString()).value();
         QCOMPARE(all.size(), 2);
         QCOMPARE(all.first().id, id);
         QCOMPARE(all.first().balance.cents(), balanceCents);
         QCOMPARE(all.first().fee_locked, locked);
-        const StudentRecord one = dbm->fetchStudentById(id);
+        const StudentRecord one = dbm->fetchStudentById(id).value();
         QCOMPARE(one.balance.cents(), balanceCents);
         QCOMPARE(one.fee_locked, locked);
-        QCOMPARE(dbm->isStudentFeeLocked(id), locked);
-        QCOMPARE(dbm->canReleaseReportCard(id, QStringLiteral("Teacher")), !locked);
+        QCOMPARE(dbm->isStudentFeeLocked(id).value(), locked);
+        QCOMPARE(dbm->canReleaseReportCard(id, QStringLiteral("Teacher")).value(), !locked);
     }
 
     void oneLearnerReadEqualsRegisterRow() {
@@ -142,9 +142,9 @@ private slots:
         QVERIFY(addFee(id, QStringLiteral("INVOICE"), 8000.0));
 
         StudentRecord fromList;
-        for (const StudentRecord &r : dbm->fetchStudents(QString(), QString(), QString()))
+        for (const StudentRecord &r : dbm->fetchStudents(QString(), QString(), QString()).value())
             if (r.id == id) fromList = r;
-        const StudentRecord one = dbm->fetchStudentById(id);
+        const StudentRecord one = dbm->fetchStudentById(id).value();
         QCOMPARE(one.id, id);
         const QStringList a = {
             one.admission_no,    one.full_name,         one.gender,          one.dob,
@@ -173,9 +173,9 @@ private slots:
         QVERIFY(one.fee_locked);
         QCOMPARE(one.curriculum_id, QStringLiteral("kenyan_844"));
         QCOMPARE(one.curriculum, QStringLiteral("8-4-4"));
-        QCOMPARE(dbm->fetchStudentById(0).id, 0);
-        QCOMPARE(dbm->fetchStudentById(id + 100).id, 0);
-        QCOMPARE(dbm->fetchStudentById(id + 100).curriculum_id, QStringLiteral("kenyan_cbc"));
+        QCOMPARE(dbm->fetchStudentById(0).value().id, 0);
+        QCOMPARE(dbm->fetchStudentById(id + 100).value().id, 0);
+        QCOMPARE(dbm->fetchStudentById(id + 100).value().curriculum_id, QStringLiteral("kenyan_cbc"));
     }
 
     void filters_data() {
@@ -244,7 +244,7 @@ private slots:
                    QStringLiteral("East"), QStringLiteral("Transferred"));
         QVERIFY(exec(scratch.db(), QStringLiteral("UPDATE students SET guardian_phone = '0799123' "
                                                   "WHERE admission_no = 'ADM-10'")));
-        const QList<StudentRecord> found = DatabaseManager::instance()->fetchStudents(search, grade, status);
+        const QList<StudentRecord> found = DatabaseManager::instance()->fetchStudents(search, grade, status).value();
         QCOMPARE(admissionNumbers(found), expected);
         QCOMPARE(countTableRows(scratch.db(), QStringLiteral("students")), 5);
     }
@@ -262,12 +262,12 @@ private slots:
                    QStringLiteral("North"));
         DatabaseManager *dbm = DatabaseManager::instance();
         QCOMPARE(admissionNumbers(
-                     dbm->fetchActiveStudentsForClass(QStringLiteral("Grade 5"), QStringLiteral("north"))),
+                     dbm->fetchActiveStudentsForClass(QStringLiteral("Grade 5"), QStringLiteral("north")).value()),
                  QStringList{u"A1"_s});
         QCOMPARE(admissionNumbers(dbm->fetchActiveStudentsForClass(QStringLiteral("Grade 5"),
-                                                                   QStringLiteral("All Streams"))),
+                                                                   QStringLiteral("All Streams")).value()),
                  (QStringList{u"A1"_s, u"A2"_s}));
-        QCOMPARE(admissionNumbers(dbm->fetchActiveStudentsForClass(QStringLiteral("All Grades"), QString())),
+        QCOMPARE(admissionNumbers(dbm->fetchActiveStudentsForClass(QStringLiteral("All Grades"), QString()).value()),
                  (QStringList{u"A1"_s, u"A2"_s, u"A4"_s}));
         QCOMPARE(dbm->countActiveStudents(), 3);
     }
@@ -362,7 +362,7 @@ private slots:
         DatabaseManager *dbm = DatabaseManager::instance();
         const int id = addLearner(QStringLiteral("ADM-1"), QStringLiteral("Debtor"));
         QVERIFY(addFee(id, QStringLiteral("INVOICE"), 9000.0));
-        StudentRecord read = dbm->fetchStudentById(id);
+        StudentRecord read = dbm->fetchStudentById(id).value();
         QVERIFY(read.fee_locked);
         read.pathway = QStringLiteral("STEM");
         QVERIFY(dbm->saveStudent(read));
@@ -372,7 +372,7 @@ private slots:
         QCOMPARE(scalar(scratch.db(), QStringLiteral("SELECT pathway FROM students")).toString(),
                  QStringLiteral("STEM"));
         QVERIFY(addFee(id, QStringLiteral("PAYMENT"), 9000.0));
-        QVERIFY(!dbm->isStudentFeeLocked(id));
+        QVERIFY(!dbm->isStudentFeeLocked(id).value());
         // An explicit lock set at enrolment stays.
         StudentRecord locked;
         locked.admission_no = QStringLiteral("ADM-2");
@@ -442,7 +442,7 @@ private slots:
         const int id = addLearner(QStringLiteral("ADM-1"), QStringLiteral("Learner"));
         if (lockedLearner) QVERIFY(addFee(id, QStringLiteral("INVOICE"), 20000.0));
         dbm->setCurrentUser(userWith(signedInRole));
-        QCOMPARE(dbm->canReleaseReportCard(id, role), released);
+        QCOMPARE(dbm->canReleaseReportCard(id, role).value(), released);
     }
 
     void candidateExportMatchesGolden() {

@@ -230,7 +230,7 @@ private slots:
         QFETCH(QString, status);
         QFETCH(QStringList, expected);
         const QList<StudentRecord> learners = DatabaseManager::instance()->fetchStudentsForUser(
-            userWith(role, username, fullName), QString(), QString(), stream, status);
+            userWith(role, username, fullName), QString(), QString(), stream, status).value();
         QCOMPARE(admissionNumbers(learners), expected);
     }
 
@@ -285,12 +285,12 @@ private slots:
     void scopeFollowsTimetable() {
         DatabaseManager *dbm = DatabaseManager::instance();
         const UserRecord paul = userWith(QStringLiteral("Teacher"), QString(), QStringLiteral("Paul Mwangi"));
-        QVERIFY(dbm->fetchStudentsForUser(paul, QString(), QString(), QString(), QString()).isEmpty());
+        QVERIFY(dbm->fetchStudentsForUser(paul, QString(), QString(), QString(), QString()).value().isEmpty());
         const int paulId = dbm->resolveTeacherScope(paul).staff_id;
         QVERIFY(addLesson(QStringLiteral("Grade 7 (JSS)"), QStringLiteral("Friday"), QStringLiteral("08:00"),
                           QStringLiteral("English"), paulId));
         QCOMPARE(
-            admissionNumbers(dbm->fetchStudentsForUser(paul, QString(), QString(), QString(), QString())),
+            admissionNumbers(dbm->fetchStudentsForUser(paul, QString(), QString(), QString(), QString()).value()),
             QStringList{u"G7N-1"_s});
         QVERIFY(
             exec(m_scratch->db(), QStringLiteral("DELETE FROM timetable_entries WHERE subject = 'English'")));

@@ -71,7 +71,7 @@ int rows(const QString &table) {
 // "uid:role:default" of every device, by uid.
 QStringList roles() {
     QStringList found;
-    for (const HardwareDeviceRecord &r : DatabaseManager::instance()->fetchHardwareDevices(QString()))
+    for (const HardwareDeviceRecord &r : DatabaseManager::instance()->fetchHardwareDevices(QString()).value())
         found << u"%1:%2:%3"_s.arg(r.device_uid, r.role_assignment).arg(int(r.is_default));
     found.sort();
     return found;
@@ -124,7 +124,7 @@ private slots:
         QString error;
         QVERIFY2(dbm->saveHardwareDevice(second, &error), qPrintable(error));
 
-        const QList<HardwareDeviceRecord> devices = dbm->fetchHardwareDevices(u"ALL"_s);
+        const QList<HardwareDeviceRecord> devices = dbm->fetchHardwareDevices(u"ALL"_s).value();
         QCOMPARE(devices.size(), 1);
         const HardwareDeviceRecord &stored = devices.first();
         QCOMPARE(stored.role_assignment, u"BURSAR_POS"_s);
@@ -161,7 +161,7 @@ private slots:
         r.vendor_product_id = QString();
         QString error;
         QVERIFY2(dbm->saveHardwareDevice(r, &error), qPrintable(error));
-        const HardwareDeviceRecord saved = dbm->fetchHardwareDevices(QString()).value(0);
+        const HardwareDeviceRecord saved = dbm->fetchHardwareDevices(QString()).value().value(0);
         QCOMPARE(QStringList({saved.role_assignment, saved.status, saved.last_seen, saved.vendor_product_id})
                      .join(u'|'),
                  stored);
@@ -235,7 +235,7 @@ private slots:
         QVERIFY(dbm->saveHardwareDevice(
             device(u"D-default"_s, u"ZKTECO_TERMINAL"_s, u"Gate"_s, u"ATTENDANCE_GATE"_s, true)));
         QStringList found;
-        for (const HardwareDeviceRecord &r : dbm->fetchHardwareDevices(filter))
+        for (const HardwareDeviceRecord &r : dbm->fetchHardwareDevices(filter).value())
             found << r.device_uid;
         QCOMPARE(found, uids);
     }

@@ -190,9 +190,9 @@ private slots:
 
         QCOMPARE(dbm->feeLockThreshold().toFixed(), threshold);
         QCOMPARE(dbm->feeLockEnabled(), enabled);
-        QCOMPARE(dbm->isStudentFeeLocked(m_first), locked);
-        QCOMPARE(dbm->isStudentFeeLocked(m_second), false);
-        QCOMPARE(dbm->isStudentFeeLocked(999), false);
+        QCOMPARE(dbm->isStudentFeeLocked(m_first).value(), locked);
+        QCOMPARE(dbm->isStudentFeeLocked(m_second).value(), false);
+        QCOMPARE(dbm->isStudentFeeLocked(999).value(), false);
     }
 
     // The writers store the forms the readers take, and a written policy takes effect at once.
@@ -200,21 +200,21 @@ private slots:
         DatabaseManager *dbm = DatabaseManager::instance();
         FeeTransactionRecord owed = payment(m_first, shillings(3000), u"INVOICE"_s);
         QVERIFY(dbm->recordFeeTransaction(owed));
-        QVERIFY(!dbm->isStudentFeeLocked(m_first));
+        QVERIFY(!dbm->isStudentFeeLocked(m_first).value());
 
         QVERIFY(dbm->setFeeLockThreshold(Money::fromCents(250050)));
         QCOMPARE(storedSetting(u"fee_lock_threshold"_s), u"2500.50"_s);
         QCOMPARE(dbm->feeLockThreshold(), Money::fromCents(250050));
-        QVERIFY(dbm->isStudentFeeLocked(m_first));
+        QVERIFY(dbm->isStudentFeeLocked(m_first).value());
 
         QVERIFY(dbm->setFeeLockEnabled(false));
         QCOMPARE(storedSetting(u"fee_lock_enabled"_s), u"0"_s);
-        QVERIFY(!dbm->isStudentFeeLocked(m_first));
+        QVERIFY(!dbm->isStudentFeeLocked(m_first).value());
         QVERIFY(dbm->setFeeLockEnabled(true));
         QCOMPARE(storedSetting(u"fee_lock_enabled"_s), u"1"_s);
-        QVERIFY(dbm->isStudentFeeLocked(m_first));
-        QVERIFY(!dbm->canReleaseReportCard(m_first, u"Teacher"_s));
-        QVERIFY(dbm->canReleaseReportCard(m_first, u"Principal"_s));
+        QVERIFY(dbm->isStudentFeeLocked(m_first).value());
+        QVERIFY(!dbm->canReleaseReportCard(m_first, u"Teacher"_s).value());
+        QVERIFY(dbm->canReleaseReportCard(m_first, u"Principal"_s).value());
     }
 };
 

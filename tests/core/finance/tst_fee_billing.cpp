@@ -189,7 +189,7 @@ private slots:
         QCOMPARE(listed.first().status, u""_s);
         QCOMPARE(auditCount(u"INVOICE_SAVED"_s), 2);
         // The itemised invoices do not move the balance; only the ledger does.
-        QCOMPARE(dbm->fetchStudentById(learner).balance, Money());
+        QCOMPARE(dbm->fetchStudentById(learner).value().balance, Money());
     }
 
     void billingWithoutTotal_data() {
@@ -235,7 +235,7 @@ private slots:
             u"ADM-2|15000.00|BATCH-Term1-ADM-2|Term 1 Consolidated Fee Invoice|Invoice|INV-2026-0002"_s};
         QCOMPARE(billedInvoices(), first);
         QCOMPARE(auditCount(u"FINANCE_INVOICE"_s), 2);
-        QCOMPARE(dbm->fetchStudentById(amina).balance, shillings(15000));
+        QCOMPARE(dbm->fetchStudentById(amina).value().balance, shillings(15000));
 
         QCOMPARE(dbm->batchInvoiceTerm(u"Grade 5"_s, u"Term 1"_s, u"2026"_s, &error), 0);
         QCOMPARE(billedInvoices(), first);
@@ -247,7 +247,7 @@ private slots:
                  first +
                      QStringList{u"ADM-6|16000.00|BATCH-Term1-ADM-6|Term 1 Consolidated Fee Invoice|Invoice|"
                                  "INV-2026-0003"_s});
-        QCOMPARE(dbm->fetchStudentById(amina).balance, shillings(15000));
+        QCOMPARE(dbm->fetchStudentById(amina).value().balance, shillings(15000));
         QCOMPARE(auditCount(u"FINANCE_INVOICE"_s), 3);
     }
 
@@ -306,7 +306,7 @@ private slots:
         for (const QString &row : billedInvoices())
             if (row.contains(u"|Term 3 Consolidated Fee Invoice|"_s)) batch << row.section(u'|', 0, 0);
         QCOMPARE(batch, billed);
-        QCOMPARE(dbm->fetchStudentById(baraka).balance, shillings(skip ? 12500 : 25000));
+        QCOMPARE(dbm->fetchStudentById(baraka).value().balance, shillings(skip ? 12500 : 25000));
         // A second run bills nobody and counts all three, this run's batch invoices among them.
         const BatchInvoicePlan again = dbm->planBatchInvoice(u"Grade 4"_s, u"Term 3"_s, u"2026"_s);
         QCOMPARE(again.learners, 0);

@@ -133,19 +133,19 @@ private slots:
         QString error;
         if (held.isEmpty()) {
             QVERIFY2(dbm->deleteStudent(leaver, &error), qPrintable(error));
-            QCOMPARE(dbm->fetchStudentById(leaver).id, 0);
+            QCOMPARE(dbm->fetchStudentById(leaver).value().id, 0);
             return;
         }
         QVERIFY(!dbm->deleteStudent(leaver, &error));
         QCOMPARE(error, u"Amani Wanjiku Njoroge (ADM-2026-001) has %1 on record. Deleting the learner would "
                         "delete those records too, so the learner cannot be deleted."_s.arg(held));
-        QCOMPARE(dbm->fetchStudentById(leaver).status, u"Active"_s);
+        QCOMPARE(dbm->fetchStudentById(leaver).value().status, u"Active"_s);
         QCOMPARE(dbm->totalFeePayments(), collected);
         QCOMPARE(queryRows(u"SELECT * FROM fee_transactions ORDER BY id"_s), ledger);
         QCOMPARE(queryRows(u"SELECT * FROM pocket_money_ledger ORDER BY id"_s), wallet);
 
         QVERIFY2(dbm->learners().markStudentLeft(leaver, &error), qPrintable(error));
-        QCOMPARE(dbm->fetchStudentById(leaver).status, u"Transferred"_s);
+        QCOMPARE(dbm->fetchStudentById(leaver).value().status, u"Transferred"_s);
         QCOMPARE(
             lastAuditEntry().section(u'|', 0, 1),
             u"STUDENT_LEFT|Marked Amani Wanjiku Njoroge (ADM-2026-001) as Transferred; every record kept"_s);
@@ -411,7 +411,7 @@ private slots:
         FeeTransactionRecord credit = payment(m_learner, shillings(1000), QStringLiteral("CREDIT_NOTE"));
         for (FeeTransactionRecord *record : {&invoice, &paid, &credit})
             QVERIFY(dbm->recordFeeTransaction(*record));
-        QCOMPARE(dbm->fetchStudentById(m_learner).balance, Money::fromCents(1500010 - 500005 - 100000));
+        QCOMPARE(dbm->fetchStudentById(m_learner).value().balance, Money::fromCents(1500010 - 500005 - 100000));
     }
 
     // Figures no operation takes any more, left in the file by an older program (receipts of
@@ -432,7 +432,7 @@ private slots:
                  "'2026-01-01', 'x'), ('RCT-OLD-3', %1, 'PAYMENT', 'Tuition', 'Cash', '', 1e308, 'Term 3', "
                  "'2026', "
                  "'2026-01-01', 'x')"_s.arg(m_learner)));
-        const QList<StudentRecord> learners = dbm->fetchStudents(QString(), QString(), QString());
+        const QList<StudentRecord> learners = dbm->fetchStudents(QString(), QString(), QString()).value();
         QCOMPARE(learners.size(), 3);
         QCOMPARE(learners.at(0).id, before);
         QCOMPARE(learners.at(2).balance, shillings(12500));
@@ -462,7 +462,7 @@ private slots:
         QVERIFY(steps.ok());
         const auto stepsReadingAmina = [&] {
             steps.take();
-            const StudentRecord amina = dbm->fetchStudentById(m_learner);
+            const StudentRecord amina = dbm->fetchStudentById(m_learner).value();
             return std::pair(steps.take(), amina.balance);
         };
         const auto [before, balance] = stepsReadingAmina();

@@ -112,7 +112,7 @@ private slots:
                                         "Achieng|Term 2|2026"_s}));
         QCOMPARE(auditCount(u"FINANCE_PAYMENT"_s), 3);
         QCOMPARE(lastAuditEntry(), u"FINANCE_PAYMENT|REC-MP-QK2 KES 2500.00 (M-Pesa Paybill)|bursar"_s);
-        QCOMPARE(dbm->fetchStudentById(m_amina).balance, shillings(5000));
+        QCOMPARE(dbm->fetchStudentById(m_amina).value().balance, shillings(5000));
 
         // Read again, the posted lines are recorded; the stale list is refused line by line.
         QCOMPARE(outcomes(dbm->reconcileMpesaStatement(kStatement)).mid(0, 2),
@@ -142,8 +142,8 @@ private slots:
         QCOMPARE(rows.first().amount, Money());
         QString error;
         QCOMPARE(dbm->postMatchedMpesaRows(rows, &error), 0);
-        QCOMPARE(dbm->fetchStudents(QString(), QString(), QString()).size(), 2);
-        QCOMPARE(dbm->fetchStudentById(m_amina).balance, shillings(20000));
+        QCOMPARE(dbm->fetchStudents(QString(), QString(), QString()).value().size(), 2);
+        QCOMPARE(dbm->fetchStudentById(m_amina).value().balance, shillings(20000));
     }
 
     // The same code twice in one statement is one payment.

@@ -85,7 +85,7 @@ private slots:
         QVERIFY(r.created_at.isEmpty()); // the issue time is not written back
 
         Clock::pin(kIssued.addDays(1));
-        GatePassRecord edit = dbm->fetchGatePasses(QString(), QString()).value(0);
+        GatePassRecord edit = dbm->fetchGatePasses(QString(), QString()).value().value(0);
         QCOMPARE(edit.id, r.id);
         edit.status = edited;
         edit.reason = u"Orthodontist"_s;
@@ -94,7 +94,7 @@ private slots:
         edit.sms_sent = 0;
         QVERIFY2(dbm->saveGatePass(edit, &error), qPrintable(error));
         QCOMPARE(edit.id, r.id);
-        const GatePassRecord stored = dbm->fetchGatePasses(QString(), QString()).value(0);
+        const GatePassRecord stored = dbm->fetchGatePasses(QString(), QString()).value().value(0);
         QCOMPARE(passCount(), 1);
         QCOMPARE(stored.status, storedAfterEdit);
         QCOMPARE(stored.reason, u"Orthodontist"_s);
@@ -270,7 +270,7 @@ private slots:
             if (n == 2) QVERIFY(dbm->markGatePassReturned(r.id, QString()));
         }
         QStringList found;
-        for (const GatePassRecord &r : dbm->fetchGatePasses(status, search))
+        for (const GatePassRecord &r : dbm->fetchGatePasses(status, search).value())
             found << r.student_name;
         QCOMPARE(found, names);
     }
@@ -303,7 +303,7 @@ private slots:
             QVERIFY(dbm->saveGatePass(r));
             if (n % 4 == 0 || n == 5 || n == 7) QVERIFY(dbm->markGatePassReturned(r.id, QString()));
         }
-        const QList<GatePassRecord> all = dbm->fetchGatePasses(status, search);
+        const QList<GatePassRecord> all = dbm->fetchGatePasses(status, search).value();
         const RecordPage<GatePassRecord> page = dbm->fetchGatePassPage(status, search, {offset, limit});
         QCOMPARE(page.total, int(all.size()));
         QStringList expected;
@@ -326,7 +326,7 @@ private slots:
             QVERIFY(dbm->saveGatePass(r));
         }
         QVERIFY(dbm->deleteStudent(amina));
-        const QList<GatePassRecord> left = dbm->fetchGatePasses(u"All Statuses"_s, QString());
+        const QList<GatePassRecord> left = dbm->fetchGatePasses(u"All Statuses"_s, QString()).value();
         QCOMPARE(left.size(), 1);
         QCOMPARE(left.first().student_id, brian);
     }
@@ -350,7 +350,7 @@ private slots:
         QVERIFY(!dbm->markGatePassReturned(id, QString(), &error));
         QCOMPARE(error, u"untouched"_s);
         QVERIFY(!dbm->deleteGatePass(id));
-        QVERIFY(dbm->fetchGatePasses(QString(), QString()).isEmpty());
+        QVERIFY(dbm->fetchGatePasses(QString(), QString()).value().isEmpty());
     }
 };
 

@@ -52,7 +52,7 @@ private slots:
         QCOMPARE(scope.staff_name, staffName);
         QStringList shown;
         for (const StudentRecord &learner :
-             db->fetchStudentsForUser(account, QString(), QString(), QString(), QString()))
+             db->fetchStudentsForUser(account, QString(), QString(), QString(), QString()).value())
             shown << learner.admission_no;
         QCOMPARE(shown, learners);
     }

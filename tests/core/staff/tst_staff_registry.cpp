@@ -92,7 +92,7 @@ private slots:
         int id = 0;
         QVERIFY(dbm->saveStaff(member(staffNo, fullName, username), nullptr, &id));
         QVERIFY(id > 0);
-        QCOMPARE(dbm->fetchStaff(QString()).value(0).network_username, login);
+        QCOMPARE(dbm->fetchStaff(QString()).value().value(0).network_username, login);
         QCOMPARE(
             scalar(scratch.db(), u"SELECT role FROM users WHERE username = '%1'"_s.arg(login)).toString(),
             u"Teacher"_s);
@@ -107,7 +107,7 @@ private slots:
         StaffRecord r = member(u"S1"_s, u"Amina Wanjiru"_s);
         r.basic_salary = Money::fromCents(4500050);
         QVERIFY(dbm->saveStaff(r, nullptr, &r.id));
-        StaffRecord stored = dbm->fetchStaff(QString()).value(0);
+        StaffRecord stored = dbm->fetchStaff(QString()).value().value(0);
         QCOMPARE(stored.status, u"Active"_s);
         QCOMPARE(stored.qualification, u"B.Ed"_s);
         QCOMPARE(stored.basic_salary, Money::fromCents(4500050));
@@ -116,7 +116,7 @@ private slots:
         int sameId = 0;
         QVERIFY(dbm->saveStaff(stored, nullptr, &sameId));
         QCOMPARE(sameId, r.id);
-        stored = dbm->fetchStaff(QString()).value(0);
+        stored = dbm->fetchStaff(QString()).value().value(0);
         QCOMPARE(stored.status, u""_s);
         QCOMPARE(stored.qualification, u"B.Ed"_s);
     }
@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(scalar(scratch.db(), u"SELECT network_username FROM staff WHERE id = %1"_s.arg(peter.id))
                      .toString(),
                  u"otieno2"_s);
-        peter = dbm->fetchStaff(u"Peter"_s).value(0);
+        peter = dbm->fetchStaff(u"Peter"_s).value().value(0);
         QVERIFY(dbm->saveStaff(peter));
         QCOMPARE(logins(scratch.db()).size(), 2);
 
@@ -183,7 +183,7 @@ private slots:
         QCOMPARE(logins(scratch.db()),
                  (QStringList{u"otieno Grace Otieno Teacher 0"_s, u"otieno2 Peter Otieno Teacher 0"_s}));
         QVERIFY(!signsIn(u"otieno"_s, u"plimbow804"_s));
-        QVERIFY(dbm->fetchStaff(QString()).isEmpty());
+        QVERIFY(dbm->fetchStaff(QString()).value().isEmpty());
     }
 
     // A row from an older file names no login; the timetable still makes one from the name.
@@ -209,7 +209,7 @@ private slots:
         QVERIFY(exec(scratch.db(), u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, "
                                    "phone, email, qualification) VALUES ('S1', 'Mary Otieno', '', "
                                    "'Languages', '', '', 'B.Ed')"_s));
-        const StaffRecord mary = dbm->fetchStaff(u"Mary"_s).value(0);
+        const StaffRecord mary = dbm->fetchStaff(u"Mary"_s).value().value(0);
         QVERIFY(mary.network_username.isEmpty());
         QString made;
         QVERIFY(dbm->createUserAccount(mary, u"Kilima-2026!"_s, &made));
@@ -259,11 +259,11 @@ private slots:
                          u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, "
                          "phone, email, qualification, network_username) VALUES ('S2', "
                          "'Mary Otieno', '', 'Languages', '', '', 'B.Ed', 'otieno')"_s));
-            mary = dbm->fetchStaff(u"Mary"_s).value(0);
+            mary = dbm->fetchStaff(u"Mary"_s).value().value(0);
             QString made;
             QVERIFY(dbm->createUserAccount(mary, u"plimbow804"_s, &made));
             QCOMPARE(made, u"otieno2"_s);
-            QCOMPARE(dbm->fetchStaff(u"Mary"_s).value(0).network_username, u"otieno2"_s);
+            QCOMPARE(dbm->fetchStaff(u"Mary"_s).value().value(0).network_username, u"otieno2"_s);
         }
         QCOMPARE(logins(scratch.db()), before);
         QVERIFY(dbm->deleteStaff(mary.id));
@@ -319,7 +319,7 @@ private slots:
                      "'2026-01-01T08:00:00')"_s));
         StaffRecord jane = member(u"S5"_s, u"Jane Achieng"_s, username);
         QVERIFY(dbm->saveStaff(jane, nullptr, &jane.id));
-        jane = dbm->fetchStaff(u"Jane"_s).value(0);
+        jane = dbm->fetchStaff(u"Jane"_s).value().value(0);
 
         QString error;
         const std::optional<StaffLoginFate> fate = dbm->accounts().staffLoginFate(jane, &error);
@@ -359,7 +359,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"no"_s));
         QString error;
         QVERIFY(!dbm->staff().deleteStaff(peter.id, &error));
-        QCOMPARE(dbm->fetchStaff(u"Peter"_s).size(), 1);
+        QCOMPARE(dbm->fetchStaff(u"Peter"_s).value().size(), 1);
         QCOMPARE(logins(scratch.db()).last(), u"kamau Peter Kamau Teacher 1"_s);
     }
 
@@ -406,7 +406,7 @@ private slots:
                      "('S3', 'Carol Njeri', 'TSC-3', 'Sciences', '0712000333', "
                      "'c@example.org', 'B.Sc', '', 'njeri', 'Physics; Chemistry')"_s));
         QStringList numbers;
-        for (const StaffRecord &r : DatabaseManager::instance()->fetchStaff(search))
+        for (const StaffRecord &r : DatabaseManager::instance()->fetchStaff(search).value())
             numbers << r.staff_no;
         QCOMPARE(numbers, found);
     }
@@ -444,14 +444,14 @@ private slots:
                      "('S3', 'Carol Njeri', 'TSC-3', 'Sciences', '0712000333', 'c@example.org', 'B.Sc', "
                      "85, 40000, 'Active', '', 'njeri', 'Physics')"_s));
         const StaffStore store = DatabaseManager::instance()->staff();
-        QList<StaffRecord> held = store.fetchStaff(QString());
+        QList<StaffRecord> held = store.fetchStaff(QString()).value();
         QCOMPARE(held.size(), 2);
         if (change == u"DELETE"_s)
             QVERIFY(exec(scratch.db(), u"DELETE FROM staff WHERE staff_no = 'S3'"_s));
         else if (!change.isEmpty())
             QVERIFY(exec(scratch.db(), u"UPDATE staff SET %1 WHERE staff_no = 'S3'"_s.arg(change)));
-        QCOMPARE(store.refreshStaff(&held, QString()), !change.isEmpty());
-        const QList<StaffRecord> fresh = store.fetchStaff(QString());
+        QCOMPARE(store.refreshStaff(&held, QString()).value(), !change.isEmpty());
+        const QList<StaffRecord> fresh = store.fetchStaff(QString()).value();
         QCOMPARE(held.size(), fresh.size());
         for (qsizetype row = 0; row < fresh.size(); ++row)
             QCOMPARE(fields(held.at(row)), fields(fresh.at(row)));
@@ -489,9 +489,9 @@ private slots:
                      "('S4', 'David Mutua', '', 'Maths', '4', 'd@example.org', 'B.Ed', 'Grade 9', "
                      "'mutua', 'Mathematics')"_s));
         const StaffStore store = DatabaseManager::instance()->staff();
-        QList<StaffRecord> held = store.fetchStaff(before);
-        store.refreshStaff(&held, after);
-        const QList<StaffRecord> fresh = store.fetchStaff(after);
+        QList<StaffRecord> held = store.fetchStaff(before).value();
+        store.refreshStaff(&held, after).value();
+        const QList<StaffRecord> fresh = store.fetchStaff(after).value();
         QStringList numbers;
         for (const StaffRecord &r : std::as_const(held))
             numbers << r.staff_no;

@@ -301,13 +301,13 @@ private slots:
                 out << r.item_name;
             return out;
         };
-        QCOMPARE(names(dbm->fetchInventoryItems(QString(), u"All Categories"_s)),
+        QCOMPARE(names(dbm->fetchInventoryItems(QString(), u"All Categories"_s).value()),
                  (QStringList{u"Chalk"_s, u"Maize flour"_s, u"Rice (50kg)"_s}));
-        QCOMPARE(names(dbm->fetchInventoryItems(u" unga "_s, QString())), QStringList{u"Maize flour"_s});
-        QCOMPARE(names(dbm->fetchInventoryItems(u"STK-000"_s, u"Stationery"_s)),
+        QCOMPARE(names(dbm->fetchInventoryItems(u" unga "_s, QString()).value()), QStringList{u"Maize flour"_s});
+        QCOMPARE(names(dbm->fetchInventoryItems(u"STK-000"_s, u"Stationery"_s).value()),
                  (QStringList{u"Chalk"_s, u"Rice (50kg)"_s}));
-        QCOMPARE(names(dbm->fetchInventoryItems(QString(), u"kitchen"_s)), QStringList{});
-        const InventoryItemRecord read = dbm->fetchInventoryItems(u"Chalk"_s, QString()).value(0);
+        QCOMPARE(names(dbm->fetchInventoryItems(QString(), u"kitchen"_s).value()), QStringList{});
+        const InventoryItemRecord read = dbm->fetchInventoryItems(u"Chalk"_s, QString()).value().value(0);
         QCOMPARE(read.unit_cost, Money::fromCents(4550));
         QCOMPARE(read.item_code, u"STK-0003"_s);
 
@@ -316,15 +316,15 @@ private slots:
             QVERIFY(dbm->recordStockMovement(movement(1, u"IN_RESTOCK"_s, 1)));
             QVERIFY(dbm->recordStockMovement(movement(3, u"IN_RESTOCK"_s, 1)));
         }
-        const QList<InventoryTransactionRecord> all = dbm->fetchInventoryTransactions(0);
+        const QList<InventoryTransactionRecord> all = dbm->fetchInventoryTransactions(0).value();
         QCOMPARE(all.size(), 200);
         QCOMPARE(all.first().id, 250);
         QCOMPARE(all.last().id, 51);
-        const QList<InventoryTransactionRecord> rice = dbm->fetchInventoryTransactions(1);
+        const QList<InventoryTransactionRecord> rice = dbm->fetchInventoryTransactions(1).value();
         QCOMPARE(rice.size(), 125);
         QCOMPARE(rice.first().id, 249);
         QCOMPARE(rice.first().item_name, u"Rice (50kg)"_s);
-        QCOMPARE(dbm->fetchInventoryTransactions(3).first().id, 250);
+        QCOMPARE(dbm->fetchInventoryTransactions(3).value().first().id, 250);
     }
 
     // Read again into the list the tab holds, the items come out as a fresh read gives them
@@ -357,7 +357,7 @@ private slots:
 
         QList<InventoryItemRecord> held;
         QVERIFY(store.refreshInventoryItems(&held, QString(), all));
-        QCOMPARE(held, dbm->fetchInventoryItems(QString(), all));
+        QCOMPARE(held, dbm->fetchInventoryItems(QString(), all).value());
         const QList<InventoryItemRecord> before = held;
         QVERIFY(!store.refreshInventoryItems(&held, QString(), all));
         QVERIFY(held.at(0).item_name.isSharedWith(before.at(0).item_name));
@@ -368,7 +368,7 @@ private slots:
             QVERIFY(exec(dbm->database(),
                          u"UPDATE inventory_items SET %1 WHERE item_name = 'Chalk'"_s.arg(change)));
         QVERIFY(store.refreshInventoryItems(&held, search, all));
-        QCOMPARE(held, dbm->fetchInventoryItems(search, all));
+        QCOMPARE(held, dbm->fetchInventoryItems(search, all).value());
         // Maize flour, unchanged on the row it held, keeps what was held.
         if (held.size() == before.size()) QVERIFY(held.at(1).item_name.isSharedWith(before.at(1).item_name));
 
@@ -383,7 +383,7 @@ private:
     static QStringList fetchMovementRows() {
         QStringList rows;
         const QList<InventoryTransactionRecord> movements =
-            DatabaseManager::instance()->fetchInventoryTransactions(0);
+            DatabaseManager::instance()->fetchInventoryTransactions(0).value();
         for (auto it = movements.crbegin(); it != movements.crend(); ++it)
             rows << QStringList{QString::number(it->item_id),
                                 it->item_code,

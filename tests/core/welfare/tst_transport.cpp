@@ -173,7 +173,7 @@ private slots:
         QCOMPARE(auditCount(u"FINANCE_INVOICE"_s), 2);
         QCOMPARE(lastAuditEntry(),
                  u"FINANCE_INVOICE|INV-2026-0043 KES 12000.00 (Transport Billing)|system"_s);
-        QCOMPARE(dbm->fetchStudentById(m_amina).balance, shillings(12000));
+        QCOMPARE(dbm->fetchStudentById(m_amina).value().balance, shillings(12000));
 
         QCOMPARE(dbm->billTransportRoute(north, u"Term 2"_s, u"2026"_s, &error), 0);
         QCOMPARE(error, QString());

@@ -27,7 +27,7 @@ void signIn(const UserRecord &user) {
 int enrol(const QString &admission, const QString &gender = u"Female"_s, const QString &grade = u"Grade 7"_s,
           const QString &stream = u"North"_s) {
     const int id = addLearner(admission, u"Learner "_s + admission, grade, stream);
-    StudentRecord learner = DatabaseManager::instance()->fetchStudentById(id);
+    StudentRecord learner = DatabaseManager::instance()->fetchStudentById(id).value();
     learner.gender = gender;
     return id > 0 && DatabaseManager::instance()->saveStudent(learner) ? id : 0;
 }

@@ -517,7 +517,7 @@ private slots:
         // The register in its own order, the printer just found among it.
         QStringList registered;
         for (const HardwareDeviceRecord &record :
-             DatabaseManager::instance()->fetchHardwareDevices(QString()))
+             DatabaseManager::instance()->fetchHardwareDevices(QString()).value())
             registered << record.device_uid;
         QStringList listed;
         const QJsonArray devices = reply.value("devices"_L1).toArray();

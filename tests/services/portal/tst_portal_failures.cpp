@@ -113,6 +113,24 @@ private slots:
         row("a teacher's learners for projects", learners, "Teacher", "GET", "/api/tier2");
         row("dormitories", u"dormitories"_s, "Principal", "GET", "/api/welfare");
         row("gate passes", u"gate_passes"_s, "Principal", "GET", "/api/status");
+        // Every part of the status feed: none is sent as 0 %, "0 / 0", no roster or a guessed
+        // next lesson.
+        row("status feed, attendance", u"attendance"_s, "Principal", "GET", "/api/status");
+        row("status feed, marks", u"assessments"_s, "Principal", "GET", "/api/status");
+        row("status feed, staff", u"staff"_s, "Principal", "GET", "/api/status");
+        row("status feed, timetable", u"timetable_entries"_s, "Principal", "GET", "/api/status");
+        row("status feed, duty roster", u"teacher_duties"_s, "Principal", "GET", "/api/status");
+        row("status feed, devices", u"hardware_devices"_s, "Principal", "GET", "/api/status");
+        row("status feed, punches", u"biometric_punch_logs"_s, "Principal", "GET", "/api/status");
+        row("status feed, a teacher's view", u"timetable_entries"_s, "Teacher", "GET", "/api/status");
+        // The store's list, and the learner a bursary or a credit note is for: read, they would
+        // be an empty store or a learner who is not on the register.
+        row("store items", u"inventory_items"_s, "Principal", "GET", "/api/store");
+        row("store movements", u"inventory_transactions"_s, "Principal", "GET", "/api/store");
+        row("a bursary's learner", learners, "Principal", "POST", "/api/record-bursary-or-credit",
+            R"({"student_id": LEARNER, "amount": 1500, "mode": "bursary"})");
+        row("a credit note's learner", learners, "Principal", "POST", "/api/record-bursary-or-credit",
+            R"({"student_id": LEARNER, "amount": 1500, "mode": "credit"})");
         // A staff session whose account cannot be read has not ended: no 401 to sign in again.
         row("a staff session, accounts unread", u"users"_s, "Principal", "GET", "/api/students");
     }
@@ -130,7 +148,7 @@ private slots:
                                   ? m_school.token(u"ADM-001"_s, u"Parent:%1"_s.arg(m_learner))
                                   : m_school.token(caller == u"Teacher"_s ? u"tina"_s : u"pat"_s, caller);
         const QStringList writes{u"assessments"_s, u"attendance"_s, u"biometric_punch_logs"_s,
-                                 u"audit_logs"_s};
+                                 u"audit_logs"_s, u"fee_transactions"_s};
         const auto written = [&] {
             QStringList counts;
             for (const QString &name : writes)
@@ -263,6 +281,8 @@ private slots:
         QTest::newRow("write lock held elsewhere") << u"lock"_s << u"the database was busy"_s;
         QTest::newRow("a lesson refused part-way")
             << u"lesson"_s << u"the school's records could not be read or updated"_s;
+        QTest::newRow("the commit refused")
+            << u"commit"_s << u"the school's records could not be read or updated"_s;
     }
 
     void generationFailureKeepsTheEarlierTimetable() {
@@ -291,11 +311,116 @@ private slots:
                  QStringList(u"0"_s));
     }
 
+    // A withdrawal whose wallet cannot be read is refused as the school's failure, never as a
+    // wallet holding 0.00.
+    void withdrawalFromAnUnreadWallet() {
+        const QString principal = m_school.token(u"pat"_s, u"Principal"_s);
+        const QByteArray deposit =
+            u"{\"student_id\": %1, \"tx_type\": \"DEPOSIT\", \"amount\": 500}"_s.arg(m_learner).toUtf8();
+        QCOMPARE(m_client.send("POST", u"/api/pocket-money/tx"_s, principal, deposit).status, 200);
+        QVERIFY(exec(m_school.db(), u"ALTER TABLE pocket_money_ledger RENAME TO away"_s));
+        const QByteArray withdrawal =
+            u"{\"student_id\": %1, \"tx_type\": \"WITHDRAWAL\", \"amount\": 200}"_s.arg(m_learner).toUtf8();
+        const PortalReply got = m_client.send("POST", u"/api/pocket-money/tx"_s, principal, withdrawal);
+        QVERIFY(exec(m_school.db(), u"ALTER TABLE away RENAME TO pocket_money_ledger"_s));
+        QVERIFY2(!got.message().contains(u"Available"_s), qPrintable(got.message()));
+        QCOMPARE(got.status, 500);
+        QCOMPARE(got.json().value("ok"_L1).toBool(), false);
+        QCOMPARE(got.message(), u"The school's records could not be updated. Please try again."_s);
+        QCOMPARE(count(u"pocket_money_ledger"_s), u"1"_s);
+    }
+
+    // With the settings unreadable a phone's mark, credit note or bursary is refused with the
+    // sentence and stored under no term at all: the school is in Term 3, not the default's Term 1.
+    void writesWithTheSettingsUnread_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("a mark") << u"/api/record-assessment"_s
+                                << QByteArray(R"({"student_id": LEARNER, "subject": "Mathematics", "score": 50})")
+                                << u"assessments"_s;
+        QTest::newRow("a credit note") << u"/api/record-bursary-or-credit"_s
+                                       << QByteArray(R"({"student_id": LEARNER, "amount": 1500, "mode": "credit"})")
+                                       << u"fee_transactions"_s;
+        QTest::newRow("a bursary") << u"/api/record-bursary-or-credit"_s
+                                   << QByteArray(R"({"student_id": LEARNER, "amount": 1500, "mode": "bursary"})")
+                                   << u"fee_transactions"_s;
+    }
+
+    void writesWithTheSettingsUnread() {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, table);
+        body.replace("LEARNER", QByteArray::number(m_learner));
+        QVERIFY(exec(m_school.db(), u"UPDATE school_settings SET value = 'Term 3' WHERE key = 'current_term'"_s));
+        const QString principal = m_school.token(u"pat"_s, u"Principal"_s);
+        const QString before = count(table);
+        QVERIFY(exec(m_school.db(), u"ALTER TABLE school_settings RENAME TO away"_s));
+        const PortalReply got = m_client.send("POST", path, principal, body);
+        QVERIFY(exec(m_school.db(), u"ALTER TABLE away RENAME TO school_settings"_s));
+        QCOMPARE(rows(u"SELECT DISTINCT term FROM %1 WHERE term = 'Term 1'"_s.arg(table)), QStringList());
+        QCOMPARE(count(table), before);
+        QCOMPARE(got.status, 500);
+        QCOMPARE(got.message(), u"The current term could not be read from the school's settings, so nothing was "
+                                "saved. Please try again."_s);
+    }
+
+    // A punch whose commit the database refuses is not recorded: no mark, no log row, and the
+    // phone is told so, as when the lock could not be taken.
+    void punchWhoseCommitIsRefused() {
+        QVERIFY(exec(m_school.db(), u"CREATE TABLE commit_gate (student_id INTEGER REFERENCES students(id) "
+                                    "DEFERRABLE INITIALLY DEFERRED)"_s));
+        QVERIFY(exec(m_school.db(), u"CREATE TRIGGER gate_punch AFTER INSERT ON biometric_punch_logs BEGIN "
+                                    "INSERT INTO commit_gate VALUES (-1); END"_s));
+        const PortalReply got = m_client.send("POST", u"/api/attendance-punch?code=ADM-001&mode=FINGERPRINT"_s,
+                                              m_school.token(u"pat"_s, u"Principal"_s));
+        QCOMPARE(count(u"attendance"_s), u"0"_s);
+        QCOMPARE(count(u"biometric_punch_logs"_s), u"0"_s);
+        QCOMPARE(got.status, 500);
+        QCOMPARE(got.message(),
+                 u"Punch not recorded for Learner ADM-001 (ADM-001): neither the attendance mark nor the "
+                 "punch log was written (the school's records could not be read or updated). Please try "
+                 "again."_s);
+    }
+
+    // A rotation that cannot be written leaves the earlier roster, its five rows and no more,
+    // and says so: under another program's lock, or when the commit itself is refused.
+    void dutyRotationFailureKeepsTheEarlierRoster_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("write lock held elsewhere") << u"lock"_s << u"the database was busy"_s;
+        QTest::newRow("the commit refused") << u"commit"_s << u"the school's records could not be read or updated"_s;
+    }
+
+    void dutyRotationFailureKeepsTheEarlierRoster() {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        QVERIFY(addStaffRow({.staffNo = u"T-02"_s, .name = u"Otieno Baraka"_s}) > 0);
+        const QString principal = m_school.token(u"pat"_s, u"Principal"_s);
+        const PortalReply first = m_client.send("POST", u"/api/generate-duties"_s, principal);
+        QCOMPARE(first.status, 200);
+        const QStringList before = rows(u"SELECT * FROM teacher_duties ORDER BY id"_s);
+        QCOMPARE(before.size(), 5);
+        const PortalReply got = sendObstructed(fault, QString(), u"/api/generate-duties"_s, principal);
+        QCOMPARE(rows(u"SELECT * FROM teacher_duties ORDER BY id"_s), before);
+        QCOMPARE(got.status, 500);
+        QCOMPARE(got.json().value("ok"_L1).toBool(), false);
+        QCOMPARE(got.message(),
+                 u"The duty roster could not be rotated (%1); the earlier roster is unchanged."_s.arg(reason));
+    }
+
 private:
-    // A POST that meets the fault: another program holding the write lock ("lock"), or the
-    // trigger, refusing as a full or failing disk would. The fixture's failure is the reply's body.
+    // A POST that meets the fault: another program holding the write lock ("lock"), the
+    // commit refused ("commit", at the audit entry every such write makes), or the trigger,
+    // refusing as a full or failing disk would. The fixture's failure is the reply's body.
     PortalReply sendObstructed(const QString &fault, const QString &trigger, const QString &path,
                                const QString &token, const QByteArray &body = QByteArray()) {
+        if (fault == u"commit"_s) {
+            WriteObstacle gate(fault, m_school.path(), m_school.db());
+            if (!gate.ok()) return {0, {}, "gate not made"};
+            const PortalReply got = m_client.send("POST", path, token, body);
+            return gate.lift() ? got : PortalReply{0, {}, "gate not lifted"};
+        }
         if (fault != u"lock"_s) {
             if (!exec(m_school.db(), trigger)) return {0, {}, "trigger not made"};
             return m_client.send("POST", path, token, body);

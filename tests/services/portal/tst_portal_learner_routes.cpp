@@ -686,7 +686,7 @@ private slots:
         QCOMPARE(db->resolveTeacherScope(desk).staff_name, QStringLiteral("Grace Wanjiru Mwangi"));
         QStringList atTheDesk;
         for (const StudentRecord &learner :
-             db->fetchStudentsForUser(desk, QString(), QString(), QString(), QString()))
+             db->fetchStudentsForUser(desk, QString(), QString(), QString(), QString()).value())
             atTheDesk << learner.admission_no;
         QVERIFY(!atTheDesk.isEmpty());
 

@@ -35,7 +35,7 @@ QList<int> expectedRoster(const QString &label, const QList<int> &teacherIds) {
 
 QList<int> rosterTeachers() {
     QList<int> ids;
-    for (const TeacherDutyRecord &duty : DatabaseManager::instance()->fetchTeacherDuties(QString()))
+    for (const TeacherDutyRecord &duty : DatabaseManager::instance()->fetchTeacherDuties(QString()).value())
         ids << duty.teacher_id;
     return ids;
 }
@@ -127,7 +127,7 @@ private slots:
         QCOMPARE(rotated.size(), 1);
         QCOMPARE(auditDetails(QStringLiteral("DUTY_ROSTER_GEN")), QStringList{expectedSummary});
 
-        const QList<TeacherDutyRecord> duties = DatabaseManager::instance()->fetchTeacherDuties(QString());
+        const QList<TeacherDutyRecord> duties = DatabaseManager::instance()->fetchTeacherDuties(QString()).value();
         QCOMPARE(duties.size(), 5);
         QCOMPARE(rosterTeachers(), expectedRoster(label, ids));
         for (int zone = 0; zone < 5; ++zone) {

@@ -35,7 +35,7 @@ private:
     int m_brian = 0;
     int m_grace = 0;
 
-    TeacherLiveStatus statusOf(int id) { return SmartTimetableEngine::instance()->teacherLiveStatus(id); }
+    TeacherLiveStatus statusOf(int id) { return SmartTimetableEngine::instance()->teacherLiveStatus(id).value(); }
 
 private slots:
     void initTestCase() {
@@ -250,7 +250,7 @@ private slots:
     void everyTeachersStatus() {
         QFETCH(QDateTime, now);
         Clock::pin(now);
-        const QList<TeacherLiveStatus> statuses = SmartTimetableEngine::instance()->liveTeacherStatuses();
+        const QList<TeacherLiveStatus> statuses = SmartTimetableEngine::instance()->liveTeacherStatuses().value();
         QStringList names;
         for (const TeacherLiveStatus &status : statuses) {
             names << status.name;

@@ -117,11 +117,15 @@ private slots:
         QCOMPARE(MainWindow::canEnrol(role), enrols);
     }
 
-    // The chip shows the teachers in turn and carries on when the list changes length.
+    // The chip shows the teachers in turn and carries on when the list changes length; lessons
+    // that could not be read show no next lesson, never "No upcoming classes".
     void nextLessonChipRotates() {
+        using Statuses = Fetched<QList<TeacherLiveStatus>>;
         const QString bell = iconGlyph(0xF0F3);
         int rotation = 0;
-        QCOMPARE(MainWindow::nextLessonChipText({}, rotation),
+        QCOMPARE(MainWindow::nextLessonChipText(Statuses::failed(u"database is locked"_s), rotation),
+                 bell + QStringLiteral("  Next: \u2014"));
+        QCOMPARE(MainWindow::nextLessonChipText(Statuses::rows({}), rotation),
                  bell + QStringLiteral("  No upcoming classes scheduled"));
         QCOMPARE(rotation, 0);
         const QList<TeacherLiveStatus> three = {lesson("Amina", "Mathematics", "08:00 - 08:40"),
@@ -129,15 +133,15 @@ private slots:
                                                 lesson("Chebet", "Kiswahili", "09:20 - 10:00")};
         QStringList shown;
         for (int tick = 0; tick < 4; ++tick)
-            shown << MainWindow::nextLessonChipText(three, rotation);
+            shown << MainWindow::nextLessonChipText(Statuses::rows(three), rotation);
         QCOMPARE(shown, (QStringList{bell + QStringLiteral("  Next: Mathematics · Amina (08:00 - 08:40)"),
                                      bell + QStringLiteral("  Next: English · Baraka (08:40 - 09:20)"),
                                      bell + QStringLiteral("  Next: Kiswahili · Chebet (09:20 - 10:00)"),
                                      bell + QStringLiteral("  Next: Mathematics · Amina (08:00 - 08:40)")}));
         QCOMPARE(rotation, 4);
         // Counter 4 over a list of two continues at the first entry.
-        QVERIFY(MainWindow::nextLessonChipText(three.mid(1), rotation).contains(QLatin1String("Baraka")));
-        QVERIFY(MainWindow::nextLessonChipText(three.mid(1), rotation).contains(QLatin1String("Chebet")));
+        QVERIFY(MainWindow::nextLessonChipText(Statuses::rows(three.mid(1)), rotation).contains(QLatin1String("Baraka")));
+        QVERIFY(MainWindow::nextLessonChipText(Statuses::rows(three.mid(1)), rotation).contains(QLatin1String("Chebet")));
     }
 
     void statusLineNamesSchoolTermAndUser() {

@@ -195,12 +195,12 @@ protected:
     void afterFixtureReady() override {
         DatabaseManager *db = DatabaseManager::instance();
         db->seedDemoData();
-        m_register = db->fetchStudents(QString(), QString(), QString());
+        m_register = db->fetchStudents(QString(), QString(), QString()).value();
         UserRecord teacher;
         QVERIFY(db->authenticateUser(QLatin1String(kTeacher.username), QLatin1String(kTeacher.password),
                                      &teacher));
         m_teachersLearners =
-            admissionNumbers(db->fetchStudentsForUser(teacher, QString(), QString(), QString(), QString()));
+            admissionNumbers(db->fetchStudentsForUser(teacher, QString(), QString(), QString(), QString()).value());
         m_teachersHomeroom = db->resolveTeacherScope(teacher).grade_level;
         m_teachersMarks.clear();
         for (const AssessmentRecord &mark : db->fetchAssessmentsForUser(teacher, QString(), QString(), 0))

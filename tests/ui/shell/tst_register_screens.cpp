@@ -71,7 +71,7 @@ int saveLearner(const QString &admissionNo, const QString &name) {
     learner.boarding_status = QStringLiteral("Boarding");
     learner.guardian_phone = QStringLiteral("+254712345678");
     if (!dbm->saveStudent(learner)) return 0;
-    return dbm->fetchStudents(learner.admission_no, QString(), QString()).value(0).id;
+    return dbm->fetchStudents(learner.admission_no, QString(), QString()).value().value(0).id;
 }
 
 bool payFees(int learner, const QString &reference) {
@@ -109,7 +109,7 @@ bool seedLongNamesAndCodes() {
     if (id < 1 || forty < 1 || paying < 1) return false;
     for (int payment = 0; payment < kLongNamePayments; ++payment)
         if (!payFees(paying, QStringLiteral("MPESA-QX7Y8Z9W0V-REF-2026-LONG"))) return false;
-    const StudentRecord learner = dbm->fetchStudentById(id);
+    const StudentRecord learner = dbm->fetchStudentById(id).value();
 
     LibraryBookRecord book;
     book.isbn = QStringLiteral("978-9966-01-200-1-COPY-042");

@@ -7,6 +7,7 @@
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/ThemeTokens.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -112,9 +113,12 @@ void fillSubjectChoices(QComboBox *learnerBox, const QHash<int, QString> &curric
         for (const QString &subject : scope.subjects)
             offer(subject);
     // The school's own subject list may hold several curricula; only this learner's counts.
-    for (const SubjectRecord &subject :
-         DatabaseManager::instance()->fetchSubjects(QString(), QString(), QString(), curriculumId))
-        if (subject.status == QLatin1String("Active")) offer(subject.name);
+    // A catalogue that could not be read is said so; the curriculum's own areas are still offered.
+    const Fetched<QList<SubjectRecord>> catalogue =
+        DatabaseManager::instance()->fetchSubjects(QString(), QString(), QString(), curriculumId);
+    if (!unreadWarned(subjectBox, catalogue, QStringLiteral("school's subjects")))
+        for (const SubjectRecord &subject : catalogue.value())
+            if (subject.status == QLatin1String("Active")) offer(subject.name);
     for (const QString &area : CurriculumRegistry::instance()->learningAreasFor(curriculumId))
         offer(area);
 

@@ -21,6 +21,7 @@
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/ThemeTokens.h"
 #include "ui/widgets/TypedSearch.h"
+#include "ui/widgets/UnreadRecords.h"
 #include "ui/widgets/WaitGuard.h"
 
 #include <QComboBox>
@@ -257,7 +258,9 @@ void AssessmentsPage::refreshTable() {
 void AssessmentsPage::reloadLearnerFilter() {
     DatabaseManager *dbm = DatabaseManager::instance();
     QList<std::pair<int, QString>> choices;
-    for (const StudentRecord &learner : dbm->learners().fetchLearnerChoicesForUser(dbm->currentUser()))
+    const Fetched<QList<StudentRecord>> learners = dbm->learners().fetchLearnerChoicesForUser(dbm->currentUser());
+    if (unreadWarned(this, learners, QStringLiteral("learner register"))) return;
+    for (const StudentRecord &learner : learners.value())
         choices.append({learner.id, QStringLiteral("%1 (%2)").arg(learner.full_name, learner.admission_no)});
     // Refilled only when the register changed: a chooser of a school's learners takes longer
     // to fill than the marks take to read.
@@ -406,9 +409,10 @@ AssessmentsPage::ReportCardChoice AssessmentsPage::reportCardChoice() const {
         choice.learnerId = mark->student_id;
     } else {
         // The first learner the user may reach: a teacher's own classes, never the school's first.
-        const QList<StudentRecord> learners =
+        const Fetched<QList<StudentRecord>> learners =
             dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString());
-        choice.learnerId = learners.isEmpty() ? 0 : learners.first().id;
+        if (unreadWarned(nullptr, learners, QStringLiteral("learner register"))) return choice;
+        choice.learnerId = learners.value().isEmpty() ? 0 : learners.value().first().id;
     }
     // The card is of the marks the user chose: the row's own term and year, whatever year the
     // school has moved on to since. Without a row of that learner, the term filter's term (or
@@ -508,15 +512,16 @@ void AssessmentsPage::openAssessmentDialog(const AssessmentRecord &record) {
 
 void AssessmentsPage::onRecordWeightedAssessment() {
     DatabaseManager *dbm = DatabaseManager::instance();
-    const QList<StudentRecord> learners =
+    const Fetched<QList<StudentRecord>> learners =
         dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString());
-    if (learners.isEmpty()) {
+    if (unreadWarned(this, learners, QStringLiteral("learner register"))) return;
+    if (learners.value().isEmpty()) {
         Prompts::instance()->information(
             this, QStringLiteral("No Students"),
             QStringLiteral("Enroll learners before recording multi-paper assessments."));
         return;
     }
-    WeightedDialog dialog(learners, this);
+    WeightedDialog dialog(learners.value(), this);
     if (Prompts::instance()->exec(&dialog) != QDialog::Accepted) return;
     refreshTable();
     const AssessmentRecord &saved = dialog.savedMark();

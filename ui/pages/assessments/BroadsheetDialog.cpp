@@ -9,6 +9,7 @@
 #include "ui/pages/assessments/BroadsheetTableModel.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -139,9 +140,12 @@ void BroadsheetDialog::refresh() {
     DatabaseManager *dbm = DatabaseManager::instance();
     // A teacher sees, prints and exports only the learners of their own classes, and every
     // figure is worked out over those learners alone.
-    m_results = dbm->buildClassResultsForUser(
+    const Fetched<ClassResults> results = dbm->buildClassResultsForUser(
         dbm->currentUser(), m_grade->currentText(), m_stream->currentText(), m_term->currentText(),
         dbm->academicYearSetting(), m_examType->currentText(), QString());
+    // Results that could not be read are no class of nobody: the sheet says so and shows none.
+    m_results = results.ok() ? results.value() : ClassResults();
+    if (!results.ok()) warnUnreadRecords(this, QStringLiteral("class results"), results.why());
 
     m_totalCandidates->setText(QStringLiteral("%1 Learners").arg(m_results.learner_count));
     m_classMean->setText(

@@ -6,6 +6,7 @@
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/ThemeTokens.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -88,8 +89,10 @@ MarkDialog::~MarkDialog() {
 
 QList<StudentRecord> MarkDialog::learnersOffered() const {
     DatabaseManager *dbm = DatabaseManager::instance();
-    QList<StudentRecord> learners =
+    Fetched<QList<StudentRecord>> read =
         dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString());
+    if (!read.ok()) warnUnreadRecords(nullptr, QStringLiteral("learner register"), read.why());
+    QList<StudentRecord> learners = read.ok() ? std::move(read).value() : QList<StudentRecord>();
     // A stored mark stays with its learner even when that learner is no longer listed for this
     // user (another stream now, or left the school), so the box must be able to show them.
     const AssessmentRecord &record = m_record;
@@ -97,7 +100,8 @@ QList<StudentRecord> MarkDialog::learnersOffered() const {
         std::any_of(learners.cbegin(), learners.cend(),
                     [&](const StudentRecord &learner) { return learner.id == record.student_id; }))
         return learners;
-    StudentRecord stored = dbm->fetchStudentById(record.student_id);
+    const Fetched<StudentRecord> storedRead = dbm->fetchStudentById(record.student_id);
+    StudentRecord stored = storedRead.ok() ? storedRead.value() : StudentRecord();
     if (stored.id <= 0) {
         stored.id = record.student_id;
         stored.full_name = record.student_name;
@@ -137,7 +141,15 @@ void MarkDialog::saveMark() {
     mark.curriculum_id = curriculumOfLearner(m_curricula, mark.student_id);
     mark.subject = m_subject->currentText().trimmed();
     mark.term = m_term->currentText();
-    if (mark.academic_year.isEmpty()) mark.academic_year = DatabaseManager::instance()->academicYearSetting();
+    // Never filed under a year the settings did not give.
+    if (mark.academic_year.isEmpty()) {
+        const Fetched<QString> year = DatabaseManager::instance()->readAcademicYearSetting();
+        if (!year.ok()) {
+            Prompts::instance()->warning(this, QStringLiteral("Save Failed"), year.why());
+            return;
+        }
+        mark.academic_year = year.value();
+    }
     if (mark.exam_type.isEmpty()) mark.exam_type = QStringLiteral("Summative Assessment");
     mark.score = m_score->value();
     mark.teacher_remarks = m_remarks->text().trimmed();

@@ -10,6 +10,7 @@
 #include "ui/widgets/ImportNotes.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -53,8 +54,10 @@ void loadMarksheetFile(QDialog *dialog, QPlainTextEdit *text, QLabel *hint) {
 
 QByteArray broadsheetTemplate() {
     DatabaseManager *dbm = DatabaseManager::instance();
-    const QList<StudentRecord> learners = dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(),
-                                                                    QString(), QStringLiteral("Active"));
+    // A register that could not be read gives the template its sample row.
+    const Fetched<QList<StudentRecord>> read = dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(),
+                                                                         QString(), QStringLiteral("Active"));
+    const QList<StudentRecord> learners = read.ok() ? read.value() : QList<StudentRecord>();
     QString text = QStringLiteral("AdmissionNo,FullName,Mathematics,English,Kiswahili,Science\n");
     if (learners.isEmpty()) text += QStringLiteral("ADM-2026-001,Sample Learner,78,74,80,76\n");
     for (const StudentRecord &learner : learners.mid(0, 5))
@@ -206,14 +209,17 @@ void AssessmentsPage::onExportKnecCbaFile() {
 
     const QString gradeArgument = allGrades ? QString() : grade;
     const QString termArgument = allTerms ? currentTerm : term;
-    QString csv = dbm->exportSbaCsv(gradeArgument, termArgument, year, QString());
+    // Results that could not be read write no return of nobody.
+    const Fetched<QString> exported = dbm->exportSbaCsv(gradeArgument, termArgument, year, QString());
+    if (unreadWarned(this, exported, QStringLiteral("class results"))) return;
+    QString csv = exported.value();
     const TeacherScope scope = dbm->resolveTeacherScope(dbm->currentUser());
-    if (scope.restricted)
-        csv = sbaReturnForScope(csv,
-                                dbm->buildClassResults(gradeArgument, QString(), termArgument, year.trimmed(),
-                                                       QString(), QString())
-                                    .rows,
-                                scope);
+    if (scope.restricted) {
+        const Fetched<ClassResults> results =
+            dbm->buildClassResults(gradeArgument, QString(), termArgument, year.trimmed(), QString(), QString());
+        if (unreadWarned(this, results, QStringLiteral("class results"))) return;
+        csv = sbaReturnForScope(csv, results.value().rows, scope);
+    }
 
     QString error;
     if (!writeFileAtomically(path, QByteArrayLiteral("\xEF\xBB\xBF") + csv.toUtf8(), &error)) {

@@ -8,6 +8,7 @@
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -115,9 +116,13 @@ void ProjectBrowser::openProjectEditor() {
 
     auto *learner = new QComboBox(on);
     learner->setObjectName(QStringLiteral("learnerBox"));
-    for (const StudentRecord &s :
-         dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QStringLiteral("All Grades"), QString(),
-                                   QStringLiteral("Active")))
+    const Fetched<QList<StudentRecord>> reached = dbm->fetchStudentsForUser(
+        dbm->currentUser(), QString(), QStringLiteral("All Grades"), QString(), QStringLiteral("Active"));
+    if (unreadWarned(this, reached, QStringLiteral("learner register"))) {
+        delete editor.dialog;
+        return;
+    }
+    for (const StudentRecord &s : reached.value())
         learner->addItem(QStringLiteral("%1 (%2 - %3)").arg(s.full_name, s.admission_no, s.grade_level),
                          s.id);
     auto *subject = new QComboBox(on);

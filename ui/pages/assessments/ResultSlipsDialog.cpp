@@ -11,6 +11,7 @@
 #include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -221,10 +222,13 @@ void ResultSlipsDialog::composeResultSlips() {
     const QString stream = m_stream->currentText();
     // A teacher composes only for the learners of the teacher's own classes; positions and the
     // class size are those of that scope.
-    const ClassResults results = dbm->buildClassResultsForUser(
+    const Fetched<ClassResults> read = dbm->buildClassResultsForUser(
         dbm->currentUser(), m_grade->currentText(),
         stream == QLatin1String("All Streams") ? QString() : stream, m_term->currentText(),
         dbm->academicYearSetting(), QString(), QString());
+    // Results that could not be read compose no slips, and say so.
+    if (!read.ok()) warnUnreadRecords(this, QStringLiteral("class results"), read.why());
+    const ClassResults results = read.ok() ? read.value() : ClassResults();
     m_slips = composeResultSlipRows(results, m_schoolName, m_term->currentText(),
                                     {m_includeFeeBalance->isChecked(), m_skipFeeLocked->isChecked()},
                                     LocalizationManager::instance()->currencyCode());

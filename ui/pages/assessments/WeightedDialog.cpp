@@ -3,6 +3,7 @@
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/assessments/AssessmentTools.h"
 #include "ui/widgets/FormGuards.h"
+#include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QComboBox>
@@ -227,7 +228,13 @@ void WeightedDialog::saveWeightedMark() {
     mark.curriculum_id = curriculumOfLearner(m_curricula, mark.student_id);
     mark.subject = m_subject->currentText().trimmed();
     mark.term = m_term->currentText();
-    mark.academic_year = DatabaseManager::instance()->academicYearSetting();
+    // Never filed under a year the settings did not give.
+    const Fetched<QString> year = DatabaseManager::instance()->readAcademicYearSetting();
+    if (!year.ok()) {
+        Prompts::instance()->warning(this, QStringLiteral("Save Failed"), year.why());
+        return;
+    }
+    mark.academic_year = year.value();
     mark.exam_type = m_examType->currentText().trimmed();
     // The check above refused every box without a figure, so this is the score on screen.
     const std::optional<WeightedScore> combined = weightedScore();

@@ -13,6 +13,7 @@
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/ThemeTokens.h"
 #include "ui/widgets/TypedSearch.h"
+#include "ui/widgets/UnreadRecords.h"
 #include "ui/widgets/WaitGuard.h"
 
 #include <QCheckBox>
@@ -189,7 +190,9 @@ const GatePassRecord *GatePassTab::currentPass() const {
 
 void GatePassTab::onIssueGatePass() {
     DatabaseManager *dbm = DatabaseManager::instance();
-    const QList<StudentRecord> learners = dbm->fetchStudents(QString(), QString(), QString());
+    const Fetched<QList<StudentRecord>> register_ = dbm->fetchStudents(QString(), QString(), QString());
+    if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
+    const QList<StudentRecord> &learners = register_.value();
     if (learners.isEmpty()) {
         Prompts::instance()->warning(this, QStringLiteral("No Students"),
                                      QStringLiteral("No students enrolled yet."));
@@ -231,7 +234,8 @@ void GatePassTab::onIssueGatePass() {
     QDateTimeEdit *expected = timeEdit("expectedReturnEdit", now.addSecs(25200));
     QLineEdit *phone = makeFormLine(QStringLiteral("guardianPhoneEdit"), QString(), form.dialog);
     const auto showGuardianPhone = [dbm, learnerBox, phone] {
-        phone->setText(dbm->fetchStudentById(learnerBox->currentData().toInt()).guardian_phone);
+        const Fetched<StudentRecord> learner = dbm->fetchStudentById(learnerBox->currentData().toInt());
+        phone->setText(learner.ok() ? learner.value().guardian_phone : QString());
     };
     showGuardianPhone();
     connect(learnerBox, &QComboBox::currentIndexChanged, phone, showGuardianPhone);
@@ -258,7 +262,9 @@ void GatePassTab::onIssueGatePass() {
                                          QStringLiteral("Please enter a valid reason for the gate pass."));
             return false;
         }
-        const StudentRecord learner = dbm->fetchStudentById(learnerBox->currentData().toInt());
+        const Fetched<StudentRecord> read = dbm->fetchStudentById(learnerBox->currentData().toInt());
+        if (unreadWarned(form.dialog, read, QStringLiteral("learner"))) return false;
+        const StudentRecord &learner = read.value();
         pass = GatePassRecord();
         pass.student_id = learner.id;
         pass.admission_no = learner.admission_no;

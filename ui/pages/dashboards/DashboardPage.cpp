@@ -321,9 +321,15 @@ void DashboardPage::refreshData() {
     // account bound to nobody sees nobody's.
     int staffId = 0;
     QList<TimetableEntryRecord> lessons;
+    // Lessons or a roster that could not be read show no count and no duty, never none.
+    QString unreadLessons;
     if (teacher) {
         staffId = TeacherScopeResolver(db->database()).boundStaffId(user);
-        if (staffId > 0) lessons = db->fetchTimetableForTeacher(staffId, QString());
+        if (staffId > 0) {
+            const Fetched<QList<TimetableEntryRecord>> read = db->fetchTimetableForTeacher(staffId, QString());
+            if (read.ok()) lessons = read.value();
+            else unreadLessons = read.why();
+        }
     }
 
     if (view == DashboardView::School) {
@@ -342,7 +348,9 @@ void DashboardPage::refreshData() {
     } else if (view == DashboardView::Bursar) {
         const double rate =
             charts::collectedShare(summary.feesBilled, summary.feesCollected, summary.feesPending);
-        const QString printer = HardwareDiscoveryManager::instance()->defaultReceiptPrinter().name;
+        const Fetched<HardwareDeviceRecord> receiptPrinter =
+            HardwareDiscoveryManager::instance()->defaultReceiptPrinter();
+        const QString printer = receiptPrinter.ok() ? receiptPrinter.value().name : QString();
         const bool printerSet = !printer.trimmed().isEmpty();
         setFeeKpiCard(0, QStringLiteral("FEES COLLECTED"), moneyText(summary.feesCollected),
                       QStringLiteral("Payments recorded this term"), summary.feesReadError);
@@ -361,7 +369,9 @@ void DashboardPage::refreshData() {
                    DevicesPageIndex);
     } else {
         const BandFigures bands = bandFigures(summary.rubricSpread);
-        const QString duty = teacherDutyText(db->fetchTeacherDuties(QString()), staffId, summary.dutyNote);
+        const Fetched<QList<TeacherDutyRecord>> roster = db->fetchTeacherDuties(QString());
+        const QString duty = roster.ok() ? teacherDutyText(roster.value(), staffId, summary.dutyNote)
+                                         : QStringLiteral("\u2014");
         setKpiCard(0, QStringLiteral("STUDENTS"), countText(summary.activeStudents),
                    QStringLiteral("Active enrolled students"), StudentsPageIndex);
         setKpiCard(1, QStringLiteral("TODAY ATTENDANCE"), percentText(summary.todayAttendancePct),
@@ -375,7 +385,9 @@ void DashboardPage::refreshData() {
                    bands.total > 0 ? QStringLiteral("Most frequent grade band")
                                    : QStringLiteral("No assessments yet"),
                    AssessmentsPageIndex);
-        setKpiCard(4, QStringLiteral("TIMETABLE SLOTS"), QStringLiteral("%1 Slots").arg(lessons.size()),
+        setKpiCard(4, QStringLiteral("TIMETABLE SLOTS"),
+                   unreadLessons.isEmpty() ? QStringLiteral("%1 Slots").arg(lessons.size())
+                                           : QStringLiteral("\u2014"),
                    QStringLiteral("Scheduled weekly lessons"), TimetablePageIndex);
         setKpiCard(5, QStringLiteral("DUTY ROSTER"),
                    duty == QLatin1String("None Assigned") ? QStringLiteral("None") : QStringLiteral("Active"),

@@ -9,6 +9,7 @@
 #include "ui/widgets/PageFrame.h"
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -263,9 +264,23 @@ void FacultyTelemetryPage::refreshFacultyTelemetry() {
     noteRead();
     DatabaseManager *db = DatabaseManager::instance();
     const DashboardSummary summary = db->fetchDashboardSummary();
-    const QList<StaffRecord> staff = db->fetchStaff(QString());
-    const QList<TeacherDutyRecord> duties = db->fetchTeacherDuties(QString());
-    const qsizetype lessons = db->fetchAllTimetableEntries().size();
+    const Fetched<QList<StaffRecord>> registry = db->fetchStaff(QString());
+    const Fetched<QList<TeacherDutyRecord>> roster = db->fetchTeacherDuties(QString());
+    const Fetched<QList<TimetableEntryRecord>> week = db->fetchAllTimetableEntries();
+    // Staff, roster or lessons that could not be read show no figure and no board: "0 staff" or
+    // "no duties assigned" would be read as the school's.
+    for (const QString &why : {summary.readError, registry.why(), roster.why(), week.why()}) {
+        if (why.isEmpty()) continue;
+        for (QLabel *value : m_values)
+            value->setText(QStringLiteral("\u2014"));
+        for (QLabel *caption : m_captions)
+            caption->setText(unreadRecordsText(QStringLiteral("staff records"), why));
+        m_staff->setRecords({});
+        return;
+    }
+    const QList<StaffRecord> &staff = registry.value();
+    const QList<TeacherDutyRecord> &duties = roster.value();
+    const qsizetype lessons = week.value().size();
     const qsizetype members = staff.size();
     const int signedIn = summary.staffClockedInToday;
 

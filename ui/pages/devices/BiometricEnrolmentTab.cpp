@@ -9,6 +9,7 @@
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -186,7 +187,9 @@ void BiometricEnrolmentTab::onEnrollStudentBiometric() {
     const int learnerId = m_learnerBox->currentData(Qt::UserRole).toInt();
     if (learnerId <= 0) return;
     DatabaseManager *database = DatabaseManager::instance();
-    const StudentRecord learner = database->fetchStudentById(learnerId);
+    const Fetched<StudentRecord> read = database->fetchStudentById(learnerId);
+    if (unreadWarned(this, read, QStringLiteral("learner"))) return;
+    const StudentRecord &learner = read.value();
     if (learner.id <= 0) return;
 
     BiometricEnrollmentRecord enrolment;

@@ -10,6 +10,7 @@
 #include "ui/widgets/CounterReceipt.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -120,7 +121,10 @@ void DeviceRegisterTab::refreshBarcodeSamples() {
 }
 
 void DeviceRegisterTab::refreshDeviceTable() {
-    QList<HardwareDeviceRecord> devices = DatabaseManager::instance()->fetchHardwareDevices(QString());
+    // A register that could not be read is no first visit: nothing is scanned for it.
+    const Fetched<QList<HardwareDeviceRecord>> read = DatabaseManager::instance()->fetchHardwareDevices(QString());
+    if (unreadWarned(this, read, QStringLiteral("device register"))) return;
+    QList<HardwareDeviceRecord> devices = read.value();
     // An empty register is a school's first visit: the scan looks for its network printers and
     // terminals as well as this machine's. Every scan leaves the virtual queues registered, so
     // this runs once, not on each refresh.
@@ -168,8 +172,10 @@ void DeviceRegisterTab::onTestBursarReceiptPrinter() {
     const QList<LearnerCode> first = database->devices().fetchLearnerCodes(1);
     const QList<FeeTransactionRecord> payments =
         database->fetchFeeTransactions(QString(), QStringLiteral("PAYMENT"));
-    const StudentRecord learner =
-        first.isEmpty() ? StudentRecord() : database->fetchStudentById(first.first().id);
+    const Fetched<StudentRecord> read =
+        first.isEmpty() ? Fetched<StudentRecord>::rows({}) : database->fetchStudentById(first.first().id);
+    if (unreadWarned(this, read, QStringLiteral("learner"))) return;
+    const StudentRecord &learner = read.value();
     if (learner.id <= 0 || payments.isEmpty()) {
         Prompts::instance()->information(
             this, QStringLiteral("Sample Receipt"),

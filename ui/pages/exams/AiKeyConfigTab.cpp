@@ -146,7 +146,9 @@ void AiKeyConfigTab::refillAccounts() {
     m_accountCombo->clear();
     const QString me = signedInName();
     if (!me.isEmpty()) m_accountCombo->addItem(QStringLiteral("Me (@%1)").arg(me), me);
-    for (const StaffRecord &staff : DatabaseManager::instance()->fetchStaff(QString())) {
+    // Staff who could not be read leave the signed-in user's own entry alone in the box.
+    const Fetched<QList<StaffRecord>> registry = DatabaseManager::instance()->fetchStaff(QString());
+    for (const StaffRecord &staff : registry.ok() ? registry.value() : QList<StaffRecord>()) {
         if (staff.network_username.isEmpty() || staff.network_username == me) continue;
         m_accountCombo->addItem(QStringLiteral("%1 (@%2)").arg(staff.full_name, staff.network_username),
                                 staff.network_username);

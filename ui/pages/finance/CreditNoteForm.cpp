@@ -4,6 +4,7 @@
 
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SettingsStore.h"
 #include "core/finance/FinanceRecords.h"
 #include "core/learners/LearnerRecords.h"
 #include "ui/pages/finance/FeeBillingForms.h"
@@ -12,6 +13,7 @@
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -25,7 +27,9 @@ namespace quellora {
 
 void recordCreditNote(QWidget *parent, const std::function<void()> &written) {
     DatabaseManager *dbm = DatabaseManager::instance();
-    const QList<StudentRecord> learners = dbm->fetchStudents(QString(), QString(), QString());
+    const Fetched<QList<StudentRecord>> register_ = dbm->fetchStudents(QString(), QString(), QString());
+    if (unreadWarned(parent, register_, QStringLiteral("learner register"))) return;
+    const QList<StudentRecord> &learners = register_.value();
     Prompts *prompts = Prompts::instance();
     if (learners.isEmpty()) {
         prompts->information(parent, QStringLiteral("No Students"),
@@ -91,10 +95,11 @@ void recordCreditNote(QWidget *parent, const std::function<void()> &written) {
         creditNote.payment_method = QStringLiteral("Credit Note");
         creditNote.reference_code = approval->text().trimmed();
         creditNote.amount = Money::fromDouble(amount->value());
-        creditNote.term = dbm->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
-        creditNote.academic_year = dbm->academicYearSetting();
         QString error;
-        if (dbm->recordFeeTransaction(creditNote, &error)) return true;
+        // Never filed under a term the settings did not give.
+        if (dbm->settings().fillPeriod(&creditNote.term, &creditNote.academic_year, &error) &&
+            dbm->recordFeeTransaction(creditNote, &error))
+            return true;
         prompts->warning(form.dialog, QStringLiteral("Credit Note Failed"), error);
         return false;
     });

@@ -4,6 +4,7 @@
 
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SettingsStore.h"
 #include "core/devices/DeviceRecords.h"
 #include "core/finance/FeeLedgerStore.h"
 #include "core/learners/LearnerRecords.h"
@@ -25,6 +26,7 @@
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 #include "ui/widgets/WaitGuard.h"
 
 #include <QComboBox>
@@ -229,11 +231,14 @@ void FeeCollectionTab::readStructures() {
 }
 
 void FeeCollectionTab::showPrinterBanner() {
-    const HardwareDeviceRecord printer = HardwareDiscoveryManager::instance()->defaultReceiptPrinter();
+    const Fetched<HardwareDeviceRecord> read = HardwareDiscoveryManager::instance()->defaultReceiptPrinter();
+    const HardwareDeviceRecord printer = read.ok() ? read.value() : HardwareDeviceRecord();
     const bool ready = !printer.device_uid.isEmpty();
-    m_banner->setText(ready ? glyphText(0xF02F, QStringLiteral("Receipt Printer Ready: %1").arg(printer.name))
-                            : glyphText(0xF02F, QStringLiteral("Receipt Printer: Not configured — open "
-                                                               "Printers & Devices")));
+    m_banner->setText(
+        ready       ? glyphText(0xF02F, QStringLiteral("Receipt Printer Ready: %1").arg(printer.name))
+        : read.ok() ? glyphText(0xF02F, QStringLiteral("Receipt Printer: Not configured — open "
+                                                       "Printers & Devices"))
+                    : glyphText(0xF02F, QStringLiteral("Receipt Printer: the device register could not be read")));
     setStyleFlag(m_banner, "ready", ready);
 }
 
@@ -253,10 +258,18 @@ const FeeTransactionRecord *FeeCollectionTab::chosenLedgerRow() const {
 void FeeCollectionTab::recordFeePayment() {
     if (m_busy || !mayHandleFees()) return;
     DatabaseManager *dbm = DatabaseManager::instance();
-    const QString term = dbm->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
-    const QString year = dbm->academicYearSetting();
-    const FeePaymentForm form =
-        makeFeePaymentForm(this, dbm->fetchStudents(QString(), QString(), QString()), term);
+    // A payment is never filed under a term the settings did not give, nor offered to a
+    // register that could not be read.
+    QString term;
+    QString year;
+    QString unread;
+    if (!dbm->settings().fillPeriod(&term, &year, &unread)) {
+        Prompts::instance()->warning(this, QStringLiteral("Records Not Read"), unread);
+        return;
+    }
+    const Fetched<QList<StudentRecord>> learners = dbm->fetchStudents(QString(), QString(), QString());
+    if (unreadWarned(this, learners, QStringLiteral("learner register"))) return;
+    const FeePaymentForm form = makeFeePaymentForm(this, learners.value(), term);
 
     const QPointer<FeeCollectionTab> self(this);
     m_busy = true;
@@ -317,7 +330,11 @@ bool FeeCollectionTab::announcePayment(const FeeTransactionRecord &written) {
     // The row this payment wrote, as the ledger stored it (a votehead left blank was booked to the
     // ledger's default): by its id, since another desk may have posted for the same learner since.
     const FeeTransactionRecord payment = dbm->fetchFeeTransactionById(written.id).value_or(written);
-    const StudentRecord learner = dbm->fetchStudentById(payment.student_id);
+    // The payment is stored; a learner who could not be read now only leaves the receipt's name
+    // out, and says so.
+    const Fetched<StudentRecord> read = dbm->fetchStudentById(payment.student_id);
+    if (!read.ok()) warnUnreadRecords(this, QStringLiteral("learner"), read.why());
+    const StudentRecord learner = read.ok() ? read.value() : StudentRecord();
 
     const QPointer<FeeCollectionTab> self(this);
     {
@@ -335,7 +352,9 @@ void FeeCollectionTab::onPrintSelectedReceipt() {
     const FeeTransactionRecord *chosen = chosenLedgerRow();
     if (!chosen) return;
     const FeeTransactionRecord payment = *chosen;
-    previewFeeReceipt(this, payment, DatabaseManager::instance()->fetchStudentById(payment.student_id));
+    const Fetched<StudentRecord> learner = DatabaseManager::instance()->fetchStudentById(payment.student_id);
+    if (unreadWarned(this, learner, QStringLiteral("learner"))) return;
+    previewFeeReceipt(this, payment, learner.value());
 }
 
 void FeeCollectionTab::onPrintThermalPosReceipt() {
@@ -343,7 +362,9 @@ void FeeCollectionTab::onPrintThermalPosReceipt() {
     const FeeTransactionRecord *chosen = chosenLedgerRow();
     if (!chosen) return;
     const FeeTransactionRecord payment = *chosen;
-    const StudentRecord learner = DatabaseManager::instance()->fetchStudentById(payment.student_id);
+    const Fetched<StudentRecord> read = DatabaseManager::instance()->fetchStudentById(payment.student_id);
+    if (unreadWarned(this, read, QStringLiteral("learner"))) return;
+    const StudentRecord &learner = read.value();
     m_busy = true;
     const std::optional<CounterReceipt> printed =
         printCounterReceipt(this, {m_counterReceiptButton, m_printReceiptButton, m_recordPaymentButton},
@@ -413,8 +434,10 @@ void FeeCollectionTab::onReconcileMpesaStatement() {
 
 void FeeCollectionTab::onBatchBursaryAllocation() {
     if (m_busy || !mayHandleFees()) return;
-    QList<StudentRecord> learners =
+    const Fetched<QList<StudentRecord>> register_ =
         DatabaseManager::instance()->fetchStudents(QString(), QString(), QString());
+    if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
+    QList<StudentRecord> learners = register_.value();
     if (learners.isEmpty()) {
         Prompts::instance()->information(
             this, QStringLiteral("No Students"),

@@ -8,6 +8,7 @@
 #include "ui/previews/LearnerDocumentPreviews.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 #include "ui/widgets/WaitGuard.h"
 
 #include <QComboBox>
@@ -116,8 +117,9 @@ int FeeNoticesDialog::noticesPerSheet() const {
 void FeeNoticesDialog::previewNotices() {
     if (!mayHandleFeesHere(this)) return;
     DatabaseManager *database = DatabaseManager::instance();
-    const QList<StudentRecord> chosen =
-        selectedLearners(database->fetchStudents(QString(), QString(), QString()));
+    const Fetched<QList<StudentRecord>> register_ = database->fetchStudents(QString(), QString(), QString());
+    if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
+    const QList<StudentRecord> chosen = selectedLearners(register_.value());
     if (chosen.isEmpty()) {
         Prompts::instance()->information(
             this, QStringLiteral("No Students Match"),

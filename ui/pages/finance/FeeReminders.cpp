@@ -9,6 +9,7 @@
 #include "services/messaging/SmtpClient.h"
 #include "ui/pages/finance/FeeArrears.h"
 #include "ui/widgets/Prompts.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QHash>
 #include <QPointer>
@@ -96,7 +97,14 @@ QString feeReminderEmailBody(const QDate &dueDate, const QString &channels, cons
 
 FeeReminderOutcome sendFeeReminders(const QString &channels, const QDate &dueDate) {
     DatabaseManager *database = DatabaseManager::instance();
-    const QList<StudentRecord> learners = database->fetchStudents(QString(), QString(), QString());
+    // A register that could not be read reminds nobody and says why, never "0 processed".
+    const Fetched<QList<StudentRecord>> register_ = database->fetchStudents(QString(), QString(), QString());
+    if (!register_.ok()) {
+        FeeReminderOutcome unread;
+        unread.readError = register_.why();
+        return unread;
+    }
+    const QList<StudentRecord> &learners = register_.value();
     const QString schoolName =
         database->getSetting(QStringLiteral("school_name"), QStringLiteral("School Administration"));
     if (!channels.trimmed().isEmpty())
@@ -144,6 +152,10 @@ void broadcastFeeReminders(QWidget *dialog, const QString &channels, const QDate
     const FeeReminderOutcome outcome = sendFeeReminders(channels, dueDate);
     // The dialog, or its window, may have been closed while the gateways were waited for.
     if (!alive) return;
+    if (!outcome.readError.isEmpty()) {
+        warnUnreadRecords(dialog, QStringLiteral("learner register"), outcome.readError);
+        return;
+    }
     Prompts::instance()->information(
         dialog, QStringLiteral("Broadcast Notices Processed"),
         QStringLiteral(

@@ -37,6 +37,8 @@ struct FeeReminderOutcome {
     qsizetype phones = 0;
     qsizetype emails = 0;
     QString smsStatus;
+    // Why the learners could not be read; nothing was sent then.
+    QString readError;
 };
 
 // Reminds the guardian of every learner in arrears by one SMS and one e-mail, then logs each

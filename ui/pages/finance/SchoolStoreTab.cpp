@@ -12,6 +12,7 @@
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/ThemeTokens.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -203,7 +204,9 @@ void SchoolStoreTab::refreshTab() {
     if (m_items->rowCount() > 0)
         m_itemTable->setCurrentIndex(m_items->index(row >= 0 && row < m_items->rowCount() ? row : 0, 0));
     // The latest movements of the whole store, whatever the filters.
-    m_movements->setRecords(dbm->fetchInventoryTransactions(0));
+    const Fetched<QList<InventoryTransactionRecord>> movements = dbm->fetchInventoryTransactions(0);
+    if (!movements.ok()) warnUnreadRecords(this, QStringLiteral("stock movements"), movements.why());
+    m_movements->setRecords(movements.ok() ? movements.value() : QList<InventoryTransactionRecord>());
 
     // Counted over the items shown.
     const StoreStockSummary shown = summariseStoreStock(items());
@@ -277,11 +280,14 @@ void SchoolStoreTab::onExportStoreInventoryPdf() {
         QStringLiteral("School_Store_Inventory_Report.pdf"), QStringLiteral("PDF Files (*.pdf)"));
     if (path.isEmpty()) return;
     DatabaseManager *dbm = DatabaseManager::instance();
-    const QList<InventoryTransactionRecord> movements = dbm->fetchInventoryTransactions(0);
+    // A store that could not be read writes no report of an empty store.
+    const Fetched<QList<InventoryTransactionRecord>> movements = dbm->fetchInventoryTransactions(0);
+    if (unreadWarned(this, movements, QStringLiteral("stock movements"))) return;
     // The whole store, whatever the tab's filters show.
-    const QList<InventoryItemRecord> everything = dbm->fetchInventoryItems(QString(), QString());
+    const Fetched<QList<InventoryItemRecord>> everything = dbm->fetchInventoryItems(QString(), QString());
+    if (unreadWarned(this, everything, QStringLiteral("store items"))) return;
     QString error;
-    if (!writeStoreStockReportPdf(everything, movements, path, &error)) {
+    if (!writeStoreStockReportPdf(everything.value(), movements.value(), path, &error)) {
         Prompts::instance()->warning(this, QStringLiteral("Store PDF"), error);
         return;
     }

@@ -9,6 +9,7 @@
 #include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/RegisterPanes.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -224,7 +225,12 @@ void LibraryPage::onIssueBook() {
             QStringLiteral("%1 (%2 avail)").arg(book.title, QString::number(book.available_copies)), book.id);
     auto *learnerBox = new QComboBox(form.dialog);
     learnerBox->setObjectName(QStringLiteral("learnerBox"));
-    for (const StudentRecord &learner : dbm->fetchStudents(QString(), QString(), QString()))
+    const Fetched<QList<StudentRecord>> register_ = dbm->fetchStudents(QString(), QString(), QString());
+    if (unreadWarned(this, register_, QStringLiteral("learner register"))) {
+        delete form.dialog;
+        return;
+    }
+    for (const StudentRecord &learner : register_.value())
         learnerBox->addItem(QStringLiteral("%1 (%2)").arg(learner.full_name, learner.admission_no),
                             learner.id);
     auto *due = new QDateEdit(Clock::currentDate().addDays(14), form.dialog);

@@ -21,6 +21,7 @@
 #include "ui/previews/FeeReceiptPreview.h"
 #include "ui/previews/LearnerDocumentPreviews.h"
 #include "ui/widgets/Prompts.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -57,8 +58,10 @@ struct StudioDocument {
 std::optional<StudioLearner> studioLearner(QWidget *parent, int learnerId) {
     DatabaseManager *dbm = DatabaseManager::instance();
     StudioLearner chosen;
-    chosen.inScope =
+    const Fetched<QList<StudentRecord>> inScope =
         dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString());
+    if (unreadWarned(parent, inScope, QStringLiteral("learner register"))) return std::nullopt;
+    chosen.inScope = inScope.value();
     if (chosen.inScope.isEmpty()) return std::nullopt;
     chosen.learner = chosen.inScope.first();
     if (learnerId < 1) return chosen;
@@ -68,7 +71,9 @@ std::optional<StudioLearner> studioLearner(QWidget *parent, int learnerId) {
             return chosen;
         }
     }
-    const StudentRecord outside = dbm->fetchStudentById(learnerId);
+    const Fetched<StudentRecord> outsideRead = dbm->fetchStudentById(learnerId);
+    if (unreadWarned(parent, outsideRead, QStringLiteral("learner"))) return std::nullopt;
+    const StudentRecord &outside = outsideRead.value();
     if (outside.id < 1) return chosen;
     Prompts::instance()->warning(
         parent, AccessPolicy::refusalTitle(),

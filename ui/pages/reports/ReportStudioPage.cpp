@@ -10,6 +10,7 @@
 #include "ui/widgets/ElidedComboBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 #include "ui/widgets/WaitGuard.h"
 
 #include <QComboBox>
@@ -394,7 +395,10 @@ void ReportStudioPage::selectTab(int tabIndex) {
 QList<StudentRecord> ReportStudioPage::learnersInScope() const {
     DatabaseManager *dbm = DatabaseManager::instance();
     const UserRecord user = dbm->currentUser();
-    return dbm->fetchStudentsForUser(user, QString(), QString(), QString(), QString());
+    // A register that could not be read shows nobody and says so once per read.
+    const Fetched<QList<StudentRecord>> read = dbm->fetchStudentsForUser(user, QString(), QString(), QString(), QString());
+    if (!read.ok()) warnUnreadRecords(nullptr, QStringLiteral("learner register"), read.why());
+    return read.ok() ? read.value() : QList<StudentRecord>();
 }
 
 void ReportStudioPage::refreshLearners() {
@@ -471,7 +475,8 @@ void ReportStudioPage::showSelection(const QList<StudentRecord> &learners) {
     const int id = currentLearnerId();
     StudentRecord learner = learners.first();
     if (id > 0) {
-        const StudentRecord fetched = dbm->fetchStudentById(id);
+        const Fetched<StudentRecord> read = dbm->fetchStudentById(id);
+        const StudentRecord fetched = read.ok() ? read.value() : StudentRecord();
         if (fetched.id > 0 && std::any_of(learners.cbegin(), learners.cend(),
                                           [&](const StudentRecord &s) { return s.id == fetched.id; }))
             learner = fetched;
@@ -627,7 +632,9 @@ void ReportStudioPage::onVisualFieldChanged() {
 
 void ReportStudioPage::onSaveVisualRemarks() {
     DatabaseManager *dbm = DatabaseManager::instance();
-    const StudentRecord learner = dbm->fetchStudentById(currentLearnerId());
+    const Fetched<StudentRecord> read = dbm->fetchStudentById(currentLearnerId());
+    if (unreadWarned(this, read, QStringLiteral("learner"))) return;
+    const StudentRecord &learner = read.value();
     if (learner.id <= 0) return;
     const QString id = QString::number(learner.id);
     const QList<QPair<QString, QString>> values = {
@@ -663,7 +670,9 @@ void ReportStudioPage::onSaveVisualRemarks() {
 
 void ReportStudioPage::onResetVisualDefaults() {
     DatabaseManager *dbm = DatabaseManager::instance();
-    const StudentRecord learner = dbm->fetchStudentById(currentLearnerId());
+    const Fetched<StudentRecord> read = dbm->fetchStudentById(currentLearnerId());
+    if (unreadWarned(this, read, QStringLiteral("learner"))) return;
+    const StudentRecord &learner = read.value();
     if (learner.id <= 0) return;
     const QString id = QString::number(learner.id);
     // The rows are deleted, not emptied: a stored empty text would be read as the remark.

@@ -8,6 +8,7 @@
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -66,7 +67,11 @@ std::optional<ClassStreamRecord> editClassStream(QWidget *parent, const ClassStr
 
     QComboBox *teacher = makeFormCombo(QStringLiteral("teacherCombo"), on);
     teacher->addItem(QStringLiteral("— Unassigned —"), 0);
-    const QList<StaffRecord> staff = dbm->fetchStaff(QString());
+    // Staff who could not be read leave the box with "Unassigned" and the class's own teacher
+    // kept as stored; the dialog says so.
+    const Fetched<QList<StaffRecord>> staffRead = dbm->fetchStaff(QString());
+    if (!staffRead.ok()) warnUnreadRecords(parent, QStringLiteral("staff registry"), staffRead.why());
+    const QList<StaffRecord> staff = staffRead.ok() ? staffRead.value() : QList<StaffRecord>();
     // The last member who matches by id or by name is the one shown, so a name matched further
     // down the list wins over an id matched before it.
     int chosen = 0;

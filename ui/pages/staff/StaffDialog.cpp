@@ -93,8 +93,10 @@ void takeHomeroom(const StaffRecord &member, QList<ClassStreamRecord> streams) {
 
 // The member as stored after the save, for the login the store settled on.
 StaffRecord storedMember(const StaffRecord &saved) {
-    for (const StaffRecord &member : DatabaseManager::instance()->fetchStaff(saved.staff_no))
-        if (member.id == saved.id) return member;
+    const Fetched<QList<StaffRecord>> found = DatabaseManager::instance()->fetchStaff(saved.staff_no);
+    if (found.ok())
+        for (const StaffRecord &member : found.value())
+            if (member.id == saved.id) return member;
     return saved;
 }
 

@@ -11,6 +11,7 @@
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/TypedSearch.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -156,14 +157,21 @@ void StaffRegistryTab::refreshStaffRegistry() {
     const QString search = m_search->text().trimmed();
     const QString department =
         m_departmentFilter->currentIndex() > 0 ? m_departmentFilter->currentText() : QString();
+    QString unread;
     staff::rereadRecords(m_table, m_model, [&](QList<S> *rows) {
-        DatabaseManager::instance()->staff().refreshStaff(rows, search);
+        const Fetched<bool> read = DatabaseManager::instance()->staff().refreshStaff(rows, search);
+        if (!read.ok()) unread = read.why();
         if (!department.isEmpty())
             rows->removeIf([&department](const S &s) {
                 return !s.role_department.contains(department, Qt::CaseInsensitive);
             });
     });
 
+    // A registry that could not be read has no totals: "0 staff" would read as nobody employed.
+    if (!unread.isEmpty()) {
+        m_summary->setText(unreadRecordsText(QStringLiteral("staff registry"), unread).toHtmlEscaped());
+        return;
+    }
     int classTeachers = 0;
     double appraisals = 0.0;
     Money payroll;

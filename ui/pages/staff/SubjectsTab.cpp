@@ -11,6 +11,7 @@
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/TypedSearch.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -162,11 +163,18 @@ void SubjectsTab::refreshSubjects() {
     // This read answers whatever was typed so far.
     m_searchPause->stop();
     // Read into the list on screen: a subject the step before already showed keeps its texts.
-    staff::rereadRecords(m_table, m_model, [this](QList<S> *rows) {
-        DatabaseManager::instance()->classes().refreshSubjects(rows, m_search->text().trimmed(),
-                                                               m_departmentFilter->currentText(),
-                                                               m_categoryFilter->currentText(), QString());
+    QString unread;
+    staff::rereadRecords(m_table, m_model, [this, &unread](QList<S> *rows) {
+        const Fetched<bool> read = DatabaseManager::instance()->classes().refreshSubjects(
+            rows, m_search->text().trimmed(), m_departmentFilter->currentText(), m_categoryFilter->currentText(),
+            QString());
+        if (!read.ok()) unread = read.why();
     });
+    // A catalogue that could not be read has no totals: "0 subjects" would read as none taught.
+    if (!unread.isEmpty()) {
+        m_summary->setText(unreadRecordsText(QStringLiteral("subjects"), unread).toHtmlEscaped());
+        return;
+    }
     const QList<S> &rows = m_model->records();
     const qsizetype core = std::count_if(rows.cbegin(), rows.cend(), isCore);
     const qsizetype total = rows.size();

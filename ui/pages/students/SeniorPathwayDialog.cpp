@@ -5,6 +5,7 @@
 #include "core/learners/LearnerRecords.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -73,7 +74,9 @@ void SeniorPathwayDialog::onSave() {
         return;
     }
     DatabaseManager *dbm = DatabaseManager::instance();
-    StudentRecord learner = dbm->fetchStudentById(m_learner->currentData().toInt());
+    const Fetched<StudentRecord> read = dbm->fetchStudentById(m_learner->currentData().toInt());
+    if (unreadWarned(this, read, QStringLiteral("learner"))) return;
+    StudentRecord learner = read.value();
     // A learner removed since the list was read has nothing left to assign.
     if (learner.id <= 0) {
         accept();

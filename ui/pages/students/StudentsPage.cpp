@@ -21,6 +21,7 @@
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/TypedSearch.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -237,11 +238,11 @@ void StudentsPage::refreshTable() {
     const int previousRow = m_table->currentIndex().row();
 
     const QString curriculumId = m_curriculumFilter->currentData().toString();
-    QString readError;
-    QList<StudentRecord> learners =
+    Fetched<QList<StudentRecord>> read =
         dbm->fetchStudentsForUser(user, m_search->text(), m_gradeFilter->currentText(),
-                                  m_streamFilter->currentText(), m_statusFilter->currentText(), &readError);
-    showReadFailure(m_readFailure, readError);
+                                  m_streamFilter->currentText(), m_statusFilter->currentText());
+    showReadFailure(m_readFailure, read.why());
+    QList<StudentRecord> learners = read.ok() ? std::move(read).value() : QList<StudentRecord>();
     if (!curriculumId.isEmpty()) {
         CurriculumRegistry *registry = CurriculumRegistry::instance();
         learners.removeIf([&](const StudentRecord &s) {
@@ -310,8 +311,11 @@ bool StudentsPage::checkMayChangeLearners() {
 
 QString StudentsPage::suggestedAdmissionNumber() const {
     const QString prefix = QStringLiteral("ADM-%1-").arg(Clock::currentDate().year());
+    // Numbers that could not be read suggest none: a taken one would be offered again.
+    const Fetched<QList<StudentRecord>> numbered = DatabaseManager::instance()->fetchStudents(prefix, QString(), QString());
+    if (!numbered.ok()) return QString();
     QSet<QString> taken;
-    for (const StudentRecord &s : DatabaseManager::instance()->fetchStudents(prefix, QString(), QString()))
+    for (const StudentRecord &s : numbered.value())
         taken.insert(s.admission_no.trimmed().toUpper());
     int number = int(displayedStudents().size()) + 1;
     QString candidate;
@@ -506,7 +510,10 @@ void StudentsPage::onAssignSeniorPathway() {
     StudentRecord preselected = selected;
     if (learners.isEmpty()) {
         // Nothing listed: every learner the user may reach, none of them chosen beforehand.
-        learners = dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString());
+        const Fetched<QList<StudentRecord>> reached =
+            dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString());
+        if (unreadWarned(this, reached, QStringLiteral("learner register"))) return;
+        learners = reached.value();
         preselected = StudentRecord();
     }
     SeniorPathwayDialog dialog(learners, preselected, this);

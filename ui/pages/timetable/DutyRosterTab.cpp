@@ -5,6 +5,7 @@
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -120,7 +121,9 @@ int DutyRosterTab::currentDutyRow() const {
 void DutyRosterTab::refreshTab() {
     DatabaseManager *db = DatabaseManager::instance();
     const int dutyRow = currentDutyRow();
-    m_duties->setRecords(db->fetchTeacherDuties(QString()));
+    const Fetched<QList<TeacherDutyRecord>> duties = db->fetchTeacherDuties(QString());
+    if (!duties.ok()) warnUnreadRecords(this, QStringLiteral("duty roster"), duties.why());
+    m_duties->setRecords(duties.ok() ? duties.value() : QList<TeacherDutyRecord>());
     if (dutyRow >= 0 && dutyRow < m_duties->rowCount())
         m_dutyTable->setCurrentIndex(m_duties->index(dutyRow, 0));
 

@@ -5,6 +5,7 @@
 #include "services/timetable/SmartTimetableEngine.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -62,7 +63,9 @@ LessonSlotDialog::LessonSlotDialog(const QString &gradeLevel, QWidget *parent) :
     // The catalogue's active subjects, else the curricula's learning areas.
     m_subject->addItems(db->fetchActiveSubjectNames(QString()));
     m_teacher = makeCombo("teacherCombo", card);
-    for (const StaffRecord &member : db->fetchStaff(QString()))
+    const Fetched<QList<StaffRecord>> staff = db->fetchStaff(QString());
+    if (!staff.ok()) warnUnreadRecords(parent, QStringLiteral("staff registry"), staff.why());
+    for (const StaffRecord &member : staff.ok() ? staff.value() : QList<StaffRecord>())
         m_teacher->addItem(QStringLiteral("%1 (%2)").arg(member.full_name, member.role_department),
                            member.id);
     m_venue = new QLineEdit(card);

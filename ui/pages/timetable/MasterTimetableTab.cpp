@@ -10,6 +10,7 @@
 #include "ui/pages/timetable/TimetableCards.h"
 #include "ui/widgets/PageFrame.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -235,7 +236,9 @@ int MasterTimetableTab::selectedTeacherId() const {
 
 void MasterTimetableTab::refreshTab() {
     DatabaseManager *db = DatabaseManager::instance();
-    const QList<StaffRecord> staff = db->fetchStaff(QString());
+    const Fetched<QList<StaffRecord>> registry = db->fetchStaff(QString());
+    if (!registry.ok()) warnUnreadRecords(this, QStringLiteral("staff registry"), registry.why());
+    const QList<StaffRecord> staff = registry.ok() ? registry.value() : QList<StaffRecord>();
     // Refilled quietly, and only when the choices changed: the grid is drawn once, below.
     const QStringList grades = db->fetchGradeLevels();
     if (!offers(m_classFilter, grades, {})) {
@@ -289,8 +292,10 @@ void MasterTimetableTab::dropUserResults() {
 QString MasterTimetableTab::openingGrade(const QStringList &grades) {
     DatabaseManager *db = DatabaseManager::instance();
     QSet<QString> taught;
-    for (const TimetableEntryRecord &entry : db->fetchAllTimetableEntries())
-        taught.insert(entry.grade_level);
+    const Fetched<QList<TimetableEntryRecord>> entries = db->fetchAllTimetableEntries();
+    if (entries.ok())
+        for (const TimetableEntryRecord &entry : entries.value())
+            taught.insert(entry.grade_level);
     // A teacher's own classes first, then the first grade that has lessons: a grid of free
     // periods tells nothing about the week.
     const TeacherScope scope = db->resolveTeacherScope(db->currentUser());
@@ -321,9 +326,12 @@ void MasterTimetableTab::rebuildWeeklyGrid() {
     DatabaseManager *db = DatabaseManager::instance();
     const int teacherId = selectedTeacherId();
     const bool teacherView = teacherId > 0;
-    const QList<TimetableEntryRecord> entries =
+    const Fetched<QList<TimetableEntryRecord>> read =
         teacherView ? db->fetchTimetableForTeacher(teacherId, QString())
                     : db->fetchTimetableForGrade(m_classFilter->currentText());
+    // A week that could not be read is no week of free periods: the grid says so.
+    if (!read.ok()) warnUnreadRecords(this, QStringLiteral("timetable"), read.why());
+    const QList<TimetableEntryRecord> entries = read.ok() ? read.value() : QList<TimetableEntryRecord>();
 
     const QStringList days = SmartTimetableEngine::weekDays();
     const int columns = m_weeklyGrid->columnCount();
@@ -374,10 +382,12 @@ void MasterTimetableTab::rebuildWeeklyGrid() {
     // Tall enough for every day: the page scrolls, and the relief form sits below the week.
     m_weeklyGrid->setFixedHeight(m_weeklyGrid->horizontalHeader()->sizeHint().height() +
                                  int(days.size()) * kRowHeight + 2 * m_weeklyGrid->frameWidth());
-    m_lessonsChip->setText(QStringLiteral("✓ %1 Lessons Allocated").arg(allocated));
-    const QList<TeacherDutyRecord> duties = db->fetchTeacherDuties(QString());
-    m_dutyChip->setText(duties.isEmpty() ? QStringLiteral("Duty: Unassigned")
-                                         : QStringLiteral("On Duty: %1").arg(duties.first().teacher_name));
+    m_lessonsChip->setText(read.ok() ? QStringLiteral("✓ %1 Lessons Allocated").arg(allocated)
+                                     : QStringLiteral("Lessons: \u2014"));
+    const Fetched<QList<TeacherDutyRecord>> duties = db->fetchTeacherDuties(QString());
+    m_dutyChip->setText(!duties.ok()              ? QStringLiteral("Duty: \u2014")
+                        : duties.value().isEmpty() ? QStringLiteral("Duty: Unassigned")
+                                                   : QStringLiteral("On Duty: %1").arg(duties.value().first().teacher_name));
     emit gridRebuilt();
 }
 

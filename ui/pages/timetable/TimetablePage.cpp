@@ -11,6 +11,7 @@
 #include "ui/widgets/PageFrame.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -107,8 +108,10 @@ void TimetablePage::refreshFilters() {
 }
 
 void TimetablePage::showLiveStatus() {
-    m_liveStatusLabel->setText(
-        SmartTimetableEngine::instance()->teacherLiveStatus(m_master->selectedTeacherId()).banner);
+    const Fetched<TeacherLiveStatus> status =
+        SmartTimetableEngine::instance()->teacherLiveStatus(m_master->selectedTeacherId());
+    m_liveStatusLabel->setText(status.ok() ? status.value().banner
+                                           : unreadRecordsText(QStringLiteral("teacher's lessons"), status.why()));
 }
 
 void TimetablePage::onAssignLesson() {
@@ -155,12 +158,17 @@ void TimetablePage::onAutoAssignReliefTeacher() {
 void TimetablePage::onAutoRotateWeeklyDuties() {
     // The engine asks who is acting and answers a refusal in the summary.
     QString summary;
+    bool failed = false;
     SmartTimetableEngine::instance()->generateDutyRoster(m_duties->dutyWeekEdit()->text().trimmed(),
-                                                         &summary);
+                                                         &summary, &failed);
     refreshReliefAndDutyTables();
     // The duty chip and the banner name the new roster.
     m_master->markStale();
     showLiveStatus();
+    if (failed) {
+        Prompts::instance()->warning(this, QStringLiteral("Weekly Teacher-on-Duty Roster Not Updated"), summary);
+        return;
+    }
     Prompts::instance()->information(this, QStringLiteral("Weekly Teacher-on-Duty Roster Updated"), summary);
 }
 
@@ -173,7 +181,9 @@ void TimetablePage::onSaveDutyOccurrenceReport() {
         return;
     }
     // Read again: the row's other fields are written back as they are stored now.
-    const QList<TeacherDutyRecord> duties = DatabaseManager::instance()->fetchTeacherDuties(QString());
+    const Fetched<QList<TeacherDutyRecord>> roster = DatabaseManager::instance()->fetchTeacherDuties(QString());
+    if (unreadWarned(this, roster, QStringLiteral("duty roster"))) return;
+    const QList<TeacherDutyRecord> &duties = roster.value();
     if (row >= duties.size()) return;
     TeacherDutyRecord duty = duties.at(row);
 
@@ -205,7 +215,10 @@ void TimetablePage::onPrintTimetable() {
 
 void TimetablePage::paintMasterTimetable(QPrinter *printer) {
     // Read on every paint: the class chosen and its lessons as they are when the preview asks.
-    MasterTimetableSheet sheet = masterTimetableSheet(m_master->classFilter()->currentText());
+    const Fetched<MasterTimetableSheet> read = masterTimetableSheet(m_master->classFilter()->currentText());
+    // A week that could not be read prints no empty grid: the page stays blank, and the desk is told.
+    if (unreadWarned(this, read, QStringLiteral("timetable"))) return;
+    MasterTimetableSheet sheet = read.value();
     sheet.days = SmartTimetableEngine::weekDays();
     sheet.periods = SmartTimetableEngine::periodSlots();
     onePagePrinterPainter([&sheet](QPainter &painter, const QRectF &page) {

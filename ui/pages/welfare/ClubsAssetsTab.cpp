@@ -13,6 +13,7 @@
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -196,8 +197,10 @@ void ClubsAssetsTab::onEnrollClubMember() {
                                          QStringLiteral("Create a club or sports team first."));
         return;
     }
-    const QList<StudentRecord> learners = DatabaseManager::instance()->fetchStudents(
+    const Fetched<QList<StudentRecord>> register_ = DatabaseManager::instance()->fetchStudents(
         QString(), QStringLiteral("All Grades"), QStringLiteral("Active"));
+    if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
+    const QList<StudentRecord> &learners = register_.value();
     if (learners.isEmpty()) return;
 
     const FormDialog form =

@@ -14,6 +14,7 @@
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -173,7 +174,9 @@ void DisciplineTab::refreshTab() {
 
 void DisciplineTab::onLogDisciplineCase() {
     DatabaseManager *dbm = DatabaseManager::instance();
-    const QList<StudentRecord> learners = dbm->fetchStudents(QString(), QString(), QString());
+    const Fetched<QList<StudentRecord>> register_ = dbm->fetchStudents(QString(), QString(), QString());
+    if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
+    const QList<StudentRecord> &learners = register_.value();
     if (learners.isEmpty()) return;
 
     const FormDialog form =
@@ -287,7 +290,9 @@ void DisciplineTab::onPrintDisciplineSummons() {
 
 void DisciplineTab::onLogCertificateCollection() {
     DatabaseManager *dbm = DatabaseManager::instance();
-    const QList<StudentRecord> learners = dbm->fetchStudents(QString(), QString(), QString());
+    const Fetched<QList<StudentRecord>> register_ = dbm->fetchStudents(QString(), QString(), QString());
+    if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
+    const QList<StudentRecord> &learners = register_.value();
     if (learners.isEmpty()) return;
 
     const FormDialog form = makeFormDialog(

@@ -11,6 +11,7 @@
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -217,8 +218,10 @@ void DormitoriesTab::onAssignDormBed() {
                                          QStringLiteral("Add a dormitory / boarding house first."));
         return;
     }
-    const QList<StudentRecord> learners =
+    const Fetched<QList<StudentRecord>> register_ =
         DatabaseManager::instance()->fetchStudents(QString(), QString(), QStringLiteral("Active"));
+    if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
+    const QList<StudentRecord> &learners = register_.value();
     if (learners.isEmpty()) {
         Prompts::instance()->information(this, QStringLiteral("No Learners"),
                                          QStringLiteral("Enroll students before assigning boarding beds."));

@@ -12,6 +12,7 @@
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -113,8 +114,10 @@ void PocketMoneyTab::refreshTab() {
 
 void PocketMoneyTab::onRecordPocketMoneyTx() {
     DatabaseManager *dbm = DatabaseManager::instance();
-    const QList<StudentRecord> learners =
+    const Fetched<QList<StudentRecord>> register_ =
         dbm->fetchStudents(QString(), QStringLiteral("All Grades"), QStringLiteral("Active"));
+    if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
+    const QList<StudentRecord> &learners = register_.value();
     if (learners.isEmpty()) return;
 
     const FormDialog form = makeFormDialog(this, QStringLiteral("Pocket Money / Tuckshop Wallet Transaction"),

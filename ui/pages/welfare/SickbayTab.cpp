@@ -13,6 +13,7 @@
 #include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/TypedSearch.h"
+#include "ui/widgets/UnreadRecords.h"
 #include "ui/widgets/WaitGuard.h"
 
 #include <QCheckBox>
@@ -124,7 +125,9 @@ void SickbayTab::refreshTab() {
 
 void SickbayTab::onLogSickbayVisit() {
     DatabaseManager *dbm = DatabaseManager::instance();
-    const QList<StudentRecord> learners = dbm->fetchStudents(QString(), QString(), QStringLiteral("Active"));
+    const Fetched<QList<StudentRecord>> register_ = dbm->fetchStudents(QString(), QString(), QStringLiteral("Active"));
+    if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
+    const QList<StudentRecord> &learners = register_.value();
     if (learners.isEmpty()) {
         Prompts::instance()->information(this, QStringLiteral("No Learners"),
                                          QStringLiteral("Enroll learners first."));
@@ -172,7 +175,9 @@ void SickbayTab::onLogSickbayVisit() {
     const bool saved = runFormDialog(form, [&] {
         if (symptoms->text().trimmed().isEmpty())
             return sayInvalid(form.dialog, QStringLiteral("Presenting symptoms are required."));
-        learner = dbm->fetchStudentById(learnerBox->currentData().toInt());
+        const Fetched<StudentRecord> read = dbm->fetchStudentById(learnerBox->currentData().toInt());
+        if (unreadWarned(form.dialog, read, QStringLiteral("learner"))) return false;
+        learner = read.value();
         visit = SickbayVisitRecord();
         visit.student_id = learner.id;
         visit.symptoms = symptoms->text().trimmed();

@@ -5,6 +5,7 @@
 
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SettingsStore.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
 #include "core/util/Money.h"
@@ -13,6 +14,7 @@
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -203,8 +205,10 @@ void TransportTab::onAssignTransportRider() {
                                          QStringLiteral("Add a school bus route first."));
         return;
     }
-    const QList<StudentRecord> learners =
+    const Fetched<QList<StudentRecord>> register_ =
         DatabaseManager::instance()->fetchStudents(QString(), QString(), QStringLiteral("Active"));
+    if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
+    const QList<StudentRecord> &learners = register_.value();
     if (learners.isEmpty()) {
         Prompts::instance()->information(this, QStringLiteral("No Learners"),
                                          QStringLiteral("Enroll learners before assigning bus routes."));
@@ -256,9 +260,14 @@ void TransportTab::onBillTransportRouteFees() {
     const int row = m_routeTable->currentRow();
     const TransportRouteRecord route = m_routes.at(row >= 0 && row < m_routes.size() ? row : 0);
     DatabaseManager *dbm = DatabaseManager::instance();
-    const QString term = dbm->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
-    const QString year =
-        dbm->getSetting(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()));
+    // Never billed under a term the settings did not give.
+    QString term;
+    QString year;
+    QString unread;
+    if (!dbm->settings().fillPeriod(&term, &year, &unread)) {
+        Prompts::instance()->warning(this, QStringLiteral("Records Not Read"), unread);
+        return;
+    }
     if (!Prompts::instance()->question(
             this, QStringLiteral("Bill School Transport Term Fees"),
             QStringLiteral(

@@ -531,7 +531,7 @@ private slots:
         // The calculator alone, as the page builds it for the learners it lists.
         addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"));
         WeightedDialog calculator(
-            DatabaseManager::instance()->fetchStudents(QString(), QString(), QString()));
+            DatabaseManager::instance()->fetchStudents(QString(), QString(), QString()).value());
         QDialog *dialog = &calculator;
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Weighted Multi-Paper & CBC SBA Score Calculator"));
         QCOMPARE(comboItems(child<QComboBox>(dialog, QStringLiteral("examTypeBox"))),

@@ -341,7 +341,7 @@ private slots:
                  readAll(QStringLiteral(QUELLORA_TESTS_DIR "/ui/pages/assessments/marksheet.golden.csv")));
         QCOMPARE(bytes.mid(3),
                  DatabaseManager::instance()
-                     ->exportSbaCsv(QString(), QStringLiteral("Term 1"), QStringLiteral("2026"), QString())
+                     ->exportSbaCsv(QString(), QStringLiteral("Term 1"), QStringLiteral("2026"), QString()).value()
                      .toUtf8());
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
         QCOMPARE(m_fixture->prompts.messages.first().title, QStringLiteral("Marksheet Exported"));

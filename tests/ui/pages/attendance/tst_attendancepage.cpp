@@ -56,7 +56,7 @@ bool seedSchool() {
         {1, u"Family Emergency / Bereavement"_s, u"Grandmother's burial in Kakamega"_s, u"RETURNED"_s},
         {2, u"Fee Follow-up"_s, u"Sent home for fee balance"_s, u"OVERDUE"_s}};
     for (const auto &[learner, type, reason, status] : passes) {
-        const StudentRecord s = dbm->fetchStudentById(ids.at(learner));
+        const StudentRecord s = dbm->fetchStudentById(ids.at(learner)).value();
         GatePassRecord pass;
         pass.student_id = s.id;
         pass.admission_no = s.admission_no;

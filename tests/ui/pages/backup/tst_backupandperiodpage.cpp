@@ -127,8 +127,8 @@ QByteArray vaultWithHeader(const QByteArray &json) {
 QString expectedStatus(const QString &lastBackup) {
     return u"Ready to back up: %1 Students  \u2022  %2 Staff  \u2022  %3 Assessments  \u2022  %4 Fee "
            "Transactions\nLast Encrypted Backup: %5"_s.arg(
-               QString::number(dbm()->fetchStudents(QString(), QString(), QString()).size()),
-               QString::number(dbm()->fetchStaff(QString()).size()),
+               QString::number(dbm()->fetchStudents(QString(), QString(), QString()).value().size()),
+               QString::number(dbm()->fetchStaff(QString()).value().size()),
                QString::number(dbm()->fetchAssessments(QString(), QString(), 0).size()),
                QString::number(dbm()->fetchFeeTransactions(QString(), QString()).size()), lastBackup);
 }
@@ -552,7 +552,7 @@ private slots:
         QVERIFY(m_fixture->addLearner(u"ADM-1"_s));
         const QString backup = m_fixture->file(u"client.qlabackup"_s);
         QVERIFY(dbm()->createEncryptedBackup(backup, QString()));
-        const qsizetype clientLearners = dbm()->fetchStudents(QString(), QString(), QString()).size();
+        const qsizetype clientLearners = dbm()->fetchStudents(QString(), QString(), QString()).value().size();
         QVERIFY(m_fixture->addLearner(u"ADM-2"_s));
         const QString ownStatus = expectedStatus(lastBackup());
 
@@ -582,7 +582,7 @@ private slots:
                  u"Consultant Sandbox Active \u2014 Currently editing client backup: %1\nYour own computer's "
                  "primary school data is untouched. Export an updated .qlabackup or .qlaclose package before "
                  "exiting."_s.arg(label));
-        QCOMPARE(dbm()->fetchStudents(QString(), QString(), QString()).size(), clientLearners);
+        QCOMPARE(dbm()->fetchStudents(QString(), QString(), QString()).value().size(), clientLearners);
         QCOMPARE(parts.statusLabel->text(), expectedStatus(lastBackup()));
 
         // Leaving asks first, with what the sandbox holds that leaving discards; No stays.

@@ -80,7 +80,7 @@ private slots:
         // The figures counted in SQL are those the register's own records give by the same rules.
         int boys = 0, boarders = 0, registered = 0;
         const QList<StudentRecord> all =
-            DatabaseManager::instance()->fetchStudents(QString(), QString(), QString());
+            DatabaseManager::instance()->fetchStudents(QString(), QString(), QString()).value();
         for (const StudentRecord &s : all) {
             boys += s.gender.startsWith(u'M', Qt::CaseInsensitive);
             boarders += s.boarding_status.contains(u"Board"_s, Qt::CaseInsensitive);

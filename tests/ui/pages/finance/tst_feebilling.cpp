@@ -42,7 +42,7 @@ int addLearnerIn(const QString &grade, const QString &admission, const QString &
     learner.curriculum_id = u"kenyan_cbc"_s;
     DatabaseManager *dbm = DatabaseManager::instance();
     if (!dbm->saveStudent(learner)) return 0;
-    for (const StudentRecord &s : dbm->fetchStudents(admission, QString(), QString()))
+    for (const StudentRecord &s : dbm->fetchStudents(admission, QString(), QString()).value())
         if (s.admission_no == admission) return s.id;
     return 0;
 }
@@ -449,7 +449,7 @@ private slots:
                                           : QStringList{u"information|Batch Billing Complete|"_s + summary});
         QStringList batch;
         Money billedNow;
-        for (const StudentRecord &learner : dbm->fetchStudents(QString(), QString(), QString()))
+        for (const StudentRecord &learner : dbm->fetchStudents(QString(), QString(), QString()).value())
             for (const FeeTransactionRecord &row : dbm->fetchLearnerFeeTransactions(learner.id))
                 if (row.reference_code.startsWith(u"BATCH-"_s) && learner.id != chebet) {
                     batch << learner.admission_no;
@@ -459,7 +459,7 @@ private slots:
         // What the box that decided said it would come to is what was billed.
         if (!billed.isEmpty())
             QCOMPARE(money->formatCurrency(billedNow), billed.size() == 2 ? billTooTotal : skipTotal);
-        QCOMPARE(dbm->fetchStudentById(brian).balance,
+        QCOMPARE(dbm->fetchStudentById(brian).value().balance,
                  Money::fromCents(billed.size() == 2 ? 2500000 : 1250000));
     }
 
@@ -576,8 +576,8 @@ private slots:
             storedLedger().last(),
             u"CRN-2026-0042|%1|CREDIT_NOTE|%2|Credit Note|BOM/2026/14|2500|Term 1|2026"_s.arg(achieng).arg(
                 votehead));
-        QCOMPARE(DatabaseManager::instance()->fetchStudentById(achieng).balance, Money::fromCents(750000));
-        QCOMPARE(DatabaseManager::instance()->fetchStudentById(brian).balance, Money::fromCents(50));
+        QCOMPARE(DatabaseManager::instance()->fetchStudentById(achieng).value().balance, Money::fromCents(750000));
+        QCOMPARE(DatabaseManager::instance()->fetchStudentById(brian).value().balance, Money::fromCents(50));
         QTableWidget *ledger = page->feesTab()->ledgerTable();
         QCOMPARE(rowTexts(ledger, 0).mid(0, 1), QStringList{u"CRN-2026-0042"_s});
         QCOMPARE(rowTexts(ledger, 0).mid(4, 3),
@@ -803,8 +803,8 @@ private slots:
         QCOMPARE(storedSetting(u"fee_lock_threshold"_s), storedThreshold);
         QStringList lockedNow;
         for (const StudentRecord &learner :
-             DatabaseManager::instance()->fetchStudents(QString(), QString(), QString()))
-            if (DatabaseManager::instance()->isStudentFeeLocked(learner.id))
+             DatabaseManager::instance()->fetchStudents(QString(), QString(), QString()).value())
+            if (DatabaseManager::instance()->isStudentFeeLocked(learner.id).value())
                 lockedNow << learner.admission_no;
         QCOMPARE(lockedNow.join(u' '), locked);
         QCOMPARE(queryRows(m_fixture->db(), u"SELECT admission_no, fee_locked FROM students"_s).join(u' '),

@@ -502,7 +502,7 @@ private slots:
         for (const FeeTransactionRecord &row : rows)
             if (row.tx_type == u"PAYMENT"_s) payments << QString::number(row.amount.cents());
         QCOMPARE(payments, QStringList{u"234567"_s});
-        QCOMPARE(DatabaseManager::instance()->fetchStudentById(learner).balance, Money::fromCents(1265433));
+        QCOMPARE(DatabaseManager::instance()->fetchStudentById(learner).value().balance, Money::fromCents(1265433));
         QVERIFY2(receiptText(receipt).contains(u"2,345.67"_s), qPrintable(receiptText(receipt)));
     }
 
@@ -730,7 +730,7 @@ private slots:
 
         buttonWithText(page.get(), iconGlyph(0xF02F) + u"  Print Counter Receipt"_s)->click();
         const QByteArray expected =
-            buildEscPosReceipt(row, DatabaseManager::instance()->fetchStudentById(learner), true);
+            buildEscPosReceipt(row, DatabaseManager::instance()->fetchStudentById(learner).value(), true);
         QTRY_COMPARE(printer.received(), expected);
         QVERIFY(expected.contains(QByteArray("\x1B\x70\x00\x19\xFA", 5)));
         QVERIFY(!expected.contains("Amina\x1B") && !expected.contains("Hassan\x1D"));

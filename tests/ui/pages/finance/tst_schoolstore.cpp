@@ -60,7 +60,7 @@ int addItem(const StockItem &given) {
     item.location = given.location;
     DatabaseManager *dbm = DatabaseManager::instance();
     if (!dbm->saveInventoryItem(item)) return 0;
-    for (const InventoryItemRecord &stored : dbm->fetchInventoryItems(given.code, QString()))
+    for (const InventoryItemRecord &stored : dbm->fetchInventoryItems(given.code, QString()).value())
         if (stored.item_code == given.code) return stored.id;
     return 0;
 }

@@ -402,7 +402,7 @@ private slots:
     // source file holds; a source the engine rejects gives the start of its log, no more.
     void templateTabIsTypesetAsEdited() {
         DatabaseManager *dbm = DatabaseManager::instance();
-        const StudentRecord david = dbm->fetchStudentById(StudentsFixture::idOf(u"ADM-004"_s));
+        const StudentRecord david = dbm->fetchStudentById(StudentsFixture::idOf(u"ADM-004"_s)).value();
         QString source = buildReportCardLatex(david, {}, u"Term 3"_s, u"2026"_s, u"Steady work."_s, QString(),
                                               u"Tuesday, 5th January 2027"_s);
         const qsizetype end = source.lastIndexOf(u"\\end{document}"_s);

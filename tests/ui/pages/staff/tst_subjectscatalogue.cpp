@@ -35,7 +35,7 @@ int addSubject(const QString &code, const QString &name, const QString &departme
     subject.sort_order = sortOrder;
     DatabaseManager *dbm = DatabaseManager::instance();
     if (!dbm->saveSubject(subject)) return 0;
-    for (const SubjectRecord &saved : dbm->fetchSubjects(code, QString(), QString(), QString()))
+    for (const SubjectRecord &saved : dbm->fetchSubjects(code, QString(), QString(), QString()).value())
         if (saved.code == code) return saved.id;
     return 0;
 }
@@ -166,7 +166,7 @@ private slots:
         tab.departmentFilter()->setCurrentIndex(tab.departmentFilter()->findText(department));
         tab.categoryFilter()->setCurrentIndex(tab.categoryFilter()->findText(category));
         tab.search()->setText(search);
-        tab.refreshSubjects();
+        tab.refreshSubjects().value();
         QCOMPARE(codes(tab), shown);
     }
 

@@ -160,7 +160,7 @@ private slots:
             learner.guardian_phone = QString::fromUtf16(row.phone);
             QVERIFY(dbm->saveStudent(learner));
         }
-        const QList<StudentRecord> school = dbm->fetchStudents(QString(), QString(), QString());
+        const QList<StudentRecord> school = dbm->fetchStudents(QString(), QString(), QString()).value();
         QCOMPARE(school.size(), 14);
         QVERIFY(std::any_of(school.begin(), school.end(),
                             [](const StudentRecord &s) { return s.balance != Money(); }));
@@ -176,7 +176,7 @@ private slots:
         ScratchDatabase fresh;
         QVERIFY(fresh.ok());
         const CsvImportResult result = dbm->importStudentsCsv(QString::fromUtf8(readFileBytes(path)));
-        const QList<StudentRecord> back = dbm->fetchStudents(QString(), QString(), QString());
+        const QList<StudentRecord> back = dbm->fetchStudents(QString(), QString(), QString()).value();
         QCOMPARE(back.size(), school.size());
         const auto exported = [](const StudentRecord &s) {
             return QStringList{s.admission_no,  s.full_name,     s.gender, s.dob,
@@ -294,7 +294,7 @@ private slots:
             DatabaseManager::instance()->importStudentsCsv(QString::fromUtf8(expected));
         QCOMPARE(result.imported, 2);
         const StudentRecord girl = DatabaseManager::instance()->fetchStudentById(
-            StudentsFixture::idOf(QStringLiteral("ADM-2026-101")));
+            StudentsFixture::idOf(QStringLiteral("ADM-2026-101"))).value();
         QCOMPARE(girl.pathway, QStringLiteral("STEM (Science, Technology, Engineering & Mathematics)"));
         QCOMPARE(girl.guardian_phone, QStringLiteral("+254712345678"));
 
@@ -439,7 +439,7 @@ private slots:
         QVERIFY(m_fixture->seedRegister());
         StudentImportDialog import;
         import.textBox()->setPlainText(QString::fromUtf8(StudentImportDialog::templateCsv()));
-        SeniorPathwayDialog pathway(DatabaseManager::instance()->fetchStudents({}, {}, {}), StudentRecord());
+        SeniorPathwayDialog pathway(DatabaseManager::instance()->fetchStudents({}, {}, {}).value(), StudentRecord());
         for (QDialog *dialog : {static_cast<QDialog *>(&import), static_cast<QDialog *>(&pathway)}) {
             dialog->show();
             QVERIFY(QTest::qWaitForWindowExposed(dialog));

@@ -667,7 +667,7 @@ private slots:
                            "would delete those records too, so the learner cannot be deleted.\n\nMark "
                            "Brian Kamau as Transferred instead? The learner leaves the active lists and "
                            "every receipt stays on record."));
-        const StudentRecord kept = DatabaseManager::instance()->fetchStudentById(brian);
+        const StudentRecord kept = DatabaseManager::instance()->fetchStudentById(brian).value();
         QCOMPARE(kept.status, answer ? QStringLiteral("Transferred") : QStringLiteral("Active"));
         QCOMPARE(kept.balance, Money::fromCents(1));
         QCOMPARE(auditCount(QStringLiteral("STUDENT_LEFT")), answer ? 1 : 0);

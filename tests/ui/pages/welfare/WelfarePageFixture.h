@@ -73,7 +73,7 @@ public:
         learner.curriculum_id = QStringLiteral("kenyan_cbc");
         DatabaseManager *dbm = DatabaseManager::instance();
         if (!dbm->saveStudent(learner)) return 0;
-        for (const StudentRecord &s : dbm->fetchStudents(admission, QString(), QString()))
+        for (const StudentRecord &s : dbm->fetchStudents(admission, QString(), QString()).value())
             if (s.admission_no == admission) return s.id;
         return 0;
     }

@@ -123,7 +123,7 @@ class WelfareDialogsTest : public PageTest<WelfarePageFixture> {
         club.club_name = u"Chess Club"_s;
         QVERIFY(dbm->saveClub(club));
         DisciplineCaseRecord record;
-        record.student_id = dbm->fetchStudents(QString(), QString(), QString()).value(0).id;
+        record.student_id = dbm->fetchStudents(QString(), QString(), QString()).value().value(0).id;
         record.description = u"Late for prep"_s;
         QVERIFY(dbm->recordDisciplineCase(record));
     }

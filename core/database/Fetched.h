@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+
+#include <utility>
+
+namespace quellora {
+
+// What a reader that can fail answers: the value it read, or why it could not read it. An empty
+// list, a zero or a default setting is never also the sign of a failure, so no caller can take a
+// failed read for a school with nothing in it; the compiler holds every caller to looking, as no
+// error pointer left out by default could. why() is the driver's text, for the desk's log and
+// message; a portal route answers its own sentence (lanReadFailureText) instead.
+template <typename T> class [[nodiscard]] Fetched {
+public:
+    static Fetched rows(T value) { return Fetched(std::move(value), QString(), true); }
+    // A reason is always given: an empty one still reads as a failure.
+    static Fetched failed(QString why) {
+        if (why.isEmpty()) why = QStringLiteral("The records could not be read.");
+        return Fetched(T(), std::move(why), false);
+    }
+
+    bool ok() const { return m_ok; }
+    // Only a read that succeeded has a value; asking a failed one is a programming error.
+    const T &value() const & {
+        Q_ASSERT(m_ok);
+        return m_value;
+    }
+    T value() && {
+        Q_ASSERT(m_ok);
+        return std::move(m_value);
+    }
+    const QString &why() const { return m_why; }
+
+    // For a reader still handing its failure through an error pointer: the value when it was
+    // read, else T() with the reason in error.
+    T into(QString *error) && {
+        if (!m_ok && error) *error = m_why;
+        return std::move(m_value);
+    }
+
+private:
+    Fetched(T value, QString why, bool ok) : m_value(std::move(value)), m_why(std::move(why)), m_ok(ok) {}
+
+    T m_value;
+    QString m_why;
+    bool m_ok = false;
+};
+
+// The failure of one read carried over to a reader of another type.
+template <typename T, typename U> Fetched<T> failedAs(const Fetched<U> &read) {
+    return Fetched<T>::failed(read.why());
+}
+
+} // namespace quellora
