@@ -155,6 +155,7 @@ bool readAttendance(const QSqlDatabase &db, const QDate &today, DashboardSummary
     dayMarks.add(today.toString(Qt::ISODate));
     const MarkCount todayMarks = countMarks(dayMarks);
     summary.todayAttendancePct = todayMarks.percent();
+    summary.todayAttendanceMarks = todayMarks.total;
 
     // At the weekend this is the Monday of the week just ending.
     const QDate monday = today.addDays(1 - today.dayOfWeek());
@@ -394,7 +395,11 @@ DashboardSummary DashboardStore::fetchDashboardSummary(const QDate &today, const
     // Every mark ever recorded comes last. After enough years its count reads more pages than
     // the page cache holds, and anywhere earlier it would push out pages the summary was about
     // to read again.
-    if (!marksToday) summary.todayAttendancePct = countAllMarks(m_db).percent();
+    if (!marksToday) {
+        const MarkCount all = countAllMarks(m_db);
+        summary.todayAttendancePct = all.percent();
+        summary.todayAttendanceMarks = all.total;
+    }
     return summary;
 }
 

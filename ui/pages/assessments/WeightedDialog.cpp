@@ -3,6 +3,7 @@
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/assessments/AssessmentTools.h"
 #include "ui/widgets/FormGuards.h"
+#include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QComboBox>
@@ -221,7 +222,7 @@ void WeightedDialog::updateWeightedPreview() {
 }
 
 void WeightedDialog::saveWeightedMark() {
-    if (!checkTypedFigures(this)) return;
+    if (!checkTypedFigures(this) || !checkLearnersChosen(this)) return;
     AssessmentRecord mark;
     mark.student_id = m_learner->currentData().toInt();
     mark.curriculum_id = curriculumOfLearner(m_curricula, mark.student_id);

@@ -4,6 +4,7 @@
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
 #include "ui/widgets/FormGuards.h"
+#include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/RegisterPager.h"
@@ -222,11 +223,11 @@ void LibraryPage::onIssueBook() {
     for (const LibraryBookRecord &book : dbm->fetchLibraryBooks(QString()))
         bookBox->addItem(
             QStringLiteral("%1 (%2 avail)").arg(book.title, QString::number(book.available_copies)), book.id);
-    auto *learnerBox = new QComboBox(form.dialog);
-    learnerBox->setObjectName(QStringLiteral("learnerBox"));
-    for (const StudentRecord &learner : dbm->fetchStudents(QString(), QString(), QString()))
-        learnerBox->addItem(QStringLiteral("%1 (%2)").arg(learner.full_name, learner.admission_no),
-                            learner.id);
+    // Found by the admission number typed whole, as at the fee desk: the loan is the learner's.
+    LearnerChoiceBox *learnerBox = makeLearnerChoice(
+        dbm->fetchStudents(QString(), QString(), QString()),
+        [](const StudentRecord &learner) { return QStringLiteral(" (%1)").arg(learner.admission_no); },
+        form.dialog);
     auto *due = new QDateEdit(Clock::currentDate().addDays(14), form.dialog);
     due->setObjectName(QStringLiteral("dueDateEdit"));
     due->setCalendarPopup(true);
