@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -214,8 +215,12 @@ private slots:
         QCOMPARE(lastAuditDetails(u"FINANCE_PAYMENT"_s),
                  u"RCT-2026-0003 KES %1 (%2)"_s.arg(paying.mid(4).remove(u','), stored.section(u'|', 2, 2)));
         QCOMPARE(shownReceipts(page->feesTab()).value(0), u"RCT-2026-0003"_s);
-
+        // The channel with its reference, or alone when it has none: never "Mobile Money ()".
         const QStringList fields = stored.split(u'|');
+        const QTableWidgetItem *channel = page->feesTab()->ledgerTable()->item(0, 5);
+        QCOMPARE(channel ? channel->text() : QString(),
+                 fields.at(3).isEmpty() ? fields.at(2) : u"%1 (%2)"_s.arg(fields.at(2), fields.at(3)));
+
         // A payment posted without a reference names none, never "Ref: ,".
         const QString reference = fields.at(3).isEmpty() ? QString() : u"Ref: %1, "_s.arg(fields.at(3));
         const QString alert =
@@ -232,6 +237,10 @@ private slots:
         QVERIFY2(printed.contains(u"RCT-2026-0003"_s) &&
                      printed.contains(u"Current Closing Fee Balance: "_s + balance),
                  qPrintable(printed));
+        const QString channelLine = fields.at(3).isEmpty()
+                                        ? u"Payment Channel: %1"_s.arg(fields.at(2))
+                                        : u"Payment Channel: %1 (Ref: %2)"_s.arg(fields.at(2), fields.at(3));
+        QVERIFY2(printed.contains(channelLine) && !printed.contains(u"(Ref: )"_s), qPrintable(printed));
     }
 
     // The alert and the receipt tell the row this payment wrote, read by its id: a payment for
