@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace quellora {
 
@@ -24,6 +25,14 @@ struct AccountRecord {
     bool active = true;
     // A lock from repeated wrong passwords is in force now.
     bool locked = false;
+};
+
+// What a member of staff leaving the registry does to their logins: their own (switchedOff)
+// go, a principal's or administrator's (keptAsHeads) stays active, as a head leaves by making
+// another account a head first. Both empty: the member has no active login.
+struct StaffLoginFate {
+    QStringList switchedOff;
+    QStringList keptAsHeads;
 };
 
 } // namespace quellora
