@@ -175,6 +175,7 @@ bool readAttendance(const QSqlDatabase &db, const QDate &today, DashboardSummary
     dayMarks.add(today.toString(Qt::ISODate));
     const MarkCount todayMarks = countMarks(dayMarks, summary);
     summary.todayAttendancePct = todayMarks.percent();
+    summary.todayAttendanceMarks = todayMarks.total;
 
     // At the weekend this is the Monday of the week just ending.
     const QDate monday = today.addDays(1 - today.dayOfWeek());
@@ -432,7 +433,11 @@ DashboardSummary DashboardStore::fetchDashboardSummary(const QDate &today, const
     // Every mark ever recorded comes last. After enough years its count reads more pages than
     // the page cache holds, and anywhere earlier it would push out pages the summary was about
     // to read again.
-    if (!marksToday) summary.todayAttendancePct = countAllMarks(m_db, summary).percent();
+    if (!marksToday) {
+        const MarkCount all = countAllMarks(m_db, summary);
+        summary.todayAttendancePct = all.percent();
+        summary.todayAttendanceMarks = all.total;
+    }
     return summary;
 }
 

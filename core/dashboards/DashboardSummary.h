@@ -67,6 +67,9 @@ struct DashboardSummary {
     // Today's register marks that are "Present" or "Late", in percent; over every mark ever
     // recorded when today has none yet.
     double todayAttendancePct = 0.0;
+    // The marks that share is taken over: none, and nobody was counted (a new school), so there
+    // is no share to show.
+    qint64 todayAttendanceMarks = 0;
     int booksOnLoan = 0;
     // Active learners per grade level, grade text ascending.
     QList<QPair<QString, int>> enrolmentByGrade;

@@ -1,6 +1,7 @@
 target_sources(quellora_core PRIVATE
     finance/FinanceRecords.h
     finance/NarrowedList.h
+    finance/PaymentChannel.h
     finance/LedgerRecorder.h
     finance/LedgerRecorder.cpp
     finance/FeeLedgerStore.h

@@ -1,6 +1,7 @@
 #include "documents/receipts/FeeReceipt.h"
 
 #include "core/curriculum/LocalizationManager.h"
+#include "core/finance/PaymentChannel.h"
 #include "documents/codes/Code128.h"
 #include "documents/kit/DocumentKit.h"
 #include "documents/kit/PdfOutput.h"
@@ -68,8 +69,8 @@ void paintFeeReceipt(QPainter *painter, const QRectF &target, const FeeTransacti
          QStringLiteral("Grade & Stream: %1 (%2)").arg(learner.grade_level, learner.stream)},
         {{520, 174, 390, 22}, QStringLiteral("Transaction Date: %1").arg(transaction.tx_date)},
         {{520, 200, 390, 22},
-         QStringLiteral("Payment Channel: %1 (Ref: %2)")
-             .arg(transaction.payment_method, transaction.reference_code)},
+         QStringLiteral("Payment Channel: ") +
+             channelWithReference(transaction.payment_method, transaction.reference_code, u"%1 (Ref: %2)")},
         {{520, 226, 390, 22},
          QStringLiteral("Academic Session: %1 \u2014 %2").arg(transaction.academic_year, transaction.term)},
     };

@@ -1,6 +1,7 @@
 #include "documents/receipts/ThermalReceipt.h"
 
 #include "core/curriculum/LocalizationManager.h"
+#include "core/finance/PaymentChannel.h"
 #include "core/util/Csv.h"
 #include "documents/codes/QrCode.h"
 #include "documents/kit/DocumentKit.h"
@@ -134,7 +135,7 @@ void paint80mmReceipt(QPainter &p, const QRectF &page, const FeeTransactionRecor
         {QStringLiteral("CLASS:"),
          learner.grade_level + QStringLiteral(" (") + learner.stream + QLatin1Char(')')},
         {QStringLiteral("METHOD:"),
-         transaction.payment_method + QStringLiteral(" (") + transaction.reference_code + QLatin1Char(')')},
+         channelWithReference(transaction.payment_method, transaction.reference_code)},
         {QStringLiteral("VOTEHEAD:"), transaction.votehead},
     };
     qreal y = 136;
@@ -204,8 +205,8 @@ QByteArray buildEscPosReceipt(const FeeTransactionRecord &transaction, const Stu
     out.line(QStringLiteral("STUDENT    : ") + learner.full_name);
     out.line(QStringLiteral("ADM NO     : ") + learner.admission_no + QStringLiteral(" (") +
              learner.grade_level + QLatin1Char(')'));
-    out.line(QStringLiteral("MODE / REF : ") + transaction.payment_method + QStringLiteral(" / ") +
-             transaction.reference_code);
+    out.line(QStringLiteral("MODE / REF : ") +
+             channelWithReference(transaction.payment_method, transaction.reference_code, u"%1 / %2"));
     out.rule();
     out.line(QStringLiteral("VOTEHEAD   : ") + transaction.votehead);
     out.bold(true);

@@ -19,7 +19,10 @@ void ElidedComboBox::paintEvent(QPaintEvent *) {
         style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this).width() -
         kElidedTextInset;
     const QFontMetrics metrics = fontMetrics();
-    const QString whole = currentText();
+    // Choosing nothing, the box shows its placeholder in the placeholder's ink, as a plain box does.
+    const bool placeholder = currentIndex() < 0 && !placeholderText().isEmpty();
+    if (placeholder) option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());
+    const QString whole = placeholder ? placeholderText() : currentText();
     const QString name = currentData(ElidedNameRole).toString();
     const qsizetype at = name.isEmpty() ? -1 : whole.indexOf(name);
     QString shown = whole;

@@ -2,15 +2,18 @@
 
 #include "ui/widgets/FormGuards.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -19,6 +22,8 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace quellora {
 
@@ -39,9 +44,67 @@ void drawFieldText(QPainter *painter, const QRect &area, const QString &text, co
                       painter->fontMetrics().elidedText(text, Qt::ElideRight, area.width()));
 }
 
+// Hands the application's events to a filter of the delegate's: installed on the application only
+// while an amount editor is open, so no event is looked at otherwise.
+class EventWatch : public QObject {
+public:
+    EventWatch(QObject *parent, std::function<bool(QObject *, QEvent *)> filter)
+        : QObject(parent), m_filter(std::move(filter)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override { return m_filter(watched, event); }
+
+private:
+    std::function<bool(QObject *, QEvent *)> m_filter;
+};
+
 } // namespace
 
-FieldCellDelegate::FieldCellDelegate(QWidget *view) : RecordCellDelegate(view), m_view(view) {}
+FieldCellDelegate::FieldCellDelegate(QWidget *view) : RecordCellDelegate(view), m_view(view) {
+    m_clickWatch = new EventWatch(
+        this, [this](QObject *watched, QEvent *event) { return filterLeavingClick(watched, event); });
+}
+
+bool FieldCellDelegate::leavesTheCell(const QWidget *target) const {
+    // Scrolling the table, or the form, does not leave the cell.
+    for (const QWidget *at = target; at; at = at->parentWidget())
+        if (qobject_cast<const QScrollBar *>(at)) return false;
+    if (m_view->isAncestorOf(target)) return true;
+    if (const auto *button = qobject_cast<const QAbstractButton *>(target)) {
+        // Cancel leaves the form with nothing saved, the share included.
+        const auto *buttons = qobject_cast<const QDialogButtonBox *>(button->parentWidget());
+        return !buttons ||
+               buttons->buttonRole(const_cast<QAbstractButton *>(button)) != QDialogButtonBox::RejectRole;
+    }
+    // Another field of the form takes the focus from the cell.
+    for (const QWidget *at = target; at; at = at->parentWidget()) {
+        if (at->focusPolicy() & Qt::ClickFocus) return true;
+        if (at->isWindow()) break;
+    }
+    return false;
+}
+
+bool FieldCellDelegate::filterLeavingClick(QObject *watched, QEvent *event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonRelease && m_refusedPress && watched == m_refusedPress) {
+        m_refusedPress.clear();
+        return true;
+    }
+    if ((type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick) || !watched->isWidgetType())
+        return false;
+    const auto *target = static_cast<QWidget *>(watched);
+    for (auto open = m_openAmounts.cbegin(); open != m_openAmounts.cend(); ++open) {
+        auto *amount = static_cast<QDoubleSpinBox *>(open.key());
+        if (amount == target || amount->isAncestorOf(target) || target->window() != amount->window())
+            continue;
+        // A figure in range is taken as the editor closes, as Qt closes it for the click.
+        if (showsFigureInRange(amount) || !leavesTheCell(target)) continue;
+        m_refusedPress = watched;
+        checkTypedFigure(amount);
+        return true;
+    }
+    return false;
+}
 
 void FieldCellDelegate::addChoiceColumn(int column, const QStringList &choices, const QString &editorName,
                                         const QString &unchosen) {
@@ -263,6 +326,12 @@ bool FieldCellDelegate::eventFilter(QObject *object, QEvent *event) {
     return RecordCellDelegate::eventFilter(object, event);
 }
 
+bool FieldCellDelegate::forgetAmountEditor(QObject *editor) {
+    if (!m_openAmounts.remove(editor)) return false;
+    if (m_openAmounts.isEmpty()) qApp->removeEventFilter(m_clickWatch);
+    return true;
+}
+
 std::optional<double> FieldCellDelegate::amountShown(const QModelIndex &index) const {
     for (auto open = m_openAmounts.cbegin(); open != m_openAmounts.cend(); ++open)
         if (open.value() == index) return figureShown(static_cast<const QDoubleSpinBox *>(open.key()));
@@ -305,9 +374,10 @@ QWidget *FieldCellDelegate::createEditor(QWidget *parent, const QStyleOptionView
         spin->setAccessibleName(index.model()->headerData(index.column(), Qt::Horizontal).toString());
         // The model takes the figure only as the editor closes; until then what shows it reads it
         // from the editor.
+        if (self->m_openAmounts.isEmpty()) qApp->installEventFilter(self->m_clickWatch);
         self->m_openAmounts.insert(spin, QPersistentModelIndex(index));
         onShownFigureChange(spin, self, [self] { emit self->shownAmountChanged(); });
-        connect(spin, &QObject::destroyed, self, [self, spin] { self->m_openAmounts.remove(spin); });
+        connect(spin, &QObject::destroyed, self, [self, spin] { self->forgetAmountEditor(spin); });
         editor = spin;
         break;
     }
@@ -322,7 +392,7 @@ void FieldCellDelegate::destroyEditor(QWidget *editor, const QModelIndex &index)
     // Closed, the cell shows the model's figure again; told now, since the editor itself goes only
     // later.
     auto *self = const_cast<FieldCellDelegate *>(this);
-    if (self->m_openAmounts.remove(editor)) emit self->shownAmountChanged();
+    if (self->forgetAmountEditor(editor)) emit self->shownAmountChanged();
     RecordCellDelegate::destroyEditor(editor, index);
 }
 

@@ -23,7 +23,9 @@ namespace quellora {
 // or a line of text reaches the model as it is made, so nothing typed waits in an editor when the
 // rows are saved. An amount reaches it only as its editor closes on a figure within its range
 // (Enter, Tab, another cell chosen); Escape leaves the cell as it was, and Enter or Tab on a figure
-// outside the range keeps the editor open and says why.
+// outside the range keeps the editor open and says why. Leaving the cell by the mouse does what
+// Enter does: a click on another cell, a button or a field of the form with a figure outside the
+// range keeps the editor open and says why (a Cancel button aside, which leaves the form).
 // A cell the model does not let be edited is drawn as a disabled field. Every other column is
 // drawn as plain text.
 class FieldCellDelegate : public RecordCellDelegate {
@@ -99,8 +101,18 @@ private:
 
     QWidget *m_view;
     QHash<int, Field> m_fields;
+    // Forgets an amount editor closed or gone; false when it was not open.
+    bool forgetAmountEditor(QObject *editor);
+    // Whether a press of the mouse on target, outside an open amount editor, leaves its cell.
+    bool leavesTheCell(const QWidget *target) const;
+    // The application's mouse presses, watched while an amount editor is open.
+    bool filterLeavingClick(QObject *watched, QEvent *event);
+
     // The amount editors open, with their cells.
     QHash<QObject *, QPersistentModelIndex> m_openAmounts;
+    QObject *m_clickWatch = nullptr;
+    // The widget whose press was refused: its release is not delivered either.
+    QPointer<QObject> m_refusedPress;
 };
 
 } // namespace quellora

@@ -148,10 +148,16 @@ FigureReading readBoxText(const QAbstractSpinBox *box, QString text) {
     return reading;
 }
 
-// How a refusal speaks of what the box takes: an amount where it takes cents, else a figure.
+const char *const kFigureKind = "quelloraFigureKind";
+
+// How a refusal speaks of what the box takes: an amount of money or a figure, as the box was named;
+// unnamed, an amount where it takes cents.
 QString figureWord(const QAbstractSpinBox *box) {
+    const QVariant named = box->property(kFigureKind);
     const auto *decimal = qobject_cast<const QDoubleSpinBox *>(box);
-    return decimal && decimal->decimals() == 2 ? QStringLiteral("amount") : QStringLiteral("figure");
+    const bool amount =
+        named.isValid() ? named.toInt() == int(FigureKind::Amount) : decimal && decimal->decimals() == 2;
+    return amount ? QStringLiteral("amount") : QStringLiteral("figure");
 }
 
 // The group separator as a refusal names it.
@@ -294,7 +300,29 @@ void stopFollowingShownFigure(QAbstractSpinBox *box, QObject *context) {
         QObject::disconnect(line, &QLineEdit::textChanged, context, nullptr);
 }
 
+namespace {
+
+// The text with every digit of another script, and every full-width letter, sign and blank, as
+// the plain character it stands for, one for one, so the cursor stays where it was. Read alike
+// either way, but a font without full-width forms draws "５００" as empty boxes, and the box
+// must show the figure it reads.
+void plainFigureCharacters(QString &text) {
+    for (QChar &ch : text) {
+        const char16_t code = ch.unicode();
+        if (code < 0x80) continue;
+        if (code >= 0xFF01 && code <= 0xFF5E)
+            ch = QChar(char16_t(code - 0xFEE0));
+        else if (code == 0x3000)
+            ch = QChar(u' ');
+        else if (ch.isDigit())
+            ch = QChar(char16_t(u'0' + ch.digitValue()));
+    }
+}
+
+} // namespace
+
 template <typename Box> QValidator::State TypedFigureBox<Box>::validate(QString &input, int &) const {
+    plainFigureCharacters(input);
     // What the box cannot take as its value is still on its way to one as far as the keys go: it
     // stays on screen, and the check refuses it at Save.
     return readBoxText(this, input).fault == FigureFault::None ? QValidator::Acceptable
@@ -333,6 +361,10 @@ template <typename Box> void TypedFigureBox<Box>::keyPressEvent(QKeyEvent *event
 
 template class TypedFigureBox<QSpinBox>;
 template class TypedFigureBox<QDoubleSpinBox>;
+
+void setFigureKind(QAbstractSpinBox *box, FigureKind kind) {
+    box->setProperty(kFigureKind, int(kind));
+}
 
 bool showsFigureInRange(const QAbstractSpinBox *box) {
     return readShownFigure(box).fault == FigureFault::None;

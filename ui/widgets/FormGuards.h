@@ -100,6 +100,13 @@ extern template class TypedFigureBox<QDoubleSpinBox>;
 using CheckedSpinBox = TypedFigureBox<QSpinBox>;
 using CheckedDoubleSpinBox = TypedFigureBox<QDoubleSpinBox>;
 
+// What a box's figure is, for the words of its refusals: a sum of money ("Type the amount …") or
+// any other figure, such as a mark ("Type the figure …").
+enum class FigureKind { Amount, Figure };
+// Names the kind of a box's figure. A box not named is taken for an amount when it shows two
+// decimals, else for a figure.
+void setFigureKind(QAbstractSpinBox *box, FigureKind kind);
+
 // Whether the text a number box shows is a value within its range.
 bool showsFigureInRange(const QAbstractSpinBox *box);
 

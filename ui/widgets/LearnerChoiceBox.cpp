@@ -3,8 +3,13 @@
 #include "core/util/Csv.h"
 #include "ui/widgets/ColumnFit.h"
 
+#include "ui/widgets/FormGuards.h"
+#include "ui/widgets/Prompts.h"
+
 #include <QAbstractItemView>
 #include <QAbstractListModel>
+#include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLayout>
@@ -91,15 +96,25 @@ LearnerChoiceBox::LearnerChoiceBox(QWidget *parent) : ElidedComboBox(parent) {
     // The list opens as wide as its longest entries, so a long name never hides what tells two
     // learners of one name apart.
     view()->setTextElideMode(Qt::ElideNone);
+    // Ahead of the list's own handling, which takes Enter as the row highlighted.
+    view()->installEventFilter(this);
+    setNoneChosenRefusal(QStringLiteral("No Learner Chosen"), QString());
 }
 
 void LearnerChoiceBox::setLearners(QList<LearnerChoice> learners) {
+    const bool listedBefore = count() > 0;
+    const int chosen = currentLearnerId();
     m_codes.clear();
     m_codes.reserve(learners.size());
     for (const LearnerChoice &learner : std::as_const(learners))
         m_codes << normalizedCode(learner.admission_no);
     static_cast<LearnerChoiceModel *>(model())->setLearners(std::move(learners));
-    setCurrentIndex(count() > 0 ? 0 : -1);
+    if (!listedBefore) {
+        setPlaceholderText(QString());
+        setCurrentIndex(count() > 0 ? 0 : -1);
+    } else {
+        setCurrentIndex(chosen > 0 ? findData(chosen) : -1);
+    }
     m_measured = false;
     view()->setMinimumWidth(
         widestOfLongest(view()->fontMetrics(), this->learners(),
@@ -137,6 +152,21 @@ int LearnerChoiceBox::findTyped(const QString &typed) const {
     for (int row = 0; row < listed.size(); ++row)
         if (listed.at(row).admission_no.contains(needle, Qt::CaseInsensitive)) return row;
     return -1;
+}
+
+void LearnerChoiceBox::setNoneChosenRefusal(const QString &title, const QString &text) {
+    m_refusalTitle = title;
+    m_refusalText = text;
+}
+
+std::pair<QString, QString> LearnerChoiceBox::noneChosenRefusal() const {
+    if (!m_refusalText.isEmpty()) return {m_refusalTitle, m_refusalText};
+    const QString typed = placeholderText().trimmed();
+    if (typed.isEmpty())
+        return {m_refusalTitle, QStringLiteral("Choose a learner from the list. Nothing was saved.")};
+    return {m_refusalTitle, QStringLiteral("No learner has the admission number or name \"%1\": type it "
+                                           "again or choose the learner from the list. Nothing was saved.")
+                                .arg(typed)};
 }
 
 int LearnerChoiceBox::widthFor(int nameLength) const {
@@ -192,17 +222,125 @@ void LearnerChoiceBox::changeEvent(QEvent *event) {
     ElidedComboBox::changeEvent(event);
 }
 
+bool LearnerChoiceBox::takeTypedKey(const QKeyEvent *event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    const bool live = m_typing.isValid() && m_typing.elapsed() <= kTypingPauseMs;
+    if (event->matches(QKeySequence::Paste)) {
+        // A pasted number is one search of its own, its line breaks and outer blanks aside.
+        const QClipboard *clipboard = QGuiApplication::clipboard();
+        m_search = clipboard ? clipboard->text().simplified() : QString();
+    } else if (event->key() == Qt::Key_Backspace && !modifiers) {
+        if (!live || m_search.isEmpty()) return false;
+        m_search.chop(1);
+    } else {
+        const QString typed = event->text();
+        if (typed.isEmpty() || !typed.at(0).isPrint() || modifiers) return false;
+        if (!live) m_search.clear();
+        m_search += typed;
+    }
+    m_typing.restart();
+    return true;
+}
+
+void LearnerChoiceBox::chooseFound(int row, const QString &typed) {
+    // Shown in place of a learner when it finds nobody, so the box never shows a learner it has
+    // not chosen, nor goes blank over what was typed.
+    setPlaceholderText(row < 0 ? typed : QString());
+    setCurrentIndex(row);
+    update();
+}
+
 void LearnerChoiceBox::keyPressEvent(QKeyEvent *event) {
-    const QString typed = event->text();
-    if (typed.isEmpty() || !typed.at(0).isPrint() || (event->modifiers() & ~Qt::ShiftModifier)) {
+    if (view()->isVisible()) {
+        // The list is open but the keys came to the box: as if typed into the list.
+        if (eventFilter(view(), event)) return;
         QComboBox::keyPressEvent(event);
         return;
     }
-    if (!m_typing.isValid() || m_typing.elapsed() > kTypingPauseMs) m_search.clear();
-    m_typing.restart();
-    m_search += typed;
-    if (const int row = findTyped(m_search); row >= 0) setCurrentIndex(row);
+    if (!takeTypedKey(event)) {
+        QComboBox::keyPressEvent(event);
+        return;
+    }
+    chooseFound(m_search.isEmpty() ? currentIndex() : findTyped(m_search), m_search);
     event->accept();
+}
+
+bool LearnerChoiceBox::eventFilter(QObject *watched, QEvent *event) {
+    const QEvent::Type type = event->type();
+    if (watched != view() || (type != QEvent::KeyPress && type != QEvent::ShortcutOverride))
+        return ElidedComboBox::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const bool enter = key->key() == Qt::Key_Enter || key->key() == Qt::Key_Return;
+    if (enter) {
+        // The list takes Enter as the row highlighted while the key is still a shortcut to be
+        // claimed, and again as it is pressed: both are the learner typed, once.
+        if (type == QEvent::KeyPress && m_enterTaken) {
+            m_enterTaken = false;
+            return true;
+        }
+        if (!m_typedInList) return false;
+        const QString typed = m_search;
+        const int row = findTyped(typed);
+        view()->setCurrentIndex(row >= 0 ? model()->index(row, modelColumn()) : QModelIndex());
+        hidePopup();
+        chooseFound(row, typed);
+        key->accept();
+        m_enterTaken = type == QEvent::ShortcutOverride;
+        return true;
+    }
+    if (type != QEvent::KeyPress) return false;
+    switch (key->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        // Moving through the list by hand: Enter then takes the row moved to.
+        m_typedInList = false;
+        m_search.clear();
+        return false;
+    default:
+        break;
+    }
+    if (!takeTypedKey(key)) return false;
+    m_typedInList = true;
+    const int row = m_search.isEmpty() ? -1 : findTyped(m_search);
+    if (row >= 0) {
+        const QModelIndex found = model()->index(row, modelColumn());
+        view()->setCurrentIndex(found);
+        view()->scrollTo(found);
+    } else {
+        view()->setCurrentIndex(QModelIndex());
+    }
+    return true;
+}
+
+void LearnerChoiceBox::showPopup() {
+    m_search.clear();
+    m_typedInList = false;
+    m_enterTaken = false;
+    ElidedComboBox::showPopup();
+}
+
+void LearnerChoiceBox::hidePopup() {
+    m_search.clear();
+    m_typedInList = false;
+    ElidedComboBox::hidePopup();
+}
+
+bool checkLearnersChosen(QWidget *form) {
+    if (!form) return true;
+    for (LearnerChoiceBox *box : form->findChildren<LearnerChoiceBox *>()) {
+        if (!box->isVisibleTo(form) || !box->isEnabled() || box->count() == 0) continue;
+        if (box->currentLearnerId() > 0) continue;
+        const auto [title, text] = box->noneChosenRefusal();
+        Prompts::instance()->warning(form, title, text);
+        box->setFocus(Qt::OtherFocusReason);
+        bringIntoView(box);
+        return false;
+    }
+    return true;
 }
 
 } // namespace quellora

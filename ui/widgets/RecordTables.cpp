@@ -2,6 +2,7 @@
 
 #include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/FormGuards.h"
+#include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/ThemeTokens.h"
@@ -268,7 +269,7 @@ bool runFormDialog(const FormDialog &form, const std::function<bool()> &save) {
     if (auto *box = form.dialog->findChild<QDialogButtonBox *>()) {
         QObject::disconnect(box, &QDialogButtonBox::accepted, form.dialog, &QDialog::accept);
         QObject::connect(box, &QDialogButtonBox::accepted, form.dialog, [dialog = form.dialog, save] {
-            if (checkTypedFigures(dialog) && save()) dialog->accept();
+            if (checkTypedFigures(dialog) && checkLearnersChosen(dialog) && save()) dialog->accept();
         });
     }
     const int result = Prompts::instance()->exec(form.dialog);

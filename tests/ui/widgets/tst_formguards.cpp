@@ -204,6 +204,55 @@ private slots:
         QCOMPARE(*posted, saved);
     }
 
+    // Digits of another script and full-width forms are read as the digits they stand for, and the
+    // box shows them so, key for key: a font without full-width forms drew "５００" as empty boxes
+    // over the 500 it posted. Nothing typed is dropped: a full-width letter stays, and is refused.
+    void otherDigitsShowAsRead_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<double>("posted");
+        QTest::newRow("full-width") << u"５００"_s << u"500"_s << 500.0;
+        QTest::newRow("full-width, grouped with a point") << u"１，２３４．５０"_s << u"1,234.50"_s << 1234.5;
+        QTest::newRow("Arabic-Indic") << u"٥٠٠"_s << u"500"_s << 500.0;
+        QTest::newRow("full-width exponent") << u"５ｅ３"_s << u"5e3"_s << -1.0;
+    }
+    void otherDigitsShowAsRead() {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(double, posted);
+        ScriptedPrompts prompts;
+        QWidget page;
+        const FormDialog form = makeFormDialog(&page, u"Record Payment"_s, 420, 200, 300, 150);
+        auto *box = new CheckedDoubleSpinBox(form.dialog);
+        box->setDecimals(2);
+        box->setRange(1, 5000000);
+        form.form->addRow(u"Amount Paid (KES):"_s, box);
+        addSaveCancel(form);
+        QString left;
+        prompts.onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowActive(dialog)) return int(QDialog::Rejected);
+            // Key by key with its text, as an input method hands them over (keyClicks would send
+            // Latin-1 only).
+            typeIntoBox(box, QString());
+            for (const QChar ch : typed)
+                QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+            left = box->text();
+            return pressSave(dialog);
+        };
+        double saved = -1;
+        runFormDialog(form, [&] {
+            saved = box->value();
+            return true;
+        });
+        QCOMPARE(left, shown);
+        QCOMPARE(saved, posted);
+        if (posted < 0)
+            QCOMPARE(prompts.messages.value(0).text,
+                     u"Type the amount in digits only: \"5e3\" in Amount Paid (KES) holds a letter, space or "
+                     "sign that is no part of a figure. Nothing was saved."_s);
+    }
+
     // The one reading of a typed figure, in a two-decimal box unless said: digits, one decimal
     // point, at most the box's decimals, group separators only between groups of three; anything
     // else is refused for what it is. The range is the box's business, so "-500" reads as -500.

@@ -5,6 +5,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/learners/LearnerRecords.h"
 #include "ui/widgets/FormGuards.h"
+#include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/ThemeTokens.h"
 #include "ui/widgets/UnreadRecords.h"
@@ -59,17 +60,14 @@ QComboBox *makeTermBox(QWidget *parent, const QString &term) {
     return box;
 }
 
-QString learnerChoiceText(const StudentRecord &learner) {
-    return QStringLiteral("%1 (%2 - %3 %4)")
-        .arg(learner.full_name, learner.admission_no, learner.grade_level, learner.stream);
-}
-
-QComboBox *makeLearnerBox(const QList<StudentRecord> &learners, QWidget *parent) {
-    auto *box = new QComboBox(parent);
-    box->setObjectName(QStringLiteral("learnerBox"));
-    for (const StudentRecord &learner : learners)
-        box->addItem(learnerChoiceText(learner), learner.id);
-    return box;
+LearnerChoiceBox *makeLearnerBox(const QList<StudentRecord> &learners, QWidget *parent) {
+    return makeLearnerChoice(
+        learners,
+        [](const StudentRecord &learner) {
+            return QStringLiteral(" (%1 - %2 %3)")
+                .arg(learner.admission_no, learner.grade_level, learner.stream);
+        },
+        parent);
 }
 
 QDoubleSpinBox *makeMarkSpinBox(QWidget *parent, double minimum, double maximum, double value,
@@ -79,6 +77,7 @@ QDoubleSpinBox *makeMarkSpinBox(QWidget *parent, double minimum, double maximum,
     box->setRange(minimum, maximum);
     box->setValue(value);
     box->setSuffix(suffix);
+    setFigureKind(box, FigureKind::Figure);
     return box;
 }
 

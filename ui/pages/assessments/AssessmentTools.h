@@ -19,6 +19,8 @@ class QWidget;
 
 namespace quellora {
 
+class LearnerChoiceBox;
+
 // The school's first selected curriculum, else the active one.
 QString primaryCurriculumId();
 
@@ -34,10 +36,9 @@ QComboBox *makeTermBox(QWidget *parent, const QString &term);
 // The "streamBox" of the class dialogs: "All Streams", then the streams of the school's curricula.
 QComboBox *makeStreamBox(QWidget *parent);
 
-// "Full Name (ADM - Grade Stream)", the learner choice of the mark dialogs.
-QString learnerChoiceText(const StudentRecord &learner);
-// The "learnerBox" of the mark dialogs: one learnerChoiceText a learner, its id as the data.
-QComboBox *makeLearnerBox(const QList<StudentRecord> &learners, QWidget *parent);
+// The "learnerBox" of the mark dialogs, "Full Name (ADM - Grade Stream)" a learner, its id as the
+// data: a learner is found by the admission number typed whole, as at the fee desk.
+LearnerChoiceBox *makeLearnerBox(const QList<StudentRecord> &learners, QWidget *parent);
 // A spin box of two decimals for a score, a maximum or a weight.
 QDoubleSpinBox *makeMarkSpinBox(QWidget *parent, double minimum, double maximum, double value,
                                 const QString &suffix = QString());

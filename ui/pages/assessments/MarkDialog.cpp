@@ -4,6 +4,7 @@
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/assessments/AssessmentTools.h"
 #include "ui/widgets/FormGuards.h"
+#include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/ThemeTokens.h"
 #include "ui/widgets/UnreadRecords.h"
@@ -134,7 +135,7 @@ void MarkDialog::gradeLabelForScore() {
 }
 
 void MarkDialog::saveMark() {
-    if (!checkTypedFigures(this)) return;
+    if (!checkTypedFigures(this) || !checkLearnersChosen(this)) return;
     AssessmentRecord mark = m_record;
     mark.student_id =
         m_record.id > 0 && m_record.student_id > 0 ? m_record.student_id : m_learner->currentData().toInt();

@@ -4,6 +4,7 @@
 #include "core/database/DatabaseManager.h"
 #include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/FormGuards.h"
+#include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/RecordTables.h"
@@ -51,6 +52,7 @@ QDoubleSpinBox *projectMarkBox(QWidget *parent, const QString &name, double mini
     box->setDecimals(2);
     box->setRange(minimum, 100.0);
     box->setValue(value);
+    setFigureKind(box, FigureKind::Figure);
     return box;
 }
 
@@ -114,17 +116,17 @@ void ProjectBrowser::openProjectEditor() {
     spaceFormOut(editor);
     QWidget *on = editor.dialog;
 
-    auto *learner = new QComboBox(on);
-    learner->setObjectName(QStringLiteral("learnerBox"));
     const Fetched<QList<StudentRecord>> reached = dbm->fetchStudentsForUser(
         dbm->currentUser(), QString(), QStringLiteral("All Grades"), QString(), QStringLiteral("Active"));
     if (unreadWarned(this, reached, QStringLiteral("learner register"))) {
         delete editor.dialog;
         return;
     }
-    for (const StudentRecord &s : reached.value())
-        learner->addItem(QStringLiteral("%1 (%2 - %3)").arg(s.full_name, s.admission_no, s.grade_level),
-                         s.id);
+    // Found by the admission number typed whole, as at the fee desk: the project is that learner's.
+    LearnerChoiceBox *learner = makeLearnerChoice(
+        reached.value(),
+        [](const StudentRecord &s) { return QStringLiteral(" (%1 - %2)").arg(s.admission_no, s.grade_level); },
+        on);
     auto *subject = new QComboBox(on);
     subject->setObjectName(QStringLiteral("subjectBox"));
     subject->setEditable(true);

@@ -4,6 +4,7 @@
 #include "ui/pages/assessments/AssessmentTools.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
+#include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QComboBox>
@@ -222,7 +223,7 @@ void WeightedDialog::updateWeightedPreview() {
 }
 
 void WeightedDialog::saveWeightedMark() {
-    if (!checkTypedFigures(this)) return;
+    if (!checkTypedFigures(this) || !checkLearnersChosen(this)) return;
     AssessmentRecord mark;
     mark.student_id = m_learner->currentData().toInt();
     mark.curriculum_id = curriculumOfLearner(m_curricula, mark.student_id);

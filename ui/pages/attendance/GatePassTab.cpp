@@ -5,6 +5,7 @@
 #include "core/util/Clock.h"
 #include "services/messaging/CommunicationGatewayManager.h"
 #include "ui/previews/GatePassSlipPreview.h"
+#include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordCellDelegate.h"
 #include "ui/widgets/RecordTableModel.h"
@@ -202,13 +203,14 @@ void GatePassTab::onIssueGatePass() {
     const FormDialog form =
         makeFormDialog(this, QStringLiteral("Issue Official Gate Pass / Exeat Permit"), 520, 480, 380, 340);
     spaceFormOut(form);
-    auto *learnerBox = new QComboBox(form.dialog);
-    learnerBox->setObjectName(QStringLiteral("learnerBox"));
-    for (const StudentRecord &learner : learners)
-        learnerBox->addItem(
-            QStringLiteral("%1 (%2) — %3 %4")
-                .arg(learner.full_name, learner.admission_no, learner.grade_level, learner.stream),
-            learner.id);
+    // Found by the admission number typed whole, as at the fee desk: a pass names its learner.
+    LearnerChoiceBox *learnerBox = makeLearnerChoice(
+        learners,
+        [](const StudentRecord &learner) {
+            return QStringLiteral(" (%1) — %2 %3")
+                .arg(learner.admission_no, learner.grade_level, learner.stream);
+        },
+        form.dialog);
     auto *typeBox = new QComboBox(form.dialog);
     typeBox->setObjectName(QStringLiteral("passTypeBox"));
     typeBox->addItems({QStringLiteral("Medical / Hospital"), QStringLiteral("Official Function"),

@@ -269,9 +269,10 @@ void AcademicDiagnosticsPage::showFees(const DashboardSummary &summary) {
         return;
     }
     m_feeCard->setToolTip(QString());
-    const double rate =
+    const std::optional<double> rate =
         charts::collectedShare(summary.feesBilled, summary.feesCollected, summary.feesPending);
-    m_collectionRateLabel->setText(QStringLiteral("Collection Rate: %1%").arg(oneDecimal(rate)));
+    m_collectionRateLabel->setText(rate ? QStringLiteral("Collection Rate: %1%").arg(oneDecimal(*rate))
+                                        : QStringLiteral("Collection Rate: \u2014"));
     const LocalizationManager *money = LocalizationManager::instance();
     m_feeSummaryLabel->setText(summary.feesCollected.isPositive()
                                    ? QStringLiteral("%1 collected (%2 outstanding)")

@@ -198,11 +198,11 @@ QColor readableOnPanel(const QColor &ink, const QColor &panel) {
     return contrastRatio(ink, panel) >= 4.5 ? ink : readableInk(ink, panel, panel);
 }
 
-double collectedShare(Money billed, Money collected, Money pending) {
+std::optional<double> collectedShare(Money billed, Money collected, Money pending) {
     if (billed.isPositive()) return std::min(100.0, collected.toDouble() * 100.0 / billed.toDouble());
     const Money owed = pending + collected;
     if (owed.isPositive()) return std::min(100.0, collected.toDouble() * 100.0 / owed.toDouble());
-    return 0.0;
+    return std::nullopt;
 }
 
 QList<QPointF> collectionPoints(const QRectF &plot, const QList<Money> &amounts) {

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The arithmetic of the dashboard's chart panel, apart from any painter, so that every size,
 // scale and label the panel draws can be checked by value.
 namespace quellora::charts {
@@ -101,8 +103,9 @@ QColor subjectBarColour(double meanScore);
 // nearest shade of its hue that does.
 QColor readableOnPanel(const QColor &ink, const QColor &panel);
 
-// The share of the fees collected, in percent, capped at 100.
-double collectedShare(Money billed, Money collected, Money pending);
+// The share of the fees collected, in percent, capped at 100; none while nothing was billed,
+// collected or owed, when there is nothing to take a share of.
+std::optional<double> collectedShare(Money billed, Money collected, Money pending);
 // The points of the collection line: spread over the plot's width, or in its middle when alone;
 // 14 px kept free above the largest amount.
 QList<QPointF> collectionPoints(const QRectF &plot, const QList<Money> &amounts);

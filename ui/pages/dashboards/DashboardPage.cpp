@@ -332,6 +332,9 @@ void DashboardPage::refreshData() {
         }
     }
 
+    // With no mark taken yet nobody was counted: no share, rather than everybody absent.
+    const std::optional<double> attendance =
+        summary.todayAttendanceMarks > 0 ? std::optional<double>(summary.todayAttendancePct) : std::nullopt;
     if (view == DashboardView::School) {
         setKpiCard(0, QStringLiteral("ACTIVE STUDENTS"), countText(summary.activeStudents),
                    QStringLiteral("Enrolled students in session"), StudentsPageIndex);
@@ -341,12 +344,12 @@ void DashboardPage::refreshData() {
                       QStringLiteral("Fee payments recorded"), summary.feesReadError);
         setFeeKpiCard(3, QStringLiteral("PENDING FEES"), moneyText(summary.feesPending),
                       QStringLiteral("Outstanding fee balances"), summary.feesReadError);
-        setKpiCard(4, QStringLiteral("TODAY ATTENDANCE"), percentText(summary.todayAttendancePct),
+        setKpiCard(4, QStringLiteral("TODAY ATTENDANCE"), percentText(attendance),
                    QStringLiteral("Attendance marked today"), AttendancePageIndex);
         setKpiCard(5, QStringLiteral("BOOK LOANS"), countText(summary.booksOnLoan),
                    QStringLiteral("Currently borrowed books"), LibraryPageIndex);
     } else if (view == DashboardView::Bursar) {
-        const double rate =
+        const std::optional<double> rate =
             charts::collectedShare(summary.feesBilled, summary.feesCollected, summary.feesPending);
         const Fetched<HardwareDeviceRecord> receiptPrinter =
             HardwareDiscoveryManager::instance()->defaultReceiptPrinter();
@@ -374,7 +377,7 @@ void DashboardPage::refreshData() {
                                          : QStringLiteral("\u2014");
         setKpiCard(0, QStringLiteral("STUDENTS"), countText(summary.activeStudents),
                    QStringLiteral("Active enrolled students"), StudentsPageIndex);
-        setKpiCard(1, QStringLiteral("TODAY ATTENDANCE"), percentText(summary.todayAttendancePct),
+        setKpiCard(1, QStringLiteral("TODAY ATTENDANCE"), percentText(attendance),
                    QStringLiteral("Marked present today"), AttendancePageIndex);
         setKpiCard(2, QStringLiteral("ASSESSMENTS"), QStringLiteral("%1 Recs").arg(bands.total),
                    QStringLiteral("Recorded marks & rubrics"), AssessmentsPageIndex);

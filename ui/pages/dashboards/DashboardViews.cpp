@@ -16,8 +16,8 @@ DashboardView dashboardViewForRole(const QString &role) {
     return DashboardView::School;
 }
 
-QString percentText(double value) {
-    return QString::number(value, 'f', 1) + QLatin1Char('%');
+QString percentText(std::optional<double> value) {
+    return value ? QString::number(*value, 'f', 1) + QLatin1Char('%') : QStringLiteral("\u2014");
 }
 
 BandFigures bandFigures(const QMap<QString, int> &spread) {

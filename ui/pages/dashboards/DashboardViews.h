@@ -8,6 +8,8 @@
 #include <QMap>
 #include <QString>
 
+#include <optional>
+
 class QMargins;
 class QScrollArea;
 class QWidget;
@@ -22,8 +24,9 @@ struct TimetableEntryRecord;
 enum class DashboardView { Teacher, Bursar, School };
 DashboardView dashboardViewForRole(const QString &role);
 
-// A figure in percent with one decimal: 87.5%, 100.0%, 0.0%.
-QString percentText(double value);
+// A figure in percent with one decimal: 87.5%, 100.0%, 0.0%; "—" for none, where there was
+// nothing to count.
+QString percentText(std::optional<double> value);
 
 // The assessments per grade band, the most frequent band (the first on a tie) and its share,
 // rounded half up.

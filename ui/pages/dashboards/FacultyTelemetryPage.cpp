@@ -288,7 +288,10 @@ void FacultyTelemetryPage::refreshFacultyTelemetry() {
     m_captions[ActiveStaffCard]->setText(members > 0 ? QStringLiteral("%1 signed in today").arg(signedIn)
                                                      : QStringLiteral("No staff members added yet"));
     // More identities may punch in than there are staff records (unmatched terminal users).
-    const double share = members > 0 ? std::min(signedIn * 100.0 / double(members), 100.0) : 0.0;
+    // With no staff there is nobody to count: no share.
+    const std::optional<double> share =
+        members > 0 ? std::optional<double>(std::min(signedIn * 100.0 / double(members), 100.0))
+                    : std::nullopt;
     m_values[SignedInCard]->setText(percentText(share));
     m_captions[SignedInCard]->setText(
         signedIn > 0 ? QStringLiteral("%1/%2 staff checked in today").arg(signedIn).arg(members)

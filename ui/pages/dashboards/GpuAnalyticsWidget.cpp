@@ -429,7 +429,8 @@ void GpuAnalyticsWidget::drawMonthlyCollection(QPainter &painter, const QRectF &
     const QColor green(0x059669);
     const ChartInks inks = chartInks();
     const double x = cell.x(), y = cell.y(), w = cell.width();
-    const double share = collectedShare(m_summary.feesBilled, m_summary.feesCollected, m_summary.feesPending);
+    const std::optional<double> share =
+        collectedShare(m_summary.feesBilled, m_summary.feesCollected, m_summary.feesPending);
     drawPanelFrame(painter, cell, QStringLiteral("Monthly Fee Collection Trend"),
                    QStringLiteral("Recorded collections vs invoiced total"));
     const QRectF plot = axisPlotArea(cell, 50);
@@ -439,7 +440,8 @@ void GpuAnalyticsWidget::drawMonthlyCollection(QPainter &painter, const QRectF &
     }
     drawBoxText(painter, QRectF(x + w - 160, y + 14, 146, 14), Qt::AlignRight, chartFont(9, true),
                 readableOnPanel(green, inks.panel),
-                QStringLiteral("Collected: %1%").arg(plainNumber(share, 0)));
+                share ? QStringLiteral("Collected: %1%").arg(plainNumber(*share, 0))
+                      : QStringLiteral("Collected: \u2014"));
     if (plot.width() <= 20 || plot.height() <= 20) return;
     QStringList labels;
     QList<Money> amounts;
@@ -483,10 +485,9 @@ void GpuAnalyticsWidget::drawMonthlyCollection(QPainter &painter, const QRectF &
         drawDot(painter, point, 3, QPen(green, 1.8, Qt::SolidLine), inks.panel);
     }
 
-    const QString callout =
-        QStringLiteral("%1% (%2)")
-            .arg(plainNumber(share, 0),
-                 LocalizationManager::instance()->formatCurrency(m_summary.feesCollected));
+    const QString callout = QStringLiteral("%1 (%2)").arg(
+        share ? plainNumber(*share, 0) + QLatin1Char('%') : QStringLiteral("\u2014"),
+        LocalizationManager::instance()->formatCurrency(m_summary.feesCollected));
     const QRectF box = calloutBox(plot, points.last(), callout.size());
     painter.setPen(QPen(green, 1.2, Qt::SolidLine));
     painter.setBrush(QColor::fromRgb(inks.dark ? 0x064e3b : 0xecfdf5));

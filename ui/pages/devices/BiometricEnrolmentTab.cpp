@@ -140,12 +140,9 @@ void BiometricEnrolmentTab::refreshLearnerBox() {
     // Codes and names only: the register with its balances is more than a list of names needs.
     // Read into the learners listed, so that learners unchanged are not made again.
     const bool changed = DatabaseManager::instance()->devices().refreshLearnerCodes(&m_learners);
-    // The same learners as shown: the box is left as a refill would leave it, first one chosen,
-    // without making thousands of items again.
-    if (!changed && m_learnerBox->count() == m_learners.size()) {
-        if (!m_learners.isEmpty()) m_learnerBox->setCurrentIndex(0);
-        return;
-    }
+    // The same learners as shown: the box keeps the learner chosen (a change of theme reads the
+    // page again), without making thousands of items again.
+    if (!changed && m_learnerBox->count() == m_learners.size()) return;
     QList<LearnerChoice> choices;
     choices.reserve(m_learners.size());
     for (const LearnerCode &learner : std::as_const(m_learners))
@@ -184,7 +181,9 @@ void BiometricEnrolmentTab::refreshEnrollmentTable() {
 }
 
 void BiometricEnrolmentTab::onEnrollStudentBiometric() {
-    const int learnerId = m_learnerBox->currentData(Qt::UserRole).toInt();
+    // A text that found no learner is said so; with nobody listed there is no one to enrol.
+    if (!checkLearnersChosen(this)) return;
+    const int learnerId = m_learnerBox->currentLearnerId();
     if (learnerId <= 0) return;
     DatabaseManager *database = DatabaseManager::instance();
     const Fetched<StudentRecord> read = database->fetchStudentById(learnerId);

@@ -7,6 +7,7 @@
 #include "core/database/SettingsStore.h"
 #include "core/devices/DeviceRecords.h"
 #include "core/finance/FeeLedgerStore.h"
+#include "core/finance/PaymentChannel.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/security/AccessPolicy.h"
 #include "devices/discovery/HardwareDiscoveryManager.h"
@@ -209,8 +210,8 @@ void FeeCollectionTab::readLedger() {
     for (const FeeTransactionRecord &tx : std::as_const(m_ledgerRows))
         rows.append({tx.receipt_no, tx.tx_date,
                      QStringLiteral("%1 (%2)").arg(tx.student_name, tx.admission_no), tx.grade_level,
-                     tx.tx_type, QStringLiteral("%1 (%2)").arg(tx.payment_method, tx.reference_code),
-                     tx.votehead, money->formatCurrency(tx.amount)});
+                     tx.tx_type, channelWithReference(tx.payment_method, tx.reference_code), tx.votehead,
+                     money->formatCurrency(tx.amount)});
     fillRecordTable(m_ledgerTable, rows);
     for (int row = 0; row < m_ledgerRows.size(); ++row)
         inkCell(m_ledgerTable, row, Type,

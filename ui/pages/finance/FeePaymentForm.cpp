@@ -30,6 +30,9 @@ FeePaymentForm makeFeePaymentForm(QWidget *parent, const QList<StudentRecord> &l
 
     payment.learner = new LearnerChoiceBox(dialog);
     payment.learner->setObjectName(QStringLiteral("learnerBox"));
+    payment.learner->setNoneChosenRefusal(
+        QStringLiteral("Validation"),
+        QStringLiteral("Select the learner who is paying; enroll learners first if none is listed."));
     payment.learner->setLearners(
         learnersWithBalance(learners, [money](Money balance) { return money->formatCurrency(balance); }));
 
@@ -76,11 +79,13 @@ FeeTransactionRecord paymentFromForm(const FeePaymentForm &form, const QString &
 
 QString paymentAlertText(const FeeTransactionRecord &payment, const StudentRecord &learner) {
     const LocalizationManager *money = LocalizationManager::instance();
-    // One pass over all seven values: a reference holding "%3" stays as typed.
-    return QStringLiteral(
-               "Fee payment of %1 received for %2 (%3) via %4 [Ref: %5, Votehead: %6]. New Bal: %7")
+    // One pass over all seven values: a reference holding "%3" stays as typed. A payment posted
+    // without a reference names none rather than an empty one.
+    const QString reference = payment.reference_code.trimmed();
+    return QStringLiteral("Fee payment of %1 received for %2 (%3) via %4 [%5Votehead: %6]. New Bal: %7")
         .arg(money->formatCurrency(payment.amount), learner.full_name, learner.admission_no,
-             payment.payment_method, payment.reference_code, payment.votehead,
+             payment.payment_method,
+             reference.isEmpty() ? QString() : QStringLiteral("Ref: %1, ").arg(reference), payment.votehead,
              money->formatCurrency(learner.balance));
 }
 

@@ -4,6 +4,7 @@
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
 #include "ui/widgets/FormGuards.h"
+#include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/RegisterPager.h"
@@ -223,16 +224,16 @@ void LibraryPage::onIssueBook() {
     for (const LibraryBookRecord &book : dbm->fetchLibraryBooks(QString()))
         bookBox->addItem(
             QStringLiteral("%1 (%2 avail)").arg(book.title, QString::number(book.available_copies)), book.id);
-    auto *learnerBox = new QComboBox(form.dialog);
-    learnerBox->setObjectName(QStringLiteral("learnerBox"));
     const Fetched<QList<StudentRecord>> register_ = dbm->fetchStudents(QString(), QString(), QString());
     if (unreadWarned(this, register_, QStringLiteral("learner register"))) {
         delete form.dialog;
         return;
     }
-    for (const StudentRecord &learner : register_.value())
-        learnerBox->addItem(QStringLiteral("%1 (%2)").arg(learner.full_name, learner.admission_no),
-                            learner.id);
+    // Found by the admission number typed whole, as at the fee desk: the loan is the learner's.
+    LearnerChoiceBox *learnerBox = makeLearnerChoice(
+        register_.value(),
+        [](const StudentRecord &learner) { return QStringLiteral(" (%1)").arg(learner.admission_no); },
+        form.dialog);
     auto *due = new QDateEdit(Clock::currentDate().addDays(14), form.dialog);
     due->setObjectName(QStringLiteral("dueDateEdit"));
     due->setCalendarPopup(true);

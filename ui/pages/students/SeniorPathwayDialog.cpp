@@ -3,6 +3,7 @@
 #include "core/curriculum/CbcRubric.h"
 #include "core/database/DatabaseManager.h"
 #include "core/learners/LearnerRecords.h"
+#include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/UnreadRecords.h"
@@ -37,24 +38,24 @@ SeniorPathwayDialog::SeniorPathwayDialog(const QList<StudentRecord> &learners, c
     layout->addWidget(info);
 
     auto *form = new QFormLayout;
-    m_learner = new QComboBox(this);
-    m_learner->setObjectName(QStringLiteral("pathwayLearnerCombo"));
-    for (const StudentRecord &learner : learners) {
-        m_learner->addItem(
-            QStringLiteral("%1 (%2) — %3").arg(learner.full_name, learner.admission_no, learner.grade_level),
-            learner.id);
-        if (selected.id > 0 && learner.id == selected.id) m_learner->setCurrentIndex(m_learner->count() - 1);
-    }
+    // Found by the admission number typed whole, as at the fee desk; a long name gives way first.
+    LearnerChoiceBox *learnerBox = makeLearnerChoice(
+        learners,
+        [](const StudentRecord &learner) {
+            return QStringLiteral(" (%1) — %2").arg(learner.admission_no, learner.grade_level);
+        },
+        this);
+    learnerBox->setObjectName(QStringLiteral("pathwayLearnerCombo"));
+    if (selected.id > 0) learnerBox->chooseLearner(selected.id);
+    m_learner = learnerBox;
     m_pathway = new QComboBox(this);
     m_pathway->setObjectName(QStringLiteral("pathwayCombo"));
     m_pathway->setEditable(true);
     m_pathway->addItems(seniorSchoolPathways());
     if (!selected.pathway.isEmpty()) m_pathway->setEditText(selected.pathway);
-    // Long names and pathways would otherwise push the row captions out of sight.
-    for (QComboBox *combo : {m_learner, m_pathway}) {
-        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        combo->setMinimumContentsLength(16);
-    }
+    // A long pathway would otherwise push the row captions out of sight.
+    m_pathway->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_pathway->setMinimumContentsLength(16);
     form->addRow(QStringLiteral("Learner:"), m_learner);
     form->addRow(QStringLiteral("CBC Career Pathway:"), m_pathway);
     layout->addLayout(form);
@@ -73,6 +74,7 @@ void SeniorPathwayDialog::onSave() {
         accept();
         return;
     }
+    if (!checkLearnersChosen(this)) return;
     DatabaseManager *dbm = DatabaseManager::instance();
     const Fetched<StudentRecord> read = dbm->fetchStudentById(m_learner->currentData().toInt());
     if (unreadWarned(this, read, QStringLiteral("learner"))) return;

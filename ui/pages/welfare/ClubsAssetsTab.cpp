@@ -9,6 +9,7 @@
 #include "core/util/Money.h"
 #include "core/welfare/WelfareRecords.h"
 #include "ui/pages/welfare/WelfareTabKit.h"
+#include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/RegisterPager.h"
@@ -206,11 +207,12 @@ void ClubsAssetsTab::onEnrollClubMember() {
     const FormDialog form =
         makeFormDialog(this, QStringLiteral("Assign Learner to Club / Sports Squad"), 460, 290, 380, 240);
     spaceFormOut(form);
-    QComboBox *learnerBox = makeFormCombo(QStringLiteral("learnerBox"), form.dialog);
-    for (const StudentRecord &learner : learners)
-        learnerBox->addItem(
-            QStringLiteral("%1 (%2 - %3)").arg(learner.full_name, learner.admission_no, learner.grade_level),
-            learner.id);
+    LearnerChoiceBox *learnerBox = makeLearnerChoice(
+        learners,
+        [](const StudentRecord &learner) {
+            return QStringLiteral(" (%1 - %2)").arg(learner.admission_no, learner.grade_level);
+        },
+        form.dialog);
     QComboBox *clubBox = makeFormCombo(QStringLiteral("clubBox"), form.dialog);
     for (const ClubRecord &club : std::as_const(m_clubs))
         clubBox->addItem(QStringLiteral("%1 [%2]").arg(club.club_name, club.category), club.id);

@@ -10,6 +10,7 @@
 #include "documents/welfare/SummonsLetter.h"
 #include "ui/pages/welfare/WelfareTabKit.h"
 #include "ui/previews/DocumentPreview.h"
+#include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/RegisterPager.h"
@@ -181,11 +182,12 @@ void DisciplineTab::onLogDisciplineCase() {
 
     const FormDialog form =
         makeFormDialog(this, QStringLiteral("Log Student Discipline / Conduct Case"), 540, 440, 400, 340);
-    QComboBox *learnerBox = makeFormCombo(QStringLiteral("learnerBox"), form.dialog);
-    for (const StudentRecord &learner : learners)
-        learnerBox->addItem(
-            QStringLiteral("%1 (%2) — %3").arg(learner.full_name, learner.admission_no, learner.grade_level),
-            learner.id);
+    LearnerChoiceBox *learnerBox = makeLearnerChoice(
+        learners,
+        [](const StudentRecord &learner) {
+            return QStringLiteral(" (%1) — %2").arg(learner.admission_no, learner.grade_level);
+        },
+        form.dialog);
     QComboBox *category = makeFormCombo(QStringLiteral("categoryBox"), form.dialog);
     category->addItems({QStringLiteral("Conduct & Behavior"), QStringLiteral("Absenteeism / Truancy"),
                         QStringLiteral("Academic Dishonesty"), QStringLiteral("Property Damage"),
@@ -297,12 +299,13 @@ void DisciplineTab::onLogCertificateCollection() {
 
     const FormDialog form = makeFormDialog(
         this, QStringLiteral("Log Original KNEC / Leaving Certificate Handover"), 520, 380, 400, 300);
-    QComboBox *learnerBox = makeFormCombo(QStringLiteral("learnerBox"), form.dialog);
-    for (const StudentRecord &learner : learners)
-        learnerBox->addItem(
-            QStringLiteral("%1 (%2) — %3 [%4]")
-                .arg(learner.full_name, learner.admission_no, learner.grade_level, learner.status),
-            learner.id);
+    LearnerChoiceBox *learnerBox = makeLearnerChoice(
+        learners,
+        [](const StudentRecord &learner) {
+            return QStringLiteral(" (%1) — %2 [%3]")
+                .arg(learner.admission_no, learner.grade_level, learner.status);
+        },
+        form.dialog);
     QComboBox *type = makeFormCombo(QStringLiteral("certTypeBox"), form.dialog);
     type->addItems({QStringLiteral("KCSE Original Certificate"),
                     QStringLiteral("KJSEA Assessment Certificate"), QStringLiteral("KPSEA Certificate"),

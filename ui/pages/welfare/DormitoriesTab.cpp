@@ -8,6 +8,7 @@
 #include "core/welfare/WelfareRecords.h"
 #include "ui/pages/welfare/WelfareTabKit.h"
 #include "ui/widgets/FormGuards.h"
+#include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/StyleKit.h"
@@ -230,12 +231,13 @@ void DormitoriesTab::onAssignDormBed() {
 
     const FormDialog form =
         makeFormDialog(this, QStringLiteral("Assign Boarder to Cubicle & Bed"), 500, 360, 380, 280);
-    QComboBox *learnerBox = makeFormCombo(QStringLiteral("learnerBox"), form.dialog);
-    for (const StudentRecord &learner : learners)
-        learnerBox->addItem(
-            QStringLiteral("%1 (%2) — %3 [%4]")
-                .arg(learner.full_name, learner.admission_no, learner.grade_level, learner.boarding_status),
-            learner.id);
+    LearnerChoiceBox *learnerBox = makeLearnerChoice(
+        learners,
+        [](const StudentRecord &learner) {
+            return QStringLiteral(" (%1) — %2 [%3]")
+                .arg(learner.admission_no, learner.grade_level, learner.boarding_status);
+        },
+        form.dialog);
     QComboBox *houseBox = houseChoice(
         m_houses, m_houseTable->currentRow(),
         [](const DormitoryRecord &house) {

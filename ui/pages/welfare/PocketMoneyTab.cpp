@@ -126,14 +126,12 @@ void PocketMoneyTab::onRecordPocketMoneyTx() {
     // A long name ends in "…" where the form is narrow, not in a letter cut in half: the name
     // gives way first, the admission number and grade stay, and the whole is the box's tooltip.
     // Found by admission number as well as name, as at the fee desk.
-    auto *learnerBox = new LearnerChoiceBox(form.dialog);
-    learnerBox->setObjectName(QStringLiteral("learnerBox"));
-    QList<LearnerChoice> choices;
-    choices.reserve(learners.size());
-    for (const StudentRecord &learner : learners)
-        choices.append({learner.id, learner.admission_no, learner.full_name, QString(),
-                        QStringLiteral(" (%1 - %2)").arg(learner.admission_no, learner.grade_level)});
-    learnerBox->setLearners(std::move(choices));
+    LearnerChoiceBox *learnerBox = makeLearnerChoice(
+        learners,
+        [](const StudentRecord &learner) {
+            return QStringLiteral(" (%1 - %2)").arg(learner.admission_no, learner.grade_level);
+        },
+        form.dialog);
     const int row = m_walletTable->currentRow();
     if (const QTableWidgetItem *first = row < 0 ? nullptr : m_walletTable->item(row, WalletAdmission))
         learnerBox->chooseLearner(first->data(Qt::UserRole).toInt());

@@ -8,6 +8,7 @@
 #include "core/welfare/WelfareRecords.h"
 #include "services/messaging/CommunicationGatewayManager.h"
 #include "ui/pages/welfare/WelfareTabKit.h"
+#include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/RegisterPager.h"
@@ -136,12 +137,13 @@ void SickbayTab::onLogSickbayVisit() {
 
     const FormDialog form =
         makeFormDialog(this, QStringLiteral("Log Sickbay / Dispensary Visit"), 540, 440, 400, 340);
-    QComboBox *learnerBox = makeFormCombo(QStringLiteral("learnerBox"), form.dialog);
-    for (const StudentRecord &learner : learners)
-        learnerBox->addItem(
-            QStringLiteral("%1 (%2) — %3 [%4]")
-                .arg(learner.full_name, learner.admission_no, learner.grade_level, learner.guardian_phone),
-            learner.id);
+    LearnerChoiceBox *learnerBox = makeLearnerChoice(
+        learners,
+        [](const StudentRecord &learner) {
+            return QStringLiteral(" (%1) — %2 [%3]")
+                .arg(learner.admission_no, learner.grade_level, learner.guardian_phone);
+        },
+        form.dialog);
     QLineEdit *symptoms =
         makeFormLine(QStringLiteral("symptomsEdit"),
                      QStringLiteral("e.g. Fever 38.4C, headache, stomach ache"), form.dialog);

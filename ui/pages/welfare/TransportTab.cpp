@@ -11,6 +11,7 @@
 #include "core/util/Money.h"
 #include "core/welfare/WelfareRecords.h"
 #include "ui/pages/welfare/WelfareTabKit.h"
+#include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/StyleKit.h"
@@ -217,11 +218,12 @@ void TransportTab::onAssignTransportRider() {
 
     const FormDialog form =
         makeFormDialog(this, QStringLiteral("Assign Learner to School Bus Route"), 500, 360, 380, 280);
-    QComboBox *learnerBox = makeFormCombo(QStringLiteral("learnerBox"), form.dialog);
-    for (const StudentRecord &learner : learners)
-        learnerBox->addItem(
-            QStringLiteral("%1 (%2) — %3").arg(learner.full_name, learner.admission_no, learner.grade_level),
-            learner.id);
+    LearnerChoiceBox *learnerBox = makeLearnerChoice(
+        learners,
+        [](const StudentRecord &learner) {
+            return QStringLiteral(" (%1) — %2").arg(learner.admission_no, learner.grade_level);
+        },
+        form.dialog);
     QComboBox *routeBox = makeFormCombo(QStringLiteral("routeBox"), form.dialog);
     const QString currency = LocalizationManager::instance()->currencyCode();
     for (const TransportRouteRecord &route : std::as_const(m_routes))

@@ -4,6 +4,7 @@
 
 #include "AssessmentsFixture.h"
 #include "core/curriculum/CurriculumRegistry.h"
+#include "support/LearnerTyping.h"
 #include "ui/pages/ThemedLook.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
 #include "ui/pages/assessments/WeightedDialog.h"
@@ -127,6 +128,72 @@ private slots:
         QCOMPARE(mark.score, 93.0);
         QCOMPARE(mark.remarks, QStringLiteral("Sharp reasoning"));
         QCOMPARE(page.table()->model()->rowCount(), 1);
+    }
+
+    // "+ Record Assessment" finds the learner by the admission number typed whole, the list closed
+    // or dropped down by a click: "QS-0003" puts the mark on QS-0003, not on QS-0001 listed first.
+    // A number no learner has stores nothing, and Save says so.
+    void markGoesOnTheLearnerTyped_data() {
+        QTest::addColumn<LearnerTyping>("how");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("learner");
+        QTest::newRow("closed") << LearnerTyping::Closed << QStringLiteral("QS-0003") << 2;
+        QTest::newRow("list open") << LearnerTyping::OpenList << QStringLiteral("QS-0003") << 2;
+        QTest::newRow("pasted") << LearnerTyping::PastedClosed << QStringLiteral("qs-0003") << 2;
+        QTest::newRow("nobody") << LearnerTyping::OpenList << QStringLiteral("QS-0099") << -1;
+    }
+    void markGoesOnTheLearnerTyped() {
+        QFETCH(LearnerTyping, how);
+        QFETCH(QString, typed);
+        QFETCH(int, learner);
+        QList<int> ids;
+        for (const char *name : {"Achieng Otieno", "Brian Kamau", "Chebet Korir"})
+            ids << addLearner(QStringLiteral("QS-%1").arg(ids.size() + 1, 4, 10, QLatin1Char('0')),
+                              QString::fromLatin1(name), kGrade7, QStringLiteral("East"));
+        AssessmentsPage page;
+        int press = -1;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowExposed(dialog)) return int(QDialog::Rejected);
+            typeLearner(child<QComboBox>(dialog, QStringLiteral("learnerBox")), typed, how);
+            child<QComboBox>(dialog, QStringLiteral("subjectBox"))
+                ->setCurrentText(QStringLiteral("Mathematics"));
+            press = pressSave(dialog);
+            return press;
+        };
+        buttonWithText(&page, QStringLiteral("+ Record Assessment"))->click();
+        if (learner < 0) {
+            QCOMPARE(press, int(QDialog::Rejected));
+            QCOMPARE(markCount(), 0);
+            QCOMPARE(m_fixture->prompts.messages.size(), 1);
+            QCOMPARE(m_fixture->prompts.messages.first().title, QStringLiteral("No Learner Chosen"));
+            return;
+        }
+        QCOMPARE(press, int(QDialog::Accepted));
+        QCOMPARE(markCount(), 1);
+        QCOMPARE(storedMark().studentId, ids.at(learner));
+    }
+
+    // A mark is a figure, not an amount: the refusal of one that is no figure says so.
+    void markRefusalSpeaksOfAFigure() {
+        addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"), kGrade7,
+                   QStringLiteral("East"));
+        AssessmentsPage page;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowExposed(dialog)) return int(QDialog::Rejected);
+            QDoubleSpinBox *score = spin(dialog, QStringLiteral("scoreBox"));
+            score->setFocus();
+            score->selectAll();
+            QTest::keyClicks(score, QStringLiteral("9e1"));
+            return pressSave(dialog);
+        };
+        buttonWithText(&page, QStringLiteral("+ Record Assessment"))->click();
+        QCOMPARE(markCount(), 0);
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.first().text,
+                 QStringLiteral("Type the figure in digits only: \"9e1\" in Score (0 - 100%) holds a letter, "
+                                "space or sign that is no part of a figure. Nothing was saved."));
     }
 
     // The grade shown is that of the score on screen, or "—" while the box shows no score from 0 to

@@ -112,7 +112,7 @@ private slots:
             << Ledger{{u"INVOICE"_s, 4000}, {u"PAYMENT"_s, 1500.1}, {u"PAYMENT"_s, 0.2}}
             << u"Collection Rate: 37.5%"_s
             << u"%1 collected (%2 outstanding)"_s.arg(money(150030), money(249970));
-        QTest::newRow("nothing") << Ledger{} << u"Collection Rate: 0.0%"_s
+        QTest::newRow("nothing") << Ledger{} << u"Collection Rate: \u2014"_s
                                  << u"No fee payments recorded yet"_s;
         QTest::newRow("billed, unpaid")
             << Ledger{{u"INVOICE"_s, 500}} << u"Collection Rate: 0.0%"_s << u"No fee payments recorded yet"_s;

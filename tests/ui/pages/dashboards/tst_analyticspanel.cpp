@@ -264,7 +264,8 @@ private slots:
 
         QCOMPARE(collectedShare(units(0), units(5000), units(0)), 100.0);
         QCOMPARE(collectedShare(units(200000), units(50000), units(0)), 25.0);
-        QCOMPARE(collectedShare(units(0), units(0), units(0)), 0.0);
+        // Nothing billed, collected or owed: no share to show.
+        QVERIFY(!collectedShare(units(0), units(0), units(0)).has_value());
         QCOMPARE(collectedShare(units(100), units(500), units(0)), 100.0);
     }
 
@@ -309,7 +310,7 @@ private slots:
         for (const QString &text :
              {u"No attendance marked this week yet"_s, u"No fee payments recorded yet"_s,
               u"No fee collections recorded yet"_s, u"No assessments recorded yet"_s,
-              u"No students enrolled yet"_s, u"No subject assessments recorded yet"_s, u"Collected: 0%"_s,
+              u"No students enrolled yet"_s, u"No subject assessments recorded yet"_s, u"Collected: \u2014"_s,
               u"Payments collected by channel (UGX)"_s})
             QVERIFY2(empty.contains(text), qPrintable(text));
 

@@ -123,7 +123,7 @@ private slots:
                               u"TEACHING STAFF|2|Active teachers & staff|6"_s,
                               u"FEES COLLECTED|%1|Fee payments recorded|3"_s.arg(money(1500.5)),
                               u"PENDING FEES|%1|Outstanding fee balances|3"_s.arg(money(2499.5)),
-                              u"TODAY ATTENDANCE|0.0%|Attendance marked today|5"_s,
+                              u"TODAY ATTENDANCE|\u2014|Attendance marked today|5"_s,
                               u"BOOK LOANS|0|Currently borrowed books|8"_s}));
         QCOMPARE(page.headerSubtitleLabel()->text(),
                  u"Daily overview of attendance, fee collection, classes, and school performance"_s);
@@ -196,7 +196,7 @@ private slots:
         QTest::addColumn<qint64>("pending");
         QTest::addColumn<QString>("rate");
         QTest::newRow("nothing billed") << qint64(0) << qint64(300) << qint64(100) << u"75.0%"_s;
-        QTest::newRow("all zero") << qint64(0) << qint64(0) << qint64(0) << u"0.0%"_s;
+        QTest::newRow("all zero") << qint64(0) << qint64(0) << qint64(0) << u"\u2014"_s;
         QTest::newRow("over collected") << qint64(1000) << qint64(1200) << qint64(0) << u"100.0%"_s;
         QTest::newRow("a share") << qint64(200000) << qint64(87500) << qint64(0) << u"43.8%"_s;
     }

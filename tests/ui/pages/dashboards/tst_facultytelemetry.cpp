@@ -62,7 +62,7 @@ private slots:
         QTest::addColumn<QString>("activeCard");
         QTest::addColumn<QString>("signedInCard");
         QTest::newRow("no staff") << 0 << 0 << 0 << 0 << u"0|No staff members added yet"_s
-                                  << u"0.0%|Waiting for today's check-ins"_s;
+                                  << u"\u2014|Waiting for today's check-ins"_s;
         QTest::newRow("8 of 12") << 12 << 0 << 8 << 0 << u"12|8 signed in today"_s
                                  << u"66.7%|8/12 staff checked in today"_s;
         QTest::newRow("12 identities, 10 staff")

@@ -17,6 +17,7 @@
 #include "services/portal/SchoolLanServer.h"
 #include "support/ContrastCheck.h"
 #include "support/ElidedCells.h"
+#include "support/LearnerTyping.h"
 #include "support/UrlCatcher.h"
 #include "ui/pages/PageTest.h"
 #include "ui/pages/devices/AttendanceTerminalTab.h"
@@ -369,6 +370,50 @@ private slots:
                                 u"hardware-enrolment-box-%1"_s.arg(dark ? u"dark"_s : u"light"_s)));
         }
         applyLightTheme(qApp);
+    }
+
+    // The learner enrolled is the one whose admission number was typed, with the box's list
+    // dropped down or closed; a text no learner has enrols nobody and says so.
+    void enrolmentTakesTheLearnerTyped_data() {
+        QTest::addColumn<LearnerTyping>("how");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("said");
+        const QString nobody = u"warning|No Learner Chosen|No learner has the admission number or name "
+                               u"\"ADM-099\": type it again "
+                               "or choose the learner from the list. Nothing was saved."_s;
+        const QString cheruto =
+            u"information|Biometric Enrollment Saved|Enrolled Cheruto Kiprono (ADM-012) -> PIN 1012 / Card "
+            "CARD-9012."_s;
+        QTest::newRow("list open") << LearnerTyping::OpenList << u"ADM-012"_s << cheruto;
+        QTest::newRow("list open, nobody") << LearnerTyping::OpenList << u"ADM-099"_s << nobody;
+        QTest::newRow("closed, nobody") << LearnerTyping::Closed << u"ADM-099"_s << nobody;
+    }
+    void enrolmentTakesTheLearnerTyped() {
+        QFETCH(LearnerTyping, how);
+        QFETCH(QString, typed);
+        QFETCH(QString, said);
+        const auto page = m_fixture->openPage(1200, 2);
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        typeLearner(child<QComboBox>(page.get(), "learnerBox"), typed, how);
+        click(page.get(), u"Enroll Fingerprint && Bind Card"_s);
+        QCOMPARE(messages(), QStringList{said});
+        QCOMPARE(queryRows(m_fixture->db(), u"SELECT person_code FROM biometric_enrollments"_s),
+                 said.startsWith(u"information"_s) ? QStringList{u"ADM-012"_s} : QStringList());
+    }
+
+    // A change of theme reads the page again: the learner chosen stays chosen, and is enrolled.
+    void themeChangeKeepsTheLearner() {
+        const auto page = m_fixture->openPage(1200, 2);
+        auto *learners = child<QComboBox>(page.get(), "learnerBox");
+        learners->setCurrentIndex(learners->findData(12));
+        applyDarkTheme(qApp);
+        page->refreshHardwarePage();
+        applyLightTheme(qApp);
+        page->refreshHardwarePage();
+        QCOMPARE(learners->currentData().toInt(), 12);
+        click(page.get(), u"Enroll Fingerprint && Bind Card"_s);
+        QCOMPARE(queryRows(m_fixture->db(), u"SELECT person_code FROM biometric_enrollments"_s),
+                 QStringList{u"ADM-012"_s});
     }
 
     // A learner's long name ends in "…" in a narrow enrolment pane, the admission number and the

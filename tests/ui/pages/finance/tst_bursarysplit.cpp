@@ -275,13 +275,14 @@ private slots:
     // An amount typed into a learner's cell stays there as typed, a figure above the most one
     // learner may get as much as one inside; Post Bursary Split clicked then refuses it by the
     // column's name and range, nothing is posted and the dialog stays open with the figure. A plain
-    // cell would drop the last key and post 2,000,000 for 20000000. Another learner's row chosen
-    // then closes the cell on the share it held before, not on the 2,000,000 its first keys made.
+    // cell would drop the last key and post 2,000,000 for 20000000. Another learner's row clicked
+    // then refuses it again, as Enter does, the cell still open on the figure; the shares are those
+    // held before, not the 2,000,000 its first keys made.
     void typedShareOutsideTheRange() {
         QVERIFY(addOwingLearner(u"ADM-001"_s, u"Amina Otieno"_s, 1234567) > 0);
         QVERIFY(addOwingLearner(u"ADM-002"_s, u"Brian Kamau"_s, 1234567) > 0);
         const auto page = FinancePageFixture::openPage();
-        bool open = false;
+        bool open = false, stillOpen = false;
         QString shown;
         QList<Money> before, after;
         runSplit(page.get(), [&](BursarySplitDialog *dialog) {
@@ -298,15 +299,18 @@ private slots:
             const QRect other = view->visualRect(dialog->splitModel()->index(1, BursarySplitModel::Name));
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, other.center());
             after = amounts(dialog->splitModel());
+            stillOpen = view->indexWidget(dialog->splitModel()->index(0, BursarySplitModel::Amount)) == box &&
+                        box->text() == u"20000000"_s;
             dialog->hide();
         });
         QVERIFY(open);
+        QVERIFY(stillOpen);
         QCOMPARE(shown, u"20000000"_s);
         QCOMPARE(money(after), money(before));
-        QCOMPARE(messages(),
-                 QStringList{u"warning|Figure Out of Range|Bursary Amount (KES) takes a figure from "
-                             u"0.00 to 10,000,000.00; \"20000000\" is outside that range. Nothing was "
-                             u"saved."_s});
+        const QString refusal = u"warning|Figure Out of Range|Bursary Amount (KES) takes a figure from "
+                                u"0.00 to 10,000,000.00; \"20000000\" is outside that range. Nothing was "
+                                u"saved."_s;
+        QCOMPARE(messages(), (QStringList{refusal, refusal}));
         QCOMPARE(bursaryReceipts(), QStringList());
     }
 
@@ -437,6 +441,63 @@ private slots:
         QVERIFY(openAfterPost);
         QCOMPARE(messages(), (QStringList{refusal, refusal}));
         QCOMPARE(money(after), (QStringList{u"25000.00"_s, u"25000.00"_s}));
+        QCOMPARE(bursaryReceipts(), QStringList());
+    }
+
+    // Leaving a share's cell by the mouse does what Enter does: a click on another learner's row,
+    // on a tool button or on the lump sum takes a share within the range, and keeps the editor open
+    // on any other with its sentence, the shares as they were. A plain cell put the old share back
+    // without a word.
+    void leavingByTheMouse_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("refusal");
+        const QString range = u"warning|Figure Out of Range|Bursary Amount (KES) takes a figure from 0.00 to "
+                              u"10,000,000.00; \"20000000\" is outside that range. Nothing was saved."_s;
+        const QString decimals = u"warning|Figure Not Accepted|Bursary Amount (KES) takes at most 2 decimal "
+                                 u"places: \"8333.333\" has more. Nothing was saved."_s;
+        for (const QString &where : {u"row"_s, u"button"_s, u"lump sum"_s}) {
+            QTest::addRow("above the range, %s", qPrintable(where)) << u"20000000"_s << where << range;
+            QTest::addRow("a decimal too many, %s", qPrintable(where)) << u"8333.333"_s << where << decimals;
+            QTest::addRow("within the range, %s", qPrintable(where)) << u"12,345.6"_s << where << QString();
+        }
+    }
+    void leavingByTheMouse() {
+        QFETCH(QString, typed);
+        QFETCH(QString, where);
+        QFETCH(QString, refusal);
+        bool open = false;
+        QString left;
+        QList<Money> after;
+        const int result = runWithShareOpen([&](BursarySplitDialog *dialog, QDoubleSpinBox *box) {
+            typeIntoBox(box, typed);
+            QTableView *view = dialog->learnerTable();
+            if (where == u"row") {
+                const QRect other = view->visualRect(dialog->splitModel()->index(1, BursarySplitModel::Name));
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, other.center());
+            } else if (where == u"button") {
+                QTest::mouseClick(buttonWithText(dialog, u"Check Balance > 0"_s), Qt::LeftButton);
+            } else {
+                QTest::mouseClick(dialog->findChild<QDoubleSpinBox *>(u"lumpSumBox"_s), Qt::LeftButton);
+            }
+            QApplication::processEvents();
+            const QModelIndex cell = dialog->splitModel()->index(0, BursarySplitModel::Amount);
+            open = view->indexWidget(cell) == box && box->hasFocus();
+            left = open ? box->text() : QString();
+            after = amounts(dialog->splitModel());
+            dialog->hide();
+        });
+        QCOMPARE(result, int(QDialog::Rejected));
+        if (refusal.isEmpty()) {
+            QVERIFY(!open);
+            QVERIFY(messages().isEmpty());
+            QCOMPARE(money(after), (QStringList{u"12345.60"_s, u"25000.00"_s}));
+        } else {
+            QVERIFY(open);
+            QCOMPARE(left, typed);
+            QCOMPARE(messages(), QStringList{refusal});
+            QCOMPARE(money(after), (QStringList{u"25000.00"_s, u"25000.00"_s}));
+        }
         QCOMPARE(bursaryReceipts(), QStringList());
     }
 

@@ -7,6 +7,7 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "core/security/AccessPolicy.h"
 #include "support/DialogScript.h"
+#include "support/LearnerTyping.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -618,16 +619,25 @@ private slots:
 
     // The learner box finds as the payment desk's does: an admission number typed whole, in any
     // case, is that learner (never "Aïsha" for "ADM-2026-0005", nor "15" for "5"); a name typed
-    // finds by name. The note goes to the learner found.
+    // finds by name. The note goes to the learner found, whether the keys went to the closed box
+    // or to its list dropped down by a click. A text no learner has chooses nobody: Save says so
+    // and no note is issued.
     void creditNoteTypedByAdmissionNumber_data() {
+        QTest::addColumn<LearnerTyping>("how");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("learner");
-        QTest::newRow("admission number") << u"ADM-2026-0005"_s << u"ADM-2026-0005"_s;
-        QTest::newRow("admission number, lower case") << u"adm-2026-0005"_s << u"ADM-2026-0005"_s;
-        QTest::newRow("number held in a longer one") << u"5"_s << u"5"_s;
-        QTest::newRow("name") << u"kariuki"_s << u"ADM-2026-0008"_s;
+        for (const auto &[way, how] :
+             {std::pair{"", LearnerTyping::Closed}, std::pair{", list open", LearnerTyping::OpenList}}) {
+            QTest::addRow("admission number%s", way) << how << u"ADM-2026-0005"_s << u"ADM-2026-0005"_s;
+            QTest::addRow("admission number, lower case%s", way)
+                << how << u"adm-2026-0005"_s << u"ADM-2026-0005"_s;
+            QTest::addRow("number held in a longer one%s", way) << how << u"5"_s << u"5"_s;
+            QTest::addRow("name%s", way) << how << u"kariuki"_s << u"ADM-2026-0008"_s;
+            QTest::addRow("no such learner%s", way) << how << u"ADM-2026-0999"_s << QString();
+        }
     }
     void creditNoteTypedByAdmissionNumber() {
+        QFETCH(LearnerTyping, how);
         QFETCH(QString, typed);
         QFETCH(QString, learner);
         QHash<QString, int> ids;
@@ -639,12 +649,23 @@ private slots:
         const auto page = FinancePageFixture::openPage();
         QString chosen;
         m_fixture->prompts.onDialog = fillAndSave([&](QDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowExposed(dialog)) return;
             auto *box = dialogField<QComboBox>(dialog, "learnerBox");
-            box->setFocus();
-            QTest::keyClicks(box, typed);
+            typeLearner(box, typed, how);
             chosen = box->currentText();
         });
         buttonWithText(page.get(), u"Credit Note / Waiver"_s)->click();
+        if (learner.isEmpty()) {
+            QCOMPARE(chosen, QString());
+            QCOMPARE(storedLedger(), QStringList());
+            QCOMPARE(
+                messageLines(m_fixture->prompts),
+                QStringList{u"warning|No Learner Chosen|No learner has the admission number or name "
+                            "\"ADM-2026-0999\": type it again or choose the learner from the list. Nothing "
+                            "was saved."_s});
+            return;
+        }
         QVERIFY2(chosen.contains(u"(%1)"_s.arg(learner)), qPrintable(chosen));
         QCOMPARE(storedLedger().size(), 1);
         QVERIFY2(

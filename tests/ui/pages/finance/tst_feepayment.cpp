@@ -12,6 +12,7 @@
 #include "services/messaging/DeliveryFixture.h"
 #include "support/ContrastCheck.h"
 #include "support/DialogScript.h"
+#include "support/LearnerTyping.h"
 #include "support/LoopbackHttpPeer.h"
 #include "support/LoopbackProviders.h"
 #include "support/PdfProbe.h"
@@ -29,6 +30,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -213,11 +215,17 @@ private slots:
         QCOMPARE(lastAuditDetails(u"FINANCE_PAYMENT"_s),
                  u"RCT-2026-0003 KES %1 (%2)"_s.arg(paying.mid(4).remove(u','), stored.section(u'|', 2, 2)));
         QCOMPARE(shownReceipts(page->feesTab()).value(0), u"RCT-2026-0003"_s);
-
+        // The channel with its reference, or alone when it has none: never "Mobile Money ()".
         const QStringList fields = stored.split(u'|');
+        const QTableWidgetItem *channel = page->feesTab()->ledgerTable()->item(0, 5);
+        QCOMPARE(channel ? channel->text() : QString(),
+                 fields.at(3).isEmpty() ? fields.at(2) : u"%1 (%2)"_s.arg(fields.at(2), fields.at(3)));
+
+        // A payment posted without a reference names none, never "Ref: ,".
+        const QString reference = fields.at(3).isEmpty() ? QString() : u"Ref: %1, "_s.arg(fields.at(3));
         const QString alert =
-            u"Fee payment of %1 received for Achieng Otieno (ADM-001) via %2 [Ref: %3, "
-            "Votehead: %4]. New Bal: %5"_s.arg(paying, fields.at(2), fields.at(3), fields.at(1), balance);
+            u"Fee payment of %1 received for Achieng Otieno (ADM-001) via %2 [%3Votehead: %4]. New Bal: %5"_s
+                .arg(paying, fields.at(2), reference, fields.at(1), balance);
         const QStringList alerts = alertsSent();
         QCOMPARE(alerts.size(), 2);
         QCOMPARE(m_provider->requests().size(), 2);
@@ -229,6 +237,10 @@ private slots:
         QVERIFY2(printed.contains(u"RCT-2026-0003"_s) &&
                      printed.contains(u"Current Closing Fee Balance: "_s + balance),
                  qPrintable(printed));
+        const QString channelLine = fields.at(3).isEmpty()
+                                        ? u"Payment Channel: %1"_s.arg(fields.at(2))
+                                        : u"Payment Channel: %1 (Ref: %2)"_s.arg(fields.at(2), fields.at(3));
+        QVERIFY2(printed.contains(channelLine) && !printed.contains(u"(Ref: )"_s), qPrintable(printed));
     }
 
     // The alert and the receipt tell the row this payment wrote, read by its id: a payment for
@@ -383,6 +395,51 @@ private slots:
                  qPrintable(shownLong));
         QCOMPARE(tooltip, u"Wanjiku Nyambura Achieng-Odhiambo Wairimu Chebet"_s + balance);
         QVERIFY2(afterNumber.startsWith(u"Brian Kamau (ADM-2026-00043)"_s), qPrintable(afterNumber));
+    }
+
+    // A click drops the learner list down; the admission number typed into the open list and
+    // Enter choose that learner, not the first, whose name the open list's own search would have
+    // looked at; the payment is hers. A text no learner has chooses nobody: Save says so and
+    // nothing is posted.
+    void typedIntoTheOpenList_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("paying");
+        QTest::newRow("whole number") << u"ADM-2026-005"_s << u"ADM-2026-005"_s;
+        QTest::newRow("no such learner") << u"ADM-2026-999"_s << QString();
+    }
+    void typedIntoTheOpenList() {
+        QFETCH(QString, typed);
+        QFETCH(QString, paying);
+        for (const auto &[number, name] : {std::pair{u"ADM-2026-001"_s, u"Amani Wanjiku Njoroge"_s},
+                                           std::pair{u"ADM-2026-002"_s, u"Brian Otieno Kamau"_s},
+                                           std::pair{u"ADM-2026-005"_s, u"Esther Atieno Owino"_s}})
+            QVERIFY(WelfarePageFixture::addLearner(number, name) > 0);
+        const auto page = FinancePageFixture::openPage();
+        int firstPress = -1;
+        PreviewCapture receipt;
+        answerFormThenPreview(receipt, [&](QDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowExposed(dialog)) return int(QDialog::Rejected);
+            typeLearner(dialogField<QComboBox>(dialog, "learnerBox"), typed, LearnerTyping::OpenList);
+            firstPress = pressSave(dialog);
+            return firstPress;
+        });
+        buttonWithText(page.get(), u"+ Record Payment"_s)->click();
+        const QStringList paid = queryRows(
+            DatabaseManager::instance()->database(),
+            u"SELECT s.admission_no FROM fee_transactions ft JOIN students s ON s.id = ft.student_id "
+            "WHERE ft.tx_type = 'PAYMENT'"_s);
+        if (paying.isEmpty()) {
+            QCOMPARE(firstPress, int(QDialog::Rejected));
+            QCOMPARE(paid, QStringList());
+            QCOMPARE(
+                shownMessages(m_fixture->prompts),
+                QStringList{u"warning|Validation|Select the learner who is paying; enroll learners first "
+                            "if none is listed."_s});
+        } else {
+            QCOMPARE(firstPress, int(QDialog::Accepted));
+            QCOMPARE(paid, QStringList{paying});
+        }
     }
 
     // A learner of a typical name shows whole in the box beside the widest admission number and

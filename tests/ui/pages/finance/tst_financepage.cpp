@@ -177,7 +177,7 @@ private slots:
         QCOMPARE(fees->ledgerTable()->rowCount(), 4);
         QCOMPARE(rowTexts(fees->ledgerTable(), 0),
                  (QStringList{u"RCT-2026-0004"_s, u"2026-03-01"_s, u"Brian Kamau (ADM-002)"_s,
-                              u"Grade 8 (JSS)"_s, u"PAYMENT"_s, u"Mobile Money ()"_s,
+                              u"Grade 8 (JSS)"_s, u"PAYMENT"_s, u"Mobile Money"_s,
                               u"Term 1 Tuition & Fees"_s, u"KES 15,000.35"_s}));
         QCOMPARE(rowTexts(fees->ledgerTable(), 3).at(5), u"Invoice (BILL-T1-001)"_s);
         QCOMPARE(fees->ledgerTable()->currentRow(), 0);

@@ -7,6 +7,7 @@
 #include "core/util/Money.h"
 #include "core/welfare/ClubAssetStore.h"
 #include "core/welfare/WelfareRecords.h"
+#include "support/LearnerTyping.h"
 #include "ui/pages/welfare/CampusWelfarePage.h"
 #include "ui/pages/welfare/ClubsAssetsTab.h"
 #include "ui/pages/welfare/PocketMoneyTab.h"
@@ -275,6 +276,46 @@ private slots:
             QCOMPARE(found, u"Brian Kamau (ADM-2026-0010 - Grade 8 (JSS))"_s);
         }
         applyLightTheme(qApp);
+    }
+
+    // The list dropped down by a click, the admission number typed into it and Enter choose that
+    // learner, not the first; the deposit is hers. A text no learner has chooses nobody: Save
+    // says so and nothing is recorded.
+    void typedIntoTheOpenList_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("credited");
+        QTest::newRow("whole number") << u"ADM-2026-005"_s << u"ADM-2026-005"_s;
+        QTest::newRow("no such learner") << u"ADM-2026-999"_s << QString();
+    }
+    void typedIntoTheOpenList() {
+        QFETCH(QString, typed);
+        QFETCH(QString, credited);
+        QVERIFY(WelfarePageFixture::addLearner(u"ADM-2026-001"_s, u"Amani Wanjiku Njoroge"_s));
+        QVERIFY(WelfarePageFixture::addLearner(u"ADM-2026-002"_s, u"Brian Otieno Kamau"_s));
+        QVERIFY(WelfarePageFixture::addLearner(u"ADM-2026-005"_s, u"Esther Atieno Owino"_s));
+        PocketMoneyTab tab;
+        tab.refresh();
+        int press = -1;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowExposed(dialog)) return int(QDialog::Rejected);
+            typeLearner(field<QComboBox>(dialog, "learnerBox"), typed, LearnerTyping::OpenList);
+            press = walletTx(u"DEPOSIT"_s, 500)(dialog);
+            return press;
+        };
+        buttonWithText(&tab, u"+ Deposit / Canteen Withdrawal"_s)->click();
+        const QStringList stored =
+            queryRows(m_fixture->db(), u"SELECT s.admission_no FROM pocket_money_ledger l JOIN students s ON "
+                                       "s.id = l.student_id"_s);
+        if (credited.isEmpty()) {
+            QCOMPARE(press, int(QDialog::Rejected));
+            QCOMPARE(stored, QStringList());
+            QCOMPARE(m_fixture->prompts.messages.size(), 1);
+            QCOMPARE(m_fixture->prompts.messages.first().title, u"No Learner Chosen"_s);
+        } else {
+            QCOMPARE(press, int(QDialog::Accepted));
+            QCOMPARE(stored, QStringList{credited});
+        }
     }
 
     // A learner's long name ends in "…" where the form is narrow, the admission number and grade
