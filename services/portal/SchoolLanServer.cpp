@@ -200,12 +200,14 @@ void SchoolLanServer::renewSessionKey() {
     m_sessionKey = randomBytes(32);
 }
 
-QString SchoolLanServer::bindingStamp(const QString &kind, const QString &value) const {
+QString SchoolLanServer::bindingStamp(const QString &kind, const QString &value) {
+    // The key the token will be signed with: a swapped school file renews it first.
+    ensureSessionKey();
     return QString::fromLatin1(
         hmacSha256(m_sessionKey, (kind + QLatin1Char('|') + value).toUtf8()).toHex().left(16));
 }
 
-QString SchoolLanServer::guardianPhoneStamp(const StudentRecord &learner) const {
+QString SchoolLanServer::guardianPhoneStamp(const StudentRecord &learner) {
     return bindingStamp(QStringLiteral("guardian"), phoneDigits(learner.guardian_phone));
 }
 

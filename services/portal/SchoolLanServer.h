@@ -185,8 +185,8 @@ private:
     QString issueToken(const QString &user, const QString &role, const QString &stamp);
     // What a session stands on (a guardian phone, an access code) as a short digest under the
     // session key: the token carries it without telling it.
-    QString bindingStamp(const QString &kind, const QString &value) const;
-    QString guardianPhoneStamp(const StudentRecord &learner) const;
+    QString bindingStamp(const QString &kind, const QString &value);
+    QString guardianPhoneStamp(const StudentRecord &learner);
     void passwordSignIn(LanExchange &exchange, const QString &username, const QString &password);
     // Whether the session's account or learner still stands as the token names it.
     // readError receives the driver's text when the session's learner could not be read.
