@@ -76,11 +76,13 @@ QList<DemoExportFile> DemoReportExport::files() {
     };
 
     QList<DemoExportFile> files;
-    files << DemoExportFile{QStringLiteral("/CBC_ReportCard_Vector_1200DPI.pdf"),
-                            [this, learner](const QString &path) {
-                                writeReportCardPdf(learner, m_marks, kTerm, m_academicYear, path);
-                            }}
-          << DemoExportFile{QStringLiteral("/Student_ID_Card_CR80_Proof.pdf"),
+    const bool cards = !m_marks.isEmpty();
+    if (cards)
+        files << DemoExportFile{QStringLiteral("/CBC_ReportCard_Vector_1200DPI.pdf"),
+                                [this, learner](const QString &path) {
+                                    writeReportCardPdf(learner, m_marks, kTerm, m_academicYear, path);
+                                }};
+    files << DemoExportFile{QStringLiteral("/Student_ID_Card_CR80_Proof.pdf"),
                             [learner](const QString &path) { writeIdCardsPdf({learner}, true, path); }}
           << DemoExportFile{QStringLiteral("/Student_ID_Cards_Batch_Sheet.pdf"),
                             [this](const QString &path) { writeIdCardsPdf(m_learners, false, path); }};
@@ -99,21 +101,20 @@ QList<DemoExportFile> DemoReportExport::files() {
                                     writeFileAtomically(path, buildEscPosReceipt(payment, learner, true));
                                 }};
     }
-    files << DemoExportFile{QStringLiteral("/Merit_Certificate_Landscape.pdf"),
-                            [learner](const QString &path) {
-                                writeCertificatePdf(
-                                    learner,
-                                    QStringLiteral("Certificate of Academic & CBC Competency Excellence"),
-                                    QStringLiteral(
-                                        "In recognition of outstanding academic mastery, exemplary "
-                                        "leadership, Digital Literacy, and Critical Thinking."),
-                                    path);
-                            }}
-          << DemoExportFile{QStringLiteral("/CBC_ReportCard_LaTeX_Typeset.tex"),
-                            [latex](const QString &path) { writeFileAtomically(path, latex().toUtf8()); }}
-          << DemoExportFile{QStringLiteral("/CBC_ReportCard_LaTeX_Typeset.pdf"),
-                            [latex](const QString &path) { compileLatexToPdf(latex(), path, nullptr); }}
-          << DemoExportFile{QStringLiteral("/Exam_Analysis_Report.pdf"),
+    files << DemoExportFile{
+        QStringLiteral("/Merit_Certificate_Landscape.pdf"), [learner](const QString &path) {
+            writeCertificatePdf(learner,
+                                QStringLiteral("Certificate of Academic & CBC Competency Excellence"),
+                                QStringLiteral("In recognition of outstanding academic mastery, exemplary "
+                                               "leadership, Digital Literacy, and Critical Thinking."),
+                                path);
+        }};
+    if (cards)
+        files << DemoExportFile{QStringLiteral("/CBC_ReportCard_LaTeX_Typeset.tex"),
+                                [latex](const QString &path) { writeFileAtomically(path, latex().toUtf8()); }}
+              << DemoExportFile{QStringLiteral("/CBC_ReportCard_LaTeX_Typeset.pdf"),
+                                [latex](const QString &path) { compileLatexToPdf(latex(), path, nullptr); }};
+    files << DemoExportFile{QStringLiteral("/Exam_Analysis_Report.pdf"),
                             [](const QString &path) {
                                 exportExamAnalysisPdf(ExamAnalyzerEngine::instance()->analyzeExamResults(
                                                           QString(), QString(), 75.0),
@@ -126,7 +127,12 @@ QList<DemoExportFile> DemoReportExport::files() {
     return files;
 }
 
-int runDemoReportExport(const QString &folder, std::FILE *out) {
+QString DemoReportExport::reportCardRefusal() const {
+    if (m_learners.isEmpty() || !m_marks.isEmpty()) return QString();
+    return reportCardNoMarksRefusal(sample(), kTerm, m_academicYear);
+}
+
+int runDemoReportExport(const QString &folder, std::FILE *out, std::FILE *err) {
     DemoReportExport exporter(folder);
     exporter.seedSchool();
     if (!exporter.readSample()) return 1;
@@ -134,6 +140,8 @@ int runDemoReportExport(const QString &folder, std::FILE *out) {
     // as one.
     for (const DemoExportFile &file : exporter.files())
         file.write(folder + file.name);
+    if (const QString refusal = exporter.reportCardRefusal(); !refusal.isEmpty())
+        QTextStream(err) << refusal << Qt::endl;
     QTextStream stream(out);
     stream << "Exported all high-resolution Vector, 80mm POS, ESC/POS, and LaTeX PDFs to: " << folder
            << Qt::endl;

@@ -39,8 +39,12 @@ public:
     // when the school has no learner.
     bool readSample();
     // Once readSample answered true: the files in the order they are written, the three
-    // receipts only when the sample learner has a payment. Their writers use this object.
+    // receipts only when the sample learner has a payment, the three report cards only when
+    // the learner has marks of the card's term and year. Their writers use this object.
     QList<DemoExportFile> files();
+    // Why the report cards are left out (the learner has no marks of their term and year);
+    // empty when they are written.
+    QString reportCardRefusal() const;
 
     QString folder() const { return m_folder; }
 
@@ -60,6 +64,7 @@ private:
 
 // The mode behind "--export-demo-reports <folder>": the folder as typed, the line printed to
 // out; the process's exit code (1 when the school has no learner, else 0 whatever was written).
-int runDemoReportExport(const QString &folder, std::FILE *out = stdout);
+// Report cards left out are named on err.
+int runDemoReportExport(const QString &folder, std::FILE *out = stdout, std::FILE *err = stderr);
 
 } // namespace quellora

@@ -48,16 +48,26 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
     const QString examValue =
         examType.trimmed().isEmpty() ? QStringLiteral("End-Term Assessment") : examType.trimmed();
 
-    // A teacher reaches only the learners of their own scope; anyone else is reported as an
-    // unknown admission number, as if the learner were not in the register. An empty number
-    // is nobody's.
+    // A teacher reaches only the learners of their own scope. An empty number is nobody's.
+    const StudentStore roll(m_db, m_actor);
     QHash<QString, StudentRecord> learners;
     for (const StudentRecord &learner :
-         StudentStore(m_db, m_actor)
-             .fetchStudentsForUser(m_actor, QString(), QString(), QString(), QString())) {
+         roll.fetchStudentsForUser(m_actor, QString(), QString(), QString(), QString())) {
         const QString code = normalizedCode(learner.admission_no);
         if (!code.isEmpty()) learners.insert(code, learner);
     }
+    // A number the scope does not hold may still be a learner of another class: the teacher is
+    // told that, not that the number is unknown. The whole register is read once, at the first
+    // such row.
+    std::optional<QSet<QString>> registered;
+    const auto inRegister = [&](const QString &code) {
+        if (!registered) {
+            registered.emplace();
+            for (const StudentRecord &learner : roll.fetchLearnerChoices())
+                registered->insert(normalizedCode(learner.admission_no));
+        }
+        return !code.isEmpty() && registered->contains(code);
+    };
 
     // Line 1 is a header only when its first field names the column without a digit (this
     // system's numbers hold digits) and none of its later fields is a number: a headerless file
@@ -139,10 +149,14 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
         }
         const int row = record.number;
         const QStringList &fields = record.fields;
-        const auto found = learners.constFind(normalizedCode(fields.first()));
+        const QString code = normalizedCode(fields.first());
+        const auto found = learners.constFind(code);
         if (found == learners.constEnd()) {
             ++result.skipped;
-            result.messages << QStringLiteral("Row %1: unknown Admission No '%2'.")
+            result.messages << (inRegister(code)
+                                    ? QStringLiteral("Row %1: the learner with Admission No '%2' is not in "
+                                                     "your classes; the row was not imported.")
+                                    : QStringLiteral("Row %1: unknown Admission No '%2'."))
                                    .arg(QString::number(row), fields.first());
             continue;
         }

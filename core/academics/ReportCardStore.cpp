@@ -7,6 +7,17 @@
 
 namespace quellora {
 
+QString reportCardNoMarksTitle() {
+    return QStringLiteral("No Marks for This Term");
+}
+
+QString reportCardNoMarksRefusal(const StudentRecord &learner, const QString &term,
+                                 const QString &academicYear) {
+    // Filled in one pass, so a name holding "%3" is shown as typed.
+    return QStringLiteral("%1 (%2) has no marks recorded for %3 %4, so no report card is made for that term.")
+        .arg(learner.full_name, learner.admission_no, term, academicYear);
+}
+
 TeacherScope ReportCardStore::actorScope() const {
     return TeacherScopeResolver(m_db).resolve(m_actor);
 }
@@ -36,12 +47,14 @@ ReportCardData ReportCardStore::fetchReportCard(int studentId, const QString &te
     card.assessments = AssessmentStore(m_db, m_actor)
                            .fetchTermAssessments({card.learner.id}, term, academicYear)
                            .value(card.learner.id);
+    if (card.assessments.isEmpty() && refusal) *refusal = ReportCardRefusal::NoMarks;
     return card;
 }
 
 QList<ReportCardData> ReportCardStore::fetchReportCards(const QList<StudentRecord> &learners,
                                                         const QString &term, const QString &academicYear,
-                                                        int *refused) const {
+                                                        int *refused,
+                                                        QList<StudentRecord> *withoutMarks) const {
     const TeacherScope scope = actorScope();
     QList<ReportCardData> cards;
     QList<int> ids;
@@ -54,12 +67,21 @@ QList<ReportCardData> ReportCardStore::fetchReportCards(const QList<StudentRecor
         cards.append({learner, {}});
         ids.append(learner.id);
     }
-    if (refused) *refused = left;
     QHash<int, QList<AssessmentRecord>> marks =
         AssessmentStore(m_db, m_actor).fetchTermAssessments(ids, term, academicYear);
-    for (ReportCardData &card : cards)
+    QList<ReportCardData> marked;
+    marked.reserve(cards.size());
+    for (ReportCardData &card : cards) {
         card.assessments = marks.take(card.learner.id);
-    return cards;
+        if (card.assessments.isEmpty()) {
+            ++left;
+            if (withoutMarks) withoutMarks->append(card.learner);
+            continue;
+        }
+        marked.append(std::move(card));
+    }
+    if (refused) *refused = left;
+    return marked;
 }
 
 } // namespace quellora

@@ -16,7 +16,15 @@ enum class ReportCardRefusal {
     OutOfScope,
     // The fee lock holds the learner and the role cannot release it.
     FeeLocked,
+    // The learner has no marks of the chosen term and year: a card of nothing but a failing
+    // mean would be handed out as the learner's result.
+    NoMarks,
 };
+
+// The title and the sentence that refuse a card for a term in which the learner has no marks.
+QString reportCardNoMarksTitle();
+QString reportCardNoMarksRefusal(const StudentRecord &learner, const QString &term,
+                                 const QString &academicYear);
 
 // One learner's card as it is printed: the learner and the marks of the chosen term and year.
 struct ReportCardData {
@@ -34,14 +42,17 @@ public:
     // Decided on the record as given: its fee_locked as the register computed it.
     ReportCardRefusal refusalFor(const StudentRecord &learner) const;
 
-    // The learner read afresh, checked, and on release their marks; refusal says why not.
+    // The learner read afresh, checked, and on release their marks of the term and year; refusal
+    // says why not, NoMarks when that term and year hold none of the learner's marks.
     ReportCardData fetchReportCard(int studentId, const QString &term, const QString &academicYear,
                                    ReportCardRefusal *refusal) const;
 
     // The cards of the learners the acting user may have, in the order given, with their marks
-    // read for all of them together; the others are left out and counted in refused.
+    // read for all of them together; the others are left out and counted in refused, and those
+    // left out only for having no marks of the term and year are also listed in withoutMarks.
     QList<ReportCardData> fetchReportCards(const QList<StudentRecord> &learners, const QString &term,
-                                           const QString &academicYear, int *refused = nullptr) const;
+                                           const QString &academicYear, int *refused = nullptr,
+                                           QList<StudentRecord> *withoutMarks = nullptr) const;
 
 private:
     ReportCardRefusal refusalFor(const StudentRecord &learner, const TeacherScope &scope) const;

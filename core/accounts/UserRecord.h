@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace quellora {
 
@@ -28,6 +29,14 @@ struct AccountRecord {
     // False until a head has given the account its first password: until then nothing signs
     // it in.
     bool passwordGiven = true;
+};
+
+// What a member of staff leaving the registry does to their logins: their own (switchedOff)
+// go, a principal's or administrator's (keptAsHeads) stays active, as a head leaves by making
+// another account a head first. Both empty: the member has no active login.
+struct StaffLoginFate {
+    QStringList switchedOff;
+    QStringList keptAsHeads;
 };
 
 } // namespace quellora

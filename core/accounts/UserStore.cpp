@@ -475,6 +475,10 @@ bool UserStore::setAccountActive(const QString &username, bool active, QString *
     if (!transaction.isOpen()) return refuse(error, QStringLiteral("The account could not be changed."));
     UserRecord target;
     if (!admitAccountChange(username, &target, error)) return false;
+    return writeAccountActive(target, active, error);
+}
+
+bool UserStore::writeAccountActive(const UserRecord &target, bool active, QString *error) {
     if (target.active == active) return true;
     if (!active && AccessPolicy::isPrincipalOrAdmin(target.role) && !anotherHeadRemains(target.id, error))
         return false;
@@ -546,32 +550,64 @@ bool UserStore::createUserAccount(const StaffRecord &staff, const QString &initi
     return true;
 }
 
-bool UserStore::deactivateStaffLogin(const StaffRecord &staff) {
-    if (staff.id <= 0) return true;
-    struct Account {
-        QString username, fullName;
-    };
-    QList<Account> named;
+std::optional<QList<UserRecord>> UserStore::staffLogins(const StaffRecord &member, QString *error) const {
+    if (member.id <= 0) return QList<UserRecord>{};
+    const QString ownName = member.network_username.trimmed().toLower();
+    QList<UserRecord> named;
     {
         // A school has few accounts; each that carries the member's name is then checked
         // against the binding, which needs the row still stored.
-        SqlQuery accounts(m_db, QStringLiteral("SELECT username, full_name FROM users WHERE active <> 0"));
-        if (!accounts.exec()) return false;
+        SqlQuery accounts(m_db, QStringLiteral("SELECT id, username, full_name, role, active FROM users "
+                                               "WHERE active <> 0 ORDER BY username"));
+        if (!accounts.exec()) {
+            refuse(error, accountsUnreadText());
+            return std::nullopt;
+        }
         while (accounts.next()) {
-            const QString fullName = accounts.text("full_name");
-            if (accountBelongsTo(fullName, staff)) named.append({accounts.text("username"), fullName});
+            UserRecord account;
+            account.id = accounts.integer("id");
+            account.username = accounts.text("username");
+            account.fullName = accounts.text("full_name");
+            account.role = accounts.text("role");
+            account.active = true;
+            // Another person's account is never the member's, whatever an older row names.
+            if (accountBelongsTo(account.fullName, member)) named.append(account);
+        }
+        if (accounts.failed()) {
+            refuse(error, accountsUnreadText());
+            return std::nullopt;
         }
     }
     const TeacherScopeResolver binding(m_db);
-    SqlQuery deactivate(m_db, QStringLiteral("UPDATE users SET active = 0 WHERE username = ?"));
-    for (const Account &account : std::as_const(named)) {
-        UserRecord user;
-        user.username = account.username;
-        user.fullName = account.fullName;
-        if (binding.boundStaffId(user) != staff.id) continue;
-        deactivate.add(account.username);
-        if (!deactivate.exec()) return false;
+    QList<UserRecord> own;
+    for (const UserRecord &account : std::as_const(named))
+        if (account.username == ownName || binding.boundStaffId(account) == member.id) own.append(account);
+    return own;
+}
+
+std::optional<StaffLoginFate> UserStore::staffLoginFate(const StaffRecord &member, QString *error) const {
+    const std::optional<QList<UserRecord>> logins = staffLogins(member, error);
+    if (!logins) return std::nullopt;
+    StaffLoginFate fate;
+    for (const UserRecord &account : *logins)
+        (AccessPolicy::isPrincipalOrAdmin(account.role) ? fate.keptAsHeads : fate.switchedOff)
+            .append(account.username);
+    return fate;
+}
+
+bool UserStore::deactivateStaffLogin(const StaffRecord &member, StaffLoginFate *fate, QString *error) {
+    const std::optional<QList<UserRecord>> logins = staffLogins(member, error);
+    if (!logins) return false;
+    StaffLoginFate done;
+    for (const UserRecord &account : *logins) {
+        if (AccessPolicy::isPrincipalOrAdmin(account.role)) {
+            done.keptAsHeads.append(account.username);
+            continue;
+        }
+        if (!writeAccountActive(account, false, error)) return false;
+        done.switchedOff.append(account.username);
     }
+    if (fate) *fate = done;
     return true;
 }
 

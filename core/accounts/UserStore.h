@@ -64,10 +64,15 @@ public:
     // the owner's own.
     bool createUserAccount(const StaffRecord &staff, const QString &initialPassword,
                            QString *accountUsername = nullptr);
-    // Switches off the logins of a member of staff who leaves, before their row goes: every
-    // active account bound to the row (the teacher binding) whose name is the member's own,
-    // with or without a class appended; another person's account is never touched.
-    bool deactivateStaffLogin(const StaffRecord &staff);
+    // What leaving the registry does to a member's logins. Their own are the active accounts
+    // that carry the member's name (with or without a class appended) and are the row's
+    // network_username or bound to the row by the teacher binding; another person's account is
+    // never theirs. A principal's or administrator's stays active, so leaving the registry
+    // cannot lock the school out of its accounts. Empty when the accounts could not be read.
+    std::optional<StaffLoginFate> staffLoginFate(const StaffRecord &member, QString *error) const;
+    // Switches those logins off, each through the one account operation with its entry, before
+    // the member's row changes; fate, when given, receives what became of each.
+    bool deactivateStaffLogin(const StaffRecord &member, StaffLoginFate *fate, QString *error);
     // Whether any account exists; empty when the accounts could not be read at all.
     std::optional<bool> hasUsers() const;
     // The account under exactly this username, as stored; empty when there is none or it
@@ -86,6 +91,11 @@ private:
     // another's account that exists; target receives it. Run inside the change's transaction,
     // so that a head demoted from another desk meanwhile is refused.
     bool admitAccountChange(const QString &username, UserRecord *target, QString *error) const;
+    std::optional<QList<UserRecord>> staffLogins(const StaffRecord &member, QString *error) const;
+    // The one writer of an account's active flag: the last active principal or administrator
+    // is never switched off, and the change writes its entry in the same transaction (a
+    // savepoint inside the caller's).
+    bool writeAccountActive(const UserRecord &target, bool active, QString *error);
     // Whether another active principal or administrator than the given account exists; error
     // says why not, or that the accounts could not be read.
     bool anotherHeadRemains(int exceptId, QString *error) const;

@@ -13,6 +13,9 @@ struct AttendanceRecord {
     QString att_date;
     QString status;
     QString remarks;
+    // False on a register row whose learner has nothing stored on its date: its status is
+    // empty then, for no one has taken that learner's attendance yet.
+    bool taken = true;
 };
 
 // A learner's recent attendance at a glance, as a list of learners shows it.

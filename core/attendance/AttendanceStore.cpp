@@ -67,8 +67,9 @@ QList<AttendanceRecord> AttendanceStore::readRegister(const QString &grade, cons
     // its texts are taken straight from SQLite.
     SqlQuery query(m_db,
                    QStringLiteral("SELECT s.id AS student_id, s.admission_no, s.full_name, s.grade_level, "
-                                  "s.stream, :date AS att_date, COALESCE(a.status, 'Present') AS status, "
-                                  "COALESCE(a.remarks, '') AS remarks FROM students s "
+                                  "s.stream, :date AS att_date, COALESCE(a.status, '') AS status, "
+                                  "COALESCE(a.remarks, '') AS remarks, a.student_id IS NOT NULL AS taken "
+                                  "FROM students s "
                                   "LEFT JOIN attendance a ON a.student_id = s.id AND a.att_date = :date "
                                   "WHERE s.status = 'Active' AND (:grade = 'All Grades' OR "
                                   "s.grade_level = :grade) ORDER BY s.admission_no ASC"));
@@ -82,7 +83,9 @@ QList<AttendanceRecord> AttendanceStore::readRegister(const QString &grade, cons
             learner.stream = query.text("stream");
             if (!learnerInScope(learner, scope)) continue;
         }
-        rows.append(readMark(query));
+        AttendanceRecord row = readMark(query);
+        row.taken = query.flag("taken");
+        rows.append(std::move(row));
     }
     if (query.failed()) {
         if (error) *error = query.errorText();

@@ -15,7 +15,8 @@ class AttendanceStore : public DataStore {
 public:
     AttendanceStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
 
-    // Every active learner of the grade ("All Grades" for the school), unmarked ones as Present.
+    // Every active learner of the grade ("All Grades" for the school); a learner with nothing
+    // stored on the date comes with an empty status and taken false, never as present.
     QList<AttendanceRecord> fetchAttendanceRegister(const QString &grade, const QString &date) const;
     // The same register as the user may see it: a teacher only the learners of the classes they
     // teach, nobody when bound to no staff row; anyone else the whole grade.

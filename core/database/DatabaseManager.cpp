@@ -23,6 +23,7 @@
 #include "core/database/SettingsStore.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/SqliteHandle.h"
+#include "core/database/TransactionGuard.h"
 #include "core/demo/DemoReferenceSeeders.h"
 #include "core/demo/DemoSeed.h"
 #include "core/devices/DeviceRecords.h"
@@ -46,6 +47,7 @@
 #include "core/payroll/PayrollRecords.h"
 #include "core/payroll/PayrollRules.h"
 #include "core/payroll/PayrollStore.h"
+#include "core/security/AccessPolicy.h"
 #include "core/staff/StaffRecords.h"
 #include "core/staff/StaffStore.h"
 #include "core/store/InventoryStore.h"
@@ -345,6 +347,19 @@ QString DatabaseManager::getSetting(const QString &key, const QString &defaultVa
 
 bool DatabaseManager::setSetting(const QString &key, const QString &value) {
     return settings().setValue(key, value);
+}
+
+bool DatabaseManager::applySchoolSetup(const std::function<bool()> &writes, QString *error) {
+    const auto refuse = [error](const QString &why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (!AccessPolicy::isPrincipalOrAdmin(currentUser().role))
+        return refuse(AccessPolicy::schoolSetupRefusal());
+    TransactionGuard transaction(database());
+    if (!transaction.isOpen()) return refuse(transaction.openError());
+    if (!writes()) return false;
+    return transaction.commit(error);
 }
 
 bool DatabaseManager::deleteSetting(const QString &key, QString *error) {

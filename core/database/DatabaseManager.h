@@ -11,6 +11,7 @@
 #include <QString>
 #include <QThread>
 
+#include <functional>
 #include <optional>
 
 namespace quellora {
@@ -211,6 +212,10 @@ public:
     bool setSetting(const QString &key, const QString &value);
     // Deletes the key's row; its readers get their default again. error says why it failed.
     bool deleteSetting(const QString &key, QString *error = nullptr);
+    // Runs the set-up wizard's writes, all or none, for a principal or administrator only:
+    // anyone else is refused with error before anything is written; writes answers whether all
+    // went through, and only then is the whole committed.
+    bool applySchoolSetup(const std::function<bool()> &writes, QString *error);
     bool isModuleEnabled(const QString &module, bool defaultValue = true) const;
     void setModuleEnabled(const QString &module, bool enabled);
     QString campusName() const;

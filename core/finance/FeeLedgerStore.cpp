@@ -1,5 +1,6 @@
 #include "core/finance/FeeLedgerStore.h"
 
+#include "core/curriculum/LocalizationManager.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
@@ -13,11 +14,17 @@
 namespace quellora {
 
 bool FeeLedgerStore::recordFeeTransaction(FeeTransactionRecord &record, QString *error) {
+    return recordInTransaction(record, {}, error);
+}
+
+bool FeeLedgerStore::recordInTransaction(FeeTransactionRecord &record,
+                                         const std::function<bool(QString *)> &mayInsert, QString *error) {
     if (!AccessPolicy::mayHandleFees(m_actor.role, error)) return false;
     // The number is read and taken under one write lock, so no other writer can be given it
-    // in between.
+    // in between; what mayInsert reads cannot change before the row is written either.
     TransactionGuard transaction(m_db);
     if (!transaction.isOpen()) return refuse(error, transaction.openError());
+    if (mayInsert && !mayInsert(error)) return false;
     const int previousId = record.id;
     {
         LedgerRecorder ledger(m_db, m_actor);
@@ -28,6 +35,38 @@ bool FeeLedgerStore::recordFeeTransaction(FeeTransactionRecord &record, QString 
         return false;
     }
     return true;
+}
+
+QString referenceOnLedgerText(const FeeTransactionRecord &earlier) {
+    return QStringLiteral("The reference %1 is already on the ledger: receipt %2, %3 for %4 (%5) on %6.")
+        .arg(earlier.reference_code, earlier.receipt_no,
+             LocalizationManager::instance()->formatCurrency(earlier.amount), earlier.student_name,
+             earlier.admission_no, earlier.tx_date);
+}
+
+bool FeeLedgerStore::recordFeePayment(FeeTransactionRecord &record, int agreedRow, QString *error,
+                                      std::optional<FeeTransactionRecord> *newer) {
+    return recordInTransaction(
+        record,
+        [&](QString *refusal) {
+            QString readError;
+            const int newest = newestRowWithReference(record.reference_code, &readError);
+            if (newest < 0)
+                return refuse(refusal,
+                              QStringLiteral("The ledger could not be checked for the reference %1: %2")
+                                  .arg(record.reference_code, readError));
+            if (newest <= agreedRow) return true;
+            const std::optional<FeeTransactionRecord> posted = fetchFeeTransactionById(newest);
+            if (newer) *newer = posted;
+            if (!posted)
+                return refuse(refusal, QStringLiteral("The ledger could not be checked for the reference %1.")
+                                           .arg(record.reference_code));
+            return refuse(refusal,
+                          referenceOnLedgerText(*posted) +
+                              QStringLiteral("\n\nIt was posted after this payment was checked, so this "
+                                             "payment was not posted. Save again to be asked about it."));
+        },
+        error);
 }
 
 namespace {
@@ -140,6 +179,22 @@ std::optional<FeeTransactionRecord> FeeLedgerStore::findTransactionByReference(c
     const QHash<QString, int> found = ledgerIdsByReference({code}, error);
     if (found.isEmpty()) return std::nullopt;
     return fetchFeeTransactionById(found.cbegin().value());
+}
+
+int FeeLedgerStore::newestRowWithReference(const QString &code, QString *error) const {
+    const QString wanted = normalizedCode(code);
+    if (wanted.isEmpty()) return 0;
+    // Compared as the reconciler normalises codes, which SQL cannot, newest first.
+    SqlQuery references(m_db, QStringLiteral("SELECT id, reference_code FROM fee_transactions WHERE "
+                                             "reference_code <> '' ORDER BY id DESC"));
+    if (!references.exec(error)) return -1;
+    while (references.next())
+        if (normalizedCode(references.text("reference_code")) == wanted) return references.integer("id");
+    if (references.failed()) {
+        if (error) *error = references.errorText();
+        return -1;
+    }
+    return 0;
 }
 
 std::optional<Money> FeeLedgerStore::totalFeePayments(QString *error) const {

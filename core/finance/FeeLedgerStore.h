@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSet>
 
+#include <functional>
 #include <optional>
 
 namespace quellora {
@@ -17,6 +18,10 @@ namespace quellora {
 // bursary batches, which pay many learners from one sponsor's money at once; and the writers
 // of the fee-lock policy. Store-only roles are refused by every writer: fees are the
 // bursary's, not the store's.
+// "The reference %1 is already on the ledger: receipt %2, %3 for %4 (%5) on %6.": the facts of
+// the earlier row that the desk's question and the posting's refusal both give.
+QString referenceOnLedgerText(const FeeTransactionRecord &earlier);
+
 class FeeLedgerStore : public DataStore {
 public:
     // The statement every reader of ledger rows starts from (with the learner's name, number and
@@ -30,6 +35,14 @@ public:
     // nothing. The receipt number, recorder and date filled in stay in the record even when
     // the write fails; id is set only on success.
     bool recordFeeTransaction(FeeTransactionRecord &record, QString *error = nullptr);
+    // A payment whose reference may already be on the ledger, checked again inside the
+    // posting's own write transaction: two desks that were both told a code was new cannot
+    // both post it. agreedRow is the newest ledger row carrying the code when the bursar was
+    // asked and agreed to post beside it (0: no row carried it, or nobody was asked); a row
+    // carrying the code that is newer than that refuses the posting, with its facts in error
+    // (referenceOnLedgerText) and the row in newer when that is given.
+    bool recordFeePayment(FeeTransactionRecord &record, int agreedRow, QString *error = nullptr,
+                          std::optional<FeeTransactionRecord> *newer = nullptr);
     // Newest first; search matches name, admission number, receipt number or reference.
     QList<FeeTransactionRecord> fetchFeeTransactions(const QString &search, const QString &txType) const;
     // The same rows, narrowed the same way, a window at a time: the ledger a school fills over
@@ -51,6 +64,9 @@ public:
     // none, and then error says whether the ledger could not be read.
     std::optional<FeeTransactionRecord> findTransactionByReference(const QString &code,
                                                                    QString *error = nullptr) const;
+    // The id of the newest ledger row carrying the code as its reference, compared as above; 0
+    // when none does, and -1 with the driver's text in error when the ledger cannot be read.
+    int newestRowWithReference(const QString &code, QString *error = nullptr) const;
     // Every "PAYMENT" of a learner still on the register, each taken to the cent before adding,
     // so years of receipts cannot drift the sum. The cashbook's money in, counted without
     // reading the rows; empty, with the driver's text, when it cannot be read, so a failed
@@ -67,6 +83,12 @@ public:
     // Both settings of the policy, or neither: a switch stored without its threshold would
     // change who is locked while the bursar is told nothing was saved.
     bool setFeeLockPolicy(bool enabled, Money threshold, QString *error = nullptr);
+
+private:
+    // The record written with its entry in one write transaction, after mayInsert (when given)
+    // agreed under the transaction's lock; a refusal leaves its reason in error.
+    bool recordInTransaction(FeeTransactionRecord &record, const std::function<bool(QString *)> &mayInsert,
+                             QString *error);
 };
 
 } // namespace quellora

@@ -64,7 +64,8 @@ QList<MpesaStatementRow> MpesaStore::reconcileMpesaStatement(const QString &stat
     return rows;
 }
 
-int MpesaStore::postMatchedMpesaRows(const QList<MpesaStatementRow> &rows, QString *error) {
+int MpesaStore::postMatchedMpesaRows(const QList<MpesaStatementRow> &rows, QString *error,
+                                     QStringList *alreadyPosted) {
     if (!m_db.isOpen()) {
         refuse(error, QStringLiteral("Database not open."));
         return 0;
@@ -84,9 +85,26 @@ int MpesaStore::postMatchedMpesaRows(const QList<MpesaStatementRow> &rows, QStri
     payment.term = schoolSettings.value(QStringLiteral("current_term"), QStringLiteral("Term 1"));
     payment.academic_year = schoolSettings.academicYear();
     payment.recorded_by = m_actor.fullName.isEmpty() ? QStringLiteral("Bursar") : m_actor.fullName;
+    // A code posted since the statement was matched (at a desk, or from another statement) is
+    // not posted again: the look-up is repeated under this transaction's write lock.
+    QSet<QString> codes;
+    for (const MpesaStatementRow &row : rows)
+        if (row.match_status == kMatched) codes.insert(row.receipt_code);
+    QString readError;
+    const QHash<QString, int> onLedger =
+        FeeLedgerStore(m_db, m_actor).ledgerIdsByReference(codes, &readError);
+    if (!readError.isEmpty()) {
+        refuse(error, readError);
+        return 0;
+    }
+    QStringList passedOver;
     QList<FeeTransactionRecord> payments;
     for (const MpesaStatementRow &row : rows) {
         if (row.match_status != kMatched || row.matched_student_id <= 0 || !row.amount.isPositive()) continue;
+        if (onLedger.contains(normalizedCode(row.receipt_code))) {
+            passedOver << row.receipt_code;
+            continue;
+        }
         FeeTransactionRecord entry = payment;
         entry.receipt_no = QStringLiteral("REC-MP-") + row.receipt_code;
         entry.student_id = row.matched_student_id;
@@ -100,7 +118,9 @@ int MpesaStore::postMatchedMpesaRows(const QList<MpesaStatementRow> &rows, QStri
     // A payment refused alone is told in error; the others are still posted.
     const int posted = LedgerRecorder(m_db, m_actor).recordEach(payments, error, error);
     if (posted < 0) return 0;
-    return transaction.commit(error) ? posted : 0;
+    if (!transaction.commit(error)) return 0;
+    if (alreadyPosted) *alreadyPosted = passedOver;
+    return posted;
 }
 
 } // namespace quellora

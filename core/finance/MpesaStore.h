@@ -23,9 +23,11 @@ public:
 
     // Posts every "MATCHED" row with a learner and a positive amount as an "REC-MP-" payment
     // with its "FINANCE_PAYMENT" entry. A row the ledger refuses (its code posted before) is
-    // left out, the last such refusal in error; a failure of the database itself posts nothing.
-    // The number of payments written.
-    int postMatchedMpesaRows(const QList<MpesaStatementRow> &rows, QString *error = nullptr);
+    // left out, the last such refusal in error; a row whose code some ledger row carries by the
+    // time the posting holds its write lock is left out too, its code listed in alreadyPosted.
+    // A failure of the database itself posts nothing. The number of payments written.
+    int postMatchedMpesaRows(const QList<MpesaStatementRow> &rows, QString *error = nullptr,
+                             QStringList *alreadyPosted = nullptr);
 };
 
 } // namespace quellora

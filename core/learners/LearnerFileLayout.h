@@ -31,22 +31,45 @@ inline constexpr int kLearnerColumnCount = 11;
 // without one is read in the template's order.
 class LearnerFileLayout {
 public:
-    // The template's order, for a file without a header: rows of any length, a missing cell
-    // read as empty and further cells ignored.
+    // The template's order, for a file without a header: rows of any length up to the
+    // template's, a missing cell read as empty.
     LearnerFileLayout();
-    // The layout line 1 of a file names. What the header leaves out of the import (a column
-    // no learner field goes by, a repeated one, the export's fee balance) is said in notes. A
-    // header that names no FullName column only labels the template's order and is read so.
-    static LearnerFileLayout fromHeader(const QStringList &header, QStringList *notes);
+    // Whether a line is a header: most of its cells that are not empty are column names the
+    // import knows, wherever they stand. Class lists start with a serial number, a gender or a
+    // date of birth as often as with the admission number, so no one cell decides.
+    static bool isHeader(const QStringList &cells);
+    // The layout a header names. What the header leaves out of the import (a repeated column,
+    // the export's fee balance) is said in notes; a column no learner field goes by is added
+    // to unknown unless a column of its name is there already, so a file of two class lists
+    // names it once (unknownColumnsNote). A header that names no FullName column is read in
+    // the template's order when the columns it does name stand where the template has them;
+    // otherwise it cannot be read (readable() is false) and its file is refused: read any
+    // other way, its rows would be stored shifted.
+    static LearnerFileLayout fromHeader(const QStringList &header, QStringList *notes, QStringList *unknown);
+    static QString unknownColumnsNote(const QStringList &unknown);
+    bool readable() const { return m_readable; }
+    // The sentence a refused file ends with: the columns the import reads.
+    static QString columnsRead();
+    // The cells of a record's first line: a quote that ran the record on over later lines
+    // leaves the first line's cells as they were written, so a header or a learner can still
+    // be told from them.
+    static QStringList firstLineCells(const CsvRecord &record, QChar delimiter);
+
+    // Whether cells hold a learner under this layout: a name, not a code or a date, and an
+    // admission number that is empty (one is given) or holds a digit, as every school's does.
+    // A title above a header ("Grade 7 East - 2026"), a header the import does not know or a
+    // row read in another file's order holds none.
+    bool holdsLearner(const QStringList &cells) const;
 
     // The header's cell count, which every row must have; 0 for a file without a header.
     qsizetype width() const { return m_width; }
     // The field's cell of a row, empty when the file has no such column.
     QString cell(const QStringList &fields, LearnerColumn column) const;
     // Why a record cannot be read under this layout, or empty when it reads whole: a quote
-    // left open ran it and the rows after it into one cell, or its cells no longer stand
-    // under the header's columns (an unquoted comma in a name makes one cell two). rows is set
-    // to the rows it stands for. header tells line 1 when it is the header.
+    // ran it and the rows after it into one record (no cell of a learner file holds a line
+    // break), or its cells no longer stand under the header's columns or number more than the
+    // template's (an unquoted comma in a name makes one cell two). rows is set to the rows it
+    // stands for. header tells that the record's first line is a header.
     QString unreadableRow(const CsvRecord &record, bool header, int *rows) const;
     // The cell, or fallback when it is empty. The learner export wrote what was stored, so in
     // its file an empty cell stays empty and the learner comes back as it left.
@@ -55,6 +78,7 @@ public:
 private:
     std::array<qsizetype, kLearnerColumnCount> m_index;
     qsizetype m_width = 0;
+    bool m_readable = true;
     // Whether the file is the learner export, which guarded cells a spreadsheet would run as
     // formulas with an apostrophe: read back, they lose it again.
     bool m_exported = false;

@@ -414,6 +414,28 @@ bool StudentStore::exportKnecCandidatesCsv(const QString &series, const QString 
     return true;
 }
 
+namespace {
+
+// What a line of a learner file is, judged on the cells of its first line.
+enum class LearnerLine { Header, Learner, NoLearner };
+
+// The note for a line passed over as a title, naming it by what it says.
+QString titleNote(int row, const QStringList &cells) {
+    QStringList said;
+    for (const QString &cell : cells)
+        if (!cell.trimmed().isEmpty()) said << cell.trimmed();
+    QString text = said.join(QStringLiteral(", "));
+    constexpr qsizetype shown = 60;
+    if (text.size() > shown) {
+        const qsizetype cut = text.at(shown - 2).isHighSurrogate() ? shown - 2 : shown - 1;
+        text = text.left(cut) + QChar(0x2026);
+    }
+    return QStringLiteral("Row %1 (%2) holds no learner and stands above a header; it was passed over.")
+        .arg(QString::number(row), text);
+}
+
+} // namespace
+
 CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const ImportProgress &progress) {
     CsvImportResult result;
     QString refusal;
@@ -422,7 +444,79 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
         return result;
     }
     CsvText csv;
-    if (!readCsvForImport(csvText, &csv, &result.messages)) return result;
+    // What the reader noted (cells cut, characters removed) follows the refused rows.
+    QStringList readerNotes;
+    if (!readCsvForImport(csvText, &csv, &readerNotes)) {
+        result.messages = readerNotes;
+        return result;
+    }
+    const int total = int(csv.records.size());
+
+    // Every line is judged before anything is stored: a file whose rows could only be read in
+    // the wrong columns is refused whole, and a title is known for one before it is met.
+    QList<LearnerLine> kinds;
+    kinds.reserve(total);
+    // Whether a line leaves the admission number and name cells of its layout empty.
+    QList<bool> keysEmpty;
+    keysEmpty.reserve(total);
+    QHash<int, LearnerFileLayout> headers;
+    QStringList layoutNotes;
+    QStringList unknownColumns;
+    QString wholeRefusal;
+    {
+        LearnerFileLayout layout;
+        for (int i = 0; i < total; ++i) {
+            const CsvRecord &record = csv.records.at(i);
+            const QStringList cells = LearnerFileLayout::firstLineCells(record, csv.delimiter);
+            keysEmpty << (layout.cell(cells, LearnerColumn::AdmissionNo).trimmed().isEmpty() &&
+                          layout.cell(cells, LearnerColumn::FullName).trimmed().isEmpty());
+            if (!LearnerFileLayout::isHeader(cells)) {
+                kinds << (layout.holdsLearner(cells) ? LearnerLine::Learner : LearnerLine::NoLearner);
+                continue;
+            }
+            QStringList notes;
+            layout = LearnerFileLayout::fromHeader(cells, &notes, &unknownColumns);
+            if (!layout.readable() && wholeRefusal.isEmpty())
+                wholeRefusal =
+                    QStringLiteral("The header in row %1 names no FullName column and its columns do "
+                                   "not stand in the template's order, so nothing was imported. %2")
+                        .arg(QString::number(record.number), LearnerFileLayout::columnsRead());
+            for (const QString &note : std::as_const(notes))
+                if (!layoutNotes.contains(note)) layoutNotes << note;
+            headers.insert(i, layout);
+            kinds << LearnerLine::Header;
+        }
+    }
+    if (!unknownColumns.isEmpty()) layoutNotes << LearnerFileLayout::unknownColumnsNote(unknownColumns);
+    const qsizetype firstHeader = kinds.indexOf(LearnerLine::Header);
+    // Lines that hold no learner are titles when they stand above the first header, or just
+    // above a later one (the second of two class lists joined into one file) with nothing in
+    // the first list's admission number and name columns: a row of that list that lost its
+    // name is refused and counted, not passed over.
+    QList<bool> titles(total, false);
+    for (int i = total - 1, aboveHeader = 0; i >= 0; --i) {
+        if (kinds.at(i) == LearnerLine::Header)
+            aboveHeader = 1;
+        else if (kinds.at(i) == LearnerLine::Learner)
+            aboveHeader = 0;
+        else
+            titles[i] = i < firstHeader || (aboveHeader && keysEmpty.at(i));
+    }
+    // Without a header the cells are read in the template's order; a first line that holds no
+    // learner in that order says the file holds its columns in another.
+    if (wholeRefusal.isEmpty() && firstHeader < 0 && kinds.first() == LearnerLine::NoLearner)
+        wholeRefusal =
+            QStringLiteral("Row %1 is neither a header the import knows nor a learner's row, so "
+                           "nothing was imported. %2")
+                .arg(QString::number(csv.records.first().number), LearnerFileLayout::columnsRead());
+    if (!wholeRefusal.isEmpty()) {
+        result.messages << wholeRefusal << readerNotes;
+        for (int i = firstHeader < 0 ? 1 : 0; i < total; ++i)
+            if (kinds.at(i) != LearnerLine::Header && !titles.at(i)) ++result.skipped;
+        audit().append(QStringLiteral("STUDENTS_CSV_IMPORT"),
+                       QStringLiteral("Imported 0 learner(s), skipped %1").arg(result.skipped));
+        return result;
+    }
 
     QSet<QString> known;
     {
@@ -456,40 +550,48 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
     // are prepared once for the whole file.
     AuditedChangeRunner enrolments(m_db, audit(), kInsertStudent);
     std::optional<SqliteBulkCommits> bulk(std::in_place, m_db);
-    const int total = int(csv.records.size());
     LearnerFileLayout layout;
+    // Why the import ended early, the rows it refused, titles passed over, and the learners
+    // admitted outside every class, by grade and stream in the order first met.
+    QStringList ending;
+    QStringList refused;
+    QStringList passedOver;
+    QStringList outsideClasses;
+    QHash<QString, int> outsideCounts;
     for (int i = 0; i < total; ++i) {
         if (progress && i % kImportProgressEvery == 0 && !progress(i, total)) {
             result.cancelled = true;
-            result.messages.prepend(
-                QStringLiteral("Import cancelled at row %1 of %2; the %3 learner(s) imported "
-                               "before it were kept.")
-                    .arg(QString::number(csv.records.at(i).number), QString::number(total),
-                         QString::number(result.imported)));
+            ending << (QStringLiteral("Import cancelled at row %1 of %2; the %3 learner(s) imported "
+                                      "before it were kept.")
+                           .arg(QString::number(csv.records.at(i).number), QString::number(total),
+                                QString::number(result.imported)));
             break;
         }
         const CsvRecord &record = csv.records.at(i);
         const int row = record.number;
         const QStringList &fields = record.fields;
-        // A file that starts with a learner such as "ADM-0100" keeps that learner.
-        const bool header = row == 1 && isHeaderField(fields.first(), {"adm", "name", "student"});
+        const bool header = kinds.at(i) == LearnerLine::Header;
+        if (header) layout = headers.value(i);
+        // A title has the cells it has, not the header's; one a quote ran on is refused below.
+        const bool title = titles.at(i) && record.lines == 1 && !record.unclosedQuote;
         // Cells of such a row stand under other columns than their own, or hold the rows after
         // them: stored, they would make a learner of a gender, a date of birth or five rows.
         int rows = 0;
-        const QString unreadable = layout.unreadableRow(record, header, &rows);
+        const QString unreadable = title ? QString() : layout.unreadableRow(record, header, &rows);
         if (!unreadable.isEmpty()) {
             result.skipped += rows;
-            result.messages << unreadable;
+            refused << unreadable;
             continue;
         }
-        if (header) {
-            layout = LearnerFileLayout::fromHeader(fields, &result.messages);
+        if (header) continue;
+        if (title) {
+            passedOver << titleNote(row, fields);
             continue;
         }
         const QString name = layout.cell(fields, LearnerColumn::FullName).trimmed();
         if (name.isEmpty()) {
             ++result.skipped;
-            result.messages << QStringLiteral("Row %1: missing learner full name.").arg(row);
+            refused << QStringLiteral("Row %1: missing learner full name.").arg(row);
             continue;
         }
         // Invisible characters pasted along with a number would make a second learner of the
@@ -505,8 +607,8 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
         }
         if (known.contains(normalizedCode(admission))) {
             ++result.skipped;
-            result.messages << QStringLiteral("Row %1: duplicate Admission No %2 skipped.")
-                                   .arg(QString::number(row), admission);
+            refused << QStringLiteral("Row %1: duplicate Admission No %2 skipped.")
+                           .arg(QString::number(row), admission);
             continue;
         }
 
@@ -536,25 +638,33 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
             ++result.imported;
             // Batch invoicing, class lists and the closing go by class: a learner outside every
             // class would be left out of them without a word.
-            if (!classes.isEmpty() && !classes.contains(classKey(learner.grade_level, learner.stream)))
-                result.messages << QStringLiteral("Row %1 (%2): admitted, but %3 stream %4 is not a class "
-                                                  "of the school.")
-                                       .arg(QString::number(row), admission, learner.grade_level,
-                                            learner.stream);
+            const QString key = classKey(learner.grade_level, learner.stream);
+            if (!classes.isEmpty() && !classes.contains(key) && outsideCounts[key]++ == 0)
+                outsideClasses << key;
         } else if (fault) {
             // Every later row would wait out the same lock or meet the same full disk.
             result.stopped = true;
-            result.messages.prepend(
-                QStringLiteral("The database stopped the import at row %1 (%2): %3. The %4 "
-                               "learner(s) imported before it were kept.")
-                    .arg(QString::number(row), admission, error, QString::number(result.imported)));
+            ending << (QStringLiteral("The database stopped the import at row %1 (%2): %3. The %4 "
+                                      "learner(s) imported before it were kept.")
+                           .arg(QString::number(row), admission, error, QString::number(result.imported)));
             break;
         } else {
             ++result.skipped;
-            result.messages << QStringLiteral("Row %1 (%2): %3").arg(QString::number(row), admission, error);
+            refused << QStringLiteral("Row %1 (%2): %3").arg(QString::number(row), admission, error);
         }
     }
     if (progress && !result.cancelled && !result.stopped) progress(total, total);
+    // The rows refused come first: a school reads the top of the list, and a note for every
+    // learner of a class the school has not set up yet would hide them.
+    result.messages << ending << refused << layoutNotes << passedOver << readerNotes;
+    for (const QString &key : std::as_const(outsideClasses)) {
+        const QStringList gradeAndStream = key.split(QChar(u'\x1f'));
+        result.messages << QStringLiteral(
+                               "%1 learner(s) admitted to %2 stream %3, which is not a class of the "
+                               "school.")
+                               .arg(QString::number(outsideCounts.value(key)), gradeAndStream.value(0),
+                                    gradeAndStream.value(1));
+    }
 
     // The closing entry's commit folds the log the import left.
     bulk.reset();

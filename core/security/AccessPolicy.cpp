@@ -92,6 +92,10 @@ QString registrationRefusal() {
     return QStringLiteral("Only a principal or an administrator can register the school.");
 }
 
+QString schoolSetupRefusal() {
+    return QStringLiteral("Only a principal or an administrator can set up the school.");
+}
+
 QString timetableRefusal() {
     return QStringLiteral(
         "Only a principal or an administrator can generate the master timetable or rotate the duty roster.");

@@ -54,6 +54,8 @@ QString pageRefusal(const QString &role);
 bool isPrincipalOrAdmin(const QString &role);
 // What someone who is neither is told when they try to register the school.
 QString registrationRefusal();
+// What someone who is neither is told when they try to apply the school set-up wizard.
+QString schoolSetupRefusal();
 // What someone who is neither is told when they try to regenerate the timetable or rotate the
 // duty roster.
 QString timetableRefusal();

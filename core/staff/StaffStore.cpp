@@ -151,34 +151,73 @@ std::optional<int> StaffStore::countPayslips(int id, QString *error) const {
     return count.integer("n");
 }
 
+namespace {
+
+QString quotedNames(const QStringList &names) {
+    QStringList quoted;
+    for (const QString &name : names)
+        quoted.append(QStringLiteral("\"%1\"").arg(name));
+    return quoted.join(QStringLiteral(", "));
+}
+
+QString loginFateEntry(const StaffLoginFate &fate) {
+    QStringList parts;
+    if (!fate.switchedOff.isEmpty())
+        parts.append(
+            QStringLiteral("login %1 switched off").arg(fate.switchedOff.join(QStringLiteral(", "))));
+    if (!fate.keptAsHeads.isEmpty())
+        parts.append(
+            QStringLiteral("head's login %1 kept active").arg(fate.keptAsHeads.join(QStringLiteral(", "))));
+    return parts.isEmpty() ? QStringLiteral("no active login") : parts.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+QString StaffStore::loginFateText(const StaffLoginFate &fate) {
+    QStringList lines;
+    if (!fate.switchedOff.isEmpty())
+        lines.append(
+            QStringLiteral("Their login %1 will be switched off.").arg(quotedNames(fate.switchedOff)));
+    if (!fate.keptAsHeads.isEmpty())
+        lines.append(
+            QStringLiteral("The login %1 is a principal's or administrator's account and stays active. "
+                           "A head leaves by making another account a principal or administrator "
+                           "first (File → User Accounts…), then disabling this one there.")
+                .arg(quotedNames(fate.keptAsHeads)));
+    if (lines.isEmpty()) return QStringLiteral("They have no active login to switch off.");
+    return lines.join(QLatin1Char('\n'));
+}
+
 bool StaffStore::deleteStaff(int id, QString *error) {
     return changeMember(m_db, id, error, [&](const StaffRecord &record, bool found) {
-        if (found) {
-            const std::optional<int> payslips = countPayslips(id, error);
-            if (!payslips) return false;
-            if (*payslips > 0) return refuse(error, payslipsKeptText(record, *payslips));
-        }
-        // The logins are found through the binding, which reads the row: they go first.
-        if (found && !UserStore(m_db, m_actor).deactivateStaffLogin(record))
-            return refuse(error, QStringLiteral("The staff member's login could not be switched off."));
+        if (!found) return true;
+        const std::optional<int> payslips = countPayslips(id, error);
+        if (!payslips) return false;
+        if (*payslips > 0) return refuse(error, payslipsKeptText(record, *payslips));
+        StaffLoginFate fate;
+        if (!UserStore(m_db, m_actor).deactivateStaffLogin(record, &fate, error)) return false;
         SqlQuery remove(m_db, QStringLiteral("DELETE FROM staff WHERE id = ?"));
         remove.add(id);
-        return remove.exec(error);
+        if (!remove.exec(error)) return false;
+        return audit().append(QStringLiteral("STAFF_REMOVED"),
+                              QStringLiteral("Removed %1 (%2) from the staff registry; %3")
+                                  .arg(record.full_name, record.staff_no, loginFateEntry(fate)),
+                              error);
     });
 }
 
 bool StaffStore::markStaffLeft(int id, QString *error) {
     return changeMember(m_db, id, error, [&](const StaffRecord &record, bool found) {
         if (!found) return refuse(error, QStringLiteral("The staff member is no longer on the registry."));
-        if (!UserStore(m_db, m_actor).deactivateStaffLogin(record))
-            return refuse(error, QStringLiteral("The staff member's login could not be switched off."));
+        StaffLoginFate fate;
+        if (!UserStore(m_db, m_actor).deactivateStaffLogin(record, &fate, error)) return false;
         const QString status = QLatin1String(kStaffLeftStatus);
         SqlQuery mark(m_db, QStringLiteral("UPDATE staff SET status = ? WHERE id = ?"));
         mark.add(status).add(id);
         if (!mark.exec(error)) return false;
         return audit().append(QStringLiteral("STAFF_LEFT"),
-                              QStringLiteral("Marked %1 (%2) as %3; payslips kept, login switched off")
-                                  .arg(record.full_name, record.staff_no, status),
+                              QStringLiteral("Marked %1 (%2) as %3; payslips kept, %4")
+                                  .arg(record.full_name, record.staff_no, status, loginFateEntry(fate)),
                               error);
     });
 }

@@ -21,14 +21,17 @@ public:
     // sure the member has a login, made with the default staff password when there is none. The
     // login is best effort: the save stands whatever becomes of it.
     bool saveStaff(const StaffRecord &record, QString *error = nullptr, int *newId = nullptr);
-    // Removes the member and switches off their login. A member with payslips is refused
-    // (payslipsKeptText), whoever asks: the schema would take the payslips with the member.
+    // Removes the member and switches off their login (UserStore::staffLoginFate), with its
+    // audit entry. A member with payslips is refused (payslipsKeptText), whoever asks: the
+    // schema would take the payslips with the member.
     bool deleteStaff(int id, QString *error = nullptr);
     // How many payslips the member has; empty when the read failed.
     std::optional<int> countPayslips(int id, QString *error = nullptr) const;
     // Gives the member the leaver's status and switches off their login, with its audit entry,
     // in one transaction: their payslips stay.
     bool markStaffLeft(int id, QString *error = nullptr);
+    // What leaving does to the member's login, in words for the desk's boxes.
+    static QString loginFateText(const StaffLoginFate &fate);
     // Why a member with payslips is kept, in words for the desk.
     static QString payslipsKeptText(const StaffRecord &member, int payslips);
     // Ordered by staff number as text. The search looks in name, staff and registration

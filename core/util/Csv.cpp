@@ -139,11 +139,13 @@ CsvText readCsvText(const QString &input, CsvDelimiter choice) {
     // Whether the cell dropped more than blanks once it had filled its room.
     bool overflowed = false;
     QStringList cleanedColumns;
-    int number = 0;
-    // Where the record being read starts, and what a quote left open made of it.
+    // The lines that are not blank before the record being read.
+    int line = 0;
+    // Where the record being read starts, whether a quote carried it over a line break, and
+    // whether that quote was never closed.
     qsizetype recordStart = 0;
+    bool quotedBreak = false;
     bool unclosed = false;
-    int swallowed = 0;
     const auto endField = [&] {
         QString value = field.trimmed();
         if (capCharacters(value, kCsvMaxCellChars) || overflowed) cut = true;
@@ -178,10 +180,14 @@ CsvText readCsvText(const QString &input, CsvDelimiter choice) {
         field += text.mid(i, std::min(end - i, room));
         i = end - 1;
     };
-    const auto endRecord = [&] {
+    const auto endRecord = [&](qsizetype end) {
         endField();
         if (!isBlank(fields)) {
-            ++number;
+            const int number = line + 1;
+            const int lines =
+                quotedBreak ? std::max(nonBlankLines(text.mid(recordStart, end - recordStart), delimiter), 1)
+                            : 1;
+            line += lines;
             if (cut)
                 result.notes << QStringLiteral(
                                     "Row %1: a cell longer than %2 characters was cut to that length.")
@@ -191,8 +197,9 @@ CsvText readCsvText(const QString &input, CsvDelimiter choice) {
                 result.notes << QStringLiteral("Row %1: control characters were removed from column %2.")
                                     .arg(number)
                                     .arg(cleanedColumns.join(QStringLiteral(", ")));
-            result.records.append({number, fields, unclosed, swallowed});
+            result.records.append({number, fields, unclosed, unclosed ? lines - 1 : 0, lines});
         }
+        quotedBreak = false;
         fields.clear();
         cut = false;
         cleanedColumns.clear();
@@ -200,10 +207,13 @@ CsvText readCsvText(const QString &input, CsvDelimiter choice) {
     // NUL, escape and the other control characters would cut a name where it is stored or
     // drive a printer it is sent to; a tab, and a line break inside quotes, are the format's own.
     const auto keep = [&](QChar c) {
-        if (c.category() != QChar::Other_Control || c == u'\t' || (inQuotes && (c == u'\n' || c == u'\r')))
+        const bool lineBreak = c == u'\n' || c == u'\r';
+        if (c.category() != QChar::Other_Control || c == u'\t' || (inQuotes && lineBreak)) {
             append(c);
-        else
+            quotedBreak = quotedBreak || lineBreak;
+        } else {
             fieldCleaned = true;
+        }
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -225,8 +235,9 @@ CsvText readCsvText(const QString &input, CsvDelimiter choice) {
         } else if (c == delimiter) {
             endField();
         } else if (c == u'\n' || c == u'\r') {
+            const qsizetype end = i;
             if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-            endRecord();
+            endRecord(end);
             startRecord(i + 1);
             recordStart = i + 1;
         } else if (plain(c)) {
@@ -238,11 +249,10 @@ CsvText readCsvText(const QString &input, CsvDelimiter choice) {
     if (inQuotes) {
         result.notes << QStringLiteral("Row %1: a quote was never closed; the rest of the file was read as "
                                        "one cell.")
-                            .arg(number + 1);
+                            .arg(line + 1);
         unclosed = true;
-        swallowed = std::max(nonBlankLines(text.mid(recordStart), delimiter) - 1, 0);
     }
-    endRecord();
+    endRecord(text.size());
     return result;
 }
 
@@ -256,15 +266,25 @@ bool readsAsFormula(QStringView text) {
     return !text.isEmpty() && QStringView(u"=+-@").contains(text.front()) && !number.match(text).hasMatch();
 }
 
+// Whether a cell written for a spreadsheet gets the apostrophe: it reads as a formula once the
+// apostrophes it begins with, if any, are set aside. A value that already begins with one
+// ("'=x") gets another, so reading the file back takes off only the one the writer added.
+bool takesFormulaGuard(QStringView text) {
+    qsizetype lead = 0;
+    while (lead < text.size() && text[lead] == u'\'')
+        ++lead;
+    return readsAsFormula(text.mid(lead));
+}
+
 } // namespace
 
 QString withoutFormulaGuard(const QString &cell) {
-    if (cell.startsWith(QLatin1Char('\'')) && readsAsFormula(QStringView(cell).mid(1))) return cell.mid(1);
+    if (cell.startsWith(QLatin1Char('\'')) && takesFormulaGuard(cell)) return cell.mid(1);
     return cell;
 }
 
 QString csvQuote(const QString &text, CsvCells cells) {
-    const bool formula = cells == CsvCells::ForSpreadsheets && readsAsFormula(text);
+    const bool formula = cells == CsvCells::ForSpreadsheets && takesFormulaGuard(text);
     QString inner = formula ? QLatin1Char('\'') + text : text;
     inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + inner + QLatin1Char('"');

@@ -22,8 +22,10 @@ constexpr int kImportProgressEvery = 50;
 // The note an import gives for a text above kCsvImportMaxChars.
 QString csvTooLargeNote();
 
-// One record of a CSV text: its fields, trimmed, and its number counted over the records that
-// are not blank, which is how the import notes name rows.
+// One record of a CSV text: its fields, trimmed, and its number: the lines that are not blank
+// up to its first, which is how the import notes name rows. A record a quote carried across
+// line breaks takes the numbers of every line it holds, so the rows after it keep the numbers
+// a person counting the lines gives them.
 struct CsvRecord {
     int number = 0;
     QStringList fields;
@@ -32,6 +34,9 @@ struct CsvRecord {
     // records a reader would have met had the quote been closed.
     bool unclosedQuote = false;
     int swallowedLines = 0;
+    // The lines that are not blank the record was read from: more than one when a quote
+    // carried it over a line break.
+    int lines = 1;
 };
 
 // A CSV text read as spreadsheets write it: a quoted field may hold the delimiter, doubled
@@ -74,8 +79,8 @@ enum class CsvCells { AsTheyStand, ForSpreadsheets };
 // One CSV field, always quoted, inner quotes doubled.
 QString csvQuote(const QString &text, CsvCells cells = CsvCells::AsTheyStand);
 // A cell of a file written with CsvCells::ForSpreadsheets as it was before the apostrophe was
-// added: the apostrophe goes only where csvQuote would have put it, so "'=Sum" reads "=Sum" but
-// "'Neill" and "'-5" stay as they stand.
+// added: the apostrophe goes only where csvQuote would have put it, so "'=Sum" reads "=Sum" and
+// "''=Sum" (the value "'=Sum", guarded) reads "'=Sum", but "'Neill" and "'-5" stay as they stand.
 QString withoutFormulaGuard(const QString &cell);
 // A code as typed or scanned (an admission or receipt number) reduced to what compares:
 // without invisible format characters (zero-width spaces and joiners, byte-order marks),

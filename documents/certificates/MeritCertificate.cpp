@@ -51,7 +51,7 @@ void paintMeritCertificate(QPainter *painter, const QRectF &target, const Studen
                         true, false);
     p.setPen(documentColour(bronze));
     drawFittedText(&p, QRectF(100, 250, 1214, 24), documentAlign::centred,
-                   QStringLiteral("\"%1\"").arg(motto), 14, 10, true, true);
+                   mottoLine(motto, QStringLiteral("\"%1\"")), 14, 10, true, true);
 
     const QString ribbonText = title.toUpper();
     const qreal measured =

@@ -78,8 +78,8 @@ void paintEndOfTermCircular(QPainter *painter, const QRectF &target, const Stude
     drawFittedSerifText(&p, QRectF(160, 52, 780, 36), documentAlign::centred, schoolName.toUpper(), 26, 16,
                         true, false);
     p.setPen(documentColour(QLatin1StringView("#b45309")));
-    drawFittedText(&p, QRectF(160, 90, 780, 20), documentAlign::centred, QStringLiteral("\"%1\"").arg(motto),
-                   12, 9, true, true);
+    drawFittedText(&p, QRectF(160, 90, 780, 20), documentAlign::centred,
+                   mottoLine(motto, QStringLiteral("\"%1\"")), 12, 9, true, true);
     p.setPen(documentColour(documentPalette::contact));
     drawFittedText(&p, QRectF(160, 112, 780, 18), documentAlign::centred,
                    QStringLiteral("%1  \u2022  Tel: %2  \u2022  Email: %3  \u2022  NEMIS: %4")

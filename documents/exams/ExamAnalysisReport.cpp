@@ -88,7 +88,7 @@ void drawHeader(QPainter &p, const ExamAnalysisResult &a, const QString &schoolN
     drawFittedSerifText(&p, QRectF(154, 50, 580, 32), documentAlign::left, schoolName.toUpper(), 26, 16, true,
                         false);
     inked(p, {kBrown, 12, 9, true}, QRectF(154, 82, 580, 20), documentAlign::left,
-          QStringLiteral("Motto: \"%1\"").arg(motto), true);
+          mottoLine(motto, QStringLiteral("Motto: \"%1\"")), true);
     inked(p, {documentPalette::contact, 10, 8, true}, QRectF(154, 104, 580, 18), documentAlign::left,
           QStringLiteral("%1  |  Tel: %2  |  NEMIS: %3").arg(address, phone, nemis));
     inked(p, {documentPalette::contact, 10, 8, true}, QRectF(154, 122, 580, 18), documentAlign::left,

@@ -170,10 +170,12 @@ void paintExamPaper(QPainter *painter, const QRectF &target, const ExamPaper &pa
     p.setPen(documentColour(documentPalette::ink));
     drawFittedSerifText(&p, QRectF(146, 50, 560, 28), documentAlign::left, schoolName.toUpper(), 23, 14, true,
                         false);
-    const QString centreText =
-        centre.isEmpty() ? QString() : QStringLiteral("Center: %1  \u2022  ").arg(centre);
+    // Parts the school left empty leave no separator behind.
+    QStringList lineParts = {curriculum};
+    if (!centre.isEmpty()) lineParts << QStringLiteral("Center: %1").arg(centre);
+    if (!motto.trimmed().isEmpty()) lineParts << motto;
     inkedText(p, documentPalette::contact, QRectF(146, 78, 560, 18), documentAlign::left,
-              QStringLiteral("%1  \u2022  %2%3").arg(curriculum, centreText, motto), 9, 7, true);
+              lineParts.join(QStringLiteral("  \u2022  ")), 9, 7, true);
     inkedText(p, documentPalette::navy, QRectF(146, 98, 560, 24), documentAlign::left,
               QStringLiteral("%1 \u2014 %2 (%3)")
                   .arg(paper.title.toUpper(), paper.subject.toUpper(), paper.gradeLevel.toUpper()),

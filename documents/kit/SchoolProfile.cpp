@@ -16,6 +16,10 @@
 
 namespace quellora {
 
+QString mottoLine(const QString &motto, const QString &pattern) {
+    return motto.trimmed().isEmpty() ? QString() : pattern.arg(motto);
+}
+
 namespace {
 
 // What a stat of the logo file tells apart: a file replaced under the same name is read again.

@@ -15,6 +15,10 @@ namespace quellora {
 // The stored value of a setting, the empty text included; defaultValue when the key is absent.
 QString documentSetting(const QString &key, const QString &defaultValue = QString());
 
+// The motto put into pattern's %1 ("\"%1\"", "Motto: \"%1\""), or the empty text when the
+// school has none: a document never prints a pair of empty quotes under its lines.
+QString mottoLine(const QString &motto, const QString &pattern);
+
 // The largest file the logo may be: a logo is a few hundred kilobytes, and a path pointing at
 // a disk image or a video must not stall every document.
 inline constexpr qint64 kSchoolLogoMaxBytes = 16 * 1024 * 1024;

@@ -1,3 +1,4 @@
+#include "documents/kit/SchoolProfile.h"
 #include "documents/latex/LatexCompiler.h"
 #include "documents/latex/LatexSources.h"
 #include "documents/latex/LatexTemplate.h"
@@ -22,7 +23,7 @@ const QString kExamPaperTemplate =
 {\color{navy}\rule{\textwidth}{1.2mm}}\\[2mm]
 \begin{tabular}{p{122mm}r}
   {\LARGE \textbf{\color{navy}%1}} & \textbf{CODE: %2} \\
-  {\small \textit{\color{gold}Motto: ``%3''}} & {\small Time: %4} \\
+  {\small %3} & {\small Time: %4} \\
   {\textbf{\color{navy}%5 --- %6 (%7)}} & {\textbf{Max Marks: %8}} \\
 \end{tabular}\\[2mm]
 {\color{gold}\rule{\textwidth}{0.5mm}}\\[2mm]
@@ -80,7 +81,9 @@ QString exportExamLatex(const ExamPaper &paper, bool markingSchemeMode) {
         kExamPaperTemplate,
         {latex::escapedSetting(QStringLiteral("school_name"),
                                QStringLiteral("Registered School Institution")),
-         latexEscape(paper.paperCode), latex::escapedSetting(QStringLiteral("school_motto")),
+         latexEscape(paper.paperCode),
+         mottoLine(latex::escapedSetting(QStringLiteral("school_motto")),
+                   QStringLiteral("\\textit{\\color{gold}Motto: ``%1''}")),
          latexEscape(paper.duration), latexEscape(paper.title), latexEscape(paper.subject),
          latexEscape(paper.gradeLevel), QString::number(paper.totalMarks()),
          markingSchemeMode ? kSchemeBlock : kCandidateBlock, body, latexEscape(paper.examinerName)});

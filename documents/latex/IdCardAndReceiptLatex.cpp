@@ -1,5 +1,6 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "core/util/Clock.h"
+#include "documents/kit/SchoolProfile.h"
 #include "documents/latex/LatexCompiler.h"
 #include "documents/latex/LatexSources.h"
 #include "documents/latex/LatexTemplate.h"
@@ -37,7 +38,7 @@ const QString kIdCardTemplate =
     {\scriptsize \textbf{MODE:} %8}}
   \end{tabular}
   \vfill
-  \colorbox{navy}{\parbox{83.6mm}{\tiny\color{white}\textit{``%9''} \hfill \textbf{\color{gold}VALID: DEC %2}}}
+  \colorbox{navy}{\parbox{83.6mm}{\tiny\color{white}%9 \hfill \textbf{\color{gold}VALID: DEC %2}}}
 \end{minipage}}
 \hspace{4mm}
 \fcolorbox{navy}{white}{\begin{minipage}[t][54mm][t]{85.6mm}
@@ -88,7 +89,7 @@ QString buildIdCardLatex(const StudentRecord &learner) {
             latexEscape(learner.grade_level),
             latexEscape(learner.stream),
             latexEscape(learner.boarding_status),
-            escapedSetting(QStringLiteral("school_motto")),
+            mottoLine(escapedSetting(QStringLiteral("school_motto")), QStringLiteral("\\textit{``%1''}")),
             latexEscape(learner.guardian_name),
             latexEscape(learner.guardian_phone),
             escapedSetting(QStringLiteral("school_phone")),

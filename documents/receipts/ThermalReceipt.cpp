@@ -163,8 +163,7 @@ void paint80mmReceipt(QPainter &p, const QRectF &page, const FeeTransactionRecor
     p.setPen(secondary);
     text(p, QRectF(10, 482, 300, 16), kCentred, QStringLiteral("Cashier: ") + transaction.recorded_by, 9,
          false);
-    text(p, QRectF(10, 500, 300, 16), kCentred, QLatin1Char('"') + profile.motto + QLatin1Char('"'), 9,
-         false);
+    text(p, QRectF(10, 500, 300, 16), kCentred, mottoLine(profile.motto, QStringLiteral("\"%1\"")), 9, false);
     p.restore();
 }
 
@@ -218,7 +217,8 @@ QByteArray buildEscPosReceipt(const FeeTransactionRecord &transaction, const Stu
     out.centre();
     out.qrCode(payloadFor(transaction, learner, profile.currency, false));
     out.line(QString());
-    out.line(QLatin1Char('"') + profile.motto + QLatin1Char('"'));
+    if (const QString motto = mottoLine(profile.motto, QStringLiteral("\"%1\"")); !motto.isEmpty())
+        out.line(motto);
     out.line(QString());
     out.line(QString());
     out.command({0x1D, 0x56, 0x42, 0x00});

@@ -392,6 +392,11 @@ bool writeReportCardPdf(const StudentRecord &learner, const QList<AssessmentReco
                         const QString &term, const QString &academicYear, const QString &path, QString *error,
                         const QString &classTeacherRemarks, const QString &principalEndorsement,
                         const QString &nextTermOpening) {
+    // A card without a mark of its term would print a failing mean as the learner's result.
+    if (assessments.isEmpty()) {
+        if (error) *error = reportCardNoMarksRefusal(learner, term, academicYear);
+        return false;
+    }
     return writePdfPage(
         path, reportCardDocument(QStringLiteral("CBC Report Card - %1").arg(learner.full_name)),
         [&](QPainter &painter, const QRectF &page) {
@@ -411,6 +416,10 @@ bool writeReportCardsPdf(const ReportCardSource &source, int total, const QStrin
             int done = 0;
             for (QList<ReportCardData> stretch = source(); !stretch.isEmpty(); stretch = source()) {
                 for (const ReportCardData &card : std::as_const(stretch)) {
+                    if (card.assessments.isEmpty()) {
+                        if (error) *error = reportCardNoMarksRefusal(card.learner, term, academicYear);
+                        return false;
+                    }
                     if (done > 0 && !newPage()) return true;
                     paintReportCard(&painter, page, card.learner, card.assessments, term, academicYear,
                                     QString(), QString(), QString());

@@ -185,8 +185,8 @@ void paintFront(QPainter &p, const StudentRecord &learner, const SchoolOnCard &s
     fill(p, colour("#d97706"));
     p.drawRect(QRectF(0, 234, 428, 2.5));
     pen(p, "#cbd5e1");
-    drawFittedText(&p, QRectF(14, 238, 246, 28), kLeft, QStringLiteral("\"%1\"").arg(school.motto), 8, 6,
-                   false, true);
+    drawFittedText(&p, QRectF(14, 238, 246, 28), kLeft, mottoLine(school.motto, QStringLiteral("\"%1\"")), 8,
+                   6, false, true);
     pen(p, "#fbbf24");
     drawFittedText(&p, QRectF(264, 238, 150, 28), kRight,
                    QStringLiteral("VALID THRU: DEC %1").arg(school.academicYear), 9, 7, true, false);

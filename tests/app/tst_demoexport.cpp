@@ -32,6 +32,8 @@ const QStringList kReceipts = {QStringLiteral("Official_Fee_Receipt.pdf"),
                                QStringLiteral("Bursar_80mm_Thermal_Receipt.pdf"),
                                QStringLiteral("Bursar_Receipt_ESCPOS.bin")};
 const QString kTypesetCard = QStringLiteral("CBC_ReportCard_LaTeX_Typeset.pdf");
+const QStringList kReportCards = {QStringLiteral("CBC_ReportCard_Vector_1200DPI.pdf"),
+                                  QStringLiteral("CBC_ReportCard_LaTeX_Typeset.tex"), kTypesetCard};
 // The initialisation, then the drawer kick on pin 2.
 const QByteArray kEscPosStart = QByteArray::fromHex("1b401b700019fa");
 
@@ -172,7 +174,9 @@ private slots:
     // A registered school with learners of its own: its first learner's own newest payment is
     // the receipt's, although other payments' admission numbers and references contain the
     // learner's number; without one of their own the receipts are missing and the rest is
-    // written. The school gets none of the demonstration school's rows.
+    // written. The learner has no marks of Term 3, so no report card is written as a failing
+    // one: the cards are missing and the refusal names the learner and the term. The school gets
+    // none of the demonstration school's rows.
     void ownSchoolUsesItsFirstLearner_data() {
         QTest::addColumn<bool>("samplePays");
         QTest::newRow("first learner paid") << true;
@@ -190,7 +194,10 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, kPrinted + folder + u'\n');
         QCOMPARE(operationCounts(), before);
-        QCOMPARE(writtenFiles(folder), without(allFiles(), samplePays ? QStringList() : kReceipts));
+        QCOMPARE(writtenFiles(folder),
+                 without(allFiles(), (samplePays ? QStringList() : kReceipts) + kReportCards));
+        QVERIFY2(run.err.contains(QStringLiteral("(OWN-1) has no marks recorded for Term 3 ")),
+                 qPrintable(run.err));
 
         const Sample sample = readSample();
         QCOMPARE(sample.admissionNo, QStringLiteral("OWN-1"));

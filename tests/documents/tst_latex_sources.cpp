@@ -230,6 +230,7 @@ private slots:
         StudentRecord who = learner();
         const QString card = buildIdCardLatex(who);
         QCOMPARE(card.count(u'\n'), 40);
+        QVERIFY(!card.contains(u"``''"_s));
         QVERIFY(card.endsWith(u"\\end{minipage}}\n\\end{document}\n"_s));
         QCOMPARE(
             missingFrom(
@@ -240,7 +241,8 @@ private slots:
                  u"    {\\scriptsize \\textbf{UPI:} }\\\\\n"_s,
                  u"{\\scriptsize \\textbf{CLASS:} Grade 7 (JSS) (East)}"_s,
                  u"{\\scriptsize \\textbf{MODE:} Boarder}}"_s,
-                 u"\\textit{``''} \\hfill \\textbf{\\color{gold}VALID: DEC 2026}"_s,
+                 // No motto, no empty quotes.
+                 u"{\\tiny\\color{white} \\hfill \\textbf{\\color{gold}VALID: DEC 2026}"_s,
                  u"{\\scriptsize \\textbf{Emergency Tel:} +254 700 000 001}"_s,
                  u"\\hfill {\\scriptsize \\textbf{ID: ADM\\_001}}"_s,
                  u"{\\tiny Authorized Signatory (School Principal)}"_s}),

@@ -238,9 +238,58 @@ private slots:
         QVERIFY(text.contains(u"12 Subjects Evaluated"_s));
         QVERIFY(text.contains(u"Mean: 80.0% | Total Points: 84 / 96 | Grade: EE2"_s));
 
-        text = foldBlanks(PdfProbe(written(learnerOf(u"kenyan_cbc"_s), {}, dir, u"empty.pdf"_s)).text());
-        QVERIFY2(text.contains(u"0 Subjects Evaluated"_s), qPrintable(text));
-        QVERIFY(text.contains(u"Mean: 0.0% | Total Points: 0 / 0 | Grade: BE2"_s));
+        // No marks of the term: no card of "0 Subjects Evaluated" and a failing grade, but a
+        // refusal naming the learner and the term, and no file.
+        const QString empty = dir.filePath(u"empty.pdf"_s);
+        QString error;
+        QVERIFY(!writeReportCardPdf(learnerOf(u"kenyan_cbc"_s), {}, u"Term 1"_s, u"2027"_s, empty, &error));
+        QCOMPARE(error, u"Amina Hassan (ADM-2026-0007) has no marks recorded for Term 1 2027, so no report "
+                        "card is made for that term."_s);
+        QVERIFY(!QFileInfo::exists(empty));
+    }
+
+    // The one gate of every card: a term and year in which the learner has no marks is refused
+    // as such, whatever marks other terms and years hold; the batch leaves such learners out and
+    // names them, and the batch writer refuses a card without marks rather than print it.
+    void termWithoutMarksIsRefused() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int marked = addLearner(u"ADM-2026-0007"_s, u"Amina Hassan"_s, u"Grade 7 (JSS)"_s);
+        const int unmarked = addLearner(u"ADM-2026-0008"_s, u"Brian Otieno"_s, u"Grade 7 (JSS)"_s);
+        QVERIFY(marked > 0 && unmarked > 0);
+        QVERIFY(dbm->saveAssessment(
+            assessmentMark(marked, u"Mathematics"_s, 92, u"Term 1"_s, QString(), u"2026"_s)));
+        QVERIFY(dbm->setSetting(u"academic_year"_s, u"2027"_s));
+        for (const auto &[term, year, expected] :
+             {std::tuple{u"Term 1"_s, u"2026"_s, ReportCardRefusal::None},
+              std::tuple{u"Term 1"_s, u"2027"_s, ReportCardRefusal::NoMarks},
+              std::tuple{u"Term 2"_s, u"2026"_s, ReportCardRefusal::NoMarks}}) {
+            ReportCardRefusal refusal = ReportCardRefusal::NoLearner;
+            const ReportCardData card = dbm->reportCards().fetchReportCard(marked, term, year, &refusal);
+            QCOMPARE(refusal, expected);
+            QCOMPARE(card.assessments.isEmpty(), expected != ReportCardRefusal::None);
+        }
+
+        int refused = -1;
+        QList<StudentRecord> withoutMarks;
+        const QList<StudentRecord> learners = {dbm->fetchStudentById(marked),
+                                               dbm->fetchStudentById(unmarked)};
+        const QList<ReportCardData> cards =
+            dbm->reportCards().fetchReportCards(learners, u"Term 1"_s, u"2026"_s, &refused, &withoutMarks);
+        QCOMPARE(cards.size(), 1);
+        QCOMPARE(cards.first().learner.id, marked);
+        QCOMPARE(refused, 1);
+        QCOMPARE(withoutMarks.size(), 1);
+        QCOMPARE(withoutMarks.first().id, unmarked);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"batch.pdf"_s);
+        QList<ReportCardData> given = {cards.first(), {learners.at(1), {}}};
+        QString error;
+        QVERIFY(!writeReportCardsPdf([&given] { return std::exchange(given, {}); }, 2, u"Term 1"_s, u"2026"_s,
+                                     path, &error));
+        QCOMPARE(error, u"Brian Otieno (ADM-2026-0008) has no marks recorded for Term 1 2026, so no report "
+                        "card is made for that term."_s);
+        QVERIFY(!QFileInfo::exists(path));
     }
 
     void competencyLevels_data() {
@@ -295,7 +344,7 @@ private slots:
         QVERIFY(text.contains(u"Curriculum Standard: "_s));
 
         QVERIFY(DatabaseManager::instance()->setSetting(u"nemis_code"_s, u"KE-0042"_s));
-        text = foldBlanks(PdfProbe(written(learner, {}, dir, u"coded.pdf"_s)).text());
+        text = foldBlanks(PdfProbe(written(learner, {mark(u"Chemistry"_s, 66)}, dir, u"coded.pdf"_s)).text());
         QVERIFY2(text.contains(u"Reg / Center Code: KE-0042 | "_s), qPrintable(text));
     }
 
@@ -347,7 +396,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(u"gone/card.pdf"_s);
         QString error;
-        QVERIFY(!writeReportCardPdf(learnerOf(u"kenyan_cbc"_s), {}, u"Term 1"_s, u"2026"_s, path, &error));
+        QVERIFY(!writeReportCardPdf(learnerOf(u"kenyan_cbc"_s), {mark(u"Mathematics"_s, 60)}, u"Term 1"_s,
+                                    u"2026"_s, path, &error));
         QCOMPARE(error, u"Unable to open PDF file for writing: %1"_s.arg(path));
         QVERIFY(!QFileInfo::exists(path));
     }

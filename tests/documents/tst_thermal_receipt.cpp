@@ -1,13 +1,20 @@
 // The counter receipt on an 80 mm roll: the ESC/POS stream byte for byte, and its PDF copy
-// read back as a person checking it would.
+// read back as a person checking it would; and every document that prints the school's motto,
+// for a school without one.
 
 #include "core/curriculum/LocalizationManager.h"
+#include "documents/certificates/MeritCertificate.h"
+#include "documents/circulars/EndOfTermCircular.h"
+#include "documents/exams/ExamAnalysisReport.h"
+#include "documents/exams/ExamPaperDocument.h"
 #include "documents/receipts/ThermalReceipt.h"
+#include "documents/reportcards/StudentIdCards.h"
 #include "support/DocumentTestCase.h"
 #include "support/PdfProbe.h"
 #include "support/ReceiptSamples.h"
 
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace quellora;
@@ -102,7 +109,8 @@ private slots:
     }
 
     // Nothing stored: the heading's default, a lone line feed for the address, "Tel: " alone,
-    // and an empty motto between its quotes. The type is not read: an invoice prints the same.
+    // and no motto line (never a pair of empty quotes). The type is not read: an invoice prints
+    // the same.
     void streamWithoutProfile() {
         FeeTransactionRecord invoice = samplePayment();
         invoice.tx_type = u"INVOICE"_s;
@@ -112,7 +120,8 @@ private slots:
                                    kRule + hex("1B 45 01") + textLine("OFFICIAL BURSAR THERMAL RECEIPT");
         QCOMPARE(stream.left(heading.size()).toHex(' '), heading.toHex(' '));
         QVERIFY(stream.contains(textLine("AMOUNT PAID: KES 15000.40")));
-        QVERIFY(stream.endsWith(hex("1D 28 6B 03 00 31 51 30 0A 22 22 0A 0A 0A 1D 56 42 00")));
+        QVERIFY(stream.endsWith(hex("1D 28 6B 03 00 31 51 30 0A 0A 0A 1D 56 42 00")));
+        QVERIFY(!stream.contains("\"\""));
     }
 
     // Control bytes in record text (a drawer kick, a paper cut, a reset) never reach the printer
@@ -236,6 +245,49 @@ private slots:
 
         QCOMPARE(PdfProbe::codes(pdf.render(1, 600)),
                  QStringList{u"QR-Code:QUELLORA|RECEIPT|RCT-2026-0007|ADM-2026-014|KES-15000.40"_s});
+    }
+
+    // A school without a motto: no document that prints the motto prints a pair of empty quotes
+    // or a "Motto:" label in its place.
+    void noMottoNoEmptyQuotes_data() {
+        QTest::addColumn<QString>("document");
+        for (const char *name : {"80 mm receipt", "merit certificate", "circular", "identity card",
+                                 "exam analysis", "exam paper"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void noMottoNoEmptyQuotes() {
+        QFETCH(QString, document);
+        QVERIFY(DatabaseManager::instance()->setSetting(u"school_motto"_s, u"  "_s));
+        const StudentRecord learner = sampleLearner();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"doc.pdf"_s);
+        ExamPaper paper;
+        paper.title = u"End Term"_s;
+        paper.subject = u"Mathematics"_s;
+        paper.gradeLevel = u"Grade 7"_s;
+        ExamAnalysisResult analysis;
+        analysis.term = u"Term 1"_s;
+        analysis.academicYear = u"2026"_s;
+        bool written = false;
+        if (document == u"80 mm receipt"_s)
+            written = write80mmReceiptPdf(samplePayment(), learner, path);
+        else if (document == u"merit certificate"_s)
+            written = writeCertificatePdf(learner, u"Merit"_s, u"For effort."_s, path);
+        else if (document == u"circular"_s)
+            written = writeCircularPdf(learner, u"Term 1"_s, u"2026"_s, QString(), QString(), QString(),
+                                       QString(), path);
+        else if (document == u"identity card"_s)
+            written = writeIdCardsPdf({learner}, true, path);
+        else if (document == u"exam analysis"_s)
+            written = exportExamAnalysisPdf(analysis, path);
+        else
+            written = exportExamPaperPdf(paper, false, path);
+        QVERIFY(written);
+        const QString text = PdfProbe(path).text();
+        QVERIFY2(!text.isEmpty(), qPrintable(document));
+        // Quotes with nothing but blanks between them, however the text is laid out.
+        QVERIFY2(!text.contains(QRegularExpression(u"[\"\u201c]\\s*[\"\u201d]"_s)), qPrintable(text));
+        QVERIFY2(!text.contains(u"Motto:"_s), qPrintable(text));
     }
 
     void pdfCopyInAMissingFolderFails() {

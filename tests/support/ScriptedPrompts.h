@@ -24,6 +24,8 @@ public:
         QString text;
         // How the box would have read the text: record text must never be read as markup.
         Qt::TextFormat format = Qt::PlainText;
+        // The text the person could open under the message, if it had one.
+        QString details;
     };
 
     ScriptedPrompts() { Prompts::install(this); }
@@ -45,17 +47,21 @@ public:
     int cancelProgressAt = -1;
 
     void information(QWidget *, const QString &title, const QString &text, Qt::TextFormat format) override {
-        messages.append({QStringLiteral("information"), title, text, format});
+        messages.append({QStringLiteral("information"), title, text, format, QString()});
     }
     void warning(QWidget *, const QString &title, const QString &text, Qt::TextFormat format) override {
-        messages.append({QStringLiteral("warning"), title, text, format});
+        messages.append({QStringLiteral("warning"), title, text, format, QString()});
     }
     void critical(QWidget *, const QString &title, const QString &text, Qt::TextFormat format) override {
-        messages.append({QStringLiteral("critical"), title, text, format});
+        messages.append({QStringLiteral("critical"), title, text, format, QString()});
     }
     bool question(QWidget *, const QString &title, const QString &text, Qt::TextFormat format) override {
-        messages.append({QStringLiteral("question"), title, text, format});
+        messages.append({QStringLiteral("question"), title, text, format, QString()});
         return answers.isEmpty() ? false : answers.dequeue();
+    }
+    void informationWithDetails(QWidget *, const QString &title, const QString &text,
+                                const QString &details) override {
+        messages.append({QStringLiteral("information"), title, text, Qt::PlainText, details});
     }
     QString openFileName(QWidget *, const QString &, const QString &, const QString &) override {
         return nextFile();

@@ -111,7 +111,8 @@ std::map<QString, Writer> writers() {
         [=](const QString &path, QString *) { return write80mmReceiptPdf(payment, learner, path); });
     pdf(u"report card"_s, u"Unable to open PDF file for writing: %1"_s,
         [=](const QString &path, QString *error) {
-            return writeReportCardPdf(learner, {}, u"Term 1"_s, u"2026"_s, path, error);
+            return writeReportCardPdf(learner, {assessmentMark(0, u"Mathematics"_s, 60, u"Term 1"_s)},
+                                      u"Term 1"_s, u"2026"_s, path, error);
         });
     pdf(u"report cards of a class"_s, u"Unable to open PDF file for writing: %1"_s,
         [=](const QString &path, QString *error) {
@@ -121,6 +122,7 @@ std::map<QString, Writer> writers() {
                 handed = true;
                 ReportCardData card;
                 card.learner = learner;
+                card.assessments = {assessmentMark(0, u"Mathematics"_s, 60, u"Term 1"_s)};
                 return {card};
             };
             return writeReportCardsPdf(source, 1, u"Term 1"_s, u"2026"_s, path, error);
@@ -210,6 +212,14 @@ std::map<QString, Writer> writers() {
              StudioOutputRequest request;
              request.templateIndex = CircularTemplate;
              request.latexSource = u"\\documentclass{article}"_s;
+             // The template tab holds the first learner's card of the studio's term: it has a mark.
+             DatabaseManager *dbm = DatabaseManager::instance();
+             const QList<StudentRecord> learners =
+                 dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString());
+             if (!learners.isEmpty())
+                 dbm->saveAssessment(assessmentMark(learners.first().id, u"Mathematics"_s, 60,
+                                                    request.texts.term, QString(),
+                                                    request.texts.academicYear));
              saveStudioLatexSource(&parent, request);
          });
     all[u"candidate registration"_s] = {

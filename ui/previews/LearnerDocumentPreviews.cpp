@@ -8,6 +8,7 @@
 #include "documents/reportcards/ReportCard.h"
 #include "documents/reportcards/StudentIdCards.h"
 #include "ui/previews/DocumentPreview.h"
+#include "ui/widgets/Prompts.h"
 
 #include <QPainter>
 
@@ -87,6 +88,12 @@ void previewReportCard(QWidget *parent, const StudentRecord &learner,
                        const QList<AssessmentRecord> &assessments, const QString &term,
                        const QString &academicYear, const QString &classTeacherRemarks,
                        const QString &principalEndorsement, const QString &nextTermOpening) {
+    // A card without a mark of its term would show a failing mean as the learner's result.
+    if (assessments.isEmpty()) {
+        Prompts::instance()->warning(parent, reportCardNoMarksTitle(),
+                                     reportCardNoMarksRefusal(learner, term, academicYear));
+        return;
+    }
     previewLearnerPage(parent, QStringLiteral("CBC Report Card"), learner, PageOrientation::Portrait,
                        QSize(980, 780), [&](QPainter &painter, const QRectF &page) {
                            paintReportCard(&painter, page, learner, assessments, term, academicYear,

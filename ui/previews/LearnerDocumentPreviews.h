@@ -31,6 +31,7 @@ void previewCircular(QWidget *parent, const StudentRecord &learner, const QStrin
                      const QString &academicYear, const QString &closingDate, const QString &reopeningDate,
                      const QString &guidance, const QString &nextTermFees);
 
+// A learner with no marks of the term and year is told so and shown no card.
 void previewReportCard(QWidget *parent, const StudentRecord &learner,
                        const QList<AssessmentRecord> &assessments, const QString &term,
                        const QString &academicYear, const QString &classTeacherRemarks = QString(),

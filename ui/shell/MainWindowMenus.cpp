@@ -223,14 +223,22 @@ void MainWindow::onPunchProcessed(const BiometricPunchLogRecord &record) {
 
 void MainWindow::applyRolePermissions() {
     const UserRecord user = DatabaseManager::instance()->currentUser();
+    // After a restore that signs nobody in, nobody is shown as signed in, never a head.
+    const bool signedIn = !user.username.trimmed().isEmpty();
+    const QString nobody = QStringLiteral("Not signed in");
     if (avatarLabel) avatarLabel->setText(avatarInitials(user.fullName));
-    if (profileNameLabel) profileNameLabel->setText(user.fullName.isEmpty() ? user.username : user.fullName);
+    if (profileNameLabel)
+        profileNameLabel->setText(!signedIn                 ? nobody
+                                  : user.fullName.isEmpty() ? user.username
+                                                            : user.fullName);
     if (profileRoleLabel) profileRoleLabel->setText(user.role);
     if (brandSubtitleLabel)
-        brandSubtitleLabel->setText(user.role.isEmpty() ? QStringLiteral("Principal / Administrator")
-                                                        : user.role);
+        brandSubtitleLabel->setText(!signedIn             ? nobody
+                                    : user.role.isEmpty() ? QStringLiteral("Principal / Administrator")
+                                                          : user.role);
     setStatusText(sessionLabel, QStringLiteral("  Signed in: %1  |  Portal: %2")
-                                    .arg(nameWithRole(user), SchoolLanServer::instance()->portalUrl()));
+                                    .arg(signedIn ? nameWithRole(user) : QStringLiteral("nobody"),
+                                         SchoolLanServer::instance()->portalUrl()));
 
     const bool mayEnrol = canEnrol(user.role);
     if (newStudentButton) newStudentButton->setVisible(mayEnrol);

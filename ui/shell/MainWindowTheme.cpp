@@ -3,6 +3,7 @@
 
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/security/AccessPolicy.h"
 #include "ui/pages/Page.h"
 #include "ui/pages/settings/InstitutionalSetupWizard.h"
 #include "ui/shell/MainWindow.h"
@@ -170,8 +171,11 @@ void MainWindow::openInstitutionalSetupWizard() {
 }
 
 void MainWindow::checkFirstRun() {
-    if (DatabaseManager::instance()->getSetting(QStringLiteral("setup_completed"), QStringLiteral("0")) !=
-        QLatin1String("1"))
+    DatabaseManager *dm = DatabaseManager::instance();
+    // The set-up is a head's: anyone else works on the school as it stands, and a head finds
+    // the wizard again when they sign in.
+    if (!AccessPolicy::isPrincipalOrAdmin(dm->currentUser().role)) return;
+    if (dm->getSetting(QStringLiteral("setup_completed"), QStringLiteral("0")) != QLatin1String("1"))
         openInstitutionalSetupWizard();
 }
 

@@ -43,10 +43,12 @@ void drawFieldText(QPainter *painter, const QRect &area, const QString &text, co
 
 FieldCellDelegate::FieldCellDelegate(QWidget *view) : RecordCellDelegate(view), m_view(view) {}
 
-void FieldCellDelegate::addChoiceColumn(int column, const QStringList &choices, const QString &editorName) {
+void FieldCellDelegate::addChoiceColumn(int column, const QStringList &choices, const QString &editorName,
+                                        const QString &unchosen) {
     auto *look = new QComboBox(m_view);
     // Holding every choice, the look's size hint is that of the widest one.
     look->addItems(choices);
+    if (!unchosen.isEmpty()) look->addItem(unchosen);
     look->hide();
     m_fields.insert(column, Field{Kind::Choice, editorName, choices, 0, 0, look});
 }
@@ -327,8 +329,10 @@ void FieldCellDelegate::destroyEditor(QWidget *editor, const QModelIndex &index)
 void FieldCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const {
     const QVariant value = index.data(Qt::EditRole);
     if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+        // A cell holding none of the choices (a register row nobody has taken yet) opens with
+        // none chosen, so that choosing the first one is a choice too.
         const int at = combo->findText(value.toString());
-        if (at >= 0 && at != combo->currentIndex()) {
+        if (at != combo->currentIndex()) {
             const QSignalBlocker quiet(combo);
             combo->setCurrentIndex(at);
         }

@@ -33,7 +33,9 @@ public:
     explicit FieldCellDelegate(QWidget *view);
 
     // One of choices, as a combo box; the model's edit role is the text chosen.
-    void addChoiceColumn(int column, const QStringList &choices, const QString &editorName = QString());
+    // unchosen: what a cell holding none of the choices shows, counted in the column's width.
+    void addChoiceColumn(int column, const QStringList &choices, const QString &editorName = QString(),
+                         const QString &unchosen = QString());
     // Free text, as a line field; the model's edit role is the text.
     void addLineColumn(int column, const QString &editorName = QString());
     // An amount with two decimals from minimum to maximum, as a spin box; the model's edit role is

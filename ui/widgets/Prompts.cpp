@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QTextEdit>
 
 #include <memory>
 
@@ -75,6 +76,19 @@ bool DesktopPrompts::question(QWidget *parent, const QString &title, const QStri
                               Qt::TextFormat format) {
     return showBox(parent, QMessageBox::Question, title, text, format, QMessageBox::Yes | QMessageBox::No,
                    QMessageBox::No) == QMessageBox::Yes;
+}
+
+void DesktopPrompts::informationWithDetails(QWidget *parent, const QString &title, const QString &text,
+                                            const QString &details) {
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDetailedText(details);
+    // Qt's details area shows three lines; a list of notes is read a dozen at a time.
+    if (auto *area = box.findChild<QTextEdit *>()) {
+        area->setMinimumWidth(area->fontMetrics().averageCharWidth() * 64);
+        area->setFixedHeight(area->fontMetrics().lineSpacing() * 12);
+    }
+    box.exec();
 }
 
 QString DesktopPrompts::openFileName(QWidget *parent, const QString &title, const QString &folder,

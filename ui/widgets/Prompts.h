@@ -42,6 +42,10 @@ public:
     // A Yes/No question; true for Yes.
     virtual bool question(QWidget *parent, const QString &title, const QString &text,
                           Qt::TextFormat format = Qt::PlainText) = 0;
+    // A message with a longer plain text the person can open under it and copy: the whole
+    // list of an import's notes, of which the message shows the first few.
+    virtual void informationWithDetails(QWidget *parent, const QString &title, const QString &text,
+                                        const QString &details) = 0;
 
     // Empty when the chooser was cancelled.
     virtual QString openFileName(QWidget *parent, const QString &title, const QString &folder,
@@ -76,6 +80,8 @@ public:
     void warning(QWidget *parent, const QString &title, const QString &text, Qt::TextFormat format) override;
     void critical(QWidget *parent, const QString &title, const QString &text, Qt::TextFormat format) override;
     bool question(QWidget *parent, const QString &title, const QString &text, Qt::TextFormat format) override;
+    void informationWithDetails(QWidget *parent, const QString &title, const QString &text,
+                                const QString &details) override;
     QString openFileName(QWidget *parent, const QString &title, const QString &folder,
                          const QString &filter) override;
     QString saveFileName(QWidget *parent, const QString &title, const QString &suggested,

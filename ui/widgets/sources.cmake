@@ -12,6 +12,8 @@ target_sources(quellora_ui PRIVATE
     widgets/FieldCells.h
     widgets/FieldCells.cpp
     widgets/FormGuards.h
+    widgets/ImportNotes.h
+    widgets/ImportNotes.cpp
     widgets/FormGuards.cpp
     widgets/LearnerChoiceBox.h
     widgets/LearnerChoiceBox.cpp

@@ -69,10 +69,12 @@ private slots:
             1);
 
         QCOMPARE(registerRows(dbm->fetchAttendanceRegister(u"Grade 4"_s, u"2026-03-02"_s)),
-                 (QStringList{u"A-1 2026-03-02 Present"_s, u"B-2 2026-03-02 Late bus"_s}));
+                 (QStringList{u"A-1 2026-03-02"_s, u"B-2 2026-03-02 Late bus"_s}));
+        // Nothing stored is not yet taken, never present.
+        const QList<AttendanceRecord> day = dbm->fetchAttendanceRegister(u"Grade 4"_s, u"2026-03-02"_s);
+        QVERIFY(!day.at(0).taken && day.at(1).taken);
         QCOMPARE(registerRows(dbm->fetchAttendanceRegister(u"All Grades"_s, u"2026-03-01"_s)),
-                 (QStringList{u"A-1 2026-03-01 Present"_s, u"B-2 2026-03-01 Present"_s,
-                              u"C-3 2026-03-01 Present"_s}));
+                 (QStringList{u"A-1 2026-03-01"_s, u"B-2 2026-03-01"_s, u"C-3 2026-03-01"_s}));
         QVERIFY(dbm->fetchAttendanceRegister(u"all grades"_s, u"2026-03-01"_s).isEmpty());
 
         AttendanceRecord entry;
@@ -106,7 +108,7 @@ private slots:
             &error));
         QVERIFY2(error.contains(u"FOREIGN KEY"_s, Qt::CaseInsensitive), qPrintable(error));
         QCOMPARE(registerRows(dbm->fetchAttendanceRegister(u"All Grades"_s, u"2026-03-02"_s)),
-                 (QStringList{u"A 2026-03-02 Present"_s, u"B 2026-03-02 Present"_s}));
+                 (QStringList{u"A 2026-03-02 Present"_s, u"B 2026-03-02"_s}));
         QCOMPARE(countTableRows(scratch.db(), u"attendance"_s), 1);
         QCOMPARE(auditCount(u"ATTENDANCE_SAVE"_s), 0);
 

@@ -6,8 +6,12 @@
 #include "core/util/Clock.h"
 #include "core/util/Csv.h"
 
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -98,9 +102,9 @@ private slots:
         QTest::newRow("generated numbers pass over taken ones")
             << QStringList{u"ADM-0001"_s, u"ADM-0003"_s} << u",Ann\n,Ben\n"_s << 2 << 0 << none
             << QStringList{u"ADM-0004|Ann"_s, u"ADM-0005|Ben"_s};
-        QTest::newRow("header on line two is a learner")
-            << none << u"A1,Ann\nAdmissionNo,FullName\n"_s << 2 << 0 << none
-            << QStringList{u"A1|Ann"_s, u"AdmissionNo|FullName"_s};
+        QTest::newRow("a header on line two is a header again")
+            << none << u"A1,Ann\nAdmissionNo,FullName\nA2,Baraka\n"_s << 2 << 0 << none
+            << QStringList{u"A1|Ann"_s, u"A2|Baraka"_s};
         QTest::newRow("hostile names stored literally")
             << none << u"X0,Plain\nX1,'; DROP TABLE students;--\nX2,\"<b>%_\"\"</b>\"\n"_s << 3 << 0 << none
             << QStringList{u"X0|Plain"_s, u"X1|'; DROP TABLE students;--"_s, u"X2|<b>%_\"</b>"_s};
@@ -117,9 +121,11 @@ private slots:
             << QStringList{u"A1|Otieno\tAmani"_s, u"A2|Baraka"_s};
         QTest::newRow("leading blank line") << none << u"\n\nA1;Amina\nA2;Baraka\n"_s << 2 << 0 << none
                                             << QStringList{u"A1|Amina"_s, u"A2|Baraka"_s};
-        QTest::newRow("quoted line break stays in the name")
-            << none << u"A1,\"Amina\nWanjiru\",Female,2014-01-01\nA2,Baraka\n"_s << 2 << 0 << none
-            << QStringList{u"A1|Amina\nWanjiru"_s, u"A2|Baraka"_s};
+        // No cell of a class list holds a line break: the quote carried the record over lines.
+        QTest::newRow("a quoted line break refuses the lines it took")
+            << none << u"A1,\"Amina\nWanjiru\",Female,2014-01-01\nA2,Baraka\n"_s << 1 << 2
+            << QStringList{u"Rows 1 to 2: a quote in row 1 ran them into one record; none was imported."_s}
+            << QStringList{u"A2|Baraka"_s};
         QTest::newRow("zero-width space makes no second learner")
             << QStringList{u"ADM-0001"_s} << u"ADM-\u200B0001,Copy\n\u200BADM-0002\u200D,New\n"_s << 1 << 1
             << QStringList{u"Row 1: duplicate Admission No ADM-0001 skipped."_s}
@@ -194,25 +200,25 @@ private slots:
                    u"ADM-03,\"Kamau Peter,Male,2012-03-04,UPI-03,Grade 8 (JSS),East,,Day,Jane,0711\n"_s +
                    row(4) + row(5) + u"\n,,,\n"_s + row(6) + row(7) + row(8)
             << 1 << 6
-            << QStringList{u"Row 3: a quote was never closed; the rest of the file was read as one cell."_s,
-                           u"Rows 3 to 8: a quote left open in row 3 ran them into one cell; none was imported."_s}
+            << QStringList{u"Rows 3 to 8: a quote left open in row 3 ran them into one cell; none was imported."_s,
+                           u"Row 3: a quote was never closed; the rest of the file was read as one cell."_s}
             << QStringList{stored(1)};
         QTest::newRow("a quote left open in the last cell of a file without a header")
             << row(1) + u"ADM-02,Amina,Female,2012-01-02,UPI-02,Grade 8 (JSS),West,,Day,Guardian,\"0711\n"_s +
                    row(3)
             << 1 << 2
-            << QStringList{u"Row 2: a quote was never closed; the rest of the file was read as one cell."_s,
-                           u"Rows 2 to 3: a quote left open in row 2 ran them into one cell; none was imported."_s}
+            << QStringList{u"Rows 2 to 3: a quote left open in row 2 ran them into one cell; none was imported."_s,
+                           u"Row 2: a quote was never closed; the rest of the file was read as one cell."_s}
             << QStringList{stored(1)};
         QTest::newRow("a quote left open in the last row")
             << header + row(1) + u"ADM-02,\"Amina\n"_s << 1 << 1
-            << QStringList{u"Row 3: a quote was never closed; the rest of the file was read as one cell."_s,
-                           u"Row 3: a quote was never closed; the row was not imported."_s}
+            << QStringList{u"Row 3: a quote was never closed; the row was not imported."_s,
+                           u"Row 3: a quote was never closed; the rest of the file was read as one cell."_s}
             << QStringList{stored(1)};
         QTest::newRow("a quote left open in the header")
             << u"AdmissionNo,\"FullName,Gender\n"_s + row(1) + row(2) << 0 << 2
-            << QStringList{u"Row 1: a quote was never closed; the rest of the file was read as one cell."_s,
-                           u"Rows 2 to 3: a quote left open in row 1 ran them into one cell; none was imported."_s}
+            << QStringList{u"Rows 2 to 3: a quote left open in row 1 ran them into one cell; none was imported."_s,
+                           u"Row 1: a quote was never closed; the rest of the file was read as one cell."_s}
             << QStringList{};
         QTest::newRow("columns in another order, read by their names")
             << u"full name;Gender;Admission No;guardian_phone;STREAM;GradeLevel;DOB;NEMIS UPI;"
@@ -235,25 +241,137 @@ private slots:
         QTest::newRow("apostrophes of a file the export did not write stand")
             << u"AdmissionNo,FullName,GradeLevel,Stream\nADM-9,'=Otieno,Grade 8 (JSS),West\n"_s << 1 << 0
             << QStringList{} << QStringList{u"ADM-9|'=Otieno|Female|||Grade 8 (JSS)|West||Day||"_s};
-        QTest::newRow("a header naming no FullName labels the template's order")
-            << u"Adm No,Learner,Sex\nADM-9,Baraka,Male\n"_s << 1 << 0
+        QTest::newRow("a header naming no FullName in the template's order is read in it")
+            << u"AdmissionNo,Name,Gender\nADM-9,Baraka,Male\n"_s << 1 << 0
             << QStringList{u"The header names no FullName column, so the columns were read in the template's "
                            "order: AdmissionNo, FullName, Gender, DOB, NEMIS_UPI, GradeLevel, Stream, "
                            "Pathway, "
                            "BoardingStatus, GuardianName, GuardianPhone."_s,
-                           u"Row 2 (ADM-9): admitted, but Grade 7 (JSS) stream North is not a class of the school."_s}
+                           u"1 learner(s) admitted to Grade 7 (JSS) stream North, which is not a class of "
+                           u"the "
+                           "school."_s}
             << QStringList{u"ADM-9|Baraka|Male|||Grade 7 (JSS)|North||Day||"_s};
-        QTest::newRow("learners outside every class are admitted and named")
+        // Refused rows come first; the class notes follow, one line for each grade and stream.
+        QTest::newRow("learners outside every class are admitted and counted by class")
             << u"AdmissionNo,FullName,GradeLevel,Stream\nADM-1,Amani,Grade 9 (JSS),East\nADM-2,Baraka,,\n"
-               "ADM-3,Chausiku,Grade 8 (JSS),east\nADM-4,Dalmas,Grade 8 (JSS),West\n"_s
-            << 4 << 0
-            << QStringList{u"Row 2 (ADM-1): admitted, but Grade 9 (JSS) stream East is not a class of the school."_s,
-                           u"Row 3 (ADM-2): admitted, but Grade 7 (JSS) stream North is not a class of the school."_s,
-                           u"Row 4 (ADM-3): admitted, but Grade 8 (JSS) stream east is not a class of the school."_s}
+               "ADM-3,Chausiku,Grade 8 (JSS),east\nADM-4,Dalmas,Grade 8 (JSS),West\n"
+               "ADM-5,Esther,Grade 9 (JSS),East\nADM-6,Faith,,\nADM-7,Gitau,Grade 9 (JSS),East\n"
+               "ADM-1,Again,Grade 8 (JSS),West\n"_s
+            << 7 << 1
+            << QStringList{u"Row 9: duplicate Admission No ADM-1 skipped."_s,
+                           u"3 learner(s) admitted to Grade 9 (JSS) stream East, which is not a class of the "
+                           "school."_s,
+                           u"2 learner(s) admitted to Grade 7 (JSS) stream North, which is not a class of "
+                           u"the "
+                           "school."_s,
+                           u"1 learner(s) admitted to Grade 8 (JSS) stream east, which is not a class of the "
+                           "school."_s}
             << QStringList{u"ADM-1|Amani|Female|||Grade 9 (JSS)|East||Day||"_s,
                            u"ADM-2|Baraka|Female|||Grade 7 (JSS)|North||Day||"_s,
                            u"ADM-3|Chausiku|Female|||Grade 8 (JSS)|east||Day||"_s,
-                           u"ADM-4|Dalmas|Female|||Grade 8 (JSS)|West||Day||"_s};
+                           u"ADM-4|Dalmas|Female|||Grade 8 (JSS)|West||Day||"_s,
+                           u"ADM-5|Esther|Female|||Grade 9 (JSS)|East||Day||"_s,
+                           u"ADM-6|Faith|Female|||Grade 7 (JSS)|North||Day||"_s,
+                           u"ADM-7|Gitau|Female|||Grade 9 (JSS)|East||Day||"_s};
+        // Class lists as schools keep them: every learner with every field in its place, or the
+        // file refused whole; nothing stored shifted.
+        const QString columnsRead =
+            u" The import reads these columns by their names, in any order: AdmissionNo, FullName, Gender, "
+            u"DOB, "
+            "NEMIS_UPI, GradeLevel, Stream, Pathway, BoardingStatus, GuardianName, GuardianPhone; a file "
+            "without a header holds them in that order."_s;
+        const QString firstLineRefused =
+            u"Row 1 is neither a header the import knows nor a learner's row, so nothing was imported."_s +
+            columnsRead;
+        const QString serialHeader =
+            u"S/No,AdmissionNo,FullName,Gender,DOB,NEMIS_UPI,GradeLevel,Stream,Pathway,"
+            "BoardingStatus,GuardianName,GuardianPhone\n"_s;
+        const QString sNoNotImported = u"Column(s) S/No not imported: no learner field goes by that name."_s;
+        QTest::newRow("a serial number first")
+            << serialHeader + u"1,"_s + row(1) + u"2,"_s + row(2) << 2 << 0 << QStringList{sNoNotImported}
+            << QStringList{stored(1), stored(2)};
+        QTest::newRow("gender first, names spaced and cased as typed")
+            << u"Gender,Full Name,ADMISSION NO,grade_level,Stream,Guardian Phone\n"
+               "Female,Amani Wanjiku,ADM-101,Grade 8 (JSS),West,0711\nMale,Baraka Otieno,ADM-102,Grade 8 (JSS),East,0722\n"_s
+            << 2 << 0 << QStringList{}
+            << QStringList{u"ADM-101|Amani Wanjiku|Female|||Grade 8 (JSS)|West||Day||0711"_s,
+                           u"ADM-102|Baraka Otieno|Male|||Grade 8 (JSS)|East||Day||0722"_s};
+        QTest::newRow("date of birth first, a remarks column")
+            << u"DOB,AdmissionNo,FullName,Stream,GradeLevel,Remarks\n"
+               "2014-03-02,ADM-101,Amani Wanjiku,East,Grade 8 (JSS),Good\n"_s
+            << 1 << 0 << QStringList{u"Column(s) Remarks not imported: no learner field goes by that name."_s}
+            << QStringList{u"ADM-101|Amani Wanjiku|Female|2014-03-02||Grade 8 (JSS)|East||Day||"_s};
+        QTest::newRow("a title line above the header")
+            << u"Grade 8 East \u2014 2026,,,,,\n"_s + serialHeader + u"1,"_s + row(1) << 1 << 0
+            << QStringList{sNoNotImported,
+                           u"Row 1 (Grade 8 East \u2014 2026) holds no learner and stands above a "
+                           "header; it was passed over."_s}
+            << QStringList{stored(1)};
+        QTest::newRow("two class lists joined")
+            << u"KAMUKUNJI JUNIOR SCHOOL\nGrade 8 East \u2014 2026\n"_s + serialHeader + u"1,"_s + row(1) +
+                   u"2,"_s + row(2) + u"Grade 8 West \u2014 2026\n"_s +
+                   u"S/No,AdmissionNo,FullName,Gender,DOB,NEMIS_UPI,GradeLevel,Stream,Pathway,BoardingStatus,"
+                   "GuardianName,GuardianPhone,Remarks\n"_s +
+                   u"1,"_s + row(3).trimmed() + u",Prefect\n"_s
+            << 3 << 0
+            << QStringList{u"Column(s) S/No, Remarks not imported: no learner field goes by that name."_s,
+                           u"Row 1 (KAMUKUNJI JUNIOR SCHOOL) holds no learner and stands above a header; it "
+                           u"was "
+                           "passed over."_s,
+                           u"Row 2 (Grade 8 East \u2014 2026) holds no learner and stands above a header; it "
+                           u"was "
+                           "passed over."_s,
+                           u"Row 6 (Grade 8 West \u2014 2026) holds no learner and stands above a header; it "
+                           u"was "
+                           "passed over."_s}
+            << QStringList{stored(1), stored(2), stored(3)};
+        QTest::newRow("a row that lost its name just above the second list is refused, not passed over")
+            << serialHeader + u"1,"_s + row(1) +
+                   u"2,ADM-02,,Male,2012-01-02,UPI-02,Grade 8 (JSS),East,,Day,Guardian 02,0711002\n"_s +
+                   u"Grade 8 West \u2014 2026\n"_s + serialHeader + u"1,"_s + row(3)
+            << 2 << 1
+            << QStringList{u"Row 3: missing learner full name."_s, sNoNotImported,
+                           u"Row 4 (Grade 8 West \u2014 2026) holds no learner and stands above a header; it "
+                           u"was "
+                           "passed over."_s}
+            << QStringList{stored(1), stored(3)};
+        QTest::newRow("a header the import does not know is refused whole")
+            << u"Admission Number,Student Name,Gender,Class\nADM-101,Amani,Female,Grade 8\n"_s << 0 << 1
+            << QStringList{firstLineRefused} << QStringList{};
+        QTest::newRow("gender first without a header is refused whole")
+            << u"Female,ADM-101,Amani Wanjiku,2014-03-02\nMale,ADM-102,Baraka Otieno,2014-01-01\n"_s << 0 << 1
+            << QStringList{firstLineRefused} << QStringList{};
+        QTest::newRow("a serial number first without a header is refused whole")
+            << u"1,"_s + row(1) + u"2,"_s + row(2) << 0 << 1 << QStringList{firstLineRefused}
+            << QStringList{};
+        QTest::newRow("a title over a file without a header is refused whole")
+            << u"Grade 8 East \u2014 2026\n"_s + row(1) << 0 << 1 << QStringList{firstLineRefused}
+            << QStringList{};
+        QTest::newRow("a header naming no FullName out of the template's order is refused whole")
+            << u"Gender,AdmissionNo,Name\nMale,ADM-9,Baraka\n"_s << 0 << 1
+            << QStringList{u"The header in row 1 names no FullName column and its columns do not stand in "
+                           u"the "
+                           "template's order, so nothing was imported."_s +
+                           columnsRead}
+            << QStringList{};
+        // A quote typed into a guardian's name ran on to the next one: no learner of another
+        // family's phone, and every row it took named.
+        QTest::newRow("two stray quotes in different rows")
+            << header + row(1) +
+                   u"ADM-02,Learner 02,Male,2012-01-02,UPI-02,Grade 8 (JSS),East,,Day,Jane \"Mama Amani,0711002\n"_s +
+                   row(3) + row(4) +
+                   u"ADM-05,Learner 05,Male,2012-01-05,UPI-05,Grade 8 (JSS),East,,Day,Rose \"Mama Chebet,0711005\n"_s +
+                   row(6)
+            << 2 << 4
+            << QStringList{u"Rows 3 to 6: a quote in row 3 ran them into one record; none was imported."_s}
+            << QStringList{stored(1), stored(6)};
+        QTest::newRow("without a header, an unquoted comma in a name")
+            << row(1) +
+                   u"ADM-02,Kamau, Peter Njoroge,Male,2012-03-04,UPI-02,Grade 8 (JSS),East,,Day,Jane,0711\n"_s +
+                   row(3)
+            << 2 << 1
+            << QStringList{u"Row 2: 12 cells, more than the template's 11 columns; the row was not imported."_s}
+            << QStringList{stored(1), stored(3)};
     }
 
     void learnerFilesReadWhole() {
@@ -280,6 +398,84 @@ private slots:
         QCOMPARE(result.skipped, skipped);
         QCOMPARE(lastAuditDetails(u"STUDENTS_CSV_IMPORT"_s),
                  u"Imported %1 learner(s), skipped %2"_s.arg(imported).arg(skipped));
+    }
+
+    // Class lists with stray quotes typed into names and guardians' names at random (the rows
+    // a quote joined read as one learner before): a learner is stored with exactly the cells
+    // of its own row, or its row is named; the rows add up.
+    void strayQuotesNeverMergeLearners_data() {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed = 1; seed <= 40; ++seed)
+            QTest::addRow("file %u", seed) << seed;
+    }
+
+    void strayQuotesNeverMergeLearners() {
+        QFETCH(quint32, seed);
+        QRandomGenerator rng(seed);
+        const QStringList given = {u"Amani"_s, u"Jane"_s, u"Rose"_s, u"Baraka"_s, u"Chebet"_s, u"Otieno"_s};
+        const QStringList family = {u"Wanjiku"_s, u"Mama Amani"_s, u"Kiprono"_s, u"Mutai"_s, u"Njeri"_s};
+        const auto pick = [&rng](const QStringList &from) {
+            return from.at(int(rng.bounded(int(from.size()))));
+        };
+        const bool headed = rng.bounded(2) == 0;
+        QString text = headed ? u"AdmissionNo,FullName,Gender,DOB,NEMIS_UPI,GradeLevel,Stream,Pathway,"
+                                "BoardingStatus,GuardianName,GuardianPhone\n"_s
+                              : QString();
+        constexpr int learners = 12;
+        QSet<int> strayRows;
+        const int quotes = 1 + int(rng.bounded(4));
+        while (strayRows.size() < quotes)
+            strayRows.insert(int(rng.bounded(learners)));
+        QStringList rows;  // each row's cells, "|" between them, as a learner would be stored
+        QStringList clean; // the rows without a stray quote
+        for (int i = 0; i < learners; ++i) {
+            const QStringList cells = {u"ADM-%1"_s.arg(i + 1, 3, 10, QLatin1Char('0')),
+                                       pick(given) + u' ' + pick(family),
+                                       rng.bounded(2) ? u"Male"_s : u"Female"_s,
+                                       u"2013-04-%1"_s.arg(i + 1, 2, 10, QLatin1Char('0')),
+                                       u"UPI-%1"_s.arg(i + 1),
+                                       u"Grade 8 (JSS)"_s,
+                                       rng.bounded(2) ? u"East"_s : u"West"_s,
+                                       QString(),
+                                       rng.bounded(2) ? u"Day"_s : u"Boarding"_s,
+                                       pick(given) + u' ' + pick(family),
+                                       u"07110%1"_s.arg(i + 10)};
+            QStringList written = cells;
+            if (strayRows.contains(i)) {
+                QString &cell = written[rng.bounded(2) ? 1 : 9];
+                cell.insert(cell.indexOf(u' ') + 1, u'"'); // Jane "Mama Amani
+            } else {
+                clean << cells.join(u'|');
+            }
+            rows << cells.join(u'|');
+            text += written.join(u',') + u'\n';
+        }
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        const CsvImportResult result = DatabaseManager::instance()->importStudentsCsv(text);
+        const QStringList stored = queryRows(
+            scratch.db(), u"SELECT admission_no, full_name, gender, dob, nemis_upi, grade_level, stream, "
+                          "pathway, boarding_status, guardian_name, guardian_phone FROM students"_s);
+        for (const QString &learner : stored)
+            QVERIFY2(clean.contains(learner), qPrintable(learner + u"\n\n"_s + text));
+        static const QRegularExpression named(u"^Rows? (\\d+)(?: to (\\d+))?:"_s);
+        const int firstRow = headed ? 2 : 1;
+        for (int i = 0; i < learners; ++i) {
+            if (stored.contains(rows.at(i))) continue;
+            const int row = firstRow + i;
+            const bool said =
+                std::any_of(result.messages.cbegin(), result.messages.cend(), [&](const QString &note) {
+                    const QRegularExpressionMatch match = named.match(note);
+                    if (!match.hasMatch()) return false;
+                    const int from = match.captured(1).toInt();
+                    const int to = match.hasCaptured(2) ? match.captured(2).toInt() : from;
+                    return from <= row && row <= to;
+                });
+            QVERIFY2(said, qPrintable(u"row %1 was neither stored nor named:\n"_s.arg(row) +
+                                      result.messages.join(u'\n') + u"\n\n"_s + text));
+        }
+        QCOMPARE(result.imported, int(stored.size()));
+        QCOMPARE(result.imported + result.skipped, learners);
     }
 
     void learnerImportFillsDefaults() {
@@ -479,10 +675,16 @@ private slots:
         addLearner(u"OUT-1"_s, u"Outside"_s, u"Grade 8"_s, u"East"_s);
         addStaff(u"S1"_s, u"Class Teacher"_s, u"ct7"_s, u"Grade 7 (East)"_s);
         dbm->setCurrentUser(userWith(u"Teacher"_s, u"ct7"_s));
-        CsvImportResult result =
-            dbm->importAssessmentsCsv(u"IN-1,Maths,50\nOUT-1,Maths,60\n"_s, QString(), QString(), QString());
+        // A learner of another class is named as such; a number nobody holds is unknown.
+        CsvImportResult result = dbm->importAssessmentsCsv(
+            u"IN-1,Maths,50\nOUT-1,Maths,60\nNONE-9,Maths,70\n"_s, QString(), QString(), QString());
         QCOMPARE(result.imported, 1);
-        QCOMPARE(result.messages, QStringList{u"Row 2: unknown Admission No 'OUT-1'."_s});
+        QCOMPARE(result.skipped, 2);
+        QCOMPARE(
+            result.messages,
+            (QStringList{u"Row 2: the learner with Admission No 'OUT-1' is not in your classes; the row was "
+                         "not imported."_s,
+                         u"Row 3: unknown Admission No 'NONE-9'."_s}));
 
         // Bound to no staff row: nobody at all.
         dbm->setCurrentUser(userWith(u"Teacher"_s, u"nobody"_s));

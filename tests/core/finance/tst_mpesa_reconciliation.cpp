@@ -3,6 +3,8 @@
 
 #include "FinanceSchoolTest.h"
 
+#include "core/finance/MpesaStore.h"
+
 #include <QTest>
 
 using namespace quellora;
@@ -76,6 +78,24 @@ private slots:
         QCOMPARE(ledgerRows(), 2);
     }
 
+    // A code a desk posts by hand after the statement was matched is not posted again from the
+    // statement: the look-up is repeated when the statement is posted, and the line is named.
+    void codePostedSinceTheMatchIsPassedOver() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        dbm->setCurrentUser(userWith(u"Bursar"_s, u"bursar"_s));
+        const QList<MpesaStatementRow> rows = dbm->reconcileMpesaStatement(kStatement);
+        QCOMPARE(rows.at(0).match_status, u"MATCHED"_s);
+        FeeTransactionRecord atTheDesk = payment(m_amina, shillings(15000));
+        atTheDesk.reference_code = u"qk1"_s;
+        QVERIFY(dbm->recordFeeTransaction(atTheDesk));
+        QString error;
+        QStringList alreadyPosted;
+        QCOMPARE(dbm->mpesa().postMatchedMpesaRows(rows, &error, &alreadyPosted), 1);
+        QCOMPARE(alreadyPosted, QStringList{u"QK1"_s});
+        QCOMPARE(ledgerRows(u"UPPER(TRIM(reference_code)) = 'QK1'"_s), 1);
+        QCOMPARE(ledgerRows(u"reference_code = 'QK2'"_s), 1);
+    }
+
     // Matched lines with a learner and an amount are posted with their chosen votehead; the
     // rest are passed over. Posting the same statement again writes nothing new.
     void postOnce() {
@@ -99,8 +119,11 @@ private slots:
                  (QStringList{u"QK1|ALREADY_RECORDED|ADM-2026-0042|5000.00"_s,
                               u"QK2|ALREADY_RECORDED|ADM-2026-0142|-3200.00"_s}));
         QCOMPARE(dbm->postMatchedMpesaRows(dbm->reconcileMpesaStatement(kStatement), &error), 0);
-        QCOMPARE(dbm->postMatchedMpesaRows(rows, &error), 0);
-        QVERIFY2(error.contains(u"UNIQUE constraint failed"_s), qPrintable(error));
+        // The stale list's codes are on the ledger by the time it is posted: passed over and
+        // named, not refused by the receipt number's constraint.
+        QStringList alreadyPosted;
+        QCOMPARE(dbm->mpesa().postMatchedMpesaRows(rows, &error, &alreadyPosted), 0);
+        QCOMPARE(alreadyPosted, (QStringList{u"QK1"_s, u"QK2"_s}));
         QCOMPARE(posted().size(), 2);
         QCOMPARE(auditCount(u"FINANCE_PAYMENT"_s), 3);
         QVERIFY(dbm->verifyAuditChain());

@@ -423,8 +423,8 @@ private slots:
                  QStringList{u"Inactive"_s});
         QCOMPARE(queryRows(scratch.db(), u"SELECT action || ': ' || details FROM audit_logs "
                                          "WHERE action = 'STAFF_LEFT'"_s),
-                 QStringList{u"STAFF_LEFT: Marked Amina Wanjiru (S1) as Inactive; payslips kept, login "
-                             "switched off"_s});
+                 QStringList{u"STAFF_LEFT: Marked Amina Wanjiru (S1) as Inactive; payslips kept, no active "
+                             "login"_s});
         QVERIFY(dbm->verifyAuditChain());
         QCOMPARE(dbm->generateMonthlyPayroll(u"2027-01"_s, true), 1);
 

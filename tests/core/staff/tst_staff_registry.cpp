@@ -1,3 +1,4 @@
+#include "core/accounts/UserStore.h"
 #include "core/database/DatabaseManager.h"
 #include "core/staff/StaffRecords.h"
 #include "core/staff/StaffStore.h"
@@ -279,6 +280,98 @@ private slots:
         QVERIFY(dbm->deleteStaff(mary.id));
         QCOMPARE(logins(scratch.db()), after);
         QVERIFY(active(u"otieno"_s));
+    }
+
+    // A principal on the payroll is also on the registry. Removing that row, or marking it as
+    // left, switches off only the row's own login, never a principal's or administrator's, so
+    // the school keeps its head; the box says which login goes and the entry records it.
+    void headLoginsOutliveTheRegistry_data() {
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<bool>("markedLeft");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("boxSays");
+        QTest::addColumn<QString>("entry");
+        const QString head = u"principal Jane Achieng Principal 1"_s;
+        QTest::newRow("own portal login, removed")
+            << u"staff5"_s << false << QStringList{head, u"staff5 Jane Achieng Teacher 0"_s}
+            << u"Their login \"staff5\" will be switched off.\nThe login \"principal\" is a principal's"_s
+            << u"STAFF_REMOVED|Removed Jane Achieng (S5) from the staff registry; login staff5 switched off; "
+               "head's login principal kept active"_s;
+        QTest::newRow("own portal login, marked as left")
+            << u"staff5"_s << true << QStringList{head, u"staff5 Jane Achieng Teacher 0"_s}
+            << u"Their login \"staff5\" will be switched off."_s
+            << u"STAFF_LEFT|Marked Jane Achieng (S5) as Inactive; payslips kept, login staff5 switched off; "
+               "head's login principal kept active"_s;
+        QTest::newRow("the row names the principal's login, removed")
+            << u"principal"_s << false << QStringList{head}
+            << u"The login \"principal\" is a principal's or administrator's account and stays active."_s
+            << u"STAFF_REMOVED|Removed Jane Achieng (S5) from the staff registry; head's login principal "
+               u"kept "
+               "active"_s;
+        QTest::newRow("the row names the principal's login, marked as left")
+            << u"principal"_s << true << QStringList{head}
+            << u"A head leaves by making another account a principal or administrator first"_s
+            << u"STAFF_LEFT|Marked Jane Achieng (S5) as Inactive; payslips kept, head's login principal kept "
+               "active"_s;
+    }
+    void headLoginsOutliveTheRegistry() {
+        QFETCH(QString, username);
+        QFETCH(bool, markedLeft);
+        QFETCH(QStringList, after);
+        QFETCH(QString, boxSays);
+        QFETCH(QString, entry);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(exec(scratch.db(),
+                     u"INSERT INTO users (username, full_name, role, password_salt, password_hash, "
+                     "active, failed_attempts, locked_until, created_at) VALUES ('principal', "
+                     "'Jane Achieng', 'Principal', 'pbkdf2_v1', '', 1, 0, '', "
+                     "'2026-01-01T08:00:00')"_s));
+        StaffRecord jane = member(u"S5"_s, u"Jane Achieng"_s, username);
+        QVERIFY(dbm->saveStaff(jane, nullptr, &jane.id));
+        jane = dbm->fetchStaff(u"Jane"_s).value(0);
+
+        QString error;
+        const std::optional<StaffLoginFate> fate = dbm->accounts().staffLoginFate(jane, &error);
+        QVERIFY2(fate, qPrintable(error));
+        const QString box = StaffStore::loginFateText(*fate);
+        QVERIFY2(box.contains(boxSays), qPrintable(box));
+
+        QVERIFY2(markedLeft ? dbm->staff().markStaffLeft(jane.id, &error)
+                            : dbm->staff().deleteStaff(jane.id, &error),
+                 qPrintable(error));
+        QCOMPARE(logins(scratch.db()), after);
+        QCOMPARE(queryRows(scratch.db(),
+                           u"SELECT action, details FROM audit_logs WHERE action LIKE 'STAFF_%' "
+                           "ORDER BY id DESC LIMIT 1"_s),
+                 QStringList{entry});
+    }
+
+    // Switching a login off is the one account operation's: its entry is written with it, and
+    // a refused entry leaves the member, the login and the registry as they were.
+    void loginSwitchedOffWithItsEntry() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        StaffRecord mary = member(u"S2"_s, u"Mary Otieno"_s);
+        QVERIFY(dbm->saveStaff(mary, nullptr, &mary.id));
+        QVERIFY(dbm->deleteStaff(mary.id));
+        QCOMPARE(queryRows(scratch.db(), u"SELECT action, details FROM audit_logs WHERE action IN "
+                                         "('USER_DISABLED', 'STAFF_REMOVED') ORDER BY id"_s),
+                 (QStringList{u"USER_DISABLED|Disabled user account otieno"_s,
+                              u"STAFF_REMOVED|Removed Mary Otieno (S2) from the staff registry; login otieno "
+                              "switched off"_s}));
+
+        StaffRecord peter = member(u"S3"_s, u"Peter Kamau"_s);
+        QVERIFY(dbm->saveStaff(peter, nullptr, &peter.id));
+        QVERIFY(exec(scratch.db(), u"CREATE TRIGGER refuse BEFORE INSERT ON audit_logs WHEN "
+                                   "NEW.action = 'STAFF_REMOVED' BEGIN SELECT RAISE(ABORT, 'no'); END"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"no"_s));
+        QString error;
+        QVERIFY(!dbm->staff().deleteStaff(peter.id, &error));
+        QCOMPARE(dbm->fetchStaff(u"Peter"_s).size(), 1);
+        QCOMPARE(logins(scratch.db()).last(), u"kamau Peter Kamau Teacher 1"_s);
     }
 
     // A duplicate staff number is the database's refusal, handed back; no login is made.

@@ -52,9 +52,13 @@ private slots:
         QTest::newRow("trimmed") << u" a , b "_s << QStringList{u"1:a|b"_s} << 0;
         QTest::newRow("doubled quote") << u"\"say \"\"hi\"\"\",x"_s << QStringList{u"1:say \"hi\"|x"_s} << 0;
         QTest::newRow("quote mid field") << u"ab\"c,d\"e,f"_s << QStringList{u"1:abc,de|f"_s} << 0;
+        // A record over two lines takes both their numbers: the next is on line 3.
         QTest::newRow("quoted line break stays in its cell")
             << u"A1,\"Amani\nOtieno\",Male\r\nA2,Baraka\r\n"_s
-            << QStringList{u"1:A1|Amani\nOtieno|Male"_s, u"2:A2|Baraka"_s} << 0;
+            << QStringList{u"1:A1|Amani\nOtieno|Male"_s, u"3:A2|Baraka"_s} << 0;
+        QTest::newRow("a stray quote runs on to the next; blank lines in it take no number")
+            << u"A1,Jane \"Mama\nA2,x\n\n,,\nA3,Rose \"Mama\nA4,y\n"_s
+            << QStringList{u"1:A1|Jane Mama\nA2,x\n\n,,\nA3,Rose Mama"_s, u"4:A4|y"_s} << 0;
         QTest::newRow("blank and empty rows take no number")
             << u"\n\nA1,Ann\n \t \n,,,\nA2,\n"_s << QStringList{u"1:A1|Ann"_s, u"2:A2|"_s} << 0;
         QTest::newRow("carriage returns alone")
@@ -65,7 +69,7 @@ private slots:
         QTest::newRow("control characters dropped with a note; tab and quoted line break kept")
             << u"A\x00"
                "1,\"x\ty\nz\x7F\",\u0085w\nA2,ok"_s
-            << QStringList{u"1:A1|x\ty\nz|w"_s, u"2:A2|ok"_s} << 1;
+            << QStringList{u"1:A1|x\ty\nz|w"_s, u"3:A2|ok"_s} << 1;
         QTest::newRow("runs of letters broken by blanks, quotes and a quoted delimiter")
             << u"  ADM-0042 ,\"Achieng-Odhiambo, \"\"Wanjiku\"\"\" ,Grade 7 (JSS),\"P.O. Box\t12;Kisumu\"\n"_s
             << QStringList{u"1:ADM-0042|Achieng-Odhiambo, \"Wanjiku\"|Grade 7 (JSS)|P.O. Box\t12;Kisumu"_s}
@@ -125,7 +129,10 @@ private slots:
         QTest::newRow("at sign") << u"'@home"_s << u"@home"_s;
         QTest::newRow("a number was never guarded") << u"'-5"_s << u"'-5"_s;
         QTest::newRow("a name with an apostrophe") << u"'Neill"_s << u"'Neill"_s;
-        QTest::newRow("two apostrophes") << u"''=x"_s << u"''=x"_s;
+        // The value "'=x" was written with a second apostrophe; only the writer's comes off.
+        QTest::newRow("two apostrophes before a formula") << u"''=x"_s << u"'=x"_s;
+        QTest::newRow("three apostrophes before a formula") << u"'''+7 Otieno"_s << u"''+7 Otieno"_s;
+        QTest::newRow("two apostrophes before a number") << u"''-5"_s << u"''-5"_s;
         QTest::newRow("apostrophe alone") << u"'"_s << u"'"_s;
     }
     void formulaGuardReadsBack() {

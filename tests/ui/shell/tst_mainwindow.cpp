@@ -135,7 +135,10 @@ private slots:
         QCOMPARE(window.size(), fit.size);
         QCOMPARE(window.minimumSize(), fit.minimum);
         QCOMPARE(window.findChild<QLabel *>(QStringLiteral("sessionLabel"))->text(),
-                 QStringLiteral("  Signed in:  ()  |  Portal: ") + SchoolLanServer::instance()->portalUrl());
+                 QStringLiteral("  Signed in: nobody  |  Portal: ") +
+                     SchoolLanServer::instance()->portalUrl());
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("brandSubtitleLabel"))->text(),
+                 QStringLiteral("Not signed in"));
     }
 
     // Page 0 shown, the first group open with its first entry, every other group closed,
@@ -510,11 +513,13 @@ private slots:
             int page;
             QList<int> stale;
             QString school;
+            QString subtitle;
         };
         std::optional<Seen> seen;
         const DialogAnswer signInAnswer = [&](QDialog *dialog) {
             seen = Seen{dbm->currentUser().username, stack->currentIndex(), stalePages(window),
-                        dialog->findChild<QLabel *>(QStringLiteral("schoolLabel"))->text()};
+                        dialog->findChild<QLabel *>(QStringLiteral("schoolLabel"))->text(),
+                        window.findChild<QLabel *>(QStringLiteral("brandSubtitleLabel"))->text()};
             return signsIn ? signInTheTeacher(dialog) : int(QDialog::Rejected);
         };
         const int restoredOn = handedOver ? int(BackupPageIndex) : int(SettingsPageIndex);
@@ -549,6 +554,8 @@ private slots:
         // Every page, the dashboard on screen included, reads again before anyone sees it.
         QCOMPARE(seen->stale, allPagesBut(-1));
         QCOMPARE(seen->school, QStringLiteral("Restored Academy"));
+        // Nobody is signed in while the restored school's sign-in is asked: no head is shown.
+        QCOMPARE(seen->subtitle, QStringLiteral("Not signed in"));
         if (signsIn) {
             QCOMPARE(dbm->currentUser().username, SignInFixture::kUsername);
             QCOMPARE(dbm->currentUser().role, QStringLiteral("Teacher"));
@@ -680,15 +687,21 @@ private slots:
 
     void firstRunOpensTheWizardOnce_data() {
         QTest::addColumn<QString>("setupCompleted");
+        QTest::addColumn<QString>("role");
         QTest::addColumn<int>("wizards");
-        QTest::newRow("completed") << QStringLiteral("1") << 0;
-        QTest::newRow("not completed") << QStringLiteral("0") << 1;
-        QTest::newRow("anything but 1") << QStringLiteral("yes") << 1;
+        const QString head = QStringLiteral("Principal");
+        QTest::newRow("completed") << QStringLiteral("1") << head << 0;
+        QTest::newRow("not completed") << QStringLiteral("0") << head << 1;
+        QTest::newRow("anything but 1") << QStringLiteral("yes") << head << 1;
+        // The set-up is a head's: the demonstration school's teacher works without it.
+        QTest::newRow("not completed, a teacher") << QStringLiteral("0") << QStringLiteral("Teacher") << 0;
     }
 
     void firstRunOpensTheWizardOnce() {
         QFETCH(QString, setupCompleted);
+        QFETCH(QString, role);
         QFETCH(int, wizards);
+        MainWindowFixture::signIn(role);
         QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("setup_completed"), setupCompleted));
         MainWindow window;
         // The check waits 350 ms after the window is built; the test runs that wait at once.

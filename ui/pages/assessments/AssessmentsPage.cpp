@@ -395,29 +395,47 @@ void AssessmentsPage::onDeleteAssessment() {
     refreshTable();
 }
 
-int AssessmentsPage::reportCardLearnerId() const {
-    const int chosen = m_learnerFilter->currentData().toInt();
-    if (chosen > 0) return chosen;
-    if (const AssessmentRecord *mark = m_model->recordAt(currentTableRow()); mark && mark->student_id > 0)
-        return mark->student_id;
-    // The first learner the user may reach: a teacher's own classes, never the school's first.
+AssessmentsPage::ReportCardChoice AssessmentsPage::reportCardChoice() const {
     DatabaseManager *dbm = DatabaseManager::instance();
-    const QList<StudentRecord> learners =
-        dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString());
-    return learners.isEmpty() ? 0 : learners.first().id;
+    ReportCardChoice choice;
+    const AssessmentRecord *mark = m_model->recordAt(currentTableRow());
+    const int filtered = m_learnerFilter->currentData().toInt();
+    if (filtered > 0) {
+        choice.learnerId = filtered;
+    } else if (mark && mark->student_id > 0) {
+        choice.learnerId = mark->student_id;
+    } else {
+        // The first learner the user may reach: a teacher's own classes, never the school's first.
+        const QList<StudentRecord> learners =
+            dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString());
+        choice.learnerId = learners.isEmpty() ? 0 : learners.first().id;
+    }
+    // The card is of the marks the user chose: the row's own term and year, whatever year the
+    // school has moved on to since. Without a row of that learner, the term filter's term (or
+    // the current one) of the current year.
+    if (mark && mark->student_id == choice.learnerId && !mark->term.isEmpty() &&
+        !mark->academic_year.isEmpty()) {
+        choice.term = mark->term;
+        choice.academicYear = mark->academic_year;
+        return choice;
+    }
+    choice.term = m_termFilter->currentIndex() > 0
+                      ? m_termFilter->currentText()
+                      : dbm->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
+    choice.academicYear = dbm->academicYearSetting();
+    return choice;
 }
 
 std::optional<AssessmentsPage::ReportCardRequest> AssessmentsPage::releasedReportCard() {
-    const int id = reportCardLearnerId();
-    if (id < 1) return std::nullopt;
+    const ReportCardChoice choice = reportCardChoice();
+    if (choice.learnerId < 1) return std::nullopt;
     DatabaseManager *dbm = DatabaseManager::instance();
     ReportCardRequest request;
-    request.term = m_termFilter->currentIndex() > 0
-                       ? m_termFilter->currentText()
-                       : dbm->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
-    request.academicYear = dbm->academicYearSetting();
+    request.term = choice.term;
+    request.academicYear = choice.academicYear;
     ReportCardRefusal refusal = ReportCardRefusal::NoLearner;
-    request.card = dbm->reportCards().fetchReportCard(id, request.term, request.academicYear, &refusal);
+    request.card =
+        dbm->reportCards().fetchReportCard(choice.learnerId, request.term, request.academicYear, &refusal);
     switch (refusal) {
     case ReportCardRefusal::None:
         return request;
@@ -432,6 +450,11 @@ std::optional<AssessmentsPage::ReportCardRequest> AssessmentsPage::releasedRepor
         Prompts::instance()->warning(this, AccessPolicy::refusalTitle(),
                                      AccessPolicy::reportCardScopeRefusal(request.card.learner.full_name,
                                                                           request.card.learner.admission_no));
+        return std::nullopt;
+    case ReportCardRefusal::NoMarks:
+        Prompts::instance()->warning(
+            this, reportCardNoMarksTitle(),
+            reportCardNoMarksRefusal(request.card.learner, request.term, request.academicYear));
         return std::nullopt;
     case ReportCardRefusal::NoLearner:
         break;

@@ -90,16 +90,23 @@ private:
     int currentTableRow() const;
     void reloadLearnerFilter();
     void reloadMarks();
-    // The learner whose report card the two report-card buttons give: the learner filter's,
-    // else the current row's, else the first learner the user may reach; 0 for none.
-    int reportCardLearnerId() const;
+    // The card the two report-card buttons give. The learner: the learner filter's, else the
+    // current row's, else the first learner the user may reach; 0 for none. The term and year:
+    // the current row's own when it is that learner's mark, else the term filter's term (the
+    // current term under "All Terms") of the current academic year.
+    struct ReportCardChoice {
+        int learnerId = 0;
+        QString term;
+        QString academicYear;
+    };
+    ReportCardChoice reportCardChoice() const;
     struct ReportCardRequest {
         ReportCardData card;
         QString term;
         QString academicYear;
     };
-    // That learner's card when the user may have it; otherwise says why (or nothing, when there
-    // is no learner) and gives nothing.
+    // That card when the user may have it and the learner has marks of that term and year;
+    // otherwise says why (or nothing, when there is no learner) and gives nothing.
     std::optional<ReportCardRequest> releasedReportCard();
 
     int m_currentPage = 0;

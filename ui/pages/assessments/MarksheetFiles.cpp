@@ -7,6 +7,7 @@
 #include "core/util/Files.h"
 #include "ui/pages/assessments/AssessmentTools.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
+#include "ui/widgets/ImportNotes.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -75,19 +76,6 @@ void saveBroadsheetTemplate(QDialog *dialog) {
         return;
     }
     Prompts::instance()->information(dialog, QStringLiteral("Template Saved"), path);
-}
-
-QString importReport(const CsvImportResult &result) {
-    QString report = QStringLiteral("Marks Imported / Updated: %1\nSkipped Entries: %2")
-                         .arg(result.imported)
-                         .arg(result.skipped);
-    if (!result.messages.isEmpty()) {
-        const QStringList shown = result.messages.mid(0, 5);
-        report += QStringLiteral("\n\nNotes (first %1):\n• %2")
-                      .arg(shown.size())
-                      .arg(shown.join(QStringLiteral("\n• ")));
-    }
-    return report;
 }
 
 } // namespace
@@ -187,7 +175,11 @@ void AssessmentsPage::onImportMarksCsv() {
         Prompts::instance()->progress(this, QStringLiteral("Importing Marks"),
                                       QStringLiteral("Importing marks...")));
     refreshTable();
-    Prompts::instance()->information(this, QStringLiteral("Marksheet Import Complete"), importReport(result));
+    showImportResult(this, QStringLiteral("Marksheet Import Complete"),
+                     QStringLiteral("Marks Imported / Updated: %1\nSkipped Entries: %2")
+                         .arg(result.imported)
+                         .arg(result.skipped),
+                     result.messages);
 }
 
 void AssessmentsPage::onExportKnecCbaFile() {

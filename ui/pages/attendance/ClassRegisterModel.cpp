@@ -1,5 +1,7 @@
 #include "ui/pages/attendance/ClassRegisterModel.h"
 
+#include <algorithm>
+
 namespace quellora {
 
 namespace {
@@ -24,6 +26,10 @@ QString offeredStatus(const QString &stored) {
 
 } // namespace
 
+QString notYetTakenText() {
+    return QStringLiteral("not yet taken");
+}
+
 const QStringList &attendanceStatuses() {
     static const QStringList statuses{QStringLiteral("Present"), QStringLiteral("Late"),
                                       QStringLiteral("Absent"), QStringLiteral("Excused")};
@@ -38,7 +44,7 @@ void ClassRegisterModel::load(QList<AttendanceRecord> rows) {
     statuses.reserve(rows.size());
     remarks.reserve(rows.size());
     for (const AttendanceRecord &row : std::as_const(rows)) {
-        statuses << offeredStatus(row.status);
+        statuses << (row.taken ? offeredStatus(row.status) : QString());
         remarks << row.remarks;
     }
     // Before the reset, so the view reads the new choices with the new rows.
@@ -54,13 +60,23 @@ void ClassRegisterModel::markAllPresent() {
 }
 
 QList<AttendanceRecord> ClassRegisterModel::markedRegister(const QString &date) const {
-    QList<AttendanceRecord> marked = records();
-    for (qsizetype i = 0; i < marked.size(); ++i) {
-        marked[i].att_date = date;
-        marked[i].status = m_statuses.value(i);
-        marked[i].remarks = m_remarks.value(i);
+    QList<AttendanceRecord> marked;
+    const QList<AttendanceRecord> &rows = records();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (m_statuses.value(i).isEmpty()) continue;
+        AttendanceRecord mark = rows.at(i);
+        mark.att_date = date;
+        mark.status = m_statuses.value(i);
+        mark.remarks = m_remarks.value(i);
+        mark.taken = true;
+        marked.append(std::move(mark));
     }
     return marked;
+}
+
+int ClassRegisterModel::notYetTaken() const {
+    return int(
+        std::count_if(m_statuses.cbegin(), m_statuses.cend(), [](const QString &s) { return s.isEmpty(); }));
 }
 
 Qt::ItemFlags ClassRegisterModel::flags(const QModelIndex &index) const {
@@ -93,13 +109,17 @@ bool ClassRegisterModel::setData(const QModelIndex &index, const QVariant &value
 }
 
 QString ClassRegisterModel::cellText(int row, int column) const {
-    if (column == StatusColumn) return m_statuses.value(row);
+    if (column == StatusColumn) {
+        const QString status = m_statuses.value(row);
+        return status.isEmpty() ? notYetTakenText() : status;
+    }
     if (column == RemarksColumn) return m_remarks.value(row);
     return RecordTableModel<R>::cellText(row, column);
 }
 
 ClassRegisterDelegate::ClassRegisterDelegate(QWidget *view) : FieldCellDelegate(view) {
-    addChoiceColumn(ClassRegisterModel::StatusColumn, attendanceStatuses(), QStringLiteral("statusEditor"));
+    addChoiceColumn(ClassRegisterModel::StatusColumn, attendanceStatuses(), QStringLiteral("statusEditor"),
+                    notYetTakenText());
     addLineColumn(ClassRegisterModel::RemarksColumn, QStringLiteral("remarksEditor"));
 }
 

@@ -10,11 +10,14 @@ namespace quellora {
 
 // The statuses a register offers, in the order it offers them.
 const QStringList &attendanceStatuses();
+// What the status cell of a learner with nothing stored on the date shows until one is chosen.
+QString notYetTakenText();
 
 // The daily class register: row i shows learner i of the register as last loaded, with the
 // status and remarks chosen for it since. The choices start at what is stored (a status that is
-// none of the four as "Present") and live only here until the register is saved; a reload
-// replaces them with what is stored again.
+// none of the four as "Present"; a learner with nothing stored on the date as not yet taken,
+// with no status) and live only here until the register is saved; a reload replaces them with
+// what is stored again.
 class ClassRegisterModel : public RecordTableModel<AttendanceRecord> {
 public:
     enum Column { AdmissionColumn, NameColumn, GradeColumn, StatusColumn, RemarksColumn };
@@ -26,8 +29,12 @@ public:
     QString chosenStatus(int row) const { return m_statuses.value(row); }
     QString chosenRemarks(int row) const { return m_remarks.value(row); }
     void markAllPresent();
-    // The register as it is saved: the rows as loaded, on the date, with the choices made.
+    // The register as it is saved: the rows as loaded that hold a status, on the date, with the
+    // choices made. A learner still not yet taken is left out: the save posts only what the
+    // register shows.
     QList<AttendanceRecord> markedRegister(const QString &date) const;
+    // The rows loaded with nothing stored on their date and still without a chosen status.
+    int notYetTaken() const;
 
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

@@ -84,8 +84,9 @@ ClassRegisterTab::ClassRegisterTab(QWidget *parent) : PageTab(parent) {
     bold.setBold(true);
     m_summary->setFont(bold);
     // Wide enough for a school's whole register on one line; it wraps only on a narrow window.
-    m_summary->setMinimumWidth(
-        QFontMetrics(bold).horizontalAdvance(QStringLiteral("Present/Late: 0000 / 0000 (100.0%)")) + 4);
+    m_summary->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(
+                                   QStringLiteral("Present/Late: 0000 / 0000 (100.0%), 0000 not yet taken")) +
+                               4);
     layout->addWidget(
         makeFlowContainer({labelledField(QStringLiteral("Class / Grade:"), m_gradeFilter, this),
                            labelledField(QStringLiteral("Date:"), m_registerDate, this), m_summary},
@@ -132,19 +133,24 @@ void ClassRegisterTab::refreshTab() {
         return;
     }
 
-    // Counted as loaded: choices made since count only once they are saved and read again.
-    const QList<AttendanceRecord> &rows = m_model->records();
+    // Counted as loaded: choices made since count only once they are saved and read again. Only
+    // what is stored counts: a learner nobody has taken yet is neither present nor absent.
     int counted = 0;
-    for (const AttendanceRecord &row : rows)
+    int taken = 0;
+    for (const AttendanceRecord &row : m_model->records()) {
+        if (!row.taken) continue;
+        ++taken;
         if (row.status == QLatin1String("Present") || row.status == QLatin1String("Late")) ++counted;
-    // An empty class has no rate: "100.0%" would read as a full class present.
-    if (rows.isEmpty()) {
-        m_summary->setText(QStringLiteral("Present/Late: 0 / 0"));
-        return;
     }
-    const double rate = counted * 100.0 / double(rows.size());
-    m_summary->setText(
-        QStringLiteral("Present/Late: %1 / %2 (%3%)").arg(counted).arg(rows.size()).arg(rate, 0, 'f', 1));
+    const int untaken = int(m_model->records().size()) - taken;
+    // Nothing stored has no rate: "100.0%" would read as a full class present.
+    QString summary = taken == 0 ? QStringLiteral("Present/Late: 0 / 0")
+                                 : QStringLiteral("Present/Late: %1 / %2 (%3%)")
+                                       .arg(counted)
+                                       .arg(taken)
+                                       .arg(counted * 100.0 / double(taken), 0, 'f', 1);
+    if (untaken > 0) summary += QStringLiteral(", %1 %2").arg(untaken).arg(notYetTakenText());
+    m_summary->setText(summary);
 }
 
 void ClassRegisterTab::onMarkAllPresent() {
@@ -154,7 +160,13 @@ void ClassRegisterTab::onMarkAllPresent() {
 void ClassRegisterTab::onSaveRegister() {
     const QString date = m_registerDate->date().toString(Qt::ISODate);
     QString error;
-    if (!DatabaseManager::instance()->saveAttendanceRegister(m_model->markedRegister(date), &error)) {
+    const QList<AttendanceRecord> marked = m_model->markedRegister(date);
+    // Learners still not yet taken are not saved as anything: the save says so.
+    const int untaken = m_model->notYetTaken();
+    const QString untakenNote =
+        untaken == 0 ? QString()
+                     : QStringLiteral("\n\n%1 learner(s) not yet taken were left unmarked.").arg(untaken);
+    if (!DatabaseManager::instance()->saveAttendanceRegister(marked, &error)) {
         // Nothing is read again: the choices stay on screen to be saved once the cause is gone.
         Prompts::instance()->critical(this, QStringLiteral("Error"), error);
         return;
@@ -162,7 +174,7 @@ void ClassRegisterTab::onSaveRegister() {
     refreshAfterPosting();
     Prompts::instance()->information(
         this, QStringLiteral("Attendance Saved"),
-        QStringLiteral("Saved attendance register for %1 learners.").arg(registerRows().size()));
+        QStringLiteral("Saved attendance register for %1 learners.").arg(marked.size()) + untakenNote);
 }
 
 void ClassRegisterTab::onSyncBiometricGate() {

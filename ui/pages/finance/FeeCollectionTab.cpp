@@ -271,10 +271,14 @@ void FeeCollectionTab::recordFeePayment() {
             return false;
         }
         payment = paymentFromForm(form, term, year);
-        if (!referenceMayBePosted(dialog, payment.reference_code)) return false;
+        const std::optional<int> agreedRow = referenceMayBePosted(dialog, payment.reference_code);
+        if (!agreedRow) return false;
         QString error;
-        if (dbm->recordFeeTransaction(payment, &error)) return true;
-        Prompts::instance()->critical(dialog, QStringLiteral("Error"), error);
+        std::optional<FeeTransactionRecord> newer;
+        if (dbm->feeLedger().recordFeePayment(payment, *agreedRow, &error, &newer)) return true;
+        // Another desk posted the code since the question: told as the question tells it.
+        Prompts::instance()->critical(
+            dialog, newer ? QStringLiteral("Reference Already Recorded") : QStringLiteral("Error"), error);
         return false;
     });
     if (!self) return;
@@ -282,26 +286,27 @@ void FeeCollectionTab::recordFeePayment() {
     m_busy = false;
 }
 
-bool FeeCollectionTab::referenceMayBePosted(QWidget *dialog, const QString &reference) {
+std::optional<int> FeeCollectionTab::referenceMayBePosted(QWidget *dialog, const QString &reference) {
     // The same M-Pesa code typed twice would take the money off the balance twice; the
-    // reconciler's own look-up tells whether the code is already on the ledger.
+    // reconciler's own look-up tells whether the code is already on the ledger. The newest row
+    // is read first: one posted after it is not agreed to, and the posting refuses it.
+    const FeeLedgerStore ledger = DatabaseManager::instance()->feeLedger();
     QString error;
-    const std::optional<FeeTransactionRecord> earlier =
-        DatabaseManager::instance()->feeLedger().findTransactionByReference(reference, &error);
-    if (!error.isEmpty()) {
+    const int newest = ledger.newestRowWithReference(reference, &error);
+    std::optional<FeeTransactionRecord> earlier;
+    if (newest > 0) earlier = ledger.findTransactionByReference(reference, &error);
+    if (newest < 0 || !error.isEmpty() || (newest > 0 && !earlier)) {
         Prompts::instance()->critical(
             dialog, QStringLiteral("Error"),
             QStringLiteral("The ledger could not be checked for the reference %1: %2").arg(reference, error));
-        return false;
+        return std::nullopt;
     }
-    if (!earlier) return true;
-    return Prompts::instance()->question(
-        dialog, QStringLiteral("Reference Already Recorded"),
-        QStringLiteral("The reference %1 is already on the ledger: receipt %2, %3 for %4 (%5) on %6.\n\n"
-                       "Post this payment as well?")
-            .arg(earlier->reference_code, earlier->receipt_no,
-                 LocalizationManager::instance()->formatCurrency(earlier->amount), earlier->student_name,
-                 earlier->admission_no, earlier->tx_date));
+    if (!earlier) return 0;
+    if (!Prompts::instance()->question(dialog, QStringLiteral("Reference Already Recorded"),
+                                       referenceOnLedgerText(*earlier) +
+                                           QStringLiteral("\n\nPost this payment as well?")))
+        return std::nullopt;
+    return newest;
 }
 
 bool FeeCollectionTab::announcePayment(const FeeTransactionRecord &written) {

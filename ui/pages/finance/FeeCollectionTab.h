@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "core/finance/FinanceRecords.h"
 #include "ui/pages/PageTab.h"
 
@@ -80,8 +82,10 @@ private:
     // The fee-structure line chosen in the register; nullptr, with the bursar told, when none is.
     const FeeStructureRecord *chosenStructureLine();
     // Whether a payment under this reference may go on: yes when the ledger holds no row with
-    // the code, else as the bursar answers the question that names the earlier receipt.
-    bool referenceMayBePosted(QWidget *dialog, const QString &reference);
+    // the code, else as the bursar answers the question that names the earlier receipt. The
+    // answer is the newest ledger row with the code that the bursar agreed to post beside (0
+    // when there was none), for the posting to check again under its lock; none for no.
+    std::optional<int> referenceMayBePosted(QWidget *dialog, const QString &reference);
     // After a payment is stored: the administrator's alert, then the receipt. False when the
     // page went away while the gateways were waited for.
     bool announcePayment(const FeeTransactionRecord &payment);

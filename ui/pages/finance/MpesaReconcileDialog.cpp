@@ -2,6 +2,7 @@
 
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/finance/MpesaStore.h"
 #include "core/util/Csv.h"
 #include "core/util/Files.h"
 #include "ui/pages/finance/MpesaStatementModel.h"
@@ -179,17 +180,27 @@ void MpesaReconcileDialog::applyReconciledPayments() {
                 .arg(QString::number(lines), LocalizationManager::instance()->formatCurrency(total))))
         return;
     QString error;
-    const int posted = DatabaseManager::instance()->postMatchedMpesaRows(rows, &error);
+    QStringList alreadyPosted;
+    const int posted =
+        DatabaseManager::instance()->mpesa().postMatchedMpesaRows(rows, &error, &alreadyPosted);
     if (posted < 1) {
         Prompts::instance()->warning(this, QStringLiteral("Reconciliation Failed"),
                                      QStringLiteral("Could not apply payments: %1").arg(error));
         return;
     }
+    // Lines another desk or statement posted since the match are named, not posted twice.
+    const QString passedOver =
+        alreadyPosted.isEmpty()
+            ? QString()
+            : QStringLiteral(
+                  "\n\nAlready on the ledger since the statement was matched, not posted again: %1.")
+                  .arg(alreadyPosted.join(QStringLiteral(", ")));
     Prompts::instance()->information(
         this, QStringLiteral("Reconciliation Complete"),
         QStringLiteral("Successfully credited %1 fee payment transactions to student "
                        "accounts!\n\nLedger balances updated.")
-            .arg(posted));
+                .arg(posted) +
+            passedOver);
     accept();
 }
 

@@ -89,8 +89,10 @@ void warnFeeLocked(QWidget *parent, const StudentRecord &learner) {
                  LocalizationManager::formatAmount(DatabaseManager::instance()->feeLockThreshold())));
 }
 
-// True when the user may have the learner's report card; otherwise says why.
-bool tellIfRefused(QWidget *parent, ReportCardRefusal refusal, const StudentRecord &learner) {
+// True when the user may have the learner's report card of the term and year; otherwise says
+// why.
+bool tellIfRefused(QWidget *parent, ReportCardRefusal refusal, const StudentRecord &learner,
+                   const ReportDocumentTexts &texts) {
     switch (refusal) {
     case ReportCardRefusal::None:
         return true;
@@ -101,6 +103,10 @@ bool tellIfRefused(QWidget *parent, ReportCardRefusal refusal, const StudentReco
         Prompts::instance()->warning(
             parent, AccessPolicy::refusalTitle(),
             AccessPolicy::reportCardScopeRefusal(learner.full_name, learner.admission_no));
+        return false;
+    case ReportCardRefusal::NoMarks:
+        Prompts::instance()->warning(parent, reportCardNoMarksTitle(),
+                                     reportCardNoMarksRefusal(learner, texts.term, texts.academicYear));
         return false;
     case ReportCardRefusal::NoLearner:
         break;
@@ -144,7 +150,7 @@ std::optional<StudioDocument> studioDocument(QWidget *parent, const StudioOutput
         ReportCardRefusal refusal = ReportCardRefusal::NoLearner;
         const ReportCardData card =
             dbm->reportCards().fetchReportCard(learner.id, t.term, t.academicYear, &refusal);
-        if (!tellIfRefused(parent, refusal, card.learner.id >= 1 ? card.learner : learner))
+        if (!tellIfRefused(parent, refusal, card.learner.id >= 1 ? card.learner : learner, t))
             return std::nullopt;
         document.preview = [card, t](QWidget *p) {
             previewReportCard(p, card.learner, card.assessments, t.term, t.academicYear, t.teacherRemarks,
@@ -242,13 +248,17 @@ std::optional<StudioDocument> studioDocument(QWidget *parent, const StudioOutput
 
 // Whether the print-template tab's text may leave the studio: it is about the learner in the
 // combo, who must be in the user's scope, and for the report-card templates it is that
-// learner's report card, held by the fee lock like every other road to it.
+// learner's report card of the chosen term and year, held by the fee lock and refused for a
+// term without marks like every other road to it.
 bool latexReleased(QWidget *parent, const StudioOutputRequest &request) {
     const std::optional<StudioLearner> chosen = studioLearner(parent, request.learnerId);
     if (!chosen) return false;
     if (!studioLatexIsReportCard(request.templateIndex)) return true;
-    return tellIfRefused(parent, DatabaseManager::instance()->reportCards().refusalFor(chosen->learner),
-                         chosen->learner);
+    ReportCardRefusal refusal = ReportCardRefusal::NoLearner;
+    const ReportCardData card = DatabaseManager::instance()->reportCards().fetchReportCard(
+        chosen->learner.id, request.texts.term, request.texts.academicYear, &refusal);
+    return tellIfRefused(parent, refusal, card.learner.id >= 1 ? card.learner : chosen->learner,
+                         request.texts);
 }
 
 } // namespace

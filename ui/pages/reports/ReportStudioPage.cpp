@@ -1,5 +1,6 @@
 #include "ui/pages/reports/ReportStudioPage.h"
 
+#include "core/academics/ReportCardStore.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
 #include "documents/latex/LatexCompiler.h"
@@ -513,6 +514,10 @@ void ReportStudioPage::publishDocument(const FeeTransactionRecord &payment, bool
                 QStringLiteral("% No fee payments recorded yet for %1 (%2).\n% Record a payment in Finance & "
                                "Fees before generating an official receipt.\n")
                     .arg(m_learner.full_name, m_learner.admission_no);
+    } else if (marks.isEmpty()) {
+        // No card of a term without marks, typeset or not: the tab says why instead.
+        source = QStringLiteral("% ") +
+                 reportCardNoMarksRefusal(m_learner, m_texts.term, m_texts.academicYear) + QLatin1Char('\n');
     } else {
         source =
             buildReportCardLatex(m_learner, marks, m_texts.term, m_texts.academicYear, m_texts.teacherRemarks,

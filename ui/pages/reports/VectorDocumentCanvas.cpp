@@ -90,6 +90,10 @@ bool VectorDocumentCanvas::showsEmptyReceipt() const {
     return m_templateIndex == FeeReceiptTemplate && m_payment.receipt_no.trimmed().isEmpty();
 }
 
+bool VectorDocumentCanvas::showsUnmarkedTerm() const {
+    return m_templateIndex == ReportCardTemplate && m_assessments.isEmpty();
+}
+
 void VectorDocumentCanvas::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
@@ -109,8 +113,12 @@ void VectorDocumentCanvas::paintEvent(QPaintEvent *) {
 
     switch (m_templateIndex) {
     case ReportCardTemplate:
-        paintReportCard(&painter, page, m_learner, m_assessments, m_texts.term, m_texts.academicYear,
-                        m_texts.teacherRemarks, m_texts.principalRemarks, m_texts.nextTermOpens);
+        if (showsUnmarkedTerm())
+            paintNotice(painter, page, reportCardNoMarksTitle(),
+                        reportCardNoMarksRefusal(m_learner, m_texts.term, m_texts.academicYear));
+        else
+            paintReportCard(&painter, page, m_learner, m_assessments, m_texts.term, m_texts.academicYear,
+                            m_texts.teacherRemarks, m_texts.principalRemarks, m_texts.nextTermOpens);
         break;
     case IdCardProofTemplate:
         paintStudentIdCards(&painter, page, {m_learner}, true);
@@ -120,7 +128,10 @@ void VectorDocumentCanvas::paintEvent(QPaintEvent *) {
         break;
     case FeeReceiptTemplate:
         if (showsEmptyReceipt())
-            paintEmptyReceipt(painter, page);
+            paintNotice(painter, page, QStringLiteral("No Fee Payments Recorded Yet"),
+                        QStringLiteral("No fee payment has been recorded for %1 (%2).\nRecord a payment in "
+                                       "Finance & Fees first to preview or print an official fee receipt.")
+                            .arg(m_learner.full_name, m_learner.admission_no));
         else
             paintFeeReceipt(&painter, page, m_payment, m_learner);
         break;
@@ -156,7 +167,8 @@ void VectorDocumentCanvas::paintEvent(QPaintEvent *) {
     }
 }
 
-void VectorDocumentCanvas::paintEmptyReceipt(QPainter &painter, const QRectF &page) const {
+void VectorDocumentCanvas::paintNotice(QPainter &painter, const QRectF &page, const QString &heading,
+                                       const QString &text) const {
     painter.save();
     painter.setPen(QPen(QColor(0xcb, 0xd5, 0xe1), 1));
     painter.setBrush(Qt::white);
@@ -173,16 +185,12 @@ void VectorDocumentCanvas::paintEmptyReceipt(QPainter &painter, const QRectF &pa
     title.setWeight(QFont::Bold);
     painter.setFont(title);
     painter.setPen(QColor(0x0f, 0x17, 0x2a));
-    painter.drawText(QRectF(box.x() + 20, box.y() + 26, w - 40, 54), Qt::AlignCenter,
-                     QStringLiteral("No Fee Payments Recorded Yet"));
+    painter.drawText(QRectF(box.x() + 20, box.y() + 26, w - 40, 54), Qt::AlignCenter, heading);
 
     painter.setFont(QFont(QStringLiteral("Sans"), 10));
     painter.setPen(QColor(0x47, 0x55, 0x69));
-    painter.drawText(
-        QRectF(box.x() + 24, box.y() + 72, w - 48, 96), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-        QStringLiteral("No fee payment has been recorded for %1 (%2).\nRecord a payment in Finance "
-                       "& Fees first to preview or print an official fee receipt.")
-            .arg(m_learner.full_name, m_learner.admission_no));
+    painter.drawText(QRectF(box.x() + 24, box.y() + 72, w - 48, 96),
+                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
     painter.restore();
 }
 

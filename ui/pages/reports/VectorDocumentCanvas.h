@@ -47,13 +47,17 @@ public:
     QRectF pageRect() const;
     // True when the receipt template has no payment to show and paints its empty state.
     bool showsEmptyReceipt() const;
+    // True when the report-card template has no mark of its term and year and paints, in place
+    // of a failing card, the sentence that refuses it.
+    bool showsUnmarkedTerm() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void fixSize();
-    void paintEmptyReceipt(QPainter &painter, const QRectF &page) const;
+    // A card in the middle of the blank page with a title and a sentence under it.
+    void paintNotice(QPainter &painter, const QRectF &page, const QString &title, const QString &text) const;
 
     int m_templateIndex = ReportCardTemplate;
     StudentRecord m_learner;

@@ -3,6 +3,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/security/AccessPolicy.h"
 #include "ui/pages/settings/SetupWizardSteps.h"
 #include "ui/widgets/MultiSelectComboBox.h"
 #include "ui/widgets/Prompts.h"
@@ -268,35 +269,45 @@ void InstitutionalSetupWizard::onFinishSetup() {
     const auto store = [dm, &allStored](const QString &key, const QString &value) {
         allStored = dm->setSetting(key, value) && allStored;
     };
-    for (const auto &[key, value] : m_identity->typedValues())
-        store(key, value.trimmed());
+    bool ran = false;
+    // One transaction, a head's only: a profile that was never stored whole is never hidden
+    // behind a finished set-up, and the main window offers the wizard again at the next start.
+    const auto writes = [&] {
+        ran = true;
+        for (const auto &[key, value] : m_identity->typedValues())
+            store(key, value.trimmed());
 
-    const QStringList ids = m_curriculum->chosenIds();
-    CurriculumRegistry *registry = CurriculumRegistry::instance();
-    registry->setSelectedCurricula(ids);
-    store(QStringLiteral("active_curricula"), ids.join(QLatin1Char(',')));
-    store(QStringLiteral("curriculum_id"), ids.first());
+        const QStringList ids = m_curriculum->chosenIds();
+        CurriculumRegistry *registry = CurriculumRegistry::instance();
+        registry->setSelectedCurricula(ids);
+        store(QStringLiteral("active_curricula"), ids.join(QLatin1Char(',')));
+        store(QStringLiteral("curriculum_id"), ids.first());
 
-    LocalizationManager *locale = LocalizationManager::instance();
-    const QString language = m_locale->languageCombo()->currentData().toString();
-    const QString currency = m_locale->currencyCombo()->currentData().toString();
-    const QString symbol = m_locale->symbolEdit()->text().trimmed();
-    locale->setLanguage(language);
-    locale->setCurrency(currency, symbol);
+        LocalizationManager *locale = LocalizationManager::instance();
+        const QString language = m_locale->languageCombo()->currentData().toString();
+        const QString currency = m_locale->currencyCombo()->currentData().toString();
+        const QString symbol = m_locale->symbolEdit()->text().trimmed();
+        locale->setLanguage(language);
+        locale->setCurrency(currency, symbol);
 
-    store(QStringLiteral("academic_year"), m_locale->yearEdit()->text().trimmed());
-    store(QStringLiteral("term_structure"), m_locale->divisionCombo()->currentData().toString());
-    if (m_review->seedDefaultClasses()) registry->seedClassesAndSubjects(ids);
-    if (!allStored) {
-        // Marking the set-up done would hide a school profile that was never stored: the wizard
-        // stays open with what was typed, and the main window offers it again at the next start.
+        store(QStringLiteral("academic_year"), m_locale->yearEdit()->text().trimmed());
+        store(QStringLiteral("term_structure"), m_locale->divisionCombo()->currentData().toString());
+        if (m_review->seedDefaultClasses()) registry->seedClassesAndSubjects(ids);
+        if (allStored) store(QStringLiteral("setup_completed"), QStringLiteral("1"));
+        return allStored;
+    };
+    QString error;
+    if (!dm->applySchoolSetup(writes, &error)) {
+        if (!ran) {
+            Prompts::instance()->warning(this, AccessPolicy::refusalTitle(), error);
+            return;
+        }
         Prompts::instance()->warning(
             this, QStringLiteral("Setup Not Completed"),
             QStringLiteral("Some of the school's settings could not be saved, so the set-up "
                            "was not marked as complete. Please try again."));
         return;
     }
-    store(QStringLiteral("setup_completed"), QStringLiteral("1"));
 
     Prompts::instance()->information(
         this, QStringLiteral("Configuration Applied"),

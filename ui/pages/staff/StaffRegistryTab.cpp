@@ -1,5 +1,6 @@
 #include "ui/pages/staff/StaffRegistryTab.h"
 
+#include "core/accounts/UserStore.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
 #include "core/staff/StaffStore.h"
@@ -234,10 +235,15 @@ void StaffRegistryTab::onDeleteStaff() {
     StaffStore registry = DatabaseManager::instance()->staff();
     QString error;
     const std::optional<int> payslips = registry.countPayslips(member.id, &error);
-    if (!payslips) {
+    // Both boxes say which login goes before anything is asked, so nobody switches off a
+    // colleague's way in without being told.
+    const std::optional<StaffLoginFate> fate =
+        payslips ? DatabaseManager::instance()->accounts().staffLoginFate(member, &error) : std::nullopt;
+    if (!payslips || !fate) {
         Prompts::instance()->critical(this, QStringLiteral("Failed"), error);
         return;
     }
+    const QString login = StaffStore::loginFateText(*fate);
     // A member with payslips is kept with them: the box says why and offers the leaver's
     // status, which keeps every payslip and switches the login off.
     if (*payslips > 0) {
@@ -251,9 +257,9 @@ void StaffRegistryTab::onDeleteStaff() {
         }
         if (!Prompts::instance()->question(
                 this, QStringLiteral("Staff Kept"),
-                QStringLiteral("%1\n\nMark %2 as %3 instead? Every payslip stays on record, the member "
-                               "leaves the payroll and their login is switched off.")
-                    .arg(kept, member.full_name, left)))
+                QStringLiteral("%1\n\nMark %2 as %3 instead? Every payslip stays on record and the member "
+                               "leaves the payroll.\n\n%4")
+                    .arg(kept, member.full_name, left, login)))
             return;
         const bool marked = registry.markStaffLeft(member.id, &error);
         refresh();
@@ -268,13 +274,13 @@ void StaffRegistryTab::onDeleteStaff() {
     }
     if (!Prompts::instance()->question(
             this, QStringLiteral("Remove Staff"),
-            QStringLiteral("Are you sure you want to remove staff member '%1' (Staff No: %2)?")
-                .arg(member.full_name, member.staff_no)))
+            QStringLiteral("Are you sure you want to remove staff member '%1' (Staff No: %2)?\n\n%3")
+                .arg(member.full_name, member.staff_no, login)))
         return;
-    if (!registry.deleteStaff(member.id)) {
+    if (!registry.deleteStaff(member.id, &error)) {
         refresh();
         Prompts::instance()->critical(this, QStringLiteral("Failed"),
-                                      QStringLiteral("Could not delete staff record."));
+                                      QStringLiteral("Could not delete staff record.\n\n%1").arg(error));
         return;
     }
     refreshAfterPosting();

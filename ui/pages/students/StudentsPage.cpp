@@ -14,6 +14,7 @@
 #include "ui/pages/students/StudentProfileDialog.h"
 #include "ui/previews/LearnerDocumentPreviews.h"
 #include "ui/widgets/ColumnFit.h"
+#include "ui/widgets/ImportNotes.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordCellDelegate.h"
 #include "ui/widgets/RecordTableModel.h"
@@ -425,6 +426,11 @@ void StudentsPage::onPrintCbcReportCard() {
             AccessPolicy::reportCardScopeRefusal(learner.full_name, learner.admission_no));
         return;
     }
+    if (refusal == ReportCardRefusal::NoMarks) {
+        Prompts::instance()->warning(this, reportCardNoMarksTitle(),
+                                     reportCardNoMarksRefusal(learner, term, year));
+        return;
+    }
     if (refusal != ReportCardRefusal::None) return;
     previewReportCard(this, learner, card.assessments, term, year);
 }
@@ -485,16 +491,11 @@ void StudentsPage::onImportCsv() {
         dialog.csvText(), Prompts::instance()->progress(this, QStringLiteral("Importing Learners"),
                                                         QStringLiteral("Importing learners...")));
     refreshTable();
-    QString summary = QStringLiteral("Records Imported / Updated: %1\nSkipped Rows: %2")
-                          .arg(result.imported)
-                          .arg(result.skipped);
-    if (!result.messages.isEmpty()) {
-        const QStringList shown = result.messages.mid(0, 5);
-        summary += QStringLiteral("\n\nNotes (first %1):\n• %2")
-                       .arg(shown.size())
-                       .arg(shown.join(QStringLiteral("\n• ")));
-    }
-    Prompts::instance()->information(this, QStringLiteral("Student CSV Import Complete"), summary);
+    showImportResult(this, QStringLiteral("Student CSV Import Complete"),
+                     QStringLiteral("Records Imported / Updated: %1\nSkipped Rows: %2")
+                         .arg(result.imported)
+                         .arg(result.skipped),
+                     result.messages);
 }
 
 void StudentsPage::onAssignSeniorPathway() {

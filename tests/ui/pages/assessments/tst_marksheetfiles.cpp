@@ -110,7 +110,8 @@ private slots:
         QVERIFY(m_fixture->prompts.messages.isEmpty());
     }
 
-    // The report counts what was stored and skipped and quotes at most five notes.
+    // The report counts what was stored and skipped, quotes the first five notes and says how
+    // many there are; every one of them is in its details.
     void importReport() {
         addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"));
         addLearner(QStringLiteral("ADM-002"), QStringLiteral("Baraka Otieno"));
@@ -131,11 +132,17 @@ private slots:
 
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
         QCOMPARE(m_fixture->prompts.messages.first().title, QStringLiteral("Marksheet Import Complete"));
-        QCOMPARE(m_fixture->prompts.messages.first().text,
-                 QStringLiteral("Marks Imported / Updated: 2\nSkipped Entries: 8\n\nNotes (first 5):\n"
-                                "• Row 4: unknown Admission No 'X1'.\n• Row 5: unknown Admission No 'X2'.\n"
-                                "• Row 6: unknown Admission No 'X3'.\n• Row 7: unknown Admission No 'X4'.\n"
-                                "• Row 8: unknown Admission No 'X5'."));
+        QCOMPARE(
+            m_fixture->prompts.messages.first().text,
+            QStringLiteral("Marks Imported / Updated: 2\nSkipped Entries: 8\n\nNotes (first 5 of 8; Show "
+                           "Details lists every one):\n"
+                           "• Row 4: unknown Admission No 'X1'.\n• Row 5: unknown Admission No 'X2'.\n"
+                           "• Row 6: unknown Admission No 'X3'.\n• Row 7: unknown Admission No 'X4'.\n"
+                           "• Row 8: unknown Admission No 'X5'."));
+        QString every;
+        for (int row = 4; row <= 11; ++row)
+            every += QStringLiteral("\n• Row %1: unknown Admission No 'X%2'.").arg(row).arg(row - 3);
+        QCOMPARE(m_fixture->prompts.messages.first().details, every.mid(1));
         QCOMPARE(scalar(m_fixture->db(),
                         QStringLiteral("SELECT COUNT(*) FROM assessments WHERE term = 'Term 2' AND "
                                        "academic_year = '2025' AND exam_type = 'Mid-Term CAT'"))

@@ -47,6 +47,10 @@ bool seedSchool() {
     for (int i = 0; i < ids.size(); ++i)
         if (!ids.at(i) || !dbm->saveAttendanceMark(ids.at(i), u"2026-03-02"_s, statuses.at(i), remarks.at(i)))
             return false;
+    // One learner nobody has taken yet today.
+    if (!WelfarePageFixture::addLearner(u"ADM-2026-004"_s, u"Daudi Kiprono Kosgei"_s, u"Boarding"_s,
+                                        u"Active"_s, u"+254712000004"_s))
+        return false;
     const QList<std::tuple<int, QString, QString, QString>> passes = {
         {0, u"Medical / Hospital"_s, u"Dental appointment at Sub-County Hospital"_s, u"ACTIVE"_s},
         {1, u"Family Emergency / Bereavement"_s, u"Grandmother's burial in Kakamega"_s, u"RETURNED"_s},
@@ -116,7 +120,7 @@ private slots:
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         page.refreshRegister();
-        QCOMPARE(page.registerTab()->registerRows().size(), 4);
+        QCOMPARE(page.registerTab()->registerRows().size(), 5);
         QVERIFY(page.gatePassTab()->isStale());
         QCOMPARE(page.gatePassTab()->passes().size(), 0);
         page.selectTab(1);

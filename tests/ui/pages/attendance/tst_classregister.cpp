@@ -60,7 +60,7 @@ QStringList shownRows(const ClassRegisterTab &tab) {
 QStringList shownStatuses(const ClassRegisterTab &tab) {
     QStringList statuses;
     for (int row = 0; row < tab.registerModel()->rowCount(); ++row)
-        statuses << tab.registerModel()->chosenStatus(row);
+        statuses << tab.registerModel()->index(row, ClassRegisterModel::StatusColumn).data().toString();
     return statuses;
 }
 
@@ -139,8 +139,12 @@ private slots:
         QStringList thirtyShown = thirty;
         QTest::newRow("27 of 30") << thirty << u"Present/Late: 27 / 30 (90.0%)"_s << thirtyShown;
         QTest::newRow("empty register") << QStringList() << u"Present/Late: 0 / 0"_s << QStringList();
-        QTest::newRow("nobody marked yet") << QStringList{u"-"_s, u"-"_s} << u"Present/Late: 2 / 2 (100.0%)"_s
-                                           << QStringList{u"Present"_s, u"Present"_s};
+        QTest::newRow("nobody marked yet")
+            << QStringList{u"-"_s, u"-"_s} << u"Present/Late: 0 / 0, 2 not yet taken"_s
+            << QStringList{u"not yet taken"_s, u"not yet taken"_s};
+        QTest::newRow("one of three taken")
+            << QStringList{u"Absent"_s, u"-"_s, u"-"_s} << u"Present/Late: 0 / 1 (0.0%), 2 not yet taken"_s
+            << QStringList{u"Absent"_s, u"not yet taken"_s, u"not yet taken"_s};
         QTest::newRow("texts that are none of the four")
             << QStringList{u"present"_s, u"On leave"_s, u"Late"_s, u"Excused"_s}
             << u"Present/Late: 1 / 4 (25.0%)"_s
@@ -193,8 +197,8 @@ private slots:
         tab.gradeFilter()->setCurrentText(u"Grade 5"_s);
         QCOMPARE(shownRows(tab), (QStringList{u"A-1|Abebe Otieno|Grade 5|Present|"_s,
                                               u"A-2|Baraka Njoroge|Grade 5|Late|  bus late  "_s,
-                                              u"A-3|Chebet Kirui|Grade 5|Present|"_s}));
-        QCOMPARE(tab.summary()->text(), u"Present/Late: 2 / 3 (66.7%)"_s);
+                                              u"A-3|Chebet Kirui|Grade 5|not yet taken|"_s}));
+        QCOMPARE(tab.summary()->text(), u"Present/Late: 1 / 2 (50.0%), 1 not yet taken"_s);
         typeRemarks(tab, 1, u"  Parent called "_s);
         chooseStatus(tab, 1, u"Absent"_s);
         chooseStatus(tab, 2, u"Excused"_s);
@@ -228,7 +232,7 @@ private slots:
         QVERIFY(save);
         QVERIFY(!save->isEnabled());
         tab.refresh();
-        QCOMPARE(tab.summary()->text(), u"Present/Late: 1 / 1 (100.0%)"_s);
+        QCOMPARE(tab.summary()->text(), u"Present/Late: 0 / 0, 1 not yet taken"_s);
         QVERIFY(save->isEnabled());
     }
 
@@ -273,7 +277,7 @@ private slots:
 
         if (trigger == u"date"_s) {
             tab.registerDate()->setDate(QDate(2026, 3, 3));
-            QCOMPARE(shownStatuses(tab), QStringList{u"Present"_s});
+            QCOMPARE(shownStatuses(tab), QStringList{u"not yet taken"_s});
             tab.registerDate()->setDate(QDate(2026, 3, 2));
         } else if (trigger == u"grade"_s) {
             tab.gradeFilter()->setCurrentText(u"Grade 6"_s);
@@ -340,7 +344,7 @@ private slots:
         QCOMPARE(tab.gradeFilter()->currentText(), u"All Grades"_s);
         QCOMPARE(comboTexts(tab.gradeFilter()), (QStringList{u"All Grades"_s, u"Grade 5"_s}));
         QCOMPARE(shownStatuses(tab).size(), 2);
-        QCOMPARE(tab.summary()->text(), u"Present/Late: 2 / 2 (100.0%)"_s);
+        QCOMPARE(tab.summary()->text(), u"Present/Late: 0 / 0, 2 not yet taken"_s);
         // Rebuilding the list does not read the register a second time.
         QCOMPARE(counter.statements(), 2);
     }
@@ -396,6 +400,28 @@ private slots:
         QCOMPARE(m_fixture->storedMarks(kToday), stored);
     }
 
+    // "All Grades" on a day one class was taken: the learners of the class nobody took read
+    // "not yet taken", the summary counts only what is stored, and a save stores only what the
+    // register shows, saying how many were left unmarked.
+    void untakenLearnersAreNotCounted() {
+        QVERIFY(addClass(u"Grade 5"_s) && addClass(u"Grade 6"_s));
+        const int a1 = addLearner(u"A-1"_s, u"Abebe Otieno"_s, u"Grade 5"_s);
+        const int a2 = addLearner(u"A-2"_s, u"Baraka Njoroge"_s, u"Grade 5"_s);
+        QVERIFY(addLearner(u"B-1"_s, u"Dalia Mwangi"_s, u"Grade 6"_s) > 0);
+        QVERIFY(mark(a1, u"Present"_s) && mark(a2, u"Absent"_s));
+        ClassRegisterTab tab;
+        tab.refresh();
+        QCOMPARE(tab.gradeFilter()->currentText(), u"All Grades"_s);
+        QCOMPARE(shownStatuses(tab), (QStringList{u"Present"_s, u"Absent"_s, u"not yet taken"_s}));
+        QCOMPARE(tab.summary()->text(), u"Present/Late: 1 / 2 (50.0%), 1 not yet taken"_s);
+        clickButton(&tab, u"Save Register"_s);
+        QCOMPARE(messages(m_fixture->prompts),
+                 QStringList{u"information|Attendance Saved|Saved attendance register for 2 learners.\n\n1 "
+                             "learner(s) not yet taken were left unmarked."_s});
+        QCOMPARE(m_fixture->storedMarks(kToday), (QStringList{u"A-1|Present|"_s, u"A-2|Absent|"_s}));
+        QCOMPARE(tab.summary()->text(), u"Present/Late: 1 / 2 (50.0%), 1 not yet taken"_s);
+    }
+
     // A save the database refuses (another program holds the write lock) says why in the
     // driver's words, stores no mark, and leaves the choices on screen to be saved later.
     void refusedSaveKeepsChoices() {
@@ -406,6 +432,7 @@ private slots:
         tab.refresh();
         chooseStatus(tab, 0, u"Absent"_s);
         typeRemarks(tab, 1, u"left early"_s);
+        chooseStatus(tab, 1, u"Present"_s);
         auto lock = m_fixture->holdWriteLock();
         QVERIFY(lock->ok());
         clickButton(&tab, u"Save Register"_s);

@@ -504,6 +504,15 @@ private slots:
         QCOMPARE(counter.statements(), 0);
         QCOMPARE(page.canvas()->assessments().size(), 1);
         QCOMPARE(page.canvas()->assessments().at(0).subject, u"Kiswahili"_s);
+        QVERIFY(!page.canvas()->showsUnmarkedTerm());
+        // A year without marks shows why there is no card, on the canvas and in the source.
+        lineField(&page, "yearField")->setText(u"2027"_s);
+        QCOMPARE(counter.statements(), 0);
+        QVERIFY(page.canvas()->showsUnmarkedTerm());
+        QVERIFY(keepPicture(page.canvas()->grab().toImage(), u"studio-term-without-marks"_s));
+        QCOMPARE(page.latexEditor()->toPlainText(),
+                 u"% Achieng Otieno (ADM-1) has no marks recorded for Term 3 2027, so no report card is made "
+                 "for that term.\n"_s);
     }
 
     // Typing reads nothing from the database, and every template is rebuilt from the texts.
@@ -514,7 +523,11 @@ private slots:
     }
     void keystrokesReadNothing() {
         QFETCH(int, templateIndex);
-        seedSchool();
+        const StudioSchool school = seedSchool();
+        // The first learner has a card of the current term, as a school in its term has.
+        QVERIFY(DatabaseManager::instance()->saveAssessment(
+            assessmentMark(school.achieng, u"Mathematics"_s, 70, u"Term 1"_s, QString(),
+                           DatabaseManager::instance()->academicYearSetting())));
         ReportStudioPage page;
         page.templateCombo()->setCurrentIndex(templateIndex);
         const SqliteStatementCounter counter(m_fixture->db());
@@ -596,7 +609,7 @@ private slots:
     // While the TeX engine runs, the output buttons cannot start another run; afterwards they
     // can again, and the engine's failure is told.
     void outputsWaitWithTheirButtonsDisabled() {
-        seedSchool();
+        const StudioSchool school = seedSchool();
         QTemporaryDir bin;
         const QString engine = bin.filePath(u"pdflatex"_s);
         QFile script(engine);
@@ -608,6 +621,10 @@ private slots:
         qputenv("PATH", (bin.path() + u":/usr/bin:/bin"_s).toUtf8());
 
         ReportStudioPage page;
+        // A card of the page's term and year has marks to show.
+        QVERIFY(DatabaseManager::instance()->saveAssessment(
+            assessmentMark(school.achieng, u"Mathematics"_s, 70, page.documentTexts().term, QString(),
+                           page.documentTexts().academicYear)));
         m_fixture->prompts.fileNames.enqueue(QDir(m_fixture->folder()).filePath(u"card.pdf"_s));
         QList<bool> enabledDuringRun;
         QTimer::singleShot(150, &page, [&] {

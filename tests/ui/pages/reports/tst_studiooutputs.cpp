@@ -74,9 +74,16 @@ bool writeThroughStudio(const QString &path, QString *message) {
         *message = u"no school"_s;
         return true;
     }
-    fixture.prompts.fileNames.enqueue(path);
     const StudioOutputRequest request =
         requestFor(MeritCertificateTemplate, StudentsFixture::idOf(u"ADM-004"_s));
+    // The template tab holds David's card of the studio's term, which has a mark to show.
+    if (!DatabaseManager::instance()->saveAssessment(assessmentMark(request.learnerId, u"Mathematics"_s, 70,
+                                                                    request.texts.term, QString(),
+                                                                    request.texts.academicYear))) {
+        *message = u"no mark"_s;
+        return true;
+    }
+    fixture.prompts.fileNames.enqueue(path);
     const QString name = QFileInfo(path).fileName();
     if (name == u"export.pdf"_s)
         exportStudioPdf(nullptr, request);
@@ -106,11 +113,39 @@ protected:
         QVERIFY2(findLatexEngine(nullptr), "pdflatex is needed for the typesetting tests");
         QVERIFY(m_fixture->seedRegister());
         LocalizationManager::instance()->loadLocaleSettings();
+        // Every learner has a mark of the studio's term and year, so each card has one to show.
+        const ReportDocumentTexts texts;
+        DatabaseManager *dbm = DatabaseManager::instance();
+        for (const StudentRecord &learner : dbm->fetchStudents(QString(), QString(), QString()))
+            QVERIFY(dbm->saveAssessment(
+                assessmentMark(learner.id, u"Mathematics"_s, 70, texts.term, QString(), texts.academicYear)));
     }
 
     ScriptedPrompts &prompts() { return m_fixture->prompts; }
 
 private slots:
+    // A term and year in which the learner has no marks is refused on every road to the card
+    // (print, export, typeset, save source) with a sentence naming the learner and the term; no
+    // preview opens and no file is asked for.
+    void termWithoutMarksIsRefusedOnEveryRoad() {
+        StudentsFixture::signIn(u"Principal"_s);
+        const int david = StudentsFixture::idOf(u"ADM-004"_s);
+        for (const NamedAction &action : kActions) {
+            prompts().messages.clear();
+            StudioOutputRequest request = requestFor(ReportCardTemplate, david);
+            request.texts.term = u"Term 1"_s;
+            request.texts.academicYear = u"2027"_s;
+            action.run(nullptr, request);
+            QCOMPARE(prompts().dialogTitles, QStringList());
+            QCOMPARE(prompts().suggestedFileNames, QStringList());
+            QCOMPARE(prompts().messages.size(), 1);
+            QCOMPARE(prompts().messages.first().title, u"No Marks for This Term"_s);
+            QCOMPARE(prompts().messages.first().text,
+                     u"David Mwangi (ADM-004) has no marks recorded for Term 1 2027, so no report card is "
+                     "made for that term."_s);
+        }
+    }
+
     // One row per template, for a principal: printing opens the template's preview in its
     // orientation, exporting proposes the template's name (record text made safe) and writes the
     // same document as an A4 PDF.

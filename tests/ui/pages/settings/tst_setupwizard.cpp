@@ -31,6 +31,15 @@ public:
         m_ok = m_scratch.ok();
         LocalizationManager::instance()->loadLocaleSettings();
         CurriculumRegistry::instance()->loadCurriculumSettings();
+        signInAs(u"Principal"_s);
+    }
+    static void signInAs(const QString &role) {
+        UserRecord user;
+        user.id = 1;
+        user.username = u"head"_s;
+        user.fullName = u"Head Teacher"_s;
+        user.role = role;
+        DatabaseManager::instance()->setCurrentUser(user);
     }
     QString settingsDump() const {
         return queryRows(db(), u"SELECT key, value FROM school_settings ORDER BY key"_s).join(u'\n');
@@ -325,6 +334,27 @@ private slots:
         QCOMPARE(storedSetting(u"setup_completed"_s), u"<missing>"_s);
         QCOMPARE(wizard.result(), int(QDialog::Rejected));
         QCOMPARE(child<QLineEdit>(&wizard, u"school_name"_s)->text(), u"Hill Academy"_s);
+    }
+
+    // The set-up is a head's: a teacher's Apply & Launch is refused inside the write, with
+    // nothing stored and the wizard left open.
+    void aTeacherCannotApplyTheSetUp() {
+        WizardFixture::signInAs(u"Teacher"_s);
+        const QString before = m_fixture->settingsDump();
+        InstitutionalSetupWizard wizard;
+        child<QLineEdit>(&wizard, u"school_name"_s)->setText(u"Never Stored"_s);
+        goToStep(wizard, 3);
+        child<QPushButton>(&wizard, u"wizardFinish"_s)->click();
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages[0].kind, u"warning"_s);
+        QCOMPARE(m_fixture->prompts.messages[0].text,
+                 u"Only a principal or an administrator can set up the school."_s);
+        QCOMPARE(m_fixture->settingsDump(), before);
+        QCOMPARE(wizard.result(), int(QDialog::Rejected));
+        QString error;
+        QVERIFY(!DatabaseManager::instance()->applySchoolSetup(
+            [] { return DatabaseManager::instance()->setSetting(u"school_name"_s, u"Never"_s); }, &error));
+        QCOMPARE(m_fixture->settingsDump(), before);
     }
 
     void cancelStoresNothing() {

@@ -496,8 +496,10 @@ private slots:
         QCOMPARE(titles(), shown);
         QCOMPARE(
             m_fixture->prompts.messages.value(0).text,
-            u"Are you sure you want to remove staff member '<b>Grace</b> Otieno' (Staff No: STF-001)?"_s);
-        if (locked) QCOMPARE(lastText(), u"Could not delete staff record."_s);
+            u"Are you sure you want to remove staff member '<b>Grace</b> Otieno' (Staff No: STF-001)?\n\n"
+            "Their login \"staff1\" will be switched off."_s);
+        if (locked)
+            QVERIFY2(lastText().startsWith(u"Could not delete staff record.\n\n"_s), qPrintable(lastText()));
         QCOMPARE(storedStaff().size(), removed ? 0 : 1);
         QCOMPARE(tab.staff().size(), removed ? 0 : 1);
         QCOMPARE(accounts(), QStringList{u"staff1|<b>Grace</b> Otieno|%1"_s.arg(removed ? 0 : 1)});
@@ -537,8 +539,8 @@ private slots:
         QCOMPARE(m_fixture->prompts.messages.value(0).text,
                  u"Grace Otieno (Staff No: STF-001) has 1 payslip on record. Removing the staff member would "
                  "delete those payslips too, so the record cannot be removed.\n\nMark Grace Otieno as "
-                 "Inactive instead? Every payslip stays on record, the member leaves the payroll and their "
-                 "login is switched off."_s);
+                 "Inactive instead? Every payslip stays on record and the member leaves the payroll.\n\n"
+                 "Their login \"staff1\" will be switched off."_s);
         QCOMPARE(queryRows(dbm->database(), u"SELECT * FROM staff_payslips ORDER BY id"_s), payroll);
         QCOMPARE(storedStaff().size(), 1);
         QCOMPARE(storedStaff().value(0).section(u'|', 6, 6), yes ? u"Inactive"_s : u"Active"_s);

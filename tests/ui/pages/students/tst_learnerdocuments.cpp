@@ -9,6 +9,7 @@
 #include "ui/pages/students/StudentsPage.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -92,6 +93,8 @@ private slots:
         QVERIFY(addStaff(u"TSC-9"_s, u"Peter Ochieng"_s, u"wkamau"_s, u"Grade 8 (JSS) (West)"_s) > 0);
         StudentsFixture::signIn(role);
         const int esther = StudentsFixture::idOf(u"ADM-005"_s);
+        QVERIFY(DatabaseManager::instance()->saveAssessment(
+            assessmentMark(esther, u"Mathematics"_s, 70, u"Term 2"_s, QString(), u"2026"_s)));
         PreviewCapture capture;
         capture.answer(m_fixture->prompts, m_fixture->folder());
         ScriptedPrompts &prompts = m_fixture->prompts;
@@ -135,6 +138,57 @@ private slots:
             QVERIFY2(text.contains(u"ESTHER NJERI"_s), qPrintable(text));
     }
 
+    // After the year closing the row's own term and year make the card: a Term 1 2026 mark of
+    // 92 gives a 2026 card of that mark, not a failing 2027 one. A term in which the learner has
+    // no marks is refused on every road with a sentence naming the learner and the term, and
+    // nothing is written or shown.
+    void cardOfTheRowsOwnTermAndYear() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int david = StudentsFixture::idOf(u"ADM-004"_s);
+        QVERIFY(dbm->saveAssessment(
+            assessmentMark(david, u"Mathematics"_s, 92, u"Term 1"_s, QString(), u"2026"_s)));
+        QVERIFY(dbm->setSetting(u"academic_year"_s, u"2027"_s));
+        QVERIFY(dbm->setSetting(u"current_term"_s, u"Term 1"_s));
+        PreviewCapture capture;
+        capture.answer(m_fixture->prompts, m_fixture->folder());
+        ScriptedPrompts &prompts = m_fixture->prompts;
+
+        AssessmentsPage assessments;
+        QVERIFY(chooseLearner(assessments, david));
+        QCOMPARE(assessments.pageMarks().size(), 1);
+        const QString pdf = m_fixture->filePath(u"ReportCard.pdf"_s);
+        prompts.fileNames.enqueue(pdf);
+        assessments.onCompileSelectedLatexReportCard();
+        QCOMPARE(m_fixture->messageTitles(), QStringList{u"Report Card Exported"_s});
+        const QString text = PdfProbe(pdf).text();
+        for (const QString &expected : {u"Academic Year: 2026"_s, u"Term: Term 1"_s,
+                                        u"1 Subjects Evaluated"_s, u"Mathematics"_s, u"92"_s})
+            QVERIFY2(text.contains(expected), qPrintable(expected + u"\n---\n"_s + text));
+        QVERIFY(!text.contains(u"2027"_s) && !text.contains(u"0 Subjects Evaluated"_s));
+
+        // The current term, Term 1 2027, holds no mark of David's: the Students page's card, and
+        // the assessments page's with no row of his, are refused.
+        prompts.messages.clear();
+        QFile::remove(pdf);
+        const QString refusal = u"David Mwangi (ADM-004) has no marks recorded for Term 1 2027, so no report "
+                                "card is made for that term."_s;
+        StudentsPage students;
+        selectLearner(students, u"ADM-004"_s);
+        students.onPrintCbcReportCard();
+        assessments.findChild<QComboBox *>(u"termFilter"_s)->setCurrentText(u"Term 2"_s);
+        QCOMPARE(assessments.pageMarks().size(), 0);
+        prompts.fileNames.enqueue(pdf);
+        assessments.onCompileSelectedLatexReportCard();
+        QCOMPARE(capture.pages.size(), 0);
+        QVERIFY(!QFileInfo::exists(pdf));
+        QCOMPARE(m_fixture->messageTitles(),
+                 (QStringList{u"No Marks for This Term"_s, u"No Marks for This Term"_s}));
+        QCOMPARE(prompts.messages.at(0).text, refusal);
+        QCOMPARE(prompts.messages.at(1).text,
+                 u"David Mwangi (ADM-004) has no marks recorded for Term 2 2027, so no report card is made "
+                 "for that term."_s);
+    }
+
     // Only the chosen term of the school's year reaches the card: the assessments page's term
     // filter, else the current term; marks of other terms and years stay off.
     void cardsCarryTheChosenTermOnly() {
@@ -175,6 +229,8 @@ private slots:
     // the gate itself; a teacher bound to no staff row reaches nobody.
     void teacherReachesTheirClassesOnly() {
         QVERIFY(addStaff(u"TSC-1"_s, u"Peter Ochieng"_s, u"pochieng"_s, u"Grade 8 (JSS) (East)"_s) > 0);
+        QVERIFY(DatabaseManager::instance()->saveAssessment(assessmentMark(
+            StudentsFixture::idOf(u"ADM-004"_s), u"Mathematics"_s, 70, u"Term 2"_s, QString(), u"2026"_s)));
         StudentsFixture::signIn(u"Teacher"_s, u"pochieng"_s, u"Peter Ochieng"_s);
         PreviewCapture capture;
         capture.answer(m_fixture->prompts, m_fixture->folder());
@@ -257,6 +313,8 @@ private slots:
     // Cancelling the PDF chooser writes nothing and says nothing; a file that cannot be written
     // is reported as such.
     void pdfExportCancelledOrFailed() {
+        QVERIFY(DatabaseManager::instance()->saveAssessment(assessmentMark(
+            StudentsFixture::idOf(u"ADM-004"_s), u"Mathematics"_s, 70, u"Term 2"_s, QString(), u"2026"_s)));
         AssessmentsPage page;
         QVERIFY(chooseLearner(page, StudentsFixture::idOf(u"ADM-004"_s)));
         page.onCompileSelectedLatexReportCard();

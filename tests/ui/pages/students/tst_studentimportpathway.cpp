@@ -34,28 +34,63 @@ private slots:
     void importSummary_data() {
         QTest::addColumn<QByteArray>("csv");
         QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("details"); // what the box holds under "Show Details..."
         QTest::addColumn<int>("listed");
+        QTest::addColumn<QStringList>("streams"); // the school's classes of Grade 7 (JSS)
         QTest::newRow("template") << StudentImportDialog::templateCsv()
-                                  << u"Records Imported / Updated: 2\nSkipped Rows: 0"_s << 2;
+                                  << u"Records Imported / Updated: 2\nSkipped Rows: 0"_s << QString() << 2
+                                  << QStringList();
         QTest::newRow("two notes") << QByteArray("K-1,Amani\nK-1,Baraka\nK-2,   \nK-3,Chausiku\n")
-                                   << u"Records Imported / Updated: 2\nSkipped Rows: 2\n\nNotes (first 2):\n"
+                                   << u"Records Imported / Updated: 2\nSkipped Rows: 2\n\nNotes (2):\n"
                                       "• Row 2: duplicate Admission No K-1 skipped.\n"
                                       "• Row 3: missing learner full name."_s
-                                   << 2;
+                                   << QString() << 2 << QStringList();
         QByteArray seven("AdmissionNo,FullName\n");
         for (int i = 1; i <= 7; ++i)
             seven += QByteArray("X-") + QByteArray::number(i) + ",\n";
         QString notes;
-        for (int row = 2; row <= 6; ++row)
+        for (int row = 2; row <= 8; ++row)
             notes += QStringLiteral("\n• Row %1: missing learner full name.").arg(row);
-        QTest::newRow("seven notes, five shown")
-            << seven << u"Records Imported / Updated: 0\nSkipped Rows: 7\n\nNotes (first 5):"_s + notes << 0;
+        QTest::newRow("seven notes, five shown, all in the details")
+            << seven
+            << u"Records Imported / Updated: 0\nSkipped Rows: 7\n\nNotes (first 5 of 7; Show Details lists "
+               u"every "
+               "one):"_s +
+                   notes.section(u'\n', 0, 5)
+            << notes.mid(1) << 0 << QStringList();
+        // A newly registered school has East and West; the import's default stream is North and
+        // the template's learners are of Grade 10 and Grade 8. The refused rows head the notes and
+        // each class the school lacks is one line.
+        const QString notAClass =
+            u"learner(s) admitted to %1 stream %2, which is not a class of the school."_s;
+        QTest::newRow("template in a new school")
+            << StudentImportDialog::templateCsv()
+            << u"Records Imported / Updated: 2\nSkipped Rows: 0\n\nNotes (2):\n• 1 "_s +
+                   notAClass.arg(u"Grade 10"_s, u"East"_s) + u"\n• 1 "_s +
+                   notAClass.arg(u"Grade 8"_s, u"North"_s)
+            << QString() << 2 << QStringList{u"East"_s, u"West"_s};
+        QByteArray register_("AdmissionNo,FullName\n");
+        for (int i = 1; i <= 8; ++i)
+            register_ += "N-" + QByteArray::number(i) + ",Learner " + QByteArray::number(i) + "\n";
+        register_ += "N-1,Again\nN-9,\n";
+        QTest::newRow("refused rows before the class note")
+            << register_
+            << u"Records Imported / Updated: 8\nSkipped Rows: 2\n\nNotes (3):\n"
+               "• Row 10: duplicate Admission No N-1 skipped.\n• Row 11: missing learner full name.\n• 8 "_s +
+                   notAClass.arg(u"Grade 7 (JSS)"_s, u"North"_s)
+            << QString() << 8 << QStringList{u"East"_s, u"West"_s};
     }
 
     void importSummary() {
         QFETCH(QByteArray, csv);
         QFETCH(QString, summary);
+        QFETCH(QString, details);
         QFETCH(int, listed);
+        QFETCH(QStringList, streams);
+        for (const QString &stream : streams)
+            QVERIFY(exec(m_fixture->db(),
+                         u"INSERT INTO classes_and_streams (grade_level, stream_name, created_at) "
+                         "VALUES ('Grade 7 (JSS)', '%1', '2026-01-01')"_s.arg(stream)));
         StudentsPage page;
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
             auto *import = qobject_cast<StudentImportDialog *>(dialog);
@@ -68,6 +103,7 @@ private slots:
         QTest::mouseClick(buttonWithText(&page, QStringLiteral("Import Students CSV")), Qt::LeftButton);
         QCOMPARE(m_fixture->messageTitles(), QStringList{QStringLiteral("Student CSV Import Complete")});
         QCOMPARE(m_fixture->prompts.messages[0].text, summary);
+        QCOMPARE(m_fixture->prompts.messages[0].details, details);
         QCOMPARE(page.displayedStudents().size(), listed);
         QCOMPARE(auditCount(QStringLiteral("STUDENTS_CSV_IMPORT")), 1);
     }
@@ -90,16 +126,16 @@ private slots:
         };
         QTest::mouseClick(buttonWithText(&page, QStringLiteral("Import Students CSV")), Qt::LeftButton);
         QCOMPARE(m_fixture->prompts.progressSteps, (QList<std::pair<int, int>>{{0, 120}, {50, 120}}));
-        QCOMPARE(
-            m_fixture->prompts.messages.last().text,
-            u"Records Imported / Updated: 50\nSkipped Rows: 0\n\nNotes (first 1):\n• Import cancelled at row "
-            "51 of 120; the 50 learner(s) imported before it were kept."_s);
+        QCOMPARE(m_fixture->prompts.messages.last().text,
+                 u"Records Imported / Updated: 50\nSkipped Rows: 0\n\nNotes (1):\n• Import cancelled at row "
+                 "51 of 120; the 50 learner(s) imported before it were kept."_s);
         QCOMPARE(page.displayedStudents().size(), 50);
     }
 
     // The learner export of the demonstration school, with learners whose cells the export
-    // quotes or guards against formulas, imports into a fresh school with every field it
-    // carries equal; the fee balance it carries lands nowhere.
+    // quotes or guards against formulas (an apostrophe before "=" included), imports into a
+    // fresh school with every field it carries equal; the fee balance it carries lands nowhere.
+    // A line break stored in a name is written as a blank: no cell of a learner file holds one.
     void exportImportsBackIntoAFreshSchool() {
         DatabaseManager *dbm = DatabaseManager::instance();
         dbm->seedDemoData();
@@ -110,6 +146,7 @@ private slots:
             {u"ADM-X1", u"=HYPERLINK(\"x\"), Otieno", u"Female", u"East", u"@home", u"+254 711 000 001"},
             {u"ADM-X2", u"Wanjiku \"Shiru\" Mwangi, Jr", u"-", u"West", u"'Neill", u"-5"},
             {u"ADM-X3", u"Amina\nWanjiru", u"Male", u"", u"", u"+254711000003"},
+            {u"ADM-X4", u"'=Achieng Otieno", u"Female", u"East", u"''+Mama Achieng", u"'@0711"},
         };
         for (const auto &row : awkward) {
             StudentRecord learner;
@@ -124,7 +161,7 @@ private slots:
             QVERIFY(dbm->saveStudent(learner));
         }
         const QList<StudentRecord> school = dbm->fetchStudents(QString(), QString(), QString());
-        QCOMPARE(school.size(), 13);
+        QCOMPARE(school.size(), 14);
         QVERIFY(std::any_of(school.begin(), school.end(),
                             [](const StudentRecord &s) { return s.balance != Money(); }));
 
@@ -147,7 +184,9 @@ private slots:
                                s.guardian_name, s.guardian_phone};
         };
         for (qsizetype i = 0; i < school.size(); ++i) {
-            QCOMPARE(exported(back.at(i)), exported(school.at(i)));
+            QStringList written = exported(school.at(i));
+            written.replaceInStrings(u"\n"_s, u" "_s);
+            QCOMPARE(exported(back.at(i)), written);
             QCOMPARE(back.at(i).balance.cents(), 0);
         }
         QCOMPARE(result.messages,

@@ -1,0 +1,210 @@
+// A payment's reference is looked up again inside the posting's own write transaction: desks
+// that were all told a code was new post it once between them, on one school file, whether
+// they are connections of one program or programs of their own.
+
+#include "FinanceSchoolTest.h"
+
+#include "core/curriculum/LocalizationManager.h"
+#include "core/finance/FeeLedgerStore.h"
+#include "support/TestFiles.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <cstdio>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kSharedCodes = 30;
+
+QString sharedCode(int i) {
+    return u"QSH%1"_s.arg(i, 3, 10, QLatin1Char('0'));
+}
+
+UserRecord bursar() {
+    UserRecord user;
+    user.username = u"bursar"_s;
+    user.fullName = u"Grace Achieng"_s;
+    user.role = u"Bursar"_s;
+    return user;
+}
+
+// Another desk's payment, written through a connection of its own on the same file.
+bool postFromAnotherDesk(const QString &school, int learner, const QString &receipt, const QString &code) {
+    bool posted = false;
+    {
+        QSqlDatabase desk = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"otherDesk"_s);
+        desk.setDatabaseName(school);
+        if (desk.open()) {
+            QSqlQuery insert(desk);
+            insert.prepare(
+                u"INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, "
+                "payment_method, reference_code, amount, term, academic_year, tx_date, recorded_by) "
+                "VALUES (?, ?, 'PAYMENT', 'Tuition', 'M-Pesa', ?, 2500.0, 'Term 1', '2026', "
+                "'2026-03-01', 'Desk Two')"_s);
+            insert.addBindValue(receipt);
+            insert.addBindValue(learner);
+            insert.addBindValue(code);
+            posted = insert.exec();
+        }
+        desk.close();
+    }
+    QSqlDatabase::removeDatabase(u"otherDesk"_s);
+    return posted;
+}
+
+bool waitForFile(const QString &path) {
+    for (int waited = 0; !QFileInfo::exists(path); waited += 2) {
+        if (waited > 60000) return false;
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// Child mode: a desk of its own on the school file. It asks about every shared code first (a
+// code already on the ledger is answered No), says so, and posts them all when told to: every
+// desk was told the codes were new before any of them posted.
+int postInChild(const QStringList &args) {
+    const QString school = args.value(0), ready = args.value(1), asked = args.value(2), go = args.value(3);
+    const int learner = args.value(4).toInt();
+    DatabaseManager *dbm = DatabaseManager::instance();
+    if (!dbm->openDatabase(school)) return 3;
+    dbm->setCurrentUser(bursar());
+    if (!writeFileBytes(ready, "ready")) return 3;
+    QList<int> agreed;
+    for (int i = 0; i < kSharedCodes; ++i)
+        agreed << dbm->feeLedger().newestRowWithReference(sharedCode(i));
+    if (!writeFileBytes(asked, "asked") || !waitForFile(go)) return 4;
+    int posted = 0;
+    for (int i = 0; i < kSharedCodes; ++i) {
+        if (agreed.at(i) != 0) continue;
+        FeeTransactionRecord record = payment(learner, shillings(100));
+        record.payment_method = u"M-Pesa"_s;
+        record.reference_code = sharedCode(i);
+        if (dbm->feeLedger().recordFeePayment(record, 0)) ++posted;
+    }
+    std::printf("%d", posted);
+    return 0;
+}
+
+} // namespace
+
+class ReferencePostingsTest : public FinanceSchoolTest {
+    Q_OBJECT
+
+    int m_learner = 0;
+
+    void fillSchool() override {
+        m_learner = addLearner(u"ADM-2026-0042"_s, u"Amina Hassan"_s);
+        QVERIFY(m_learner > 0);
+        DatabaseManager::instance()->setCurrentUser(bursar());
+        LocalizationManager::instance()->loadLocaleSettings();
+    }
+
+    int postedWith(const QString &code) const { return ledgerRows(u"reference_code = '%1'"_s.arg(code)); }
+
+private slots:
+    // before: ledger rows carrying the code before the question; agreedToAll: the bursar agreed
+    // to post beside every one of them; between: another desk posts the code (as typed there)
+    // after the question. A row the bursar was not told of refuses the posting with its facts.
+    void postingLooksAgain_data() {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<QString>("between");
+        QTest::addColumn<bool>("posts");
+        QTest::newRow("a new code") << 0 << QString() << true;
+        QTest::newRow("a Yes to a duplicate still posts") << 1 << QString() << true;
+        QTest::newRow("a new code posted meanwhile") << 0 << u"QAB12CD34"_s << false;
+        QTest::newRow("the same code in other letters meanwhile") << 0 << u" qab12cd34 "_s << false;
+        QTest::newRow("a Yes to one, another posted meanwhile") << 1 << u"QAB12CD34"_s << false;
+    }
+    void postingLooksAgain() {
+        QFETCH(int, before);
+        QFETCH(QString, between);
+        QFETCH(bool, posts);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const QString code = u"QAB12CD34"_s;
+        for (int i = 0; i < before; ++i)
+            QVERIFY(postFromAnotherDesk(m_school->path(), m_learner, u"RCT-EARLY-%1"_s.arg(i), code));
+        // The question: the newest row the bursar is told of and agrees to.
+        const int agreed = dbm->feeLedger().newestRowWithReference(code);
+        QCOMPARE(agreed > 0, before > 0);
+        if (!between.isEmpty())
+            QVERIFY(postFromAnotherDesk(m_school->path(), m_learner, u"RCT-DESK-2"_s, between));
+        const int rows = ledgerRows();
+
+        FeeTransactionRecord record = payment(m_learner, shillings(1500));
+        record.payment_method = u"M-Pesa"_s;
+        record.reference_code = code;
+        QString error;
+        std::optional<FeeTransactionRecord> newer;
+        QCOMPARE(dbm->feeLedger().recordFeePayment(record, agreed, &error, &newer), posts);
+        if (posts) {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(ledgerRows(), rows + 1);
+            QVERIFY(!newer);
+            return;
+        }
+        QCOMPARE(ledgerRows(), rows);
+        QCOMPARE(auditCount(u"FINANCE_PAYMENT"_s), 0);
+        QVERIFY(newer);
+        QCOMPARE(newer->receipt_no, u"RCT-DESK-2"_s);
+        QCOMPARE(error,
+                 u"The reference %1 is already on the ledger: receipt RCT-DESK-2, KES 2,500.00 for Amina "
+                 "Hassan (ADM-2026-0042) on 2026-03-01.\n\nIt was posted after this payment was "
+                 "checked, so this payment was not posted. Save again to be asked about it."_s.arg(between));
+    }
+
+    // Three desks, each a program of its own on the school file, are all told the 30 shared
+    // codes are new, then post them at once: each code is stored once, not three times.
+    void threeDesksPostEachCodeOnce() {
+        const QString folder = QFileInfo(m_school->path()).absolutePath();
+        const QString go = folder + u"/go"_s;
+        QList<QProcess *> desks;
+        for (int i = 0; i < 3; ++i) {
+            auto *desk = new QProcess(this);
+            desk->start(QCoreApplication::applicationFilePath(),
+                        {u"--post-in-child"_s, m_school->path(), folder + u"/ready%1"_s.arg(i),
+                         folder + u"/asked%1"_s.arg(i), go, QString::number(m_learner)});
+            desks << desk;
+        }
+        for (int i = 0; i < 3; ++i)
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder + u"/asked%1"_s.arg(i)), 60000);
+        QVERIFY(writeFileBytes(go, "go"));
+        int posted = 0;
+        for (QProcess *desk : std::as_const(desks)) {
+            QVERIFY(desk->waitForFinished(120000));
+            QCOMPARE(desk->exitCode(), 0);
+            posted += desk->readAllStandardOutput().toInt();
+            delete desk;
+        }
+        QCOMPARE(posted, kSharedCodes);
+        QCOMPARE(ledgerRows(u"reference_code LIKE 'QSH%'"_s), kSharedCodes);
+        for (int i = 0; i < kSharedCodes; ++i)
+            QCOMPARE(postedWith(sharedCode(i)), 1);
+        QCOMPARE(auditCount(u"FINANCE_PAYMENT"_s), kSharedCodes);
+        QVERIFY(DatabaseManager::instance()->verifyAuditChain());
+    }
+};
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    if (argc >= 7 && qstrcmp(argv[1], "--post-in-child") == 0) {
+        setApplicationIdentity();
+        pinSchoolDay();
+        QStringList args;
+        for (int i = 2; i < argc; ++i)
+            args << QString::fromLocal8Bit(argv[i]);
+        return postInChild(args);
+    }
+    ReferencePostingsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_reference_postings.moc"
