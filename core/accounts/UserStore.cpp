@@ -475,11 +475,14 @@ bool UserStore::setAccountActive(const QString &username, bool active, QString *
     if (!transaction.isOpen()) return refuse(error, QStringLiteral("The account could not be changed."));
     UserRecord target;
     if (!admitAccountChange(username, &target, error)) return false;
-    return writeAccountActive(target, active, error);
+    return writeAccountActive(target, active, error) &&
+           (transaction.commit() || refuse(error, QStringLiteral("The account could not be changed.")));
 }
 
 bool UserStore::writeAccountActive(const UserRecord &target, bool active, QString *error) {
     if (target.active == active) return true;
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, QStringLiteral("The account could not be changed."));
     if (!active && AccessPolicy::isPrincipalOrAdmin(target.role) && !anotherHeadRemains(target.id, error))
         return false;
     SqlQuery update(m_db, QStringLiteral("UPDATE users SET active = ? WHERE id = ?"));
