@@ -1,5 +1,6 @@
 #include "core/accounts/SchoolRegistration.h"
 
+#include "core/accounts/UserStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
@@ -70,6 +71,12 @@ QStringList cleanCurriculumList(const QStringList &curricula) {
 
 bool SchoolRegistration::registerSchool(const SchoolProfile &profile, bool clearDemoData,
                                         UserRecord *administrator, QString *error) {
+    // Checked before anything is written: a refused registration leaves the school as it was.
+    // The default staff password is the same in every school, so whoever knows it would own
+    // the principal's account.
+    const QString breach = UserStore(m_db, m_actor).passwordRuleBreach(profile.adminPassword);
+    if (!breach.isEmpty()) return refuse(error, breach);
+
     const QStringList curricula = cleanCurriculumList(profile.curriculumIds);
     SettingsStore store = settings();
 
@@ -120,7 +127,7 @@ bool SchoolRegistration::registerSchool(const SchoolProfile &profile, bool clear
                   "0, '', ?) "
                   "ON CONFLICT(username) DO UPDATE SET full_name = excluded.full_name, role = 'Principal', "
                   "password_salt = 'pbkdf2_v1', password_hash = excluded.password_hash, active = 1, "
-                  "failed_attempts = 0, locked_until = '' RETURNING id"));
+                  "must_choose_password = 0, failed_attempts = 0, locked_until = '' RETURNING id"));
     account.add(username).add(fullName).add(hash);
     account.add(Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
     if (!account.exec(error)) return false;

@@ -24,7 +24,9 @@ struct SchoolProfile {
 
 // First-run registration: stores the school's profile and curricula, adds their default
 // classes and subjects and creates (or resets) the "Principal" account. Written step by step:
-// only the account decides the result, and what came before it stays on failure.
+// only the account decides the result, and what came before it stays on failure. A password
+// the account rules refuse (shorter than 8 characters, the default staff password) is refused
+// before anything is written.
 class SchoolRegistration : public DataStore {
 public:
     SchoolRegistration(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}

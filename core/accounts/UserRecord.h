@@ -12,8 +12,9 @@ struct UserRecord {
     QString fullName;
     QString role;
     bool active = true;
-    // Set by a sign-in whose password is still the default staff password: such an account
-    // chooses its own before it is let in anywhere.
+    // Set by a sign-in with a password that someone other than its owner set (a head in User
+    // Accounts): its owner chooses their own before any page opens, and the portal gives it no
+    // session until then.
     bool mustChoosePassword = false;
 };
 
@@ -23,8 +24,11 @@ struct AccountRecord {
     QString fullName;
     QString role;
     bool active = true;
-    // A lock from repeated wrong passwords is in force now.
+    // A lock from repeated wrong passwords is in force now, at the desk or on the portal.
     bool locked = false;
+    // False until a head has given the account its first password: until then nothing signs
+    // it in.
+    bool passwordGiven = true;
 };
 
 // What a member of staff leaving the registry does to their logins: their own (switchedOff)

@@ -1,5 +1,6 @@
 #include "core/accounts/UserStore.h"
 
+#include "core/accounts/PortalLocks.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
@@ -132,155 +133,198 @@ QString UserStore::accountsUnreadText() {
     return QStringLiteral("The user accounts could not be read. Please try again.");
 }
 
-bool UserStore::checkPassword(const QString &username, const QString &password, Place place,
-                              int portalAttempt, UserRecord *user, QString *error) {
-    const QString unknown = QStringLiteral("Invalid username or password.");
-    SqlQuery lookup(m_db,
-                    QStringLiteral("SELECT id, username, full_name, role, password_salt, password_hash, "
-                                   "active, COALESCE(failed_attempts, 0) AS failed_attempts, "
-                                   "COALESCE(locked_until, '') AS locked_until FROM users "
-                                   "WHERE username = ?"));
-    lookup.add(username.trimmed());
+std::optional<UserStore::Credentials> UserStore::readCredentials(const QString &username,
+                                                                 bool *unread) const {
+    *unread = false;
+    SqlQuery lookup(
+        m_db, QStringLiteral("SELECT id, username, full_name, role, password_salt, password_hash, active, "
+                             "must_choose_password, COALESCE(failed_attempts, 0) AS failed_attempts, "
+                             "COALESCE(locked_until, '') AS locked_until FROM users WHERE username = ?"));
+    lookup.add(username);
     const bool ran = lookup.exec();
     if (!ran || !lookup.next()) {
-        spendOneDerivation(password);
-        return refuse(error, ran && !lookup.failed() ? unknown : accountsUnreadText());
+        *unread = !ran || lookup.failed();
+        return std::nullopt;
     }
-    const int id = lookup.integer("id");
-    const QString storedUsername = lookup.text("username");
-    const QString fullName = lookup.text("full_name");
-    const QString role = lookup.text("role");
-    const QString salt = lookup.text("password_salt");
-    const QString hash = lookup.text("password_hash");
-    const int active = lookup.integer("active");
-    const int failedAttempts = lookup.integer("failed_attempts");
-    const QString lockText = lookup.text("locked_until");
-    lookup.finish();
+    Credentials account;
+    account.id = lookup.integer("id");
+    account.username = lookup.text("username");
+    account.fullName = lookup.text("full_name");
+    account.role = lookup.text("role");
+    account.salt = lookup.text("password_salt");
+    account.hash = lookup.text("password_hash");
+    account.active = lookup.flag("active");
+    account.mustChoosePassword = lookup.flag("must_choose_password");
+    account.failedAttempts = lookup.integer("failed_attempts");
+    account.lockedUntil = lookup.text("locked_until");
+    return account;
+}
 
-    if (active == 0) {
-        spendOneDerivation(password);
-        return refuse(error, QStringLiteral("This user account has been disabled."));
-    }
-
+QString UserStore::lockRefusal(const Credentials &account, Place place) {
+    if (account.lockedUntil.isEmpty()) return {};
     const QDateTime now = Clock::currentDateTimeUtc();
-    if (!lockText.isEmpty()) {
-        const QDateTime lockEnd = QDateTime::fromString(lockText, Qt::ISODate);
-        if (lockEnd.isValid() && lockEnd > now) {
-            spendOneDerivation(password);
-            audit().append(
-                QStringLiteral("AUTH_LOCKED_ATTEMPT"),
-                QStringLiteral("Blocked login attempt while locked for user %1").arg(storedUsername));
-            if (place == Place::Portal) return refuse(error, unknown);
-            return refuse(error, QStringLiteral("Account temporarily locked after repeated failed attempts. "
-                                                "Try again in %1 minute(s).")
-                                     .arg(remainingLockMinutes(now.secsTo(lockEnd))));
-        }
-    }
+    const QDateTime lockEnd = QDateTime::fromString(account.lockedUntil, Qt::ISODate);
+    if (!lockEnd.isValid() || lockEnd <= now) return {};
+    AuditTrail(m_db, account.username)
+        .append(QStringLiteral("AUTH_LOCKED_ATTEMPT"),
+                QStringLiteral("Blocked login attempt while locked for user %1").arg(account.username));
+    if (place == Place::Portal) return QStringLiteral("Invalid username or password.");
+    return QStringLiteral(
+               "Account temporarily locked after repeated failed attempts. Try again in %1 minute(s).")
+        .arg(remainingLockMinutes(now.secsTo(lockEnd)));
+}
 
-    bool needsRewrite = false;
-    const bool verified = verifyPasswordHash(password, hash, salt, &needsRewrite);
-    // The password just matched the stored hash, so comparing it with the default staff
-    // password tells whether the hash is still the default's, without a second derivation.
-    const bool onDefaultPassword =
-        verified && constantTimeEquals(password.toUtf8(), defaultStaffPassword().toUtf8());
-    if (onDefaultPassword && place == Place::Portal) {
-        // Everybody who has read the default can type it: such an account gets no session until
-        // its owner has chosen a password at the desk. The password was right, so this is no
-        // failed attempt either.
-        if (user) {
-            UserRecord waiting;
-            waiting.id = id;
-            waiting.username = storedUsername;
-            waiting.fullName = fullName;
-            waiting.role = role;
-            waiting.mustChoosePassword = true;
-            *user = waiting;
-        }
-        return refuse(error, QStringLiteral("Choose your own password at the school's computer first."));
+bool UserStore::passwordMatches(const Credentials &account, const QString &password, bool *needsRewrite,
+                                bool *onDefault) const {
+    *needsRewrite = false;
+    *onDefault = false;
+    // An account not yet given a password costs what any other check costs.
+    if (account.hash.isEmpty()) {
+        spendOneDerivation(password);
+        return false;
     }
+    if (!verifyPasswordHash(password, account.hash, account.salt, needsRewrite)) return false;
+    // The default staff password is in the program and the same in every school: an account
+    // still on it (a login made before it stopped signing anyone in) was never given a
+    // password of its own, and whoever typed it first would own it.
+    *onDefault = constantTimeEquals(password.toUtf8(), defaultStaffPassword().toUtf8());
+    return !*onDefault;
+}
+
+int UserStore::countWrongPassword(const Credentials &account, Place place, int portalAttempt,
+                                  bool forgetDefault) {
+    // Whoever is signed in at the desk, the attempt was made on the account typed.
+    AuditTrail trail(m_db, account.username);
     // The counter and its audit entry are one change: a file too busy for the entry must not
     // count the attempt either, or the lockout would run ahead of its own trail.
     TransactionGuard transaction(m_db);
-    if (verified) {
-        const QString upgraded =
-            needsRewrite ? formatPasswordHash(password, QByteArray(), kPasswordHashIterations) : QString();
-        SqlQuery reset(m_db,
-                       upgraded.isEmpty()
-                           ? QStringLiteral("UPDATE users SET failed_attempts = 0, locked_until = '' "
-                                            "WHERE id = ?")
-                           : QStringLiteral("UPDATE users SET failed_attempts = 0, locked_until = '', "
-                                            "password_salt = 'pbkdf2_v1', password_hash = ? WHERE id = ?"));
-        if (!upgraded.isEmpty()) reset.add(upgraded);
-        reset.add(id);
-        // An account row that refuses the reset still signs in: the password was right.
-        reset.exec();
-
-        UserRecord signedIn;
-        signedIn.id = id;
-        signedIn.username = storedUsername;
-        signedIn.fullName = fullName;
-        signedIn.role = role;
-        signedIn.active = true;
-        signedIn.mustChoosePassword = onDefaultPassword;
-        if (user) *user = signedIn;
-
-        // The sign-in entry names the user who signed in, whoever else is at the desk.
-        AuditTrail(m_db, storedUsername)
-            .append(QStringLiteral("USER_LOGIN"),
-                    QStringLiteral("Authenticated user %1 (%2)").arg(storedUsername, role));
-        transaction.commit();
-        return true;
+    if (forgetDefault) {
+        SqlQuery forget(m_db, QStringLiteral("UPDATE users SET password_hash = '' WHERE id = ? AND "
+                                             "password_hash = ?"));
+        forget.add(account.id).add(account.hash);
+        forget.exec();
     }
-
     if (place == Place::Portal) {
         // The portal counts its own failures: a phone on the LAN must never lock anyone out at
         // the desk, nor learn from the reply that the name exists.
-        if (audit().append(QStringLiteral("AUTH_FAILED"),
-                           QStringLiteral("Failed password attempt #%1 for user %2")
-                               .arg(QString::number(portalAttempt), storedUsername)))
+        if (trail.append(QStringLiteral("AUTH_FAILED"),
+                         QStringLiteral("Failed password attempt #%1 for user %2")
+                             .arg(QString::number(portalAttempt), account.username)))
             transaction.commit();
-        return refuse(error, unknown);
+        return kMaxFailedAttempts;
     }
-
-    const int newCount = failedAttempts + 1;
+    const QDateTime now = Clock::currentDateTimeUtc();
+    const int newCount = account.failedAttempts + 1;
     const bool lockNow = newCount >= kMaxFailedAttempts;
     SqlQuery count(m_db, lockNow ? QStringLiteral("UPDATE users SET failed_attempts = 0, locked_until = ? "
                                                   "WHERE id = ?")
                                  : QStringLiteral("UPDATE users SET failed_attempts = ?, locked_until = '' "
                                                   "WHERE id = ?"));
     count.add(lockNow ? QVariant(now.addSecs(kLockSeconds).toString(Qt::ISODate)) : QVariant(newCount))
-        .add(id);
+        .add(account.id);
     if (count.exec()) {
-        if (lockNow)
-            audit().append(QStringLiteral("USER_LOCKOUT"),
-                           QStringLiteral("Locked account %1 for 15 minutes after 5 failed attempts")
-                               .arg(storedUsername));
-        else
-            audit().append(QStringLiteral("AUTH_FAILED"),
-                           QStringLiteral("Failed password attempt #%1 for user %2")
-                               .arg(QString::number(newCount), storedUsername));
-        transaction.commit();
+        const bool entered =
+            lockNow ? trail.append(QStringLiteral("USER_LOCKOUT"),
+                                   QStringLiteral("Locked account %1 for 15 minutes after 5 failed attempts")
+                                       .arg(account.username))
+                    : trail.append(QStringLiteral("AUTH_FAILED"),
+                                   QStringLiteral("Failed password attempt #%1 for user %2")
+                                       .arg(QString::number(newCount), account.username));
+        if (entered) transaction.commit();
     }
-    if (lockNow)
-        return refuse(error,
-                      QStringLiteral("Too many failed login attempts. Account locked for 15 minutes."));
-    return refuse(error,
-                  QStringLiteral("Invalid username or password (%1 attempt(s) remaining before lockout).")
-                      .arg(kMaxFailedAttempts - newCount));
+    return lockNow ? 0 : kMaxFailedAttempts - newCount;
 }
 
-bool UserStore::changePassword(const QString &username, const QString &newPassword) {
+QString UserStore::admitPassword(const Credentials &account, const QString &password, Place place,
+                                 int portalAttempt, bool *needsRewrite,
+                                 const std::function<QString(int remaining)> &wrongText) {
+    const QString locked = lockRefusal(account, place);
+    if (!locked.isEmpty()) {
+        spendOneDerivation(password);
+        return locked;
+    }
+    bool onDefault = false;
+    if (passwordMatches(account, password, needsRewrite, &onDefault)) return {};
+    const int remaining = countWrongPassword(account, place, portalAttempt, onDefault);
+    if (remaining == 0 && place == Place::Desk)
+        return QStringLiteral("Too many failed login attempts. Account locked for 15 minutes.");
+    return wrongText(remaining);
+}
+
+bool UserStore::checkPassword(const QString &username, const QString &password, Place place,
+                              int portalAttempt, UserRecord *user, QString *error) {
+    const QString unknown = QStringLiteral("Invalid username or password.");
+    bool unread = false;
+    const std::optional<Credentials> account = readCredentials(username.trimmed(), &unread);
+    if (!account) {
+        spendOneDerivation(password);
+        return refuse(error, unread ? accountsUnreadText() : unknown);
+    }
+    bool needsRewrite = false;
+    const QString refusal = admitPassword(*account, password, place, portalAttempt, &needsRewrite,
+                                          [place, &unknown](int remaining) {
+                                              if (place == Place::Portal) return unknown;
+                                              return QStringLiteral("Invalid username or password (%1 "
+                                                                    "attempt(s) remaining before lockout).")
+                                                  .arg(remaining);
+                                          });
+    if (!refusal.isEmpty()) return refuse(error, refusal);
+    // Only the right password may learn that the account is switched off.
+    if (!account->active) return refuse(error, QStringLiteral("This user account has been disabled."));
+
+    UserRecord signedIn;
+    signedIn.id = account->id;
+    signedIn.username = account->username;
+    signedIn.fullName = account->fullName;
+    signedIn.role = account->role;
+    signedIn.active = true;
+    signedIn.mustChoosePassword = account->mustChoosePassword;
+    if (account->mustChoosePassword && place == Place::Portal) {
+        // Whoever set the password knows it: the account gets no session until its owner has
+        // chosen their own at the desk. The password was right, so this is no failed attempt.
+        if (user) *user = signedIn;
+        return refuse(error, QStringLiteral("Choose your own password at the school's computer first."));
+    }
+
+    TransactionGuard transaction(m_db);
+    const QString upgraded =
+        needsRewrite ? formatPasswordHash(password, QByteArray(), kPasswordHashIterations) : QString();
+    SqlQuery reset(m_db, upgraded.isEmpty()
+                             ? QStringLiteral("UPDATE users SET failed_attempts = 0, locked_until = '' "
+                                              "WHERE id = ?")
+                             : QStringLiteral("UPDATE users SET failed_attempts = 0, locked_until = '', "
+                                              "password_salt = 'pbkdf2_v1', password_hash = ? WHERE id = ?"));
+    if (!upgraded.isEmpty()) reset.add(upgraded);
+    reset.add(account->id);
+    // An account row that refuses the reset still signs in: the password was right.
+    reset.exec();
+    if (user) *user = signedIn;
+
+    // The sign-in entry names the user who signed in, whoever else is at the desk.
+    AuditTrail(m_db, account->username)
+        .append(QStringLiteral("USER_LOGIN"),
+                QStringLiteral("Authenticated user %1 (%2)").arg(account->username, account->role));
+    transaction.commit();
+    return true;
+}
+
+bool UserStore::storePassword(const QString &username, const QString &newPassword, bool ownersOwn) {
     const QString hash = formatPasswordHash(newPassword, QByteArray(), kPasswordHashIterations);
     if (hash.isEmpty()) return false;
     TransactionGuard transaction(m_db);
     if (!transaction.isOpen()) return false;
     SqlQuery update(m_db, QStringLiteral("UPDATE users SET password_salt = 'pbkdf2_v1', password_hash = ?, "
-                                         "failed_attempts = 0, locked_until = '' WHERE username = ?"));
-    update.add(hash).add(textOrEmpty(username));
+                                         "must_choose_password = ?, failed_attempts = 0, locked_until = '' "
+                                         "WHERE username = ?"));
+    update.add(hash).add(ownersOwn ? 0 : 1).add(textOrEmpty(username));
     if (!update.exec() || update.rowsAffected() < 1) return false;
     return audit().append(QStringLiteral("PASSWORD_CHANGED"),
                           QStringLiteral("Password updated securely for user %1").arg(username)) &&
            transaction.commit();
+}
+
+bool UserStore::changePassword(const QString &username, const QString &newPassword) {
+    return storePassword(username, newPassword, false);
 }
 
 QString UserStore::passwordRuleBreach(const QString &newPassword) const {
@@ -296,28 +340,42 @@ bool UserStore::changeOwnPassword(const QString &currentPassword, const QString 
                                   QString *error) {
     if (m_actor.id <= 0 || m_actor.username.isEmpty())
         return refuse(error, QStringLiteral("Sign in first to change your password."));
-    SqlQuery lookup(m_db, QStringLiteral("SELECT password_salt, password_hash, active FROM users "
-                                         "WHERE username = ?"));
-    lookup.add(m_actor.username);
-    if (!lookup.exec() || !lookup.next())
-        return refuse(error, QStringLiteral("Your user account could not be read."));
-    const QString salt = lookup.text("password_salt");
-    const QString hash = lookup.text("password_hash");
-    const bool active = lookup.integer("active") != 0;
-    lookup.finish();
-    if (!active) return refuse(error, QStringLiteral("This user account has been disabled."));
-    if (!verifyPasswordHash(currentPassword, hash, salt))
-        return refuse(error, QStringLiteral("The current password is not correct."));
+    bool unread = false;
+    const std::optional<Credentials> account = readCredentials(m_actor.username, &unread);
+    if (!account) return refuse(error, QStringLiteral("Your user account could not be read."));
+    // A wrong current password is a guess like a wrong sign-in: it is counted, locks and is
+    // audited the same way, so an unattended desk is no unlimited guess at its user's password.
+    bool needsRewrite = false;
+    const QString refusal = admitPassword(*account, currentPassword, Place::Desk, 0, &needsRewrite, [](int) {
+        return QStringLiteral("The current password is not correct.");
+    });
+    if (!refusal.isEmpty()) return refuse(error, refusal);
+    if (!account->active) return refuse(error, QStringLiteral("This user account has been disabled."));
     const QString breach = passwordRuleBreach(newPassword);
     if (!breach.isEmpty()) return refuse(error, breach);
-    if (!changePassword(m_actor.username, newPassword))
+    if (!storePassword(account->username, newPassword, true))
         return refuse(error, QStringLiteral("The new password could not be saved."));
     return true;
 }
 
+bool UserStore::checkActingHead(QString *error) const {
+    if (m_actor.username.isEmpty()) return refuse(error, AccessPolicy::accountsRefusal(m_actor.role));
+    SqlQuery actor(m_db, QStringLiteral("SELECT role, active FROM users WHERE username = ?"));
+    actor.add(m_actor.username);
+    if (!actor.exec()) return refuse(error, QStringLiteral("The user accounts could not be read."));
+    if (!actor.next()) {
+        if (actor.failed()) return refuse(error, QStringLiteral("The user accounts could not be read."));
+        return refuse(error, QStringLiteral("Your user account is not among this school's accounts. Sign in "
+                                            "again."));
+    }
+    if (!actor.flag("active")) return refuse(error, QStringLiteral("This user account has been disabled."));
+    const QString role = actor.text("role");
+    if (!AccessPolicy::isPrincipalOrAdmin(role)) return refuse(error, AccessPolicy::accountsRefusal(role));
+    return true;
+}
+
 bool UserStore::admitAccountChange(const QString &username, UserRecord *target, QString *error) const {
-    if (!AccessPolicy::isPrincipalOrAdmin(m_actor.role))
-        return refuse(error, AccessPolicy::accountsRefusal(m_actor.role));
+    if (!checkActingHead(error)) return false;
     const std::optional<UserRecord> account = findAccount(username);
     if (!account) return refuse(error, QStringLiteral("No user account named %1 was found.").arg(username));
     if (account->username == m_actor.username)
@@ -339,27 +397,28 @@ bool UserStore::anotherHeadRemains(int exceptId, QString *error) const {
 }
 
 std::optional<QList<AccountRecord>> UserStore::fetchAccounts(QString *error) const {
-    if (!AccessPolicy::isPrincipalOrAdmin(m_actor.role)) {
-        refuse(error, AccessPolicy::accountsRefusal(m_actor.role));
-        return std::nullopt;
-    }
+    if (!checkActingHead(error)) return std::nullopt;
     SqlQuery query(m_db, QStringLiteral("SELECT username, full_name, role, active, "
-                                        "COALESCE(locked_until, '') AS locked_until FROM users "
+                                        "COALESCE(locked_until, '') AS locked_until, "
+                                        "password_hash <> '' AS password_given FROM users "
                                         "ORDER BY username"));
     if (!query.exec()) {
         refuse(error, QStringLiteral("The user accounts could not be read."));
         return std::nullopt;
     }
     const QDateTime now = Clock::currentDateTimeUtc();
+    const PortalLocks *portal = PortalLocks::installed();
     QList<AccountRecord> accounts;
     while (query.next()) {
         AccountRecord account;
         account.username = query.text("username");
         account.fullName = query.text("full_name");
         account.role = query.text("role");
-        account.active = query.integer("active") != 0;
+        account.active = query.flag("active");
+        account.passwordGiven = query.flag("password_given");
         const QDateTime lockEnd = QDateTime::fromString(query.text("locked_until"), Qt::ISODate);
-        account.locked = lockEnd.isValid() && lockEnd > now;
+        account.locked =
+            (lockEnd.isValid() && lockEnd > now) || (portal && portal->isLocked(account.username));
         accounts.append(account);
     }
     // A read that stopped part-way is no shorter list of accounts.
@@ -371,24 +430,28 @@ std::optional<QList<AccountRecord>> UserStore::fetchAccounts(QString *error) con
 }
 
 bool UserStore::setAccountPassword(const QString &username, const QString &newPassword, QString *error) {
+    const QString unsaved = QStringLiteral("The new password could not be saved.");
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, unsaved);
     UserRecord target;
     if (!admitAccountChange(username, &target, error)) return false;
     const QString breach = passwordRuleBreach(newPassword);
     if (!breach.isEmpty()) return refuse(error, breach);
-    if (!changePassword(target.username, newPassword))
-        return refuse(error, QStringLiteral("The new password could not be saved."));
+    // The head who set it knows it: its owner replaces it at the next sign-in at the desk.
+    if (!storePassword(target.username, newPassword, false) || !transaction.commit())
+        return refuse(error, unsaved);
     return true;
 }
 
 bool UserStore::setAccountRole(const QString &username, const QString &role, QString *error) {
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, QStringLiteral("The role could not be saved."));
     UserRecord target;
     if (!admitAccountChange(username, &target, error)) return false;
     if (!AccessPolicy::isAssignableRole(role))
         return refuse(error, QStringLiteral("Choose one of the roles: %1.")
                                  .arg(AccessPolicy::assignableRoles().join(QStringLiteral(", "))));
     if (target.role == role) return true;
-    TransactionGuard transaction(m_db);
-    if (!transaction.isOpen()) return refuse(error, QStringLiteral("The role could not be saved."));
     // Checked inside the transaction, so two principals demoting each other at once cannot
     // both pass the check.
     if (target.active && AccessPolicy::isPrincipalOrAdmin(target.role) &&
@@ -408,9 +471,12 @@ bool UserStore::setAccountRole(const QString &username, const QString &role, QSt
 }
 
 bool UserStore::setAccountActive(const QString &username, bool active, QString *error) {
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, QStringLiteral("The account could not be changed."));
     UserRecord target;
     if (!admitAccountChange(username, &target, error)) return false;
-    return writeAccountActive(target, active, error);
+    return writeAccountActive(target, active, error) &&
+           (transaction.commit() || refuse(error, QStringLiteral("The account could not be changed.")));
 }
 
 bool UserStore::writeAccountActive(const UserRecord &target, bool active, QString *error) {
@@ -433,17 +499,21 @@ bool UserStore::writeAccountActive(const UserRecord &target, bool active, QStrin
 }
 
 bool UserStore::unlockAccount(const QString &username, QString *error) {
+    const QString unlifted = QStringLiteral("The lock could not be lifted.");
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, unlifted);
     UserRecord target;
     if (!admitAccountChange(username, &target, error)) return false;
-    TransactionGuard transaction(m_db);
     SqlQuery update(m_db,
                     QStringLiteral("UPDATE users SET failed_attempts = 0, locked_until = '' WHERE id = ?"));
     update.add(target.id);
-    if (!transaction.isOpen() || !update.exec() || update.rowsAffected() < 1 ||
+    if (!update.exec() || update.rowsAffected() < 1 ||
         !audit().append(QStringLiteral("USER_UNLOCKED"),
                         QStringLiteral("Lifted the sign-in lock of user %1").arg(target.username)) ||
         !transaction.commit())
-        return refuse(error, QStringLiteral("The lock could not be lifted."));
+        return refuse(error, unlifted);
+    // The phones' count of the account goes with the desk's: the principal lifts one lock.
+    if (PortalLocks *portal = PortalLocks::installed()) portal->lift(target.username);
     return true;
 }
 
@@ -456,14 +526,18 @@ bool UserStore::createUserAccount(const StaffRecord &staff, const QString &initi
         username = login.free;
         if (username.isEmpty()) return false;
 
-        const QString hash = formatPasswordHash(initialPassword, QByteArray(), kPasswordHashIterations);
-        if (hash.isEmpty()) return false;
+        // The default staff password is the same in every school: a login made with it has no
+        // password until a head gives it one.
+        const bool given = !initialPassword.isEmpty() && initialPassword != defaultStaffPassword();
+        const QString hash =
+            given ? formatPasswordHash(initialPassword, QByteArray(), kPasswordHashIterations) : QString();
+        if (given && hash.isEmpty()) return false;
 
         SqlQuery insert(m_db,
                         QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, "
                                        "password_hash, active, failed_attempts, locked_until, created_at) "
                                        "VALUES (?, ?, 'Teacher', 'pbkdf2_v1', ?, 1, 0, '', ?)"));
-        insert.add(username).add(textOrEmpty(staffDisplayName(staff))).add(hash);
+        insert.add(username).add(textOrEmpty(staffDisplayName(staff))).add(textOrEmpty(hash));
         insert.add(Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
         if (!insert.exec()) return false;
     }

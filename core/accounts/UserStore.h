@@ -4,6 +4,7 @@
 #include "core/database/DataStore.h"
 #include "core/staff/StaffRecords.h"
 
+#include <functional>
 #include <optional>
 
 namespace quellora {
@@ -15,32 +16,42 @@ public:
     UserStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
 
     // Checks the password, the account's state and its lockout; on success user receives the
-    // account and the "USER_LOGIN" entry names it as actor. Refusals are audited under the
-    // acting user. Nobody is made the signed-in user here: that is the desktop's own step.
+    // account and the "USER_LOGIN" entry names it as actor. A wrong password is counted and
+    // audited under the account it was typed for, whoever is signed in at the desk. Only the
+    // right password learns that an account is disabled; the default staff password, and any
+    // password for an account not yet given one, reads as a wrong one. An account whose
+    // password someone else set signs in with mustChoosePassword set. Nobody is made the
+    // signed-in user here: that is the desktop's own step.
     bool signIn(const QString &username, const QString &password, UserRecord *user, QString *error);
     // The same check for a password typed on the LAN portal, which counts its own failures
     // (attempt is the portal's number for this one, named in the audit entry): a wrong
     // password changes nothing of the account's lock at the desk, and every refusal of a
-    // wrong password or a lock reads as for a name that does not exist. An account still on
-    // the default staff password is refused without a sign-in or a failure: user then receives
+    // wrong password or a lock reads as for a name that does not exist. An account whose
+    // password someone else set is refused without a sign-in or a failure: user then receives
     // it with mustChoosePassword set, so the portal does not count the refusal.
     bool signInFromPortal(const QString &username, const QString &password, int attempt, UserRecord *user,
                           QString *error);
     // The refusal of either sign-in when the account could not be read at all: no verdict on
     // the password, so no caller counts it as a wrong one.
     static QString accountsUnreadText();
-    // The plain change, unchecked: the operations below decide who may make it.
+    // The plain change, unchecked: the operations below decide who may make it. The password
+    // is marked as set by someone other than its owner.
     bool changePassword(const QString &username, const QString &newPassword);
-    // The acting user's own password: the current one must be right and the new one must pass
-    // passwordRuleBreach.
+    // The acting user's own password: the current one must be right (a wrong one counts as a
+    // wrong sign-in) and the new one must pass passwordRuleBreach.
     bool changeOwnPassword(const QString &currentPassword, const QString &newPassword, QString *error);
     // Why a new password cannot be used, or empty when it can.
     QString passwordRuleBreach(const QString &newPassword) const;
+    // Refuses unless the acting user's account, as it stands in the file now, is active and a
+    // principal's or administrator's: a session's remembered role may be stale, changed from
+    // another desk on the same school file.
+    bool checkActingHead(QString *error) const;
 
     // What a principal or administrator does with the accounts. Each change writes its audit
     // entry in the same transaction; nobody changes their own account here (their password
     // goes through changeOwnPassword), and the last active principal or administrator is
     // never disabled or given another role.
+    // Each account's lock is the desk's or the portal's; lifting it lifts both.
     std::optional<QList<AccountRecord>> fetchAccounts(QString *error) const;
     bool setAccountPassword(const QString &username, const QString &newPassword, QString *error);
     bool setAccountRole(const QString &username, const QString &role, QString *error);
@@ -48,6 +59,9 @@ public:
     bool unlockAccount(const QString &username, QString *error);
     // Makes the member's login unless they have one, and writes the login's name onto a stored
     // member's row, so the row names the account it stands for however the name was found.
+    // A new login made with the default staff password (or none) has no password: it signs in
+    // nowhere until a head gives it its first one. Any other initial password is stored as
+    // the owner's own.
     bool createUserAccount(const StaffRecord &staff, const QString &initialPassword,
                            QString *accountUsername = nullptr);
     // What leaving the registry does to a member's logins. Their own are the active accounts
@@ -73,8 +87,9 @@ public:
     QString defaultStaffPassword() const;
 
 private:
-    // Refuses unless the acting user may manage accounts and the target is another's account
-    // that exists; target receives it.
+    // Refuses unless the acting user may manage accounts (checkActingHead) and the target is
+    // another's account that exists; target receives it. Run inside the change's transaction,
+    // so that a head demoted from another desk meanwhile is refused.
     bool admitAccountChange(const QString &username, UserRecord *target, QString *error) const;
     std::optional<QList<UserRecord>> staffLogins(const StaffRecord &member, QString *error) const;
     // The one writer of an account's active flag: the last active principal or administrator
@@ -85,6 +100,33 @@ private:
     // says why not, or that the accounts could not be read.
     bool anotherHeadRemains(int exceptId, QString *error) const;
     enum class Place { Desk, Portal };
+    // An account as a password check reads it.
+    struct Credentials {
+        int id = 0;
+        QString username, fullName, role, salt, hash, lockedUntil;
+        bool active = true;
+        bool mustChoosePassword = false;
+        int failedAttempts = 0;
+    };
+    // The account under exactly this name; empty when there is none, or (unread set) when it
+    // could not be read.
+    std::optional<Credentials> readCredentials(const QString &username, bool *unread) const;
+    // The refusal for an account whose lock is in force now, its entry written; empty when no
+    // lock holds.
+    QString lockRefusal(const Credentials &account, Place place);
+    // Whether the typed password is the account's own. onDefault is set when it matched the
+    // default staff password, which is nobody's own.
+    bool passwordMatches(const Credentials &account, const QString &password, bool *needsRewrite,
+                         bool *onDefault) const;
+    // Counts a wrong password against the account with its entry, named for the account; the
+    // portal's count is its own. forgetDefault drops a stored default staff password in the
+    // same change. Answers the attempts left before the lock, 0 when this one set it.
+    int countWrongPassword(const Credentials &account, Place place, int portalAttempt, bool forgetDefault);
+    // The lock and the password of one attempt: empty when the password is the account's own,
+    // else the refusal, the lock's or wrongText's for the attempts left, a wrong one counted.
+    QString admitPassword(const Credentials &account, const QString &password, Place place, int portalAttempt,
+                          bool *needsRewrite, const std::function<QString(int remaining)> &wrongText);
+    bool storePassword(const QString &username, const QString &newPassword, bool ownersOwn);
     bool checkPassword(const QString &username, const QString &password, Place place, int portalAttempt,
                        UserRecord *user, QString *error);
 };

@@ -2,6 +2,8 @@ target_sources(quellora_core PRIVATE
     accounts/UserRecord.h
     accounts/ActingUser.h
     accounts/ActingUser.cpp
+    accounts/PortalLocks.h
+    accounts/PortalLocks.cpp
     accounts/UserStore.h
     accounts/UserStore.cpp
     accounts/SchoolRegistration.h

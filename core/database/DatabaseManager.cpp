@@ -1276,6 +1276,12 @@ bool DatabaseManager::authenticateUser(const QString &username, const QString &p
                                        QString *error) {
     UserRecord signedIn;
     if (!accounts().signIn(username, password, &signedIn, error)) return false;
+    // A password someone else set is replaced by its owner before the desk is theirs: that
+    // step is the sign-in window's.
+    if (signedIn.mustChoosePassword) {
+        if (error) *error = QStringLiteral("Choose a password of your own to sign in.");
+        return false;
+    }
     m_currentUser = signedIn;
     if (user) *user = signedIn;
     return true;

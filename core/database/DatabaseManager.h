@@ -514,7 +514,8 @@ public:
     QString getSecretSetting(const QString &key, const QString &defaultValue = QString()) const;
 
     // --- users and sign-in
-    // Desktop sign-in: on success the user becomes currentUser().
+    // Desktop sign-in: on success the user becomes currentUser(). An account whose password
+    // someone else set is refused here: its owner chooses their own in the sign-in window.
     bool authenticateUser(const QString &username, const QString &password, UserRecord *user = nullptr,
                           QString *error = nullptr);
     // The desktop's checks, lock and audit entries without making anyone the signed-in user:
@@ -543,7 +544,8 @@ public:
     // Like hasUsers, but empty when the accounts could not be read: a damaged accounts table
     // is not a school without accounts.
     std::optional<bool> checkHasUsers() const;
-    // The initial password of staff logins made by the staff registry and the timetable engine.
+    // What the staff registry and the timetable engine pass as a new login's password: such a
+    // login gets none, and signs in nowhere until a head gives it one.
     QString defaultStaffPassword() const;
 
     // --- first-run school registration

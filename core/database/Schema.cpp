@@ -417,6 +417,8 @@ const QStringList &columnMigrations() {
     static const QStringList migrations = {
         QStringLiteral("ALTER TABLE users ADD COLUMN failed_attempts INTEGER NOT NULL DEFAULT 0"),
         QStringLiteral("ALTER TABLE users ADD COLUMN locked_until TEXT NOT NULL DEFAULT ''"),
+        // Set while the account's password is one someone other than its owner set.
+        QStringLiteral("ALTER TABLE users ADD COLUMN must_choose_password INTEGER NOT NULL DEFAULT 0"),
         QStringLiteral("ALTER TABLE staff ADD COLUMN assigned_class TEXT NOT NULL DEFAULT ''"),
         QStringLiteral("ALTER TABLE staff ADD COLUMN network_username TEXT NOT NULL DEFAULT ''"),
         QStringLiteral("ALTER TABLE staff ADD COLUMN teaching_subjects TEXT NOT NULL DEFAULT ''"),

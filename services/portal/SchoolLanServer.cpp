@@ -1,9 +1,12 @@
 #include "services/portal/SchoolLanServer.h"
 
 #include "core/accounts/ActingUser.h"
+#include "core/accounts/PortalLocks.h"
 #include "core/accounts/UserStore.h"
+#include "core/audit/AuditTrail.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/TransactionGuard.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/security/AccessPolicy.h"
 #include "core/security/Crypto.h"
@@ -56,13 +59,32 @@ bool sandboxOpen() {
            (!db->primaryDatabasePath().isEmpty() && db->primaryDatabasePath() != db->databasePath());
 }
 
+QString accountKey(const QString &username) {
+    return QStringLiteral("account:") + username;
+}
+
 } // namespace
 
 QHostAddress portalListenAddress() {
     return loopbackOnly() ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::Any);
 }
 
-SchoolLanServer::SchoolLanServer() : m_sessionKey(randomBytes(32)) {
+// An account's portal lock is the count of wrong passwords typed for its name on phones.
+class SchoolLanServer::AccountLocks : public PortalLocks {
+public:
+    explicit AccountLocks(SignInLimiter *limiter) : m_limiter(limiter) {}
+    bool isLocked(const QString &username) const override {
+        return m_limiter->refuses({accountKey(username)});
+    }
+    void lift(const QString &username) override { m_limiter->recordSuccess({accountKey(username)}); }
+
+private:
+    SignInLimiter *m_limiter;
+};
+
+SchoolLanServer::SchoolLanServer()
+    : m_sessionKey(randomBytes(32)), m_accountLocks(std::make_unique<AccountLocks>(&m_signInLimiter)) {
+    PortalLocks::install(m_accountLocks.get());
     installSchoolDayRoutes();
     installHardwareRoutes();
     attachStatusRoute();
@@ -71,6 +93,10 @@ SchoolLanServer::SchoolLanServer() : m_sessionKey(randomBytes(32)) {
     attachFinanceRoutes();
     attachStoreRoutes();
     attachWelfareRoutes();
+}
+
+SchoolLanServer::~SchoolLanServer() {
+    PortalLocks::install(nullptr);
 }
 
 SchoolLanServer *SchoolLanServer::instance() {
@@ -110,17 +136,41 @@ QString SchoolLanServer::portalUrl() const {
 }
 
 QString SchoolLanServer::pairingToken() {
-    if (!m_pairingToken.isEmpty()) return m_pairingToken;
     DatabaseManager *db = DatabaseManager::instance();
-    // A code stored on another machine cannot be decrypted here and reads as empty, so a
-    // copied database gets a code of its own rather than one the staff never saw.
-    QString token = db->getSecretSetting(QStringLiteral("lan_pairing_token"));
-    if (token.trimmed().size() < 12) {
-        token = randomHex(8).toUpper();
-        db->setSecretSetting(QStringLiteral("lan_pairing_token"), token);
+    const QString stored = db->getSecretSetting(QStringLiteral("lan_pairing_token"));
+    if (stored.trimmed().size() >= 12) {
+        m_pairingToken = stored;
+        return m_pairingToken;
     }
-    m_pairingToken = token;
+    // A code stored on another machine cannot be decrypted here and reads as empty, so a
+    // copied database gets a code of its own rather than one the staff never saw. The code
+    // this run made is kept, so a file that refuses the write does not change it at every read.
+    if (m_pairingToken.isEmpty()) m_pairingToken = randomHex(8).toUpper();
+    db->setSecretSetting(QStringLiteral("lan_pairing_token"), m_pairingToken);
     return m_pairingToken;
+}
+
+bool SchoolLanServer::replacePairingToken(QString *error) {
+    DatabaseManager *db = DatabaseManager::instance();
+    const UserStore accounts = db->accounts();
+    const QString unsaved = QStringLiteral("The new Staff Access Code could not be saved.");
+    TransactionGuard transaction(accounts.database());
+    if (!transaction.isOpen()) {
+        if (error) *error = unsaved;
+        return false;
+    }
+    if (!accounts.checkActingHead(error)) return false;
+    const QString code = randomHex(8).toUpper();
+    if (!db->setSecretSetting(QStringLiteral("lan_pairing_token"), code, error)) return false;
+    if (!AuditTrail(accounts.database(), accounts.actor().username)
+             .append(QStringLiteral("STAFF_ACCESS_CODE_REPLACED"),
+                     QStringLiteral("Replaced the Staff Access Code of the phone portal")) ||
+        !transaction.commit()) {
+        if (error) *error = unsaved;
+        return false;
+    }
+    m_pairingToken = code;
+    return true;
 }
 
 QImage SchoolLanServer::portalQrImage(int side) const {
@@ -150,14 +200,35 @@ void SchoolLanServer::renewSessionKey() {
     m_sessionKey = randomBytes(32);
 }
 
+QString SchoolLanServer::bindingStamp(const QString &kind, const QString &value) {
+    // The key the token will be signed with: a swapped school file renews it first.
+    ensureSessionKey();
+    return QString::fromLatin1(
+        hmacSha256(m_sessionKey, (kind + QLatin1Char('|') + value).toUtf8()).toHex().left(16));
+}
+
+QString SchoolLanServer::guardianPhoneStamp(const StudentRecord &learner) {
+    return bindingStamp(QStringLiteral("guardian"), phoneDigits(learner.guardian_phone));
+}
+
 QString SchoolLanServer::issueSessionToken(const QString &user, const QString &role) {
+    ensureSessionKey();
+    QString stamp;
+    const AccessPolicy::PortalRights rights = AccessPolicy::portalRights(role);
+    if (rights.isParent())
+        stamp = guardianPhoneStamp(DatabaseManager::instance()->fetchStudentById(rights.parentStudentId));
+    else if (user == kPairedUser && role == kPairedRole)
+        stamp = bindingStamp(QStringLiteral("code"), pairingToken());
+    else
+        DatabaseManager::instance()->accounts().findAccount(user, &stamp);
+    return issueToken(user, role, stamp);
+}
+
+QString SchoolLanServer::issueToken(const QString &user, const QString &role, const QString &stamp) {
     ensureSessionKey();
     const qint64 expires = Clock::currentDateTimeUtc().toSecsSinceEpoch() + kSessionSeconds;
     QJsonObject claims{
         {QStringLiteral("u"), user}, {QStringLiteral("r"), role}, {QStringLiteral("exp"), expires}};
-    QString stamp;
-    if (!AccessPolicy::portalRights(role).isParent() && !(user == kPairedUser && role == kPairedRole))
-        DatabaseManager::instance()->accounts().findAccount(user, &stamp);
     if (!stamp.isEmpty()) claims.insert(QStringLiteral("c"), stamp);
     const QByteArray claimsText = base64Url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
     const QByteArray signature = base64Url(hmacSha256(m_sessionKey, claimsText));
@@ -185,19 +256,25 @@ bool SchoolLanServer::verifySessionToken(const QString &token, QString *user, QS
 }
 
 bool SchoolLanServer::sessionStillHolds(const LanCaller &caller, const QString &credentialStamp,
-                                        QString *readError) const {
+                                        QString *readError) {
     DatabaseManager *db = DatabaseManager::instance();
     if (caller.rights.isParent()) {
+        // A parent signed in with the guardian phone: a new phone on the learner's record ends
+        // the session, as a new password ends a staff member's.
         const Fetched<StudentRecord> learner = db->fetchStudentById(caller.rights.parentStudentId);
         if (!learner.ok()) {
             if (readError) *readError = learner.why();
             return false;
         }
         return learner.value().id == caller.rights.parentStudentId &&
-               learner.value().admission_no == caller.userName;
+               learner.value().admission_no == caller.userName &&
+               constantTimeEquals(guardianPhoneStamp(learner.value()).toLatin1(), credentialStamp.toLatin1());
     }
-    // The pairing session stands for the workstation, not for an account.
-    if (caller.userName == kPairedUser && caller.role == kPairedRole) return true;
+    // The pairing session stands for the workstation, not for an account, and lasts as long as
+    // the code it was opened with.
+    if (caller.userName == kPairedUser && caller.role == kPairedRole)
+        return constantTimeEquals(bindingStamp(QStringLiteral("code"), pairingToken()).toLatin1(),
+                                  credentialStamp.toLatin1());
     // A new password or role ends the sessions made before it: the password may have been
     // changed because someone else knew it.
     QString stamp;
@@ -713,7 +790,8 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
         QJsonObject reply{
             {QStringLiteral("ok"), true},
             {QStringLiteral("token"),
-             issueSessionToken(learner.admission_no, QStringLiteral("Parent:%1").arg(learner.id))},
+             issueToken(learner.admission_no, QStringLiteral("Parent:%1").arg(learner.id),
+                        guardianPhoneStamp(learner))},
             {QStringLiteral("role"), QStringLiteral("Parent")},
             {QStringLiteral("username"), learner.admission_no},
             {QStringLiteral("full_name"),

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
 #include <utility>
 
 class QTcpServer;
@@ -49,8 +50,12 @@ public:
     // "http://<lan address>:<port>/", always naming the port.
     QString portalUrl() const;
     // The workstation's staff access code: 16 upper-case hexadecimal characters, made once
-    // and kept encrypted in the settings.
+    // and kept encrypted in the settings. Read from the settings each time, so a code replaced
+    // from another desk on the same school file holds here at once.
     QString pairingToken();
+    // A head's: replaces the staff access code with a new one, with its audit entry. Every
+    // session opened with the old code ends at its next request.
+    bool replacePairingToken(QString *error = nullptr);
     // The portal address as a square QR image with a quiet zone of three modules.
     QImage portalQrImage(int side) const;
     // The web page every path outside "/api/" answers with, the school's and campus names
@@ -69,7 +74,9 @@ public:
     quint16 port() const { return m_port; }
 
     // A session token for the two claims, valid for 8 hours of this run. A staff account's
-    // token also carries the account's credential stamp, so a change of its password ends it.
+    // token also carries the account's credential stamp, so a change of its password ends it; a
+    // parent's the learner's guardian phone and a paired one the staff access code, bound by
+    // the session key, so a change of either ends it.
     QString issueSessionToken(const QString &user, const QString &role);
     // Whether the token is this run's, unaltered and not expired; the claims go to the
     // outputs given, which are left alone on failure.
@@ -115,6 +122,7 @@ signals:
 
 private:
     SchoolLanServer();
+    ~SchoolLanServer() override;
 
     struct Connection {
         QString address;
@@ -181,11 +189,16 @@ private:
     void signIn(LanExchange &exchange);
     void parentSignIn(LanExchange &exchange, const QJsonObject &body);
     void pairingSignIn(LanExchange &exchange, const QString &code);
+    QString issueToken(const QString &user, const QString &role, const QString &stamp);
+    // What a session stands on (a guardian phone, an access code) as a short digest under the
+    // session key: the token carries it without telling it.
+    QString bindingStamp(const QString &kind, const QString &value);
+    QString guardianPhoneStamp(const StudentRecord &learner);
     void passwordSignIn(LanExchange &exchange, const QString &username, const QString &password);
     // Whether the session's account or learner still stands as the token names it.
     // readError receives the driver's text when the session's learner could not be read.
     bool sessionStillHolds(const LanCaller &caller, const QString &credentialStamp,
-                           QString *readError = nullptr) const;
+                           QString *readError = nullptr);
     void ensureSessionKey();
 
     QTcpServer *m_listener = nullptr;
@@ -197,6 +210,9 @@ private:
     QString m_keyDatabasePath;
     quint64 m_keyFileSwaps = 0;
     SignInLimiter m_signInLimiter;
+    // The account operations' way to this portal's locks of accounts.
+    class AccountLocks;
+    std::unique_ptr<AccountLocks> m_accountLocks;
     QHash<QTcpSocket *, Connection> m_connections;
     quint64 m_nextSerial = 0;
     int m_requestDeadlineMs = kRequestDeadlineMs;

@@ -47,7 +47,7 @@ ChangePasswordDialog::ChangePasswordDialog(Purpose purpose, const QString &usern
     QString intro;
     switch (purpose) {
     case Purpose::FirstSignIn:
-        intro = QStringLiteral("%1 still has the default staff password. Choose a password of your own "
+        intro = QStringLiteral("%1 has a password that someone else set. Choose a password of your own "
                                "before you go on.")
                     .arg(username);
         break;
@@ -137,17 +137,17 @@ UserAccountsDialog::UserAccountsDialog(QWidget *parent) : QDialog(parent) {
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(10);
 
-    m_table = new QTableWidget(0, 5, this);
+    m_table = new QTableWidget(0, 6, this);
     m_table->setObjectName(QStringLiteral("accountsTable"));
     m_table->setHorizontalHeaderLabels({QStringLiteral("Username"), QStringLiteral("Full Name"),
                                         QStringLiteral("Role"), QStringLiteral("Active"),
-                                        QStringLiteral("Locked")});
+                                        QStringLiteral("Locked"), QStringLiteral("Password")});
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    for (int column : {0, 2, 3, 4})
+    for (int column : {0, 2, 3, 4, 5})
         m_table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     connect(m_table, &QTableWidget::itemSelectionChanged, this, &UserAccountsDialog::showChosen);
     layout->addWidget(m_table, 1);
@@ -200,8 +200,14 @@ bool UserAccountsDialog::reload() {
     int keepRow = -1;
     for (int row = 0; row < m_accounts.size(); ++row) {
         const AccountRecord &account = m_accounts.at(row);
-        const QStringList cells{account.username, account.fullName, account.role, yesNo(account.active),
-                                yesNo(account.locked)};
+        // A login the staff registry made waits for a head to give it its first password.
+        const QStringList cells{
+            account.username,
+            account.fullName,
+            account.role,
+            yesNo(account.active),
+            yesNo(account.locked),
+            account.passwordGiven ? QString() : QStringLiteral("Not yet given a password")};
         for (int column = 0; column < cells.size(); ++column)
             m_table->setItem(row, column, new QTableWidgetItem(cells.at(column)));
         if (account.username == keep) keepRow = row;

@@ -26,8 +26,8 @@ public:
     enum class Purpose {
         // The signed-in user's own password, the current one asked for.
         Own,
-        // The first desk sign-in of an account still on the default staff password: the
-        // password just typed is the current one. Runs under the signing-in user's scope.
+        // The desk sign-in of an account whose password someone else set: the password just
+        // typed is the current one. Runs under the signing-in user's scope.
         FirstSignIn,
         // A principal or administrator sets another account's password.
         OtherAccount,
@@ -50,7 +50,8 @@ private:
 };
 
 // Every account of the school for a principal or administrator: its password, its role, its
-// state and its lock. The operations check the signed-in user's rights themselves.
+// state and its lock (the desk's or the portal's). The operations check the signed-in user's
+// rights themselves.
 class UserAccountsDialog : public QDialog {
     Q_OBJECT
 

@@ -407,14 +407,16 @@ void MainWindow::showMobileQrPortalDialog() {
     }
     layout->addWidget(qr);
 
-    QString html =
-        expandThemeTokens(QStringLiteral("<div style='text-align:center;font-size:14px;font-weight:800;"
-                                         "color:@portal-address;'>%1</div>"),
-                          dark)
-            .arg(portal->portalUrl().toHtmlEscaped());
     // The access code lets a phone act for the school; only its principal or administrators see it.
-    if (AccessPolicy::isPrincipalOrAdmin(DatabaseManager::instance()->currentUser().role))
-        html += expandThemeTokens(
+    const bool head = AccessPolicy::isPrincipalOrAdmin(DatabaseManager::instance()->currentUser().role);
+    const auto detailsHtml = [portal, dark, head] {
+        QString html = expandThemeTokens(QStringLiteral("<div style='text-align:center;font-size:14px;"
+                                                        "font-weight:800;color:@portal-address;'>%1</div>"),
+                                         dark)
+                           .arg(portal->portalUrl().toHtmlEscaped());
+        if (head)
+            html +=
+                expandThemeTokens(
                     QStringLiteral(
                         "<div style='text-align:center;margin-top:8px;padding:8px;background:@portal-code;"
                         "border:1px solid @portal-code-edge;border-radius:8px;font-size:13px;color:"
@@ -422,17 +424,39 @@ void MainWindow::showMobileQrPortalDialog() {
                         "2px;'>%1</b></div>"),
                     dark)
                     .arg(portal->pairingToken().toHtmlEscaped());
-    html +=
-        expandThemeTokens(QStringLiteral("<div style='text-align:center;font-size:11px;color:@muted;"
-                                         "margin-top:6px;'>Sign in with your Quellora username and "
-                                         "password, then enter the Staff Access Code if requested.</div>"),
-                          dark);
-    auto *details = new QLabel(html, &dialog);
+        html += expandThemeTokens(
+            QStringLiteral("<div style='text-align:center;font-size:11px;color:@muted;"
+                           "margin-top:6px;'>Sign in with your Quellora username and "
+                           "password, then enter the Staff Access Code if requested.</div>"),
+            dark);
+        return html;
+    };
+    auto *details = new QLabel(detailsHtml(), &dialog);
     details->setObjectName(QStringLiteral("portalDetailsLabel"));
     details->setTextFormat(Qt::RichText);
     details->setWordWrap(true);
     details->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(details);
+
+    if (head) {
+        // A code that got out is a head's key for good unless it can be replaced.
+        auto *newCode = new QPushButton(QStringLiteral("New Code"), &dialog);
+        newCode->setObjectName(QStringLiteral("newAccessCodeButton"));
+        connect(newCode, &QPushButton::clicked, &dialog, [&dialog, details, portal, detailsHtml] {
+            if (!Prompts::instance()->question(
+                    &dialog, QStringLiteral("New Code"),
+                    QStringLiteral("Replace the Staff Access Code with a new one? Every phone or laptop "
+                                   "signed in with the current code is signed out and needs the new one.")))
+                return;
+            QString error;
+            if (!portal->replacePairingToken(&error)) {
+                Prompts::instance()->warning(&dialog, QStringLiteral("New Code"), error);
+                return;
+            }
+            details->setText(detailsHtml());
+        });
+        layout->addWidget(newCode, 0, Qt::AlignHCenter);
+    }
 
     auto *done = new QPushButton(QStringLiteral("Done"), &dialog);
     setStyleRole(done, "paperAction");

@@ -1,5 +1,6 @@
 #include "ui/shell/SchoolRegistrationDialog.h"
 
+#include "core/accounts/UserStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/backup/SchoolBackupRestore.h"
@@ -312,6 +313,10 @@ void SchoolRegistrationDialog::onSubmitRegistration() {
     if (password.size() < kMinimumPasswordLength)
         return showError(QStringLiteral("Please choose a strong password with at least 8 characters."),
                          passwordEdit);
+    // The rest of the account rules (the default staff password, which every school shares).
+    if (const QString breach = DatabaseManager::instance()->accounts().passwordRuleBreach(password);
+        !breach.isEmpty())
+        return showError(breach, passwordEdit);
     if (password != confirmation)
         return showError(QStringLiteral("Passwords do not match. Please verify both password fields."),
                          confirmPasswordEdit);

@@ -589,7 +589,7 @@ private slots:
                  1); // no key was declared in the old file
     }
 
-    // A file from before every one of the 25 migrations: each table they touch ends up declared
+    // A file from before every one of the 26 migrations: each table they touch ends up declared
     // exactly as in a new file (only the learners' curriculum id keeps the migration's '' default),
     // every row keeps its id and values, and a second open changes nothing.
     void everyMigrationMatchesANewFile() {
@@ -683,10 +683,10 @@ private slots:
             QCOMPARE(columnDeclarations(db, table), expected.value(table));
 
         // Old rows keep their ids and values; the added columns hold their defaults.
-        QCOMPARE(scalar(db, QStringLiteral("SELECT id || username || failed_attempts || locked_until FROM "
-                                           "users"))
+        QCOMPARE(scalar(db, QStringLiteral("SELECT id || username || failed_attempts || locked_until || "
+                                           "must_choose_password FROM users"))
                      .toString(),
-                 QStringLiteral("3bursar0"));
+                 QStringLiteral("3bursar00"));
         QCOMPARE(scalar(db, QStringLiteral("SELECT id || '|' || basic_salary || '|' || assigned_class || "
                                            "network_username || teaching_subjects FROM staff"))
                      .toString(),

@@ -516,6 +516,39 @@ private slots:
         QCOMPARE(setting(QStringLiteral("school_name")), QStringLiteral("Mwangaza Academy"));
     }
 
+    // The principal's password follows the account rules, checked before anything is written:
+    // at least 8 characters, and never the default staff password every school shares.
+    void weakPrincipalPasswordsAreRefused_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("the default staff password")
+            << QStringLiteral("plimbow804")
+            << QStringLiteral("The new password cannot be the default staff password.");
+        QTest::newRow("seven characters")
+            << QStringLiteral("Mvua 27")
+            << QStringLiteral("The new password must be at least 8 characters long.");
+        QTest::newRow("empty") << QString()
+                               << QStringLiteral("The new password must be at least 8 characters long.");
+    }
+
+    void weakPrincipalPasswordsAreRefused() {
+        QFETCH(QString, password);
+        QFETCH(QString, refusal);
+        const QSqlDatabase db = m_scratch->db();
+        const QStringList before =
+            queryRows(db, QStringLiteral("SELECT key, value FROM school_settings ORDER BY key"));
+        Form form;
+        form.password = password;
+        QString error;
+        QVERIFY(!registerForm(form, true, &error));
+        QCOMPARE(error, refusal);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM users")).toInt(), 0);
+        QCOMPARE(registrationEntries(db), 0);
+        QCOMPARE(queryRows(db, QStringLiteral("SELECT key, value FROM school_settings ORDER BY key")),
+                 before);
+        QCOMPARE(DatabaseManager::instance()->currentUser().id, 0);
+    }
+
 private:
     std::unique_ptr<ScratchDatabase> m_scratch;
 };

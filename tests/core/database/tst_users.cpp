@@ -1,5 +1,7 @@
 #include "core/accounts/ActingUser.h"
+#include "core/accounts/UserStore.h"
 #include "core/audit/AuditLogRecord.h"
+#include "core/database/SqlQuery.h"
 #include "core/security/AccessPolicy.h"
 #include "core/security/Crypto.h"
 #include "core/security/PasswordHash.h"
@@ -12,6 +14,7 @@
 
 using namespace quellora;
 using namespace quellora::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -186,9 +189,18 @@ private slots:
             << "AUTH_FAILED";
         QTest::newRow("disabled") << "amina" << kPassword << 0 << 2 << "" << false << disabled << 2 << "="
                                   << "";
+        // Only the right password learns that the account is disabled; a wrong one reads, counts
+        // and locks as for any account.
+        QTest::newRow("disabled, wrong password")
+            << "amina" << wrong << 0 << 2 << "" << false << remaining.arg(2) << 3 << ""
+            << "AUTH_FAILED";
+        QTest::newRow("disabled, fifth wrong locks")
+            << "amina" << wrong << 0 << 4 << "" << false
+            << "Too many failed login attempts. Account locked for 15 minutes." << 0 << "+900"
+            << "USER_LOCKOUT";
         QTest::newRow("disabled and locked")
-            << "amina" << kPassword << 0 << 0 << "+900" << false << disabled << 0 << "="
-            << "";
+            << "amina" << kPassword << 0 << 0 << "+900" << false << locked.arg(15) << 0 << "="
+            << "AUTH_LOCKED_ATTEMPT";
     }
 
     void signIn() {
@@ -241,7 +253,8 @@ private slots:
         } else {
             QCOMPARE(entries.size(), 1);
             QCOMPARE(entries[0].action, audit);
-            QCOMPARE(entries[0].actor, ok ? QStringLiteral("amina") : QStringLiteral("system"));
+            // A refusal is recorded under the account typed, as the sign-in is.
+            QCOMPARE(entries[0].actor, QStringLiteral("amina"));
         }
     }
 
@@ -427,8 +440,11 @@ private slots:
         QCOMPARE(after.passwordSalt, QStringLiteral("pbkdf2_v1"));
         QCOMPARE(dbm->fetchAuditLogs(1).first().details,
                  QStringLiteral("Password updated securely for user amina"));
-        QVERIFY(!dbm->authenticateUser(QStringLiteral("amina"), kPassword));
-        QVERIFY(dbm->authenticateUser(QStringLiteral("amina"), QStringLiteral("New#Pass2")));
+        QVERIFY(!dbm->verifyDeskUser(QStringLiteral("amina"), kPassword));
+        // The plain change is nobody's own: the owner replaces it at the next sign-in.
+        UserRecord signedIn;
+        QVERIFY(dbm->verifyDeskUser(QStringLiteral("amina"), QStringLiteral("New#Pass2"), &signedIn));
+        QVERIFY(signedIn.mustChoosePassword);
     }
 
     void createUserAccount_data() {
@@ -501,9 +517,13 @@ private slots:
         QCOMPARE(row.value(5).toInt(), 0);
         QCOMPARE(row.value(6).toString(), QString());
         QCOMPARE(row.value(7).toString(), QStringLiteral("2026-02-03T09:04:05"));
-        QVERIFY(dbm->authenticateUser(username, QStringLiteral("plimbow804")));
-        // Account creation itself writes no audit entry; only the sign-in above did.
+        // Made with the default staff password, the login has none: nothing signs it in.
+        QCOMPARE(scalar(scratch.db(), QStringLiteral("SELECT password_hash FROM users")).toString(),
+                 QString());
+        QVERIFY(!dbm->authenticateUser(username, QStringLiteral("plimbow804")));
+        // Account creation itself writes no audit entry; only the refused sign-in above did.
         QCOMPARE(dbm->fetchAuditLogs(10).size(), 1);
+        QCOMPARE(dbm->fetchAuditLogs(10).first().action, QStringLiteral("AUTH_FAILED"));
     }
 
     // A staff login never lands on an account that belongs to another person.
@@ -589,7 +609,7 @@ private slots:
         QTest::addColumn<QString>("after"); // the target's role|active|locked afterwards
 
         const QString roleRefusal = AccessPolicy::accountsRefusal(QStringLiteral("Teacher"));
-        const QString lastHead = QStringLiteral("at least one active principal or administrator");
+        const QString noAccount = QStringLiteral("Your user account is not among this school's accounts");
         const QString own = QStringLiteral("You cannot change your own account");
         // clang-format off
         QTest::newRow("principal makes a teacher the bursar")
@@ -608,7 +628,7 @@ private slots:
             << "head" << "Principal" << "active" << "deputy" << "0" << "" << "USER_DISABLED"
             << "Principal|0|0";
         QTest::newRow("administrator demotes a principal, one head stays")
-            << "lan_paired_admin" << "Principal" << "role" << "deputy" << "Teacher" << ""
+            << "ada" << "Administrator" << "role" << "deputy" << "Teacher" << ""
             << "USER_ROLE_CHANGED" << "Teacher|1|0";
         QTest::newRow("teacher sets a role") << "tom" << "Teacher" << "role" << "bella" << "Bursar"
                                              << roleRefusal << "" << "Teacher|1|0";
@@ -634,11 +654,13 @@ private slots:
             << "head" << "Principal" << "active" << "head" << "0" << own << "" << "Principal|1|0";
         QTest::newRow("principal demotes themselves")
             << "head" << "Principal" << "role" << "head" << "Teacher" << own << "" << "Principal|1|0";
-        QTest::newRow("the last active head demoted")
-            << "lan_paired_admin" << "Principal" << "role" << "head" << "Bursar" << lastHead << ""
+        // A session that names no account of the file (the portal's paired workstation, a
+        // school restored under it) is no head, whatever role it carries.
+        QTest::newRow("a session without an account demotes the last head")
+            << "lan_paired_admin" << "Principal" << "role" << "head" << "Bursar" << noAccount << ""
             << "Principal|1|0";
-        QTest::newRow("the last active head disabled")
-            << "lan_paired_admin" << "Principal" << "active" << "head" << "0" << lastHead << ""
+        QTest::newRow("a session without an account disables the last head")
+            << "lan_paired_admin" << "Principal" << "active" << "head" << "0" << noAccount << ""
             << "Principal|1|0";
         QTest::newRow("an account that does not exist")
             << "head" << "Principal" << "role" << "nobody" << "Bursar" << "No user account named nobody"
@@ -675,6 +697,9 @@ private slots:
         if (deputyNeeded)
             QVERIFY(insertUser(scratch.db(), QStringLiteral("deputy"), m_hash, salt, 1, 0, {},
                                QStringLiteral("Deputy"), QStringLiteral("Principal")));
+        if (actor == QLatin1String("ada"))
+            QVERIFY(insertUser(scratch.db(), QStringLiteral("ada"), m_hash, salt, 1, 0, {},
+                               QStringLiteral("Ada"), QStringLiteral("Administrator")));
 
         auto *dbm = DatabaseManager::instance();
         dbm->setCurrentUser(person(actor.isEmpty() ? 0 : 1000, actor, actorRole));
@@ -714,8 +739,11 @@ private slots:
                                  QString::number(int(account.locked)));
         QCOMPARE(found, after);
         if (operation == QLatin1String("password")) {
-            // The new password signs in and the old one no longer does, wherever it is typed.
-            QCOMPARE(dbm->verifyDeskUser(target, argument), refusal.isEmpty());
+            // The new password signs in and the old one no longer does, wherever it is typed; the
+            // head who set it knows it, so its owner must replace it first.
+            UserRecord signedIn;
+            QCOMPARE(dbm->verifyDeskUser(target, argument, &signedIn), refusal.isEmpty());
+            QCOMPARE(signedIn.mustChoosePassword, refusal.isEmpty());
             QCOMPARE(dbm->verifyDeskUser(target, kPassword), !refusal.isEmpty());
         }
     }
@@ -724,7 +752,10 @@ private slots:
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         auto *dbm = DatabaseManager::instance();
-        QVERIFY(insertUser(scratch.db(), QStringLiteral("tom"), m_hash, QStringLiteral("pbkdf2_v1")));
+        QVERIFY(insertUser(scratch.db(), QStringLiteral("tom"), m_hash, QStringLiteral("pbkdf2_v1"), 1, 0, {},
+                           QStringLiteral("Amina Njeri"), QStringLiteral("Teacher")));
+        QVERIFY(insertUser(scratch.db(), QStringLiteral("ada"), m_hash, QStringLiteral("pbkdf2_v1"), 1, 0, {},
+                           QStringLiteral("Ada Wambui"), QStringLiteral("Administrator")));
         dbm->setCurrentUser(person(7, QStringLiteral("tom"), QStringLiteral("Teacher")));
         QString error;
         QVERIFY(!dbm->fetchUserAccounts(&error));
@@ -732,8 +763,8 @@ private slots:
         dbm->setCurrentUser(person(8, QStringLiteral("ada"), QStringLiteral("Administrator")));
         const std::optional<QList<AccountRecord>> accounts = dbm->fetchUserAccounts(&error);
         QVERIFY(accounts);
-        QCOMPARE(accounts->size(), 1);
-        QCOMPARE(accounts->first().fullName, QStringLiteral("Amina Njeri"));
+        QCOMPARE(accounts->size(), 2);
+        QCOMPARE(accounts->last().fullName, QStringLiteral("Amina Njeri"));
     }
 
     // A user's own change: the current password must be right, the new one must pass the rules.
@@ -744,6 +775,7 @@ private slots:
         QTest::addColumn<QString>("refusal");
         QTest::newRow("changed") << true << kPassword << "Msitu#Mpya7"
                                  << "";
+        // Counted as a wrong sign-in, with its entry: see wrongCurrentPasswordsLockLikeSignIns.
         QTest::newRow("wrong current password") << true << "Wrong#Pass1"
                                                 << "Msitu#Mpya7"
                                                 << "The current password is not correct.";
@@ -771,7 +803,9 @@ private slots:
         QCOMPARE(dbm->changeOwnPassword(current, fresh, &error), refusal.isEmpty());
         QCOMPARE(error, refusal);
         if (!refusal.isEmpty()) {
-            QCOMPARE(int(dbm->fetchAuditLogs(100).size()), entries);
+            const bool wrongCurrent = current != kPassword;
+            QCOMPARE(int(dbm->fetchAuditLogs(100).size()), entries + (wrongCurrent ? 1 : 0));
+            if (wrongCurrent) QCOMPARE(dbm->fetchAuditLogs(1).first().action, QStringLiteral("AUTH_FAILED"));
             QVERIFY(dbm->verifyDeskUser(QStringLiteral("amina"), kPassword));
             return;
         }
@@ -782,48 +816,227 @@ private slots:
         QVERIFY(dbm->verifyDeskUser(QStringLiteral("amina"), fresh));
     }
 
-    // A staff login still on the default staff password: the desk lets it in only to choose its
-    // own, the portal not at all, and that refusal is neither a sign-in nor a failed attempt.
-    void defaultPasswordMustBeReplaced() {
+    // The default staff password signs nobody in: a new login has no password until a head gives
+    // it one, and an account still on the default (made before) reads as one with a wrong
+    // password and loses it. The password a head gives is replaced by its owner at the desk
+    // before the desk is theirs; the portal gives it no session until then, and that refusal
+    // is neither a sign-in nor a failed attempt.
+    void noPasswordUntilAHeadGivesOne_data() {
+        QTest::addColumn<bool>("legacyDefault");
+        QTest::newRow("a new login") << false;
+        QTest::newRow("a login still on the default from before") << true;
+    }
+
+    void noPasswordUntilAHeadGivesOne() {
+        QFETCH(bool, legacyDefault);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         auto *dbm = DatabaseManager::instance();
-        QVERIFY(
-            dbm->setSecretSetting(QStringLiteral("default_staff_password"), QStringLiteral("Kilima-2026!")));
-        StaffRecord cook;
-        cook.full_name = QStringLiteral("Joseph Mutua");
-        cook.network_username = QStringLiteral("jmutua");
-        QVERIFY(dbm->createUserAccount(cook, dbm->defaultStaffPassword()));
+        const QString fallback = QStringLiteral("Kilima-2026!");
+        QVERIFY(dbm->setSecretSetting(QStringLiteral("default_staff_password"), fallback));
+        QVERIFY(insertUser(scratch.db(), QStringLiteral("head"), m_hash, QStringLiteral("pbkdf2_v1"), 1, 0,
+                           {}, QStringLiteral("Head"), QStringLiteral("Principal")));
+        if (legacyDefault) {
+            QVERIFY(insertUser(scratch.db(), QStringLiteral("jmutua"),
+                               formatPasswordHash(fallback, QByteArray(), kPasswordHashIterations),
+                               QStringLiteral("pbkdf2_v1"), 1, 0, {}, QStringLiteral("Joseph Mutua"),
+                               QStringLiteral("Teacher")));
+        } else {
+            StaffRecord cook;
+            cook.full_name = QStringLiteral("Joseph Mutua");
+            cook.network_username = QStringLiteral("jmutua");
+            QVERIFY(dbm->createUserAccount(cook, dbm->defaultStaffPassword()));
+        }
         const auto count = [&](const char *action) {
             return scalar(scratch.db(), QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE action = '%1'")
                                             .arg(QLatin1String(action)))
                 .toInt();
         };
+        const auto passwordGiven = [&] {
+            QString error;
+            const std::optional<QList<AccountRecord>> accounts = dbm->fetchUserAccounts(&error);
+            for (const AccountRecord &account : accounts.value_or(QList<AccountRecord>()))
+                if (account.username == QLatin1String("jmutua")) return account.passwordGiven;
+            return true;
+        };
 
         UserRecord portal;
         QString error;
-        QVERIFY(!dbm->authenticatePortalUser(QStringLiteral("jmutua"), QStringLiteral("Kilima-2026!"),
-                                             &portal, &error));
+        QVERIFY(!dbm->authenticatePortalUser(QStringLiteral("jmutua"), fallback, &portal, &error));
+        QCOMPARE(error, QStringLiteral("Invalid username or password."));
+        QVERIFY(!portal.mustChoosePassword);
+        UserRecord desk;
+        QVERIFY(!dbm->verifyDeskUser(QStringLiteral("jmutua"), fallback, &desk, &error));
+        QCOMPARE(error,
+                 QStringLiteral("Invalid username or password (4 attempt(s) remaining before lockout)."));
+        QCOMPARE(count("USER_LOGIN"), 0);
+        QCOMPARE(count("AUTH_FAILED"), 2);
+        dbm->setCurrentUser(person(1, QStringLiteral("head"), QStringLiteral("Principal")));
+        QVERIFY(!passwordGiven());
+
+        // The principal gives its first password; its owner replaces it before anything else.
+        QVERIFY2(dbm->setUserPassword(QStringLiteral("jmutua"), QStringLiteral("Mwanzo#2026"), &error),
+                 qPrintable(error));
+        QVERIFY(passwordGiven());
+        dbm->setCurrentUser(UserRecord());
+        QVERIFY(!dbm->authenticatePortalUser(QStringLiteral("jmutua"), QStringLiteral("Mwanzo#2026"), &portal,
+                                             &error));
         QCOMPARE(error, QStringLiteral("Choose your own password at the school's computer first."));
         QVERIFY(portal.mustChoosePassword);
         QCOMPARE(count("USER_LOGIN"), 0);
-        QCOMPARE(count("AUTH_FAILED"), 0);
-
-        UserRecord desk;
-        QVERIFY(dbm->verifyDeskUser(QStringLiteral("jmutua"), QStringLiteral("Kilima-2026!"), &desk));
+        QCOMPARE(count("AUTH_FAILED"), 2);
+        QVERIFY(
+            !dbm->authenticateUser(QStringLiteral("jmutua"), QStringLiteral("Mwanzo#2026"), &desk, &error));
+        QCOMPARE(error, QStringLiteral("Choose a password of your own to sign in."));
+        QCOMPARE(dbm->currentUser().id, 0);
+        QVERIFY(dbm->verifyDeskUser(QStringLiteral("jmutua"), QStringLiteral("Mwanzo#2026"), &desk));
         QVERIFY(desk.mustChoosePassword);
         {
             ActingUserScope acting(desk);
             QVERIFY2(
-                dbm->changeOwnPassword(QStringLiteral("Kilima-2026!"), QStringLiteral("Jiko#Langu9"), &error),
+                dbm->changeOwnPassword(QStringLiteral("Mwanzo#2026"), QStringLiteral("Jiko#Langu9"), &error),
                 qPrintable(error));
         }
-        QVERIFY(!dbm->verifyDeskUser(QStringLiteral("jmutua"), QStringLiteral("Kilima-2026!")));
+        QVERIFY(!dbm->verifyDeskUser(QStringLiteral("jmutua"), QStringLiteral("Mwanzo#2026")));
         QVERIFY(dbm->verifyDeskUser(QStringLiteral("jmutua"), QStringLiteral("Jiko#Langu9"), &desk));
         QVERIFY(!desk.mustChoosePassword);
         QVERIFY(
             dbm->authenticatePortalUser(QStringLiteral("jmutua"), QStringLiteral("Jiko#Langu9"), &portal));
         QVERIFY(!portal.mustChoosePassword);
+        QVERIFY(dbm->authenticateUser(QStringLiteral("jmutua"), QStringLiteral("Jiko#Langu9")));
+    }
+
+    // A wrong current password in Change Password is a guess like a wrong sign-in: counted with
+    // its entry, and the fifth locks the account.
+    void wrongCurrentPasswordsLockLikeSignIns() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        auto *dbm = DatabaseManager::instance();
+        QVERIFY(insertUser(scratch.db(), QStringLiteral("amina"), m_hash, QStringLiteral("pbkdf2_v1")));
+        Clock::pin(kNow);
+        QVERIFY(dbm->authenticateUser(QStringLiteral("amina"), kPassword));
+        QStringList refusals;
+        for (int i = 0; i < 6; ++i) {
+            QString error;
+            QVERIFY(!dbm->changeOwnPassword(QStringLiteral("guess-%1").arg(i), QStringLiteral("Msitu#Mpya7"),
+                                            &error));
+            refusals << error;
+        }
+        const QString wrong = QStringLiteral("The current password is not correct.");
+        QCOMPARE(refusals,
+                 (QStringList{wrong, wrong, wrong, wrong,
+                              QStringLiteral("Too many failed login attempts. Account locked for 15 "
+                                             "minutes."),
+                              QStringLiteral("Account temporarily locked after repeated failed "
+                                             "attempts. Try again in 15 minute(s).")}));
+        QStringList trail;
+        for (const AuditLogRecord &entry : dbm->fetchAuditLogs(10))
+            trail.prepend(entry.action + QLatin1Char(':') + entry.actor);
+        QCOMPARE(trail, (QStringList{u"USER_LOGIN:amina"_s, u"AUTH_FAILED:amina"_s, u"AUTH_FAILED:amina"_s,
+                                     u"AUTH_FAILED:amina"_s, u"AUTH_FAILED:amina"_s,
+                                     u"USER_LOCKOUT:amina"_s, u"AUTH_LOCKED_ATTEMPT:amina"_s}));
+        // The right current password is locked out too, and so is the desk's sign-in.
+        QString error;
+        QVERIFY(!dbm->changeOwnPassword(kPassword, QStringLiteral("Msitu#Mpya7"), &error));
+        QVERIFY2(error.startsWith(QStringLiteral("Account temporarily locked")), qPrintable(error));
+        QVERIFY(!dbm->verifyDeskUser(QStringLiteral("amina"), kPassword, nullptr, &error));
+        QVERIFY2(error.startsWith(QStringLiteral("Account temporarily locked")), qPrintable(error));
+        QCOMPARE(storedUser(scratch.db(), QStringLiteral("amina")).passwordHash, m_hash);
+    }
+
+    // Wrong passwords typed to switch the signed-in user are recorded under the account they
+    // were typed for, not under the user still signed in.
+    void refusalsNameTheAccountTyped() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        auto *dbm = DatabaseManager::instance();
+        QVERIFY(insertUser(scratch.db(), QStringLiteral("amina"), m_hash, QStringLiteral("pbkdf2_v1")));
+        QVERIFY(insertUser(scratch.db(), QStringLiteral("head"), m_hash, QStringLiteral("pbkdf2_v1"), 1, 0,
+                           {}, QStringLiteral("Head"), QStringLiteral("Principal")));
+        Clock::pin(kNow);
+        QVERIFY(dbm->authenticateUser(QStringLiteral("head"), kPassword));
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(!dbm->verifyDeskUser(QStringLiteral("amina"), QStringLiteral("guess")));
+        QStringList trail;
+        for (const AuditLogRecord &entry : dbm->fetchAuditLogs(6))
+            trail.prepend(entry.action + QLatin1Char(':') + entry.actor);
+        QCOMPARE(trail, (QStringList{u"AUTH_FAILED:amina"_s, u"AUTH_FAILED:amina"_s,
+                                     u"AUTH_FAILED:amina"_s, u"AUTH_FAILED:amina"_s,
+                                     u"USER_LOCKOUT:amina"_s, u"AUTH_LOCKED_ATTEMPT:amina"_s}));
+        QCOMPARE(dbm->currentUser().username, QStringLiteral("head"));
+    }
+
+    // Two desks on one school file: a principal demoted or disabled from the other desk keeps a
+    // session that remembers the head's role, yet no account operation takes it.
+    void staleHeadSessionIsRefused_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("demoted") << "UPDATE users SET role = 'Teacher' WHERE username = 'head'"
+                                 << AccessPolicy::accountsRefusal(QStringLiteral("Teacher"));
+        QTest::newRow("disabled") << "UPDATE users SET active = 0 WHERE username = 'head'"
+                                  << "This user account has been disabled.";
+        QTest::newRow("demoted and disabled")
+            << "UPDATE users SET role = 'Bursar', active = 0 WHERE username = 'head'"
+            << "This user account has been disabled.";
+    }
+
+    void staleHeadSessionIsRefused() {
+        QFETCH(QString, change);
+        QFETCH(QString, refusal);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        auto *dbm = DatabaseManager::instance();
+        const QString salt = QStringLiteral("pbkdf2_v1");
+        const QString lock = QDateTime::currentDateTimeUtc().addSecs(600).toString(Qt::ISODate);
+        QVERIFY(insertUser(scratch.db(), QStringLiteral("head"), m_hash, salt, 1, 0, {},
+                           QStringLiteral("Head"), QStringLiteral("Principal")));
+        QVERIFY(insertUser(scratch.db(), QStringLiteral("deputy"), m_hash, salt, 1, 0, lock,
+                           QStringLiteral("Deputy"), QStringLiteral("Principal")));
+        QVERIFY(dbm->authenticateUser(QStringLiteral("head"), kPassword));
+
+        // The other desk: its own connection to the file, acting as the deputy.
+        const QString otherDesk = QStringLiteral("other_desk");
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), otherDesk);
+            other.setDatabaseName(scratch.path());
+            QVERIFY(other.open());
+            UserRecord deputy = person(2, QStringLiteral("deputy"), QStringLiteral("Principal"));
+            UserStore desk(other, deputy);
+            QString error;
+            if (change.contains(QLatin1String("role")))
+                QVERIFY2(desk.setAccountRole(QStringLiteral("head"),
+                                             change.contains(QLatin1String("Bursar"))
+                                                 ? QStringLiteral("Bursar")
+                                                 : QStringLiteral("Teacher"),
+                                             &error),
+                         qPrintable(error));
+            if (change.contains(QLatin1String("active")))
+                QVERIFY2(desk.setAccountActive(QStringLiteral("head"), false, &error), qPrintable(error));
+            releaseStatements(other);
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(otherDesk);
+        QCOMPARE(dbm->currentUser().role, QStringLiteral("Principal"));
+
+        const QStringList before = tableRows(scratch.db(), QStringLiteral("users"));
+        const int entries = int(dbm->fetchAuditLogs(100).size());
+        QString error;
+        QVERIFY(!dbm->fetchUserAccounts(&error));
+        QCOMPARE(error, refusal);
+        error.clear();
+        QVERIFY(!dbm->setUserPassword(QStringLiteral("deputy"), QStringLiteral("Mwanzo#2026"), &error));
+        QCOMPARE(error, refusal);
+        error.clear();
+        QVERIFY(!dbm->setUserRole(QStringLiteral("deputy"), QStringLiteral("Teacher"), &error));
+        QCOMPARE(error, refusal);
+        error.clear();
+        QVERIFY(!dbm->setUserActive(QStringLiteral("deputy"), false, &error));
+        QCOMPARE(error, refusal);
+        error.clear();
+        QVERIFY(!dbm->unlockUser(QStringLiteral("deputy"), &error));
+        QCOMPARE(error, refusal);
+        QCOMPARE(tableRows(scratch.db(), QStringLiteral("users")), before);
+        QCOMPARE(int(dbm->fetchAuditLogs(100).size()), entries);
     }
 };
 

@@ -55,6 +55,13 @@ bool signsIn(const QString &username, const QString &password) {
     return DatabaseManager::instance()->authenticateUser(username, password, &user, &error);
 }
 
+// Whether the login is switched on; a login the registry made has no password to sign in with.
+bool active(const QString &username) {
+    return scalar(DatabaseManager::instance()->database(),
+                  u"SELECT active FROM users WHERE username = '%1'"_s.arg(username))
+               .toInt() == 1;
+}
+
 } // namespace
 
 class StaffRegistryTest : public QObject {
@@ -68,8 +75,8 @@ private slots:
     void cleanupTestCase() { Clock::unpin(); }
 
     // The login name: the typed one in lower case, else the name's last word, else the staff
-    // number; stored in the registry and made into a Teacher login that signs in with the
-    // default staff password.
+    // number; stored in the registry and made into a Teacher login that has no password: the
+    // default staff password signs nobody in.
     void loginNames_data() {
         QTest::addColumn<QString>("username");
         QTest::addColumn<QString>("fullName");
@@ -96,7 +103,10 @@ private slots:
         QCOMPARE(
             scalar(scratch.db(), u"SELECT role FROM users WHERE username = '%1'"_s.arg(login)).toString(),
             u"Teacher"_s);
-        QVERIFY(signsIn(login, u"plimbow804"_s));
+        QCOMPARE(scalar(scratch.db(), u"SELECT password_hash FROM users WHERE username = '%1'"_s.arg(login))
+                     .toString(),
+                 QString());
+        QVERIFY(!signsIn(login, u"plimbow804"_s));
     }
 
     // Status and qualification defaults, on insert and on update.
@@ -151,15 +161,16 @@ private slots:
                               u"gotieno Grace Otieno Teacher 1"_s}));
     }
 
-    // New logins take the school's own default staff password, never only the built-in one.
+    // The school's own default staff password signs a new login in no more than the built-in one.
     void loginsUseTheDefaultPasswordSetting() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         DatabaseManager *dbm = DatabaseManager::instance();
         QVERIFY(dbm->setSecretSetting(u"default_staff_password"_s, u"Kilima-2026!"_s));
         QVERIFY(dbm->saveStaff(member(u"S1"_s, u"Amina Wanjiru"_s)));
-        QVERIFY(signsIn(u"wanjiru"_s, u"Kilima-2026!"_s));
+        QVERIFY(!signsIn(u"wanjiru"_s, u"Kilima-2026!"_s));
         QVERIFY(!signsIn(u"wanjiru"_s, u"plimbow804"_s));
+        QVERIFY(active(u"wanjiru"_s));
     }
 
     // Removing a member switches off their own login (they can no longer sign in) and leaves
@@ -218,7 +229,7 @@ private slots:
 
         QVERIFY(markedLeft ? dbm->staff().markStaffLeft(mary.id) : dbm->deleteStaff(mary.id));
         QVERIFY(!signsIn(login, u"Kilima-2026!"_s));
-        if (nameTaken) QVERIFY(signsIn(u"otieno"_s, u"plimbow804"_s));
+        if (nameTaken) QVERIFY(active(u"otieno"_s));
     }
 
     // Every login of a member goes with them, and only theirs: one the registry was renamed
@@ -268,7 +279,7 @@ private slots:
         QCOMPARE(logins(scratch.db()), before);
         QVERIFY(dbm->deleteStaff(mary.id));
         QCOMPARE(logins(scratch.db()), after);
-        QVERIFY(signsIn(u"otieno"_s, u"plimbow804"_s));
+        QVERIFY(active(u"otieno"_s));
     }
 
     // A principal on the payroll is also on the registry. Removing that row, or marking it as

@@ -759,6 +759,7 @@ private slots:
     void accountChangesEndSessions() {
         QFETCH(QString, change);
         QFETCH(bool, ends);
+        addAccount(QStringLiteral("head"), QStringLiteral("Principal"));
         addAccount(QStringLiteral("amina"), QStringLiteral("Bursar"), QStringLiteral("pass-amina"));
         addAccount(QStringLiteral("tom"), QStringLiteral("Teacher"), QStringLiteral("pass-tom"));
         const auto [status, reply] =
@@ -806,28 +807,184 @@ private slots:
                  ends ? QByteArray("HTTP/1.1 401 Unauthorized") : QByteArray("HTTP/1.1 200 OK"));
     }
 
-    // An account still on the default staff password gets no session, whoever types it; the
-    // refusal is no failed attempt, so it never locks the phone's address out.
-    void defaultPasswordGetsNoSession() {
+    // The default staff password gets no session: it reads as any wrong password. A password a
+    // head set gets none either until its owner has chosen their own at the desk; that refusal
+    // is no failed attempt, so it never locks the phone's address out.
+    void noSessionWithoutAPasswordOfOnesOwn() {
         auto *dbm = DatabaseManager::instance();
+        addAccount(QStringLiteral("head"), QStringLiteral("Principal"));
         StaffRecord cook;
         cook.full_name = QStringLiteral("Joseph Mutua");
         cook.network_username = QStringLiteral("jmutua");
         QVERIFY(dbm->createUserAccount(cook, dbm->defaultStaffPassword()));
         addAccount(QStringLiteral("amina"), QStringLiteral("Bursar"), QStringLiteral("pass-amina"));
-        const QByteArray typed =
-            loginBody({{"username", "jmutua"}, {"password", dbm->defaultStaffPassword().toUtf8()}});
+        auto [status, reply] = postWithNetworkClient(
+            loginBody({{"username", "jmutua"}, {"password", dbm->defaultStaffPassword().toUtf8()}}));
+        QCOMPARE(status, 401);
+        QCOMPARE(reply, lanFailure(QStringLiteral("Invalid username or password.")));
+        QCOMPARE(auditCount(QStringLiteral("AUTH_FAILED")), 1);
+
+        UserRecord head;
+        head.id = 1;
+        head.username = QStringLiteral("head");
+        head.role = QStringLiteral("Principal");
+        {
+            ActingUserScope acting(head);
+            QString error;
+            QVERIFY2(dbm->setUserPassword(QStringLiteral("jmutua"), QStringLiteral("Mwanzo#2026"), &error),
+                     qPrintable(error));
+        }
+        const QByteArray typed = loginBody({{"username", "jmutua"}, {"password", "Mwanzo#2026"}});
         const int audits = auditCount();
         for (int attempt = 0; attempt < 6; ++attempt) {
-            const auto [status, reply] = postWithNetworkClient(typed);
+            std::tie(status, reply) = postWithNetworkClient(typed);
             QCOMPARE(status, 403);
             QCOMPARE(reply,
                      lanFailure(QStringLiteral("Choose your own password at the school's computer first.")));
         }
         QCOMPARE(auditCount(), audits);
-        const auto [status, reply] =
+        std::tie(status, reply) =
             postWithNetworkClient(loginBody({{"username", "amina"}, {"password", "pass-amina"}}));
         QCOMPARE(status, 200);
+    }
+
+    // A7: a disabled account tells so only to its right password; a wrong one reads, and counts,
+    // as any wrong password does.
+    void disabledAccountTellsOnlyTheRightPassword() {
+        addAccount(QStringLiteral("amina"), QStringLiteral("Bursar"), QStringLiteral("pass-amina"));
+        QVERIFY(
+            exec(m_database->db(), QStringLiteral("UPDATE users SET active = 0 WHERE username = 'amina'")));
+        auto [status, reply] =
+            postWithNetworkClient(loginBody({{"username", "amina"}, {"password", "nope"}}));
+        QCOMPARE(status, 401);
+        QCOMPARE(reply, lanFailure(QStringLiteral("Invalid username or password.")));
+        std::tie(status, reply) =
+            postWithNetworkClient(loginBody({{"username", "ghost"}, {"password", "nope"}}));
+        QCOMPARE(reply, lanFailure(QStringLiteral("Invalid username or password.")));
+        std::tie(status, reply) =
+            postWithNetworkClient(loginBody({{"username", "amina"}, {"password", "pass-amina"}}));
+        QCOMPARE(status, 401);
+        QCOMPARE(reply, lanFailure(QStringLiteral("This user account has been disabled.")));
+    }
+
+    // A7: "Lift Lock" lifts an account's portal lock with its desk lock, and the accounts list
+    // shows either as the account's lock.
+    void liftingTheLockLiftsThePortalLock() {
+        addAccount(QStringLiteral("head"), QStringLiteral("Principal"), QStringLiteral("pass-head"));
+        addAccount(QStringLiteral("amina"), QStringLiteral("Bursar"), QStringLiteral("pass-amina"));
+        const auto attempt = [this](const QByteArray &password, int address) {
+            return rawExchange(
+                m_port,
+                {postRequest("/api/login", loginBody({{"username", "amina"}, {"password", password}}))}, 0,
+                QStringLiteral("127.0.0.%1").arg(address));
+        };
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(attempt("guess", 90 + i).statusLine(), QByteArray("HTTP/1.1 401 Unauthorized"));
+        QCOMPARE(attempt("pass-amina", 100).statusLine(), QByteArray("HTTP/1.1 401 Unauthorized"));
+
+        auto *dbm = DatabaseManager::instance();
+        UserRecord head;
+        head.id = 1;
+        head.username = QStringLiteral("head");
+        head.role = QStringLiteral("Principal");
+        dbm->setCurrentUser(head);
+        const auto lockOf = [dbm](const QString &username) {
+            QString error;
+            const std::optional<QList<AccountRecord>> accounts = dbm->fetchUserAccounts(&error);
+            for (const AccountRecord &account : accounts.value_or(QList<AccountRecord>()))
+                if (account.username == username)
+                    return account.locked ? QStringLiteral("locked") : QString();
+            return QString(QStringLiteral("unread: ") + error);
+        };
+        QCOMPARE(lockOf(QStringLiteral("amina")), QStringLiteral("locked"));
+        QCOMPARE(lockOf(QStringLiteral("head")), QString());
+        QString error;
+        QVERIFY2(dbm->unlockUser(QStringLiteral("amina"), &error), qPrintable(error));
+        QCOMPARE(lockOf(QStringLiteral("amina")), QString());
+        QCOMPARE(attempt("pass-amina", 101).statusLine(), QByteArray("HTTP/1.1 200 OK"));
+    }
+
+    // A8: a head replaces the Staff Access Code, which ends every session opened with the old one;
+    // nobody else can.
+    void newAccessCodeEndsTheOldCodesSessions() {
+        addAccount(QStringLiteral("head"), QStringLiteral("Principal"));
+        addAccount(QStringLiteral("tom"), QStringLiteral("Teacher"));
+        const QString oldCode = m_server->pairingToken();
+        auto [status, reply] = postWithNetworkClient(loginBody({{"pairing_token", oldCode.toUtf8()}}));
+        QCOMPARE(status, 200);
+        const QString paired = member(QJsonDocument::fromJson(reply).object(), "token");
+        const QString issued =
+            m_server->issueSessionToken(QStringLiteral("lan_paired_admin"), QStringLiteral("Principal"));
+        for (const QString &token : {paired, issued})
+            QCOMPARE(rawExchange(m_port, {getRequest("/api/status", token)}).statusLine(),
+                     QByteArray("HTTP/1.1 200 OK"));
+
+        UserRecord teacher;
+        teacher.id = 2;
+        teacher.username = QStringLiteral("tom");
+        teacher.role = QStringLiteral("Teacher");
+        QString error;
+        {
+            ActingUserScope acting(teacher);
+            QVERIFY(!m_server->replacePairingToken(&error));
+        }
+        QCOMPARE(error, AccessPolicy::accountsRefusal(QStringLiteral("Teacher")));
+        QCOMPARE(m_server->pairingToken(), oldCode);
+        QCOMPARE(rawExchange(m_port, {getRequest("/api/status", paired)}).statusLine(),
+                 QByteArray("HTTP/1.1 200 OK"));
+
+        UserRecord head;
+        head.id = 1;
+        head.username = QStringLiteral("head");
+        head.role = QStringLiteral("Principal");
+        {
+            ActingUserScope acting(head);
+            QVERIFY2(m_server->replacePairingToken(&error), qPrintable(error));
+        }
+        const QString newCode = m_server->pairingToken();
+        QCOMPARE(newCode.size(), 16);
+        QVERIFY(newCode != oldCode);
+        QCOMPARE(auditCount(QStringLiteral("STAFF_ACCESS_CODE_REPLACED")), 1);
+        for (const QString &token : {paired, issued})
+            QCOMPARE(rawExchange(m_port, {getRequest("/api/status", token)}).statusLine(),
+                     QByteArray("HTTP/1.1 401 Unauthorized"));
+        std::tie(status, reply) = postWithNetworkClient(loginBody({{"pairing_token", oldCode.toUtf8()}}));
+        QCOMPARE(status, 401);
+        std::tie(status, reply) = postWithNetworkClient(loginBody({{"pairing_token", newCode.toUtf8()}}));
+        QCOMPARE(status, 200);
+        QCOMPARE(rawExchange(m_port, {getRequest("/api/status",
+                                                 member(QJsonDocument::fromJson(reply).object(), "token"))})
+                     .statusLine(),
+                 QByteArray("HTTP/1.1 200 OK"));
+    }
+
+    // A8: a parent's session ends when the learner's guardian phone changes, as a staff session
+    // ends with its password; other edits of the learner leave it.
+    void parentSessionEndsWithTheGuardianPhone_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("nothing changed") << "" << false;
+        QTest::newRow("another stream") << "stream = 'West'" << false;
+        QTest::newRow("another guardian phone") << "guardian_phone = '0733111222'" << true;
+        QTest::newRow("a phone with the same last six digits") << "guardian_phone = '0799345678'" << true;
+    }
+
+    void parentSessionEndsWithTheGuardianPhone() {
+        QFETCH(QString, change);
+        QFETCH(bool, ends);
+        const int id = addLearner(QStringLiteral("ADM-100"), QStringLiteral("Grade 4"),
+                                  QStringLiteral("East"), QStringLiteral("0712345678"));
+        const auto [status, reply] = postWithNetworkClient(
+            loginBody({{"mode", "parent"}, {"admission_no", "ADM-100"}, {"guardian_phone", "0712345678"}}));
+        QCOMPARE(status, 200);
+        const QString token = member(QJsonDocument::fromJson(reply).object(), "token");
+        QCOMPARE(rawExchange(m_port, {getRequest("/api/status", token)}).statusLine(),
+                 QByteArray("HTTP/1.1 200 OK"));
+        if (!change.isEmpty())
+            QVERIFY(exec(m_database->db(),
+                         QStringLiteral("UPDATE students SET %1 WHERE id = %2").arg(change).arg(id)));
+        QCOMPARE(rawExchange(m_port, {getRequest("/api/status", token)}).statusLine(),
+                 ends ? QByteArray("HTTP/1.1 401 Unauthorized") : QByteArray("HTTP/1.1 200 OK"));
     }
 
     // A8: while a consultant sandbox is open, routes that change data are refused; reading is not.
@@ -973,10 +1130,11 @@ private slots:
                         QStringLiteral("SELECT failed_attempts FROM users WHERE username = 'amina'"))
                      .toInt(),
                  0);
+        // Recorded under the account typed, not under the desk's user.
         QCOMPARE(scalar(m_database->db(),
                         QStringLiteral("SELECT actor FROM audit_logs WHERE action = 'AUTH_FAILED'"))
                      .toString(),
-                 QStringLiteral("system"));
+                 QStringLiteral("amina"));
 
         // B12: an unknown name costs the same derivation as a wrong password.
         const quint64 before = pbkdf2DerivationCount();

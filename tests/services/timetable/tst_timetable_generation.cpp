@@ -409,8 +409,8 @@ private slots:
             queryRows(db(), QStringLiteral("SELECT username, full_name, role FROM users ORDER BY username")),
             (QStringList{QStringLiteral("otieno|Peter Otieno|Bursar"),
                          QStringLiteral("otieno2|Mary Otieno|Teacher")}));
-        // Checked at the desk: the portal gives a login still on the default no session at all.
-        QVERIFY(dbm->verifyDeskUser(QStringLiteral("otieno2"), QStringLiteral("Harambee-2026")));
+        // The default staff password, the school's own or the built-in one, signs it in nowhere.
+        QVERIFY(!dbm->verifyDeskUser(QStringLiteral("otieno2"), QStringLiteral("Harambee-2026")));
         QVERIFY(!dbm->verifyDeskUser(QStringLiteral("otieno2"), QStringLiteral("plimbow804")));
     }
 };

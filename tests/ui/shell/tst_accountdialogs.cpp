@@ -1,6 +1,7 @@
 #include "RegistrationForm.h"
 #include "SignInFixture.h"
 #include "core/accounts/ActingUser.h"
+#include "core/accounts/PortalLocks.h"
 #include "core/security/AccessPolicy.h"
 #include "support/DialogScript.h"
 #include "support/ScriptedPrompts.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTableWidget>
 #include <QTest>
 
@@ -57,6 +59,31 @@ UserRecord principal() {
     return head;
 }
 
+// The principal's own account, as the account operations read it from the file.
+bool addAccount(const QSqlDatabase &db, const QString &username, const QString &fullName,
+                const QString &role) {
+    return exec(db,
+                QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, password_hash, "
+                               "active, created_at) VALUES ('%1', '%2', '%3', 'pbkdf2_v1', 'x', 1, "
+                               "'2026-01-01T08:00:00')")
+                    .arg(username, fullName, role));
+}
+
+bool addPrincipal(const QSqlDatabase &db) {
+    return addAccount(db, QStringLiteral("head"), QStringLiteral("Dr. Wanjiru Kamau"),
+                      QStringLiteral("Principal"));
+}
+
+// The portal's locks as the accounts operations reach them, without a portal.
+class FakePortalLocks : public PortalLocks {
+public:
+    FakePortalLocks() { install(this); }
+    ~FakePortalLocks() override { install(nullptr); }
+    bool isLocked(const QString &username) const override { return locked.contains(username); }
+    void lift(const QString &username) override { locked.remove(username); }
+    QSet<QString> locked;
+};
+
 } // namespace
 
 class AccountDialogsTest : public QObject {
@@ -78,8 +105,8 @@ private slots:
         DatabaseManager::instance()->setCurrentUser(UserRecord());
     }
 
-    // A staff login still on the default staff password chooses its own before the desk lets it
-    // in; cancelling, or a password the rules refuse, signs nobody in.
+    // A login whose password someone else set (here the plain change, which marks it) chooses its
+    // own before the desk lets it in; cancelling, or a password the rules refuse, signs nobody in.
     void firstSignInChoosesOwnPassword_data() {
         QTest::addColumn<QString>("fresh");
         QTest::addColumn<QString>("again");
@@ -107,6 +134,9 @@ private slots:
         cook.full_name = QStringLiteral("Joseph Mutua");
         cook.network_username = QStringLiteral("jmutua");
         QVERIFY(dbm->createUserAccount(cook, dbm->defaultStaffPassword()));
+        const QString given = QStringLiteral("Mwanzo#2026");
+        QVERIFY(dbm->changePassword(QStringLiteral("jmutua"), given));
+        const int changes = auditCount(m_fixture->db(), QStringLiteral("PASSWORD_CHANGED"));
 
         ScriptedPrompts prompts;
         QString seenError;
@@ -118,7 +148,7 @@ private slots:
         LoginDialog dialog;
         QVERIFY(showAndActivate(dialog));
         dialog.findChild<QLineEdit *>(QStringLiteral("usernameEdit"))->setText(QStringLiteral("jmutua"));
-        dialog.findChild<QLineEdit *>(QStringLiteral("passwordEdit"))->setText(dbm->defaultStaffPassword());
+        dialog.findChild<QLineEdit *>(QStringLiteral("passwordEdit"))->setText(given);
         QTest::keyClick(dialog.findChild<QLineEdit *>(QStringLiteral("passwordEdit")), Qt::Key_Return);
 
         QCOMPARE(prompts.dialogTitles, QStringList{QStringLiteral("Choose Your Own Password")});
@@ -126,17 +156,19 @@ private slots:
             QCOMPARE(dialog.result(), int(QDialog::Accepted));
             QCOMPARE(dbm->currentUser().username, QStringLiteral("jmutua"));
             QVERIFY(!dbm->currentUser().mustChoosePassword);
-            QCOMPARE(auditCount(m_fixture->db(), QStringLiteral("PASSWORD_CHANGED")), 1);
+            QCOMPARE(auditCount(m_fixture->db(), QStringLiteral("PASSWORD_CHANGED")), changes + 1);
             QCOMPARE(lastActor(m_fixture->db(), QStringLiteral("PASSWORD_CHANGED")),
                      QStringLiteral("jmutua"));
-            QVERIFY(!dbm->verifyDeskUser(QStringLiteral("jmutua"), dbm->defaultStaffPassword()));
-            QVERIFY(dbm->verifyDeskUser(QStringLiteral("jmutua"), kOwnPassword));
+            QVERIFY(!dbm->verifyDeskUser(QStringLiteral("jmutua"), given));
+            UserRecord signedIn;
+            QVERIFY(dbm->verifyDeskUser(QStringLiteral("jmutua"), kOwnPassword, &signedIn));
+            QVERIFY(!signedIn.mustChoosePassword);
             return;
         }
         if (formError != QLatin1String("cancel")) QCOMPARE(seenError, formError);
         QVERIFY(dialog.isVisible());
         QCOMPARE(dbm->currentUser().id, 0);
-        QCOMPARE(auditCount(m_fixture->db(), QStringLiteral("PASSWORD_CHANGED")), 0);
+        QCOMPARE(auditCount(m_fixture->db(), QStringLiteral("PASSWORD_CHANGED")), changes);
         QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("errorLabel"))->text(),
                  QStringLiteral("Choose a password of your own to sign in."));
         QVERIFY(dialog.findChild<QLineEdit *>(QStringLiteral("passwordEdit"))->text().isEmpty());
@@ -188,10 +220,12 @@ private slots:
         QCOMPARE(dbm->verifyDeskUser(SignInFixture::kUsername, kOwnPassword), formError.isEmpty());
     }
 
-    // The principal makes one account a Bursar, who then reaches the fee desk, and sets another
-    // account's password, after which its default password signs in nowhere.
+    // The principal makes one unused login a Bursar: it still signs in nowhere, the default
+    // staff password least of all, so nobody walks into the fee desk through it. The principal
+    // gives another login its first password, which its owner must then replace.
     void principalManagesAccounts() {
         auto *dbm = DatabaseManager::instance();
+        QVERIFY(addPrincipal(m_fixture->db()));
         StaffRecord bursar;
         bursar.full_name = QStringLiteral("Faith Achieng");
         bursar.network_username = QStringLiteral("fachieng");
@@ -207,7 +241,7 @@ private slots:
         ScriptedPrompts prompts;
         UserAccountsDialog accounts;
         auto *table = accounts.findChild<QTableWidget *>(QStringLiteral("accountsTable"));
-        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(table->rowCount(), 3);
         const auto rowOf = [table](const QString &username) {
             for (int row = 0; row < table->rowCount(); ++row)
                 if (table->item(row, 0)->text() == username) return row;
@@ -219,19 +253,26 @@ private slots:
                 texts << table->item(rowOf(username), column)->text();
             return texts.join(QLatin1Char('|'));
         };
-        QCOMPARE(cells(QStringLiteral("pkiptoo")), QStringLiteral("pkiptoo|Peter Kiptoo|Teacher|Yes|Yes"));
+        QCOMPARE(cells(QStringLiteral("pkiptoo")),
+                 QStringLiteral("pkiptoo|Peter Kiptoo|Teacher|Yes|Yes|Not yet given a password"));
+        QCOMPARE(cells(QStringLiteral("head")), QStringLiteral("head|Dr. Wanjiru Kamau|Principal|Yes|No|"));
 
         table->selectRow(rowOf(QStringLiteral("fachieng")));
         auto *roleBox = accounts.findChild<QComboBox *>(QStringLiteral("roleBox"));
         roleBox->setCurrentText(QStringLiteral("Bursar"));
         accounts.findChild<QPushButton *>(QStringLiteral("setRoleButton"))->click();
         QVERIFY(prompts.messages.isEmpty());
-        QCOMPARE(cells(QStringLiteral("fachieng")), QStringLiteral("fachieng|Faith Achieng|Bursar|Yes|No"));
+        QCOMPARE(cells(QStringLiteral("fachieng")),
+                 QStringLiteral("fachieng|Faith Achieng|Bursar|Yes|No|Not yet given a password"));
         QCOMPARE(lastActor(m_fixture->db(), QStringLiteral("USER_ROLE_CHANGED")), QStringLiteral("head"));
+        // A colleague who knows the default staff password gets nowhere with the new Bursar login.
+        QVERIFY(!dbm->verifyDeskUser(QStringLiteral("fachieng"), dbm->defaultStaffPassword()));
+        QVERIFY(!dbm->authenticatePortalUser(QStringLiteral("fachieng"), dbm->defaultStaffPassword()));
 
         table->selectRow(rowOf(QStringLiteral("pkiptoo")));
         accounts.findChild<QPushButton *>(QStringLiteral("unlockButton"))->click();
-        QCOMPARE(cells(QStringLiteral("pkiptoo")), QStringLiteral("pkiptoo|Peter Kiptoo|Teacher|Yes|No"));
+        QCOMPARE(cells(QStringLiteral("pkiptoo")),
+                 QStringLiteral("pkiptoo|Peter Kiptoo|Teacher|Yes|No|Not yet given a password"));
         QCOMPARE(auditCount(m_fixture->db(), QStringLiteral("USER_UNLOCKED")), 1);
         prompts.onDialog = fillAndSave([](QDialog *form) {
             QCOMPARE(form->windowTitle(), QStringLiteral("Set Password"));
@@ -240,33 +281,73 @@ private slots:
         });
         accounts.findChild<QPushButton *>(QStringLiteral("setPasswordButton"))->click();
         QCOMPARE(lastActor(m_fixture->db(), QStringLiteral("PASSWORD_CHANGED")), QStringLiteral("head"));
+        QCOMPARE(cells(QStringLiteral("pkiptoo")), QStringLiteral("pkiptoo|Peter Kiptoo|Teacher|Yes|No|"));
 
-        // The old default signs in nowhere; the new password at the desk and on the portal.
+        // The given password signs in at the desk only to be replaced, and on the portal not yet.
         QVERIFY(!dbm->verifyDeskUser(QStringLiteral("pkiptoo"), dbm->defaultStaffPassword()));
-        QVERIFY(!dbm->authenticatePortalUser(QStringLiteral("pkiptoo"), dbm->defaultStaffPassword()));
         UserRecord signedIn;
         QVERIFY(dbm->verifyDeskUser(QStringLiteral("pkiptoo"), kOwnPassword, &signedIn));
-        QVERIFY(!signedIn.mustChoosePassword);
-        QVERIFY(dbm->authenticatePortalUser(QStringLiteral("pkiptoo"), kOwnPassword));
-
-        // The bursar signs in at the desk (asked first for a password of their own) and reaches
-        // the fee desk.
-        QVERIFY(dbm->verifyDeskUser(QStringLiteral("fachieng"), dbm->defaultStaffPassword(), &signedIn));
         QVERIFY(signedIn.mustChoosePassword);
-        QCOMPARE(signedIn.role, QStringLiteral("Bursar"));
-        QVERIFY(AccessPolicy::canAccessPage(AccessPolicy::FinancePage, signedIn.role, nullptr));
-        QVERIFY(AccessPolicy::mayHandleFees(signedIn.role));
-        QVERIFY(AccessPolicy::portalRights(signedIn.role).canManageFinance);
+        QString error;
+        QVERIFY(!dbm->authenticatePortalUser(QStringLiteral("pkiptoo"), kOwnPassword, nullptr, &error));
+        QCOMPARE(error, QStringLiteral("Choose your own password at the school's computer first."));
 
         // Disabling and enabling another account.
         table->selectRow(rowOf(QStringLiteral("fachieng")));
         auto *active = accounts.findChild<QPushButton *>(QStringLiteral("activeButton"));
         QCOMPARE(active->text(), QStringLiteral("Disable"));
         active->click();
-        QCOMPARE(cells(QStringLiteral("fachieng")), QStringLiteral("fachieng|Faith Achieng|Bursar|No|No"));
+        QCOMPARE(cells(QStringLiteral("fachieng")),
+                 QStringLiteral("fachieng|Faith Achieng|Bursar|No|No|Not yet given a password"));
         QCOMPARE(active->text(), QStringLiteral("Enable"));
         active->click();
-        QCOMPARE(cells(QStringLiteral("fachieng")), QStringLiteral("fachieng|Faith Achieng|Bursar|Yes|No"));
+        QCOMPARE(cells(QStringLiteral("fachieng")),
+                 QStringLiteral("fachieng|Faith Achieng|Bursar|Yes|No|Not yet given a password"));
+    }
+
+    // An account locked on the portal only shows as locked, and "Lift Lock" lifts that lock too.
+    void liftLockLiftsThePortalLock() {
+        auto *dbm = DatabaseManager::instance();
+        QVERIFY(addPrincipal(m_fixture->db()));
+        QVERIFY(m_fixture->createTeacherLogin() > 0);
+        FakePortalLocks portal;
+        portal.locked.insert(SignInFixture::kUsername);
+        dbm->setCurrentUser(principal());
+        ScriptedPrompts prompts;
+        UserAccountsDialog accounts;
+        auto *table = accounts.findChild<QTableWidget *>(QStringLiteral("accountsTable"));
+        int row = -1;
+        for (int candidate = 0; candidate < table->rowCount(); ++candidate)
+            if (table->item(candidate, 0)->text() == SignInFixture::kUsername) row = candidate;
+        QVERIFY(row >= 0);
+        QCOMPARE(table->item(row, 4)->text(), QStringLiteral("Yes"));
+        table->selectRow(row);
+        auto *unlock = accounts.findChild<QPushButton *>(QStringLiteral("unlockButton"));
+        QVERIFY(unlock->isEnabled());
+        unlock->click();
+        QVERIFY(prompts.messages.isEmpty());
+        QVERIFY(portal.locked.isEmpty());
+        QCOMPARE(table->item(row, 4)->text(), QStringLiteral("No"));
+        QVERIFY(!unlock->isEnabled());
+        QCOMPARE(auditCount(m_fixture->db(), QStringLiteral("USER_UNLOCKED")), 1);
+    }
+
+    // "Switch Signed-In User": wrong passwords typed for an account are that account's entries,
+    // not the entries of the user still signed in.
+    void switchingUserRecordsFailuresUnderTheAccountTyped() {
+        auto *dbm = DatabaseManager::instance();
+        QVERIFY(m_fixture->createTeacherLogin() > 0);
+        dbm->setCurrentUser(principal());
+        ScriptedPrompts prompts;
+        LoginDialog dialog;
+        QVERIFY(showAndActivate(dialog));
+        dialog.findChild<QLineEdit *>(QStringLiteral("usernameEdit"))->setText(SignInFixture::kUsername);
+        dialog.findChild<QLineEdit *>(QStringLiteral("passwordEdit"))->setText(QStringLiteral("guess"));
+        QTest::keyClick(dialog.findChild<QLineEdit *>(QStringLiteral("passwordEdit")), Qt::Key_Return);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(auditCount(m_fixture->db(), QStringLiteral("AUTH_FAILED")), 1);
+        QCOMPARE(lastActor(m_fixture->db(), QStringLiteral("AUTH_FAILED")), SignInFixture::kUsername);
+        QCOMPARE(dbm->currentUser().username, QStringLiteral("head"));
     }
 
     // What the operations refuse reaches the principal as a warning, and nothing changes.
@@ -292,6 +373,8 @@ private slots:
         QCOMPARE(table->item(0, 3)->text(), QStringLiteral("Yes"));
 
         // A teacher who reaches the dialog anyway is refused the list itself.
+        QVERIFY(addAccount(m_fixture->db(), QStringLiteral("tom"), QStringLiteral("Tom"),
+                           QStringLiteral("Teacher")));
         UserRecord teacher;
         teacher.id = 5;
         teacher.username = QStringLiteral("tom");
@@ -316,6 +399,7 @@ private slots:
         dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
         auto *dbm = DatabaseManager::instance();
         QVERIFY(m_fixture->createTeacherLogin() > 0);
+        QVERIFY(addPrincipal(m_fixture->db()));
         QVERIFY(
             exec(m_fixture->db(), QStringLiteral("UPDATE users SET locked_until = '2099-01-01T00:00:00Z'")));
         StaffRecord bursar;

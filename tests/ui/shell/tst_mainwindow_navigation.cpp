@@ -703,6 +703,12 @@ private slots:
                                                             QStringLiteral("Jiko#Langu9")));
         QVERIFY(!menuAction(window, QStringLiteral("User Accounts…"))->isVisible());
 
+        // The accounts operations ask the file, not the session, whether the principal is a head.
+        QVERIFY(
+            exec(m_fixture->db(),
+                 QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, password_hash, "
+                                "active, created_at) VALUES ('head', 'Grace Head', 'Principal', 'pbkdf2_v1', "
+                                "'x', 1, '2026-01-01T08:00:00')")));
         MainWindowFixture::signIn(QStringLiteral("Principal"), QStringLiteral("Grace Head"),
                                   QStringLiteral("head"));
         MainWindow principal;
@@ -710,7 +716,7 @@ private slots:
         m_fixture->prompts.dialogTitles.clear();
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             const auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("accountsTable"));
-            return table && table->rowCount() == 1 && table->item(0, 0)->text() == QLatin1String("wkamau")
+            return table && table->rowCount() == 2 && table->item(1, 0)->text() == QLatin1String("wkamau")
                        ? int(QDialog::Accepted)
                        : int(QDialog::Rejected);
         };

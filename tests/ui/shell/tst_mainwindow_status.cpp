@@ -458,6 +458,64 @@ private slots:
         }
     }
 
+    // A head replaces the staff access code from the dialog, after a Yes; a No changes nothing.
+    // Only heads get the button, and the operation checks the account as stored.
+    void newAccessCodeFromThePortalDialog_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("outcome"); // "new", "same", "no button"
+        QTest::newRow("principal says yes") << QStringLiteral("Principal") << true << QStringLiteral("new");
+        QTest::newRow("principal says no") << QStringLiteral("Principal") << false << QStringLiteral("same");
+        QTest::newRow("teacher") << QStringLiteral("Teacher") << true << QStringLiteral("no button");
+    }
+
+    void newAccessCodeFromThePortalDialog() {
+        QFETCH(QString, role);
+        QFETCH(bool, yes);
+        QFETCH(QString, outcome);
+        QVERIFY(
+            exec(m_fixture->db(),
+                 QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, password_hash, "
+                                "active, created_at) VALUES ('wkamau', 'Wanjiru Kamau', '%1', 'pbkdf2_v1', "
+                                "'', 1, '2026-01-01T08:00:00')")
+                     .arg(role)));
+        MainWindowFixture::signIn(role);
+        SchoolLanServer *portal = SchoolLanServer::instance();
+        const QString before = portal->pairingToken();
+        MainWindow window;
+        QString shownBefore, shownAfter;
+        bool hasButton = false;
+        m_fixture->prompts.answers.enqueue(yes);
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            const auto *details = dialog->findChild<QLabel *>(QStringLiteral("portalDetailsLabel"));
+            shownBefore = details->text();
+            auto *newCode = dialog->findChild<QPushButton *>(QStringLiteral("newAccessCodeButton"));
+            hasButton = newCode != nullptr;
+            if (newCode) newCode->click();
+            shownAfter = details->text();
+            return int(QDialog::Accepted);
+        };
+        window.findChild<QPushButton *>(QStringLiteral("phoneSyncButton"))->click();
+        QCOMPARE(hasButton, outcome != QLatin1String("no button"));
+        if (!hasButton) {
+            QCOMPARE(portal->pairingToken(), before);
+            return;
+        }
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.first().kind, QStringLiteral("question"));
+        QCOMPARE(m_fixture->prompts.messages.first().title, QStringLiteral("New Code"));
+        const QString after = portal->pairingToken();
+        QCOMPARE(after != before, outcome == QLatin1String("new"));
+        QVERIFY(shownBefore.contains(before));
+        QVERIFY(shownAfter.contains(after));
+        QCOMPARE(scalar(m_fixture->db(),
+                        QStringLiteral(
+                            "SELECT COUNT(*) FROM audit_logs WHERE action = 'STAFF_ACCESS_CODE_REPLACED' "
+                            "AND actor = 'wkamau'"))
+                     .toInt(),
+                 outcome == QLatin1String("new") ? 1 : 0);
+    }
+
     // The dialog follows the theme, as every other window does: white with dark inks in the light
     // theme, dark with light inks in the dark one, every text readable on its ground.
     void portalDialogFollowsTheTheme_data() {

@@ -183,6 +183,12 @@ private slots:
             << QStringLiteral("admin") << QStringLiteral("Mvua 27") << QStringLiteral("other")
             << QStringLiteral("Please choose a strong password with at least 8 characters.")
             << QStringLiteral("passwordEdit");
+        // Every school shares the default staff password: whoever knows it would own the principal.
+        QTest::newRow("the default staff password")
+            << QStringLiteral("Mwangaza") << cbc << QString() << QStringLiteral("Dr. Kamau")
+            << QStringLiteral("admin") << QStringLiteral("plimbow804") << QStringLiteral("plimbow804")
+            << QStringLiteral("The new password cannot be the default staff password.")
+            << QStringLiteral("passwordEdit");
         QTest::newRow("confirmation differs in case")
             << QStringLiteral("Mwangaza") << cbc << QString() << QStringLiteral("Dr. Kamau")
             << QStringLiteral("admin") << good << QStringLiteral("mvua 2027!")

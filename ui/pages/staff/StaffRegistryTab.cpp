@@ -213,11 +213,12 @@ void StaffRegistryTab::openStaffDialog(const StaffRecord &record) {
     refreshAfterPosting();
     emit classStreamsChanged();
     // The login is named as the member got it: a derived name another person already had comes
-    // with a number added. A new login starts on the default staff password, which is never
-    // shown as the way in: its owner chooses their own at the first sign-in.
+    // with a number added. A new login has no password, and nothing signs it in until a head
+    // gives it its first one; its owner then chooses their own at the first sign-in.
     const QString login = record.id > 0
                               ? saved->network_username
-                              : QStringLiteral("%1 (its first sign-in asks for a password of its own)")
+                              : QStringLiteral("%1 (not yet given a password: a principal or administrator "
+                                               "sets its first one in File → User Accounts…)")
                                     .arg(saved->network_username);
     Prompts::instance()->information(
         this, QStringLiteral("Staff Saved"),
