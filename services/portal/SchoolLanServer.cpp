@@ -215,9 +215,11 @@ QString SchoolLanServer::issueSessionToken(const QString &user, const QString &r
     ensureSessionKey();
     QString stamp;
     const AccessPolicy::PortalRights rights = AccessPolicy::portalRights(role);
-    if (rights.isParent())
-        stamp = guardianPhoneStamp(DatabaseManager::instance()->fetchStudentById(rights.parentStudentId));
-    else if (user == kPairedUser && role == kPairedRole)
+    if (rights.isParent()) {
+        // Unread, the stamp matches no phone: the session ends at its first request.
+        const Fetched<StudentRecord> learner = DatabaseManager::instance()->fetchStudentById(rights.parentStudentId);
+        stamp = learner.ok() ? guardianPhoneStamp(learner.value()) : QStringLiteral("unread");
+    } else if (user == kPairedUser && role == kPairedRole)
         stamp = bindingStamp(QStringLiteral("code"), pairingToken());
     else
         DatabaseManager::instance()->accounts().findAccount(user, &stamp);

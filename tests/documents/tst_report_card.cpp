@@ -271,8 +271,8 @@ private slots:
 
         int refused = -1;
         QList<StudentRecord> withoutMarks;
-        const QList<StudentRecord> learners = {dbm->fetchStudentById(marked),
-                                               dbm->fetchStudentById(unmarked)};
+        const QList<StudentRecord> learners = {dbm->fetchStudentById(marked).value(),
+                                               dbm->fetchStudentById(unmarked).value()};
         const QList<ReportCardData> cards =
             dbm->reportCards().fetchReportCards(learners, u"Term 1"_s, u"2026"_s, &refused, &withoutMarks);
         QCOMPARE(cards.size(), 1);

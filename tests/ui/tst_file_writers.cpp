@@ -215,7 +215,7 @@ std::map<QString, Writer> writers() {
              // The template tab holds the first learner's card of the studio's term: it has a mark.
              DatabaseManager *dbm = DatabaseManager::instance();
              const QList<StudentRecord> learners =
-                 dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString());
+                 dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString()).value();
              if (!learners.isEmpty())
                  dbm->saveAssessment(assessmentMark(learners.first().id, u"Mathematics"_s, 60,
                                                     request.texts.term, QString(),

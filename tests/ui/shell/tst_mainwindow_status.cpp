@@ -123,7 +123,7 @@ private slots:
         using Statuses = Fetched<QList<TeacherLiveStatus>>;
         const QString bell = iconGlyph(0xF0F3);
         int rotation = 0;
-        QCOMPARE(MainWindow::nextLessonChipText(Statuses::failed(u"database is locked"_s), rotation),
+        QCOMPARE(MainWindow::nextLessonChipText(Statuses::failed(QStringLiteral("database is locked")), rotation),
                  bell + QStringLiteral("  Next: \u2014"));
         QCOMPARE(MainWindow::nextLessonChipText(Statuses::rows({}), rotation),
                  bell + QStringLiteral("  No upcoming classes scheduled"));

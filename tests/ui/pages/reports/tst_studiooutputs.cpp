@@ -116,7 +116,7 @@ protected:
         // Every learner has a mark of the studio's term and year, so each card has one to show.
         const ReportDocumentTexts texts;
         DatabaseManager *dbm = DatabaseManager::instance();
-        for (const StudentRecord &learner : dbm->fetchStudents(QString(), QString(), QString()))
+        for (const StudentRecord &learner : dbm->fetchStudents(QString(), QString(), QString()).value())
             QVERIFY(dbm->saveAssessment(
                 assessmentMark(learner.id, u"Mathematics"_s, 70, texts.term, QString(), texts.academicYear)));
     }

@@ -166,7 +166,7 @@ private slots:
         tab.departmentFilter()->setCurrentIndex(tab.departmentFilter()->findText(department));
         tab.categoryFilter()->setCurrentIndex(tab.categoryFilter()->findText(category));
         tab.search()->setText(search);
-        tab.refreshSubjects().value();
+        tab.refreshSubjects();
         QCOMPARE(codes(tab), shown);
     }
 
