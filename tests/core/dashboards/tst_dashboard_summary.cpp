@@ -758,8 +758,11 @@ private slots:
         garbage.close();
         QVERIFY(!DatabaseManager::instance()->openDatabase(garbage.fileName()));
         const DashboardSummary unopened = DatabaseManager::instance()->fetchDashboardSummary();
-        QCOMPARE(describe(unopened), describe(blank()));
+        // Nothing could be read: no figure and no roster note is claimed, and the read says so.
+        DashboardSummary nothingRead;
+        QCOMPARE(describe(unopened), describe(nothingRead));
         QVERIFY(!unopened.feesReadError.isEmpty());
+        QVERIFY(!unopened.readError.isEmpty());
         Clock::unpin();
     }
 };

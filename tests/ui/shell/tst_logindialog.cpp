@@ -273,11 +273,18 @@ private slots:
         database->setCurrentUser(UserRecord());
         QVERIFY(scalar(m_fixture->db(), QStringLiteral("SELECT COUNT(*) FROM students")).toInt() > 0);
         {
+            // The wizard is a head's: the demonstration's principal applies it, then signs out.
+            UserRecord head;
+            head.id = 1;
+            head.username = QStringLiteral("principal");
+            head.role = QStringLiteral("Principal");
+            database->setCurrentUser(head);
             InstitutionalSetupWizard wizard;
             while (wizard.currentStep() < 3)
                 wizard.onNextStep();
             wizard.findChild<QPushButton *>(QStringLiteral("wizardFinish"))->click();
             QCOMPARE(wizard.result(), int(QDialog::Accepted));
+            database->setCurrentUser(UserRecord());
         }
         QCOMPARE(database->getSetting(QStringLiteral("setup_completed")), QStringLiteral("1"));
 

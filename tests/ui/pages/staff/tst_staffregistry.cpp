@@ -291,10 +291,12 @@ private slots:
         QCOMPARE(titles(), QStringList{u"information|Staff Saved"_s});
         QCOMPARE(lastText(),
                  u"Staff profile for Grace Wanjiru Otieno saved successfully.\nHomeroom Class: None "
-                 "(Subject Specialist)\nAssigned Subjects: All Departmental\nLogin: %1 (its first sign-in "
-                 "asks for a password of its own)"_s.arg(login));
+                 "(Subject Specialist)\nAssigned Subjects: All Departmental\nLogin: %1 (not yet given a "
+                 "password: a principal or administrator sets its first one in File \u2192 User Accounts\u2026)"_s
+                     .arg(login));
         QCOMPARE(tab.staff().value(0).network_username, login);
-        QVERIFY(signsIn(login, kStaffPassword));
+        // The default staff password signs nobody in: the login waits for a head's first password.
+        QVERIFY(!signsIn(login, kStaffPassword));
         QVERIFY(!signsIn(login, u"plimbow804"_s));
     }
 
@@ -481,7 +483,7 @@ private slots:
                  u"Staff profile for <b>Grace</b> Otieno saved successfully."_s);
         QCOMPARE(m_fixture->prompts.messages.value(0).format, Qt::PlainText);
         m_fixture->prompts.messages.clear();
-        QVERIFY(signsIn(u"staff1"_s, kStaffPassword));
+        QVERIFY(accounts().contains(u"staff1|<b>Grace</b> Otieno|1"_s));
         tab.staffTable()->setCurrentIndex(tab.staffTable()->model()->index(0, 0));
 
         std::unique_ptr<WriteObstacle> lock;
@@ -503,7 +505,6 @@ private slots:
         QCOMPARE(storedStaff().size(), removed ? 0 : 1);
         QCOMPARE(tab.staff().size(), removed ? 0 : 1);
         QCOMPARE(accounts(), QStringList{u"staff1|<b>Grace</b> Otieno|%1"_s.arg(removed ? 0 : 1)});
-        QCOMPARE(signsIn(u"staff1"_s, kStaffPassword), !removed);
     }
 
     // A member with a paid payslip is not removed: the box says how many payslips are kept and
@@ -545,7 +546,7 @@ private slots:
         QCOMPARE(storedStaff().size(), 1);
         QCOMPARE(storedStaff().value(0).section(u'|', 6, 6), yes ? u"Inactive"_s : u"Active"_s);
         QCOMPARE(tab.staff().value(0).status, yes ? u"Inactive"_s : u"Active"_s);
-        QCOMPARE(signsIn(u"staff1"_s, kStaffPassword), !yes);
+        QCOMPARE(accounts(), QStringList{u"staff1|Grace Otieno|%1"_s.arg(yes ? 0 : 1)});
         QCOMPARE(
             queryRows(dbm->database(), u"SELECT action FROM audit_logs WHERE action = 'STAFF_LEFT'"_s).size(),
             yes ? 1 : 0);
