@@ -55,6 +55,17 @@ void countAccountChange(int id) {
     ++g_accountChanges[id];
 }
 
+// The account a row of users names: its id, names, role and state.
+UserRecord accountOf(const SqlQuery &row) {
+    UserRecord account;
+    account.id = row.integer("id");
+    account.username = row.text("username");
+    account.fullName = row.text("full_name");
+    account.role = row.text("role");
+    account.active = row.integer("active") != 0;
+    return account;
+}
+
 void spendOneDerivation(const QString &password) {
     verifyPasswordHash(password, decoyHash(), QString());
 }
@@ -567,12 +578,7 @@ std::optional<QList<UserRecord>> UserStore::staffLogins(const StaffRecord &membe
             return std::nullopt;
         }
         while (accounts.next()) {
-            UserRecord account;
-            account.id = accounts.integer("id");
-            account.username = accounts.text("username");
-            account.fullName = accounts.text("full_name");
-            account.role = accounts.text("role");
-            account.active = true;
+            const UserRecord account = accountOf(accounts);
             // Another person's account is never the member's, whatever an older row names.
             if (accountBelongsTo(account.fullName, member)) named.append(account);
         }
@@ -631,12 +637,7 @@ std::optional<UserRecord> UserStore::findAccount(const QString &username, QStrin
         if (query.failed() && readError && readError->isEmpty()) *readError = accountsUnreadText();
         return std::nullopt;
     }
-    UserRecord account;
-    account.id = query.integer("id");
-    account.username = query.text("username");
-    account.fullName = query.text("full_name");
-    account.role = query.text("role");
-    account.active = query.integer("active") != 0;
+    const UserRecord account = accountOf(query);
     if (credentialStamp) {
         const QByteArray changes = query.text("password_hash").toUtf8() + QByteArrayLiteral("|") +
                                    QByteArray::number(accountChanges(account.id));
