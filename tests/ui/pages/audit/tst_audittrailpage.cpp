@@ -223,6 +223,10 @@ private slots:
         QVERIFY(page.loadedLines().isEmpty());
         QCOMPARE(page.findChild<QListView *>(u"activityList"_s)->model()->rowCount(), 0);
         QCOMPARE(page.pager()->total(), 0);
+        // The notice reads in both themes where the list would stand.
+        page.resize(pageSizeOn(QSize(1366, 768)));
+        const QString faults = faultsInBothThemes(&page, u"activity-log-unread-1366x768"_s);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults));
 
         page.onVerifyAuditLog();
         const QString path = m_fixture->folder() + u"/unread.csv"_s;
