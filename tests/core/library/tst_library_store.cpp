@@ -191,6 +191,14 @@ private slots:
                    return dbm->returnBook(loan, error);
                })
             << u"lock"_s << locked;
+        // A count or a loan that could not be read is said as such: no empty shelf, no loan
+        // already returned.
+        QTest::newRow("lend, the shelf unread") << lend << u"unread library_books"_s << u"no such table"_s;
+        QTest::newRow("return, the loan unread")
+            << LibraryWrite([](DatabaseManager *dbm, int, int loan, int, QString *error) {
+                   return dbm->returnBook(loan, error);
+               })
+            << u"unread book_loans"_s << u"no such table"_s;
     }
     void refusedChangeLeavesNothing() {
         QFETCH(LibraryWrite, write);
@@ -210,9 +218,13 @@ private slots:
         QVERIFY(other.ok());
         if (cause == u"deferred"_s) QVERIFY(exec(scratch.db(), u"PRAGMA defer_foreign_keys = ON"_s));
         if (cause == u"lock"_s) QVERIFY(other.exec(u"BEGIN IMMEDIATE"_s));
+        const QString unread = cause.startsWith(u"unread "_s) ? cause.mid(7) : QString();
+        if (!unread.isEmpty()) QVERIFY(exec(scratch.db(), u"ALTER TABLE %1 RENAME TO away"_s.arg(unread)));
         if (error != kNoCopies) QTest::ignoreMessage(QtWarningMsg, QRegularExpression(error));
         QString reason;
-        QVERIFY(!write(dbm, id, loan, learner, &reason));
+        const bool wrote = write(dbm, id, loan, learner, &reason);
+        if (!unread.isEmpty()) QVERIFY(exec(scratch.db(), u"ALTER TABLE away RENAME TO %1"_s.arg(unread)));
+        QVERIFY(!wrote);
         QVERIFY2(reason.contains(error), qPrintable(reason));
         QVERIFY(!TransactionGuard::inTransaction(scratch.db()));
         if (cause != u"lock"_s) {

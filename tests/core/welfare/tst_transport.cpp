@@ -280,6 +280,16 @@ private slots:
         QVERIFY(exec(m_school->db(), u"DROP TRIGGER full_trail"_s));
         QCOMPARE(dbm->billTransportRoute(karen, u"Term 2"_s, u"2026"_s, &error), 3);
         QVERIFY(dbm->verifyAuditChain());
+
+        // A route that could not be read is said as such, never as a route that is not there.
+        QVERIFY(exec(m_school->db(), u"ALTER TABLE transport_routes RENAME TO away"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"no such table"_s));
+        error.clear();
+        const int unreadRoute = dbm->billTransportRoute(karen, u"Term 3"_s, u"2026"_s, &error);
+        QVERIFY(exec(m_school->db(), u"ALTER TABLE away RENAME TO transport_routes"_s));
+        QCOMPARE(unreadRoute, 0);
+        QVERIFY2(error.contains(u"no such table"_s), qPrintable(error));
+        QCOMPARE(ledgerRows(u"term = 'Term 3'"_s), 0);
     }
 
     void storeOnlyRoleBillsNobody() {
