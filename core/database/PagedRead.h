@@ -14,8 +14,8 @@ namespace quellora {
 // which selects "COUNT(*) AS total" and whatever sums the page gives over all of them, read by
 // readTotals into the page), then the window of rowsStatement, whose last two "?" take the
 // window's limit and offset (usually a closing " LIMIT ? OFFSET ?"). Both take the same values
-// first, so the total and the rows never disagree on what passes. A count or a page broken off
-// part-way is a failed read, never a shorter page.
+// first, so the total and the rows never disagree on what passes. A failed read, of the count
+// or of any row, is a failure with the driver's text: never a page of nothing or a shorter one.
 template <typename Page, typename Read, typename ReadTotals>
 Fetched<Page> fetchPageWithTotals(const QSqlDatabase &db, const QString &countStatement,
                                   const QString &rowsStatement, const QVariantList &values,
@@ -29,22 +29,21 @@ Fetched<Page> fetchPageWithTotals(const QSqlDatabase &db, const QString &countSt
     if (!count.next()) return Fetched<Page>::failed(count.errorText());
     const int total = count.integer("total");
     readTotals(std::as_const(count), page);
-    if (total == 0 || window.limit <= 0 || window.offset >= total) {
-        page.total = total;
+    page.total = total;
+    if (total == 0 || window.limit <= 0 || window.offset >= total)
         return Fetched<Page>::rows(std::move(page));
-    }
     SqlQuery rows(db, rowsStatement);
     for (const QVariant &value : values)
         rows.add(value);
     rows.add(window.limit).add(std::max(0, window.offset));
-    auto got = fetchRows(rows, read);
-    if (!got.ok()) return failedAs<Page>(got);
-    page.rows = std::move(got).value();
-    page.total = total;
+    auto fetched = fetchRows(rows, read);
+    if (!fetched.ok()) return failedAs<Page>(fetched);
+    page.rows = std::move(fetched).value();
     return Fetched<Page>::rows(std::move(page));
 }
 
-// The same, a failed read (already logged) giving an empty page, as an empty register would.
+// The same, a failed read (already logged) given as an empty page, as an empty register would
+// be: for the readers not yet asked to tell a failure apart.
 template <typename Page, typename Read, typename ReadTotals>
 Page readPageWithTotals(const QSqlDatabase &db, const QString &countStatement, const QString &rowsStatement,
                         const QVariantList &values, const PageWindow &window, Read read,
@@ -64,7 +63,7 @@ readRecordPage(const QSqlDatabase &db, const QString &countStatement, const QStr
                                     [](const SqlQuery &, Page &) {});
 }
 
-// readRecordPage as a Fetched: the page, or why it could not be read.
+// fetchPageWithTotals for a register whose page gives only its total.
 template <typename Read>
 Fetched<RecordPage<std::invoke_result_t<Read, const SqlQuery &>>>
 fetchRecordPage(const QSqlDatabase &db, const QString &countStatement, const QString &rowsStatement,
