@@ -68,8 +68,17 @@ void VectorDocumentCanvas::setDocument(int templateIndex, const StudentRecord &l
     m_payment = payment;
     m_zoom = zoom;
     m_texts = texts;
+    m_noticeTitle.clear();
+    m_noticeText.clear();
     fixSize();
     update();
+}
+
+void VectorDocumentCanvas::showNotice(int templateIndex, const QString &title, const QString &text,
+                                      double zoom, const ReportDocumentTexts &texts) {
+    setDocument(templateIndex, StudentRecord(), {}, {}, FeeTransactionRecord(), zoom, texts);
+    m_noticeTitle = title;
+    m_noticeText = text;
 }
 
 void VectorDocumentCanvas::setZoom(double zoom) {
@@ -110,6 +119,10 @@ void VectorDocumentCanvas::paintEvent(QPaintEvent *) {
     // The sheet is white paper, as printed: a document that leaves its ground unpainted (the
     // notices between their slips) would otherwise show the shadow through it.
     if (m_templateIndex >= 0 && m_templateIndex < ReportTemplateCount) painter.fillRect(page, Qt::white);
+    if (!m_noticeText.isEmpty()) {
+        paintNotice(painter, page, m_noticeTitle, m_noticeText);
+        return;
+    }
 
     switch (m_templateIndex) {
     case ReportCardTemplate:
