@@ -62,8 +62,9 @@ protected:
 
 private:
     void fixSize();
-    // A card in the middle of the blank page with a title and a sentence under it.
-    void paintNotice(QPainter &painter, const QRectF &page, const QString &title, const QString &text) const;
+    // A card on the blank page with a title and a sentence under it, in the middle or at the top.
+    void paintNotice(QPainter &painter, const QRectF &page, const QString &title, const QString &text,
+                     bool atTop = false) const;
 
     int m_templateIndex = ReportCardTemplate;
     StudentRecord m_learner;

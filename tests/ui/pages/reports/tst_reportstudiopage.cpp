@@ -304,6 +304,7 @@ private slots:
         QCOMPARE(page.learnerCombo()->currentIndex(), -1);
         QCOMPARE(page.canvas()->notice(), studioNobodyChosenText(true));
         QCOMPARE(page.latexEditor()->toPlainText(), u"% "_s + studioNobodyChosenText(true) + u"\n"_s);
+        QVERIFY(keepBothThemes(&page, u"studio-nobody-chosen"_s, [&page] { page.update(); }));
         // Another template or an edit shows nobody's document either.
         page.templateCombo()->setCurrentIndex(MeritCertificateTemplate);
         QCOMPARE(page.canvas()->notice(), studioNobodyChosenText(true));
