@@ -121,6 +121,10 @@ void LearnerChoiceBox::setLearners(QList<LearnerChoice> learners) {
                         [](const LearnerChoice &l) -> QString { return l.head + l.full_name + l.tail; }) +
         48);
     updateGeometry();
+    // The box often stands in a row of its own inside a wrapping row of fields (a label and the
+    // box): that row keeps the width it was laid out with while the box had no learners unless it
+    // too is told its size changed.
+    if (QWidget *row = parentWidget(); row && !row->isWindow()) row->updateGeometry();
 }
 
 const QList<LearnerChoice> &LearnerChoiceBox::learners() const {
