@@ -139,10 +139,10 @@ int main(int argc, char *argv[]) {
         for (int s = 0; s < kSamples; ++s) {
             sampleInTurn(
                 s, punches, [&] { listed -= readAll(punchPage); },
-                [&] { listed += int(dbm->fetchBiometricPunchLogs(kPage).size()); });
+                [&] { listed += int(dbm->fetchBiometricPunchLogs(kPage).value().size()); });
             sampleInTurn(
                 s, notices, [&] { listed -= readAll(noticePage); },
-                [&] { listed += int(dbm->fetchParentNotices().size()); });
+                [&] { listed += int(dbm->fetchParentNotices().value().size()); });
 
             BiometricPunchLogRecord punch;
             punch.device_name = QStringLiteral("Main Gate");

@@ -769,15 +769,15 @@ bool DatabaseManager::deleteLibraryBook(int id, QString *error) {
     return library().deleteLibraryBook(id, error);
 }
 
-QList<LibraryBookRecord> DatabaseManager::fetchLibraryBooks(const QString &search) const {
+Fetched<QList<LibraryBookRecord>> DatabaseManager::fetchLibraryBooks(const QString &search) const {
     return library().fetchLibraryBooks(search);
 }
 
-RecordPage<LibraryBookRecord> DatabaseManager::fetchLibraryBookPage(const PageWindow &window) const {
+Fetched<RecordPage<LibraryBookRecord>> DatabaseManager::fetchLibraryBookPage(const PageWindow &window) const {
     return library().fetchLibraryBookPage(window);
 }
 
-LibraryBookRecord DatabaseManager::findLibraryBookByIsbn(const QString &isbn) const {
+Fetched<std::optional<LibraryBookRecord>> DatabaseManager::findLibraryBookByIsbn(const QString &isbn) const {
     return library().findLibraryBookByIsbn(isbn);
 }
 
@@ -789,11 +789,11 @@ bool DatabaseManager::returnBook(int loanId, QString *error) {
     return library().returnBook(loanId, error);
 }
 
-QList<BookLoanRecord> DatabaseManager::fetchActiveLoans(bool onlyBorrowed) const {
+Fetched<QList<BookLoanRecord>> DatabaseManager::fetchActiveLoans(bool onlyBorrowed) const {
     return library().fetchActiveLoans(onlyBorrowed);
 }
 
-RecordPage<BookLoanRecord> DatabaseManager::fetchLoanPage(const PageWindow &window) const {
+Fetched<RecordPage<BookLoanRecord>> DatabaseManager::fetchLoanPage(const PageWindow &window) const {
     return library().fetchLoanPage(window);
 }
 
@@ -815,15 +815,15 @@ bool DatabaseManager::logDeliveredNotice(int afterId, const ParentNoticeRecord &
     return parentNotices().logDeliveredNotice(afterId, notice, error);
 }
 
-int DatabaseManager::lastParentNoticeId() const {
+Fetched<int> DatabaseManager::lastParentNoticeId() const {
     return parentNotices().lastParentNoticeId();
 }
 
-QList<ParentNoticeRecord> DatabaseManager::fetchParentNoticesAfter(int afterId) const {
+Fetched<QList<ParentNoticeRecord>> DatabaseManager::fetchParentNoticesAfter(int afterId) const {
     return parentNotices().fetchParentNoticesAfter(afterId);
 }
 
-QList<ParentNoticeRecord> DatabaseManager::fetchParentNotices() const {
+Fetched<QList<ParentNoticeRecord>> DatabaseManager::fetchParentNotices() const {
     return parentNotices().fetchParentNotices();
 }
 
@@ -853,11 +853,12 @@ bool DatabaseManager::deleteBiometricEnrollment(int id) {
     return devices().deleteBiometricEnrollment(id);
 }
 
-QList<BiometricEnrollmentRecord> DatabaseManager::fetchBiometricEnrollments(const QString &search) const {
+Fetched<QList<BiometricEnrollmentRecord>>
+DatabaseManager::fetchBiometricEnrollments(const QString &search) const {
     return devices().fetchBiometricEnrollments(search);
 }
 
-RecordPage<BiometricEnrollmentRecord>
+Fetched<RecordPage<BiometricEnrollmentRecord>>
 DatabaseManager::fetchBiometricEnrollmentPage(const PageWindow &window) const {
     return devices().fetchBiometricEnrollmentPage(window);
 }
@@ -867,11 +868,11 @@ bool DatabaseManager::addBiometricPunchLog(const BiometricPunchLogRecord &punch,
     return devices().addBiometricPunchLog(punch, error, alreadyLogged);
 }
 
-QList<BiometricPunchLogRecord> DatabaseManager::fetchBiometricPunchLogs(int limit) const {
+Fetched<QList<BiometricPunchLogRecord>> DatabaseManager::fetchBiometricPunchLogs(int limit) const {
     return devices().fetchBiometricPunchLogs(limit);
 }
 
-RecordPage<BiometricPunchLogRecord>
+Fetched<RecordPage<BiometricPunchLogRecord>>
 DatabaseManager::fetchBiometricPunchLogPage(const PageWindow &window) const {
     return devices().fetchBiometricPunchLogPage(window);
 }
@@ -983,12 +984,12 @@ bool DatabaseManager::allocateDormitory(int studentId, int dormitoryId, const QS
     return dormitories().allocateDormitory(studentId, dormitoryId, cubicle, bedNo, error);
 }
 
-QList<DormitoryRecord> DatabaseManager::fetchDormitories(QString *error) const {
-    return dormitories().fetchDormitories(error);
+Fetched<QList<DormitoryRecord>> DatabaseManager::fetchDormitories() const {
+    return dormitories().fetchDormitories();
 }
 
-QList<DormAllocationRecord> DatabaseManager::fetchDormAllocations(QString *error) const {
-    return dormitories().fetchDormAllocations(error);
+Fetched<QList<DormAllocationRecord>> DatabaseManager::fetchDormAllocations() const {
+    return dormitories().fetchDormAllocations();
 }
 
 bool DatabaseManager::saveTransportRoute(const TransportRouteRecord &record, QString *error) {
@@ -1005,20 +1006,20 @@ int DatabaseManager::billTransportRoute(int routeId, const QString &term, const 
     return transport().billTransportRoute(routeId, term, academicYear, error);
 }
 
-QList<TransportRouteRecord> DatabaseManager::fetchTransportRoutes(QString *error) const {
-    return transport().fetchTransportRoutes(error);
+Fetched<QList<TransportRouteRecord>> DatabaseManager::fetchTransportRoutes() const {
+    return transport().fetchTransportRoutes();
 }
 
-QList<TransportAllocationRecord> DatabaseManager::fetchTransportAllocations(QString *error) const {
-    return transport().fetchTransportAllocations(error);
+Fetched<QList<TransportAllocationRecord>> DatabaseManager::fetchTransportAllocations() const {
+    return transport().fetchTransportAllocations();
 }
 
 bool DatabaseManager::recordSickbayVisit(const SickbayVisitRecord &record, QString *error, int *visitId) {
     return welfareRegisters().recordSickbayVisit(record, error, visitId);
 }
 
-QList<SickbayVisitRecord> DatabaseManager::fetchSickbayVisits(int studentId, QString *error) const {
-    return welfareRegisters().fetchSickbayVisits(studentId, error);
+Fetched<QList<SickbayVisitRecord>> DatabaseManager::fetchSickbayVisits(int studentId) const {
+    return welfareRegisters().fetchSickbayVisits(studentId);
 }
 
 bool DatabaseManager::recordDisciplineCase(const DisciplineCaseRecord &record, QString *error) {
@@ -1030,24 +1031,26 @@ bool DatabaseManager::updateDisciplineStatus(int caseId, const QString &status, 
     return welfareRegisters().updateDisciplineStatus(caseId, status, actionTaken, error);
 }
 
-QList<DisciplineCaseRecord> DatabaseManager::fetchDisciplineRecords(int studentId, QString *error) const {
-    return welfareRegisters().fetchDisciplineRecords(studentId, error);
+Fetched<QList<DisciplineCaseRecord>> DatabaseManager::fetchDisciplineRecords(int studentId) const {
+    return welfareRegisters().fetchDisciplineRecords(studentId);
 }
 
 bool DatabaseManager::recordCertificateCollection(const CertificateCollectionRecord &record, QString *error) {
     return welfareRegisters().recordCertificateCollection(record, error);
 }
 
-QList<CertificateCollectionRecord> DatabaseManager::fetchCertificateCollections(int studentId,
-                                                                                QString *error) const {
-    return welfareRegisters().fetchCertificateCollections(studentId, error);
+Fetched<QList<CertificateCollectionRecord>>
+DatabaseManager::fetchCertificateCollections(int studentId) const {
+    return welfareRegisters().fetchCertificateCollections(studentId);
 }
 
-SickbayVisitPage DatabaseManager::fetchSickbayVisitPage(const QString &search, PageWindow window) const {
+Fetched<SickbayVisitPage> DatabaseManager::fetchSickbayVisitPage(const QString &search,
+                                                                 PageWindow window) const {
     return welfareRegisters().fetchSickbayVisitPage(search, window);
 }
 
-DisciplineCasePage DatabaseManager::fetchDisciplineCasePage(const QString &status, PageWindow window) const {
+Fetched<DisciplineCasePage> DatabaseManager::fetchDisciplineCasePage(const QString &status,
+                                                                     PageWindow window) const {
     return welfareRegisters().fetchDisciplineCasePage(status, window);
 }
 
@@ -1060,13 +1063,12 @@ bool DatabaseManager::addClubMembership(int studentId, int clubId, const QString
     return clubsAndAssets().addClubMembership(studentId, clubId, role, achievement, error);
 }
 
-QList<ClubRecord> DatabaseManager::fetchClubs(QString *error) const {
-    return clubsAndAssets().fetchClubs(error);
+Fetched<QList<ClubRecord>> DatabaseManager::fetchClubs() const {
+    return clubsAndAssets().fetchClubs();
 }
 
-QList<ClubMembershipRecord> DatabaseManager::fetchClubMemberships(int clubId, int studentId,
-                                                                  QString *error) const {
-    return clubsAndAssets().fetchClubMemberships(clubId, studentId, error);
+Fetched<QList<ClubMembershipRecord>> DatabaseManager::fetchClubMemberships(int clubId, int studentId) const {
+    return clubsAndAssets().fetchClubMemberships(clubId, studentId);
 }
 
 bool DatabaseManager::saveSchoolAsset(const SchoolAssetRecord &record, QString *error) {
@@ -1077,11 +1079,11 @@ bool DatabaseManager::deleteSchoolAsset(int id, QString *error) {
     return clubsAndAssets().deleteSchoolAsset(id, error);
 }
 
-QList<SchoolAssetRecord> DatabaseManager::fetchAssets(const QString &category, QString *error) const {
-    return clubsAndAssets().fetchAssets(category, error);
+Fetched<QList<SchoolAssetRecord>> DatabaseManager::fetchAssets(const QString &category) const {
+    return clubsAndAssets().fetchAssets(category);
 }
 
-SchoolAssetPage DatabaseManager::fetchAssetPage(const QString &category, PageWindow window) const {
+Fetched<SchoolAssetPage> DatabaseManager::fetchAssetPage(const QString &category, PageWindow window) const {
     return clubsAndAssets().fetchAssetPage(category, window);
 }
 
@@ -1090,12 +1092,12 @@ bool DatabaseManager::recordPocketMoney(const PocketMoneyTxRecord &record, QStri
     return pocketMoney().recordPocketMoney(record, receiptNo, error);
 }
 
-QList<PocketMoneyBalanceRecord> DatabaseManager::fetchPocketMoneyBalances(QString *error) const {
-    return pocketMoney().fetchPocketMoneyBalances(error);
+Fetched<QList<PocketMoneyBalanceRecord>> DatabaseManager::fetchPocketMoneyBalances() const {
+    return pocketMoney().fetchPocketMoneyBalances();
 }
 
-QList<PocketMoneyTxRecord> DatabaseManager::fetchPocketMoneyLedger(int studentId, QString *error) const {
-    return pocketMoney().fetchPocketMoneyLedger(studentId, error);
+Fetched<QList<PocketMoneyTxRecord>> DatabaseManager::fetchPocketMoneyLedger(int studentId) const {
+    return pocketMoney().fetchPocketMoneyLedger(studentId);
 }
 
 bool DatabaseManager::markSickbayParentNotified(int visitId, QString *error) {
@@ -1167,38 +1169,37 @@ bool DatabaseManager::verifyAuditChain(int *examinedCount, int *brokenId) const 
     return auditTrail().verifyChain(examinedCount, brokenId);
 }
 
-QList<AuditLogRecord> DatabaseManager::fetchAuditLogs(int limit) const {
+Fetched<QList<AuditLogRecord>> DatabaseManager::fetchAuditLogs(int limit) const {
     return auditTrail().newest(limit);
 }
 
 // --- attendance
 
-QList<AttendanceRecord> DatabaseManager::fetchAttendanceRegister(const QString &grade,
-                                                                 const QString &date) const {
+Fetched<QList<AttendanceRecord>> DatabaseManager::fetchAttendanceRegister(const QString &grade,
+                                                                          const QString &date) const {
     return attendance().fetchAttendanceRegister(grade, date);
 }
 
-QList<AttendanceRecord> DatabaseManager::fetchAttendanceRegisterForUser(const UserRecord &user,
-                                                                        const QString &grade,
-                                                                        const QString &date,
-                                                                        QString *error) const {
-    return attendance().fetchAttendanceRegisterForUser(user, grade, date, error);
+Fetched<QList<AttendanceRecord>> DatabaseManager::fetchAttendanceRegisterForUser(const UserRecord &user,
+                                                                                 const QString &grade,
+                                                                                 const QString &date) const {
+    return attendance().fetchAttendanceRegisterForUser(user, grade, date);
 }
 
-QList<AttendanceRecord> DatabaseManager::fetchStudentAttendanceHistory(int studentId, int limit,
-                                                                       QString *error) const {
-    return attendance().fetchStudentAttendanceHistory(studentId, limit, error);
+Fetched<QList<AttendanceRecord>> DatabaseManager::fetchStudentAttendanceHistory(int studentId,
+                                                                                int limit) const {
+    return attendance().fetchStudentAttendanceHistory(studentId, limit);
 }
 
-bool DatabaseManager::fetchAttendanceEntry(int studentId, const QString &date, AttendanceRecord *record,
-                                           QString *error) const {
-    return attendance().fetchAttendanceEntry(studentId, date, record, error);
+Fetched<std::optional<AttendanceRecord>> DatabaseManager::fetchAttendanceEntry(int studentId,
+                                                                               const QString &date) const {
+    return attendance().fetchAttendanceEntry(studentId, date);
 }
 
-QHash<int, AttendanceSummary> DatabaseManager::fetchAttendanceSummaries(const QList<int> &studentIds,
-                                                                        int limit, const QString &date,
-                                                                        QString *error) const {
-    return attendance().fetchAttendanceSummaries(studentIds, limit, date, error);
+Fetched<QHash<int, AttendanceSummary>> DatabaseManager::fetchAttendanceSummaries(const QList<int> &studentIds,
+                                                                                 int limit,
+                                                                                 const QString &date) const {
+    return attendance().fetchAttendanceSummaries(studentIds, limit, date);
 }
 
 bool DatabaseManager::saveAttendanceMark(int studentId, const QString &date, const QString &status,
@@ -1210,7 +1211,7 @@ bool DatabaseManager::saveAttendanceRegister(const QList<AttendanceRecord> &reco
     return attendance().saveAttendanceRegister(records, error);
 }
 
-int DatabaseManager::countPresentToday(const QString &grade, const QString &stream) const {
+Fetched<int> DatabaseManager::countPresentToday(const QString &grade, const QString &stream) const {
     return attendance().countPresentToday(grade, stream);
 }
 
@@ -1306,8 +1307,8 @@ bool DatabaseManager::changeOwnPassword(const QString &currentPassword, const QS
     return accounts().changeOwnPassword(currentPassword, newPassword, error);
 }
 
-std::optional<QList<AccountRecord>> DatabaseManager::fetchUserAccounts(QString *error) const {
-    return accounts().fetchAccounts(error);
+Fetched<QList<AccountRecord>> DatabaseManager::fetchUserAccounts() const {
+    return accounts().fetchAccounts();
 }
 
 bool DatabaseManager::setUserPassword(const QString &username, const QString &newPassword, QString *error) {
@@ -1331,11 +1332,7 @@ bool DatabaseManager::createUserAccount(const StaffRecord &staff, const QString 
     return accounts().createUserAccount(staff, initialPassword, accountUsername);
 }
 
-bool DatabaseManager::hasUsers() const {
-    return checkHasUsers().value_or(false);
-}
-
-std::optional<bool> DatabaseManager::checkHasUsers() const {
+Fetched<bool> DatabaseManager::checkHasUsers() const {
     return accounts().hasUsers();
 }
 

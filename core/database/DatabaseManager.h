@@ -308,22 +308,19 @@ public:
                                           const QString &examType, const QString &curriculum) const;
 
     // --- attendance
-    QList<AttendanceRecord> fetchAttendanceRegister(const QString &grade, const QString &date) const;
+    Fetched<QList<AttendanceRecord>> fetchAttendanceRegister(const QString &grade, const QString &date) const;
     // The register a teacher may see: the learners of the classes they teach.
-    QList<AttendanceRecord> fetchAttendanceRegisterForUser(const UserRecord &user, const QString &grade,
-                                                           const QString &date,
-                                                           QString *error = nullptr) const;
-    QList<AttendanceRecord> fetchStudentAttendanceHistory(int studentId, int limit,
-                                                          QString *error = nullptr) const;
-    bool fetchAttendanceEntry(int studentId, const QString &date, AttendanceRecord *record = nullptr,
-                              QString *error = nullptr) const;
-    QHash<int, AttendanceSummary> fetchAttendanceSummaries(const QList<int> &studentIds, int limit,
-                                                           const QString &date,
-                                                           QString *error = nullptr) const;
+    Fetched<QList<AttendanceRecord>>
+    fetchAttendanceRegisterForUser(const UserRecord &user, const QString &grade, const QString &date) const;
+    Fetched<QList<AttendanceRecord>> fetchStudentAttendanceHistory(int studentId, int limit) const;
+    // None when nothing is stored for the learner on that date.
+    Fetched<std::optional<AttendanceRecord>> fetchAttendanceEntry(int studentId, const QString &date) const;
+    Fetched<QHash<int, AttendanceSummary>> fetchAttendanceSummaries(const QList<int> &studentIds, int limit,
+                                                                    const QString &date) const;
     bool saveAttendanceMark(int studentId, const QString &date, const QString &status, const QString &remarks,
                             QString *error = nullptr);
     bool saveAttendanceRegister(const QList<AttendanceRecord> &records, QString *error = nullptr);
-    int countPresentToday(const QString &grade, const QString &stream) const;
+    Fetched<int> countPresentToday(const QString &grade, const QString &stream) const;
 
     // --- timetable, duties and relief
     Fetched<QList<TimetableEntryRecord>> fetchTimetableForTeacher(int teacherId, const QString &weekday) const;
@@ -383,22 +380,22 @@ public:
     // --- library: the catalogue and the loans of copies to learners
     bool saveLibraryBook(const LibraryBookRecord &book, QString *error = nullptr);
     bool deleteLibraryBook(int id, QString *error = nullptr);
-    QList<LibraryBookRecord> fetchLibraryBooks(const QString &search) const;
-    RecordPage<LibraryBookRecord> fetchLibraryBookPage(const PageWindow &window) const;
-    LibraryBookRecord findLibraryBookByIsbn(const QString &isbn) const;
+    Fetched<QList<LibraryBookRecord>> fetchLibraryBooks(const QString &search) const;
+    Fetched<RecordPage<LibraryBookRecord>> fetchLibraryBookPage(const PageWindow &window) const;
+    Fetched<std::optional<LibraryBookRecord>> findLibraryBookByIsbn(const QString &isbn) const;
     bool borrowBook(int bookId, int studentId, const QString &dueDate, QString *error = nullptr);
     bool returnBook(int loanId, QString *error = nullptr);
-    QList<BookLoanRecord> fetchActiveLoans(bool onlyBorrowed) const;
-    RecordPage<BookLoanRecord> fetchLoanPage(const PageWindow &window) const;
+    Fetched<QList<BookLoanRecord>> fetchActiveLoans(bool onlyBorrowed) const;
+    Fetched<RecordPage<BookLoanRecord>> fetchLoanPage(const PageWindow &window) const;
 
     // --- notices: the log of messages sent to parents
     bool logParentNotice(const ParentNoticeRecord &notice, QString *error = nullptr);
     bool logParentNotices(const QList<ParentNoticeRecord> &notices, QString *error = nullptr);
     bool logDeliveredNotice(int afterId, const ParentNoticeRecord &notice, QString *error = nullptr);
-    int lastParentNoticeId() const;
-    QList<ParentNoticeRecord> fetchParentNoticesAfter(int afterId) const;
+    Fetched<int> lastParentNoticeId() const;
+    Fetched<QList<ParentNoticeRecord>> fetchParentNoticesAfter(int afterId) const;
     // The 100 newest, the last one logged first.
-    QList<ParentNoticeRecord> fetchParentNotices() const;
+    Fetched<QList<ParentNoticeRecord>> fetchParentNotices() const;
 
     // --- devices: the device register, biometric enrolments and the punch log
     bool saveHardwareDevice(const HardwareDeviceRecord &device, QString *error = nullptr);
@@ -406,14 +403,15 @@ public:
     Fetched<QList<HardwareDeviceRecord>> fetchHardwareDevices(const QString &category) const;
     bool saveBiometricEnrollment(const BiometricEnrollmentRecord &enrollment, QString *error = nullptr);
     bool deleteBiometricEnrollment(int id);
-    QList<BiometricEnrollmentRecord> fetchBiometricEnrollments(const QString &search) const;
-    RecordPage<BiometricEnrollmentRecord> fetchBiometricEnrollmentPage(const PageWindow &window) const;
+    Fetched<QList<BiometricEnrollmentRecord>> fetchBiometricEnrollments(const QString &search) const;
+    Fetched<RecordPage<BiometricEnrollmentRecord>>
+    fetchBiometricEnrollmentPage(const PageWindow &window) const;
     // A punch already in the log (same endpoint, user id and time) is skipped: true, with
     // alreadyLogged set.
     bool addBiometricPunchLog(const BiometricPunchLogRecord &punch, QString *error = nullptr,
                               bool *alreadyLogged = nullptr);
-    QList<BiometricPunchLogRecord> fetchBiometricPunchLogs(int limit) const;
-    RecordPage<BiometricPunchLogRecord> fetchBiometricPunchLogPage(const PageWindow &window) const;
+    Fetched<QList<BiometricPunchLogRecord>> fetchBiometricPunchLogs(int limit) const;
+    Fetched<RecordPage<BiometricPunchLogRecord>> fetchBiometricPunchLogPage(const PageWindow &window) const;
 
     // --- gate passes: the exeat register
     // A new pass (id 0) gets its id filled in.
@@ -430,42 +428,40 @@ public:
     bool awardHousePoints(int dormitoryId, int points, QString *error = nullptr);
     bool allocateDormitory(int studentId, int dormitoryId, const QString &cubicle, const QString &bedNo,
                            QString *error = nullptr);
-    QList<DormitoryRecord> fetchDormitories(QString *error = nullptr) const;
-    QList<DormAllocationRecord> fetchDormAllocations(QString *error = nullptr) const;
+    Fetched<QList<DormitoryRecord>> fetchDormitories() const;
+    Fetched<QList<DormAllocationRecord>> fetchDormAllocations() const;
     bool saveTransportRoute(const TransportRouteRecord &record, QString *error = nullptr);
     bool allocateTransport(int studentId, int routeId, const QString &tripMode, const QString &stopPoint,
                            QString *error = nullptr);
     // Posts through the fee ledger; store-only roles are refused, as by every fee writer.
     int billTransportRoute(int routeId, const QString &term, const QString &academicYear,
                            QString *error = nullptr);
-    QList<TransportRouteRecord> fetchTransportRoutes(QString *error = nullptr) const;
-    QList<TransportAllocationRecord> fetchTransportAllocations(QString *error = nullptr) const;
+    Fetched<QList<TransportRouteRecord>> fetchTransportRoutes() const;
+    Fetched<QList<TransportAllocationRecord>> fetchTransportAllocations() const;
     bool recordSickbayVisit(const SickbayVisitRecord &record, QString *error = nullptr,
                             int *visitId = nullptr);
-    QList<SickbayVisitRecord> fetchSickbayVisits(int studentId, QString *error = nullptr) const;
+    Fetched<QList<SickbayVisitRecord>> fetchSickbayVisits(int studentId) const;
     bool recordDisciplineCase(const DisciplineCaseRecord &record, QString *error = nullptr);
     bool updateDisciplineStatus(int caseId, const QString &status, const QString &actionTaken,
                                 QString *error = nullptr);
-    QList<DisciplineCaseRecord> fetchDisciplineRecords(int studentId, QString *error = nullptr) const;
+    Fetched<QList<DisciplineCaseRecord>> fetchDisciplineRecords(int studentId) const;
     bool recordCertificateCollection(const CertificateCollectionRecord &record, QString *error = nullptr);
-    QList<CertificateCollectionRecord> fetchCertificateCollections(int studentId,
-                                                                   QString *error = nullptr) const;
-    SickbayVisitPage fetchSickbayVisitPage(const QString &search, PageWindow window) const;
-    DisciplineCasePage fetchDisciplineCasePage(const QString &status, PageWindow window) const;
+    Fetched<QList<CertificateCollectionRecord>> fetchCertificateCollections(int studentId) const;
+    Fetched<SickbayVisitPage> fetchSickbayVisitPage(const QString &search, PageWindow window) const;
+    Fetched<DisciplineCasePage> fetchDisciplineCasePage(const QString &status, PageWindow window) const;
     bool saveClub(const ClubRecord &record, QString *error = nullptr);
     bool addClubMembership(int studentId, int clubId, const QString &role, const QString &achievement,
                            QString *error = nullptr);
-    QList<ClubRecord> fetchClubs(QString *error = nullptr) const;
-    QList<ClubMembershipRecord> fetchClubMemberships(int clubId, int studentId,
-                                                     QString *error = nullptr) const;
+    Fetched<QList<ClubRecord>> fetchClubs() const;
+    Fetched<QList<ClubMembershipRecord>> fetchClubMemberships(int clubId, int studentId) const;
     bool saveSchoolAsset(const SchoolAssetRecord &record, QString *error = nullptr);
     bool deleteSchoolAsset(int id, QString *error = nullptr);
-    QList<SchoolAssetRecord> fetchAssets(const QString &category, QString *error = nullptr) const;
-    SchoolAssetPage fetchAssetPage(const QString &category, PageWindow window) const;
+    Fetched<QList<SchoolAssetRecord>> fetchAssets(const QString &category) const;
+    Fetched<SchoolAssetPage> fetchAssetPage(const QString &category, PageWindow window) const;
     bool recordPocketMoney(const PocketMoneyTxRecord &record, QString *receiptNo = nullptr,
                            QString *error = nullptr);
-    QList<PocketMoneyBalanceRecord> fetchPocketMoneyBalances(QString *error = nullptr) const;
-    QList<PocketMoneyTxRecord> fetchPocketMoneyLedger(int studentId, QString *error = nullptr) const;
+    Fetched<QList<PocketMoneyBalanceRecord>> fetchPocketMoneyBalances() const;
+    Fetched<QList<PocketMoneyTxRecord>> fetchPocketMoneyLedger(int studentId) const;
     // --- the welfare page: a sickbay visit's guardian text goes after the visit is stored
     bool markSickbayParentNotified(int visitId, QString *error = nullptr);
     // --- expenses: payment vouchers (store-only roles are refused by the writers)
@@ -505,7 +501,7 @@ public:
     // caller then rolls its change back with it.
     bool logAudit(const QString &action, const QString &details);
     bool verifyAuditChain(int *examinedCount = nullptr, int *brokenId = nullptr) const;
-    QList<AuditLogRecord> fetchAuditLogs(int limit) const;
+    Fetched<QList<AuditLogRecord>> fetchAuditLogs(int limit) const;
 
     // --- secret settings (encrypted under this workstation's key, "enc:v1:")
     // Refuses, with a message, a value that cannot be encrypted: a secret is never stored plain.
@@ -531,7 +527,7 @@ public:
     // The signed-in user's own password, and what a principal or administrator does with every
     // account (see UserStore).
     bool changeOwnPassword(const QString &currentPassword, const QString &newPassword, QString *error);
-    std::optional<QList<AccountRecord>> fetchUserAccounts(QString *error) const;
+    Fetched<QList<AccountRecord>> fetchUserAccounts() const;
     bool setUserPassword(const QString &username, const QString &newPassword, QString *error);
     bool setUserRole(const QString &username, const QString &role, QString *error);
     bool setUserActive(const QString &username, bool active, QString *error);
@@ -540,10 +536,9 @@ public:
     // that name with a number added when the derived one is another person's account.
     bool createUserAccount(const StaffRecord &staff, const QString &initialPassword,
                            QString *accountUsername = nullptr);
-    bool hasUsers() const;
-    // Like hasUsers, but empty when the accounts could not be read: a damaged accounts table
-    // is not a school without accounts.
-    std::optional<bool> checkHasUsers() const;
+    // Whether any account exists. A damaged accounts table is not a school without accounts:
+    // it is a failed read.
+    Fetched<bool> checkHasUsers() const;
     // What the staff registry and the timetable engine pass as a new login's password: such a
     // login gets none, and signs in nowhere until a head gives it one.
     QString defaultStaffPassword() const;
