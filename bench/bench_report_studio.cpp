@@ -10,6 +10,7 @@
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/reports/ReportStudioPage.h"
 #include "ui/pages/reports/VectorDocumentCanvas.h"
+#include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QApplication>

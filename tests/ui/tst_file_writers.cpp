@@ -212,10 +212,12 @@ std::map<QString, Writer> writers() {
              StudioOutputRequest request;
              request.templateIndex = CircularTemplate;
              request.latexSource = u"\\documentclass{article}"_s;
-             // The template tab holds the first learner's card of the studio's term: it has a mark.
+             // The template tab holds the chosen learner's card of the studio's term: it has a mark.
              DatabaseManager *dbm = DatabaseManager::instance();
              const QList<StudentRecord> learners =
-                 dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString()).value();
+                 dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString())
+                     .value();
+             if (!learners.isEmpty()) request.learnerId = learners.first().id;
              if (!learners.isEmpty())
                  dbm->saveAssessment(assessmentMark(learners.first().id, u"Mathematics"_s, 60,
                                                     request.texts.term, QString(),

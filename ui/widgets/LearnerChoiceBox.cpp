@@ -11,21 +11,24 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QScreen>
 #include <QStyleOptionComboBox>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace quellora {
 
 namespace {
 
-// How many of the longest texts are shaped to find the widest: lengths in characters stand in
-// for widths, and the few longest hold the widest in any school. Shaping every one of a school's
-// thousands of learners would cost the form more than reading them did.
+// How many of the widest texts by estimate are shaped to find the widest: the sum of their
+// characters' advances ranks texts as their shaped widths do, and the few widest hold the widest
+// in any school. Shaping every one of a school's thousands of learners would cost the form more
+// than reading them did, and ranking by length would miss a name of wide letters.
 constexpr int kMeasured = 5;
 // Keys typed within this many milliseconds of the last make one search, as in a list.
 constexpr int kTypingPauseMs = 1500;
@@ -66,23 +69,36 @@ private:
     QList<LearnerChoice> m_learners;
 };
 
-// The widest of the texts as the metrics shape them, measuring only the few longest.
+// The widest of the texts as the metrics shape them, shaping only the few widest by estimate.
 int widestOfLongest(const QFontMetrics &metrics, const QList<LearnerChoice> &learners,
                     const std::function<QString(const LearnerChoice &)> &textOf) {
-    QStringList longest;
+    QHash<char16_t, int> advances;
+    const auto estimate = [&](const QString &text) {
+        qint64 width = 0;
+        for (const QChar c : text) {
+            auto known = advances.constFind(c.unicode());
+            if (known == advances.cend()) known = advances.insert(c.unicode(), metrics.horizontalAdvance(c));
+            width += *known;
+        }
+        return width;
+    };
+    QList<std::pair<qint64, QString>> widest;
     for (const LearnerChoice &learner : learners) {
         QString text = textOf(learner);
-        if (longest.size() == kMeasured && text.size() <= longest.last().size()) continue;
+        const qint64 width = estimate(text);
+        if (widest.size() == kMeasured && width <= widest.last().first) continue;
         const auto at =
-            std::upper_bound(longest.begin(), longest.end(), text.size(),
-                             [](qsizetype length, const QString &kept) { return length > kept.size(); });
-        longest.insert(at, std::move(text));
-        if (longest.size() > kMeasured) longest.removeLast();
+            std::upper_bound(widest.begin(), widest.end(), width,
+                             [](qint64 w, const std::pair<qint64, QString> &kept) { return w > kept.first; });
+        widest.insert(at, {width, std::move(text)});
+        if (widest.size() > kMeasured) widest.removeLast();
     }
-    int widest = 0;
-    for (const QString &text : std::as_const(longest))
-        widest = std::max(widest, metrics.horizontalAdvance(text));
-    return widest;
+    // Whole pixels rounded up: a text whose width is cut short by its fraction is ended in "…".
+    const QFontMetricsF exact(metrics);
+    int shaped = 0;
+    for (const auto &[estimated, text] : std::as_const(widest))
+        shaped = std::max(shaped, int(std::ceil(exact.horizontalAdvance(text))));
+    return shaped;
 }
 
 } // namespace
@@ -121,6 +137,10 @@ void LearnerChoiceBox::setLearners(QList<LearnerChoice> learners) {
                         [](const LearnerChoice &l) -> QString { return l.head + l.full_name + l.tail; }) +
         48);
     updateGeometry();
+    // The box often stands in a row of its own inside a wrapping row of fields (a label and the
+    // box): that row keeps the width it was laid out with while the box had no learners unless it
+    // too is told its size changed.
+    if (QWidget *row = parentWidget(); row && !row->isWindow()) row->updateGeometry();
 }
 
 const QList<LearnerChoice> &LearnerChoiceBox::learners() const {
@@ -172,11 +192,16 @@ std::pair<QString, QString> LearnerChoiceBox::noneChosenRefusal() const {
 int LearnerChoiceBox::widthFor(int nameLength) const {
     const QFontMetrics metrics = fontMetrics();
     const QList<LearnerChoice> &listed = learners();
-    const int texts =
+    const int parts =
         widestOfLongest(metrics, listed, [](const LearnerChoice &l) { return l.head; }) +
         widestOfLongest(metrics, listed,
                         [nameLength](const LearnerChoice &l) { return l.full_name.left(nameLength); }) +
         widestOfLongest(metrics, listed, [](const LearnerChoice &l) { return l.tail; });
+    // An entry shaped whole is a pixel or two wider than its parts shaped apart: the widest
+    // entries are measured whole too, or the box ends the widest in "…" for want of them.
+    const int texts = std::max(parts, widestOfLongest(metrics, listed, [nameLength](const LearnerChoice &l) {
+                                   return QString(l.head + l.full_name.left(nameLength) + l.tail);
+                               }));
     // Measured as the box draws its text (see ElidedComboBox): in its edit field, a few pixels
     // inside, the field as narrow as it is with the focus's wider edge.
     QStyleOptionComboBox option;

@@ -21,6 +21,8 @@
 #include "core/gatepasses/GatePassRecords.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/library/LibraryRecords.h"
+#include "core/payroll/PayrollRecords.h"
+#include "core/staff/StaffRecords.h"
 #include "core/store/StoreRecords.h"
 #include "core/util/Clock.h"
 #include "core/util/Money.h"
@@ -535,6 +537,150 @@ private slots:
         }
         if (dark) window.toggleDarkLightMode();
         applyLightTheme(qApp);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // The month's payroll at the size the window opens on a laptop, in both themes, on the
+    // demonstration school and with staff of 53-character names. Its twelve columns, in their
+    // order, are wider than the view even with no name to give way (8 amounts written with their
+    // currency, a status with its reference), so it scrolls sideways with its bar in view: names
+    // longer than 24 characters give way first, together; no amount shown reads as another figure
+    // (whole, or ended in "…" at the edge); scrolled to its end, every Net Pay and Status / Ref
+    // shows whole inside the view.
+    void payrollShowsNetPayAndStatus_data() {
+        QTest::addColumn<bool>("longNames");
+        QTest::addColumn<bool>("dark");
+        for (bool longNames : {false, true})
+            for (bool dark : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(
+                    longNames ? QStringLiteral("long names") : QStringLiteral("demonstration school"),
+                    dark ? QStringLiteral("dark") : QStringLiteral("light"))))
+                    << longNames << dark;
+    }
+
+    void payrollShowsNetPayAndStatus() {
+        QFETCH(bool, longNames);
+        QFETCH(bool, dark);
+        MainWindowFixture fixture;
+        QVERIFY(fixture.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        dbm->seedDemoData();
+        if (longNames) {
+            int number = 100;
+            for (const QString &name :
+                 {kPayingLongName, QStringLiteral("Wanjiru Nyambura Achieng-Odhiambo Chepkoech Wairimu N"),
+                  QStringLiteral("Kiprotich Cheruiyot Kipchumba-Langat Kimutai Rotich B")}) {
+                QCOMPARE(name.size(), 53);
+                StaffRecord member;
+                member.staff_no = QStringLiteral("STF-%1").arg(++number);
+                member.full_name = name;
+                member.tsc_number = QStringLiteral("TSC-8011%1").arg(number);
+                member.role_department = QStringLiteral("STEM & Mathematics");
+                member.basic_salary = Money::fromCents(6800000);
+                member.status = QStringLiteral("Active");
+                QVERIFY(dbm->saveStaff(member));
+            }
+        }
+        const QString period = Clock::currentDate().toString(QStringLiteral("yyyy-MM"));
+        QVERIFY(dbm->generateMonthlyPayroll(period, true) > 0);
+        // A paid row carries the longest status the register shows, its reference with it.
+        const QList<PayslipRecord> payslips = dbm->fetchPayslips(period);
+        QVERIFY(!payslips.isEmpty());
+        QVERIFY(dbm->markPayslipPaid(payslips.first().id, QStringLiteral("EFT-KCB-2026-000912")));
+        MainWindow window;
+        window.resize(1366, 768);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (dark) window.toggleDarkLightMode();
+        QVERIFY(window.switchToPage(StaffPageIndex));
+        auto *payroll = window.findChild<QTableView *>(QStringLiteral("payrollTable"));
+        QVERIFY(payroll);
+        for (QTabWidget *tabs : window.findChildren<QTabWidget *>())
+            for (int tab = 0; tab < tabs->count(); ++tab)
+                if (tabs->widget(tab)->isAncestorOf(payroll)) tabs->setCurrentIndex(tab);
+        QApplication::processEvents();
+        QVERIFY(payroll->isVisible());
+        QVERIFY(payroll->model()->rowCount() > 0);
+        QStringList headers;
+        for (int column = 0; column < payroll->model()->columnCount(); ++column)
+            headers << payroll->model()->headerData(column, Qt::Horizontal).toString();
+        QCOMPARE(headers, (QStringList{QStringLiteral("Staff No"), QStringLiteral("Full Name"),
+                                       QStringLiteral("Role / Dept"), QStringLiteral("Basic Salary"),
+                                       QStringLiteral("Allowances"), QStringLiteral("Gross Pay"),
+                                       QStringLiteral("NSSF"), QStringLiteral("SHIF"),
+                                       QStringLiteral("H. Levy"), QStringLiteral("PAYE Tax"),
+                                       QStringLiteral("Net Pay"), QStringLiteral("Status / Ref")}));
+        const int name = headers.indexOf(QStringLiteral("Full Name"));
+        const int net = headers.indexOf(QStringLiteral("Net Pay"));
+        const int status = headers.indexOf(QStringLiteral("Status / Ref"));
+        QStringList faults;
+        QStringList widths;
+        for (int column = 0; column < headers.size(); ++column)
+            widths << QStringLiteral("%1 %2").arg(headers.at(column)).arg(payroll->columnWidth(column));
+        const QString measured = QStringLiteral("columns %1 px in a view of %2 px: %3")
+                                     .arg(payroll->horizontalHeader()->length())
+                                     .arg(payroll->viewport()->width())
+                                     .arg(widths.join(QStringLiteral(", ")));
+        // Names beyond 24 characters gave way before an amount or the status left the view.
+        const QString hides = hidesWhatCouldShow(payroll);
+        if (!hides.isEmpty()) faults << hides;
+        const bool scrolls = payroll->horizontalHeader()->length() > payroll->viewport()->width();
+        if (scrolls && !payroll->horizontalScrollBar()->isVisible())
+            faults << QStringLiteral("the payroll scrolls sideways with no bar in view");
+        for (int row = 0; row < payroll->model()->rowCount(); ++row) {
+            // A name of up to 24 characters shows whole; a longer one may give way, its tooltip
+            // holding it whole.
+            const QModelIndex cell = payroll->model()->index(row, name);
+            const QString whole = cell.data().toString();
+            if (whole.size() <= kShortestNameLength && shownText(payroll, cell) != whole)
+                faults << QStringLiteral("row %1 cuts the name \"%2\"").arg(row).arg(whole);
+            // An amount in view is whole, or cut at the view's edge with "…": never another figure.
+            for (int column = headers.indexOf(QStringLiteral("Basic Salary")); column <= net; ++column) {
+                const QModelIndex figure = payroll->model()->index(row, column);
+                if (payroll->columnViewportPosition(column) >= payroll->viewport()->width()) continue;
+                const QString shown = shownText(payroll, figure);
+                if (shown != figure.data().toString() && !shown.isEmpty() && !shown.endsWith(QChar(0x2026)))
+                    faults << QStringLiteral("row %1 shows \"%2\" for \"%3\"")
+                                  .arg(row)
+                                  .arg(shown, figure.data().toString());
+                if (payroll->sizeHintForIndex(figure).width() > payroll->columnWidth(column) + 1)
+                    faults << QStringLiteral("row %1 gives \"%2\" a column too narrow")
+                                  .arg(row)
+                                  .arg(figure.data().toString());
+            }
+        }
+        const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            QVERIFY(QDir().mkpath(folder) &&
+                    window.grab().toImage().save(
+                        QStringLiteral("%1/payroll-1366x768-%2-%3.png")
+                            .arg(folder, longNames ? QStringLiteral("long") : QStringLiteral("demo"),
+                                 dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+        // Scrolled as far as the bar goes, the net pay and the status stand whole in the view.
+        payroll->horizontalScrollBar()->setValue(payroll->horizontalScrollBar()->maximum());
+        QApplication::processEvents();
+        const QRect view = payroll->viewport()->rect();
+        for (const int column : {net, status}) {
+            const QRect shown(payroll->columnViewportPosition(column), 0, payroll->columnWidth(column), 1);
+            if (!view.contains(shown))
+                faults << QStringLiteral("\"%1\" stands at %2-%3 px of a %4-px view")
+                              .arg(headers.at(column))
+                              .arg(shown.left())
+                              .arg(shown.right() + 1)
+                              .arg(view.width());
+            for (int row = 0; row < payroll->model()->rowCount(); ++row) {
+                const QModelIndex cell = payroll->model()->index(row, column);
+                if (shownText(payroll, cell) != cell.data().toString() ||
+                    payroll->sizeHintForIndex(cell).width() > payroll->columnWidth(column) + 1)
+                    faults << QStringLiteral("row %1 cuts \"%2\" to \"%3\"")
+                                  .arg(row)
+                                  .arg(cell.data().toString(), shownText(payroll, cell));
+            }
+        }
+        if (dark) window.toggleDarkLightMode();
+        applyLightTheme(qApp);
+        qInfo("payroll at 1366x768: %s", qPrintable(measured));
+        if (!faults.isEmpty()) faults << measured;
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 

@@ -9,6 +9,7 @@
 #include "support/ScriptedPrompts.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/RecordTables.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QAbstractItemView>
 #include <QDialog>
@@ -119,6 +120,50 @@ private slots:
 
     // Save refuses a box that chose nobody, saying what was typed, and saves nothing; the
     // learner typed whole is saved.
+    // The least width the box asks for shows every learner of up to 24 characters whole with what
+    // stands around the name, though the widest name on screen is not among the longest in
+    // characters: "Wambui Mumbua Mwangemi" (22) is wider than five names of 23 narrow letters.
+    void widestNameShowsWholeAtTheLeastWidth() {
+        QDialog dialog;
+        auto *box = new LearnerChoiceBox(&dialog);
+        QList<LearnerChoice> listed;
+        for (int id = 1; id <= 5; ++id)
+            listed.append({id, u"ADM-2026-00%1"_s.arg(id), u"Iris Lilian Jill Kiliti"_s, QString(),
+                           u" (ADM-2026-00%1 - Grade 9 (JSS))"_s.arg(id)});
+        listed.append({6, u"ADM-2026-006"_s, u"Wambui Mumbua Mwangemi"_s, QString(),
+                       u" (ADM-2026-006 - Grade 9 (JSS))"_s});
+        box->setLearners(listed);
+        box->resize(box->minimumSizeHint().width(), box->minimumSizeHint().height());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(box->chooseLearner(6));
+        box->resize(box->minimumSizeHint().width(), box->minimumSizeHint().height());
+        box->repaint();
+        QCOMPARE(box->property("shownText").toString(), box->currentText());
+
+        // The demonstration school's learners as the pocket-money form lists them, in the
+        // program's own font: a width a fraction short ended the widest entry's grade in "…".
+        applyLightTheme(qApp);
+        listed.clear();
+        const QStringList names = {u"Amani Wanjiku Njoroge"_s,  u"Brian Kipchumba Rotich"_s,
+                                   u"Chebet Nasimiyu Wekesa"_s, u"David Mwenda Kirimi"_s,
+                                   u"Esther Atieno Owino"_s,    u"Felix Kamau Gitau"_s,
+                                   u"Gladys Moraa Nyaboke"_s,   u"Hassan Abdi Omar"_s};
+        for (int id = 1; id <= names.size(); ++id)
+            listed.append({id, u"ADM-2026-00%1"_s.arg(id), names.at(id - 1), QString(),
+                           u" (ADM-2026-00%1 - Grade %2 (JSS))"_s.arg(id).arg(7 + id % 3)});
+        box->setLearners(listed);
+        QStringList cut;
+        for (int id = 1; id <= names.size(); ++id) {
+            QVERIFY(box->chooseLearner(id));
+            box->resize(box->minimumSizeHint().width(), box->minimumSizeHint().height());
+            box->repaint();
+            if (box->property("shownText").toString() != box->currentText())
+                cut << box->property("shownText").toString();
+        }
+        QCOMPARE(cut, QStringList());
+    }
+
     void saveSaysNobodyWasChosen() {
         ScriptedPrompts prompts;
         for (const auto &attempt :

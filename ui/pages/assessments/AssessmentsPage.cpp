@@ -16,6 +16,7 @@
 #include "ui/pages/assessments/WeightedDialog.h"
 #include "ui/previews/LearnerDocumentPreviews.h"
 #include "ui/widgets/ColumnFit.h"
+#include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/StyleKit.h"
@@ -175,10 +176,10 @@ AssessmentsPage::AssessmentsPage(QWidget *parent, FirstRead firstRead) : Page(pa
                             QStringLiteral("Term 3")});
     connect(m_termFilter, &QComboBox::currentTextChanged, this, &AssessmentsPage::onSearchOrFilterChanged);
 
-    m_learnerFilter = new QComboBox(this);
+    // Finds the learner by the admission number typed whole, as every learner box does: the
+    // learner it chooses is also the one whose report card the page makes.
+    m_learnerFilter = new LearnerChoiceBox(this);
     m_learnerFilter->setObjectName(QStringLiteral("learnerFilter"));
-    m_learnerFilter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_learnerFilter->setMinimumContentsLength(12);
     connect(m_learnerFilter, &QComboBox::currentIndexChanged, this,
             &AssessmentsPage::onSearchOrFilterChanged);
 
@@ -258,7 +259,8 @@ void AssessmentsPage::refreshTable() {
 void AssessmentsPage::reloadLearnerFilter() {
     DatabaseManager *dbm = DatabaseManager::instance();
     QList<std::pair<int, QString>> choices;
-    const Fetched<QList<StudentRecord>> learners = dbm->learners().fetchLearnerChoicesForUser(dbm->currentUser());
+    const Fetched<QList<StudentRecord>> learners =
+        dbm->learners().fetchLearnerChoicesForUser(dbm->currentUser());
     if (unreadWarned(this, learners, QStringLiteral("learner register"))) return;
     for (const StudentRecord &learner : learners.value())
         choices.append({learner.id, QStringLiteral("%1 (%2)").arg(learner.full_name, learner.admission_no)});
@@ -267,24 +269,34 @@ void AssessmentsPage::reloadLearnerFilter() {
     if (choices == m_learnerChoices && m_learnerFilter->count() == choices.size() + 1) return;
     m_learnerChoices = choices;
 
-    const int remembered = m_learnerFilter->currentData().toInt();
+    const int remembered = m_learnerFilter->currentLearnerId();
+    QList<LearnerChoice> listed;
+    listed.reserve(m_learnerChoices.size() + 1);
+    listed.append({0, QString(), QStringLiteral("All Learners"), QString(), QString()});
+    for (const StudentRecord &learner : learners.value())
+        listed.append({learner.id, learner.admission_no, learner.full_name, QString(),
+                       QStringLiteral(" (%1)").arg(learner.admission_no)});
     const QSignalBlocker blocker(m_learnerFilter);
-    m_learnerFilter->clear();
-    m_learnerFilter->addItem(QStringLiteral("All Learners"), 0);
-    int chosen = 0;
-    for (const auto &[id, label] : std::as_const(m_learnerChoices)) {
-        m_learnerFilter->addItem(label, id);
-        if (remembered > 0 && id == remembered) chosen = m_learnerFilter->count() - 1;
-    }
-    m_learnerFilter->setCurrentIndex(chosen);
+    m_learnerFilter->setLearners(std::move(listed));
+    // A learner no longer listed (or none) is all learners again.
+    if (remembered < 1 || m_learnerFilter->currentIndex() < 0) m_learnerFilter->setCurrentIndex(0);
 }
 
 void AssessmentsPage::readBlockHolding(int row) {
+    if (m_learnerFilter->currentIndex() < 0) {
+        // A text typed into the learner filter that finds nobody lists nobody's marks, never all.
+        m_totalRows = 0;
+        m_blockStart = qMax(0, row) / kBlockRows * kBlockRows;
+        m_filteredMarks.clear();
+        noteRead();
+        m_searchDelay->stop();
+        return;
+    }
     DatabaseManager *dbm = DatabaseManager::instance();
     AssessmentListRequest request;
     request.grade = m_gradeFilter->currentText();
     request.term = m_termFilter->currentText();
-    request.studentId = m_learnerFilter->currentData().toInt();
+    request.studentId = m_learnerFilter->currentLearnerId();
     request.search = m_search->text();
     request.offset = qMax(0, row) / kBlockRows * kBlockRows;
     request.limit = kBlockRows;
@@ -402,7 +414,7 @@ AssessmentsPage::ReportCardChoice AssessmentsPage::reportCardChoice() const {
     DatabaseManager *dbm = DatabaseManager::instance();
     ReportCardChoice choice;
     const AssessmentRecord *mark = m_model->recordAt(currentTableRow());
-    const int filtered = m_learnerFilter->currentData().toInt();
+    const int filtered = m_learnerFilter->currentLearnerId();
     if (filtered > 0) {
         choice.learnerId = filtered;
     } else if (mark && mark->student_id > 0) {
@@ -431,6 +443,15 @@ AssessmentsPage::ReportCardChoice AssessmentsPage::reportCardChoice() const {
 }
 
 std::optional<AssessmentsPage::ReportCardRequest> AssessmentsPage::releasedReportCard() {
+    // A learner typed who is not found is said, never replaced by another learner's card.
+    if (m_learnerFilter->currentIndex() < 0) {
+        Prompts::instance()->warning(
+            this, QStringLiteral("No Learner Chosen"),
+            QStringLiteral("No learner has the admission number or name \"%1\": type it again or choose the "
+                           "learner from the list. No report card was made.")
+                .arg(m_learnerFilter->placeholderText().trimmed()));
+        return std::nullopt;
+    }
     const ReportCardChoice choice = reportCardChoice();
     if (choice.learnerId < 1) return std::nullopt;
     DatabaseManager *dbm = DatabaseManager::instance();

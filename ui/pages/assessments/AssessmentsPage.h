@@ -16,6 +16,8 @@ class QTimer;
 
 namespace quellora {
 
+class LearnerChoiceBox;
+
 template <class Record> class RecordTableModel;
 
 // The marks register: the marks the signed-in user may see, filtered, searched and paged in
@@ -121,7 +123,7 @@ private:
     QLineEdit *m_search = nullptr;
     QComboBox *m_gradeFilter = nullptr;
     QComboBox *m_termFilter = nullptr;
-    QComboBox *m_learnerFilter = nullptr;
+    LearnerChoiceBox *m_learnerFilter = nullptr;
     QTableView *m_table = nullptr;
     RecordTableModel<AssessmentRecord> *m_model = nullptr;
     QLabel *m_summary = nullptr;

@@ -53,9 +53,11 @@ struct StudioDocument {
 };
 
 // Nothing when the user has no learners (an empty school, or a teacher whose scope is empty:
-// never the school's first learner instead). A learner the combo names who has since left the
-// register gives way to the first learner in scope; one outside the user's scope is refused.
-std::optional<StudioLearner> studioLearner(QWidget *parent, int learnerId) {
+// never the school's first learner instead). A document of one learner needs the learner the box
+// chose: with nobody chosen (a text that found nobody, a learner who has since left the register)
+// it is refused with a sentence, never made for another learner. The sheets of many learners need
+// nobody. A learner outside the user's scope is refused.
+std::optional<StudioLearner> studioLearner(QWidget *parent, int learnerId, bool oneLearners) {
     DatabaseManager *dbm = DatabaseManager::instance();
     StudioLearner chosen;
     const Fetched<QList<StudentRecord>> inScope =
@@ -63,8 +65,15 @@ std::optional<StudioLearner> studioLearner(QWidget *parent, int learnerId) {
     if (unreadWarned(parent, inScope, QStringLiteral("learner register"))) return std::nullopt;
     chosen.inScope = inScope.value();
     if (chosen.inScope.isEmpty()) return std::nullopt;
-    chosen.learner = chosen.inScope.first();
-    if (learnerId < 1) return chosen;
+    const auto nobodyChosen = [&]() -> std::optional<StudioLearner> {
+        if (!oneLearners) return chosen;
+        Prompts::instance()->warning(
+            parent, studioNobodyChosenTitle(),
+            QStringLiteral("No learner on the register is chosen in the Learner box, so no document was "
+                           "made. Choose the learner from the list first."));
+        return std::nullopt;
+    };
+    if (learnerId < 1) return nobodyChosen();
     for (const StudentRecord &learner : std::as_const(chosen.inScope)) {
         if (learner.id == learnerId) {
             chosen.learner = learner;
@@ -74,7 +83,7 @@ std::optional<StudioLearner> studioLearner(QWidget *parent, int learnerId) {
     const Fetched<StudentRecord> outsideRead = dbm->fetchStudentById(learnerId);
     if (unreadWarned(parent, outsideRead, QStringLiteral("learner"))) return std::nullopt;
     const StudentRecord &outside = outsideRead.value();
-    if (outside.id < 1) return chosen;
+    if (outside.id < 1) return nobodyChosen();
     Prompts::instance()->warning(
         parent, AccessPolicy::refusalTitle(),
         AccessPolicy::documentsScopeRefusal(outside.full_name, outside.admission_no));
@@ -140,7 +149,8 @@ QString proposedName(int templateIndex, const StudentRecord &learner) {
 std::optional<StudioDocument> studioDocument(QWidget *parent, const StudioOutputRequest &request, Road road) {
     const int index = request.templateIndex;
     if (index < 0 || index >= ReportTemplateCount) return std::nullopt;
-    const std::optional<StudioLearner> chosen = studioLearner(parent, request.learnerId);
+    const std::optional<StudioLearner> chosen =
+        studioLearner(parent, request.learnerId, studioTemplateIsOneLearners(index));
     if (!chosen) return std::nullopt;
     const StudentRecord learner = chosen->learner;
     const QList<StudentRecord> learners = chosen->inScope;
@@ -256,7 +266,8 @@ std::optional<StudioDocument> studioDocument(QWidget *parent, const StudioOutput
 // learner's report card of the chosen term and year, held by the fee lock and refused for a
 // term without marks like every other road to it.
 bool latexReleased(QWidget *parent, const StudioOutputRequest &request) {
-    const std::optional<StudioLearner> chosen = studioLearner(parent, request.learnerId);
+    // The tab's text is always one learner's document.
+    const std::optional<StudioLearner> chosen = studioLearner(parent, request.learnerId, true);
     if (!chosen) return false;
     if (!studioLatexIsReportCard(request.templateIndex)) return true;
     ReportCardRefusal refusal = ReportCardRefusal::NoLearner;

@@ -6,8 +6,9 @@
 #include "documents/latex/LatexCompiler.h"
 #include "documents/latex/LatexSources.h"
 #include "ui/pages/reports/ReportStudioOutputs.h"
+#include "ui/pages/reports/StudioDocumentRules.h"
 #include "ui/pages/reports/VectorDocumentCanvas.h"
-#include "ui/widgets/ElidedComboBox.h"
+#include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/UnreadRecords.h"
@@ -189,12 +190,10 @@ ReportStudioPage::ReportStudioPage(QWidget *parent, FirstRead firstRead) : Page(
     m_templateCombo->addItems(templateNames());
     m_templateCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_templateCombo->setMinimumContentsLength(16);
-    m_learnerCombo = new ElidedComboBox(this);
+    // Finds the learner by the admission number typed whole, as every learner box does; a long
+    // name gives way to "…" so the admission number and the class stay in view.
+    m_learnerCombo = new LearnerChoiceBox(this);
     m_learnerCombo->setObjectName(QStringLiteral("learnerCombo"));
-    // Wide enough for an admission number, a learner's name of three parts and the class; a
-    // longer name gives way to "…" so the admission number and the class stay in view.
-    m_learnerCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_learnerCombo->setMinimumContentsLength(60);
     m_zoomCombo = new QComboBox(this);
     m_zoomCombo->setObjectName(QStringLiteral("zoomCombo"));
     const QList<QPair<QString, double>> zooms = {
@@ -396,7 +395,8 @@ QList<StudentRecord> ReportStudioPage::learnersInScope() const {
     DatabaseManager *dbm = DatabaseManager::instance();
     const UserRecord user = dbm->currentUser();
     // A register that could not be read shows nobody and says so once per read.
-    const Fetched<QList<StudentRecord>> read = dbm->fetchStudentsForUser(user, QString(), QString(), QString(), QString());
+    const Fetched<QList<StudentRecord>> read =
+        dbm->fetchStudentsForUser(user, QString(), QString(), QString(), QString());
     if (!read.ok()) warnUnreadRecords(nullptr, QStringLiteral("learner register"), read.why());
     return read.ok() ? read.value() : QList<StudentRecord>();
 }
@@ -420,20 +420,17 @@ void ReportStudioPage::refreshLearners() {
         m_scopeBadge->hide();
     }
 
-    const int remembered = currentLearnerId();
     {
+        // "ADM-1 — Achieng Otieno (Grade 8 (JSS) East)". The learner chosen stays chosen while
+        // listed; one no longer listed leaves nobody chosen, never the first learner in their place.
+        QList<LearnerChoice> choices;
+        choices.reserve(learners.size());
+        for (const StudentRecord &learner : learners)
+            choices.append({learner.id, learner.admission_no, learner.full_name,
+                            learner.admission_no + QStringLiteral(" — "),
+                            QStringLiteral(" (%1 %2)").arg(learner.grade_level, learner.stream)});
         const QSignalBlocker blocker(m_learnerCombo);
-        m_learnerCombo->clear();
-        int chosen = 0;
-        for (const StudentRecord &learner : learners) {
-            if (learner.id == remembered) chosen = m_learnerCombo->count();
-            m_learnerCombo->addItem(
-                QStringLiteral("%1 — %2 (%3 %4)")
-                    .arg(learner.admission_no, learner.full_name, learner.grade_level, learner.stream),
-                learner.id);
-            m_learnerCombo->setItemData(m_learnerCombo->count() - 1, learner.full_name, ElidedNameRole);
-        }
-        m_learnerCombo->setCurrentIndex(learners.isEmpty() ? -1 : chosen);
+        m_learnerCombo->setLearners(std::move(choices));
     }
 
     // The year the page starts with is the school's, until a learner's texts replace it.
@@ -450,7 +447,7 @@ void ReportStudioPage::onSelectionChanged() {
 }
 
 int ReportStudioPage::currentLearnerId() const {
-    return m_learnerCombo->currentIndex() < 0 ? 0 : m_learnerCombo->currentData().toInt();
+    return m_learnerCombo->currentLearnerId();
 }
 
 void ReportStudioPage::showFramesFor(int templateIndex) {
@@ -463,25 +460,32 @@ void ReportStudioPage::showSelection(const QList<StudentRecord> &learners) {
     const int templateIndex = m_templateCombo->currentIndex();
     showFramesFor(templateIndex);
     // With nobody in scope nothing of any learner is shown; the canvas keeps what it shows.
+    m_learner = StudentRecord();
+    m_learnerMarks.clear();
+    m_payment.reset();
+    m_nobodyChosen = false;
     if (learners.isEmpty()) {
         m_learnersInScope.clear();
-        m_learner = StudentRecord();
-        m_learnerMarks.clear();
-        m_payment.reset();
         return;
     }
+    m_learnersInScope = learners;
 
     DatabaseManager *dbm = DatabaseManager::instance();
     const int id = currentLearnerId();
-    StudentRecord learner = learners.first();
+    StudentRecord learner;
     if (id > 0) {
         const Fetched<StudentRecord> read = dbm->fetchStudentById(id);
+        if (!read.ok()) warnUnreadRecords(nullptr, QStringLiteral("learner"), read.why());
         const StudentRecord fetched = read.ok() ? read.value() : StudentRecord();
         if (fetched.id > 0 && std::any_of(learners.cbegin(), learners.cend(),
                                           [&](const StudentRecord &s) { return s.id == fetched.id; }))
             learner = fetched;
     }
-    m_learnersInScope = learners;
+    if (learner.id < 1) {
+        m_nobodyChosen = true;
+        publishNobodyChosen();
+        return;
+    }
     m_learner = learner;
 
     loadVisualDefaults(learner);
@@ -502,7 +506,24 @@ QList<AssessmentRecord> ReportStudioPage::termMarks() const {
     return marks;
 }
 
+void ReportStudioPage::publishNobodyChosen() {
+    const int templateIndex = m_templateCombo->currentIndex();
+    const QString text = studioNobodyChosenText(!m_learnerCombo->placeholderText().isEmpty());
+    // The sheets of many learners need nobody chosen; every other document is of the learner.
+    if (studioTemplateIsOneLearners(templateIndex))
+        m_canvas->showNotice(templateIndex, studioNobodyChosenTitle(), text, effectiveZoom(), m_texts);
+    else
+        m_canvas->setDocument(templateIndex, StudentRecord(), m_learnersInScope, {}, FeeTransactionRecord(),
+                              effectiveZoom(), m_texts);
+    // The print template is always one learner's document.
+    m_latexEditor->setPlainText(QStringLiteral("% ") + text + QLatin1Char('\n'));
+}
+
 void ReportStudioPage::publishDocument(const FeeTransactionRecord &payment, bool receiptSourceAlways) {
+    if (m_nobodyChosen) {
+        publishNobodyChosen();
+        return;
+    }
     const int templateIndex = m_templateCombo->currentIndex();
     const QList<AssessmentRecord> marks = termMarks();
     m_canvas->setDocument(templateIndex, m_learner, m_learnersInScope, marks, payment, effectiveZoom(),
@@ -598,10 +619,11 @@ void ReportStudioPage::dropUserResults() {
     // The texts name the learner last shown (the remarks, the citation).
     m_texts = ReportDocumentTexts();
     m_textsLoaded = false;
+    m_nobodyChosen = false;
     showTextsInEditor();
     {
         const QSignalBlocker blocker(m_learnerCombo);
-        m_learnerCombo->clear();
+        m_learnerCombo->setLearners({});
     }
     // A user with nobody in scope keeps what the page shows: that must be nobody's document.
     m_canvas->setDocument(m_templateCombo->currentIndex(), m_learner, {}, {}, FeeTransactionRecord(),
@@ -631,6 +653,8 @@ void ReportStudioPage::onVisualFieldChanged() {
 }
 
 void ReportStudioPage::onSaveVisualRemarks() {
+    // A text that found nobody is said, never saved under another learner.
+    if (!checkLearnersChosen(this)) return;
     DatabaseManager *dbm = DatabaseManager::instance();
     const Fetched<StudentRecord> read = dbm->fetchStudentById(currentLearnerId());
     if (unreadWarned(this, read, QStringLiteral("learner"))) return;
@@ -669,6 +693,7 @@ void ReportStudioPage::onSaveVisualRemarks() {
 }
 
 void ReportStudioPage::onResetVisualDefaults() {
+    if (!checkLearnersChosen(this)) return;
     DatabaseManager *dbm = DatabaseManager::instance();
     const Fetched<StudentRecord> read = dbm->fetchStudentById(currentLearnerId());
     if (unreadWarned(this, read, QStringLiteral("learner"))) return;

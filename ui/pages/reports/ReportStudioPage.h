@@ -22,6 +22,7 @@ class QTabWidget;
 
 namespace quellora {
 
+class LearnerChoiceBox;
 class VectorDocumentCanvas;
 
 // The Reports & Document Center: a template and a learner become a document drawn live on the
@@ -47,7 +48,7 @@ public:
     const ReportDocumentTexts &documentTexts() const { return m_texts; }
     VectorDocumentCanvas *canvas() const { return m_canvas; }
     QComboBox *templateCombo() const { return m_templateCombo; }
-    QComboBox *learnerCombo() const { return m_learnerCombo; }
+    LearnerChoiceBox *learnerCombo() const { return m_learnerCombo; }
     QComboBox *zoomCombo() const { return m_zoomCombo; }
     QScrollArea *previewScrollArea() const { return m_previewScroll; }
     QLabel *scopeBadge() const { return m_scopeBadge; }
@@ -85,12 +86,15 @@ private:
     // The cached learner's marks of the texts' term and year: a report card reports one term.
     QList<AssessmentRecord> termMarks() const;
     void publishDocument(const FeeTransactionRecord &payment, bool receiptSourceAlways);
+    // With learners listed but none chosen (a text typed that found nobody, a learner gone from the
+    // register), the page says so in place of a document: it never shows another learner's.
+    void publishNobodyChosen();
     int currentLearnerId() const;
     // In "Fit to Width", gives the canvas the zoom that fits the preview now.
     void refitCanvas();
 
     QComboBox *m_templateCombo = nullptr;
-    QComboBox *m_learnerCombo = nullptr;
+    LearnerChoiceBox *m_learnerCombo = nullptr;
     QComboBox *m_zoomCombo = nullptr;
     QScrollArea *m_previewScroll = nullptr;
     QLabel *m_engineBadge = nullptr;
@@ -130,6 +134,7 @@ private:
     QList<AssessmentRecord> m_learnerMarks;
     std::optional<FeeTransactionRecord> m_payment;
     bool m_textsLoaded = false;
+    bool m_nobodyChosen = false;
 };
 
 } // namespace quellora

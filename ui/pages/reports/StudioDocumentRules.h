@@ -27,4 +27,23 @@ inline bool studioLatexIsReportCard(int templateIndex) {
            templateIndex != FeeReceiptTemplate;
 }
 
+// The sheets of many learners (the identity-card batch, the fee notices) are of the learners in
+// scope; every other template is the document of the one learner chosen.
+inline bool studioTemplateIsOneLearners(int templateIndex) {
+    return templateIndex != IdCardBatchTemplate && templateIndex != FeeNoticesTemplate;
+}
+
+// What the studio says in place of a document when its learner box chooses nobody: the title, and
+// the sentence for a text typed that found nobody (typed) or for a box left with no learner.
+inline QString studioNobodyChosenTitle() {
+    return QStringLiteral("No Learner Chosen");
+}
+inline QString studioNobodyChosenText(bool typed) {
+    return typed ? QStringLiteral("No learner in your list has the admission number or name typed in the "
+                                  "Learner box, so no document is shown. Type it again or choose the "
+                                  "learner from the list.")
+                 : QStringLiteral("No learner is chosen in the Learner box, so no document is shown. Choose "
+                                  "the learner from the list.");
+}
+
 } // namespace quellora

@@ -68,8 +68,17 @@ void VectorDocumentCanvas::setDocument(int templateIndex, const StudentRecord &l
     m_payment = payment;
     m_zoom = zoom;
     m_texts = texts;
+    m_noticeTitle.clear();
+    m_noticeText.clear();
     fixSize();
     update();
+}
+
+void VectorDocumentCanvas::showNotice(int templateIndex, const QString &title, const QString &text,
+                                      double zoom, const ReportDocumentTexts &texts) {
+    setDocument(templateIndex, StudentRecord(), {}, {}, FeeTransactionRecord(), zoom, texts);
+    m_noticeTitle = title;
+    m_noticeText = text;
 }
 
 void VectorDocumentCanvas::setZoom(double zoom) {
@@ -110,6 +119,11 @@ void VectorDocumentCanvas::paintEvent(QPaintEvent *) {
     // The sheet is white paper, as printed: a document that leaves its ground unpainted (the
     // notices between their slips) would otherwise show the shadow through it.
     if (m_templateIndex >= 0 && m_templateIndex < ReportTemplateCount) painter.fillRect(page, Qt::white);
+    if (!m_noticeText.isEmpty()) {
+        // At the top, where the preview opens: the page may be taller than the view.
+        paintNotice(painter, page, m_noticeTitle, m_noticeText, true);
+        return;
+    }
 
     switch (m_templateIndex) {
     case ReportCardTemplate:
@@ -168,7 +182,7 @@ void VectorDocumentCanvas::paintEvent(QPaintEvent *) {
 }
 
 void VectorDocumentCanvas::paintNotice(QPainter &painter, const QRectF &page, const QString &heading,
-                                       const QString &text) const {
+                                       const QString &text, bool atTop) const {
     painter.save();
     painter.setPen(QPen(QColor(0xcb, 0xd5, 0xe1), 1));
     painter.setBrush(Qt::white);
@@ -176,7 +190,7 @@ void VectorDocumentCanvas::paintNotice(QPainter &painter, const QRectF &page, co
 
     const qreal w = std::min(0.78 * page.width(), 520.0);
     const qreal h = 190;
-    const QRectF box(page.center().x() - w / 2, page.center().y() - h / 2, w, h);
+    const QRectF box(page.center().x() - w / 2, atTop ? page.top() + 48 : page.center().y() - h / 2, w, h);
     painter.setPen(QPen(QColor(0xcb, 0xd5, 0xe1), 1.2));
     painter.setBrush(QColor(0xf8, 0xfa, 0xfc));
     painter.drawRoundedRect(box, 10, 10);

@@ -24,6 +24,10 @@ public:
     void setDocument(int templateIndex, const StudentRecord &learner, const QList<StudentRecord> &learners,
                      const QList<AssessmentRecord> &assessments, const FeeTransactionRecord &payment,
                      double zoom, const ReportDocumentTexts &texts);
+    // In place of a document: a blank page of the template holding a title and a sentence, of
+    // nobody (no learner, no marks, no payment).
+    void showNotice(int templateIndex, const QString &title, const QString &text, double zoom,
+                    const ReportDocumentTexts &texts);
     void setZoom(double zoom);
 
     int templateIndex() const { return m_templateIndex; }
@@ -33,6 +37,8 @@ public:
     const QList<AssessmentRecord> &assessments() const { return m_assessments; }
     const FeeTransactionRecord &payment() const { return m_payment; }
     const ReportDocumentTexts &texts() const { return m_texts; }
+    // The sentence shown in place of a document; empty while a document is shown.
+    const QString &notice() const { return m_noticeText; }
 
     // The page at zoom 1.0 in pixels: 1060 × 750 for the landscape certificate, else 780 × 1103.
     static QSize basePageSize(int templateIndex);
@@ -56,8 +62,9 @@ protected:
 
 private:
     void fixSize();
-    // A card in the middle of the blank page with a title and a sentence under it.
-    void paintNotice(QPainter &painter, const QRectF &page, const QString &title, const QString &text) const;
+    // A card on the blank page with a title and a sentence under it, in the middle or at the top.
+    void paintNotice(QPainter &painter, const QRectF &page, const QString &title, const QString &text,
+                     bool atTop = false) const;
 
     int m_templateIndex = ReportCardTemplate;
     StudentRecord m_learner;
@@ -66,6 +73,8 @@ private:
     FeeTransactionRecord m_payment;
     double m_zoom = 1.0;
     ReportDocumentTexts m_texts;
+    QString m_noticeTitle;
+    QString m_noticeText;
 };
 
 } // namespace quellora

@@ -5,6 +5,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/SqliteHandle.h"
 #include "support/ElidedCells.h"
+#include "support/LearnerTyping.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
 #include "ui/widgets/ThemeTokens.h"
 
@@ -408,6 +409,49 @@ private slots:
         page.refreshTable();
         QCOMPARE(parts.learner->currentText(), QStringLiteral("All Learners"));
         QCOMPARE(listed(page.filteredMarks()), QStringList{QStringLiteral("ADM-001/Mathematics")});
+    }
+
+    // The learner filter finds the learner typed, its list closed or open: the admission number
+    // typed whole lists that learner's marks ("ADM-01" beside "ADM-010"), a name the learner's; a
+    // text that finds nobody lists no marks, never all of them, and its report card is refused
+    // with a sentence rather than made for another learner.
+    void learnerFilterFindsTheLearnerTyped_data() {
+        QTest::addColumn<LearnerTyping>("how");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("marks");
+        for (const auto &[way, how] :
+             {std::pair{"closed", LearnerTyping::Closed}, std::pair{"list open", LearnerTyping::OpenList}}) {
+            QTest::addRow("%s: admission number", way)
+                << how << QStringLiteral("ADM-01") << QStringList{QStringLiteral("ADM-01/Mathematics")};
+            QTest::addRow("%s: longer number", way)
+                << how << QStringLiteral("adm-010") << QStringList{QStringLiteral("ADM-010/Mathematics")};
+            QTest::addRow("%s: name", way)
+                << how << QStringLiteral("chege") << QStringList{QStringLiteral("ADM-003/Mathematics")};
+            QTest::addRow("%s: nobody", way) << how << QStringLiteral("ADM-099") << QStringList();
+        }
+    }
+    void learnerFilterFindsTheLearnerTyped() {
+        QFETCH(LearnerTyping, how);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, marks);
+        addMark(addLearner(QStringLiteral("ADM-010"), QStringLiteral("Amina Hassan")),
+                QStringLiteral("Mathematics"), 80);
+        addMark(addLearner(QStringLiteral("ADM-01"), QStringLiteral("Baraka Otieno")),
+                QStringLiteral("Mathematics"), 60);
+        addMark(addLearner(QStringLiteral("ADM-003"), QStringLiteral("Chege Kamau")),
+                QStringLiteral("Mathematics"), 70);
+        AssessmentsPage page;
+        page.resize(1100, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        typeLearner(partsOf(page).learner, typed, how);
+        QCOMPARE(listed(page.filteredMarks()), marks);
+        if (!marks.isEmpty()) return;
+        QCOMPARE(partsOf(page).summary->text(), QStringLiteral("No assessments found matching criteria"));
+        buttonWithText(&page, QStringLiteral("Export PDF Report"))->click();
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.first().title, QStringLiteral("No Learner Chosen"));
+        QVERIFY(m_fixture->prompts.suggestedFileNames.isEmpty());
     }
 
     // A teacher sees the learners of the homeroom stream and of the grades taught, and the marks of

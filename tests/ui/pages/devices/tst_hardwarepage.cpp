@@ -24,6 +24,7 @@
 #include "ui/pages/devices/BiometricEnrolmentTab.h"
 #include "ui/pages/devices/DeviceRegisterTab.h"
 #include "ui/pages/devices/HardwareBiometricsPage.h"
+#include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/ThemeTokens.h"
 
@@ -434,6 +435,35 @@ private slots:
                      shown.endsWith(u"(Grade 4)"_s),
                  qPrintable(shown));
         QCOMPARE(learners->toolTip(), whole);
+    }
+
+    // Built for the main window and shown before its enrolment tab has read its learners, at a
+    // laptop's page size in both themes: once read, the learner box takes the width it asks for
+    // and shows a typical learner whole, never "ADM-… — … (Grade …)" with the name gone.
+    void enrolmentBoxShowsATypicalNameOnceRead_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void enrolmentBoxShowsATypicalNameOnceRead() {
+        QFETCH(bool, dark);
+        dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+        HardwareBiometricsPage page(nullptr, Page::FirstRead::WhenShown);
+        page.resize(1122, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.selectTab(2);
+        QApplication::processEvents();
+        auto *learners = child<LearnerChoiceBox>(&page, "learnerBox");
+        QVERIFY(learners->count() > 0);
+        learners->repaint();
+        const int width = learners->width();
+        const int least = learners->minimumSizeHint().width();
+        const QString shown = learners->property("shownText").toString();
+        const QString whole = learners->currentText();
+        applyLightTheme(qApp);
+        QVERIFY2(width >= least, qPrintable(u"%1 of %2 px"_s.arg(width).arg(least)));
+        QCOMPARE(shown, whole);
     }
 
     // Built for the main window, the page reads nothing until it is shown; then it reads the tab

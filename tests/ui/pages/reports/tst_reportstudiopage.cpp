@@ -5,8 +5,11 @@
 #include "../welfare/WelfarePageFixture.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/SqliteHandle.h"
+#include "support/LearnerTyping.h"
 #include "ui/pages/reports/ReportStudioPage.h"
+#include "ui/pages/reports/StudioDocumentRules.h"
 #include "ui/pages/reports/VectorDocumentCanvas.h"
+#include "ui/widgets/LearnerChoiceBox.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -235,8 +238,9 @@ private slots:
         QCOMPARE(page.outputRequest().learnerId, 0);
     }
 
-    // A refresh keeps the chosen learner while listed and falls back to the first; the combo
-    // is refilled silently, so the document is built once.
+    // A refresh keeps the chosen learner while listed; one gone from the register leaves nobody
+    // chosen and the page says so, never the first learner's document. The combo is refilled
+    // silently, so the document is built once.
     void refreshKeepsTheChosenLearner() {
         const StudioSchool school = seedSchool();
         ReportStudioPage page;
@@ -254,8 +258,68 @@ private slots:
         }
         QVERIFY(DatabaseManager::instance()->deleteStudent(school.chebet));
         page.refreshLearners();
-        QCOMPARE(page.learnerCombo()->currentData().toInt(), school.achieng);
-        QCOMPARE(page.canvas()->learner().id, school.achieng);
+        QCOMPARE(page.learnerCombo()->currentIndex(), -1);
+        QCOMPARE(page.canvas()->learner().id, 0);
+        QCOMPARE(page.canvas()->notice(), studioNobodyChosenText(false));
+        QCOMPARE(page.outputRequest().learnerId, 0);
+    }
+
+    // The learner box finds the learner typed, with its list closed or open: the admission number
+    // typed whole ("ADM-1" beside "ADM-10"), else the name. A text that finds nobody chooses
+    // nobody: the page says so in place of a document, in the print template too, and its outputs
+    // and saves are refused with a sentence, never made for the first learner.
+    void typedLearnerIsShown_data() {
+        QTest::addColumn<LearnerTyping>("how");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        for (const auto &[way, how] :
+             {std::pair{"closed", LearnerTyping::Closed}, std::pair{"list open", LearnerTyping::OpenList},
+              std::pair{"pasted, list open", LearnerTyping::PastedIntoList}}) {
+            QTest::addRow("%s: admission number", way) << how << u"ADM-10"_s << u"Brian Kiprop"_s;
+            QTest::addRow("%s: shorter number of a longer one", way)
+                << how << u"adm-1"_s << u"Achieng Otieno"_s;
+            QTest::addRow("%s: name", way) << how << u"chebet"_s << u"Chebet Mutai"_s;
+            QTest::addRow("%s: nobody", way) << how << u"ADM-99"_s << QString();
+        }
+    }
+    void typedLearnerIsShown() {
+        QFETCH(LearnerTyping, how);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        seedSchool();
+        ReportStudioPage page;
+        page.resize(1122, 640);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        // Start from a learner other than the first, so a fallback to the first shows.
+        page.learnerCombo()->setCurrentIndex(1);
+        typeLearner(page.learnerCombo(), typed, how);
+        QCOMPARE(page.canvas()->learner().full_name, shown);
+        if (!shown.isEmpty()) {
+            QVERIFY(page.canvas()->notice().isEmpty());
+            QCOMPARE(page.outputRequest().learnerId, page.canvas()->learner().id);
+            QVERIFY(page.latexEditor()->toPlainText().contains(shown));
+            return;
+        }
+        QCOMPARE(page.learnerCombo()->currentIndex(), -1);
+        QCOMPARE(page.canvas()->notice(), studioNobodyChosenText(true));
+        QCOMPARE(page.latexEditor()->toPlainText(), u"% "_s + studioNobodyChosenText(true) + u"\n"_s);
+        QVERIFY(keepBothThemes(&page, u"studio-nobody-chosen"_s, [&page] { page.update(); }));
+        // Another template or an edit shows nobody's document either.
+        page.templateCombo()->setCurrentIndex(MeritCertificateTemplate);
+        QCOMPARE(page.canvas()->notice(), studioNobodyChosenText(true));
+        lineField(&page, "feesField")->setText(u"KES 1"_s);
+        QCOMPARE(page.canvas()->learner().id, 0);
+        QCOMPARE(page.outputRequest().learnerId, 0);
+        for (const QString &button : {u"Export PDF"_s, u"💾 Save Remarks to Learner Record"_s}) {
+            m_fixture->prompts.messages.clear();
+            buttonWithText(&page, button)->click();
+            QCOMPARE(m_fixture->prompts.messages.size(), 1);
+            QCOMPARE(m_fixture->prompts.messages.at(0).title, u"No Learner Chosen"_s);
+        }
+        QVERIFY(m_fixture->prompts.suggestedFileNames.isEmpty());
+        QCOMPARE(settingOrNone(u"remarks_teacher_%1"_s.arg(page.learnerCombo()->itemData(0).toInt())),
+                 u"<none>"_s);
     }
 
     // Another template or learner reloads the texts from the settings: unsaved edits go.

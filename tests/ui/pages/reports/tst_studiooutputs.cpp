@@ -304,9 +304,10 @@ private slots:
     }
 
     // A teacher of Grade 8 East has David and Faith. Esther, in West, is refused on every road
-    // with a message that says why; the sheets of many learners hold the teacher's own; an empty
-    // learner combo falls back to the first of them; a teacher bound to no staff row gets nothing
-    // at all, never the school's first learner.
+    // with a message that says why; the sheets of many learners hold the teacher's own; a document
+    // of one learner with nobody chosen (or a learner gone from the register) is refused with a
+    // sentence, never made for the first of them; a teacher bound to no staff row gets nothing at
+    // all, never the school's first learner.
     void teacherStaysInScope() {
         QVERIFY(addStaff(u"TSC-1"_s, u"Peter Ochieng"_s, u"pochieng"_s, u"Grade 8 (JSS) (East)"_s) > 0);
         StudentsFixture::signIn(u"Teacher"_s, u"pochieng"_s, u"Peter Ochieng"_s);
@@ -341,9 +342,19 @@ private slots:
             QVERIFY2(text.contains(u"DAVID MWANGI"_s) && text.contains(u"FAITH WAMBUI"_s), qPrintable(text));
             QVERIFY2(!text.contains(u"ACHIENG"_s) && !text.contains(u"ESTHER"_s), qPrintable(text));
         }
-        prompts().fileNames.enqueue(m_fixture->filePath(u"first.pdf"_s));
-        exportStudioPdf(nullptr, requestFor(IdCardProofTemplate, 0));
-        QCOMPARE(prompts().suggestedFileNames.last(), u"Student_ID_Card_ADM-004.pdf"_s);
+        const int gone = StudentsFixture::idOf(u"ADM-004"_s) + 1000;
+        for (const int learner : {0, gone}) {
+            for (const NamedAction &action : kActions) {
+                prompts().messages.clear();
+                const int choosers = prompts().suggestedFileNames.size();
+                prompts().fileNames.enqueue(m_fixture->filePath(u"first.pdf"_s));
+                action.run(nullptr, requestFor(IdCardProofTemplate, learner));
+                prompts().fileNames.clear();
+                QCOMPARE(m_fixture->messageTitles(), QStringList{u"No Learner Chosen"_s});
+                QCOMPARE(prompts().suggestedFileNames.size(), choosers);
+            }
+        }
+        QVERIFY(!QFileInfo::exists(m_fixture->filePath(u"first.pdf"_s)));
 
         StudentsFixture::signIn(u"Teacher"_s, u"nobody"_s, u"No Staff Row"_s);
         prompts().messages.clear();

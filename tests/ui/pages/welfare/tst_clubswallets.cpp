@@ -318,6 +318,53 @@ private slots:
         }
     }
 
+    // Every learner of the demonstration school shows whole in the pocket-money form, in both
+    // themes: the widest ("Chebet Nasimiyu Wekesa (ADM-2026-003 - Grade 9 (JSS))") had its grade
+    // ended in "…" for want of the fraction of a pixel its shaped width rounds down by.
+    void everyTypicalLearnerShowsWhole_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void everyTypicalLearnerShowsWhole() {
+        QFETCH(bool, dark);
+        const QList<std::pair<QString, QString>> school = {{u"Amani Wanjiku Njoroge"_s, u"Grade 8 (JSS)"_s},
+                                                           {u"Brian Kipchumba Rotich"_s, u"Grade 8 (JSS)"_s},
+                                                           {u"Chebet Nasimiyu Wekesa"_s, u"Grade 9 (JSS)"_s},
+                                                           {u"David Mwenda Kirimi"_s, u"Grade 9 (JSS)"_s},
+                                                           {u"Esther Atieno Owino"_s, u"Grade 7 (JSS)"_s},
+                                                           {u"Felix Kamau Gitau"_s, u"Grade 7 (JSS)"_s},
+                                                           {u"Gladys Moraa Nyaboke"_s, u"Grade 6"_s},
+                                                           {u"Hassan Abdi Omar"_s, u"Grade 6"_s}};
+        for (int n = 0; n < school.size(); ++n) {
+            QVERIFY(WelfarePageFixture::addLearner(u"ADM-2026-00%1"_s.arg(n + 1), school.at(n).first));
+            QVERIFY(exec(m_fixture->db(),
+                         u"UPDATE students SET grade_level = '%1' WHERE admission_no = '%2'"_s.arg(
+                             school.at(n).second, u"ADM-2026-00%1"_s.arg(n + 1))));
+        }
+        dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+        PocketMoneyTab tab;
+        tab.refresh();
+        QStringList cut;
+        int shownAll = 0;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowExposed(dialog)) return int(QDialog::Rejected);
+            auto *learners = field<QComboBox>(dialog, "learnerBox");
+            for (int row = 0; row < learners->count(); ++row, ++shownAll) {
+                learners->setCurrentIndex(row);
+                learners->repaint();
+                if (learners->property("shownText").toString() != learners->currentText())
+                    cut << learners->property("shownText").toString();
+            }
+            return int(QDialog::Rejected);
+        };
+        buttonWithText(&tab, u"+ Deposit / Canteen Withdrawal"_s)->click();
+        applyLightTheme(qApp);
+        QCOMPARE(shownAll, int(school.size()));
+        QCOMPARE(cut, QStringList());
+    }
+
     // A learner's long name ends in "…" where the form is narrow, the admission number and grade
     // kept in view, not in a letter cut in half; the whole entry is the box's tooltip.
     void aLongLearnerEndsInAnEllipsis() {
