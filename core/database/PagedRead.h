@@ -15,31 +15,44 @@ namespace quellora {
 // readTotals into the page), then the window of rowsStatement, whose last two "?" take the
 // window's limit and offset (usually a closing " LIMIT ? OFFSET ?"). Both take the same values
 // first, so the total and the rows never disagree on what passes. A failed read (already
-// logged) is an empty page, as an empty register would be.
+// logged), at the count or part-way through the rows, is no page: the driver's text.
 template <typename Page, typename Read, typename ReadTotals>
-Page readPageWithTotals(const QSqlDatabase &db, const QString &countStatement, const QString &rowsStatement,
-                        const QVariantList &values, const PageWindow &window, Read read,
-                        ReadTotals readTotals) {
+Fetched<Page> fetchPageWithTotals(const QSqlDatabase &db, const QString &countStatement,
+                                  const QString &rowsStatement, const QVariantList &values,
+                                  const PageWindow &window, Read read, ReadTotals readTotals) {
     Page page;
     SqlQuery count(db, countStatement);
     for (const QVariant &value : values)
         count.add(value);
-    if (!count.exec() || !count.next()) return page;
+    QString error;
+    if (!count.exec(&error)) return Fetched<Page>::failed(error);
+    if (!count.next())
+        return Fetched<Page>::failed(count.failed() ? count.errorText()
+                                                    : QStringLiteral("The register could not be counted."));
     const int total = count.integer("total");
     readTotals(std::as_const(count), page);
     if (total == 0 || window.limit <= 0 || window.offset >= total) {
         page.total = total;
-        return page;
+        return Fetched<Page>::rows(std::move(page));
     }
     SqlQuery rows(db, rowsStatement);
     for (const QVariant &value : values)
         rows.add(value);
     rows.add(window.limit).add(std::max(0, window.offset));
-    page.rows = readRows(rows, read);
-    // A page broken off part-way is no page: an empty one, as after a failed count.
-    if (rows.failed()) return Page();
+    page.rows = readRows(rows, read, &error);
+    if (rows.failed() || !error.isEmpty()) return Fetched<Page>::failed(error);
     page.total = total;
-    return page;
+    return Fetched<Page>::rows(std::move(page));
+}
+
+// The same where a failed read is an empty page, as an empty register would be.
+template <typename Page, typename Read, typename ReadTotals>
+Page readPageWithTotals(const QSqlDatabase &db, const QString &countStatement, const QString &rowsStatement,
+                        const QVariantList &values, const PageWindow &window, Read read,
+                        ReadTotals readTotals) {
+    Fetched<Page> page =
+        fetchPageWithTotals<Page>(db, countStatement, rowsStatement, values, window, read, readTotals);
+    return page.ok() ? std::move(page).value() : Page();
 }
 
 // The same for a register whose page gives only its total.

@@ -39,7 +39,7 @@ int addMember(const QString &staffNo, const QString &name, qint64 salaryCents,
 }
 
 PayslipRecord slipOf(const QString &period, int staffId) {
-    for (const PayslipRecord &slip : DatabaseManager::instance()->fetchPayslips(period))
+    for (const PayslipRecord &slip : DatabaseManager::instance()->fetchPayslips(period).value())
         if (slip.staff_id == staffId) return slip;
     return {};
 }
@@ -241,7 +241,7 @@ private slots:
         const int leaving = addMember(u"S3"_s, u"Carol Njeri"_s, 3000000);
         addMember(u"S4"_s, u"Daniel Mutua"_s, 2000000, u"INACTIVE"_s);
         QCOMPARE(dbm->generateMonthlyPayroll(u"2026-03"_s, true), 3);
-        QCOMPARE(dbm->fetchPayslips(u"2026-03"_s).size(), 3);
+        QCOMPARE(dbm->fetchPayslips(u"2026-03"_s).value().size(), 3);
 
         // The bursar pays one slip and adjusts another; one member leaves; salaries change.
         const PayslipRecord paidBefore = slipOf(u"2026-03"_s, paid);
@@ -265,7 +265,7 @@ private slots:
         QCOMPARE(dbm->generateMonthlyPayroll(u"2026-03"_s, true), 2);
         Clock::pin(QDateTime(QDate(2026, 3, 2), QTime(10, 15, 0)));
 
-        QCOMPARE(dbm->fetchPayslips(u"2026-03"_s).size(), 3);
+        QCOMPARE(dbm->fetchPayslips(u"2026-03"_s).value().size(), 3);
         QCOMPARE(queryRows(scratch.db(), u"SELECT * FROM staff_payslips WHERE id = %1"_s.arg(paidBefore.id)),
                  paidRow);
         QCOMPARE(queryRows(scratch.db(), u"SELECT * FROM staff_payslips WHERE staff_id = %1"_s.arg(leaving)),
@@ -300,7 +300,7 @@ private slots:
         QList<PayslipRecord> month;
         QVERIFY(exec(scratch.db(), u"UPDATE staff SET full_name = 'Aaron Zulu' WHERE staff_no = 'S9'"_s));
         QCOMPARE(dbm->generateMonthlyPayroll(u"2026-03"_s, true, nullptr, &month), 4);
-        QCOMPARE(slipLines(month), slipLines(dbm->fetchPayslips(u"2026-03"_s)));
+        QCOMPARE(slipLines(month), slipLines(dbm->fetchPayslips(u"2026-03"_s).value()));
 
         QVERIFY(dbm->markPayslipPaid(slipOf(u"2026-03"_s, paid).id, u"CHQ-1"_s));
         QVERIFY(exec(scratch.db(), u"UPDATE staff SET status = 'Inactive' WHERE staff_no = 'S2'"_s));
@@ -314,7 +314,7 @@ private slots:
         Clock::pin(QDateTime(QDate(2026, 3, 28), QTime(16, 0, 0)));
         QCOMPARE(dbm->generateMonthlyPayroll(u"2026-03"_s, true, nullptr, &month), 8);
         Clock::pin(QDateTime(QDate(2026, 3, 2), QTime(10, 15, 0)));
-        const QList<PayslipRecord> read = dbm->fetchPayslips(u"2026-03"_s);
+        const QList<PayslipRecord> read = dbm->fetchPayslips(u"2026-03"_s).value();
         QCOMPARE(read.size(), 9);
         QCOMPARE(slipLines(month), slipLines(read));
     }
@@ -329,7 +329,7 @@ private slots:
         QCOMPARE(dbm->generateMonthlyPayroll(u"2026-02"_s, false), 2);
         QCOMPARE(dbm->generateMonthlyPayroll(QString(), false), 2);
         QStringList seen;
-        for (const PayslipRecord &slip : dbm->fetchPayslips(u"  "_s))
+        for (const PayslipRecord &slip : dbm->fetchPayslips(u"  "_s).value())
             seen << slip.pay_period + u' ' + slip.staff_name;
         QCOMPARE(seen, (QStringList{u"2026-03 Abdi Hassan"_s, u"2026-03 Zawadi Akinyi"_s,
                                     u"2026-02 Abdi Hassan"_s, u"2026-02 Zawadi Akinyi"_s}));
@@ -406,7 +406,7 @@ private slots:
         const int staying = addMember(u"S2"_s, u"Brian Kiprono"_s, 4000000);
         QCOMPARE(dbm->generateMonthlyPayroll(u"2026-12"_s, true), 2);
         QVERIFY(dbm->markPayslipPaid(slipOf(u"2026-12"_s, leaving).id, u"BANK-77"_s));
-        const QStringList register_ = slipLines(dbm->fetchPayslips(u"2026-12"_s));
+        const QStringList register_ = slipLines(dbm->fetchPayslips(u"2026-12"_s).value());
         QCOMPARE(register_.size(), 2);
 
         QString error;
@@ -414,11 +414,11 @@ private slots:
         QVERIFY(!dbm->staff().deleteStaff(leaving, &error));
         QCOMPARE(error, u"Amina Wanjiru (Staff No: S1) has 1 payslip on record. Removing the staff member "
                         "would delete those payslips too, so the record cannot be removed."_s);
-        QCOMPARE(slipLines(dbm->fetchPayslips(u"2026-12"_s)), register_);
+        QCOMPARE(slipLines(dbm->fetchPayslips(u"2026-12"_s).value()), register_);
         QCOMPARE(dbm->staff().countPayslips(leaving), std::optional(1));
 
         QVERIFY2(dbm->staff().markStaffLeft(leaving, &error), qPrintable(error));
-        QCOMPARE(slipLines(dbm->fetchPayslips(u"2026-12"_s)), register_);
+        QCOMPARE(slipLines(dbm->fetchPayslips(u"2026-12"_s).value()), register_);
         QCOMPARE(queryRows(scratch.db(), u"SELECT status FROM staff WHERE id = %1"_s.arg(leaving)),
                  QStringList{u"Inactive"_s});
         QCOMPARE(queryRows(scratch.db(), u"SELECT action || ': ' || details FROM audit_logs "

@@ -170,8 +170,11 @@ void DeviceRegisterTab::onTestBursarReceiptPrinter() {
     // The first learner by admission number, read whole only once it is known: the register
     // with every balance is more than one sample needs.
     const QList<LearnerCode> first = database->devices().fetchLearnerCodes(1);
-    const QList<FeeTransactionRecord> payments =
+    const Fetched<QList<FeeTransactionRecord>> ledger =
         database->fetchFeeTransactions(QString(), QStringLiteral("PAYMENT"));
+    // A ledger that could not be read is not a school without payments.
+    if (unreadWarned(this, ledger, QStringLiteral("fee ledger"))) return;
+    const QList<FeeTransactionRecord> &payments = ledger.value();
     const Fetched<StudentRecord> read =
         first.isEmpty() ? Fetched<StudentRecord>::rows({}) : database->fetchStudentById(first.first().id);
     if (unreadWarned(this, read, QStringLiteral("learner"))) return;
