@@ -84,7 +84,7 @@ void financeOverview(LanExchange &exchange) {
     // Vouchers that could not be read are a failure, never a school that spent nothing.
     const Fetched<QList<ExpenseRecord>> vouchers = db->fetchExpenses(QString());
     if (!vouchers.ok()) {
-        replyUnreadRecords(exchange);
+        replyUnreadTotals(exchange);
         return;
     }
     QJsonArray expenses;

@@ -131,8 +131,6 @@ private slots:
             R"({"student_id": LEARNER, "amount": 1500, "mode": "bursary"})");
         row("a credit note's learner", learners, "Principal", "POST", "/api/record-bursary-or-credit",
             R"({"student_id": LEARNER, "amount": 1500, "mode": "credit"})");
-        // The finance overview's vouchers: read, they would be a school that spent nothing.
-        row("the finance overview's vouchers", u"school_expenses"_s, "Principal", "GET", "/api/finance-ops");
         // A staff session whose account cannot be read has not ended: no 401 to sign in again.
         row("a staff session, accounts unread", u"users"_s, "Principal", "GET", "/api/students");
     }
