@@ -1,5 +1,6 @@
 #include "core/database/AcademicFixture.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SqliteHandle.h"
 #include "core/database/TransactionGuard.h"
 #include "core/payroll/PayrollCsv.h"
 #include "core/payroll/PayrollRecords.h"
@@ -12,6 +13,11 @@
 
 #include <QRegularExpression>
 #include <QTest>
+
+#include <optional>
+#include <utility>
+
+#include <sqlite3.h>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -53,6 +59,39 @@ QString amounts(const PayslipRecord &s) {
 }
 
 const QStringList kPayrollTables = {u"staff_payslips"_s, u"audit_logs"_s};
+
+// While it lives, every run of a statement whose text holds the marker is interrupted on the
+// connection: a read that fails while the writes around it succeed.
+class InterruptedReads {
+public:
+    InterruptedReads(const QSqlDatabase &db, QByteArray marker)
+        : m_connection(sqliteConnection(db)), m_marker(std::move(marker)) {
+        if (!m_connection) return;
+        sqlite3_trace_v2(m_connection, SQLITE_TRACE_STMT, &InterruptedReads::started, this);
+        sqlite3_progress_handler(m_connection, 1, &InterruptedReads::step, this);
+    }
+    ~InterruptedReads() {
+        if (!m_connection) return;
+        sqlite3_trace_v2(m_connection, 0, nullptr, nullptr);
+        sqlite3_progress_handler(m_connection, 0, nullptr, nullptr);
+    }
+    InterruptedReads(const InterruptedReads &) = delete;
+    InterruptedReads &operator=(const InterruptedReads &) = delete;
+
+    bool ok() const { return m_connection != nullptr; }
+
+private:
+    static int started(unsigned, void *self, void *, void *sql) {
+        auto *reads = static_cast<InterruptedReads *>(self);
+        reads->m_running = sql && QByteArray(static_cast<const char *>(sql)).contains(reads->m_marker);
+        return 0;
+    }
+    static int step(void *self) { return static_cast<InterruptedReads *>(self)->m_running ? 1 : 0; }
+
+    sqlite3 *m_connection = nullptr;
+    QByteArray m_marker;
+    bool m_running = false;
+};
 
 // Every field of each slip, one line a slip, for comparing two lists whole.
 QStringList slipLines(const QList<PayslipRecord> &slips) {
@@ -365,6 +404,8 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("another program holds the file") << u"lock"_s << u"locked"_s;
         QTest::newRow("the trail refuses the entry") << u"trail"_s << u"trail closed"_s;
+        // Read as no slips, the month's paid slips would be written over and its adjustments lost.
+        QTest::newRow("the month's slips cannot be read") << u"unread"_s << u"interrupted"_s;
     }
     void refusedRunLeavesTheMonth() {
         QFETCH(QString, cause);
@@ -385,9 +426,15 @@ private slots:
         if (cause == u"trail"_s)
             QVERIFY(exec(scratch.db(), u"CREATE TRIGGER closed BEFORE INSERT ON audit_logs "
                                        "BEGIN SELECT RAISE(ABORT, 'trail closed'); END"_s));
+        std::optional<InterruptedReads> unread;
+        if (cause == u"unread"_s) {
+            unread.emplace(scratch.db(), "FROM staff_payslips WHERE pay_period");
+            QVERIFY(unread->ok());
+        }
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(error));
         QString reason;
         QCOMPARE(dbm->generateMonthlyPayroll(u"2026-03"_s, true, &reason), 0);
+        unread.reset();
         QVERIFY2(reason.contains(error), qPrintable(reason));
         QVERIFY(!TransactionGuard::inTransaction(scratch.db()));
         if (cause == u"lock"_s) QVERIFY(other.exec(u"ROLLBACK"_s));
