@@ -157,6 +157,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"no such table: "_s + table));
         tab->search()->setText(u"Fundi"_s);
         const QString line = tab->cashbookPosition()->text();
+        QVERIFY(keepPicture(page->grab().toImage(), u"expenses-unread-"_s + table));
         QVERIFY2(
             line.startsWith(u"Cashbook Position — the totals could not be read: no such table: "_s + table),
             qPrintable(line));

@@ -10,7 +10,9 @@
 #include "support/LimitedWrite.h"
 #include "support/PdfProbe.h"
 #include "support/TestFiles.h"
+#include "ui/widgets/StyleKit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -248,6 +250,15 @@ private slots:
         const QString summary = tab.summary()->text();
         tab.onExportPayrollCsv();
         tab.onExportPayrollRegisterPdf();
+        // The tab as the bursar sees it then, in both themes.
+        tab.resize(pageSizeOn(QSize(1366, 768)));
+        for (const bool dark : {false, true}) {
+            dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+            QApplication::processEvents();
+            QVERIFY(
+                keepPicture(tab.grab().toImage(), u"payroll-unread-%1"_s.arg(dark ? u"dark"_s : u"light"_s)));
+        }
+        applyLightTheme(qApp);
         QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO staff_payslips"_s));
         QVERIFY2(summary.contains(u"could not be read"_s) && !summary.contains(u"Staff on Payroll"_s),
                  qPrintable(summary));
