@@ -148,13 +148,14 @@ void listStudents(LanExchange &exchange) {
     ids.reserve(learners.size());
     for (const StudentRecord &learner : learners)
         ids.append(learner.id);
-    const QHash<int, AttendanceSummary> attendance =
-        db->fetchAttendanceSummaries(ids, 90, Clock::currentDate().toString(Qt::ISODate), &readError);
+    const Fetched<QHash<int, AttendanceSummary>> days =
+        db->fetchAttendanceSummaries(ids, 90, Clock::currentDate().toString(Qt::ISODate));
     // A learner whose marks or days could not be read is not one with none.
-    if (!readError.isEmpty()) {
+    if (!readError.isEmpty() || !days.ok()) {
         replyUnreadRecords(exchange);
         return;
     }
+    const QHash<int, AttendanceSummary> &attendance = days.value();
 
     const CurriculumRegistry *registry = CurriculumRegistry::instance();
     QStringList subjects = db->fetchActiveSubjectNames(QString());
@@ -225,14 +226,14 @@ void studentDetail(LanExchange &exchange) {
     int present = 0, absent = 0, late = 0, excused = 0;
     QJsonArray attendance;
     QString readError;
-    const QList<AttendanceRecord> history = db->fetchStudentAttendanceHistory(learner.id, 60, &readError);
+    const Fetched<QList<AttendanceRecord>> history = db->fetchStudentAttendanceHistory(learner.id, 60);
     const QList<AssessmentRecord> marks =
         db->fetchAssessments(QString(), QString(), learner.id, QString(), &readError);
-    if (!readError.isEmpty()) {
+    if (!readError.isEmpty() || !history.ok()) {
         replyUnreadRecords(exchange);
         return;
     }
-    for (const AttendanceRecord &entry : history) {
+    for (const AttendanceRecord &entry : history.value()) {
         const auto is = [&entry](const char *status) {
             return entry.status.compare(QLatin1String(status), Qt::CaseInsensitive) == 0;
         };
@@ -288,7 +289,7 @@ void studentDetail(LanExchange &exchange) {
         }
     }
 
-    const qsizetype entries = history.size();
+    const qsizetype entries = history.value().size();
     QJsonObject student{
         {QStringLiteral("id"), learner.id},
         {QStringLiteral("curriculum_id"), key},
