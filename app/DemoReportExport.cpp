@@ -51,7 +51,9 @@ bool DemoReportExport::readSample() {
     m_marks = database->fetchAssessments(QString(), kTerm, learner.id, m_academicYear);
     // The learner's own payment: a search by admission number would also find another learner
     // whose number contains this one.
-    m_payment = database->fetchLatestFeePayment(learner.id);
+    const Fetched<std::optional<FeeTransactionRecord>> paid = database->fetchLatestFeePayment(learner.id);
+    if (!paid.ok()) return false;
+    m_payment = paid.value();
     m_latex.reset();
     m_paper.reset();
     return true;

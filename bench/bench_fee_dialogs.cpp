@@ -93,7 +93,7 @@ int main(int argc, char *argv[]) {
     for (int round = 0; round < rounds; ++round) {
         // The table filled and drawn, as the bursar sees it after the parse button.
         sampleInTurn(
-            round, parsed, [&] { dbm->reconcileMpesaStatement(text); },
+            round, parsed, [&] { (void)dbm->reconcileMpesaStatement(text); },
             [&] {
                 reconciler.parseAndMatch();
                 QApplication::processEvents();

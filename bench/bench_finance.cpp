@@ -153,7 +153,8 @@ int billTermAtDesk(DatabaseManager *dbm, const QString &term) {
     int billed = 0;
     for (int grade = 1; grade <= kGrades; ++grade) {
         const QString name = QStringLiteral("Grade %1").arg(grade);
-        if (dbm->planBatchInvoice(name, term, QStringLiteral("2026")).learners < 1) return -1;
+        const Fetched<BatchInvoicePlan> plan = dbm->planBatchInvoice(name, term, QStringLiteral("2026"));
+        if (!plan.ok() || plan.value().learners < 1) return -1;
         QString error;
         int skipped = 0;
         billed += dbm->batchInvoiceTerm(name, term, QStringLiteral("2026"), &error, AlreadyInvoiced::Skip,
@@ -265,7 +266,7 @@ int main(int argc, char *argv[]) {
         QList<MpesaStatementRow> rows;
         inTurn(
             sample, [&] { timed(reading.anchor, [&] { readAndMatch(text); }); },
-            [&] { timed(reading.path, [&] { rows = dbm->reconcileMpesaStatement(text); }); });
+            [&] { timed(reading.path, [&] { rows = dbm->reconcileMpesaStatement(text).value(); }); });
         matched = int(std::count_if(rows.begin(), rows.end(), [](const MpesaStatementRow &row) {
             return row.match_status == QLatin1String("MATCHED");
         }));

@@ -159,7 +159,7 @@ int main(int argc, char *argv[]) {
     tab->onGeneratePayroll();
     dbm->generateMonthlyPayroll(other, true);
     QApplication::processEvents();
-    if (tab->payslips().size() != staff || dbm->fetchPayslips(other).size() != staff) {
+    if (tab->payslips().size() != staff || dbm->fetchPayslips(other).value().size() != staff) {
         report.note(QStringLiteral("the month was not generated for every member"));
         return 1;
     }

@@ -274,9 +274,10 @@ QList<UnbilledGrade> unbilledGrades(const QHash<QString, int> &learnersByGrade, 
 
 // What a closing with the options would do to the school as it is now, the fee lines given
 // being those it would find: the same promotion ladder, roll-over and grades to invoice as the
-// closing's own, so the question asked before it names what its result will.
+// closing's own, so the question asked before it names what its result will. Fee lines that
+// could not be read name no grade as unbilled.
 PeriodClosePreview countClosing(const QSqlDatabase &db, const PeriodCloseOptions &options,
-                                const SourcePeriod &source, QList<FeeStructureRecord> lines) {
+                                const SourcePeriod &source, const Fetched<QList<FeeStructureRecord>> &read) {
     PeriodClosePreview preview;
     preview.target_term = options.target_term.trimmed();
     preview.target_year = options.target_year.trimmed();
@@ -300,7 +301,8 @@ PeriodClosePreview countClosing(const QSqlDatabase &db, const PeriodCloseOptions
             preview.learners_to_invoice = counts.integer("active") - preview.to_graduate;
         if (options.close_active_gate_passes) preview.gate_passes = counts.integer("passes");
     }
-    if (options.batch_invoice_new_term && learnersRead) {
+    if (options.batch_invoice_new_term && learnersRead && read.ok()) {
+        QList<FeeStructureRecord> lines = read.value();
         lines += rolledOverLines(lines, source, preview.target_term, preview.target_year);
         preview.unbilled_grades =
             unbilledGrades(byGrade, billedGrades(lines, preview.target_term, preview.target_year));
@@ -423,11 +425,17 @@ bool DatabaseManager::closePeriodInTransaction(const PeriodCloseOptions &options
 
     if (options.batch_invoice_new_term) {
         FeeBillingStore billing = feeBilling();
-        QList<FeeStructureRecord> lines = billing.fetchFeeStructures(QString());
+        // Fee lines that could not be read would roll nothing over and bill nobody, under a
+        // closing told done.
+        Fetched<QList<FeeStructureRecord>> read = billing.fetchFeeStructures(QString());
+        if (!read.ok()) return fail(error, read.why());
+        QList<FeeStructureRecord> lines = std::move(read).value();
         const QList<FeeStructureRecord> copies = rolledOverLines(lines, source, targetTerm, targetYear);
         if (!copies.isEmpty()) {
             if (!addFeeLines(billing, copies, targetTerm, targetYear, error)) return false;
-            lines = billing.fetchFeeStructures(QString());
+            read = billing.fetchFeeStructures(QString());
+            if (!read.ok()) return fail(error, read.why());
+            lines = std::move(read).value();
         }
         const QSet<QString> grades = billedGrades(lines, targetTerm, targetYear);
         for (const QString &grade : grades)
@@ -505,7 +513,9 @@ bool DatabaseManager::exportPeriodClosingPackage(const QString &targetPath, cons
 
     // Unlike the closing's roll-over, the export takes a source line of no year as the
     // source year's own.
-    const QList<FeeStructureRecord> lines = fetchFeeStructures(QString());
+    const Fetched<QList<FeeStructureRecord>> read = fetchFeeStructures(QString());
+    if (!read.ok()) return fail(error, read.why());
+    const QList<FeeStructureRecord> &lines = read.value();
     const bool targetHasLines = std::any_of(lines.cbegin(), lines.cend(), [&](const auto &line) {
         return isPeriod(line, targetTerm, targetYear);
     });
@@ -847,10 +857,13 @@ bool DatabaseManager::previewPeriodClosingPackage(const QString &packagePath, co
     ClosingPackage package;
     PeriodCloseOptions options;
     if (!acceptPackage(packagePath, password, settings(), &package, &options, error)) return false;
-    QList<FeeStructureRecord> lines = feeBilling().fetchFeeStructures(QString());
+    const Fetched<QList<FeeStructureRecord>> read = feeBilling().fetchFeeStructures(QString());
+    if (!read.ok()) return fail(error, read.why());
+    QList<FeeStructureRecord> lines = read.value();
     lines += newFeeLines(lines, package.feeLines);
     *preview = countClosing(database(), options,
-                            resolveSource(*this, options, package.targetYear, package.targetTerm), lines);
+                            resolveSource(*this, options, package.targetYear, package.targetTerm),
+                            Fetched<QList<FeeStructureRecord>>::rows(std::move(lines)));
     return true;
 }
 
@@ -879,8 +892,11 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
         return fail(error, refusal);
 
     FeeBillingStore billing = feeBilling();
-    if (!addFeeLines(billing, newFeeLines(billing.fetchFeeStructures(QString()), package.feeLines),
-                     package.targetTerm, package.targetYear, error))
+    // Lines that could not be read would all count as new, and be added a second time.
+    const Fetched<QList<FeeStructureRecord>> held = billing.fetchFeeStructures(QString());
+    if (!held.ok()) return fail(error, held.why());
+    if (!addFeeLines(billing, newFeeLines(held.value(), package.feeLines), package.targetTerm,
+                     package.targetYear, error))
         return false;
     // A class or subject the school cannot take is named, and the package applies whole or not
     // at all: a term opened without a class its learners were meant to sit in is found only

@@ -674,31 +674,31 @@ bool DatabaseManager::recordFeeTransaction(FeeTransactionRecord &record, QString
     return feeLedger().recordFeeTransaction(record, error);
 }
 
-QList<FeeTransactionRecord> DatabaseManager::fetchFeeTransactions(const QString &search,
-                                                                  const QString &txType) const {
+Fetched<QList<FeeTransactionRecord>> DatabaseManager::fetchFeeTransactions(const QString &search,
+                                                                           const QString &txType) const {
     return feeLedger().fetchFeeTransactions(search, txType);
 }
 
-RecordPage<FeeTransactionRecord> DatabaseManager::fetchFeeTransactionPage(const QString &search,
-                                                                          const QString &txType,
-                                                                          const PageWindow &window) const {
+Fetched<RecordPage<FeeTransactionRecord>>
+DatabaseManager::fetchFeeTransactionPage(const QString &search, const QString &txType,
+                                         const PageWindow &window) const {
     return feeLedger().fetchFeeTransactionPage(search, txType, window);
 }
 
-QList<FeeTransactionRecord> DatabaseManager::fetchLearnerFeeTransactions(int studentId) const {
+Fetched<QList<FeeTransactionRecord>> DatabaseManager::fetchLearnerFeeTransactions(int studentId) const {
     return feeLedger().fetchLearnerFeeTransactions(studentId);
 }
 
-std::optional<FeeTransactionRecord> DatabaseManager::fetchLatestFeePayment(int studentId) const {
+Fetched<std::optional<FeeTransactionRecord>> DatabaseManager::fetchLatestFeePayment(int studentId) const {
     return feeLedger().fetchLatestFeePayment(studentId);
 }
 
-std::optional<FeeTransactionRecord> DatabaseManager::fetchFeeTransactionById(int id) const {
+Fetched<std::optional<FeeTransactionRecord>> DatabaseManager::fetchFeeTransactionById(int id) const {
     return feeLedger().fetchFeeTransactionById(id);
 }
 
-std::optional<Money> DatabaseManager::totalFeePayments(QString *error) const {
-    return feeLedger().totalFeePayments(error);
+Fetched<Money> DatabaseManager::totalFeePayments() const {
+    return feeLedger().totalFeePayments();
 }
 
 bool DatabaseManager::addFeeStructure(const FeeStructureRecord &record, QString *error) {
@@ -709,7 +709,7 @@ bool DatabaseManager::deleteFeeStructure(int id, QString *error) {
     return feeBilling().deleteFeeStructure(id, error);
 }
 
-QList<FeeStructureRecord> DatabaseManager::fetchFeeStructures(const QString &grade) const {
+Fetched<QList<FeeStructureRecord>> DatabaseManager::fetchFeeStructures(const QString &grade) const {
     return feeBilling().fetchFeeStructures(grade);
 }
 
@@ -717,11 +717,12 @@ bool DatabaseManager::saveFeeInvoice(const FeeInvoiceRecord &record, QString *er
     return feeBilling().saveFeeInvoice(record, error);
 }
 
-int DatabaseManager::countFeeInvoices() const {
+Fetched<int> DatabaseManager::countFeeInvoices() const {
     return feeBilling().countFeeInvoices();
 }
 
-QList<FeeInvoiceRecord> DatabaseManager::fetchFeeInvoices(const QString &search, const QString &term) const {
+Fetched<QList<FeeInvoiceRecord>> DatabaseManager::fetchFeeInvoices(const QString &search,
+                                                                   const QString &term) const {
     return feeBilling().fetchFeeInvoices(search, term);
 }
 
@@ -735,9 +736,9 @@ int DatabaseManager::batchInvoiceTerm(const QString &grade, const QString &term,
     return feeBilling().batchInvoiceTerm(grade, term, academicYear, error, others, skipped);
 }
 
-BatchInvoicePlan DatabaseManager::planBatchInvoice(const QString &grade, const QString &term,
-                                                   const QString &academicYear, QString *error) const {
-    return feeBilling().planBatchInvoice(grade, term, academicYear, error);
+Fetched<BatchInvoicePlan> DatabaseManager::planBatchInvoice(const QString &grade, const QString &term,
+                                                            const QString &academicYear) const {
+    return feeBilling().planBatchInvoice(grade, term, academicYear);
 }
 
 int DatabaseManager::allocateBursaryBatch(const QString &sponsorName, const QString &reference,
@@ -746,8 +747,8 @@ int DatabaseManager::allocateBursaryBatch(const QString &sponsorName, const QStr
     return feeLedger().allocateBursaryBatch(sponsorName, reference, votehead, allocations, error);
 }
 
-QList<MpesaStatementRow> DatabaseManager::reconcileMpesaStatement(const QString &statementText,
-                                                                  QStringList *notes) const {
+Fetched<QList<MpesaStatementRow>> DatabaseManager::reconcileMpesaStatement(const QString &statementText,
+                                                                           QStringList *notes) const {
     return mpesa().reconcileMpesaStatement(statementText, notes);
 }
 
@@ -910,7 +911,7 @@ bool DatabaseManager::savePayslip(const PayslipRecord &slip, QString *error) {
     return payroll().savePayslip(slip, error);
 }
 
-QList<PayslipRecord> DatabaseManager::fetchPayslips(const QString &payPeriod) const {
+Fetched<QList<PayslipRecord>> DatabaseManager::fetchPayslips(const QString &payPeriod) const {
     return payroll().fetchPayslips(payPeriod);
 }
 
@@ -1126,12 +1127,12 @@ bool DatabaseManager::updateExpenseStatus(int id, const QString &status, QString
     return expenses().updateExpenseStatus(id, status, error);
 }
 
-QList<ExpenseRecord> DatabaseManager::fetchExpenses(const QString &category) const {
+Fetched<QList<ExpenseRecord>> DatabaseManager::fetchExpenses(const QString &category) const {
     return expenses().fetchExpenses(category);
 }
 
-std::optional<Money> DatabaseManager::totalExpenses(QString *error) const {
-    return expenses().totalExpenses(error);
+Fetched<Money> DatabaseManager::totalExpenses() const {
+    return expenses().totalExpenses();
 }
 
 QString DatabaseManager::nextStockItemCode() const {
@@ -1155,7 +1156,7 @@ Fetched<QList<InventoryTransactionRecord>> DatabaseManager::fetchInventoryTransa
     return inventory().fetchInventoryTransactions(itemId);
 }
 
-int DatabaseManager::countLowStockItems() const {
+Fetched<int> DatabaseManager::countLowStockItems() const {
     return inventory().countLowStockItems();
 }
 

@@ -353,29 +353,30 @@ public:
     // --- finance: the fee ledger, billing, bursaries and mobile-money statements (store-only
     // roles are refused by every writer)
     bool recordFeeTransaction(FeeTransactionRecord &record, QString *error = nullptr);
-    QList<FeeTransactionRecord> fetchFeeTransactions(const QString &search, const QString &txType) const;
-    RecordPage<FeeTransactionRecord> fetchFeeTransactionPage(const QString &search, const QString &txType,
-                                                             const PageWindow &window) const;
-    QList<FeeTransactionRecord> fetchLearnerFeeTransactions(int studentId) const;
-    std::optional<FeeTransactionRecord> fetchLatestFeePayment(int studentId) const;
-    std::optional<FeeTransactionRecord> fetchFeeTransactionById(int id) const;
-    std::optional<Money> totalFeePayments(QString *error = nullptr) const;
+    Fetched<QList<FeeTransactionRecord>> fetchFeeTransactions(const QString &search,
+                                                              const QString &txType) const;
+    Fetched<RecordPage<FeeTransactionRecord>>
+    fetchFeeTransactionPage(const QString &search, const QString &txType, const PageWindow &window) const;
+    Fetched<QList<FeeTransactionRecord>> fetchLearnerFeeTransactions(int studentId) const;
+    Fetched<std::optional<FeeTransactionRecord>> fetchLatestFeePayment(int studentId) const;
+    Fetched<std::optional<FeeTransactionRecord>> fetchFeeTransactionById(int id) const;
+    Fetched<Money> totalFeePayments() const;
     bool addFeeStructure(const FeeStructureRecord &record, QString *error = nullptr);
     bool deleteFeeStructure(int id, QString *error = nullptr);
-    QList<FeeStructureRecord> fetchFeeStructures(const QString &grade) const;
+    Fetched<QList<FeeStructureRecord>> fetchFeeStructures(const QString &grade) const;
     bool saveFeeInvoice(const FeeInvoiceRecord &record, QString *error = nullptr);
-    QList<FeeInvoiceRecord> fetchFeeInvoices(const QString &search, const QString &term) const;
-    int countFeeInvoices() const;
+    Fetched<QList<FeeInvoiceRecord>> fetchFeeInvoices(const QString &search, const QString &term) const;
+    Fetched<int> countFeeInvoices() const;
     int batchInvoiceTerm(const QString &grade, const QString &term, const QString &academicYear,
                          QString *error = nullptr);
     int batchInvoiceTerm(const QString &grade, const QString &term, const QString &academicYear,
                          QString *error, AlreadyInvoiced others, int *skipped);
-    BatchInvoicePlan planBatchInvoice(const QString &grade, const QString &term, const QString &academicYear,
-                                      QString *error = nullptr) const;
+    Fetched<BatchInvoicePlan> planBatchInvoice(const QString &grade, const QString &term,
+                                               const QString &academicYear) const;
     int allocateBursaryBatch(const QString &sponsorName, const QString &reference, const QString &votehead,
                              const QList<BursaryAllocation> &allocations, QString *error = nullptr);
-    QList<MpesaStatementRow> reconcileMpesaStatement(const QString &statementText,
-                                                     QStringList *notes = nullptr) const;
+    Fetched<QList<MpesaStatementRow>> reconcileMpesaStatement(const QString &statementText,
+                                                              QStringList *notes = nullptr) const;
     int postMatchedMpesaRows(const QList<MpesaStatementRow> &rows, QString *error = nullptr);
     // --- library: the catalogue and the loans of copies to learners
     bool saveLibraryBook(const LibraryBookRecord &book, QString *error = nullptr);
@@ -468,15 +469,15 @@ public:
     QString nextVoucherNumber() const;
     bool recordExpense(const ExpenseRecord &expense, QString *error = nullptr);
     bool updateExpenseStatus(int id, const QString &status, QString *error = nullptr);
-    QList<ExpenseRecord> fetchExpenses(const QString &category) const;
-    std::optional<Money> totalExpenses(QString *error = nullptr) const;
+    Fetched<QList<ExpenseRecord>> fetchExpenses(const QString &category) const;
+    Fetched<Money> totalExpenses() const;
     // --- the school store: items and stock movements
     QString nextStockItemCode() const;
     bool saveInventoryItem(const InventoryItemRecord &item, QString *error = nullptr);
     bool recordStockMovement(const InventoryTransactionRecord &movement, QString *error = nullptr);
     Fetched<QList<InventoryItemRecord>> fetchInventoryItems(const QString &search, const QString &category) const;
     Fetched<QList<InventoryTransactionRecord>> fetchInventoryTransactions(int itemId) const;
-    int countLowStockItems() const;
+    Fetched<int> countLowStockItems() const;
     // --- staff registry and payroll
     // A new member (id 0 or less) gets a row and newId its id; every saved member gets a login
     // with the default staff password unless they have one.
@@ -488,7 +489,7 @@ public:
                                         Money houseAllowance, Money transportAllowance, Money otherAllowance,
                                         Money otherDeduction);
     bool savePayslip(const PayslipRecord &slip, QString *error = nullptr);
-    QList<PayslipRecord> fetchPayslips(const QString &payPeriod) const;
+    Fetched<QList<PayslipRecord>> fetchPayslips(const QString &payPeriod) const;
     // Paid slips are left as they are; returns the number of slips saved or kept paid. month,
     // when given, receives the month's slips as they stand after the run's commit.
     int generateMonthlyPayroll(const QString &payPeriod, bool statutory, QString *error = nullptr,

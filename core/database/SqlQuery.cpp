@@ -598,14 +598,13 @@ QString unboundCentsTotalSql(const QString &amountExpression) {
     return QStringLiteral("TOTAL(ROUND((%1) * 100))").arg(amountExpression);
 }
 
-std::optional<Money> readCentsTotal(SqlQuery &query, const char *column, QString *error) {
-    if (!query.exec(error)) return std::nullopt;
-    if (!query.next()) {
-        if (error)
-            *error = query.failed() ? query.errorText() : QStringLiteral("The total could not be read.");
-        return std::nullopt;
-    }
-    return query.centsTotal(column);
+Fetched<Money> readCentsTotal(SqlQuery &query, const char *column) {
+    QString error;
+    if (!query.exec(&error)) return Fetched<Money>::failed(error);
+    if (!query.next())
+        return Fetched<Money>::failed(query.failed() ? query.errorText()
+                                                     : QStringLiteral("The total could not be read."));
+    return Fetched<Money>::rows(query.centsTotal(column));
 }
 
 QVariant queryScalar(const QSqlDatabase &db, const QString &statement) {

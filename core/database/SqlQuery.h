@@ -235,9 +235,9 @@ QString beyondCentsBoundSql(const QString &amountColumn);
 // centsTotalSql without the bound, for a statement that has made sure no row lies beyond it:
 // the same figure, without the bound's cost on every row summed.
 QString unboundCentsTotalSql(const QString &amountExpression);
-// Runs a one-row statement of centsTotalSql and reads the column as money; empty, with the
-// driver's text, when it fails, so a total that could not be read is never taken for zero.
-std::optional<Money> readCentsTotal(SqlQuery &query, const char *column, QString *error = nullptr);
+// Runs a one-row statement of centsTotalSql and reads the column as money, or why it could not:
+// a total that could not be read is never taken for zero.
+Fetched<Money> readCentsTotal(SqlQuery &query, const char *column);
 
 // A scalar of a one-row, one-column statement; invalid when it failed or found no row.
 QVariant queryScalar(const QSqlDatabase &db, const QString &statement);

@@ -93,12 +93,12 @@ bool ExpenseStore::updateExpenseStatus(int id, const QString &status, QString *e
                             QStringLiteral("Voucher #%1 -> %2").arg(QString::number(id), newStatus), error);
 }
 
-QList<ExpenseRecord> ExpenseStore::fetchExpenses(const QString &category) const {
+Fetched<QList<ExpenseRecord>> ExpenseStore::fetchExpenses(const QString &category) const {
     return NarrowedList(
                QStringLiteral("SELECT id, voucher_no, expense_date, category, amount, payee, payment_mode, "
                               "ref_code, approved_by, status, notes FROM school_expenses"))
         .equal("category", category, QLatin1String("All Categories"))
-        .rows(m_db, "id DESC", [](const SqlQuery &q) {
+        .fetched(m_db, "id DESC", [](const SqlQuery &q) {
             ExpenseRecord r;
             r.id = q.integer("id");
             r.voucher_no = q.text("voucher_no");
@@ -115,11 +115,11 @@ QList<ExpenseRecord> ExpenseStore::fetchExpenses(const QString &category) const 
         });
 }
 
-std::optional<Money> ExpenseStore::totalExpenses(QString *error) const {
+Fetched<Money> ExpenseStore::totalExpenses() const {
     // Each amount is taken to the cent before adding, so many vouchers cannot drift the sum.
     SqlQuery sum(m_db, QStringLiteral("SELECT ") + centsTotalSql(QStringLiteral("amount")) +
                            QLatin1String(" AS total_cents FROM school_expenses WHERE status != 'Cancelled'"));
-    return readCentsTotal(sum, "total_cents", error);
+    return readCentsTotal(sum, "total_cents");
 }
 
 } // namespace quellora

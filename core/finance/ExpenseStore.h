@@ -25,10 +25,10 @@ public:
     bool updateExpenseStatus(int id, const QString &status, QString *error = nullptr);
     // Newest first; an empty filter or "All Categories" lists every voucher, any other filter
     // must equal the category exactly.
-    QList<ExpenseRecord> fetchExpenses(const QString &category) const;
-    // Every voucher whose status is not exactly "Cancelled"; empty, with the driver's text,
-    // when it cannot be read, so a failed read never shows as a cashbook with nothing spent.
-    std::optional<Money> totalExpenses(QString *error = nullptr) const;
+    Fetched<QList<ExpenseRecord>> fetchExpenses(const QString &category) const;
+    // Every voucher whose status is not exactly "Cancelled": a failed read never shows as a
+    // cashbook with nothing spent.
+    Fetched<Money> totalExpenses() const;
 };
 
 } // namespace quellora

@@ -116,10 +116,10 @@ bool FeeBillingStore::deleteFeeStructure(int id, QString *error) {
     return transaction.commit(error);
 }
 
-QList<FeeStructureRecord> FeeBillingStore::fetchFeeStructures(const QString &grade) const {
+Fetched<QList<FeeStructureRecord>> FeeBillingStore::fetchFeeStructures(const QString &grade) const {
     return NarrowedList(kStructureColumns)
         .equal("grade_level", grade, QLatin1String("All Grades"))
-        .rows(m_db, "grade_level, term, votehead", readStructureLine);
+        .fetched(m_db, "grade_level, term, votehead", readStructureLine);
 }
 
 bool FeeBillingStore::saveFeeInvoice(const FeeInvoiceRecord &record, QString *error) {
@@ -173,16 +173,20 @@ bool FeeBillingStore::saveFeeInvoice(const FeeInvoiceRecord &record, QString *er
                             error);
 }
 
-int FeeBillingStore::countFeeInvoices() const {
+Fetched<int> FeeBillingStore::countFeeInvoices() const {
     // Term, transport and hand-made invoices are rows of the ledger; the itemised table holds only
     // what its own writer saved. Counted from one table alone, a school that bills every term
     // would show none.
     SqlQuery query(m_db, QStringLiteral("SELECT (SELECT COUNT(*) FROM fee_invoices) + (SELECT COUNT(*) FROM "
                                         "fee_transactions WHERE tx_type = 'INVOICE') AS invoices"));
-    return query.exec() && query.next() ? query.integer("invoices") : 0;
+    QString error;
+    if (!query.exec(&error)) return Fetched<int>::failed(error);
+    if (!query.next()) return Fetched<int>::failed(query.errorText());
+    return Fetched<int>::rows(query.integer("invoices"));
 }
 
-QList<FeeInvoiceRecord> FeeBillingStore::fetchFeeInvoices(const QString &search, const QString &term) const {
+Fetched<QList<FeeInvoiceRecord>> FeeBillingStore::fetchFeeInvoices(const QString &search,
+                                                                   const QString &term) const {
     return NarrowedList(
                QStringLiteral(
                    "SELECT id, invoice_no, student_id, admission_no, student_name, grade_level, stream, "
@@ -191,7 +195,7 @@ QList<FeeInvoiceRecord> FeeBillingStore::fetchFeeInvoices(const QString &search,
                    "created_at FROM fee_invoices"))
         .search(search, {"invoice_no", "admission_no", "student_name"})
         .equal("term", term, QLatin1String("All Terms"))
-        .rows(m_db, "id DESC", [](const SqlQuery &q) {
+        .fetched(m_db, "id DESC", [](const SqlQuery &q) {
             FeeInvoiceRecord r;
             r.id = q.integer("id");
             r.invoice_no = q.text("invoice_no");
@@ -284,23 +288,26 @@ bool FeeBillingStore::readBatchLearners(const QString &grade, const QString &ter
         error);
 }
 
-BatchInvoicePlan FeeBillingStore::planBatchInvoice(const QString &grade, const QString &term,
-                                                   const QString &academicYear, QString *error) const {
+Fetched<BatchInvoicePlan> FeeBillingStore::planBatchInvoice(const QString &grade, const QString &term,
+                                                            const QString &academicYear) const {
     BatchInvoicePlan plan;
     bool totalRead = false;
-    plan.amountEach = termTotal(grade, term, academicYear, error, &totalRead);
+    QString error;
+    plan.amountEach = termTotal(grade, term, academicYear, &error, &totalRead);
+    // A failed read of the total is told as such, never as a grade without fee lines.
+    if (!totalRead) return Fetched<BatchInvoicePlan>::failed(error);
     QList<BatchLearner> learners;
     if (!plan.amountEach.isPositive()) {
         // A grade with learners and nothing to bill them by leaves every one of them uninvoiced;
-        // the bursar is told how many, not only that the lines are missing. A failed read of the
-        // total is told as such, and nobody is counted.
-        QString unread;
-        if (!totalRead || !readBatchLearners(grade, term, academicYear, false, &learners, &unread))
-            return plan;
+        // the bursar is told how many, not only that the lines are missing.
+        plan.nothingToBill = error;
+        if (!readBatchLearners(grade, term, academicYear, false, &learners, &error))
+            return Fetched<BatchInvoicePlan>::failed(error);
         if (!learners.isEmpty()) plan.unbilled = {{grade, int(learners.size())}};
-        return plan;
+        return Fetched<BatchInvoicePlan>::rows(std::move(plan));
     }
-    if (!readBatchLearners(grade, term, academicYear, true, &learners, error)) return {};
+    if (!readBatchLearners(grade, term, academicYear, true, &learners, &error))
+        return Fetched<BatchInvoicePlan>::failed(error);
     // A learner billed by an earlier run holds an invoice of the term too: the bursar is told of
     // every learner passed over, not only of those billed some other way.
     for (const BatchLearner &learner : std::as_const(learners)) {
@@ -311,7 +318,7 @@ BatchInvoicePlan FeeBillingStore::planBatchInvoice(const QString &grade, const Q
         ++plan.alreadyInvoiced;
         if (!learner.billed) ++plan.billableToo;
     }
-    return plan;
+    return Fetched<BatchInvoicePlan>::rows(std::move(plan));
 }
 
 int FeeBillingStore::batchInvoiceTerm(const QString &grade, const QString &term, const QString &academicYear,

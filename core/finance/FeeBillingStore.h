@@ -19,6 +19,8 @@ struct BatchInvoicePlan {
     // The grade with its active learners when it has no fee line to bill them by, and so none of
     // them would be invoiced; empty otherwise.
     QList<UnbilledGrade> unbilled;
+    // Why nothing would be billed ("No fee structure items found for …") when amountEach is zero.
+    QString nothingToBill;
 };
 
 // "Grade 9 (JSS) (150 learners), Grade 7 (1 learner)": the grades a billing leaves uninvoiced for
@@ -47,14 +49,14 @@ public:
     bool updateFeeStructureAmount(int id, Money amount, QString *error = nullptr);
     bool deleteFeeStructure(int id, QString *error = nullptr);
     // Ordered by grade, term and votehead as text; "All Grades" or empty lists every grade.
-    QList<FeeStructureRecord> fetchFeeStructures(const QString &grade) const;
+    Fetched<QList<FeeStructureRecord>> fetchFeeStructures(const QString &grade) const;
 
     // A new invoice (id below 1) or the amounts, due date and status of an existing one, with
     // its "INVOICE_SAVED" entry.
     bool saveFeeInvoice(const FeeInvoiceRecord &record, QString *error = nullptr);
-    QList<FeeInvoiceRecord> fetchFeeInvoices(const QString &search, const QString &term) const;
+    Fetched<QList<FeeInvoiceRecord>> fetchFeeInvoices(const QString &search, const QString &term) const;
     // Every invoice of every term, counted in SQL.
-    int countFeeInvoices() const;
+    Fetched<int> countFeeInvoices() const;
 
     // Bills every active learner of the grade the term's total once, in one transaction: a
     // learner who already holds this term's batch invoice is passed over, so a run that is
@@ -66,9 +68,9 @@ public:
                          QString *error = nullptr, AlreadyInvoiced others = AlreadyInvoiced::Bill,
                          int *skipped = nullptr);
     // What batchInvoiceTerm would do now, read without writing; amountEach zero (with the same
-    // reason) when the grade has no fee structure for the term.
-    BatchInvoicePlan planBatchInvoice(const QString &grade, const QString &term, const QString &academicYear,
-                                      QString *error = nullptr) const;
+    // reason in nothingToBill) when the grade has no fee structure for the term.
+    Fetched<BatchInvoicePlan> planBatchInvoice(const QString &grade, const QString &term,
+                                               const QString &academicYear) const;
 
 private:
     struct BatchLearner {

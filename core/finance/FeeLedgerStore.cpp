@@ -49,14 +49,15 @@ bool FeeLedgerStore::recordFeePayment(FeeTransactionRecord &record, int agreedRo
     return recordInTransaction(
         record,
         [&](QString *refusal) {
-            QString readError;
-            const int newest = newestRowWithReference(record.reference_code, &readError);
-            if (newest < 0)
+            const Fetched<int> newestRead = newestRowWithReference(record.reference_code);
+            if (!newestRead.ok())
                 return refuse(refusal,
                               QStringLiteral("The ledger could not be checked for the reference %1: %2")
-                                  .arg(record.reference_code, readError));
+                                  .arg(record.reference_code, newestRead.why()));
+            const int newest = newestRead.value();
             if (newest <= agreedRow) return true;
-            const std::optional<FeeTransactionRecord> posted = fetchFeeTransactionById(newest);
+            const Fetched<std::optional<FeeTransactionRecord>> read = fetchFeeTransactionById(newest);
+            const std::optional<FeeTransactionRecord> posted = read.ok() ? read.value() : std::nullopt;
             if (newer) *newer = posted;
             if (!posted)
                 return refuse(refusal, QStringLiteral("The ledger could not be checked for the reference %1.")
@@ -110,101 +111,108 @@ FeeTransactionRecord FeeLedgerStore::readLedgerRow(const SqlQuery &q) {
     return r;
 }
 
-QList<FeeTransactionRecord> FeeLedgerStore::fetchFeeTransactions(const QString &search,
-                                                                 const QString &txType) const {
-    return narrowedLedger(search, txType).rows(m_db, "ft.id DESC", readLedgerRow);
+Fetched<QList<FeeTransactionRecord>> FeeLedgerStore::fetchFeeTransactions(const QString &search,
+                                                                          const QString &txType) const {
+    return narrowedLedger(search, txType).fetched(m_db, "ft.id DESC", readLedgerRow);
 }
 
-RecordPage<FeeTransactionRecord> FeeLedgerStore::fetchFeeTransactionPage(const QString &search,
-                                                                         const QString &txType,
-                                                                         const PageWindow &window) const {
+Fetched<RecordPage<FeeTransactionRecord>>
+FeeLedgerStore::fetchFeeTransactionPage(const QString &search, const QString &txType,
+                                        const PageWindow &window) const {
     return narrowedLedger(search, txType)
-        .page(m_db, QStringLiteral("SELECT COUNT(*) AS total") + kLedgerSource, "ft.id DESC", window,
-              readLedgerRow);
+        .fetchedPage(m_db, QStringLiteral("SELECT COUNT(*) AS total") + kLedgerSource, "ft.id DESC", window,
+                     readLedgerRow);
 }
 
-QList<FeeTransactionRecord> FeeLedgerStore::fetchLearnerFeeTransactions(int studentId) const {
-    QList<FeeTransactionRecord> rows;
-    if (studentId < 1) return rows;
+Fetched<QList<FeeTransactionRecord>> FeeLedgerStore::fetchLearnerFeeTransactions(int studentId) const {
+    if (studentId < 1) return Fetched<QList<FeeTransactionRecord>>::rows({});
     SqlQuery query(m_db, kLedgerRows + QLatin1String(" WHERE ft.student_id = ? ORDER BY ft.id DESC"));
     query.add(studentId);
-    if (!query.exec()) return rows;
-    while (query.next())
-        rows.append(readLedgerRow(query));
-    if (query.failed()) return {};
-    return rows;
+    return fetchRows(query, readLedgerRow);
 }
 
-std::optional<FeeTransactionRecord> FeeLedgerStore::fetchLatestFeePayment(int studentId) const {
-    if (studentId < 1) return std::nullopt;
+namespace {
+
+// The first row of a ledger statement: none when it finds none, a failure when it cannot be read.
+Fetched<std::optional<FeeTransactionRecord>> firstLedgerRow(SqlQuery &query) {
+    using Row = std::optional<FeeTransactionRecord>;
+    QString error;
+    if (!query.exec(&error)) return Fetched<Row>::failed(error);
+    if (query.next()) return Fetched<Row>::rows(FeeLedgerStore::readLedgerRow(query));
+    if (query.failed()) return Fetched<Row>::failed(query.errorText());
+    return Fetched<Row>::rows(std::nullopt);
+}
+
+} // namespace
+
+Fetched<std::optional<FeeTransactionRecord>> FeeLedgerStore::fetchLatestFeePayment(int studentId) const {
+    if (studentId < 1) return Fetched<std::optional<FeeTransactionRecord>>::rows(std::nullopt);
     SqlQuery query(m_db, kLedgerRows + QLatin1String(" WHERE ft.student_id = ? AND ft.tx_type = 'PAYMENT' "
                                                      "ORDER BY ft.id DESC LIMIT 1"));
     query.add(studentId);
-    if (!query.exec() || !query.next()) return std::nullopt;
-    return readLedgerRow(query);
+    return firstLedgerRow(query);
 }
 
-std::optional<FeeTransactionRecord> FeeLedgerStore::fetchFeeTransactionById(int id) const {
-    if (id < 1) return std::nullopt;
+Fetched<std::optional<FeeTransactionRecord>> FeeLedgerStore::fetchFeeTransactionById(int id) const {
+    if (id < 1) return Fetched<std::optional<FeeTransactionRecord>>::rows(std::nullopt);
     SqlQuery query(m_db, kLedgerRows + QLatin1String(" WHERE ft.id = ?"));
     query.add(id);
-    if (!query.exec() || !query.next()) return std::nullopt;
-    return readLedgerRow(query);
+    return firstLedgerRow(query);
 }
 
-QHash<QString, int> FeeLedgerStore::ledgerIdsByReference(const QSet<QString> &codes, QString *error) const {
+Fetched<QHash<QString, int>> FeeLedgerStore::ledgerIdsByReference(const QSet<QString> &codes) const {
     QSet<QString> wanted;
     for (const QString &code : codes)
         if (const QString compared = normalizedCode(code); !compared.isEmpty()) wanted.insert(compared);
     QHash<QString, int> found;
-    if (wanted.isEmpty()) return found;
+    if (wanted.isEmpty()) return Fetched<QHash<QString, int>>::rows(found);
     // Codes are compared as the reconciler normalises them, which SQL cannot: every reference
     // is read once, oldest first, so the first row of a code is the one kept.
     SqlQuery references(m_db, QStringLiteral("SELECT id, reference_code FROM fee_transactions WHERE "
                                              "reference_code <> '' ORDER BY id"));
-    if (!references.exec(error)) return found;
-    while (references.next()) {
-        const QString code = normalizedCode(references.text("reference_code"));
-        if (wanted.contains(code) && !found.contains(code)) found.insert(code, references.integer("id"));
-    }
-    if (references.failed()) {
-        if (error) *error = references.errorText();
-        return {};
-    }
-    return found;
+    QString error;
+    const bool read = forEachRow(
+        references,
+        [&](const SqlQuery &row) {
+            const QString code = normalizedCode(row.text("reference_code"));
+            if (wanted.contains(code) && !found.contains(code)) found.insert(code, row.integer("id"));
+        },
+        &error);
+    if (!read) return Fetched<QHash<QString, int>>::failed(error);
+    return Fetched<QHash<QString, int>>::rows(std::move(found));
 }
 
-std::optional<FeeTransactionRecord> FeeLedgerStore::findTransactionByReference(const QString &code,
-                                                                               QString *error) const {
-    const QHash<QString, int> found = ledgerIdsByReference({code}, error);
-    if (found.isEmpty()) return std::nullopt;
-    return fetchFeeTransactionById(found.cbegin().value());
+Fetched<std::optional<FeeTransactionRecord>>
+FeeLedgerStore::findTransactionByReference(const QString &code) const {
+    const Fetched<QHash<QString, int>> found = ledgerIdsByReference({code});
+    if (!found.ok()) return failedAs<std::optional<FeeTransactionRecord>>(found);
+    if (found.value().isEmpty()) return Fetched<std::optional<FeeTransactionRecord>>::rows(std::nullopt);
+    return fetchFeeTransactionById(found.value().cbegin().value());
 }
 
-int FeeLedgerStore::newestRowWithReference(const QString &code, QString *error) const {
+Fetched<int> FeeLedgerStore::newestRowWithReference(const QString &code) const {
     const QString wanted = normalizedCode(code);
-    if (wanted.isEmpty()) return 0;
+    if (wanted.isEmpty()) return Fetched<int>::rows(0);
     // Compared as the reconciler normalises codes, which SQL cannot, newest first.
     SqlQuery references(m_db, QStringLiteral("SELECT id, reference_code FROM fee_transactions WHERE "
                                              "reference_code <> '' ORDER BY id DESC"));
-    if (!references.exec(error)) return -1;
+    QString error;
+    if (!references.exec(&error)) return Fetched<int>::failed(error);
     while (references.next())
-        if (normalizedCode(references.text("reference_code")) == wanted) return references.integer("id");
-    if (references.failed()) {
-        if (error) *error = references.errorText();
-        return -1;
-    }
-    return 0;
+        if (normalizedCode(references.text("reference_code")) == wanted)
+            return Fetched<int>::rows(references.integer("id"));
+    if (references.failed()) return Fetched<int>::failed(references.errorText());
+    return Fetched<int>::rows(0);
 }
 
-std::optional<Money> FeeLedgerStore::totalFeePayments(QString *error) const {
+Fetched<Money> FeeLedgerStore::totalFeePayments() const {
     // The payments of learners on the register, as the ledger lists them. Asked as a join, SQLite
     // walked the payments by type and read each one's row for its learner, most of an expenses
     // keystroke; asked this way it sums each learner's payments from the balance index alone.
     SqlQuery sum(m_db, QStringLiteral("SELECT ") + centsTotalSql(QStringLiteral("ft.amount")) +
                            QLatin1String(" AS total_cents FROM fee_transactions ft WHERE ft.tx_type = "
                                          "'PAYMENT' AND ft.student_id IN (SELECT id FROM students)"));
-    return readCentsTotal(sum, "total_cents", error);
+    return readCentsTotal(sum, "total_cents");
 }
 
 int FeeLedgerStore::allocateBursaryBatch(const QString &sponsorName, const QString &reference,

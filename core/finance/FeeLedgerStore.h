@@ -44,34 +44,34 @@ public:
     bool recordFeePayment(FeeTransactionRecord &record, int agreedRow, QString *error = nullptr,
                           std::optional<FeeTransactionRecord> *newer = nullptr);
     // Newest first; search matches name, admission number, receipt number or reference.
-    QList<FeeTransactionRecord> fetchFeeTransactions(const QString &search, const QString &txType) const;
+    Fetched<QList<FeeTransactionRecord>> fetchFeeTransactions(const QString &search,
+                                                              const QString &txType) const;
     // The same rows, narrowed the same way, a window at a time: the ledger a school fills over
     // years is read a page at a time.
-    RecordPage<FeeTransactionRecord> fetchFeeTransactionPage(const QString &search, const QString &txType,
-                                                             const PageWindow &window) const;
-    // The learner's newest "PAYMENT" row, found by the learner's id: a search by admission
-    // number would also find ADM-10 inside ADM-100 and print another learner's receipt.
+    Fetched<RecordPage<FeeTransactionRecord>>
+    fetchFeeTransactionPage(const QString &search, const QString &txType, const PageWindow &window) const;
     // Every transaction of the one learner, newest first, found by the learner's id.
-    QList<FeeTransactionRecord> fetchLearnerFeeTransactions(int studentId) const;
-    std::optional<FeeTransactionRecord> fetchLatestFeePayment(int studentId) const;
+    Fetched<QList<FeeTransactionRecord>> fetchLearnerFeeTransactions(int studentId) const;
+    // The learner's newest "PAYMENT" row, found by the learner's id: a search by admission
+    // number would also find ADM-10 inside ADM-100 and print another learner's receipt. None
+    // when the learner has paid nothing.
+    Fetched<std::optional<FeeTransactionRecord>> fetchLatestFeePayment(int studentId) const;
     // The one row of that id, with its learner; none when there is no such row.
-    std::optional<FeeTransactionRecord> fetchFeeTransactionById(int id) const;
+    Fetched<std::optional<FeeTransactionRecord>> fetchFeeTransactionById(int id) const;
     // The first ledger row carrying each code as its reference, by id, keyed by the code as
     // compared: whole codes, trimmed and in any case (normalizedCode); an empty code never
-    // matches. Empty, with the driver's text in error, when the ledger cannot be read.
-    QHash<QString, int> ledgerIdsByReference(const QSet<QString> &codes, QString *error = nullptr) const;
+    // matches.
+    Fetched<QHash<QString, int>> ledgerIdsByReference(const QSet<QString> &codes) const;
     // The first ledger row, with its learner, whose reference is the code; none when there is
-    // none, and then error says whether the ledger could not be read.
-    std::optional<FeeTransactionRecord> findTransactionByReference(const QString &code,
-                                                                   QString *error = nullptr) const;
+    // none.
+    Fetched<std::optional<FeeTransactionRecord>> findTransactionByReference(const QString &code) const;
     // The id of the newest ledger row carrying the code as its reference, compared as above; 0
-    // when none does, and -1 with the driver's text in error when the ledger cannot be read.
-    int newestRowWithReference(const QString &code, QString *error = nullptr) const;
+    // when none does.
+    Fetched<int> newestRowWithReference(const QString &code) const;
     // Every "PAYMENT" of a learner still on the register, each taken to the cent before adding,
     // so years of receipts cannot drift the sum. The cashbook's money in, counted without
-    // reading the rows; empty, with the driver's text, when it cannot be read, so a failed
-    // read never shows as a school that took no fees.
-    std::optional<Money> totalFeePayments(QString *error = nullptr) const;
+    // reading the rows.
+    Fetched<Money> totalFeePayments() const;
 
     // All or nothing: one "BRS-" receipt per learner with a positive amount, and one
     // "BURSARY_BATCH" entry. The number of learners paid, or 0 with the reason.

@@ -21,37 +21,37 @@ const QLatin1String kMatched("MATCHED");
 const QLatin1String kAlreadyRecorded("ALREADY_RECORDED");
 
 // The statement's codes that some ledger row already carries as its reference, whoever
-// recorded it: a payment typed in by hand with the M-Pesa code counts as posted.
-QSet<QString> recordedCodes(const QSqlDatabase &db, const UserRecord &actor,
-                            const QList<MpesaStatementRow> &rows) {
+// recorded it: a payment typed in by hand with the M-Pesa code counts as posted. A ledger that
+// could not be read is no ledger without those codes.
+Fetched<QSet<QString>> recordedCodes(const QSqlDatabase &db, const UserRecord &actor,
+                                     const QList<MpesaStatementRow> &rows) {
     QSet<QString> wanted;
     for (const MpesaStatementRow &row : rows)
         if (!row.receipt_code.isEmpty()) wanted.insert(row.receipt_code);
     QSet<QString> recorded;
-    if (wanted.isEmpty()) return recorded;
-    const QHash<QString, int> found = FeeLedgerStore(db, actor).ledgerIdsByReference(wanted);
-    for (auto it = found.cbegin(); it != found.cend(); ++it)
+    if (wanted.isEmpty()) return Fetched<QSet<QString>>::rows(recorded);
+    const Fetched<QHash<QString, int>> found = FeeLedgerStore(db, actor).ledgerIdsByReference(wanted);
+    if (!found.ok()) return failedAs<QSet<QString>>(found);
+    for (auto it = found.value().cbegin(); it != found.value().cend(); ++it)
         recorded.insert(it.key());
-    return recorded;
+    return Fetched<QSet<QString>>::rows(std::move(recorded));
 }
 
 } // namespace
 
-QList<MpesaStatementRow> MpesaStore::reconcileMpesaStatement(const QString &statementText,
-                                                             QStringList *notes) const {
-    QList<MpesaStatementRow> rows = parseMpesaStatement(statementText, Clock::currentDate(), notes);
-    if (rows.isEmpty()) return rows;
+Fetched<QList<MpesaStatementRow>> MpesaStore::reconcileMpesaStatement(const QString &statementText,
+                                                                      QStringList *notes) const {
+    using Rows = QList<MpesaStatementRow>;
+    Rows rows = parseMpesaStatement(statementText, Clock::currentDate(), notes);
+    if (rows.isEmpty()) return Fetched<Rows>::rows(std::move(rows));
     // A register that could not be read would call every line's learner unknown.
     const Fetched<QList<StudentRecord>> register_ = StudentStore(m_db, m_actor).fetchStudents({}, {}, {});
-    if (!register_.ok()) {
-        if (notes)
-            *notes << QStringLiteral("The learner register could not be read, so no line was matched (%1). "
-                                     "Please try again.")
-                          .arg(failureReason(register_.why()));
-        return {};
-    }
+    if (!register_.ok()) return failedAs<Rows>(register_);
     const QList<StudentRecord> &learners = register_.value();
-    const QSet<QString> recorded = recordedCodes(m_db, m_actor, rows);
+    // A ledger that could not be read would call every line new.
+    const Fetched<QSet<QString>> recordedRead = recordedCodes(m_db, m_actor, rows);
+    if (!recordedRead.ok()) return failedAs<Rows>(recordedRead);
+    const QSet<QString> &recorded = recordedRead.value();
     const MpesaLearnerMatcher matcher(learners);
     for (MpesaStatementRow &row : rows) {
         if (recorded.contains(row.receipt_code)) row.match_status = kAlreadyRecorded;
@@ -71,7 +71,7 @@ QList<MpesaStatementRow> MpesaStore::reconcileMpesaStatement(const QString &stat
         row.current_balance = learner.balance;
         if (row.match_status != kAlreadyRecorded) row.match_status = kMatched;
     }
-    return rows;
+    return Fetched<Rows>::rows(std::move(rows));
 }
 
 int MpesaStore::postMatchedMpesaRows(const QList<MpesaStatementRow> &rows, QString *error,
@@ -99,13 +99,12 @@ int MpesaStore::postMatchedMpesaRows(const QList<MpesaStatementRow> &rows, QStri
     QSet<QString> codes;
     for (const MpesaStatementRow &row : rows)
         if (row.match_status == kMatched) codes.insert(row.receipt_code);
-    QString readError;
-    const QHash<QString, int> onLedger =
-        FeeLedgerStore(m_db, m_actor).ledgerIdsByReference(codes, &readError);
-    if (!readError.isEmpty()) {
-        refuse(error, readError);
+    const Fetched<QHash<QString, int>> ledgerRead = FeeLedgerStore(m_db, m_actor).ledgerIdsByReference(codes);
+    if (!ledgerRead.ok()) {
+        refuse(error, ledgerRead.why());
         return 0;
     }
+    const QHash<QString, int> &onLedger = ledgerRead.value();
     QStringList passedOver;
     QList<FeeTransactionRecord> payments;
     for (const MpesaStatementRow &row : rows) {

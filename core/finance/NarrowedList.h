@@ -48,6 +48,16 @@ public:
         return withQuery(db, orderBy, [&](SqlQuery &query) { return fetchRows(query, read); });
     }
 
+    // A window as page below reads it, as a Fetched: the window, or why it could not be read.
+    template <typename Read>
+    auto fetchedPage(const QSqlDatabase &db, const QString &countSelect, const char *orderBy,
+                     const PageWindow &window, Read read) const {
+        using Page = RecordPage<std::invoke_result_t<Read, const SqlQuery &>>;
+        return fetchPageWithTotals<Page>(db, countSelect + where(),
+                                         ordered(orderBy) + QLatin1String(" LIMIT ? OFFSET ?"), m_values,
+                                         window, read, [](const SqlQuery &, Page &) {});
+    }
+
     // The same rows read into a list already held (see readRowsInto); whether it changed.
     template <typename Record, typename Read, typename Same>
     bool rowsInto(const QSqlDatabase &db, const char *orderBy, QList<Record> *held, Read read,

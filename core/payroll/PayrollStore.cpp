@@ -147,8 +147,8 @@ bool PayrollStore::savePayslip(const PayslipRecord &slip, QString *error) {
     return runSave(save, slip, error);
 }
 
-QList<PayslipRecord> PayrollStore::fetchPayslips(const QString &payPeriod) const {
-    if (!m_db.isOpen()) return {};
+Fetched<QList<PayslipRecord>> PayrollStore::fetchPayslips(const QString &payPeriod) const {
+    if (!m_db.isOpen()) return Fetched<QList<PayslipRecord>>::failed(QStringLiteral("Database not open."));
     const QString period = payPeriod.trimmed();
     SqlQuery query(m_db,
                    QStringLiteral("SELECT id, staff_id, staff_no, staff_name, role_department, tsc_number, "
@@ -160,7 +160,7 @@ QList<PayslipRecord> PayrollStore::fetchPayslips(const QString &payPeriod) const
                        (period.isEmpty() ? QStringLiteral("ORDER BY pay_period DESC, staff_name ASC")
                                          : QStringLiteral("WHERE pay_period = ? ORDER BY staff_name ASC")));
     if (!period.isEmpty()) query.add(period);
-    return readRows(query, [](const SqlQuery &q) {
+    return fetchRows(query, [](const SqlQuery &q) {
         PayslipRecord r;
         r.id = q.integer("id");
         r.staff_id = q.integer("staff_id");
@@ -206,7 +206,14 @@ int PayrollStore::generateMonthlyPayroll(const QString &payPeriod, bool statutor
         return 0;
     }
     const QList<StaffRecord> &staff = members.value();
-    QList<PayslipRecord> earlier = fetchPayslips(period);
+    // Slips that could not be read are no month without slips: a paid one would be written over
+    // and every adjustment lost.
+    Fetched<QList<PayslipRecord>> earlierRead = fetchPayslips(period);
+    if (!earlierRead.ok()) {
+        if (error) *error = earlierRead.why();
+        return 0;
+    }
+    QList<PayslipRecord> earlier = std::move(earlierRead).value();
     QHash<int, PayslipRecord> existing;
     for (const PayslipRecord &slip : std::as_const(earlier))
         existing.insert(slip.staff_id, slip);

@@ -218,10 +218,14 @@ Fetched<QList<InventoryTransactionRecord>> InventoryStore::fetchInventoryTransac
     });
 }
 
-int InventoryStore::countLowStockItems() const {
-    return queryScalar(m_db, QStringLiteral("SELECT COUNT(*) FROM inventory_items WHERE quantity_in_stock <= "
-                                            "min_reorder_level"))
-        .toInt();
+Fetched<int> InventoryStore::countLowStockItems() const {
+    SqlQuery count(m_db,
+                   QStringLiteral("SELECT COUNT(*) AS low FROM inventory_items WHERE quantity_in_stock <= "
+                                  "min_reorder_level"));
+    QString error;
+    if (!count.exec(&error)) return Fetched<int>::failed(error);
+    if (!count.next()) return Fetched<int>::failed(count.errorText());
+    return Fetched<int>::rows(count.integer("low"));
 }
 
 } // namespace quellora

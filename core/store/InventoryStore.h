@@ -33,7 +33,8 @@ public:
     std::optional<InventoryItemRecord> fetchInventoryItem(int id) const;
     // The 200 newest movements of one item (id above 0) or of the whole store.
     Fetched<QList<InventoryTransactionRecord>> fetchInventoryTransactions(int itemId) const;
-    int countLowStockItems() const;
+    // Items at or below their reorder level.
+    Fetched<int> countLowStockItems() const;
 };
 
 } // namespace quellora

@@ -269,7 +269,13 @@ void studentDetail(LanExchange &exchange) {
     // Found by the learner's id: a text search would also catch a learner whose admission
     // number contains this one's.
     if (feesVisible) {
-        for (const FeeTransactionRecord &tx : db->fetchLearnerFeeTransactions(learner.id)) {
+        // A ledger that could not be read is a failure, never a learner with no payments.
+        const Fetched<QList<FeeTransactionRecord>> ledger = db->fetchLearnerFeeTransactions(learner.id);
+        if (!ledger.ok()) {
+            replyUnreadRecords(exchange);
+            return;
+        }
+        for (const FeeTransactionRecord &tx : ledger.value()) {
             QJsonObject element{{QStringLiteral("id"), tx.id},
                                 {QStringLiteral("amount"), tx.amount.toDouble()}};
             insertTexts(element, {{"receipt_no", tx.receipt_no},

@@ -81,22 +81,29 @@ QJsonObject expenseObject(const ExpenseRecord &e) {
 void financeOverview(LanExchange &exchange) {
     DatabaseManager *db = DatabaseManager::instance();
     const DashboardSummary summary = db->fetchDashboardSummary();
-    QJsonArray expenses;
-    for (const ExpenseRecord &expense : db->fetchExpenses(QString()))
-        expenses.append(expenseObject(expense));
-    // The cashbook is worked out in cents, then shown; a total that could not be read is no
-    // cashbook with nothing taken or spent. The database's own text stays in the desk's log.
-    const std::optional<Money> spent = db->totalExpenses();
-    if (!spent || !summary.feesReadError.isEmpty()) {
+    // Vouchers that could not be read are a failure, never a school that spent nothing.
+    const Fetched<QList<ExpenseRecord>> vouchers = db->fetchExpenses(QString());
+    if (!vouchers.ok()) {
         replyUnreadTotals(exchange);
         return;
     }
+    QJsonArray expenses;
+    for (const ExpenseRecord &expense : vouchers.value())
+        expenses.append(expenseObject(expense));
+    // The cashbook is worked out in cents, then shown; a total that could not be read is no
+    // cashbook with nothing taken or spent. The database's own text stays in the desk's log.
+    const Fetched<Money> spentRead = db->totalExpenses();
+    if (!spentRead.ok() || !summary.feesReadError.isEmpty()) {
+        replyUnreadTotals(exchange);
+        return;
+    }
+    const Money spent = spentRead.value();
     QJsonObject reply{{QStringLiteral("ok"), true},
                       {QStringLiteral("expenses"), expenses},
-                      {QStringLiteral("total_expenses_ytd"), spent->toDouble()},
+                      {QStringLiteral("total_expenses_ytd"), spent.toDouble()},
                       {QStringLiteral("total_collected"), summary.feesCollected.toDouble()},
                       {QStringLiteral("total_invoiced"), summary.feesBilled.toDouble()},
-                      {QStringLiteral("net_cashbook"), (summary.feesCollected - *spent).toDouble()}};
+                      {QStringLiteral("net_cashbook"), (summary.feesCollected - spent).toDouble()}};
     SchoolLanServer::appendSchoolInfo(reply);
     replyJson(exchange, 200, "OK", lanJson(reply));
 }

@@ -96,7 +96,7 @@ private slots:
         paid.reference_code = u"QAB12CD34"_s;
         QVERIFY(dbm->recordFeeTransaction(paid));
 
-        const std::optional<FeeTransactionRecord> latest = dbm->fetchLatestFeePayment(learnerId);
+        const std::optional<FeeTransactionRecord> latest = dbm->fetchLatestFeePayment(learnerId).value();
         QVERIFY(latest.has_value());
         const StudentRecord learner = dbm->fetchStudentById(latest->student_id).value();
         QCOMPARE(learner.balance, shillings(3500));
@@ -153,10 +153,10 @@ private slots:
             FeeTransactionRecord row = payment(learner, shillings(amount), QString::fromLatin1(type));
             QVERIFY(dbm->recordFeeTransaction(row));
         }
-        QCOMPARE(dbm->fetchLatestFeePayment(ten)->amount, shillings(100));
-        QCOMPARE(dbm->fetchLatestFeePayment(hundred)->amount, shillings(400));
-        QVERIFY(!dbm->fetchLatestFeePayment(unpaid).has_value());
-        QVERIFY(!dbm->fetchLatestFeePayment(0).has_value());
+        QCOMPARE(dbm->fetchLatestFeePayment(ten).value()->amount, shillings(100));
+        QCOMPARE(dbm->fetchLatestFeePayment(hundred).value()->amount, shillings(400));
+        QVERIFY(!dbm->fetchLatestFeePayment(unpaid).value().has_value());
+        QVERIFY(!dbm->fetchLatestFeePayment(0).value().has_value());
     }
 
     void kindAndCodes_data() {

@@ -52,7 +52,7 @@ private slots:
         recorded.payee = u"Mama  Mboga | Traders"_s;
         QString error;
         QVERIFY2(dbm->recordExpense(recorded, &error), qPrintable(error));
-        const QList<ExpenseRecord> stored = dbm->fetchExpenses(QString());
+        const QList<ExpenseRecord> stored = dbm->fetchExpenses(QString()).value();
         QCOMPARE(stored.size(), 1);
         const ExpenseRecord &voucher = stored.first();
         QCOMPARE(voucher.voucher_no, u"VCH-2026-0001"_s);

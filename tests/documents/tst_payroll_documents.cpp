@@ -91,9 +91,9 @@ private slots:
         QVERIFY(dbm->setSetting(u"school_email"_s, u"bursar@greenfield.example"_s));
         QVERIFY(addMember(u"STF-0007"_s, u"Grace Wanjiru"_s, 50000.0) > 0);
         QCOMPARE(dbm->generateMonthlyPayroll(u"2026-03"_s, true), 1);
-        const int id = dbm->fetchPayslips(u"2026-03"_s).value(0).id;
+        const int id = dbm->fetchPayslips(u"2026-03"_s).value().value(0).id;
         QVERIFY(dbm->markPayslipPaid(id, QString()));
-        const PayslipRecord stored = dbm->fetchPayslips(u"2026-03"_s).value(0);
+        const PayslipRecord stored = dbm->fetchPayslips(u"2026-03"_s).value().value(0);
         QCOMPARE(stored.payment_ref, u"PAY-20260328"_s);
 
         QTemporaryDir dir;

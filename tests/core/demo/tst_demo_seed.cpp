@@ -417,7 +417,7 @@ private slots:
         // Not set up: the sign-in window offers registration over it and the window its set-up
         // wizard, until the school registers or goes through the wizard.
         QCOMPARE(database->getSetting(u"setup_completed"_s, u"<unset>"_s), u"<unset>"_s);
-        QCOMPARE(database->countLowStockItems(), 2);
+        QCOMPARE(database->countLowStockItems().value(), 2);
         QCOMPARE(scalar(db, u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
         QCOMPARE(queryRows(db, u"PRAGMA foreign_key_check"_s), QStringList());
         int examined = 0;

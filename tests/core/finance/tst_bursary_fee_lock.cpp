@@ -143,7 +143,7 @@ private slots:
         FeeTransactionRecord next = payment(m_second, shillings(3));
         QVERIFY(dbm->recordFeeTransaction(next));
         QCOMPARE(
-            receiptNumbers(dbm->fetchFeeTransactions(QString(), QString())),
+            receiptNumbers(dbm->fetchFeeTransactions(QString(), QString()).value()),
             (QStringList{u"RCT-2026-0004"_s, u"BRS-2026-0003"_s, u"BRS-2026-0002"_s, u"INV-2026-0001"_s}));
     }
 

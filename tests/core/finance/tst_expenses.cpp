@@ -175,18 +175,18 @@ private slots:
         QVERIFY(dbm->recordExpense(paying(u"Shell"_s, Money::fromCents(10), u"Fuel"_s)));
         QVERIFY(dbm->recordExpense(paying(u"Naivas"_s, Money::fromCents(200050), u"Food"_s)));
         QVERIFY(dbm->recordExpense(paying(u"Total"_s, Money::fromCents(20), u"Fuel"_s)));
-        QCOMPARE(dbm->totalExpenses(), std::optional(Money::fromCents(200080)));
+        QCOMPARE(dbm->totalExpenses().value(), Money::fromCents(200080));
 
         QVERIFY(dbm->updateExpenseStatus(2, u" Cancelled "_s));
         QCOMPARE(lastAuditEntry(), u"EXPENSE_STATUS|Voucher #2 -> Cancelled|system"_s);
-        QCOMPARE(dbm->totalExpenses(), std::optional(Money::fromCents(30)));
+        QCOMPARE(dbm->totalExpenses().value(), Money::fromCents(30));
         QVERIFY(dbm->updateExpenseStatus(3, u"cancelled"_s));
-        QCOMPARE(dbm->totalExpenses(), std::optional(Money::fromCents(30)));
-        QCOMPARE(ids(dbm->fetchExpenses(QString())), (QList<int>{3, 2, 1}));
-        QCOMPARE(dbm->fetchExpenses(u"All Categories"_s).at(1).status, u"Cancelled"_s);
-        QCOMPARE(ids(dbm->fetchExpenses(u"Fuel"_s)), (QList<int>{3, 1}));
-        QVERIFY(dbm->fetchExpenses(u"fuel"_s).isEmpty());
-        QCOMPARE(dbm->fetchExpenses(u"Food"_s).first().amount, Money::fromCents(200050));
+        QCOMPARE(dbm->totalExpenses().value(), Money::fromCents(30));
+        QCOMPARE(ids(dbm->fetchExpenses(QString()).value()), (QList<int>{3, 2, 1}));
+        QCOMPARE(dbm->fetchExpenses(u"All Categories"_s).value().at(1).status, u"Cancelled"_s);
+        QCOMPARE(ids(dbm->fetchExpenses(u"Fuel"_s).value()), (QList<int>{3, 1}));
+        QVERIFY(dbm->fetchExpenses(u"fuel"_s).value().isEmpty());
+        QCOMPARE(dbm->fetchExpenses(u"Food"_s).value().first().amount, Money::fromCents(200050));
 
         // Refusals touch nothing; an id that names no voucher changes nothing but is answered
         // as done, with its entry, as the portal and the page have always been told.

@@ -66,7 +66,8 @@ private slots:
         if (field == QLatin1String("votehead")) line.votehead = blank;
         QString error;
         QCOMPARE(DatabaseManager::instance()->addFeeStructure(line, &error), stored);
-        const QList<FeeStructureRecord> lines = DatabaseManager::instance()->fetchFeeStructures(QString());
+        const QList<FeeStructureRecord> lines =
+            DatabaseManager::instance()->fetchFeeStructures(QString()).value();
         QCOMPARE(lines.size(), stored ? 1 : 0);
         if (!stored) {
             QVERIFY2(error.contains(u"NOT NULL constraint failed"_s), qPrintable(error));
@@ -100,15 +101,15 @@ private slots:
               structureLine(u"Grade 2"_s, u"Activity"_s, 4), structureLine(u"Grade 10"_s, u"Boarding"_s, 5)})
             QVERIFY(dbm->addFeeStructure(line));
         QStringList listed;
-        for (const FeeStructureRecord &line : dbm->fetchFeeStructures(grade))
+        for (const FeeStructureRecord &line : dbm->fetchFeeStructures(grade).value())
             listed << QStringList{line.grade_level, line.term, line.votehead}.join(u'|');
         QCOMPARE(listed, expected);
 
         // Deleting a line, or one that is not there, succeeds.
-        const int id = dbm->fetchFeeStructures(QString()).first().id;
+        const int id = dbm->fetchFeeStructures(QString()).value().first().id;
         QVERIFY(dbm->deleteFeeStructure(id));
         QVERIFY(dbm->deleteFeeStructure(id));
-        QCOMPARE(dbm->fetchFeeStructures(QString()).size(), 4);
+        QCOMPARE(dbm->fetchFeeStructures(QString()).value().size(), 4);
     }
 
     // A line typed wrong is corrected or removed, each with its audit entry; the invoice already
@@ -121,7 +122,7 @@ private slots:
         QString error;
         QCOMPARE(dbm->batchInvoiceTerm(u"Grade 5"_s, u"Term 1"_s, u"2026"_s, &error), 1);
         const QStringList billed = billedInvoices();
-        const QList<FeeStructureRecord> lines = dbm->fetchFeeStructures(QString());
+        const QList<FeeStructureRecord> lines = dbm->fetchFeeStructures(QString()).value();
         QCOMPARE(lines.size(), 2);
         const int lunch = lines.at(0).id;
         const int tuition = lines.at(1).id;
@@ -135,7 +136,7 @@ private slots:
         QCOMPARE(lastAuditEntry().section(u'|', 0, 1),
                  u"FEE_STRUCTURE_DELETE|Removed fee line Grade 5 Term 1 2026 Lunch (4500.00)"_s);
         QVERIFY(dbm->verifyAuditChain());
-        const QList<FeeStructureRecord> left = dbm->fetchFeeStructures(QString());
+        const QList<FeeStructureRecord> left = dbm->fetchFeeStructures(QString()).value();
         QCOMPARE(left.size(), 1);
         QCOMPARE(left.first().amount, shillings(15000));
         QCOMPARE(billedInvoices(), billed);
@@ -167,21 +168,21 @@ private slots:
         QVERIFY(!dbm->saveFeeInvoice(invoice, &error));
         QVERIFY2(error.contains(u"UNIQUE constraint failed"_s), qPrintable(error));
 
-        QList<FeeInvoiceRecord> listed = dbm->fetchFeeInvoices(u" fi-0 "_s, u"All Terms"_s);
+        QList<FeeInvoiceRecord> listed = dbm->fetchFeeInvoices(u" fi-0 "_s, u"All Terms"_s).value();
         QCOMPARE(listed.size(), 1);
         FeeInvoiceRecord stored = listed.first();
         QCOMPARE(stored.status, u"UNPAID"_s);
         QCOMPARE(stored.created_at, u"2026-03-01T10:00:00"_s);
         QCOMPARE(stored.stream, u""_s);
         QCOMPARE(stored.total_amount, Money::fromCents(1200050));
-        QVERIFY(dbm->fetchFeeInvoices(QString(), u"Term 2"_s).isEmpty());
+        QVERIFY(dbm->fetchFeeInvoices(QString(), u"Term 2"_s).value().isEmpty());
 
         stored.invoice_no = u"FI-CHANGED"_s;
         stored.student_name = u"Someone Else"_s;
         stored.paid_amount = shillings(2000);
         stored.status = u""_s;
         QVERIFY(dbm->saveFeeInvoice(stored));
-        listed = dbm->fetchFeeInvoices(QString(), QString());
+        listed = dbm->fetchFeeInvoices(QString(), QString()).value();
         QCOMPARE(listed.size(), 1);
         QCOMPARE(listed.first().invoice_no, u"FI-001"_s);
         QCOMPARE(listed.first().student_name, u"Amina Hassan"_s);
@@ -290,7 +291,7 @@ private slots:
         earlierRun.reference_code = u"BATCH-Term3-ADM-3"_s;
         QVERIFY(dbm->recordFeeTransaction(earlierRun));
 
-        const BatchInvoicePlan plan = dbm->planBatchInvoice(u"Grade 4"_s, u"Term 3"_s, u"2026"_s);
+        const BatchInvoicePlan plan = dbm->planBatchInvoice(u"Grade 4"_s, u"Term 3"_s, u"2026"_s).value();
         QCOMPARE(plan.learners, 1);
         QCOMPARE(plan.amountEach, shillings(12500));
         QCOMPARE(plan.alreadyInvoiced, 2);
@@ -308,21 +309,20 @@ private slots:
         QCOMPARE(batch, billed);
         QCOMPARE(dbm->fetchStudentById(baraka).value().balance, shillings(skip ? 12500 : 25000));
         // A second run bills nobody and counts all three, this run's batch invoices among them.
-        const BatchInvoicePlan again = dbm->planBatchInvoice(u"Grade 4"_s, u"Term 3"_s, u"2026"_s);
+        const BatchInvoicePlan again = dbm->planBatchInvoice(u"Grade 4"_s, u"Term 3"_s, u"2026"_s).value();
         QCOMPARE(again.learners, 0);
         QCOMPARE(again.alreadyInvoiced, 3);
         QCOMPARE(again.billableToo, skip ? 1 : 0);
 
-        const BatchInvoicePlan none = dbm->planBatchInvoice(u"Grade 9"_s, u"Term 3"_s, u"2026"_s, &error);
+        const BatchInvoicePlan none = dbm->planBatchInvoice(u"Grade 9"_s, u"Term 3"_s, u"2026"_s).value();
         QCOMPARE(none.amountEach, Money());
-        QCOMPARE(error, u"No fee structure items found for Grade 9 (Term 3 2026)."_s);
+        QCOMPARE(none.nothingToBill, u"No fee structure items found for Grade 9 (Term 3 2026)."_s);
         QVERIFY(none.unbilled.isEmpty());
         // A grade with learners and no line for the term: every one of them goes unbilled, and
         // the plan says how many.
-        error.clear();
-        const BatchInvoicePlan unlined = dbm->planBatchInvoice(u"Grade 4"_s, u"Term 1"_s, u"2026"_s, &error);
+        const BatchInvoicePlan unlined = dbm->planBatchInvoice(u"Grade 4"_s, u"Term 1"_s, u"2026"_s).value();
         QCOMPARE(unlined.amountEach, Money());
-        QCOMPARE(error, u"No fee structure items found for Grade 4 (Term 1 2026)."_s);
+        QCOMPARE(unlined.nothingToBill, u"No fee structure items found for Grade 4 (Term 1 2026)."_s);
         QCOMPARE(unlined.unbilled, (QList<UnbilledGrade>{{u"Grade 4"_s, 3}}));
         QCOMPARE(notInvoicedText(u"Term 1"_s, u"2026"_s, unlined.unbilled),
                  u"Not invoiced, no fee lines for Term 1 2026: Grade 4 (3 learners)"_s);
@@ -344,7 +344,7 @@ private slots:
         // The steps of a plan and a skipping run of the term, both billing the two learners.
         const auto stepsOf = [&](const QString &term, int *counted) {
             steps.take();
-            QCOMPARE(dbm->planBatchInvoice(u"Grade 4"_s, term, u"2026"_s).learners, 2);
+            QCOMPARE(dbm->planBatchInvoice(u"Grade 4"_s, term, u"2026"_s).value().learners, 2);
             int skipped = -1;
             QCOMPARE(dbm->batchInvoiceTerm(u"Grade 4"_s, term, u"2026"_s, nullptr, AlreadyInvoiced::Skip,
                                            &skipped),

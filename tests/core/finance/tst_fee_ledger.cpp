@@ -126,7 +126,7 @@ private slots:
             deposit.amount = shillings(500);
             QVERIFY(dbm->recordPocketMoney(deposit));
         }
-        const std::optional<Money> collected = dbm->totalFeePayments();
+        const Money collected = dbm->totalFeePayments().value();
         const QStringList ledger = queryRows(u"SELECT * FROM fee_transactions ORDER BY id"_s);
         const QStringList wallet = queryRows(u"SELECT * FROM pocket_money_ledger ORDER BY id"_s);
 
@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(error, u"Amani Wanjiku Njoroge (ADM-2026-001) has %1 on record. Deleting the learner would "
                         "delete those records too, so the learner cannot be deleted."_s.arg(held));
         QCOMPARE(dbm->fetchStudentById(leaver).value().status, u"Active"_s);
-        QCOMPARE(dbm->totalFeePayments(), collected);
+        QCOMPARE(dbm->totalFeePayments().value(), collected);
         QCOMPARE(queryRows(u"SELECT * FROM fee_transactions ORDER BY id"_s), ledger);
         QCOMPARE(queryRows(u"SELECT * FROM pocket_money_ledger ORDER BY id"_s), wallet);
 
@@ -150,7 +150,7 @@ private slots:
             lastAuditEntry().section(u'|', 0, 1),
             u"STUDENT_LEFT|Marked Amani Wanjiku Njoroge (ADM-2026-001) as Transferred; every record kept"_s);
         QVERIFY(dbm->verifyAuditChain());
-        QCOMPARE(dbm->totalFeePayments(), collected);
+        QCOMPARE(dbm->totalFeePayments().value(), collected);
         QCOMPARE(queryRows(u"SELECT * FROM fee_transactions ORDER BY id"_s), ledger);
         QCOMPARE(queryRows(u"SELECT * FROM pocket_money_ledger ORDER BY id"_s), wallet);
     }
@@ -369,13 +369,14 @@ private slots:
         for (FeeTransactionRecord *record : {&invoice, &paid, &credit, &later})
             QVERIFY(dbm->recordFeeTransaction(*record));
 
-        const QList<FeeTransactionRecord> rows = dbm->fetchFeeTransactions(search, type);
+        const QList<FeeTransactionRecord> rows = dbm->fetchFeeTransactions(search, type).value();
         QCOMPARE(receiptNumbers(rows), expected);
         // Read a page at a time, the ledger is narrowed alike and cut from the same order; the
         // total counts every row that passes, whichever page is read.
         for (const PageWindow window :
              {PageWindow{0, 2}, PageWindow{1, 2}, PageWindow{3, 100}, PageWindow{4, 10}}) {
-            const RecordPage<FeeTransactionRecord> page = dbm->fetchFeeTransactionPage(search, type, window);
+            const RecordPage<FeeTransactionRecord> page =
+                dbm->fetchFeeTransactionPage(search, type, window).value();
             QCOMPARE(page.total, int(expected.size()));
             QCOMPARE(receiptNumbers(page.rows), expected.mid(window.offset, window.limit));
         }

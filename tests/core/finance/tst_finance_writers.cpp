@@ -15,6 +15,7 @@
 #include "core/welfare/WelfareRecords.h"
 #include "support/WriteObstacle.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -364,20 +365,102 @@ private slots:
         QFETCH(QString, table);
         QFETCH(bool, payments);
         DatabaseManager *dbm = DatabaseManager::instance();
-        const auto total = [&](QString *error) {
-            return payments ? dbm->totalFeePayments(error) : dbm->totalExpenses(error);
-        };
+        const auto total = [&] { return payments ? dbm->totalFeePayments() : dbm->totalExpenses(); };
         const QSqlDatabase db = m_school->db();
         QVERIFY(exec(db, u"ALTER TABLE %1 RENAME TO away"_s.arg(table)));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"no such table"_s));
-        QString error;
-        QCOMPARE(total(&error), std::optional<Money>());
-        QVERIFY2(error.contains(u"no such table"_s), qPrintable(error));
+        const Fetched<Money> unread = total();
+        QVERIFY(!unread.ok());
+        QVERIFY2(unread.why().contains(u"no such table"_s), qPrintable(unread.why()));
 
         QVERIFY(exec(db, u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
-        error.clear();
-        QCOMPARE(total(&error), std::optional(Money()));
-        QVERIFY(error.isEmpty());
+        const Fetched<Money> read = total();
+        QVERIFY2(read.ok(), qPrintable(read.why()));
+        QCOMPARE(read.value(), Money());
+    }
+
+    // Every money reader, desk and portal alike, answers a table it cannot read as a failure with
+    // the driver's text: never an empty ledger, no payment, a zero count or an empty month. With
+    // the table back the same read succeeds.
+    void readersTellAFailedRead_data() {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QString>("table");
+        const auto row = [](const char *reader, const char *table) {
+            QTest::newRow(reader) << QString::fromLatin1(reader) << QString::fromLatin1(table);
+        };
+        row("fee ledger", "fee_transactions");
+        row("a page of the ledger", "fee_transactions");
+        row("a learner's transactions", "fee_transactions");
+        row("a learner's latest payment", "fee_transactions");
+        row("a ledger row", "fee_transactions");
+        row("rows by reference", "fee_transactions");
+        row("the row of a reference", "fee_transactions");
+        row("the newest row of a reference", "fee_transactions");
+        row("fee payments total", "fee_transactions");
+        row("fee structure", "fee_structures");
+        row("itemised invoices", "fee_invoices");
+        row("invoice count", "fee_invoices");
+        row("invoice count over the ledger", "fee_transactions");
+        row("a billing plan's total", "fee_structures");
+        row("a billing plan's learners", "fee_transactions");
+        row("a statement's matches", "fee_transactions");
+        row("vouchers", "school_expenses");
+        row("vouchers total", "school_expenses");
+        row("payslips", "staff_payslips");
+        row("low-stock count", "inventory_items");
+    }
+
+    void readersTellAFailedRead() {
+        QFETCH(QString, reader);
+        QFETCH(QString, table);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        // Learner 1 of Grade 5, whose term has a fee line, pays with a reference.
+        const int learner = 1;
+        FeeTransactionRecord paid = payment(learner, shillings(100));
+        paid.reference_code = u"QK1"_s;
+        QVERIFY(dbm->recordFeeTransaction(paid));
+        const FeeLedgerStore ledger = dbm->feeLedger();
+        // What the read answered: empty when it read, else why not.
+        const auto unread = [](const auto &read) { return read.ok() ? QString() : read.why() + u'.'; };
+        const QHash<QString, std::function<QString()>> readers{
+            {u"fee ledger"_s, [&] { return unread(dbm->fetchFeeTransactions(QString(), QString())); }},
+            {u"a page of the ledger"_s,
+             [&] {
+                 return unread(dbm->fetchFeeTransactionPage(QString(), QString(), {0, 10}));
+             }},
+            {u"a learner's transactions"_s,
+             [&] { return unread(dbm->fetchLearnerFeeTransactions(learner)); }},
+            {u"a learner's latest payment"_s, [&] { return unread(dbm->fetchLatestFeePayment(learner)); }},
+            {u"a ledger row"_s, [&] { return unread(dbm->fetchFeeTransactionById(paid.id)); }},
+            {u"rows by reference"_s, [&] { return unread(ledger.ledgerIdsByReference({u"QK1"_s})); }},
+            {u"the row of a reference"_s,
+             [&] { return unread(ledger.findTransactionByReference(u"QK1"_s)); }},
+            {u"the newest row of a reference"_s,
+             [&] { return unread(ledger.newestRowWithReference(u"QK1"_s)); }},
+            {u"fee payments total"_s, [&] { return unread(dbm->totalFeePayments()); }},
+            {u"fee structure"_s, [&] { return unread(dbm->fetchFeeStructures(QString())); }},
+            {u"itemised invoices"_s, [&] { return unread(dbm->fetchFeeInvoices(QString(), QString())); }},
+            {u"invoice count"_s, [&] { return unread(dbm->countFeeInvoices()); }},
+            {u"invoice count over the ledger"_s, [&] { return unread(dbm->countFeeInvoices()); }},
+            {u"a billing plan's total"_s,
+             [&] { return unread(dbm->planBatchInvoice(u"Grade 5"_s, u"Term 1"_s, u"2026"_s)); }},
+            {u"a billing plan's learners"_s,
+             [&] { return unread(dbm->planBatchInvoice(u"Grade 5"_s, u"Term 1"_s, u"2026"_s)); }},
+            {u"a statement's matches"_s,
+             [&] { return unread(dbm->reconcileMpesaStatement(u"QK2,2026-03-01,D,P,ADM-1,100"_s)); }},
+            {u"vouchers"_s, [&] { return unread(dbm->fetchExpenses(QString())); }},
+            {u"vouchers total"_s, [&] { return unread(dbm->totalExpenses()); }},
+            {u"payslips"_s, [&] { return unread(dbm->fetchPayslips(u"2026-03"_s)); }},
+            {u"low-stock count"_s, [&] { return unread(dbm->countLowStockItems()); }},
+        };
+        QVERIFY(readers.contains(reader));
+        const QSqlDatabase db = m_school->db();
+        QVERIFY(exec(db, u"ALTER TABLE %1 RENAME TO away"_s.arg(table)));
+        const QString why = readers.value(reader)();
+        QVERIFY(exec(db, u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
+        QVERIFY2(why.contains(u"no such table"_s), qPrintable(u"read as data: "_s + why));
+        const QString again = readers.value(reader)();
+        QVERIFY2(again.isEmpty(), qPrintable(again));
     }
 
     // A threshold stored as text beyond any balance (typed into the settings, or from an older

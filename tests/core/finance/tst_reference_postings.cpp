@@ -81,7 +81,7 @@ int postInChild(const QStringList &args) {
     if (!writeFileBytes(ready, "ready")) return 3;
     QList<int> agreed;
     for (int i = 0; i < kSharedCodes; ++i)
-        agreed << dbm->feeLedger().newestRowWithReference(sharedCode(i));
+        agreed << dbm->feeLedger().newestRowWithReference(sharedCode(i)).value();
     if (!writeFileBytes(asked, "asked") || !waitForFile(go)) return 4;
     int posted = 0;
     for (int i = 0; i < kSharedCodes; ++i) {
@@ -134,7 +134,7 @@ private slots:
         for (int i = 0; i < before; ++i)
             QVERIFY(postFromAnotherDesk(m_school->path(), m_learner, u"RCT-EARLY-%1"_s.arg(i), code));
         // The question: the newest row the bursar is told of and agrees to.
-        const int agreed = dbm->feeLedger().newestRowWithReference(code);
+        const int agreed = dbm->feeLedger().newestRowWithReference(code).value();
         QCOMPARE(agreed > 0, before > 0);
         if (!between.isEmpty())
             QVERIFY(postFromAnotherDesk(m_school->path(), m_learner, u"RCT-DESK-2"_s, between));

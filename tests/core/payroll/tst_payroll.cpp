@@ -1,5 +1,6 @@
 #include "core/database/AcademicFixture.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SqliteHandle.h"
 #include "core/database/TransactionGuard.h"
 #include "core/payroll/PayrollCsv.h"
 #include "core/payroll/PayrollRecords.h"
@@ -12,6 +13,11 @@
 
 #include <QRegularExpression>
 #include <QTest>
+
+#include <optional>
+#include <utility>
+
+#include <sqlite3.h>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -39,7 +45,7 @@ int addMember(const QString &staffNo, const QString &name, qint64 salaryCents,
 }
 
 PayslipRecord slipOf(const QString &period, int staffId) {
-    for (const PayslipRecord &slip : DatabaseManager::instance()->fetchPayslips(period))
+    for (const PayslipRecord &slip : DatabaseManager::instance()->fetchPayslips(period).value())
         if (slip.staff_id == staffId) return slip;
     return {};
 }
@@ -53,6 +59,39 @@ QString amounts(const PayslipRecord &s) {
 }
 
 const QStringList kPayrollTables = {u"staff_payslips"_s, u"audit_logs"_s};
+
+// While it lives, every run of a statement whose text holds the marker is interrupted on the
+// connection: a read that fails while the writes around it succeed.
+class InterruptedReads {
+public:
+    InterruptedReads(const QSqlDatabase &db, QByteArray marker)
+        : m_connection(sqliteConnection(db)), m_marker(std::move(marker)) {
+        if (!m_connection) return;
+        sqlite3_trace_v2(m_connection, SQLITE_TRACE_STMT, &InterruptedReads::started, this);
+        sqlite3_progress_handler(m_connection, 1, &InterruptedReads::step, this);
+    }
+    ~InterruptedReads() {
+        if (!m_connection) return;
+        sqlite3_trace_v2(m_connection, 0, nullptr, nullptr);
+        sqlite3_progress_handler(m_connection, 0, nullptr, nullptr);
+    }
+    InterruptedReads(const InterruptedReads &) = delete;
+    InterruptedReads &operator=(const InterruptedReads &) = delete;
+
+    bool ok() const { return m_connection != nullptr; }
+
+private:
+    static int started(unsigned, void *self, void *, void *sql) {
+        auto *reads = static_cast<InterruptedReads *>(self);
+        reads->m_running = sql && QByteArray(static_cast<const char *>(sql)).contains(reads->m_marker);
+        return 0;
+    }
+    static int step(void *self) { return static_cast<InterruptedReads *>(self)->m_running ? 1 : 0; }
+
+    sqlite3 *m_connection = nullptr;
+    QByteArray m_marker;
+    bool m_running = false;
+};
 
 // Every field of each slip, one line a slip, for comparing two lists whole.
 QStringList slipLines(const QList<PayslipRecord> &slips) {
@@ -241,7 +280,7 @@ private slots:
         const int leaving = addMember(u"S3"_s, u"Carol Njeri"_s, 3000000);
         addMember(u"S4"_s, u"Daniel Mutua"_s, 2000000, u"INACTIVE"_s);
         QCOMPARE(dbm->generateMonthlyPayroll(u"2026-03"_s, true), 3);
-        QCOMPARE(dbm->fetchPayslips(u"2026-03"_s).size(), 3);
+        QCOMPARE(dbm->fetchPayslips(u"2026-03"_s).value().size(), 3);
 
         // The bursar pays one slip and adjusts another; one member leaves; salaries change.
         const PayslipRecord paidBefore = slipOf(u"2026-03"_s, paid);
@@ -265,7 +304,7 @@ private slots:
         QCOMPARE(dbm->generateMonthlyPayroll(u"2026-03"_s, true), 2);
         Clock::pin(QDateTime(QDate(2026, 3, 2), QTime(10, 15, 0)));
 
-        QCOMPARE(dbm->fetchPayslips(u"2026-03"_s).size(), 3);
+        QCOMPARE(dbm->fetchPayslips(u"2026-03"_s).value().size(), 3);
         QCOMPARE(queryRows(scratch.db(), u"SELECT * FROM staff_payslips WHERE id = %1"_s.arg(paidBefore.id)),
                  paidRow);
         QCOMPARE(queryRows(scratch.db(), u"SELECT * FROM staff_payslips WHERE staff_id = %1"_s.arg(leaving)),
@@ -300,7 +339,7 @@ private slots:
         QList<PayslipRecord> month;
         QVERIFY(exec(scratch.db(), u"UPDATE staff SET full_name = 'Aaron Zulu' WHERE staff_no = 'S9'"_s));
         QCOMPARE(dbm->generateMonthlyPayroll(u"2026-03"_s, true, nullptr, &month), 4);
-        QCOMPARE(slipLines(month), slipLines(dbm->fetchPayslips(u"2026-03"_s)));
+        QCOMPARE(slipLines(month), slipLines(dbm->fetchPayslips(u"2026-03"_s).value()));
 
         QVERIFY(dbm->markPayslipPaid(slipOf(u"2026-03"_s, paid).id, u"CHQ-1"_s));
         QVERIFY(exec(scratch.db(), u"UPDATE staff SET status = 'Inactive' WHERE staff_no = 'S2'"_s));
@@ -314,7 +353,7 @@ private slots:
         Clock::pin(QDateTime(QDate(2026, 3, 28), QTime(16, 0, 0)));
         QCOMPARE(dbm->generateMonthlyPayroll(u"2026-03"_s, true, nullptr, &month), 8);
         Clock::pin(QDateTime(QDate(2026, 3, 2), QTime(10, 15, 0)));
-        const QList<PayslipRecord> read = dbm->fetchPayslips(u"2026-03"_s);
+        const QList<PayslipRecord> read = dbm->fetchPayslips(u"2026-03"_s).value();
         QCOMPARE(read.size(), 9);
         QCOMPARE(slipLines(month), slipLines(read));
     }
@@ -329,7 +368,7 @@ private slots:
         QCOMPARE(dbm->generateMonthlyPayroll(u"2026-02"_s, false), 2);
         QCOMPARE(dbm->generateMonthlyPayroll(QString(), false), 2);
         QStringList seen;
-        for (const PayslipRecord &slip : dbm->fetchPayslips(u"  "_s))
+        for (const PayslipRecord &slip : dbm->fetchPayslips(u"  "_s).value())
             seen << slip.pay_period + u' ' + slip.staff_name;
         QCOMPARE(seen, (QStringList{u"2026-03 Abdi Hassan"_s, u"2026-03 Zawadi Akinyi"_s,
                                     u"2026-02 Abdi Hassan"_s, u"2026-02 Zawadi Akinyi"_s}));
@@ -365,6 +404,8 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("another program holds the file") << u"lock"_s << u"locked"_s;
         QTest::newRow("the trail refuses the entry") << u"trail"_s << u"trail closed"_s;
+        // Read as no slips, the month's paid slips would be written over and its adjustments lost.
+        QTest::newRow("the month's slips cannot be read") << u"unread"_s << u"interrupted"_s;
     }
     void refusedRunLeavesTheMonth() {
         QFETCH(QString, cause);
@@ -385,9 +426,15 @@ private slots:
         if (cause == u"trail"_s)
             QVERIFY(exec(scratch.db(), u"CREATE TRIGGER closed BEFORE INSERT ON audit_logs "
                                        "BEGIN SELECT RAISE(ABORT, 'trail closed'); END"_s));
+        std::optional<InterruptedReads> unread;
+        if (cause == u"unread"_s) {
+            unread.emplace(scratch.db(), "FROM staff_payslips WHERE pay_period");
+            QVERIFY(unread->ok());
+        }
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(error));
         QString reason;
         QCOMPARE(dbm->generateMonthlyPayroll(u"2026-03"_s, true, &reason), 0);
+        unread.reset();
         QVERIFY2(reason.contains(error), qPrintable(reason));
         QVERIFY(!TransactionGuard::inTransaction(scratch.db()));
         if (cause == u"lock"_s) QVERIFY(other.exec(u"ROLLBACK"_s));
@@ -406,7 +453,7 @@ private slots:
         const int staying = addMember(u"S2"_s, u"Brian Kiprono"_s, 4000000);
         QCOMPARE(dbm->generateMonthlyPayroll(u"2026-12"_s, true), 2);
         QVERIFY(dbm->markPayslipPaid(slipOf(u"2026-12"_s, leaving).id, u"BANK-77"_s));
-        const QStringList register_ = slipLines(dbm->fetchPayslips(u"2026-12"_s));
+        const QStringList register_ = slipLines(dbm->fetchPayslips(u"2026-12"_s).value());
         QCOMPARE(register_.size(), 2);
 
         QString error;
@@ -414,11 +461,11 @@ private slots:
         QVERIFY(!dbm->staff().deleteStaff(leaving, &error));
         QCOMPARE(error, u"Amina Wanjiru (Staff No: S1) has 1 payslip on record. Removing the staff member "
                         "would delete those payslips too, so the record cannot be removed."_s);
-        QCOMPARE(slipLines(dbm->fetchPayslips(u"2026-12"_s)), register_);
+        QCOMPARE(slipLines(dbm->fetchPayslips(u"2026-12"_s).value()), register_);
         QCOMPARE(dbm->staff().countPayslips(leaving), std::optional(1));
 
         QVERIFY2(dbm->staff().markStaffLeft(leaving, &error), qPrintable(error));
-        QCOMPARE(slipLines(dbm->fetchPayslips(u"2026-12"_s)), register_);
+        QCOMPARE(slipLines(dbm->fetchPayslips(u"2026-12"_s).value()), register_);
         QCOMPARE(queryRows(scratch.db(), u"SELECT status FROM staff WHERE id = %1"_s.arg(leaving)),
                  QStringList{u"Inactive"_s});
         QCOMPARE(queryRows(scratch.db(), u"SELECT action || ': ' || details FROM audit_logs "

@@ -293,7 +293,7 @@ private slots:
         InventoryItemRecord chalk = item(u"Chalk"_s, 6);
         QVERIFY(dbm->saveInventoryItem(chalk));
         // Rice (3) and flour (exactly at 5) are low; chalk (6 over 5) is not.
-        QCOMPARE(dbm->countLowStockItems(), 2);
+        QCOMPARE(dbm->countLowStockItems().value(), 2);
 
         const auto names = [](const QList<InventoryItemRecord> &items) {
             QStringList out;

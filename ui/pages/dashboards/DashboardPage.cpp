@@ -362,8 +362,11 @@ void DashboardPage::refreshData() {
         setFeeKpiCard(2, QStringLiteral("COLLECTION RATE"), percentText(rate),
                       QStringLiteral("Of billed fees collected"), summary.feesReadError);
         // Counted over the ledger too: with the ledger unread, no count.
-        setFeeKpiCard(3, QStringLiteral("FEE INVOICES"), countText(db->countFeeInvoices()),
-                      QStringLiteral("Generated fee invoices"), summary.feesReadError);
+        const Fetched<int> invoices = db->countFeeInvoices();
+        setFeeKpiCard(3, QStringLiteral("FEE INVOICES"),
+                      invoices.ok() ? countText(invoices.value()) : QString(),
+                      QStringLiteral("Generated fee invoices"),
+                      summary.feesReadError.isEmpty() ? invoices.why() : summary.feesReadError);
         setKpiCard(4, QStringLiteral("ACTIVE STUDENTS"), countText(summary.activeStudents),
                    QStringLiteral("Enrolled students"), StudentsPageIndex);
         setKpiCard(5, QStringLiteral("RECEIPT PRINTER"),

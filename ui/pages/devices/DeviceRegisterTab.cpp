@@ -175,8 +175,11 @@ void DeviceRegisterTab::onTestBursarReceiptPrinter() {
     // with every balance is more than one sample needs.
     const Fetched<QList<LearnerCode>> first = database->devices().fetchLearnerCodes(1);
     if (unreadWarned(this, first, QStringLiteral("learner register"))) return;
-    const QList<FeeTransactionRecord> payments =
+    const Fetched<QList<FeeTransactionRecord>> ledger =
         database->fetchFeeTransactions(QString(), QStringLiteral("PAYMENT"));
+    // A ledger that could not be read is not a school without payments.
+    if (unreadWarned(this, ledger, QStringLiteral("fee ledger"))) return;
+    const QList<FeeTransactionRecord> &payments = ledger.value();
     const Fetched<StudentRecord> read = first.value().isEmpty()
                                             ? Fetched<StudentRecord>::rows({})
                                             : database->fetchStudentById(first.value().first().id);

@@ -17,6 +17,7 @@
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -159,7 +160,14 @@ const QList<ExpenseRecord> &ExpensesTab::vouchers() const {
 }
 
 void ExpensesTab::refreshExpenses() {
-    QList<E> shown = DatabaseManager::instance()->fetchExpenses(m_categoryFilter->currentText());
+    Fetched<QList<E>> read = DatabaseManager::instance()->fetchExpenses(m_categoryFilter->currentText());
+    if (!read.ok()) {
+        // Vouchers that could not be read are no register without spending: the line says so.
+        m_model->setRecords({});
+        showCashbookPosition(read.why());
+        return;
+    }
+    QList<E> shown = std::move(read).value();
     const QString needle = m_search->text().trimmed().toLower();
     if (!needle.isEmpty()) shown.removeIf([&needle](const E &e) { return !voucherHolds(e, needle); });
     const int row = m_table->currentIndex().row();
@@ -168,22 +176,27 @@ void ExpensesTab::refreshExpenses() {
     showCashbookPosition();
 }
 
-void ExpensesTab::showCashbookPosition() {
+void ExpensesTab::showCashbookPosition(const QString &vouchersUnread) {
     DatabaseManager *dbm = DatabaseManager::instance();
     const LocalizationManager *money = LocalizationManager::instance();
     // Both sums are made in SQL over every receipt and voucher on record, whatever the search.
-    QString error;
-    const std::optional<Money> receipts = dbm->totalFeePayments(&error);
-    const std::optional<Money> expenses = receipts ? dbm->totalExpenses(&error) : std::nullopt;
-    if (!receipts || !expenses) {
+    const Fetched<Money> receipts = dbm->totalFeePayments();
+    const Fetched<Money> expenses = receipts.ok() ? dbm->totalExpenses() : failedAs<Money>(receipts);
+    if (!expenses.ok()) {
         m_position->setText(
-            QStringLiteral("Cashbook Position — the totals could not be read: %1").arg(error));
+            QStringLiteral("Cashbook Position — the totals could not be read: %1").arg(expenses.why()));
+        return;
+    }
+    if (!vouchersUnread.isEmpty()) {
+        m_position->setText(
+            QStringLiteral("Cashbook Position — the vouchers could not be read: %1").arg(vouchersUnread));
         return;
     }
     m_position->setText(QStringLiteral("Cashbook Position — Total Fee Receipts: %1   |   Total Approved "
                                        "Expenses: %2   |   Net Balance: %3")
-                            .arg(money->formatCurrency(*receipts), money->formatCurrency(*expenses),
-                                 money->formatCurrency(*receipts - *expenses)));
+                            .arg(money->formatCurrency(receipts.value()),
+                                 money->formatCurrency(expenses.value()),
+                                 money->formatCurrency(receipts.value() - expenses.value())));
 }
 
 bool ExpensesTab::mayHandleExpenses() {
@@ -319,9 +332,14 @@ void ExpensesTab::onExportCashbookPdf() {
         QStringLiteral("School_Cashbook_%1_%2.pdf").arg(fileNamePart(term), fileNamePart(year)),
         QStringLiteral("PDF Files (*.pdf)"));
     if (path.isEmpty()) return;
+    // A cashbook is never written from a ledger or vouchers that could not be read.
+    const Fetched<QList<FeeTransactionRecord>> ledger = dbm->fetchFeeTransactions(QString(), QString());
+    if (unreadWarned(this, ledger, QStringLiteral("fee ledger"))) return;
+    const Fetched<QList<ExpenseRecord>> vouchers = dbm->fetchExpenses(QString());
+    if (unreadWarned(this, vouchers, QStringLiteral("payment vouchers"))) return;
     QString error;
-    if (!writeCashbookPdf(dbm->fetchFeeTransactions(QString(), QString()), dbm->fetchExpenses(QString()),
-                          QStringLiteral("%1 %2").arg(term, year), path, &error)) {
+    if (!writeCashbookPdf(ledger.value(), vouchers.value(), QStringLiteral("%1 %2").arg(term, year), path,
+                          &error)) {
         Prompts::instance()->warning(this, QStringLiteral("Cashbook PDF"), error);
         return;
     }
@@ -335,8 +353,12 @@ void ExpensesTab::onExportCashbookCsv() {
                                                            QStringLiteral("CSV Files (*.csv)"));
     if (path.isEmpty()) return;
     DatabaseManager *dbm = DatabaseManager::instance();
-    const QByteArray csv = cashbookCsv(dbm->fetchFeeTransactions(QString(), QStringLiteral("PAYMENT")),
-                                       dbm->fetchExpenses(QString()));
+    const Fetched<QList<FeeTransactionRecord>> payments =
+        dbm->fetchFeeTransactions(QString(), QStringLiteral("PAYMENT"));
+    if (unreadWarned(this, payments, QStringLiteral("fee ledger"))) return;
+    const Fetched<QList<ExpenseRecord>> vouchers = dbm->fetchExpenses(QString());
+    if (unreadWarned(this, vouchers, QStringLiteral("payment vouchers"))) return;
+    const QByteArray csv = cashbookCsv(payments.value(), vouchers.value());
     QString reason;
     if (!writeFileAtomically(path, csv, &reason)) {
         Prompts::instance()->warning(this, QStringLiteral("Export Failed"), reason);

@@ -57,7 +57,8 @@ private:
     bool mayHandleExpenses();
     // The voucher on the table's current row; nullptr when no row is current.
     const ExpenseRecord *chosenVoucher() const;
-    void showCashbookPosition();
+    // vouchersUnread: why the vouchers' list could not be read, when it could not.
+    void showCashbookPosition(const QString &vouchersUnread = QString());
 
     QLabel *m_position = nullptr;
     QLineEdit *m_search = nullptr;

@@ -160,14 +160,19 @@ void batchInvoiceGrade(QWidget *parent, const std::function<void()> &written) {
     const QString year = period.academicYear;
     DatabaseManager *dbm = DatabaseManager::instance();
     Prompts *prompts = Prompts::instance();
-    QString error;
-    const BatchInvoicePlan plan = dbm->planBatchInvoice(grade, term, year, &error);
-    if (!plan.amountEach.isPositive() && !error.isEmpty()) {
+    const Fetched<BatchInvoicePlan> planned = dbm->planBatchInvoice(grade, term, year);
+    if (!planned.ok()) {
+        prompts->warning(parent, QStringLiteral("Batch Billing"), planned.why());
+        return;
+    }
+    const BatchInvoicePlan &plan = planned.value();
+    if (!plan.amountEach.isPositive()) {
         // Said with how many learners go unbilled, so a grade left out is not taken for one
         // that has nobody in it.
         const QString unbilled = notInvoicedText(term, year, plan.unbilled);
         prompts->warning(parent, QStringLiteral("Batch Billing"),
-                         unbilled.isEmpty() ? error : error + QStringLiteral("\n\n") + unbilled);
+                         unbilled.isEmpty() ? plan.nothingToBill
+                                            : plan.nothingToBill + QStringLiteral("\n\n") + unbilled);
         return;
     }
     // A whole grade is billed at once: the bursar sees what it comes to before anything is
@@ -181,7 +186,7 @@ void batchInvoiceGrade(QWidget *parent, const std::function<void()> &written) {
         prompts->question(parent, QStringLiteral("Batch Invoice"), billInvoicedTooQuestion(term, year, plan)))
         others = AlreadyInvoiced::Bill;
 
-    error.clear();
+    QString error;
     int skipped = 0;
     const int billed = dbm->batchInvoiceTerm(grade, term, year, &error, others, &skipped);
     if (billed == 0 && !error.isEmpty()) {

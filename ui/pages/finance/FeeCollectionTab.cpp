@@ -3,6 +3,7 @@
 #include "ui/pages/finance/FeeCollectionTab.h"
 
 #include "core/curriculum/LocalizationManager.h"
+#include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/SettingsStore.h"
 #include "core/devices/DeviceRecords.h"
@@ -197,12 +198,14 @@ void FeeCollectionTab::readLedger() {
     DatabaseManager *dbm = DatabaseManager::instance();
     const QString search = m_search->text();
     const QString type = m_typeFilter->currentText();
-    RecordPage<FeeTransactionRecord> page =
+    Fetched<RecordPage<FeeTransactionRecord>> page =
         dbm->fetchFeeTransactionPage(search, type, {m_pager->offset(), m_pager->pageSize()});
     // The ledger got shorter than the page shown: the last page is read instead.
-    if (m_pager->setTotal(page.total))
+    if (page.ok() && m_pager->setTotal(page.value().total))
         page = dbm->fetchFeeTransactionPage(search, type, {m_pager->offset(), m_pager->pageSize()});
-    m_ledgerRows = page.rows;
+    // A ledger that could not be read is said so, never shown as a school with no payments.
+    if (!page.ok()) warnUnreadRecords(this, QStringLiteral("fee ledger"), page.why());
+    m_ledgerRows = page.ok() ? page.value().rows : QList<FeeTransactionRecord>();
 
     const LocalizationManager *money = LocalizationManager::instance();
     QList<QStringList> rows;
@@ -221,7 +224,10 @@ void FeeCollectionTab::readLedger() {
 }
 
 void FeeCollectionTab::readStructures() {
-    m_structureRows = DatabaseManager::instance()->fetchFeeStructures(QString());
+    const Fetched<QList<FeeStructureRecord>> lines =
+        DatabaseManager::instance()->fetchFeeStructures(QString());
+    if (!lines.ok()) warnUnreadRecords(this, QStringLiteral("fee structure"), lines.why());
+    m_structureRows = lines.ok() ? lines.value() : QList<FeeStructureRecord>();
     const LocalizationManager *money = LocalizationManager::instance();
     QList<QStringList> rows;
     rows.reserve(m_structureRows.size());
@@ -305,11 +311,15 @@ std::optional<int> FeeCollectionTab::referenceMayBePosted(QWidget *dialog, const
     // reconciler's own look-up tells whether the code is already on the ledger. The newest row
     // is read first: one posted after it is not agreed to, and the posting refuses it.
     const FeeLedgerStore ledger = DatabaseManager::instance()->feeLedger();
-    QString error;
-    const int newest = ledger.newestRowWithReference(reference, &error);
-    std::optional<FeeTransactionRecord> earlier;
-    if (newest > 0) earlier = ledger.findTransactionByReference(reference, &error);
-    if (newest < 0 || !error.isEmpty() || (newest > 0 && !earlier)) {
+    const Fetched<int> newestRead = ledger.newestRowWithReference(reference);
+    const int newest = newestRead.ok() ? newestRead.value() : -1;
+    Fetched<std::optional<FeeTransactionRecord>> earlierRead =
+        newest > 0 ? ledger.findTransactionByReference(reference)
+                   : Fetched<std::optional<FeeTransactionRecord>>::rows(std::nullopt);
+    const QString error = !newestRead.ok() ? newestRead.why() : earlierRead.why();
+    const std::optional<FeeTransactionRecord> earlier =
+        earlierRead.ok() ? std::move(earlierRead).value() : std::nullopt;
+    if (!newestRead.ok() || !earlierRead.ok() || (newest > 0 && !earlier)) {
         Prompts::instance()->critical(
             dialog, QStringLiteral("Error"),
             QStringLiteral("The ledger could not be checked for the reference %1: %2").arg(reference, error));
@@ -330,7 +340,18 @@ bool FeeCollectionTab::announcePayment(const FeeTransactionRecord &written) {
     refreshAfterPosting();
     // The row this payment wrote, as the ledger stored it (a votehead left blank was booked to the
     // ledger's default): by its id, since another desk may have posted for the same learner since.
-    const FeeTransactionRecord payment = dbm->fetchFeeTransactionById(written.id).value_or(written);
+    const Fetched<std::optional<FeeTransactionRecord>> stored = dbm->fetchFeeTransactionById(written.id);
+    // The payment is stored; a receipt is made only from the row as read back, never guessed,
+    // and the bursar is not sent to post it again.
+    if (!stored.ok()) {
+        Prompts::instance()->warning(this, QStringLiteral("Receipt Not Made"),
+                                     QStringLiteral("The payment is recorded, but it could not be read back "
+                                                    "for its receipt (%1). Print the receipt from the ledger "
+                                                    "once it can be read.")
+                                         .arg(failureReason(stored.why())));
+        return true;
+    }
+    const FeeTransactionRecord payment = stored.value().value_or(written);
     // The payment is stored; a learner who could not be read now only leaves the receipt's name
     // out, and says so.
     const Fetched<StudentRecord> read = dbm->fetchStudentById(payment.student_id);

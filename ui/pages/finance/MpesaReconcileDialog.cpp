@@ -1,6 +1,7 @@
 #include "ui/pages/finance/MpesaReconcileDialog.h"
 
 #include "core/curriculum/LocalizationManager.h"
+#include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
 #include "core/finance/MpesaStore.h"
 #include "core/util/Csv.h"
@@ -98,8 +99,19 @@ QList<MpesaStatementRow> MpesaReconcileDialog::parsedRows() const {
 
 void MpesaReconcileDialog::parseAndMatch() {
     QStringList notes;
-    QList<MpesaStatementRow> rows =
+    Fetched<QList<MpesaStatementRow>> read =
         DatabaseManager::instance()->reconcileMpesaStatement(m_statement->toPlainText(), &notes);
+    // A register or ledger that could not be read matches no line: nothing is offered to post.
+    if (!read.ok()) {
+        m_rows->load({});
+        m_summary->setText(QStringLiteral("The learner register or fee ledger could not be read, so no line "
+                                          "was matched (%1). Please try again.")
+                               .arg(failureReason(read.why())));
+        m_apply->setEnabled(false);
+        showNotes(notes);
+        return;
+    }
+    QList<MpesaStatementRow> rows = std::move(read).value();
     // A matched line of amount 0 counts: the bursar sees it among those ready, though nothing of
     // it is posted.
     int matched = 0;

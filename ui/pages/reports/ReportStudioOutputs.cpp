@@ -190,7 +190,10 @@ std::optional<StudioDocument> studioDocument(QWidget *parent, const StudioOutput
         };
         break;
     case FeeReceiptTemplate: {
-        const std::optional<FeeTransactionRecord> payment = dbm->fetchLatestFeePayment(learner.id);
+        const Fetched<std::optional<FeeTransactionRecord>> read = dbm->fetchLatestFeePayment(learner.id);
+        // No receipt from a ledger that could not be read, and no "no payments" said of it.
+        if (unreadWarned(parent, read, QStringLiteral("fee ledger"))) return std::nullopt;
+        const std::optional<FeeTransactionRecord> &payment = read.value();
         if (!payment) {
             const QString action =
                 road == Road::Print ? QStringLiteral("printing") : QStringLiteral("exporting");

@@ -492,7 +492,10 @@ void ReportStudioPage::showSelection(const QList<StudentRecord> &learners) {
     m_learnerMarks = dbm->fetchAssessments(QString(), QString(), learner.id);
     // The learner's own newest payment, found by the learner's id: a search of the ledger's
     // text would also match another learner whose number contains this one's.
-    m_payment = dbm->fetchLatestFeePayment(learner.id);
+    // A ledger that could not be read shows no receipt and says so, never a learner who paid nothing.
+    const Fetched<std::optional<FeeTransactionRecord>> paid = dbm->fetchLatestFeePayment(learner.id);
+    if (!paid.ok()) warnUnreadRecords(this, QStringLiteral("fee ledger"), paid.why());
+    m_payment = paid.ok() ? paid.value() : std::nullopt;
 
     FeeTransactionRecord payment;
     if (m_payment) payment = *m_payment;

@@ -15,6 +15,7 @@
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -202,8 +203,18 @@ void PayrollTab::refreshPayroll() {
         rows = std::move(*m_generatedMonth);
         m_generatedMonth.reset();
     } else {
-        rows = DatabaseManager::instance()->fetchPayslips(period);
+        Fetched<QList<P>> read = DatabaseManager::instance()->fetchPayslips(period);
+        if (!read.ok()) {
+            // Slips that could not be read are no month without payroll: no totals, no register.
+            m_unread = read.why();
+            m_model->setRecords({});
+            m_summary->setText(
+                unreadRecordsText(QStringLiteral("payslips of %1").arg(period), m_unread).toHtmlEscaped());
+            return;
+        }
+        rows = std::move(read).value();
     }
+    m_unread.clear();
     Money gross;
     Money deductions;
     Money net;
@@ -353,6 +364,10 @@ void PayrollTab::onPrintSelectedPayslip() {
 }
 
 bool PayrollTab::hasPayslipsToExport() {
+    if (!m_unread.isEmpty()) {
+        warnUnreadRecords(this, QStringLiteral("payslips of %1").arg(currentPayPeriod()), m_unread);
+        return false;
+    }
     if (!payslips().isEmpty()) return true;
     Prompts::instance()->information(
         this, QStringLiteral("No Payroll Records"),

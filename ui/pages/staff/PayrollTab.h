@@ -64,6 +64,8 @@ private:
     RecordTableModel<PayslipRecord> *m_model = nullptr;
     // The month as the run that just committed left it, for the refresh that follows the run.
     std::optional<QList<PayslipRecord>> m_generatedMonth;
+    // Why the month shown could not be read; empty when it was.
+    QString m_unread;
 };
 
 } // namespace quellora

@@ -130,7 +130,7 @@ QString expectedStatus(const QString &lastBackup) {
                QString::number(dbm()->fetchStudents(QString(), QString(), QString()).value().size()),
                QString::number(dbm()->fetchStaff(QString()).value().size()),
                QString::number(dbm()->fetchAssessments(QString(), QString(), 0).size()),
-               QString::number(dbm()->fetchFeeTransactions(QString(), QString()).size()), lastBackup);
+               QString::number(dbm()->fetchFeeTransactions(QString(), QString()).value().size()), lastBackup);
 }
 
 // A question the page asked, drawn as the desk's message box draws it, in both themes; the

@@ -190,6 +190,24 @@ private slots:
         QVERIFY(page.kpiCards().at(feeCards.first()).frame->toolTip().isEmpty());
     }
 
+    // The invoice count reads the itemised invoices too: with them unread the card shows no
+    // count (never 0), while the ledger's figures stand.
+    void unreadInvoicesShowNoCount() {
+        DashboardFixture::signIn(u"Bursar"_s);
+        DashboardPage page;
+        const QStringList before = cardTexts(page);
+        QVERIFY(m_fixture->run(u"ALTER TABLE fee_invoices RENAME TO away"_s));
+        page.refreshData();
+        const QStringList cards = cardTexts(page);
+        const QString tip = page.kpiCards().at(3).frame->toolTip();
+        QVERIFY(m_fixture->run(u"ALTER TABLE away RENAME TO fee_invoices"_s));
+        QCOMPARE(cards.at(3), u"FEE INVOICES|—|The totals could not be read|3"_s);
+        QVERIFY2(tip.contains(u"no such table"_s), qPrintable(tip));
+        QCOMPARE(cards.mid(0, 3), before.mid(0, 3));
+        page.refreshData();
+        QCOMPARE(cardTexts(page), before);
+    }
+
     void figures_data() {
         QTest::addColumn<qint64>("billed");
         QTest::addColumn<qint64>("collected");

@@ -157,11 +157,45 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"no such table: "_s + table));
         tab->search()->setText(u"Fundi"_s);
         const QString line = tab->cashbookPosition()->text();
+        QVERIFY(keepPicture(page->grab().toImage(), u"expenses-unread-"_s + table));
         QVERIFY2(
             line.startsWith(u"Cashbook Position — the totals could not be read: no such table: "_s + table),
             qPrintable(line));
         QVERIFY(!line.contains(u"KES"_s));
         QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
+    }
+
+    // No cashbook is written from a ledger or vouchers that could not be read: the export says
+    // which records it could not read, and the file chosen is not made.
+    void exportsOfAnUnreadBook_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("table");
+        for (const auto &[button, file] : {std::pair{u"Export Cashbook CSV"_s, u"cashbook.csv"_s},
+                                           std::pair{u"Cashbook && Income/Expense PDF"_s, u"cashbook.pdf"_s}})
+            for (const QString &table : {u"fee_transactions"_s, u"school_expenses"_s})
+                QTest::addRow("%s, %s unread", qPrintable(file), qPrintable(table))
+                    << button << file << table;
+    }
+    void exportsOfAnUnreadBook() {
+        QFETCH(QString, button);
+        QFETCH(QString, file);
+        QFETCH(QString, table);
+        QVERIFY(seedBook());
+        const auto page = FinancePageFixture::openPage();
+        ExpensesTab *tab = showExpenses(page.get());
+        const QString path = exportPath(file);
+        m_fixture->prompts.fileNames.enqueue(path);
+        UrlCatcher urls;
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE %1 RENAME TO away"_s.arg(table)));
+        buttonWithText(tab, button)->click();
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
+        QVERIFY2(!QFileInfo::exists(path), "a cashbook was written from records that could not be read");
+        QVERIFY(urls.opened.isEmpty());
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.first().title, u"Records Not Read"_s);
+        QVERIFY2(m_fixture->prompts.messages.first().text.contains(u"could not be read"_s),
+                 qPrintable(m_fixture->prompts.messages.first().text));
     }
 
     // The CSV as Python's csv module reads it: the header, the receipts and then every voucher

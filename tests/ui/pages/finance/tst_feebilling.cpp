@@ -451,7 +451,7 @@ private slots:
         QStringList batch;
         Money billedNow;
         for (const StudentRecord &learner : dbm->fetchStudents(QString(), QString(), QString()).value())
-            for (const FeeTransactionRecord &row : dbm->fetchLearnerFeeTransactions(learner.id))
+            for (const FeeTransactionRecord &row : dbm->fetchLearnerFeeTransactions(learner.id).value())
                 if (row.reference_code.startsWith(u"BATCH-"_s) && learner.id != chebet) {
                     batch << learner.admission_no;
                     billedNow += row.amount;

@@ -554,7 +554,7 @@ private slots:
         QCOMPARE(faults, QStringList());
 
         const QList<FeeTransactionRecord> rows =
-            DatabaseManager::instance()->fetchLearnerFeeTransactions(learner);
+            DatabaseManager::instance()->fetchLearnerFeeTransactions(learner).value();
         QStringList payments;
         for (const FeeTransactionRecord &row : rows)
             if (row.tx_type == u"PAYMENT"_s) payments << QString::number(row.amount.cents());

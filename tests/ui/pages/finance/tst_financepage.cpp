@@ -265,6 +265,33 @@ private slots:
         QCOMPARE(shownReceipts(fees), QStringList{u"RCT-2026-0002"_s});
     }
 
+    // A ledger or fee structure that could not be read is said so, never shown as a school with
+    // no payments or no fee lines; read again, both are back.
+    void unreadRegistersAreSaid_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("ledger") << u"fee_transactions"_s << u"The fee ledger could not be read"_s;
+        QTest::newRow("fee structure") << u"fee_structures"_s << u"The fee structure could not be read"_s;
+    }
+    void unreadRegistersAreSaid() {
+        QFETCH(QString, table);
+        QFETCH(QString, said);
+        QVERIFY(seedLedger());
+        const auto page = FinancePageFixture::openPage();
+        FeeCollectionTab *fees = page->feesTab();
+        m_fixture->prompts.messages.clear();
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE %1 RENAME TO away"_s.arg(table)));
+        fees->refresh();
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
+        const QStringList shown = shownMessages(m_fixture->prompts);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().startsWith(u"warning|Records Not Read|"_s + said), qPrintable(shown.first()));
+        if (table == u"fee_transactions"_s) QCOMPARE(fees->ledgerTable()->rowCount(), 0);
+        fees->refresh();
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QVERIFY(!fees->ledgerRows().isEmpty());
+    }
+
     // A ledger longer than a page is read a page at a time, newest first; a new search starts
     // again on the first page.
     void ledgerReadsAPageAtATime() {

@@ -10,10 +10,13 @@
 #include "support/LimitedWrite.h"
 #include "support/PdfProbe.h"
 #include "support/TestFiles.h"
+#include "ui/widgets/StyleKit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -231,6 +234,40 @@ private slots:
         QCOMPARE(messageTitles(m_fixture->prompts),
                  (QStringList{u"information|No Payroll Records"_s, u"information|No Payroll Records"_s}));
         QCOMPARE(m_fixture->prompts.messages.last().text, u"Generate monthly payroll for 2026-04 first."_s);
+    }
+
+    // Slips that could not be read are no month without payroll: the tab says they could not be
+    // read instead of "Staff on Payroll: 0", and neither export offers a file or says there is
+    // nothing to export.
+    void unreadMonthIsNoEmptyMonth() {
+        QVERIFY(addPayrollStaff({{u"STF-001"_s, u"Amina Otieno"_s, 6000000}}));
+        PayrollTab tab;
+        tab.refresh();
+        tab.onGeneratePayroll();
+        m_fixture->prompts.messages.clear();
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE staff_payslips RENAME TO away"_s));
+        tab.refresh();
+        const QString summary = tab.summary()->text();
+        tab.onExportPayrollCsv();
+        tab.onExportPayrollRegisterPdf();
+        // The tab as the bursar sees it then, in both themes.
+        tab.resize(pageSizeOn(QSize(1366, 768)));
+        for (const bool dark : {false, true}) {
+            dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+            QApplication::processEvents();
+            QVERIFY(
+                keepPicture(tab.grab().toImage(), u"payroll-unread-%1"_s.arg(dark ? u"dark"_s : u"light"_s)));
+        }
+        applyLightTheme(qApp);
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO staff_payslips"_s));
+        QVERIFY2(summary.contains(u"could not be read"_s) && !summary.contains(u"Staff on Payroll"_s),
+                 qPrintable(summary));
+        QVERIFY(tab.payslips().isEmpty());
+        QVERIFY(m_fixture->prompts.suggestedFileNames.isEmpty());
+        QCOMPARE(messageTitles(m_fixture->prompts),
+                 (QStringList{u"warning|Records Not Read"_s, u"warning|Records Not Read"_s}));
+        tab.refresh();
+        QCOMPARE(tab.payslips().size(), 1);
     }
 
     // Neither export is written half or through a link: a disk that fills part-way (a child

@@ -529,7 +529,7 @@ private slots:
         };
         tab.onAddStaff();
         QCOMPARE(dbm->generateMonthlyPayroll(u"2026-12"_s, true), 1);
-        QVERIFY(dbm->markPayslipPaid(dbm->fetchPayslips(u"2026-12"_s).value(0).id, u"BANK-12"_s));
+        QVERIFY(dbm->markPayslipPaid(dbm->fetchPayslips(u"2026-12"_s).value().value(0).id, u"BANK-12"_s));
         const QStringList payroll = queryRows(dbm->database(), u"SELECT * FROM staff_payslips ORDER BY id"_s);
         m_fixture->prompts.messages.clear();
         tab.refresh();
