@@ -142,7 +142,15 @@ void listStudents(LanExchange &exchange) {
     }
 
     // Only each learner's sum and number of marks is shown, so that is all that is read.
-    const QHash<int, MarkTotals> marks = db->fetchMarkTotals(grade, &readError);
+    const Fetched<QHash<int, MarkTotals>> marks = db->fetchMarkTotals(grade);
+    // The subjects and grades the page offers: a list that could not be read is no school with
+    // the curricula's lists.
+    const Fetched<QStringList> subjects = db->fetchActiveSubjectNames(QString());
+    const Fetched<QStringList> grades = db->fetchGradeLevels();
+    if (!marks.ok() || !subjects.ok() || !grades.ok()) {
+        replyUnreadRecords(exchange);
+        return;
+    }
 
     QList<int> ids;
     ids.reserve(learners.size());
@@ -156,15 +164,10 @@ void listStudents(LanExchange &exchange) {
         return;
     }
 
-    const CurriculumRegistry *registry = CurriculumRegistry::instance();
-    QStringList subjects = db->fetchActiveSubjectNames(QString());
-    if (subjects.isEmpty()) subjects = registry->mergedLearningAreas();
-    QStringList grades = db->fetchGradeLevels();
-    if (grades.isEmpty()) grades = registry->mergedGradeLevels();
     QJsonObject body{{QStringLiteral("ok"), true},
                      {QStringLiteral("students"), QJsonArray()},
-                     {QStringLiteral("subjects"), QJsonArray::fromStringList(subjects)},
-                     {QStringLiteral("grades"), QJsonArray::fromStringList(grades)}};
+                     {QStringLiteral("subjects"), QJsonArray::fromStringList(subjects.value())},
+                     {QStringLiteral("grades"), QJsonArray::fromStringList(grades.value())}};
     SchoolLanServer::appendSchoolInfo(body);
 
     // The reply is written as QJsonDocument would write it, but straight into bytes: building a
@@ -182,7 +185,7 @@ void listStudents(LanExchange &exchange) {
         json.beginArray();
         for (const StudentRecord &learner : learners)
             writeLearnerSummary(json, learner, ruleKey(curricula, learner), attendance.value(learner.id),
-                                marks.value(learner.id));
+                                marks.value().value(learner.id));
         json.endArray();
     }
     json.endObject();
@@ -226,12 +229,12 @@ void studentDetail(LanExchange &exchange) {
     QJsonArray attendance;
     QString readError;
     const QList<AttendanceRecord> history = db->fetchStudentAttendanceHistory(learner.id, 60, &readError);
-    const QList<AssessmentRecord> marks =
-        db->fetchAssessments(QString(), QString(), learner.id, QString(), &readError);
-    if (!readError.isEmpty()) {
+    const Fetched<QList<AssessmentRecord>> marksRead = db->fetchAssessments(QString(), QString(), learner.id);
+    if (!readError.isEmpty() || !marksRead.ok()) {
         replyUnreadRecords(exchange);
         return;
     }
+    const QList<AssessmentRecord> &marks = marksRead.value();
     for (const AttendanceRecord &entry : history) {
         const auto is = [&entry](const char *status) {
             return entry.status.compare(QLatin1String(status), Qt::CaseInsensitive) == 0;

@@ -463,11 +463,14 @@ void ReportStudioPage::showSelection(const QList<StudentRecord> &learners) {
     const int templateIndex = m_templateCombo->currentIndex();
     showFramesFor(templateIndex);
     // With nobody in scope nothing of any learner is shown; the canvas keeps what it shows.
-    if (learners.isEmpty()) {
+    const auto showNobody = [this] {
         m_learnersInScope.clear();
         m_learner = StudentRecord();
         m_learnerMarks.clear();
         m_payment.reset();
+    };
+    if (learners.isEmpty()) {
+        showNobody();
         return;
     }
 
@@ -485,7 +488,14 @@ void ReportStudioPage::showSelection(const QList<StudentRecord> &learners) {
     m_learner = learner;
 
     loadVisualDefaults(learner);
-    m_learnerMarks = dbm->fetchAssessments(QString(), QString(), learner.id);
+    // Marks that could not be read are not a learner without marks: nothing of the learner is
+    // shown, as with nobody in scope.
+    Fetched<QList<AssessmentRecord>> marks = dbm->fetchAssessments(QString(), QString(), learner.id);
+    if (unreadWarned(this, marks, QStringLiteral("learner's marks"))) {
+        showNobody();
+        return;
+    }
+    m_learnerMarks = std::move(marks).value();
     // The learner's own newest payment, found by the learner's id: a search of the ledger's
     // text would also match another learner whose number contains this one's.
     m_payment = dbm->fetchLatestFeePayment(learner.id);
