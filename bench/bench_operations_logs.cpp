@@ -142,7 +142,7 @@ int main(int argc, char *argv[]) {
                 [&] { listed += int(dbm->fetchBiometricPunchLogs(kPage).size()); });
             sampleInTurn(
                 s, notices, [&] { listed -= readAll(noticePage); },
-                [&] { listed += int(dbm->fetchParentNotices().size()); });
+                [&] { listed += int(dbm->fetchParentNotices().value().size()); });
 
             BiometricPunchLogRecord punch;
             punch.device_name = QStringLiteral("Main Gate");

@@ -165,8 +165,8 @@ QList<TabAnchor> anchors() {
               "s.full_name ASC")
               .arg(learnerColumns)},
          [](DatabaseManager *dbm) {
-             dbm->fetchDormitories();
-             dbm->fetchDormAllocations();
+             dbm->fetchDormitories().value();
+             dbm->fetchDormAllocations().value();
          }},
         {QStringLiteral("transport"),
          {QStringLiteral(
@@ -180,8 +180,8 @@ QList<TabAnchor> anchors() {
               "transport_routes tr ON tr.id = ta.route_id ORDER BY tr.route_name ASC, s.full_name ASC")
               .arg(learnerColumns)},
          [](DatabaseManager *dbm) {
-             dbm->fetchTransportRoutes();
-             dbm->fetchTransportAllocations();
+             dbm->fetchTransportRoutes().value();
+             dbm->fetchTransportAllocations().value();
          }},
         {QStringLiteral("sickbay"),
          {QStringLiteral(
@@ -191,7 +191,7 @@ QList<TabAnchor> anchors() {
               .arg(Clock::currentDate().toString(Qt::ISODate)),
           visitPage},
          [](DatabaseManager *dbm) {
-             dbm->fetchSickbayVisitPage(QString(), {0, 100});
+             dbm->fetchSickbayVisitPage(QString(), {0, 100}).value();
          }},
         {QStringLiteral("discipline"),
          {QStringLiteral(
@@ -208,8 +208,8 @@ QList<TabAnchor> anchors() {
               "s.id = cc.student_id ORDER BY cc.id DESC LIMIT 200")
               .arg(learnerColumns)},
          [](DatabaseManager *dbm) {
-             dbm->fetchDisciplineCasePage(QString(), {0, 100});
-             dbm->fetchCertificateCollections(0);
+             dbm->fetchDisciplineCasePage(QString(), {0, 100}).value();
+             dbm->fetchCertificateCollections(0).value();
          }},
         {QStringLiteral("clubs and assets"),
          {QStringLiteral(
@@ -228,9 +228,9 @@ QList<TabAnchor> anchors() {
               "purchase_value, condition_status, custodian, notes FROM school_assets ORDER BY "
               "asset_tag ASC LIMIT 100 OFFSET 0")},
          [](DatabaseManager *dbm) {
-             dbm->fetchClubs();
-             dbm->fetchClubMemberships(0, 0);
-             dbm->fetchAssetPage(QString(), {0, 100});
+             dbm->fetchClubs().value();
+             dbm->fetchClubMemberships(0, 0).value();
+             dbm->fetchAssetPage(QString(), {0, 100}).value();
          }},
         {QStringLiteral("pocket money"),
          {QStringLiteral(
@@ -246,8 +246,8 @@ QList<TabAnchor> anchors() {
               "ON s.id = pm.student_id ORDER BY pm.id DESC LIMIT 300")
               .arg(learnerColumns)},
          [](DatabaseManager *dbm) {
-             dbm->fetchPocketMoneyBalances();
-             dbm->fetchPocketMoneyLedger(0);
+             dbm->fetchPocketMoneyBalances().value();
+             dbm->fetchPocketMoneyLedger(0).value();
          }},
     };
 }

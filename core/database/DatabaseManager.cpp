@@ -771,15 +771,15 @@ bool DatabaseManager::deleteLibraryBook(int id, QString *error) {
     return library().deleteLibraryBook(id, error);
 }
 
-QList<LibraryBookRecord> DatabaseManager::fetchLibraryBooks(const QString &search) const {
+Fetched<QList<LibraryBookRecord>> DatabaseManager::fetchLibraryBooks(const QString &search) const {
     return library().fetchLibraryBooks(search);
 }
 
-RecordPage<LibraryBookRecord> DatabaseManager::fetchLibraryBookPage(const PageWindow &window) const {
+Fetched<RecordPage<LibraryBookRecord>> DatabaseManager::fetchLibraryBookPage(const PageWindow &window) const {
     return library().fetchLibraryBookPage(window);
 }
 
-LibraryBookRecord DatabaseManager::findLibraryBookByIsbn(const QString &isbn) const {
+Fetched<std::optional<LibraryBookRecord>> DatabaseManager::findLibraryBookByIsbn(const QString &isbn) const {
     return library().findLibraryBookByIsbn(isbn);
 }
 
@@ -791,11 +791,11 @@ bool DatabaseManager::returnBook(int loanId, QString *error) {
     return library().returnBook(loanId, error);
 }
 
-QList<BookLoanRecord> DatabaseManager::fetchActiveLoans(bool onlyBorrowed) const {
+Fetched<QList<BookLoanRecord>> DatabaseManager::fetchActiveLoans(bool onlyBorrowed) const {
     return library().fetchActiveLoans(onlyBorrowed);
 }
 
-RecordPage<BookLoanRecord> DatabaseManager::fetchLoanPage(const PageWindow &window) const {
+Fetched<RecordPage<BookLoanRecord>> DatabaseManager::fetchLoanPage(const PageWindow &window) const {
     return library().fetchLoanPage(window);
 }
 
@@ -817,15 +817,15 @@ bool DatabaseManager::logDeliveredNotice(int afterId, const ParentNoticeRecord &
     return parentNotices().logDeliveredNotice(afterId, notice, error);
 }
 
-int DatabaseManager::lastParentNoticeId() const {
+Fetched<int> DatabaseManager::lastParentNoticeId() const {
     return parentNotices().lastParentNoticeId();
 }
 
-QList<ParentNoticeRecord> DatabaseManager::fetchParentNoticesAfter(int afterId) const {
+Fetched<QList<ParentNoticeRecord>> DatabaseManager::fetchParentNoticesAfter(int afterId) const {
     return parentNotices().fetchParentNoticesAfter(afterId);
 }
 
-QList<ParentNoticeRecord> DatabaseManager::fetchParentNotices() const {
+Fetched<QList<ParentNoticeRecord>> DatabaseManager::fetchParentNotices() const {
     return parentNotices().fetchParentNotices();
 }
 
@@ -985,12 +985,12 @@ bool DatabaseManager::allocateDormitory(int studentId, int dormitoryId, const QS
     return dormitories().allocateDormitory(studentId, dormitoryId, cubicle, bedNo, error);
 }
 
-QList<DormitoryRecord> DatabaseManager::fetchDormitories(QString *error) const {
-    return dormitories().fetchDormitories(error);
+Fetched<QList<DormitoryRecord>> DatabaseManager::fetchDormitories() const {
+    return dormitories().fetchDormitories();
 }
 
-QList<DormAllocationRecord> DatabaseManager::fetchDormAllocations(QString *error) const {
-    return dormitories().fetchDormAllocations(error);
+Fetched<QList<DormAllocationRecord>> DatabaseManager::fetchDormAllocations() const {
+    return dormitories().fetchDormAllocations();
 }
 
 bool DatabaseManager::saveTransportRoute(const TransportRouteRecord &record, QString *error) {
@@ -1007,20 +1007,20 @@ int DatabaseManager::billTransportRoute(int routeId, const QString &term, const 
     return transport().billTransportRoute(routeId, term, academicYear, error);
 }
 
-QList<TransportRouteRecord> DatabaseManager::fetchTransportRoutes(QString *error) const {
-    return transport().fetchTransportRoutes(error);
+Fetched<QList<TransportRouteRecord>> DatabaseManager::fetchTransportRoutes() const {
+    return transport().fetchTransportRoutes();
 }
 
-QList<TransportAllocationRecord> DatabaseManager::fetchTransportAllocations(QString *error) const {
-    return transport().fetchTransportAllocations(error);
+Fetched<QList<TransportAllocationRecord>> DatabaseManager::fetchTransportAllocations() const {
+    return transport().fetchTransportAllocations();
 }
 
 bool DatabaseManager::recordSickbayVisit(const SickbayVisitRecord &record, QString *error, int *visitId) {
     return welfareRegisters().recordSickbayVisit(record, error, visitId);
 }
 
-QList<SickbayVisitRecord> DatabaseManager::fetchSickbayVisits(int studentId, QString *error) const {
-    return welfareRegisters().fetchSickbayVisits(studentId, error);
+Fetched<QList<SickbayVisitRecord>> DatabaseManager::fetchSickbayVisits(int studentId) const {
+    return welfareRegisters().fetchSickbayVisits(studentId);
 }
 
 bool DatabaseManager::recordDisciplineCase(const DisciplineCaseRecord &record, QString *error) {
@@ -1032,24 +1032,26 @@ bool DatabaseManager::updateDisciplineStatus(int caseId, const QString &status, 
     return welfareRegisters().updateDisciplineStatus(caseId, status, actionTaken, error);
 }
 
-QList<DisciplineCaseRecord> DatabaseManager::fetchDisciplineRecords(int studentId, QString *error) const {
-    return welfareRegisters().fetchDisciplineRecords(studentId, error);
+Fetched<QList<DisciplineCaseRecord>> DatabaseManager::fetchDisciplineRecords(int studentId) const {
+    return welfareRegisters().fetchDisciplineRecords(studentId);
 }
 
 bool DatabaseManager::recordCertificateCollection(const CertificateCollectionRecord &record, QString *error) {
     return welfareRegisters().recordCertificateCollection(record, error);
 }
 
-QList<CertificateCollectionRecord> DatabaseManager::fetchCertificateCollections(int studentId,
-                                                                                QString *error) const {
-    return welfareRegisters().fetchCertificateCollections(studentId, error);
+Fetched<QList<CertificateCollectionRecord>>
+DatabaseManager::fetchCertificateCollections(int studentId) const {
+    return welfareRegisters().fetchCertificateCollections(studentId);
 }
 
-SickbayVisitPage DatabaseManager::fetchSickbayVisitPage(const QString &search, PageWindow window) const {
+Fetched<SickbayVisitPage> DatabaseManager::fetchSickbayVisitPage(const QString &search,
+                                                                 PageWindow window) const {
     return welfareRegisters().fetchSickbayVisitPage(search, window);
 }
 
-DisciplineCasePage DatabaseManager::fetchDisciplineCasePage(const QString &status, PageWindow window) const {
+Fetched<DisciplineCasePage> DatabaseManager::fetchDisciplineCasePage(const QString &status,
+                                                                     PageWindow window) const {
     return welfareRegisters().fetchDisciplineCasePage(status, window);
 }
 
@@ -1062,13 +1064,12 @@ bool DatabaseManager::addClubMembership(int studentId, int clubId, const QString
     return clubsAndAssets().addClubMembership(studentId, clubId, role, achievement, error);
 }
 
-QList<ClubRecord> DatabaseManager::fetchClubs(QString *error) const {
-    return clubsAndAssets().fetchClubs(error);
+Fetched<QList<ClubRecord>> DatabaseManager::fetchClubs() const {
+    return clubsAndAssets().fetchClubs();
 }
 
-QList<ClubMembershipRecord> DatabaseManager::fetchClubMemberships(int clubId, int studentId,
-                                                                  QString *error) const {
-    return clubsAndAssets().fetchClubMemberships(clubId, studentId, error);
+Fetched<QList<ClubMembershipRecord>> DatabaseManager::fetchClubMemberships(int clubId, int studentId) const {
+    return clubsAndAssets().fetchClubMemberships(clubId, studentId);
 }
 
 bool DatabaseManager::saveSchoolAsset(const SchoolAssetRecord &record, QString *error) {
@@ -1079,11 +1080,11 @@ bool DatabaseManager::deleteSchoolAsset(int id, QString *error) {
     return clubsAndAssets().deleteSchoolAsset(id, error);
 }
 
-QList<SchoolAssetRecord> DatabaseManager::fetchAssets(const QString &category, QString *error) const {
-    return clubsAndAssets().fetchAssets(category, error);
+Fetched<QList<SchoolAssetRecord>> DatabaseManager::fetchAssets(const QString &category) const {
+    return clubsAndAssets().fetchAssets(category);
 }
 
-SchoolAssetPage DatabaseManager::fetchAssetPage(const QString &category, PageWindow window) const {
+Fetched<SchoolAssetPage> DatabaseManager::fetchAssetPage(const QString &category, PageWindow window) const {
     return clubsAndAssets().fetchAssetPage(category, window);
 }
 
@@ -1092,12 +1093,12 @@ bool DatabaseManager::recordPocketMoney(const PocketMoneyTxRecord &record, QStri
     return pocketMoney().recordPocketMoney(record, receiptNo, error);
 }
 
-QList<PocketMoneyBalanceRecord> DatabaseManager::fetchPocketMoneyBalances(QString *error) const {
-    return pocketMoney().fetchPocketMoneyBalances(error);
+Fetched<QList<PocketMoneyBalanceRecord>> DatabaseManager::fetchPocketMoneyBalances() const {
+    return pocketMoney().fetchPocketMoneyBalances();
 }
 
-QList<PocketMoneyTxRecord> DatabaseManager::fetchPocketMoneyLedger(int studentId, QString *error) const {
-    return pocketMoney().fetchPocketMoneyLedger(studentId, error);
+Fetched<QList<PocketMoneyTxRecord>> DatabaseManager::fetchPocketMoneyLedger(int studentId) const {
+    return pocketMoney().fetchPocketMoneyLedger(studentId);
 }
 
 bool DatabaseManager::markSickbayParentNotified(int visitId, QString *error) {

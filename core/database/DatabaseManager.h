@@ -384,22 +384,22 @@ public:
     // --- library: the catalogue and the loans of copies to learners
     bool saveLibraryBook(const LibraryBookRecord &book, QString *error = nullptr);
     bool deleteLibraryBook(int id, QString *error = nullptr);
-    QList<LibraryBookRecord> fetchLibraryBooks(const QString &search) const;
-    RecordPage<LibraryBookRecord> fetchLibraryBookPage(const PageWindow &window) const;
-    LibraryBookRecord findLibraryBookByIsbn(const QString &isbn) const;
+    Fetched<QList<LibraryBookRecord>> fetchLibraryBooks(const QString &search) const;
+    Fetched<RecordPage<LibraryBookRecord>> fetchLibraryBookPage(const PageWindow &window) const;
+    Fetched<std::optional<LibraryBookRecord>> findLibraryBookByIsbn(const QString &isbn) const;
     bool borrowBook(int bookId, int studentId, const QString &dueDate, QString *error = nullptr);
     bool returnBook(int loanId, QString *error = nullptr);
-    QList<BookLoanRecord> fetchActiveLoans(bool onlyBorrowed) const;
-    RecordPage<BookLoanRecord> fetchLoanPage(const PageWindow &window) const;
+    Fetched<QList<BookLoanRecord>> fetchActiveLoans(bool onlyBorrowed) const;
+    Fetched<RecordPage<BookLoanRecord>> fetchLoanPage(const PageWindow &window) const;
 
     // --- notices: the log of messages sent to parents
     bool logParentNotice(const ParentNoticeRecord &notice, QString *error = nullptr);
     bool logParentNotices(const QList<ParentNoticeRecord> &notices, QString *error = nullptr);
     bool logDeliveredNotice(int afterId, const ParentNoticeRecord &notice, QString *error = nullptr);
-    int lastParentNoticeId() const;
-    QList<ParentNoticeRecord> fetchParentNoticesAfter(int afterId) const;
+    Fetched<int> lastParentNoticeId() const;
+    Fetched<QList<ParentNoticeRecord>> fetchParentNoticesAfter(int afterId) const;
     // The 100 newest, the last one logged first.
-    QList<ParentNoticeRecord> fetchParentNotices() const;
+    Fetched<QList<ParentNoticeRecord>> fetchParentNotices() const;
 
     // --- devices: the device register, biometric enrolments and the punch log
     bool saveHardwareDevice(const HardwareDeviceRecord &device, QString *error = nullptr);
@@ -431,42 +431,40 @@ public:
     bool awardHousePoints(int dormitoryId, int points, QString *error = nullptr);
     bool allocateDormitory(int studentId, int dormitoryId, const QString &cubicle, const QString &bedNo,
                            QString *error = nullptr);
-    QList<DormitoryRecord> fetchDormitories(QString *error = nullptr) const;
-    QList<DormAllocationRecord> fetchDormAllocations(QString *error = nullptr) const;
+    Fetched<QList<DormitoryRecord>> fetchDormitories() const;
+    Fetched<QList<DormAllocationRecord>> fetchDormAllocations() const;
     bool saveTransportRoute(const TransportRouteRecord &record, QString *error = nullptr);
     bool allocateTransport(int studentId, int routeId, const QString &tripMode, const QString &stopPoint,
                            QString *error = nullptr);
     // Posts through the fee ledger; store-only roles are refused, as by every fee writer.
     int billTransportRoute(int routeId, const QString &term, const QString &academicYear,
                            QString *error = nullptr);
-    QList<TransportRouteRecord> fetchTransportRoutes(QString *error = nullptr) const;
-    QList<TransportAllocationRecord> fetchTransportAllocations(QString *error = nullptr) const;
+    Fetched<QList<TransportRouteRecord>> fetchTransportRoutes() const;
+    Fetched<QList<TransportAllocationRecord>> fetchTransportAllocations() const;
     bool recordSickbayVisit(const SickbayVisitRecord &record, QString *error = nullptr,
                             int *visitId = nullptr);
-    QList<SickbayVisitRecord> fetchSickbayVisits(int studentId, QString *error = nullptr) const;
+    Fetched<QList<SickbayVisitRecord>> fetchSickbayVisits(int studentId) const;
     bool recordDisciplineCase(const DisciplineCaseRecord &record, QString *error = nullptr);
     bool updateDisciplineStatus(int caseId, const QString &status, const QString &actionTaken,
                                 QString *error = nullptr);
-    QList<DisciplineCaseRecord> fetchDisciplineRecords(int studentId, QString *error = nullptr) const;
+    Fetched<QList<DisciplineCaseRecord>> fetchDisciplineRecords(int studentId) const;
     bool recordCertificateCollection(const CertificateCollectionRecord &record, QString *error = nullptr);
-    QList<CertificateCollectionRecord> fetchCertificateCollections(int studentId,
-                                                                   QString *error = nullptr) const;
-    SickbayVisitPage fetchSickbayVisitPage(const QString &search, PageWindow window) const;
-    DisciplineCasePage fetchDisciplineCasePage(const QString &status, PageWindow window) const;
+    Fetched<QList<CertificateCollectionRecord>> fetchCertificateCollections(int studentId) const;
+    Fetched<SickbayVisitPage> fetchSickbayVisitPage(const QString &search, PageWindow window) const;
+    Fetched<DisciplineCasePage> fetchDisciplineCasePage(const QString &status, PageWindow window) const;
     bool saveClub(const ClubRecord &record, QString *error = nullptr);
     bool addClubMembership(int studentId, int clubId, const QString &role, const QString &achievement,
                            QString *error = nullptr);
-    QList<ClubRecord> fetchClubs(QString *error = nullptr) const;
-    QList<ClubMembershipRecord> fetchClubMemberships(int clubId, int studentId,
-                                                     QString *error = nullptr) const;
+    Fetched<QList<ClubRecord>> fetchClubs() const;
+    Fetched<QList<ClubMembershipRecord>> fetchClubMemberships(int clubId, int studentId) const;
     bool saveSchoolAsset(const SchoolAssetRecord &record, QString *error = nullptr);
     bool deleteSchoolAsset(int id, QString *error = nullptr);
-    QList<SchoolAssetRecord> fetchAssets(const QString &category, QString *error = nullptr) const;
-    SchoolAssetPage fetchAssetPage(const QString &category, PageWindow window) const;
+    Fetched<QList<SchoolAssetRecord>> fetchAssets(const QString &category) const;
+    Fetched<SchoolAssetPage> fetchAssetPage(const QString &category, PageWindow window) const;
     bool recordPocketMoney(const PocketMoneyTxRecord &record, QString *receiptNo = nullptr,
                            QString *error = nullptr);
-    QList<PocketMoneyBalanceRecord> fetchPocketMoneyBalances(QString *error = nullptr) const;
-    QList<PocketMoneyTxRecord> fetchPocketMoneyLedger(int studentId, QString *error = nullptr) const;
+    Fetched<QList<PocketMoneyBalanceRecord>> fetchPocketMoneyBalances() const;
+    Fetched<QList<PocketMoneyTxRecord>> fetchPocketMoneyLedger(int studentId) const;
     // --- the welfare page: a sickbay visit's guardian text goes after the visit is stored
     bool markSickbayParentNotified(int visitId, QString *error = nullptr);
     // --- expenses: payment vouchers (store-only roles are refused by the writers)

@@ -14,32 +14,43 @@ namespace quellora {
 // which selects "COUNT(*) AS total" and whatever sums the page gives over all of them, read by
 // readTotals into the page), then the window of rowsStatement, whose last two "?" take the
 // window's limit and offset (usually a closing " LIMIT ? OFFSET ?"). Both take the same values
-// first, so the total and the rows never disagree on what passes. A failed read (already
-// logged) is an empty page, as an empty register would be.
+// first, so the total and the rows never disagree on what passes. A failed read, of the count
+// or of any row, is a failure with the driver's text: never a page of nothing or a shorter one.
 template <typename Page, typename Read, typename ReadTotals>
-Page readPageWithTotals(const QSqlDatabase &db, const QString &countStatement, const QString &rowsStatement,
-                        const QVariantList &values, const PageWindow &window, Read read,
-                        ReadTotals readTotals) {
+Fetched<Page> fetchPageWithTotals(const QSqlDatabase &db, const QString &countStatement,
+                                  const QString &rowsStatement, const QVariantList &values,
+                                  const PageWindow &window, Read read, ReadTotals readTotals) {
     Page page;
     SqlQuery count(db, countStatement);
     for (const QVariant &value : values)
         count.add(value);
-    if (!count.exec() || !count.next()) return page;
+    QString error;
+    if (!count.exec(&error)) return Fetched<Page>::failed(error);
+    if (!count.next()) return Fetched<Page>::failed(count.errorText());
     const int total = count.integer("total");
     readTotals(std::as_const(count), page);
-    if (total == 0 || window.limit <= 0 || window.offset >= total) {
-        page.total = total;
-        return page;
-    }
+    page.total = total;
+    if (total == 0 || window.limit <= 0 || window.offset >= total)
+        return Fetched<Page>::rows(std::move(page));
     SqlQuery rows(db, rowsStatement);
     for (const QVariant &value : values)
         rows.add(value);
     rows.add(window.limit).add(std::max(0, window.offset));
-    page.rows = readRows(rows, read);
-    // A page broken off part-way is no page: an empty one, as after a failed count.
-    if (rows.failed()) return Page();
-    page.total = total;
-    return page;
+    auto fetched = fetchRows(rows, read);
+    if (!fetched.ok()) return failedAs<Page>(fetched);
+    page.rows = std::move(fetched).value();
+    return Fetched<Page>::rows(std::move(page));
+}
+
+// The same, a failed read (already logged) given as an empty page, as an empty register would
+// be: for the readers not yet asked to tell a failure apart.
+template <typename Page, typename Read, typename ReadTotals>
+Page readPageWithTotals(const QSqlDatabase &db, const QString &countStatement, const QString &rowsStatement,
+                        const QVariantList &values, const PageWindow &window, Read read,
+                        ReadTotals readTotals) {
+    Fetched<Page> page =
+        fetchPageWithTotals<Page>(db, countStatement, rowsStatement, values, window, read, readTotals);
+    return page.ok() ? std::move(page).value() : Page();
 }
 
 // The same for a register whose page gives only its total.
@@ -50,6 +61,16 @@ readRecordPage(const QSqlDatabase &db, const QString &countStatement, const QStr
     using Page = RecordPage<std::invoke_result_t<Read, const SqlQuery &>>;
     return readPageWithTotals<Page>(db, countStatement, rowsStatement, values, window, read,
                                     [](const SqlQuery &, Page &) {});
+}
+
+// fetchPageWithTotals for a register whose page gives only its total.
+template <typename Read>
+Fetched<RecordPage<std::invoke_result_t<Read, const SqlQuery &>>>
+fetchRecordPage(const QSqlDatabase &db, const QString &countStatement, const QString &rowsStatement,
+                const QVariantList &values, const PageWindow &window, Read read) {
+    using Page = RecordPage<std::invoke_result_t<Read, const SqlQuery &>>;
+    return fetchPageWithTotals<Page>(db, countStatement, rowsStatement, values, window, read,
+                                     [](const SqlQuery &, Page &) {});
 }
 
 } // namespace quellora

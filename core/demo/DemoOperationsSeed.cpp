@@ -127,7 +127,9 @@ void DemoSeed::seedOperations() {
         boys.notes = QStringLiteral("Boys East Compound Block");
         boarding.saveDormitory(boys);
 
-        const QList<DormitoryRecord> houses = boarding.fetchDormitories();
+        // Houses that could not be read give no beds, as houses not saved give none.
+        const Fetched<QList<DormitoryRecord>> housesRead = boarding.fetchDormitories();
+        const QList<DormitoryRecord> houses = housesRead.ok() ? housesRead.value() : QList<DormitoryRecord>();
         const auto houseId = [&houses](const char *name) {
             for (const DormitoryRecord &house : houses)
                 if (house.house_name == QLatin1String(name)) return house.id;
@@ -172,7 +174,9 @@ void DemoSeed::seedOperations() {
             record.status = QStringLiteral("Active");
             transport.saveTransportRoute(record);
         }
-        const QList<TransportRouteRecord> saved = transport.fetchTransportRoutes();
+        const Fetched<QList<TransportRouteRecord>> routesRead = transport.fetchTransportRoutes();
+        const QList<TransportRouteRecord> saved =
+            routesRead.ok() ? routesRead.value() : QList<TransportRouteRecord>();
         if (saved.size() > 1 && learners.size() > 4) {
             transport.allocateTransport(learnerId(2), saved.at(0).id, QStringLiteral("Both Ways"),
                                         QStringLiteral("Membley Gate B"));

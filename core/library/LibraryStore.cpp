@@ -28,12 +28,17 @@ LibraryBookRecord LibraryStore::readBook(const SqlQuery &q) {
 namespace {
 
 // The row holding an ISBN, compared whole and without regard to case, so that a check digit
-// typed as "x" finds the title stored with "X". A row stored exactly as given wins.
-int bookIdForIsbn(const QSqlDatabase &db, const QString &isbn) {
+// typed as "x" finds the title stored with "X". A row stored exactly as given wins; 0 when no
+// row holds it.
+Fetched<int> bookIdForIsbn(const QSqlDatabase &db, const QString &isbn) {
     SqlQuery query(db, QStringLiteral("SELECT id FROM library_books WHERE isbn = :isbn COLLATE NOCASE "
                                       "ORDER BY isbn = :isbn DESC, id ASC LIMIT 1"));
     query.bind(QStringLiteral(":isbn"), isbn);
-    return query.exec() && query.next() ? query.integer("id") : 0;
+    QString error;
+    if (!query.exec(&error)) return Fetched<int>::failed(error);
+    const int id = query.next() ? query.integer("id") : 0;
+    if (query.failed()) return Fetched<int>::failed(query.errorText());
+    return Fetched<int>::rows(id);
 }
 
 QString today() {
@@ -50,7 +55,10 @@ bool LibraryStore::saveLibraryBook(const LibraryBookRecord &book, QString *error
 
     TransactionGuard transaction(m_db);
     if (!transaction.isOpen()) return refuse(error, transaction.openError());
-    const int existing = bookIdForIsbn(m_db, isbn);
+    // A title that could not be looked up is neither added again nor taken for another.
+    const Fetched<int> found = bookIdForIsbn(m_db, isbn);
+    if (!found.ok()) return refuse(error, found.why());
+    const int existing = found.value();
     SqlQuery save(m_db,
                   existing > 0
                       // Copies out on loan are not on the shelf, whatever count the form sent.
@@ -77,7 +85,7 @@ bool LibraryStore::deleteLibraryBook(int id, QString *error) {
                             QStringLiteral("Removed library catalog book #%1").arg(id), error);
 }
 
-QList<LibraryBookRecord> LibraryStore::fetchLibraryBooks(const QString &search) const {
+Fetched<QList<LibraryBookRecord>> LibraryStore::fetchLibraryBooks(const QString &search) const {
     const QString needle = search.trimmed();
     SqlQuery query(m_db, kBookColumns +
                              (needle.isEmpty() ? QString()
@@ -85,24 +93,29 @@ QList<LibraryBookRecord> LibraryStore::fetchLibraryBooks(const QString &search) 
                                                                 "author LIKE :s OR category LIKE :s")) +
                              QLatin1String(" ORDER BY title ASC"));
     if (!needle.isEmpty()) query.bind(QStringLiteral(":s"), QStringLiteral("%%1%").arg(needle));
-    return readRows(query, readBook);
+    return fetchRows(query, readBook);
 }
 
-RecordPage<LibraryBookRecord> LibraryStore::fetchLibraryBookPage(const PageWindow &window) const {
+Fetched<RecordPage<LibraryBookRecord>> LibraryStore::fetchLibraryBookPage(const PageWindow &window) const {
     // Titles that tie keep one order from page to page.
-    return readRecordPage(m_db, QStringLiteral("SELECT COUNT(*) AS total FROM library_books"),
-                          kBookColumns + QLatin1String(" ORDER BY title ASC, id ASC LIMIT ? OFFSET ?"), {},
-                          window, readBook);
+    return fetchRecordPage(m_db, QStringLiteral("SELECT COUNT(*) AS total FROM library_books"),
+                           kBookColumns + QLatin1String(" ORDER BY title ASC, id ASC LIMIT ? OFFSET ?"), {},
+                           window, readBook);
 }
 
-LibraryBookRecord LibraryStore::findLibraryBookByIsbn(const QString &isbn) const {
+Fetched<std::optional<LibraryBookRecord>> LibraryStore::findLibraryBookByIsbn(const QString &isbn) const {
+    using Found = Fetched<std::optional<LibraryBookRecord>>;
     const QString code = withoutFormatCharacters(isbn).trimmed();
-    if (code.isEmpty()) return {};
-    const int id = bookIdForIsbn(m_db, code);
-    if (id < 1) return {};
+    if (code.isEmpty()) return Found::rows(std::nullopt);
+    const Fetched<int> id = bookIdForIsbn(m_db, code);
+    if (!id.ok()) return failedAs<std::optional<LibraryBookRecord>>(id);
+    if (id.value() < 1) return Found::rows(std::nullopt);
     SqlQuery query(m_db, kBookColumns + QLatin1String(" WHERE id = ?"));
-    query.add(id);
-    return query.exec() && query.next() ? readBook(query) : LibraryBookRecord{};
+    query.add(id.value());
+    Fetched<QList<LibraryBookRecord>> rows = fetchRows(query, readBook);
+    if (!rows.ok()) return failedAs<std::optional<LibraryBookRecord>>(rows);
+    if (rows.value().isEmpty()) return Found::rows(std::nullopt);
+    return Found::rows(rows.value().first());
 }
 
 bool LibraryStore::borrowBook(int bookId, int studentId, const QString &dueDate, QString *error) {
@@ -111,8 +124,11 @@ bool LibraryStore::borrowBook(int bookId, int studentId, const QString &dueDate,
     if (!transaction.isOpen()) return refuse(error, transaction.openError());
     SqlQuery stock(m_db, QStringLiteral("SELECT available_copies FROM library_books WHERE id = ?"));
     stock.add(bookId);
-    if (!stock.exec() || !stock.next() || stock.integer("available_copies") <= 0)
-        return refuse(error, QStringLiteral("No available copies remaining for this book."));
+    // A count that could not be read is no empty shelf: the desk is told why.
+    if (!stock.exec(error)) return false;
+    const bool onShelf = stock.next() && stock.integer("available_copies") > 0;
+    if (stock.failed()) return refuse(error, stock.errorText());
+    if (!onShelf) return refuse(error, QStringLiteral("No available copies remaining for this book."));
 
     SqlQuery loan(m_db, QStringLiteral("INSERT INTO book_loans (book_id, student_id, borrow_date, due_date, "
                                        "return_date, status) VALUES (?, ?, ?, ?, '', 'Borrowed')"));
@@ -130,8 +146,11 @@ bool LibraryStore::returnBook(int loanId, QString *error) {
     if (!transaction.isOpen()) return refuse(error, transaction.openError());
     SqlQuery loan(m_db, QStringLiteral("SELECT book_id, status FROM book_loans WHERE id = ?"));
     loan.add(loanId);
-    if (!loan.exec() || !loan.next() || loan.text("status") == QLatin1String("Returned"))
-        return refuse(error, QStringLiteral("Loan record is already returned or invalid."));
+    // A loan that could not be read is no loan already returned: the desk is told why.
+    if (!loan.exec(error)) return false;
+    const bool open = loan.next() && loan.text("status") != QLatin1String("Returned");
+    if (loan.failed()) return refuse(error, loan.errorText());
+    if (!open) return refuse(error, QStringLiteral("Loan record is already returned or invalid."));
     const int bookId = loan.integer("book_id");
     loan.finish();
 
@@ -175,19 +194,19 @@ BookLoanRecord readLoan(const SqlQuery &q) {
 
 } // namespace
 
-QList<BookLoanRecord> LibraryStore::fetchActiveLoans(bool onlyBorrowed) const {
+Fetched<QList<BookLoanRecord>> LibraryStore::fetchActiveLoans(bool onlyBorrowed) const {
     SqlQuery query(m_db, kLoanColumns + kLoanSource +
                              (onlyBorrowed ? QStringLiteral(" WHERE l.status = 'Borrowed'") : QString()) +
                              kNewestLoanFirst);
-    return readRows(query, readLoan);
+    return fetchRows(query, readLoan);
 }
 
-RecordPage<BookLoanRecord> LibraryStore::fetchLoanPage(const PageWindow &window) const {
+Fetched<RecordPage<BookLoanRecord>> LibraryStore::fetchLoanPage(const PageWindow &window) const {
     // The window is cut from the loans alone and only its rows are joined, so neither the count
     // nor a late page reads a title or a learner for every loan before it. Every loan counted
     // is shown: one whose title or learner is gone (only a file kept with its keys off can hold
     // one) shows blanks where they were.
-    return readRecordPage(
+    return fetchRecordPage(
         m_db, QStringLiteral("SELECT COUNT(*) AS total FROM book_loans"),
         kLoanColumns +
             QLatin1String(" FROM (SELECT * FROM book_loans ORDER BY id DESC LIMIT ? OFFSET ?) l "

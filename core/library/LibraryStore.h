@@ -6,6 +6,8 @@
 
 #include <QList>
 
+#include <optional>
+
 namespace quellora {
 
 // The library desk: the catalogue of titles with their copy counts, and the loans of copies
@@ -25,19 +27,19 @@ public:
     bool saveLibraryBook(const LibraryBookRecord &book, QString *error = nullptr);
     bool deleteLibraryBook(int id, QString *error = nullptr);
     // Ordered by title; the search matches title, ISBN, author or category anywhere.
-    QList<LibraryBookRecord> fetchLibraryBooks(const QString &search) const;
+    Fetched<QList<LibraryBookRecord>> fetchLibraryBooks(const QString &search) const;
     // The whole catalogue by title, a window at a time.
-    RecordPage<LibraryBookRecord> fetchLibraryBookPage(const PageWindow &window) const;
-    // The title whose ISBN is the scanned or typed code, whole; id 0 when none is.
-    LibraryBookRecord findLibraryBookByIsbn(const QString &isbn) const;
+    Fetched<RecordPage<LibraryBookRecord>> fetchLibraryBookPage(const PageWindow &window) const;
+    // The title whose ISBN is the scanned or typed code, whole; nullopt when none is.
+    Fetched<std::optional<LibraryBookRecord>> findLibraryBookByIsbn(const QString &isbn) const;
 
     bool borrowBook(int bookId, int studentId, const QString &dueDate, QString *error = nullptr);
     bool returnBook(int loanId, QString *error = nullptr);
     // Newest first; every loan, or only those still out.
-    QList<BookLoanRecord> fetchActiveLoans(bool onlyBorrowed) const;
+    Fetched<QList<BookLoanRecord>> fetchActiveLoans(bool onlyBorrowed) const;
     // Every loan, returned ones too, newest first, a window at a time: what the desk's ledger
     // shows, however many years of lending the school holds.
-    RecordPage<BookLoanRecord> fetchLoanPage(const PageWindow &window) const;
+    Fetched<RecordPage<BookLoanRecord>> fetchLoanPage(const PageWindow &window) const;
 };
 
 } // namespace quellora

@@ -94,26 +94,28 @@ bool ParentNoticeStore::logDeliveredNotice(int afterId, const ParentNoticeRecord
     return transaction.commit(error);
 }
 
-int ParentNoticeStore::lastParentNoticeId() const {
+Fetched<int> ParentNoticeStore::lastParentNoticeId() const {
     SqlQuery query(m_db, QStringLiteral("SELECT COALESCE(MAX(id), 0) AS last_id FROM parent_notices"));
-    return query.exec() && query.next() ? query.integer("last_id") : 0;
+    const Fetched<QList<int>> last = fetchRows(query, [](const SqlQuery &q) { return q.integer("last_id"); });
+    if (!last.ok()) return failedAs<int>(last);
+    return Fetched<int>::rows(last.value().value(0));
 }
 
-QList<ParentNoticeRecord> ParentNoticeStore::fetchParentNoticesAfter(int afterId) const {
+Fetched<QList<ParentNoticeRecord>> ParentNoticeStore::fetchParentNoticesAfter(int afterId) const {
     SqlQuery query(m_db, QStringLiteral("SELECT id, notice_type, channel, recipient_name, recipient_contact, "
                                         "student_admission, title, message_text, status, sent_at "
                                         "FROM parent_notices WHERE id > ? ORDER BY id"));
     query.add(afterId);
-    return readRows(query, readNotice);
+    return fetchRows(query, readNotice);
 }
 
-QList<ParentNoticeRecord> ParentNoticeStore::fetchParentNotices() const {
+Fetched<QList<ParentNoticeRecord>> ParentNoticeStore::fetchParentNotices() const {
     // Walks the primary key backwards: the cost is the page's, not the log's.
     SqlQuery query(m_db, QStringLiteral("SELECT id, notice_type, channel, recipient_name, recipient_contact, "
                                         "student_admission, title, message_text, status, sent_at "
                                         "FROM parent_notices ORDER BY id DESC LIMIT ?"));
     query.add(kNewestNotices);
-    return readRows(query, readNotice);
+    return fetchRows(query, readNotice);
 }
 
 } // namespace quellora

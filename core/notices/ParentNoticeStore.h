@@ -26,11 +26,11 @@ public:
     // notice, so the log keeps one row per message; the notice is added when there is none.
     bool logDeliveredNotice(int afterId, const ParentNoticeRecord &notice, QString *error = nullptr);
     // The id of the last notice logged, 0 when none was.
-    int lastParentNoticeId() const;
+    Fetched<int> lastParentNoticeId() const;
     // The notices logged after the one with afterId, oldest first: what a send just wrote.
-    QList<ParentNoticeRecord> fetchParentNoticesAfter(int afterId) const;
+    Fetched<QList<ParentNoticeRecord>> fetchParentNoticesAfter(int afterId) const;
     // The newest kNewestNotices, the last one logged first.
-    QList<ParentNoticeRecord> fetchParentNotices() const;
+    Fetched<QList<ParentNoticeRecord>> fetchParentNotices() const;
 };
 
 } // namespace quellora

@@ -51,7 +51,7 @@ bool ClubAssetStore::addClubMembership(int studentId, int clubId, const QString 
     return enrol.exec(error);
 }
 
-QList<ClubRecord> ClubAssetStore::fetchClubs(QString *error) const {
+Fetched<QList<ClubRecord>> ClubAssetStore::fetchClubs() const {
     SqlQuery query(m_db, QStringLiteral("SELECT c.id, c.club_name, c.category, c.patron_name, c.meeting_day, "
                                         "COALESCE((SELECT COUNT(*) FROM club_memberships m WHERE m.club_id = "
                                         "c.id), 0) AS members FROM cocurricular_clubs c ORDER BY c.club_name "
@@ -66,11 +66,10 @@ QList<ClubRecord> ClubAssetStore::fetchClubs(QString *error) const {
         r.members = q.integer("members");
         return r;
     };
-    return readRows(query, read, error);
+    return fetchRows(query, read);
 }
 
-QList<ClubMembershipRecord> ClubAssetStore::fetchClubMemberships(int clubId, int studentId,
-                                                                 QString *error) const {
+Fetched<QList<ClubMembershipRecord>> ClubAssetStore::fetchClubMemberships(int clubId, int studentId) const {
     QString sql =
         QStringLiteral("SELECT m.id, m.club_id, c.club_name, s.id AS student_id, s.admission_no, "
                        "s.full_name, s.grade_level, m.role_in_club, m.achievement, m.term, "
@@ -94,7 +93,7 @@ QList<ClubMembershipRecord> ClubAssetStore::fetchClubMemberships(int clubId, int
         r.academic_year = q.text("academic_year");
         return r;
     };
-    return readRows(query, read, error);
+    return fetchRows(query, read);
 }
 
 bool ClubAssetStore::saveSchoolAsset(const SchoolAssetRecord &record, QString *error) {
@@ -166,20 +165,20 @@ bool narrowsCategory(const QString &category) {
 
 } // namespace
 
-QList<SchoolAssetRecord> ClubAssetStore::fetchAssets(const QString &category, QString *error) const {
+Fetched<QList<SchoolAssetRecord>> ClubAssetStore::fetchAssets(const QString &category) const {
     const bool narrowed = narrowsCategory(category);
     SqlQuery query(m_db, kAssetColumns +
                              (narrowed ? QLatin1String(" WHERE category = :cat") : QLatin1String("")) +
                              QLatin1String(" ORDER BY asset_tag ASC"));
     if (narrowed) query.bind(QStringLiteral(":cat"), category);
-    return readRows(query, readAsset, error);
+    return fetchRows(query, readAsset);
 }
 
-SchoolAssetPage ClubAssetStore::fetchAssetPage(const QString &category, PageWindow window) const {
+Fetched<SchoolAssetPage> ClubAssetStore::fetchAssetPage(const QString &category, PageWindow window) const {
     const bool narrowed = narrowsCategory(category);
     const QString where = narrowed ? QStringLiteral(" WHERE category = ?") : QString();
     // Each value rounded to cents before it is added, as the register's amounts are.
-    return readPageWithTotals<SchoolAssetPage>(
+    return fetchPageWithTotals<SchoolAssetPage>(
         m_db,
         QStringLiteral("SELECT COUNT(*) AS total, ") + centsTotalSql(QStringLiteral("purchase_value")) +
             QLatin1String(" AS valuation_cents FROM school_assets") + where,

@@ -19,18 +19,17 @@ public:
     bool addClubMembership(int studentId, int clubId, const QString &role, const QString &achievement,
                            QString *error = nullptr);
     // By club name, each with its memberships of every term.
-    QList<ClubRecord> fetchClubs(QString *error = nullptr) const;
+    Fetched<QList<ClubRecord>> fetchClubs() const;
     // Newest first, at most 300; an id of 0 or less does not narrow.
-    QList<ClubMembershipRecord> fetchClubMemberships(int clubId, int studentId,
-                                                     QString *error = nullptr) const;
+    Fetched<QList<ClubMembershipRecord>> fetchClubMemberships(int clubId, int studentId) const;
 
     // An empty tag is made from the clock: "BOM-" and the seconds since 1970 modulo 1,000,000.
     bool saveSchoolAsset(const SchoolAssetRecord &record, QString *error = nullptr);
     bool deleteSchoolAsset(int id, QString *error = nullptr);
     // By tag; an empty category or "All Categories" lists every asset.
-    QList<SchoolAssetRecord> fetchAssets(const QString &category, QString *error = nullptr) const;
+    Fetched<QList<SchoolAssetRecord>> fetchAssets(const QString &category) const;
     // One page of the same, with how many assets and what value the whole list holds.
-    SchoolAssetPage fetchAssetPage(const QString &category, PageWindow window) const;
+    Fetched<SchoolAssetPage> fetchAssetPage(const QString &category, PageWindow window) const;
 };
 
 // The tag made for an asset saved without one at that instant.

@@ -49,8 +49,10 @@ bool DormitoryStore::awardHousePoints(int dormitoryId, int points, QString *erro
     SqlQuery house(m_db, QStringLiteral("SELECT house_points FROM dormitories WHERE id = ?"));
     house.add(dormitoryId);
     if (!house.exec(error)) return false;
+    const bool exists = house.next();
+    if (house.failed()) return refuse(error, house.errorText());
     // No such house changes nothing and is no failure.
-    if (!house.next()) return true;
+    if (!exists) return true;
     if (found) *found = true;
     return refuse(error, QStringLiteral("House points must stay between %1 and %2; the house holds %3.")
                              .arg(QString::number(std::numeric_limits<int>::min()),
@@ -76,7 +78,7 @@ bool DormitoryStore::allocateDormitory(int studentId, int dormitoryId, const QSt
     return allocate.exec(error);
 }
 
-QList<DormitoryRecord> DormitoryStore::fetchDormitories(QString *error) const {
+Fetched<QList<DormitoryRecord>> DormitoryStore::fetchDormitories() const {
     SqlQuery query(m_db,
                    QStringLiteral("SELECT d.id, d.house_name, d.gender, d.bed_capacity, d.matron_patron, "
                                   "d.house_points, d.notes, (SELECT COUNT(*) FROM dorm_allocations da "
@@ -94,10 +96,10 @@ QList<DormitoryRecord> DormitoryStore::fetchDormitories(QString *error) const {
         r.notes = q.text("notes");
         return r;
     };
-    return readRows(query, read, error);
+    return fetchRows(query, read);
 }
 
-QList<DormAllocationRecord> DormitoryStore::fetchDormAllocations(QString *error) const {
+Fetched<QList<DormAllocationRecord>> DormitoryStore::fetchDormAllocations() const {
     SqlQuery query(m_db,
                    QStringLiteral("SELECT da.id, s.id AS student_id, s.admission_no, s.full_name, "
                                   "s.grade_level, d.id AS dormitory_id, d.house_name, da.cubicle, "
@@ -115,7 +117,7 @@ QList<DormAllocationRecord> DormitoryStore::fetchDormAllocations(QString *error)
         r.assigned_at = q.text("assigned_at");
         return r;
     };
-    return readRows(query, read, error);
+    return fetchRows(query, read);
 }
 
 } // namespace quellora

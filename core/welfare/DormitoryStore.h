@@ -23,9 +23,9 @@ public:
     bool allocateDormitory(int studentId, int dormitoryId, const QString &cubicle, const QString &bedNo,
                            QString *error = nullptr);
     // By house name, each with its allocation count.
-    QList<DormitoryRecord> fetchDormitories(QString *error = nullptr) const;
+    Fetched<QList<DormitoryRecord>> fetchDormitories() const;
     // By house name, cubicle, then learner name; learners of every status.
-    QList<DormAllocationRecord> fetchDormAllocations(QString *error = nullptr) const;
+    Fetched<QList<DormAllocationRecord>> fetchDormAllocations() const;
 };
 
 } // namespace quellora

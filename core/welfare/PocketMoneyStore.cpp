@@ -87,7 +87,7 @@ bool PocketMoneyStore::recordPocketMoney(const PocketMoneyTxRecord &record, QStr
     return true;
 }
 
-QList<PocketMoneyBalanceRecord> PocketMoneyStore::fetchPocketMoneyBalances(QString *error) const {
+Fetched<QList<PocketMoneyBalanceRecord>> PocketMoneyStore::fetchPocketMoneyBalances() const {
     SqlQuery query(
         m_db, QStringLiteral(
                   "SELECT s.id AS student_id, s.admission_no, s.full_name, s.grade_level, s.boarding_status, "
@@ -105,10 +105,10 @@ QList<PocketMoneyBalanceRecord> PocketMoneyStore::fetchPocketMoneyBalances(QStri
         r.balance = r.deposits - r.withdrawals;
         return r;
     };
-    return readRows(query, read, error);
+    return fetchRows(query, read);
 }
 
-QList<PocketMoneyTxRecord> PocketMoneyStore::fetchPocketMoneyLedger(int studentId, QString *error) const {
+Fetched<QList<PocketMoneyTxRecord>> PocketMoneyStore::fetchPocketMoneyLedger(int studentId) const {
     SqlQuery query(m_db,
                    QStringLiteral("SELECT pm.id, pm.receipt_no, s.id AS student_id, s.admission_no, "
                                   "s.full_name, s.grade_level, pm.tx_type, pm.amount, pm.payment_mode, "
@@ -132,7 +132,7 @@ QList<PocketMoneyTxRecord> PocketMoneyStore::fetchPocketMoneyLedger(int studentI
         r.recorded_by = q.text("recorded_by");
         return r;
     };
-    return readRows(query, read, error);
+    return fetchRows(query, read);
 }
 
 } // namespace quellora

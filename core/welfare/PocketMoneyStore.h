@@ -20,9 +20,9 @@ public:
     bool recordPocketMoney(const PocketMoneyTxRecord &record, QString *receiptNo = nullptr,
                            QString *error = nullptr);
     // By learner name: every active learner with wallet activity, and every active boarder.
-    QList<PocketMoneyBalanceRecord> fetchPocketMoneyBalances(QString *error = nullptr) const;
+    Fetched<QList<PocketMoneyBalanceRecord>> fetchPocketMoneyBalances() const;
     // Newest first, at most 300; a learner id of 0 or less lists the whole school.
-    QList<PocketMoneyTxRecord> fetchPocketMoneyLedger(int studentId, QString *error = nullptr) const;
+    Fetched<QList<PocketMoneyTxRecord>> fetchPocketMoneyLedger(int studentId) const;
 };
 
 } // namespace quellora

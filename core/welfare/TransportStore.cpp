@@ -75,7 +75,14 @@ int TransportStore::billTransportRoute(int routeId, const QString &term, const Q
         SqlQuery route(m_db,
                        QStringLiteral("SELECT route_name, term_fee FROM transport_routes WHERE id = ?"));
         route.add(routeId);
-        if (!route.exec() || !route.next()) {
+        // A route that could not be read is no route that is not there.
+        if (!route.exec(error)) return 0;
+        const bool found = route.next();
+        if (route.failed()) {
+            refuse(error, route.errorText());
+            return 0;
+        }
+        if (!found) {
             refuse(error, QStringLiteral("Transport route not found."));
             return 0;
         }
@@ -136,7 +143,7 @@ int TransportStore::billTransportRoute(int routeId, const QString &term, const Q
     return transaction.commit(error) ? billed : 0;
 }
 
-QList<TransportRouteRecord> TransportStore::fetchTransportRoutes(QString *error) const {
+Fetched<QList<TransportRouteRecord>> TransportStore::fetchTransportRoutes() const {
     SqlQuery query(m_db,
                    QStringLiteral("SELECT tr.id, tr.route_name, tr.vehicle_reg, tr.driver_name, "
                                   "tr.driver_phone, tr.pickup_zones, tr.term_fee, tr.insurance_expiry, "
@@ -158,10 +165,10 @@ QList<TransportRouteRecord> TransportStore::fetchTransportRoutes(QString *error)
         r.riders = q.integer("riders");
         return r;
     };
-    return readRows(query, read, error);
+    return fetchRows(query, read);
 }
 
-QList<TransportAllocationRecord> TransportStore::fetchTransportAllocations(QString *error) const {
+Fetched<QList<TransportAllocationRecord>> TransportStore::fetchTransportAllocations() const {
     SqlQuery query(m_db,
                    QStringLiteral("SELECT ta.id, s.id AS student_id, s.admission_no, s.full_name, "
                                   "s.grade_level, tr.id AS route_id, tr.route_name, ta.trip_mode, "
@@ -179,7 +186,7 @@ QList<TransportAllocationRecord> TransportStore::fetchTransportAllocations(QStri
         r.active = q.flag("active");
         return r;
     };
-    return readRows(query, read, error);
+    return fetchRows(query, read);
 }
 
 } // namespace quellora

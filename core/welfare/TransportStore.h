@@ -26,9 +26,9 @@ public:
     int billTransportRoute(int routeId, const QString &term, const QString &academicYear,
                            QString *error = nullptr);
     // By route name, each with its count of active riders.
-    QList<TransportRouteRecord> fetchTransportRoutes(QString *error = nullptr) const;
+    Fetched<QList<TransportRouteRecord>> fetchTransportRoutes() const;
     // By route name, then learner name; inactive riders too.
-    QList<TransportAllocationRecord> fetchTransportAllocations(QString *error = nullptr) const;
+    Fetched<QList<TransportAllocationRecord>> fetchTransportAllocations() const;
 };
 
 } // namespace quellora

@@ -31,14 +31,14 @@ template <typename Record> struct LearnerLog {
     QString from() const {
         return QStringLiteral(" FROM %1 %2 JOIN students s ON s.id = %2.student_id").arg(table, alias);
     }
-    QList<Record> readAll(SqlQuery &query, QString *error = nullptr) const {
+    Fetched<QList<Record>> readAll(SqlQuery &query) const {
         const auto readRow = [this](const SqlQuery &q) {
             Record r = read(q);
             r.id = q.integer("id");
             welfare::readLearnerColumns(q, r);
             return r;
         };
-        return readRows(query, readRow, error);
+        return fetchRows(query, readRow);
     }
 };
 
@@ -55,39 +55,43 @@ struct Clause {
 
 // The newest 200 of a log, of one learner or (id 0 or less) of every learner.
 template <typename Record>
-QList<Record> newestForLearner(const QSqlDatabase &db, const LearnerLog<Record> &log, int studentId,
-                               QString *error) {
-    if (!isSchemaTable(log.table)) return {};
+Fetched<QList<Record>> newestForLearner(const QSqlDatabase &db, const LearnerLog<Record> &log,
+                                        int studentId) {
+    if (!isSchemaTable(log.table)) return Fetched<QList<Record>>::failed(QString());
     QString sql = log.select();
     if (studentId > 0) sql += QStringLiteral(" WHERE %1.student_id = :sid").arg(log.alias);
     sql += QStringLiteral(" ORDER BY %1.id DESC LIMIT 200").arg(log.alias);
     SqlQuery query(db, sql);
     if (studentId > 0) query.bind(QStringLiteral(":sid"), studentId);
-    return log.readAll(query, error);
+    return log.readAll(query);
 }
 
 // One page of a log, newest first, of the rows that pass where; the total and the sums
 // (", <expression> AS <name>" each) are read over all of them by readSums.
 template <typename Page, typename Record, typename ReadSums>
-Page logPage(const QSqlDatabase &db, const LearnerLog<Record> &log, const Clause &where, const Clause &sums,
-             PageWindow window, ReadSums readSums) {
+Fetched<Page> logPage(const QSqlDatabase &db, const LearnerLog<Record> &log, const Clause &where,
+                      const Clause &sums, PageWindow window, ReadSums readSums) {
     Page page;
-    if (!isSchemaTable(log.table)) return page;
+    if (!isSchemaTable(log.table)) return Fetched<Page>::failed(QString());
     SqlQuery totals(db, QStringLiteral("SELECT COUNT(*) AS total") + sums.sql + log.from() + where.sql);
     where.bindTo(totals);
     sums.bindTo(totals);
-    if (!totals.exec() || !totals.next()) return page;
+    QString error;
+    if (!totals.exec(&error)) return Fetched<Page>::failed(error);
+    if (!totals.next()) return Fetched<Page>::failed(totals.errorText());
     page.total = totals.integer("total");
     readSums(totals, page);
-    if (page.total == 0 || window.limit <= 0 || window.offset >= page.total) return page;
+    if (page.total == 0 || window.limit <= 0 || window.offset >= page.total) return Fetched<Page>::rows(page);
 
     SqlQuery rows(db, log.select() + where.sql +
                           QStringLiteral(" ORDER BY %1.id DESC LIMIT :limit OFFSET :offset").arg(log.alias));
     where.bindTo(rows);
     rows.bind(QStringLiteral(":limit"), window.limit)
         .bind(QStringLiteral(":offset"), std::max(0, window.offset));
-    page.rows = log.readAll(rows);
-    return page;
+    Fetched<QList<Record>> read = log.readAll(rows);
+    if (!read.ok()) return failedAs<Page>(read);
+    page.rows = std::move(read).value();
+    return Fetched<Page>::rows(std::move(page));
 }
 
 SickbayVisitRecord readVisit(const SqlQuery &q) {
@@ -243,21 +247,21 @@ bool WelfareRegisterStore::recordCertificateCollection(const CertificateCollecti
         error);
 }
 
-QList<SickbayVisitRecord> WelfareRegisterStore::fetchSickbayVisits(int studentId, QString *error) const {
-    return newestForLearner(m_db, visitLog(), studentId, error);
+Fetched<QList<SickbayVisitRecord>> WelfareRegisterStore::fetchSickbayVisits(int studentId) const {
+    return newestForLearner(m_db, visitLog(), studentId);
 }
 
-QList<DisciplineCaseRecord> WelfareRegisterStore::fetchDisciplineRecords(int studentId,
-                                                                         QString *error) const {
-    return newestForLearner(m_db, caseLog(), studentId, error);
+Fetched<QList<DisciplineCaseRecord>> WelfareRegisterStore::fetchDisciplineRecords(int studentId) const {
+    return newestForLearner(m_db, caseLog(), studentId);
 }
 
-QList<CertificateCollectionRecord> WelfareRegisterStore::fetchCertificateCollections(int studentId,
-                                                                                     QString *error) const {
-    return newestForLearner(m_db, handoverLog(), studentId, error);
+Fetched<QList<CertificateCollectionRecord>>
+WelfareRegisterStore::fetchCertificateCollections(int studentId) const {
+    return newestForLearner(m_db, handoverLog(), studentId);
 }
 
-SickbayVisitPage WelfareRegisterStore::fetchSickbayVisitPage(const QString &search, PageWindow window) const {
+Fetched<SickbayVisitPage> WelfareRegisterStore::fetchSickbayVisitPage(const QString &search,
+                                                                      PageWindow window) const {
     Clause where;
     const QString needle = search.trimmed();
     // The learner's fields are searched once per learner, not once per visit.
@@ -279,8 +283,8 @@ SickbayVisitPage WelfareRegisterStore::fetchSickbayVisitPage(const QString &sear
                                      });
 }
 
-DisciplineCasePage WelfareRegisterStore::fetchDisciplineCasePage(const QString &status,
-                                                                 PageWindow window) const {
+Fetched<DisciplineCasePage> WelfareRegisterStore::fetchDisciplineCasePage(const QString &status,
+                                                                          PageWindow window) const {
     Clause where;
     if (!status.isEmpty())
         where = {QStringLiteral(" WHERE dc.status = :status"), {{QStringLiteral(":status"), status}}};

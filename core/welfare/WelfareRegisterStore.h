@@ -26,18 +26,17 @@ public:
     bool recordCertificateCollection(const CertificateCollectionRecord &record, QString *error = nullptr);
 
     // Newest first, at most 200; a learner id of 0 or less lists every learner's.
-    QList<SickbayVisitRecord> fetchSickbayVisits(int studentId, QString *error = nullptr) const;
-    QList<DisciplineCaseRecord> fetchDisciplineRecords(int studentId, QString *error = nullptr) const;
-    QList<CertificateCollectionRecord> fetchCertificateCollections(int studentId,
-                                                                   QString *error = nullptr) const;
+    Fetched<QList<SickbayVisitRecord>> fetchSickbayVisits(int studentId) const;
+    Fetched<QList<DisciplineCaseRecord>> fetchDisciplineRecords(int studentId) const;
+    Fetched<QList<CertificateCollectionRecord>> fetchCertificateCollections(int studentId) const;
 
     // The whole sickbay log a page at a time, newest first: the visits whose learner's name or
     // admission number, symptoms, diagnosis or treatment contain the search without regard to
     // case (every visit when it is blank), with the summary's counts over all of them.
-    SickbayVisitPage fetchSickbayVisitPage(const QString &search, PageWindow window) const;
+    Fetched<SickbayVisitPage> fetchSickbayVisitPage(const QString &search, PageWindow window) const;
     // The whole discipline register a page at a time, newest first: the cases whose status is
     // exactly the one given (every case when it is empty).
-    DisciplineCasePage fetchDisciplineCasePage(const QString &status, PageWindow window) const;
+    Fetched<DisciplineCasePage> fetchDisciplineCasePage(const QString &status, PageWindow window) const;
 };
 
 } // namespace quellora

@@ -3,6 +3,7 @@
 
 #include "core/academics/AcademicRecords.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/FetchedValue.h"
 #include "core/security/AccessPolicy.h"
 #include "core/welfare/WelfareRecords.h"
 #include "services/portal/LanBodyFields.h"
@@ -89,7 +90,7 @@ void readTierTwo(LanExchange &exchange) {
                                     {QStringLiteral("rubric_level"), p.rubric_level},
                                     {QStringLiteral("facilitator_remarks"), p.facilitator_remarks}});
     QJsonArray clubs;
-    for (const ClubRecord &c : db->fetchClubs(&readError))
+    for (const ClubRecord &c : valueOrNone(db->fetchClubs(), &readError))
         clubs.append(QJsonObject{{QStringLiteral("id"), c.id},
                                  {QStringLiteral("club_name"), c.club_name},
                                  {QStringLiteral("category"), c.category},
@@ -97,7 +98,7 @@ void readTierTwo(LanExchange &exchange) {
                                  {QStringLiteral("meeting_day"), c.meeting_day},
                                  {QStringLiteral("member_count"), c.members}});
     QJsonArray memberships;
-    for (const ClubMembershipRecord &m : db->fetchClubMemberships(0, 0, &readError)) {
+    for (const ClubMembershipRecord &m : valueOrNone(db->fetchClubMemberships(0, 0), &readError)) {
         if (!reached(m.student_id)) continue;
         memberships.append(QJsonObject{{QStringLiteral("id"), m.id},
                                        {QStringLiteral("club_id"), m.club_id},
@@ -111,7 +112,7 @@ void readTierTwo(LanExchange &exchange) {
     // Totals are added in cents: summed as doubles, many small amounts drift off the cent.
     Money assetValue;
     QJsonArray assets;
-    for (const SchoolAssetRecord &a : db->fetchAssets(QString(), &readError)) {
+    for (const SchoolAssetRecord &a : valueOrNone(db->fetchAssets(QString()), &readError)) {
         assetValue += a.purchase_value;
         assets.append(QJsonObject{{QStringLiteral("id"), a.id},
                                   {QStringLiteral("asset_tag"), a.asset_tag},
@@ -125,7 +126,7 @@ void readTierTwo(LanExchange &exchange) {
     }
     Money walletsHeld;
     QJsonArray balances;
-    for (const PocketMoneyBalanceRecord &w : db->fetchPocketMoneyBalances(&readError)) {
+    for (const PocketMoneyBalanceRecord &w : valueOrNone(db->fetchPocketMoneyBalances(), &readError)) {
         if (!reached(w.student_id)) continue;
         walletsHeld += w.balance;
         balances.append(QJsonObject{{QStringLiteral("student_id"), w.student_id},
@@ -137,7 +138,7 @@ void readTierTwo(LanExchange &exchange) {
                                     {QStringLiteral("balance"), w.balance.toDouble()}});
     }
     QJsonArray ledger;
-    for (const PocketMoneyTxRecord &t : db->fetchPocketMoneyLedger(0, &readError)) {
+    for (const PocketMoneyTxRecord &t : valueOrNone(db->fetchPocketMoneyLedger(0), &readError)) {
         if (!reached(t.student_id)) continue;
         ledger.append(QJsonObject{{QStringLiteral("id"), t.id},
                                   {QStringLiteral("receipt_no"), t.receipt_no},
@@ -215,7 +216,14 @@ void enrollInClub(LanExchange &exchange) {
                                    QStringLiteral("A club named %1 already exists.").arg(newClubName)));
             return;
         }
-        for (const ClubRecord &saved : db->fetchClubs()) {
+        // The club is stored; a list that cannot be read to find it is the school's failure,
+        // never "Provide club or club name." for a club the phone did name.
+        const Fetched<QList<ClubRecord>> stored = db->fetchClubs();
+        if (!stored.ok()) {
+            replyUnreadRecords(exchange);
+            return;
+        }
+        for (const ClubRecord &saved : stored.value()) {
             if (saved.club_name.compare(newClubName, Qt::CaseInsensitive) != 0) continue;
             clubId = saved.id;
             break;

@@ -36,6 +36,21 @@ QJsonArray jsonArray(const QList<Record> &records, Convert convert) {
     return array;
 }
 
+// The registers of a reply, each read once; unread is set by the first that could not be read,
+// whose array is then empty and never sent.
+struct RegisterReads {
+    bool unread = false;
+
+    template <typename Record, typename Convert>
+    QJsonArray operator()(const Fetched<QList<Record>> &read, Convert convert) {
+        if (!read.ok()) {
+            unread = true;
+            return {};
+        }
+        return jsonArray(read.value(), convert);
+    }
+};
+
 QJsonObject dormitoryObject(const DormitoryRecord &d) {
     return QJsonObject{{QStringLiteral("id"), d.id},
                        {QStringLiteral("house_name"), d.house_name},
@@ -125,20 +140,18 @@ QJsonObject certificateObject(const CertificateCollectionRecord &c) {
 void readWelfare(LanExchange &exchange) {
     DatabaseManager *db = DatabaseManager::instance();
     // A register that could not be read is no empty house or route.
-    QString readError;
+    RegisterReads read;
     // The three registers of every learner: learner id 0.
     QJsonObject reply{
         {QStringLiteral("ok"), true},
-        {QStringLiteral("dormitories"), jsonArray(db->fetchDormitories(&readError), dormitoryObject)},
-        {QStringLiteral("dorm_allocations"), jsonArray(db->fetchDormAllocations(&readError), bedObject)},
-        {QStringLiteral("routes"), jsonArray(db->fetchTransportRoutes(&readError), routeObject)},
-        {QStringLiteral("route_allocations"),
-         jsonArray(db->fetchTransportAllocations(&readError), riderObject)},
-        {QStringLiteral("sickbay"), jsonArray(db->fetchSickbayVisits(0, &readError), visitObject)},
-        {QStringLiteral("discipline"), jsonArray(db->fetchDisciplineRecords(0, &readError), caseObject)},
-        {QStringLiteral("certificates"),
-         jsonArray(db->fetchCertificateCollections(0, &readError), certificateObject)}};
-    if (!readError.isEmpty()) {
+        {QStringLiteral("dormitories"), read(db->fetchDormitories(), dormitoryObject)},
+        {QStringLiteral("dorm_allocations"), read(db->fetchDormAllocations(), bedObject)},
+        {QStringLiteral("routes"), read(db->fetchTransportRoutes(), routeObject)},
+        {QStringLiteral("route_allocations"), read(db->fetchTransportAllocations(), riderObject)},
+        {QStringLiteral("sickbay"), read(db->fetchSickbayVisits(0), visitObject)},
+        {QStringLiteral("discipline"), read(db->fetchDisciplineRecords(0), caseObject)},
+        {QStringLiteral("certificates"), read(db->fetchCertificateCollections(0), certificateObject)}};
+    if (read.unread) {
         replyUnreadRecords(exchange);
         return;
     }

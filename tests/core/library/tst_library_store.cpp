@@ -3,6 +3,7 @@
 #include "core/library/LibraryRecords.h"
 #include "core/library/LibraryStore.h"
 #include "core/util/Clock.h"
+#include "support/CatalogueBook.h"
 #include "support/OtherConnection.h"
 #include "support/TestDatabase.h"
 
@@ -36,7 +37,7 @@ LibraryBookRecord book(const QString &isbn, const QString &title, int copies,
 int addBook(const QString &isbn, const QString &title, int copies, const QString &category = u"General"_s) {
     DatabaseManager *dbm = DatabaseManager::instance();
     if (!dbm->saveLibraryBook(book(isbn, title, copies, category))) return 0;
-    return dbm->findLibraryBookByIsbn(isbn).id;
+    return catalogueBookId(isbn);
 }
 
 int column(const QString &sql) {
@@ -190,6 +191,14 @@ private slots:
                    return dbm->returnBook(loan, error);
                })
             << u"lock"_s << locked;
+        // A count or a loan that could not be read is said as such: no empty shelf, no loan
+        // already returned.
+        QTest::newRow("lend, the shelf unread") << lend << u"unread library_books"_s << u"no such table"_s;
+        QTest::newRow("return, the loan unread")
+            << LibraryWrite([](DatabaseManager *dbm, int, int loan, int, QString *error) {
+                   return dbm->returnBook(loan, error);
+               })
+            << u"unread book_loans"_s << u"no such table"_s;
     }
     void refusedChangeLeavesNothing() {
         QFETCH(LibraryWrite, write);
@@ -209,9 +218,13 @@ private slots:
         QVERIFY(other.ok());
         if (cause == u"deferred"_s) QVERIFY(exec(scratch.db(), u"PRAGMA defer_foreign_keys = ON"_s));
         if (cause == u"lock"_s) QVERIFY(other.exec(u"BEGIN IMMEDIATE"_s));
+        const QString unread = cause.startsWith(u"unread "_s) ? cause.mid(7) : QString();
+        if (!unread.isEmpty()) QVERIFY(exec(scratch.db(), u"ALTER TABLE %1 RENAME TO away"_s.arg(unread)));
         if (error != kNoCopies) QTest::ignoreMessage(QtWarningMsg, QRegularExpression(error));
         QString reason;
-        QVERIFY(!write(dbm, id, loan, learner, &reason));
+        const bool wrote = write(dbm, id, loan, learner, &reason);
+        if (!unread.isEmpty()) QVERIFY(exec(scratch.db(), u"ALTER TABLE away RENAME TO %1"_s.arg(unread)));
+        QVERIFY(!wrote);
         QVERIFY2(reason.contains(error), qPrintable(reason));
         QVERIFY(!TransactionGuard::inTransaction(scratch.db()));
         if (cause != u"lock"_s) {
@@ -250,7 +263,7 @@ private slots:
         QVERIFY(dbm->saveLibraryBook(book(second, u"Second Title"_s, 3, u"Science"_s)));
         QStringList isbns;
         QStringList titles;
-        for (const LibraryBookRecord &r : dbm->fetchLibraryBooks(QString())) {
+        for (const LibraryBookRecord &r : dbm->fetchLibraryBooks(QString()).value()) {
             isbns << r.isbn;
             titles << r.title;
         }
@@ -258,7 +271,7 @@ private slots:
         QCOMPARE(isbns, stored);
         if (stored.size() == 1) {
             QCOMPARE(titles, QStringList{u"Second Title"_s});
-            QCOMPARE(dbm->fetchLibraryBooks(QString()).first().total_copies, 3);
+            QCOMPARE(dbm->fetchLibraryBooks(QString()).value().first().total_copies, 3);
         }
     }
 
@@ -301,9 +314,11 @@ private slots:
         QVERIFY(scratch.ok());
         QVERIFY(addBook(u"978-3-16-148410-0"_s, u"Physics Form 1"_s, 5) > 0);
         QVERIFY(addBook(u"0-19-852663-X"_s, u"Oxford Atlas"_s, 2) > 0);
-        const LibraryBookRecord found = DatabaseManager::instance()->findLibraryBookByIsbn(scanned);
-        QCOMPARE(found.title, title);
-        QCOMPARE(found.id > 0, !title.isEmpty());
+        const Fetched<std::optional<LibraryBookRecord>> found =
+            DatabaseManager::instance()->findLibraryBookByIsbn(scanned);
+        QVERIFY2(found.ok(), qPrintable(found.why()));
+        QCOMPARE(found.value().has_value(), !title.isEmpty());
+        QCOMPARE(found.value().value_or(LibraryBookRecord()).title, title);
     }
 
     void catalogueSearch_data() {
@@ -330,7 +345,7 @@ private slots:
         QVERIFY(dbm->saveLibraryBook(book(u"333"_s, u"Atlas"_s, 1, u"Geography Science"_s)));
         QVERIFY(exec(scratch.db(), u"UPDATE library_books SET isbn = '978-77' WHERE isbn = '111'"_s));
         QStringList found;
-        for (const LibraryBookRecord &r : dbm->fetchLibraryBooks(search))
+        for (const LibraryBookRecord &r : dbm->fetchLibraryBooks(search).value())
             found << r.title;
         QCOMPARE(found, titles);
     }
@@ -362,7 +377,7 @@ private slots:
         QVERIFY(dbm->returnBook(newestLoan()));
         QVERIFY(dbm->borrowBook(atlas, brian, u"2026-03-16"_s));
         QStringList found;
-        for (const BookLoanRecord &r : dbm->fetchActiveLoans(onlyBorrowed)) {
+        for (const BookLoanRecord &r : dbm->fetchActiveLoans(onlyBorrowed).value()) {
             QCOMPARE(r.borrow_date, kToday);
             QCOMPARE(r.book_id, r.title == u"Atlas"_s ? atlas : poems);
             QCOMPARE(r.student_id, r.admission_no == u"ADM-001"_s ? amina : brian);
@@ -420,7 +435,7 @@ private slots:
             QVERIFY(exec(scratch.db(), u"DELETE FROM library_books WHERE title = 'Atlas'"_s));
             QVERIFY(exec(scratch.db(), u"PRAGMA foreign_keys = ON"_s));
         }
-        const RecordPage<BookLoanRecord> page = dbm->fetchLoanPage({offset, limit});
+        const RecordPage<BookLoanRecord> page = dbm->fetchLoanPage({offset, limit}).value();
         QStringList found;
         for (const BookLoanRecord &r : page.rows)
             found << QStringList{QString::number(r.id), r.title, r.student_name, r.admission_no, r.status}
@@ -441,14 +456,14 @@ private slots:
         QStringList seen;
         for (int offset = 0; offset < 6; offset += 2) {
             const RecordPage<LibraryBookRecord> page =
-                DatabaseManager::instance()->fetchLibraryBookPage({offset, 2});
+                DatabaseManager::instance()->fetchLibraryBookPage({offset, 2}).value();
             QCOMPARE(page.total, 5);
             for (const LibraryBookRecord &r : page.rows)
                 seen << r.title + u'#' + r.isbn;
         }
         QCOMPARE(seen,
                  (QStringList{u"Atlas#2"_s, u"Atlas#4"_s, u"Atlas#5"_s, u"Biology#3"_s, u"Physics#1"_s}));
-        QCOMPARE(DatabaseManager::instance()->fetchLibraryBookPage({0, 100}).rows.size(), 5);
+        QCOMPARE(DatabaseManager::instance()->fetchLibraryBookPage({0, 100}).value().rows.size(), 5);
     }
 
     // Deleting a title takes its loans with it and is the one library change on the trail,

@@ -79,7 +79,7 @@ private slots:
         QString error;
         QVERIFY2(dbm->logParentNotice(notice, &error), qPrintable(error));
 
-        const QList<ParentNoticeRecord> log = dbm->fetchParentNotices();
+        const QList<ParentNoticeRecord> log = dbm->fetchParentNotices().value();
         QCOMPARE(log.size(), 1);
         const ParentNoticeRecord &stored = log.first();
         QVERIFY(stored.id > 0);
@@ -136,7 +136,7 @@ private slots:
         // Sent times out of order do not move a notice: the newest is the last one logged.
         QVERIFY(exec(scratch.db(), u"UPDATE parent_notices SET sent_at = '2020-01-01 00:00:00' "
                                    "WHERE id = (SELECT MAX(id) FROM parent_notices)"_s));
-        const QList<ParentNoticeRecord> log = dbm->fetchParentNotices();
+        const QList<ParentNoticeRecord> log = dbm->fetchParentNotices().value();
         QCOMPARE(log.size(), listed);
         if (listed == 0) return;
         QCOMPARE(log.first().title, newest);
@@ -181,7 +181,7 @@ private slots:
             return row;
         };
         QVERIFY(dbm->logParentNotice(gatewayRow(u"SENT"_s)));
-        const int mark = dbm->lastParentNoticeId();
+        const int mark = dbm->lastParentNoticeId().value();
         for (const QString &status : gatewayStatuses)
             QVERIFY(dbm->logParentNotice(gatewayRow(status)));
         QString error;
@@ -191,6 +191,25 @@ private slots:
                                          "'FEE_REMINDER' THEN '|' || sent_at ELSE '' END "
                                          "FROM parent_notices ORDER BY id"_s),
                  stored);
+    }
+
+    // A log that cannot be read is a failure of every reader, never an empty log or a last id of
+    // 0 (which would hand a sender every row ever logged as its own).
+    void unreadLogIsAFailure() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->logParentNotice(feeReminder()));
+        QVERIFY(exec(scratch.db(), u"ALTER TABLE parent_notices RENAME TO away"_s));
+        const Fetched<int> last = dbm->lastParentNoticeId();
+        const Fetched<QList<ParentNoticeRecord>> after = dbm->fetchParentNoticesAfter(0);
+        const Fetched<QList<ParentNoticeRecord>> newest = dbm->fetchParentNotices();
+        QVERIFY(exec(scratch.db(), u"ALTER TABLE away RENAME TO parent_notices"_s));
+        QVERIFY(!last.ok());
+        QVERIFY(!after.ok());
+        QVERIFY(!newest.ok());
+        QVERIFY2(last.why().contains(u"no such table"_s), qPrintable(last.why()));
+        QCOMPARE(dbm->lastParentNoticeId().value(), 1);
     }
 };
 

@@ -35,7 +35,8 @@ const QDateTime kTagInstant = QDateTime::fromSecsSinceEpoch(1772004512, Qt::UTC)
 
 QStringList memberships(int clubId, int learner) {
     QStringList rows;
-    for (const ClubMembershipRecord &m : DatabaseManager::instance()->fetchClubMemberships(clubId, learner))
+    for (const ClubMembershipRecord &m :
+         DatabaseManager::instance()->fetchClubMemberships(clubId, learner).value())
         rows << QStringList{m.club_name,   m.admission_no, m.role_in_club,
                             m.achievement, m.term,         m.academic_year}
                     .join(u'|');
@@ -54,7 +55,7 @@ private slots:
         DatabaseManager *dbm = DatabaseManager::instance();
         QVERIFY(dbm->saveClub(club(u" Chess Club "_s)));
         QVERIFY(dbm->saveClub(club(u"Football"_s, u"Games & Sports"_s, u"Friday 4:00 PM"_s)));
-        ClubRecord edited = dbm->fetchClubs().first();
+        ClubRecord edited = dbm->fetchClubs().value().first();
         QCOMPARE(edited.club_name, u"Chess Club"_s);
         edited.category.clear();
         edited.meeting_day = u" Monday "_s;
@@ -85,10 +86,10 @@ private slots:
         QVERIFY(dbm->setSetting(u"academic_year"_s, u"2025"_s));
 
         QVERIFY(dbm->addClubMembership(5, 2, QString(), QString()));
-        const int first = dbm->fetchClubMemberships(2, 5).value(0).id;
+        const int first = dbm->fetchClubMemberships(2, 5).value().value(0).id;
         QVERIFY(dbm->addClubMembership(5, 2, u" Captain "_s, u"County finalist"_s));
         QCOMPARE(memberships(2, 5), QStringList{u"Chess|ADM-5|Captain|County finalist|Term 3|2025"_s});
-        QVERIFY(dbm->fetchClubMemberships(2, 5).value(0).id != first);
+        QVERIFY(dbm->fetchClubMemberships(2, 5).value().value(0).id != first);
 
         QVERIFY(dbm->setSetting(u"current_term"_s, u"Term 1"_s));
         QVERIFY(dbm->setSetting(u"academic_year"_s, u"2026"_s));
@@ -103,7 +104,7 @@ private slots:
         QCOMPARE(memberships(0, 0).size(), 4);
         QCOMPARE(memberships(1, 4), QStringList());
         QStringList counts;
-        for (const ClubRecord &c : dbm->fetchClubs())
+        for (const ClubRecord &c : dbm->fetchClubs().value())
             counts << u"%1 %2"_s.arg(c.club_name).arg(c.members);
         QCOMPARE(counts, (QStringList{u"Chess 3"_s, u"Drama 1"_s}));
 
@@ -154,12 +155,12 @@ private slots:
         QCOMPARE(lastAuditEntry().section(u'|', 0, 1), audit);
 
         // An edit that clears the tag gets one made as well, by the same rules.
-        SchoolAssetRecord edited = dbm->fetchAssets(QString()).value(0);
+        SchoolAssetRecord edited = dbm->fetchAssets(QString()).value().value(0);
         QCOMPARE(edited.purchase_value, record.purchase_value);
         edited.asset_tag.clear();
         Clock::pin(kTagInstant.addSecs(1));
         QVERIFY2(dbm->saveSchoolAsset(edited, &error), qPrintable(error));
-        QCOMPARE(dbm->fetchAssets(QString()).value(0).asset_tag, u"BOM-004513"_s);
+        QCOMPARE(dbm->fetchAssets(QString()).value().value(0).asset_tag, u"BOM-004513"_s);
         QCOMPARE(rowCount(u"school_assets"_s), 1);
     }
 
@@ -187,7 +188,7 @@ private slots:
         QVERIFY(dbm->saveSchoolAsset(asset(u"Bench"_s, u"BOM-D-1"_s)));
         const auto tags = [dbm](const QString &filter) {
             QStringList list;
-            for (const SchoolAssetRecord &a : dbm->fetchAssets(filter))
+            for (const SchoolAssetRecord &a : dbm->fetchAssets(filter).value())
                 list << a.asset_tag;
             return list;
         };
@@ -198,7 +199,7 @@ private slots:
         QCOMPARE(tags(u"furniture"_s), QStringList());
 
         const int entries = rowCount(u"audit_logs"_s);
-        const int bus = dbm->fetchAssets(u"School Bus/Vehicle"_s).value(0).id;
+        const int bus = dbm->fetchAssets(u"School Bus/Vehicle"_s).value().value(0).id;
         QVERIFY(dbm->deleteSchoolAsset(bus));
         QVERIFY(dbm->deleteSchoolAsset(bus));
         QCOMPARE(tags(QString()), (QStringList{u"BOM-D-1"_s, u"BOM-D-2"_s}));
@@ -234,7 +235,7 @@ private slots:
             record.purchase_value = Money::fromCents(cents);
             QVERIFY(dbm->saveSchoolAsset(record));
         }
-        const SchoolAssetPage page = dbm->fetchAssetPage(category, {offset, 2});
+        const SchoolAssetPage page = dbm->fetchAssetPage(category, {offset, 2}).value();
         QStringList listed;
         for (const SchoolAssetRecord &a : page.rows)
             listed << a.asset_tag;

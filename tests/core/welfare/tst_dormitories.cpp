@@ -20,21 +20,21 @@ DormitoryRecord house(const QString &name, int capacity = 40, const QString &gen
 }
 
 int houseId(const QString &name) {
-    for (const DormitoryRecord &r : DatabaseManager::instance()->fetchDormitories())
+    for (const DormitoryRecord &r : DatabaseManager::instance()->fetchDormitories().value())
         if (r.house_name == name) return r.id;
     return 0;
 }
 
 QStringList occupancy() {
     QStringList rows;
-    for (const DormitoryRecord &r : DatabaseManager::instance()->fetchDormitories())
+    for (const DormitoryRecord &r : DatabaseManager::instance()->fetchDormitories().value())
         rows << u"%1 %2/%3 %4pts"_s.arg(r.house_name).arg(r.occupied).arg(r.bed_capacity).arg(r.house_points);
     return rows;
 }
 
 QStringList allocations() {
     QStringList rows;
-    for (const DormAllocationRecord &r : DatabaseManager::instance()->fetchDormAllocations())
+    for (const DormAllocationRecord &r : DatabaseManager::instance()->fetchDormAllocations().value())
         rows << QStringList{r.house_name, r.cubicle, r.bed_no, r.admission_no, r.student_name, r.assigned_at}
                     .join(u'|');
     return rows;
@@ -71,8 +71,8 @@ private slots:
         QString error;
         QVERIFY2(dbm->saveDormitory(record, &error), qPrintable(error));
         if (!editedGender.isNull()) {
-            QCOMPARE(dbm->fetchDormitories().size(), 1);
-            DormitoryRecord edited = dbm->fetchDormitories().first();
+            QCOMPARE(dbm->fetchDormitories().value().size(), 1);
+            DormitoryRecord edited = dbm->fetchDormitories().value().first();
             edited.gender = editedGender;
             edited.bed_capacity = record.bed_capacity;
             QVERIFY2(dbm->saveDormitory(edited, &error), qPrintable(error));
@@ -108,7 +108,7 @@ private slots:
         QVERIFY(dbm->awardHousePoints(id, 3));
         QVERIFY(dbm->awardHousePoints(id, -5));
         QCOMPARE(occupancy(), QStringList{u"Kilimanjaro 0/40 -2pts"_s});
-        const DormitoryRecord stale = dbm->fetchDormitories().first();
+        const DormitoryRecord stale = dbm->fetchDormitories().value().first();
         QVERIFY(dbm->awardHousePoints(id, 10));
         QVERIFY(dbm->saveDormitory(stale));
         QCOMPARE(occupancy(), QStringList{u"Kilimanjaro 0/40 -2pts"_s});
@@ -159,7 +159,7 @@ private slots:
         QVERIFY(dbm->allocateDormitory(addLearner(u"ADM-4"_s, u"Baraka Kip"_s), houseId(u"Elgon"_s), u""_s,
                                        u""_s));
         QStringList names;
-        for (const DormAllocationRecord &r : dbm->fetchDormAllocations())
+        for (const DormAllocationRecord &r : dbm->fetchDormAllocations().value())
             names << r.student_name;
         QCOMPARE(names,
                  (QStringList{u"Otieno Ouma"_s, u"Amina Hassan"_s, u"Zuri Mwangi"_s, u"Baraka Kip"_s}));

@@ -103,7 +103,7 @@ private slots:
                 seen << error;
         }
         QCOMPARE(seen, refusals);
-        const QList<PocketMoneyBalanceRecord> wallets = dbm->fetchPocketMoneyBalances();
+        const QList<PocketMoneyBalanceRecord> wallets = dbm->fetchPocketMoneyBalances().value();
         QCOMPARE(wallets.size(), 1);
         QCOMPARE(wallets.first().balance, cents(balance));
         QCOMPARE(wallets.first().deposits - wallets.first().withdrawals, cents(balance));
@@ -119,7 +119,7 @@ private slots:
         QVERIFY2(dbm->recordPocketMoney(tx(m_amina, u"WITHDRAWAL"_s, Money::fromDouble(1200.0005)), nullptr,
                                         &error),
                  qPrintable(error));
-        QCOMPARE(dbm->fetchPocketMoneyBalances().value(0).balance, Money());
+        QCOMPARE(dbm->fetchPocketMoneyBalances().value().value(0).balance, Money());
     }
 
     void amountsFromOutsideAreChecked_data() {
@@ -265,7 +265,7 @@ private slots:
         QVERIFY(dbm->recordPocketMoney(tx(dennis, u"DEPOSIT"_s, cents(9900))));
 
         QStringList wallets;
-        for (const PocketMoneyBalanceRecord &w : dbm->fetchPocketMoneyBalances())
+        for (const PocketMoneyBalanceRecord &w : dbm->fetchPocketMoneyBalances().value())
             wallets << QStringList{w.admission_no,       w.student_name,          w.boarding_status,
                                    w.deposits.toFixed(), w.withdrawals.toFixed(), w.balance.toFixed()}
                            .join(u'|');
@@ -276,11 +276,11 @@ private slots:
                      u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 305) "
                      "INSERT INTO pocket_money_ledger (receipt_no, student_id, tx_type, amount, tx_date) "
                      "SELECT 'OLD-' || i, %1, 'DEPOSIT', 1.0, '2026-01-01' FROM n"_s.arg(m_amina)));
-        const QList<PocketMoneyTxRecord> school = dbm->fetchPocketMoneyLedger(0);
+        const QList<PocketMoneyTxRecord> school = dbm->fetchPocketMoneyLedger(0).value();
         QCOMPARE(school.size(), 300);
         QCOMPARE(school.first().receipt_no, u"OLD-305"_s);
         QCOMPARE(school.first().student_name, u"Amina Hassan"_s);
-        const QList<PocketMoneyTxRecord> mine = dbm->fetchPocketMoneyLedger(esther);
+        const QList<PocketMoneyTxRecord> mine = dbm->fetchPocketMoneyLedger(esther).value();
         QCOMPARE(mine.size(), 2);
         QCOMPARE(mine.first().tx_type, u"WITHDRAWAL"_s);
         QCOMPARE(mine.first().amount, cents(7550));

@@ -23,7 +23,7 @@ TransportRouteRecord route(const QString &name, qint64 fee, const QString &statu
 }
 
 int routeId(const QString &name) {
-    for (const TransportRouteRecord &r : DatabaseManager::instance()->fetchTransportRoutes())
+    for (const TransportRouteRecord &r : DatabaseManager::instance()->fetchTransportRoutes().value())
         if (r.route_name == name) return r.id;
     return 0;
 }
@@ -31,7 +31,7 @@ int routeId(const QString &name) {
 // "route riders" of each route in the route list.
 QStringList riderCounts() {
     QStringList counts;
-    for (const TransportRouteRecord &r : DatabaseManager::instance()->fetchTransportRoutes())
+    for (const TransportRouteRecord &r : DatabaseManager::instance()->fetchTransportRoutes().value())
         counts << u"%1 %2"_s.arg(r.route_name).arg(r.riders);
     return counts;
 }
@@ -77,7 +77,7 @@ private slots:
         QString error;
         QVERIFY2(dbm->saveTransportRoute(route(u" North Route "_s, fee, status), &error), qPrintable(error));
         // An edit completes the record by the same rules.
-        TransportRouteRecord edited = dbm->fetchTransportRoutes().value(0);
+        TransportRouteRecord edited = dbm->fetchTransportRoutes().value().value(0);
         QCOMPARE(edited.route_name, u"North Route"_s);
         edited.term_fee = shillings(fee);
         edited.status = status;
@@ -125,7 +125,7 @@ private slots:
         QVERIFY(dbm->allocateTransport(m_chebet, east, u"  "_s, QString()));
         QCOMPARE(riderCounts(), (QStringList{u"Eastleigh 1"_s, u"Westlands 2"_s}));
         QStringList riders;
-        for (const TransportAllocationRecord &r : dbm->fetchTransportAllocations())
+        for (const TransportAllocationRecord &r : dbm->fetchTransportAllocations().value())
             riders << QStringList{r.route_name, r.student_name, r.trip_mode, r.stop_point,
                                   r.active ? u"on"_s : u"off"_s}
                           .join(u'|');
@@ -182,7 +182,7 @@ private slots:
 
         // The rule follows the route's name and the rider's route: a renamed route bills its
         // riders again, and so does a rider's new route.
-        TransportRouteRecord renamed = dbm->fetchTransportRoutes().last();
+        TransportRouteRecord renamed = dbm->fetchTransportRoutes().value().last();
         renamed.route_name = u"North Express"_s;
         QVERIFY(dbm->saveTransportRoute(renamed));
         QCOMPARE(dbm->billTransportRoute(north, u"Term 2"_s, u"2026"_s, &error), 2);
@@ -280,6 +280,16 @@ private slots:
         QVERIFY(exec(m_school->db(), u"DROP TRIGGER full_trail"_s));
         QCOMPARE(dbm->billTransportRoute(karen, u"Term 2"_s, u"2026"_s, &error), 3);
         QVERIFY(dbm->verifyAuditChain());
+
+        // A route that could not be read is said as such, never as a route that is not there.
+        QVERIFY(exec(m_school->db(), u"ALTER TABLE transport_routes RENAME TO away"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"no such table"_s));
+        error.clear();
+        const int unreadRoute = dbm->billTransportRoute(karen, u"Term 3"_s, u"2026"_s, &error);
+        QVERIFY(exec(m_school->db(), u"ALTER TABLE away RENAME TO transport_routes"_s));
+        QCOMPARE(unreadRoute, 0);
+        QVERIFY2(error.contains(u"no such table"_s), qPrintable(error));
+        QCOMPARE(ledgerRows(u"term = 'Term 3'"_s), 0);
     }
 
     void storeOnlyRoleBillsNobody() {

@@ -201,7 +201,7 @@ private slots:
         DisciplineCaseRecord r = disciplineCase(4, u"Truancy"_s);
         r.action_taken = u"Warning letter"_s;
         QVERIFY(dbm->recordDisciplineCase(r));
-        const int id = dbm->fetchDisciplineRecords(4).value(0).id;
+        const int id = dbm->fetchDisciplineRecords(4).value().value(0).id;
         const int entries = rowCount(u"audit_logs"_s);
         const auto stored = [] {
             return queryRows(u"SELECT status, action_taken FROM discipline_records"_s);
@@ -228,7 +228,7 @@ private slots:
         QVERIFY(dbm->recordSickbayVisit(visit(6, u"Rash"_s)));
         QVERIFY(dbm->recordSickbayVisit(visit(5, u"Malaria"_s)));
 
-        const QList<SickbayVisitRecord> fifth = dbm->fetchSickbayVisits(5);
+        const QList<SickbayVisitRecord> fifth = dbm->fetchSickbayVisits(5).value();
         QCOMPARE(fifth.size(), 200);
         QCOMPARE(fifth.first().symptoms, u"Malaria"_s);
         QCOMPARE(fifth.at(1).symptoms, u"visit 250"_s);
@@ -236,7 +236,7 @@ private slots:
         QCOMPARE(fifth.first().admission_no, u"ADM-05"_s);
         QCOMPARE(fifth.first().student_name, u"Learner 5"_s);
         QCOMPARE(fifth.first().grade_level, u"Grade 7"_s);
-        const QList<SickbayVisitRecord> all = dbm->fetchSickbayVisits(0);
+        const QList<SickbayVisitRecord> all = dbm->fetchSickbayVisits(0).value();
         QCOMPARE(all.size(), 200);
         QCOMPARE(all.at(1).symptoms, u"Rash"_s);
 
@@ -244,20 +244,20 @@ private slots:
         QVERIFY(dbm->recordDisciplineCase(disciplineCase(9, u"Second"_s, u"Critical"_s)));
         QVERIFY(dbm->recordDisciplineCase(disciplineCase(8, u"Third"_s)));
         QStringList cases;
-        for (const DisciplineCaseRecord &c : dbm->fetchDisciplineRecords(-1))
+        for (const DisciplineCaseRecord &c : dbm->fetchDisciplineRecords(-1).value())
             cases << c.description + u'/' + c.admission_no + u'/' + c.severity;
         QCOMPARE(cases, (QStringList{u"Third/ADM-08/Minor"_s, u"Second/ADM-09/Critical"_s,
                                      u"First/ADM-08/Minor"_s}));
-        QCOMPARE(dbm->fetchDisciplineRecords(9).size(), 1);
+        QCOMPARE(dbm->fetchDisciplineRecords(9).value().size(), 1);
 
         QVERIFY(dbm->recordCertificateCollection(collection(10, u"Mary"_s)));
         QVERIFY(dbm->recordCertificateCollection(collection(11, u"Peter"_s)));
         QStringList collectors;
-        for (const CertificateCollectionRecord &c : dbm->fetchCertificateCollections(0))
+        for (const CertificateCollectionRecord &c : dbm->fetchCertificateCollections(0).value())
             collectors << c.collected_by + u'/' + c.student_name;
         QCOMPARE(collectors, (QStringList{u"Peter/Learner 11"_s, u"Mary/Learner 10"_s}));
-        QCOMPARE(dbm->fetchCertificateCollections(11).size(), 1);
-        QCOMPARE(dbm->fetchCertificateCollections(12).size(), 0);
+        QCOMPARE(dbm->fetchCertificateCollections(11).value().size(), 1);
+        QCOMPARE(dbm->fetchCertificateCollections(12).value().size(), 0);
     }
 
     // The sickbay log a page at a time: the total and the summary's counts cover every visit
@@ -308,7 +308,7 @@ private slots:
             QVERIFY(DatabaseManager::instance()->recordSickbayVisit(fever));
         }
         const SickbayVisitPage page =
-            DatabaseManager::instance()->fetchSickbayVisitPage(search, PageWindow{offset, 100});
+            DatabaseManager::instance()->fetchSickbayVisitPage(search, PageWindow{offset, 100}).value();
         QCOMPARE(page.total, total);
         QCOMPARE(page.today, today);
         QCOMPARE(page.referred, referred);
@@ -355,7 +355,7 @@ private slots:
                  "SELECT 8, '2026-02-01', 'Conduct', 'case ' || i, CASE i % 4 WHEN 0 THEN 'Resolved' "
                  "WHEN 1 THEN 'Open' WHEN 2 THEN 'Under Review' ELSE 'open' END FROM n"_s));
         const DisciplineCasePage page =
-            DatabaseManager::instance()->fetchDisciplineCasePage(status, PageWindow{offset, 100});
+            DatabaseManager::instance()->fetchDisciplineCasePage(status, PageWindow{offset, 100}).value();
         QCOMPARE(page.total, total);
         QCOMPARE(page.active, active);
         QStringList shown{u"%1 rows"_s.arg(page.rows.size())};

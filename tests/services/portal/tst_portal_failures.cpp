@@ -118,6 +118,20 @@ private slots:
         row("projects", u"cbc_projects"_s, "Principal", "GET", "/api/tier2");
         row("a teacher's learners for projects", learners, "Teacher", "GET", "/api/tier2");
         row("dormitories", u"dormitories"_s, "Principal", "GET", "/api/welfare");
+        // Every other register of the welfare and co-curricular replies.
+        row("beds", u"dorm_allocations"_s, "Principal", "GET", "/api/welfare");
+        row("bus routes", u"transport_routes"_s, "Principal", "GET", "/api/welfare");
+        row("bus riders", u"transport_allocations"_s, "Principal", "GET", "/api/welfare");
+        row("sickbay", u"sickbay_visits"_s, "Principal", "GET", "/api/welfare");
+        row("discipline", u"discipline_records"_s, "Principal", "GET", "/api/welfare");
+        row("certificates", u"certificate_collections"_s, "Principal", "GET", "/api/welfare");
+        row("clubs", u"cocurricular_clubs"_s, "Principal", "GET", "/api/tier2");
+        row("club members", u"club_memberships"_s, "Principal", "GET", "/api/tier2");
+        row("assets", u"school_assets"_s, "Principal", "GET", "/api/tier2");
+        // A club made from a phone is looked up again to enrol the learner: a list that cannot
+        // be read is no "Provide club or club name." for a club the phone named.
+        row("a new club's look-up", u"club_memberships"_s, "Principal", "POST", "/api/clubs/enroll",
+            R"({"new_club_name": "Chess Club", "student_id": LEARNER})");
         row("gate passes", u"gate_passes"_s, "Principal", "GET", "/api/status");
         // Every part of the status feed: none is sent as 0 %, "0 / 0", no roster or a guessed
         // next lesson.

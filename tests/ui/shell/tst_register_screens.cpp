@@ -25,6 +25,7 @@
 #include "core/util/Clock.h"
 #include "core/util/Money.h"
 #include "core/welfare/WelfareRecords.h"
+#include "support/CatalogueBook.h"
 #include "support/ElidedCells.h"
 #include "ui/pages/PageIndex.h"
 #include "ui/shell/MainWindow.h"
@@ -119,7 +120,7 @@ bool seedLongNamesAndCodes() {
     book.total_copies = 3;
     book.available_copies = 3;
     if (!dbm->saveLibraryBook(book) ||
-        !dbm->borrowBook(dbm->findLibraryBookByIsbn(book.isbn).id, id, QStringLiteral("2026-12-29")))
+        !dbm->borrowBook(catalogueBookId(book.isbn), id, QStringLiteral("2026-12-29")))
         return false;
 
     SickbayVisitRecord visit;

@@ -111,7 +111,14 @@ ResultSlipDispatch sendResultSlips(const QList<ResultSlipRow> &slips, ResultSlip
     const bool byWhatsApp = channel == ResultSlipChannel::WhatsApp;
     ResultSlipDispatch dispatch;
     for (const ResultSlipRow &slip : slips) {
-        const int before = database->lastParentNoticeId();
+        // Without the mark the gateway's row of this slip could not be told from an older one
+        // of the same text, which the slip's notice would then overwrite: the slip is not sent.
+        const Fetched<int> before = database->lastParentNoticeId();
+        if (!before.ok()) {
+            ++dispatch.failed;
+            dispatch.lastNote = unreadRecordsText(QStringLiteral("parent notice log"), before.why());
+            continue;
+        }
         QString note;
         const bool delivered = byWhatsApp ? gateway->sendSingleWhatsApp(slip.phone, slip.message, &note)
                                           : gateway->sendSingleSms(slip.phone, slip.message, &note);
@@ -131,7 +138,7 @@ ResultSlipDispatch sendResultSlips(const QList<ResultSlipRow> &slips, ResultSlip
         notice.status = QStringLiteral("SENT");
         // The gateway has logged the delivery already; that row becomes the slip's notice, so
         // one delivered slip is one row of the log.
-        database->logDeliveredNotice(before, notice);
+        database->logDeliveredNotice(before.value(), notice);
         ++dispatch.sent;
     }
     return dispatch;

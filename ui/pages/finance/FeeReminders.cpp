@@ -1,6 +1,7 @@
 #include "ui/pages/finance/FeeReminders.h"
 
 #include "core/curriculum/LocalizationManager.h"
+#include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
 #include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
@@ -104,6 +105,15 @@ FeeReminderOutcome sendFeeReminders(const QString &channels, const QDate &dueDat
         unread.readError = register_.why();
         return unread;
     }
+    // The mark the gateways' rows are read back after: unread, their outcomes could not be
+    // told from older rows, so nothing is sent.
+    const Fetched<int> before = database->lastParentNoticeId();
+    if (!before.ok()) {
+        FeeReminderOutcome unread;
+        unread.readError = before.why();
+        unread.unreadWhat = QStringLiteral("parent notice log");
+        return unread;
+    }
     const QList<StudentRecord> &learners = register_.value();
     const QString schoolName =
         database->getSetting(QStringLiteral("school_name"), QStringLiteral("School Administration"));
@@ -115,7 +125,6 @@ FeeReminderOutcome sendFeeReminders(const QString &channels, const QDate &dueDat
 
     // The reminders are logged once the gateways have answered, each with what became of it;
     // the gateways' own rows say what each number and address was sent.
-    const int before = database->lastParentNoticeId();
     CommunicationGatewayManager *gateways = CommunicationGatewayManager::instance();
     FeeReminderOutcome outcome;
     const bool smsTaken =
@@ -128,14 +137,21 @@ FeeReminderOutcome sendFeeReminders(const QString &channels, const QDate &dueDat
     QString emailStatus;
     gateways->sendEmail(batch.emails, QStringLiteral("Official Term Fee Payment Reminder"),
                         feeReminderEmailBody(dueDate, channels, schoolName), nullptr, &emailStatus);
-    const GatewayOutcomes sent(database->fetchParentNoticesAfter(before));
-    for (qsizetype i = 0; i < batch.notices.size(); ++i)
-        batch.notices[i].status = sent.statusOf(batch.noticePhones.at(i), batch.noticeEmails.at(i));
-    database->logParentNotices(batch.notices);
-
     outcome.processed = int(batch.notices.size());
     outcome.phones = batch.phones.size();
     outcome.emails = batch.emails.size();
+    // The gateways' rows that could not be read back would log every reminder "FAILED",
+    // whatever went out; they are left unlogged and the desk is told, the gateways' own rows
+    // standing for what was sent.
+    const Fetched<QList<ParentNoticeRecord>> logged = database->fetchParentNoticesAfter(before.value());
+    if (!logged.ok()) {
+        outcome.logError = logged.why();
+        return outcome;
+    }
+    const GatewayOutcomes sent(logged.value());
+    for (qsizetype i = 0; i < batch.notices.size(); ++i)
+        batch.notices[i].status = sent.statusOf(batch.noticePhones.at(i), batch.noticeEmails.at(i));
+    database->logParentNotices(batch.notices);
     return outcome;
 }
 
@@ -153,7 +169,7 @@ void broadcastFeeReminders(QWidget *dialog, const QString &channels, const QDate
     // The dialog, or its window, may have been closed while the gateways were waited for.
     if (!alive) return;
     if (!outcome.readError.isEmpty()) {
-        warnUnreadRecords(dialog, QStringLiteral("learner register"), outcome.readError);
+        warnUnreadRecords(dialog, outcome.unreadWhat, outcome.readError);
         return;
     }
     Prompts::instance()->information(
@@ -165,6 +181,12 @@ void broadcastFeeReminders(QWidget *dialog, const QString &channels, const QDate
                  QString::number(outcome.emails),
                  outcome.smsStatus.isEmpty() ? QStringLiteral("Dispatched via active gateways.")
                                              : outcome.smsStatus));
+    if (!outcome.logError.isEmpty())
+        Prompts::instance()->warning(
+            dialog, QStringLiteral("Reminders Not Logged"),
+            QStringLiteral("The reminders were handed to the gateways, but what became of them could not be "
+                           "read back (%1), so they were not logged learner by learner.")
+                .arg(failureReason(outcome.logError)));
 }
 
 } // namespace quellora

@@ -37,8 +37,13 @@ struct FeeReminderOutcome {
     qsizetype phones = 0;
     qsizetype emails = 0;
     QString smsStatus;
-    // Why the learners could not be read; nothing was sent then.
+    // Why the learners (or the notice log's last row) could not be read, and which of them;
+    // nothing was sent then.
     QString readError;
+    QString unreadWhat = QStringLiteral("learner register");
+    // Why the gateways' rows of this send could not be read back after it; the reminders went
+    // out but were not logged per learner.
+    QString logError;
 };
 
 // Reminds the guardian of every learner in arrears by one SMS and one e-mail, then logs each

@@ -1,6 +1,7 @@
 #include "ui/pages/library/LibraryPage.h"
 
 #include "core/database/DatabaseManager.h"
+#include "core/database/FetchedValue.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
 #include "ui/widgets/FormGuards.h"
@@ -57,10 +58,12 @@ RegisterPager *addPagedPane(QSplitter *splitter, QTableWidget *table, const QStr
 }
 
 // The rows of the page the pager points at, the pager told the total; when the register got
-// shorter than that page, the pager moves to its last page and that one is read.
-template <typename Fetch> auto rowsOfPagerPage(RegisterPager *pager, Fetch fetch) {
-    auto page = fetch(PageWindow{pager->offset(), pager->pageSize()});
-    if (pager->setTotal(page.total)) page = fetch(PageWindow{pager->offset(), pager->pageSize()});
+// shorter than that page, the pager moves to its last page and that one is read. None, with why
+// in unread, when the page could not be read.
+template <typename Fetch> auto rowsOfPagerPage(RegisterPager *pager, Fetch fetch, QString *unread) {
+    auto page = valueOrNone(fetch(PageWindow{pager->offset(), pager->pageSize()}), unread);
+    if (unread->isEmpty() && pager->setTotal(page.total))
+        page = valueOrNone(fetch(PageWindow{pager->offset(), pager->pageSize()}), unread);
     return page.rows;
 }
 
@@ -89,6 +92,14 @@ LibraryPage::LibraryPage(QWidget *parent, FirstRead firstRead) : Page(parent) {
     connect(issue, &QPushButton::clicked, this, &LibraryPage::onIssueBook);
     connect(giveBack, &QPushButton::clicked, this, &LibraryPage::onReturnSelectedLoan);
     layout->addWidget(makeFlowContainer({add, remove, issue, giveBack}, this, 8, 8));
+    // A catalogue or ledger that could not be read is said so here, never shown as an empty one.
+    m_readFailure = new QLabel(this);
+    m_readFailure->setObjectName(QStringLiteral("libraryReadFailure"));
+    m_readFailure->setTextFormat(Qt::PlainText);
+    m_readFailure->setWordWrap(true);
+    setStyleRole(m_readFailure, "chip", "danger");
+    m_readFailure->hide();
+    layout->addWidget(m_readFailure);
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_books = deskTable({{QStringLiteral("ISBN"), ColumnFit::Code},
@@ -126,10 +137,22 @@ void LibraryPage::refreshLibraryTables() {
     readLoans();
 }
 
+void LibraryPage::showReadFailure() {
+    const QString &why = m_booksUnread.isEmpty() ? m_loansUnread : m_booksUnread;
+    const QString what =
+        m_booksUnread.isEmpty() ? QStringLiteral("book loans") : QStringLiteral("library catalogue");
+    m_readFailure->setText(why.isEmpty() ? QString() : unreadRecordsText(what, why));
+    m_readFailure->setToolTip(why);
+    m_readFailure->setVisible(!why.isEmpty());
+}
+
 void LibraryPage::readBooks() {
-    m_bookList = rowsOfPagerPage(m_bookPager, [](const PageWindow &window) {
-        return DatabaseManager::instance()->fetchLibraryBookPage(window);
-    });
+    m_booksUnread.clear();
+    m_bookList = rowsOfPagerPage(
+        m_bookPager,
+        [](const PageWindow &window) { return DatabaseManager::instance()->fetchLibraryBookPage(window); },
+        &m_booksUnread);
+    showReadFailure();
     QList<QStringList> bookRows;
     bookRows.reserve(m_bookList.size());
     for (const LibraryBookRecord &book : std::as_const(m_bookList))
@@ -139,9 +162,12 @@ void LibraryPage::readBooks() {
 }
 
 void LibraryPage::readLoans() {
-    m_loanList = rowsOfPagerPage(m_loanPager, [](const PageWindow &window) {
-        return DatabaseManager::instance()->fetchLoanPage(window);
-    });
+    m_loansUnread.clear();
+    m_loanList = rowsOfPagerPage(
+        m_loanPager,
+        [](const PageWindow &window) { return DatabaseManager::instance()->fetchLoanPage(window); },
+        &m_loansUnread);
+    showReadFailure();
     QList<QStringList> loanRows;
     loanRows.reserve(m_loanList.size());
     for (const BookLoanRecord &loan : std::as_const(m_loanList))
@@ -220,8 +246,14 @@ void LibraryPage::onIssueBook() {
         makeFormDialog(this, QStringLiteral("Issue Library Book to Learner"), 460, 240, 340, 200);
     auto *bookBox = new QComboBox(form.dialog);
     bookBox->setObjectName(QStringLiteral("bookBox"));
-    // Every title, not only the catalogue page on screen.
-    for (const LibraryBookRecord &book : dbm->fetchLibraryBooks(QString()))
+    // Every title, not only the catalogue page on screen; a catalogue that could not be read
+    // opens no form with an empty choice of books.
+    const Fetched<QList<LibraryBookRecord>> catalogue = dbm->fetchLibraryBooks(QString());
+    if (unreadWarned(this, catalogue, QStringLiteral("library catalogue"))) {
+        delete form.dialog;
+        return;
+    }
+    for (const LibraryBookRecord &book : catalogue.value())
         bookBox->addItem(
             QStringLiteral("%1 (%2 avail)").arg(book.title, QString::number(book.available_copies)), book.id);
     const Fetched<QList<StudentRecord>> register_ = dbm->fetchStudents(QString(), QString(), QString());

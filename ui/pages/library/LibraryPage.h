@@ -5,6 +5,7 @@
 
 #include <QList>
 
+class QLabel;
 class QSplitter;
 class QTableWidget;
 
@@ -45,6 +46,9 @@ private:
     // The page of the catalogue, or of the ledger, that its pager points at.
     void readBooks();
     void readLoans();
+    // The notice over the tables: the catalogue's failure first, else the ledger's; hidden when
+    // both were read.
+    void showReadFailure();
 
     QSplitter *m_splitter = nullptr;
     QTableWidget *m_books = nullptr;
@@ -53,6 +57,10 @@ private:
     RegisterPager *m_loanPager = nullptr;
     QList<LibraryBookRecord> m_bookList;
     QList<BookLoanRecord> m_loanList;
+    QLabel *m_readFailure = nullptr;
+    // Why the catalogue's and the ledger's last reads failed; empty when they did not.
+    QString m_booksUnread;
+    QString m_loansUnread;
 };
 
 } // namespace quellora

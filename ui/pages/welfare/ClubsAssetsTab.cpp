@@ -5,6 +5,7 @@
 
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/FetchedValue.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Money.h"
 #include "core/welfare/WelfareRecords.h"
@@ -118,15 +119,18 @@ ClubsAssetsTab::ClubsAssetsTab(QWidget *parent) : PageTab(parent) {
 void ClubsAssetsTab::refreshTab() {
     DatabaseManager *dbm = DatabaseManager::instance();
     LocalizationManager *money = LocalizationManager::instance();
-    m_clubs = dbm->fetchClubs();
-    const QList<ClubMembershipRecord> memberships = dbm->fetchClubMemberships(0, 0);
+    QString unread;
+    m_clubs = valueOrNone(dbm->fetchClubs(), &unread);
+    const QList<ClubMembershipRecord> memberships = valueOrNone(dbm->fetchClubMemberships(0, 0), &unread);
     const auto readAssets = [&] {
-        return dbm->fetchAssetPage(QString(), {m_assetPager->offset(), m_assetPager->pageSize()});
+        return valueOrNone(dbm->fetchAssetPage(QString(), {m_assetPager->offset(), m_assetPager->pageSize()}),
+                           &unread);
     };
     SchoolAssetPage assets = readAssets();
     // The register got shorter than the page shown: the last page is read instead.
-    if (m_assetPager->setTotal(assets.total)) assets = readAssets();
+    if (unread.isEmpty() && m_assetPager->setTotal(assets.total)) assets = readAssets();
     m_assets = assets.rows;
+    m_unread = unread;
 
     QList<QStringList> clubRows;
     clubRows.reserve(m_clubs.size());
@@ -154,6 +158,12 @@ void ClubsAssetsTab::refreshTab() {
             m_assetTable->item(row, 0)->setData(Qt::UserRole, m_assets.at(row).id);
     });
 
+    // Clubs or assets that could not be read are no school without them: no figure is shown.
+    if (!unread.isEmpty()) {
+        sayUnreadInSummary(m_summary, QStringLiteral("clubs and assets"), unread);
+        return;
+    }
+    m_summary->setToolTip(QString());
     m_summary->setText(
         QStringList{QStringLiteral("Active Clubs & Teams: %1 (%2 Learner Memberships)")
                         .arg(QString::number(m_clubs.size()), QString::number(memberships.size())),
@@ -193,6 +203,7 @@ void ClubsAssetsTab::onSaveClub() {
 }
 
 void ClubsAssetsTab::onEnrollClubMember() {
+    if (unreadSaid(this, QStringLiteral("clubs and assets"), m_unread)) return;
     if (m_clubs.isEmpty()) {
         Prompts::instance()->information(this, QStringLiteral("Co-Curricular"),
                                          QStringLiteral("Create a club or sports team first."));

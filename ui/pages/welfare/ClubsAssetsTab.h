@@ -46,6 +46,8 @@ private:
     QTableWidget *m_assetTable = nullptr;
     RegisterPager *m_assetPager = nullptr;
     QList<ClubRecord> m_clubs;
+    // Why the last read failed; empty when it succeeded.
+    QString m_unread;
     QList<SchoolAssetRecord> m_assets;
 };
 

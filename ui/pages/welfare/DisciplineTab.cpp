@@ -4,6 +4,7 @@
 #include "ui/pages/welfare/DisciplineTab.h"
 
 #include "core/database/DatabaseManager.h"
+#include "core/database/FetchedValue.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
 #include "core/welfare/WelfareRecords.h"
@@ -134,12 +135,16 @@ void DisciplineTab::refreshTab() {
     DatabaseManager *dbm = DatabaseManager::instance();
     const QString filter = m_caseFilter->currentText();
     const QString status = filter == QLatin1String("All Cases") ? QString() : filter;
-    DisciplineCasePage page = dbm->fetchDisciplineCasePage(status, {m_pager->offset(), m_pager->pageSize()});
+    QString unread;
+    const auto readPage = [&] {
+        return valueOrNone(dbm->fetchDisciplineCasePage(status, {m_pager->offset(), m_pager->pageSize()}),
+                           &unread);
+    };
+    DisciplineCasePage page = readPage();
     // The register got shorter than the page shown: the last page is read instead.
-    if (m_pager->setTotal(page.total))
-        page = dbm->fetchDisciplineCasePage(status, {m_pager->offset(), m_pager->pageSize()});
+    if (unread.isEmpty() && m_pager->setTotal(page.total)) page = readPage();
     m_cases = page.rows;
-    m_certificates = dbm->fetchCertificateCollections(0);
+    m_certificates = valueOrNone(dbm->fetchCertificateCollections(0), &unread);
 
     QList<QStringList> caseRows;
     caseRows.reserve(m_cases.size());
@@ -167,6 +172,12 @@ void DisciplineTab::refreshTab() {
              handover.issued_by});
     fillRecordTable(m_certificateTable, certificateRows);
 
+    // A register that could not be read is no school without cases: no figure is shown for it.
+    if (!unread.isEmpty()) {
+        sayUnreadInSummary(m_summary, QStringLiteral("discipline and certificate registers"), unread);
+        return;
+    }
+    m_summary->setToolTip(QString());
     m_summary->setText(joinSummary(
         {QStringLiteral("Discipline Cases Displayed: %1 (%2 Active/Pending)")
              .arg(QString::number(page.total), QString::number(page.active)),

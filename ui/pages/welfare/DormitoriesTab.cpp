@@ -4,6 +4,7 @@
 #include "ui/pages/welfare/DormitoriesTab.h"
 
 #include "core/database/DatabaseManager.h"
+#include "core/database/FetchedValue.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/welfare/WelfareRecords.h"
 #include "ui/pages/welfare/WelfareTabKit.h"
@@ -33,6 +34,9 @@ namespace quellora {
 using namespace welfare;
 
 namespace {
+
+// What the tab's reads are named by when they fail.
+const QString kHouses = QStringLiteral("boarding houses");
 
 enum HouseColumn {
     HouseName,
@@ -105,8 +109,9 @@ DormitoriesTab::DormitoriesTab(QWidget *parent) : PageTab(parent) {
 void DormitoriesTab::refreshTab() {
     DatabaseManager *dbm = DatabaseManager::instance();
     QString readError;
-    m_houses = dbm->fetchDormitories(&readError);
-    m_allocations = dbm->fetchDormAllocations(&readError);
+    m_houses = valueOrNone(dbm->fetchDormitories(), &readError);
+    m_allocations = valueOrNone(dbm->fetchDormAllocations(), &readError);
+    m_unread = readError;
 
     QList<QStringList> houseRows;
     houseRows.reserve(m_houses.size());
@@ -150,6 +155,7 @@ void DormitoriesTab::refreshTab() {
 void DormitoriesTab::onSaveDormitory(bool editSelected) {
     DormitoryRecord house;
     if (editSelected) {
+        if (unreadSaid(this, kHouses, m_unread)) return;
         const int row = m_houseTable->currentRow();
         if (row < 0 || row >= m_houses.size()) {
             Prompts::instance()->information(this, QStringLiteral("Select House"),
@@ -203,9 +209,13 @@ void DormitoriesTab::onSaveDormitory(bool editSelected) {
         edited.notes = notes->text().trimmed();
         // The form does not show the points: the house keeps the total it holds now, which
         // the portal may have raised since the table was read.
-        if (edited.id > 0)
-            for (const DormitoryRecord &stored : DatabaseManager::instance()->fetchDormitories())
-                if (stored.id == edited.id) edited.house_points = stored.house_points;
+        if (edited.id > 0) {
+            // Unread, the points on screen could undo an award made since: nothing is saved.
+            const Fetched<QList<DormitoryRecord>> stored = DatabaseManager::instance()->fetchDormitories();
+            if (unreadWarned(form.dialog, stored, kHouses)) return false;
+            for (const DormitoryRecord &now : stored.value())
+                if (now.id == edited.id) edited.house_points = now.house_points;
+        }
         return writeOrSay(form.dialog, QStringLiteral("Save Failed"), [&](QString *error) {
             return DatabaseManager::instance()->saveDormitory(edited, error);
         });
@@ -214,6 +224,7 @@ void DormitoriesTab::onSaveDormitory(bool editSelected) {
 }
 
 void DormitoriesTab::onAssignDormBed() {
+    if (unreadSaid(this, kHouses, m_unread)) return;
     if (m_houses.isEmpty()) {
         Prompts::instance()->information(this, QStringLiteral("No Dormitories"),
                                          QStringLiteral("Add a dormitory / boarding house first."));
@@ -266,7 +277,7 @@ void DormitoriesTab::onAssignDormBed() {
 }
 
 void DormitoriesTab::onAwardHousePoints() {
-    if (m_houses.isEmpty()) return;
+    if (unreadSaid(this, kHouses, m_unread) || m_houses.isEmpty()) return;
     const FormDialog form =
         makeFormDialog(this, QStringLiteral("Award Inter-House Competition Points"), 440, 260, 340, 220);
     QComboBox *houseBox = houseChoice(

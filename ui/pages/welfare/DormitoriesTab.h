@@ -41,6 +41,8 @@ private:
     QTableWidget *m_allocationTable = nullptr;
     QList<DormitoryRecord> m_houses;
     QList<DormAllocationRecord> m_allocations;
+    // Why the last read failed; empty when it succeeded.
+    QString m_unread;
 };
 
 } // namespace quellora

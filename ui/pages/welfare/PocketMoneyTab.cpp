@@ -4,6 +4,7 @@
 
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/FetchedValue.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Money.h"
 #include "core/welfare/WelfareRecords.h"
@@ -73,8 +74,9 @@ PocketMoneyTab::PocketMoneyTab(QWidget *parent) : PageTab(parent) {
 void PocketMoneyTab::refreshTab() {
     DatabaseManager *dbm = DatabaseManager::instance();
     LocalizationManager *money = LocalizationManager::instance();
-    m_wallets = dbm->fetchPocketMoneyBalances();
-    const QList<PocketMoneyTxRecord> ledger = dbm->fetchPocketMoneyLedger(0);
+    QString unread;
+    m_wallets = valueOrNone(dbm->fetchPocketMoneyBalances(), &unread);
+    const QList<PocketMoneyTxRecord> ledger = valueOrNone(dbm->fetchPocketMoneyLedger(0), &unread);
 
     QList<QStringList> walletRows;
     walletRows.reserve(m_wallets.size());
@@ -105,6 +107,12 @@ void PocketMoneyTab::refreshTab() {
                     ledger.at(row).tx_type == QLatin1String("DEPOSIT") ? "record-credit" : "record-debit");
     });
 
+    // Wallets that could not be read hold no 0.00 in trust: no figure is shown for them.
+    if (!unread.isEmpty()) {
+        sayUnreadInSummary(m_summary, QStringLiteral("pocket money wallets"), unread);
+        return;
+    }
+    m_summary->setToolTip(QString());
     m_summary->setText(
         QStringList{QStringLiteral("Student Wallets Tracked: %1").arg(m_wallets.size()),
                     QStringLiteral("Total Pocket Money Trust Held: %1").arg(money->formatCurrency(held)),

@@ -3,6 +3,7 @@
 #include "ui/pages/welfare/SickbayTab.h"
 
 #include "core/database/DatabaseManager.h"
+#include "core/database/FetchedValue.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
 #include "core/welfare/WelfareRecords.h"
@@ -99,10 +100,14 @@ void SickbayTab::refreshTab() {
     m_searchPause->stop();
     DatabaseManager *dbm = DatabaseManager::instance();
     const QString term = m_search->text().trimmed();
-    SickbayVisitPage page = dbm->fetchSickbayVisitPage(term, {m_pager->offset(), m_pager->pageSize()});
+    QString unread;
+    const auto readPage = [&] {
+        return valueOrNone(dbm->fetchSickbayVisitPage(term, {m_pager->offset(), m_pager->pageSize()}),
+                           &unread);
+    };
+    SickbayVisitPage page = readPage();
     // The log got shorter than the page shown: the last page is read instead.
-    if (m_pager->setTotal(page.total))
-        page = dbm->fetchSickbayVisitPage(term, {m_pager->offset(), m_pager->pageSize()});
+    if (unread.isEmpty() && m_pager->setTotal(page.total)) page = readPage();
     m_visits = page.rows;
 
     QList<QStringList> rows;
@@ -119,6 +124,12 @@ void SickbayTab::refreshTab() {
             if (m_visits.at(row).referred_hospital) inkCell(m_visitTable, row, VisitOutcome, "record-alert");
     });
 
+    // A log that could not be read is no day without visits: no figure is shown for it.
+    if (!unread.isEmpty()) {
+        sayUnreadInSummary(m_summary, QStringLiteral("sickbay visits"), unread);
+        return;
+    }
+    m_summary->setToolTip(QString());
     m_summary->setText(joinSummary({QStringLiteral("Total Dispensary Visits: %1").arg(page.total),
                                     QStringLiteral("Today's Visits: %1").arg(page.today),
                                     QStringLiteral("External Hospital Referrals: %1").arg(page.referred)}));
@@ -171,6 +182,7 @@ void SickbayTab::onLogSickbayVisit() {
     addSaveCancel(form);
     SickbayVisitRecord visit;
     StudentRecord learner;
+    int visitId = 0;
     bool textGuardian = false;
     // The visit is stored before the guardian hears of it, so a text never tells of a visit the
     // register refused.
@@ -190,11 +202,10 @@ void SickbayTab::onLogSickbayVisit() {
         visit.recorded_by = attendant->text().trimmed();
         textGuardian = notify->isChecked() && !learner.guardian_phone.trimmed().isEmpty();
         return writeOrSay(form.dialog, QStringLiteral("Save Failed"),
-                          [&](QString *error) { return dbm->recordSickbayVisit(visit, error); });
+                          [&](QString *error) { return dbm->recordSickbayVisit(visit, error, &visitId); });
     });
     if (!saved) return;
     if (textGuardian) {
-        const int visitId = dbm->fetchSickbayVisits(learner.id).value(0).id;
         const QString message = guardianText(
             dbm->getSetting(QStringLiteral("school_name"), QStringLiteral("Quellora")), learner, visit);
         QPointer<SickbayTab> self(this);

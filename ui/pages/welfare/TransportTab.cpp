@@ -5,6 +5,7 @@
 
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/FetchedValue.h"
 #include "core/database/SettingsStore.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
@@ -34,6 +35,9 @@ namespace quellora {
 using namespace welfare;
 
 namespace {
+
+// What the tab's reads are named by when they fail.
+const QString kRoutes = QStringLiteral("bus routes");
 
 enum RouteColumn { RouteName, RouteReg, RouteDriver, RouteFee, RouteRiders, RouteDates };
 
@@ -97,8 +101,10 @@ TransportTab::TransportTab(QWidget *parent) : PageTab(parent) {
 void TransportTab::refreshTab() {
     DatabaseManager *dbm = DatabaseManager::instance();
     LocalizationManager *money = LocalizationManager::instance();
-    m_routes = dbm->fetchTransportRoutes();
-    m_riders = dbm->fetchTransportAllocations();
+    QString unread;
+    m_routes = valueOrNone(dbm->fetchTransportRoutes(), &unread);
+    m_riders = valueOrNone(dbm->fetchTransportAllocations(), &unread);
+    m_unread = unread;
     const QDate limit = Clock::currentDate().addDays(30);
 
     QList<QStringList> routeRows;
@@ -132,6 +138,12 @@ void TransportTab::refreshTab() {
                           rider.stop_point, rider.trip_mode});
     fillRecordTable(m_riderTable, riderRows);
 
+    // Routes that could not be read are no school without buses: no figure is shown for them.
+    if (!unread.isEmpty()) {
+        sayUnreadInSummary(m_summary, kRoutes, unread);
+        return;
+    }
+    m_summary->setToolTip(QString());
     m_summary->setText(joinSummary({QStringLiteral("Active School Bus Routes: %1").arg(m_routes.size()),
                                     QStringLiteral("Enrolled Learners: %1").arg(riders),
                                     QStringLiteral("NTSA/Insurance Alerts (30d): %1").arg(alertCount)}));
@@ -140,6 +152,7 @@ void TransportTab::refreshTab() {
 void TransportTab::onSaveTransportRoute(bool editSelected) {
     TransportRouteRecord route;
     if (editSelected) {
+        if (unreadSaid(this, kRoutes, m_unread)) return;
         const int row = m_routeTable->currentRow();
         if (row < 0 || row >= m_routes.size()) {
             Prompts::instance()->information(this, QStringLiteral("Select Route"),
@@ -201,6 +214,7 @@ void TransportTab::onSaveTransportRoute(bool editSelected) {
 }
 
 void TransportTab::onAssignTransportRider() {
+    if (unreadSaid(this, kRoutes, m_unread)) return;
     if (m_routes.isEmpty()) {
         Prompts::instance()->information(this, QStringLiteral("No Bus Routes"),
                                          QStringLiteral("Add a school bus route first."));
@@ -254,6 +268,7 @@ void TransportTab::onAssignTransportRider() {
 }
 
 void TransportTab::onBillTransportRouteFees() {
+    if (unreadSaid(this, kRoutes, m_unread)) return;
     if (m_routes.isEmpty()) {
         Prompts::instance()->information(this, QStringLiteral("No Routes"),
                                          QStringLiteral("Create a bus route and assign learners first."));

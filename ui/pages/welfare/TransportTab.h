@@ -40,6 +40,8 @@ private:
     QTableWidget *m_riderTable = nullptr;
     QList<TransportRouteRecord> m_routes;
     QList<TransportAllocationRecord> m_riders;
+    // Why the last read failed; empty when it succeeded.
+    QString m_unread;
 };
 
 } // namespace quellora

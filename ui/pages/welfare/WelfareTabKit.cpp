@@ -4,6 +4,7 @@
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -30,6 +31,17 @@ QLabel *makeTabSummary(const char *tone, const QString &objectName, QWidget *tab
 
 QString joinSummary(const QStringList &totals) {
     return totals.join(QString::fromUtf16(kSummarySeparator));
+}
+
+bool unreadSaid(QWidget *tab, const QString &what, const QString &why) {
+    if (why.isEmpty()) return false;
+    warnUnreadRecords(tab, what, why);
+    return true;
+}
+
+void sayUnreadInSummary(QLabel *summary, const QString &what, const QString &why) {
+    summary->setText(unreadRecordsText(what, why));
+    summary->setToolTip(why);
 }
 
 QPushButton *mainButton(const QString &text, QWidget *parent) {

@@ -46,6 +46,13 @@ QSplitter *makeSplitter(QWidget *parent);
 bool sayInvalid(QWidget *form, const QString &text);
 bool writeOrSay(QWidget *form, const QString &failureTitle, const std::function<bool(QString *error)> &write);
 
+// Whether a tab's last read failed (why its reason, empty when it did not), having said so over
+// the tab: an action then does nothing rather than act on lists the tab could not read.
+bool unreadSaid(QWidget *tab, const QString &what, const QString &why);
+// A summary line that could not be given its totals: the sentence naming what could not be read,
+// with the database's own text in its tooltip.
+void sayUnreadInSummary(QLabel *summary, const QString &what, const QString &why);
+
 // A drop-down named for tests, with one item a record and the record's id as its data.
 QComboBox *makeFormCombo(const QString &objectName, QWidget *parent);
 // An amount field with two decimals, named for tests.

@@ -372,6 +372,29 @@ private slots:
         QVERIFY(logged.filter(u"|SENT"_s).size() == 1);
     }
 
+    // A notice log whose last row cannot be read sends no slip: the gateway's row of the delivery
+    // could not be told from an older one of the same text, which the slip's notice would take.
+    void unreadLogSendsNothing() {
+        LoopbackGateway gateway;
+        QVERIFY(gateway.start());
+        QVERIFY(useKeyedMspaceGateways());
+        ResultSlipRow slip;
+        slip.full_name = u"Amina Hassan"_s;
+        slip.admission_no = u"ADM-001"_s;
+        slip.phone = u"0712000001"_s;
+        slip.message = u"Term 1 Results: Amina Hassan"_s;
+        slip.sendable = true;
+        const QSqlDatabase db = DatabaseManager::instance()->database();
+        QVERIFY(exec(db, u"ALTER TABLE parent_notices RENAME TO away"_s));
+        const ResultSlipDispatch dispatch = sendResultSlips({slip}, ResultSlipChannel::Sms, u"Term 1"_s);
+        QVERIFY(exec(db, u"ALTER TABLE away RENAME TO parent_notices"_s));
+        QVERIFY(gateway.peer().requests().isEmpty());
+        QCOMPARE(dispatch.sent, 0);
+        QCOMPARE(dispatch.failed, 1);
+        QVERIFY2(dispatch.lastNote.startsWith(u"The parent notice log could not be read"_s),
+                 qPrintable(dispatch.lastNote));
+    }
+
     // Accepting with nothing ticked says so with both counts 0 and sends nothing.
     void nothingTicked() {
         seedClass();

@@ -293,6 +293,25 @@ private slots:
         QCOMPARE(scalar(m_fixture->db(), u"SELECT COUNT(*) FROM parent_notices"_s).toInt(), 5);
     }
 
+    // A notice log that cannot be read sends no reminder and says so: the gateways' rows of the
+    // send could not be told from older ones, and every reminder would be logged as failed.
+    void unreadLogSendsNothing() {
+        LoopbackGateway gateway;
+        QVERIFY(gateway.start());
+        QVERIFY(useKeyedMspaceGateways());
+        QVERIFY(addGuardedLearner(u"ADM-001"_s, u"Amina Otieno"_s, 100000, u"0712000001"_s) > 0);
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE parent_notices RENAME TO away"_s));
+        broadcast();
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO parent_notices"_s));
+        QVERIFY(gateway.peer().requests().isEmpty());
+        const QStringList said = messages();
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(
+            said.first().startsWith(u"warning|Records Not Read|The parent notice log could not be read"_s),
+            qPrintable(said.first()));
+        QVERIFY(reminders().isEmpty());
+    }
+
     // A provider answering 500, or never answering within its time limit: the reminders are
     // logged as failed and the summary says what the gateway said.
     void providerFails_data() {

@@ -6,6 +6,7 @@
 #include "../welfare/WelfarePageFixture.h"
 #include "core/database/DatabaseManager.h"
 #include "core/library/LibraryRecords.h"
+#include "support/CatalogueBook.h"
 #include "support/ElidedCells.h"
 #include "ui/pages/library/LibraryPage.h"
 #include "ui/widgets/RegisterPager.h"
@@ -96,6 +97,53 @@ private slots:
         QVERIFY(!page.catalogueTable()->isSortingEnabled());
     }
 
+    // A catalogue or a ledger that could not be read is said so over the tables, never shown as
+    // an empty one; the next read that succeeds takes the notice away.
+    void unreadRegistersAreSaid_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("catalogue") << u"library_books"_s << u"The library catalogue could not be read"_s;
+        QTest::newRow("ledger") << u"book_loans"_s << u"The book loans could not be read"_s;
+    }
+    void unreadRegistersAreSaid() {
+        QFETCH(QString, table);
+        QFETCH(QString, said);
+        QVERIFY(DatabaseManager::instance()->saveLibraryBook(bookOf(u"111"_s, u"Atlas"_s, 2)));
+        LibraryPage page;
+        auto *notice = page.findChild<QLabel *>(u"libraryReadFailure"_s);
+        QVERIFY(notice);
+        QVERIFY(notice->isHidden());
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE %1 RENAME TO away"_s.arg(table)));
+        page.refreshPage();
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
+        QVERIFY(!notice->isHidden());
+        QVERIFY2(notice->text().startsWith(said), qPrintable(notice->text()));
+        QVERIFY2(notice->toolTip().contains(u"no such table"_s), qPrintable(notice->toolTip()));
+        page.refreshPage();
+        QVERIFY(notice->isHidden());
+        QCOMPARE(page.catalogueTable()->rowCount(), 1);
+    }
+
+    // A catalogue that could not be read opens no loan form with no books to choose from.
+    void unreadCatalogueLendsNothing() {
+        QVERIFY(WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s) > 0);
+        LibraryPage page;
+        int forms = 0;
+        m_fixture->prompts.onDialog = [&](QDialog *) {
+            ++forms;
+            return int(QDialog::Rejected);
+        };
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE library_books RENAME TO away"_s));
+        buttonWithText(&page, u"Issue Book to Learner"_s)->click();
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO library_books"_s));
+        QCOMPARE(forms, 0);
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.first().title, u"Records Not Read"_s);
+        QVERIFY2(
+            m_fixture->prompts.messages.first().text.startsWith(u"The library catalogue could not be read"_s),
+            qPrintable(m_fixture->prompts.messages.first().text));
+    }
+
     // The catalogue and the ledger stand side by side while both show their columns whole, and
     // stack when the page is too narrow for that.
     void layoutFollowsTheWidth_data() {
@@ -178,7 +226,7 @@ private slots:
             book.total_copies = book.available_copies = 1;
             QVERIFY(dbm->saveLibraryBook(book));
             for (int i = 0; i < copiesOut; ++i)
-                QVERIFY(dbm->borrowBook(dbm->findLibraryBookByIsbn(u"111"_s).id, learner, u"2026-03-10"_s));
+                QVERIFY(dbm->borrowBook(catalogueBookId(u"111"_s), learner, u"2026-03-10"_s));
         }
         LibraryPage page;
         m_fixture->prompts.onDialog = issueFirst();
@@ -243,7 +291,7 @@ private slots:
         DatabaseManager *dbm = DatabaseManager::instance();
         QVERIFY(dbm->saveLibraryBook(bookOf(u"111"_s, u"Atlas"_s, 1)));
         QVERIFY(dbm->saveLibraryBook(bookOf(u"222"_s, u"Biology Form One"_s, 2)));
-        QVERIFY(dbm->borrowBook(dbm->findLibraryBookByIsbn(u"111"_s).id, achieng, u"2026-03-10"_s));
+        QVERIFY(dbm->borrowBook(catalogueBookId(u"111"_s), achieng, u"2026-03-10"_s));
         LibraryPage page;
         const QStringList tables = {u"library_books"_s, u"book_loans"_s};
         const QString before = dumpTables(m_fixture->db(), tables);
@@ -370,7 +418,7 @@ private slots:
         book.title = u"Atlas"_s;
         book.total_copies = book.available_copies = 2;
         QVERIFY(dbm->saveLibraryBook(book));
-        QVERIFY(dbm->borrowBook(dbm->findLibraryBookByIsbn(u"111"_s).id, learner, u"2026-03-10"_s));
+        QVERIFY(dbm->borrowBook(catalogueBookId(u"111"_s), learner, u"2026-03-10"_s));
         LibraryPage page;
         const QString before = dumpTables(m_fixture->db(), {u"library_books"_s, u"book_loans"_s});
         auto lock = m_fixture->holdWriteLock();
@@ -405,7 +453,7 @@ private slots:
             book.title = u"Title "_s + isbn;
             book.total_copies = book.available_copies = 2;
             QVERIFY(dbm->saveLibraryBook(book));
-            QVERIFY(dbm->borrowBook(dbm->findLibraryBookByIsbn(isbn).id, learner, u"2026-03-10"_s));
+            QVERIFY(dbm->borrowBook(catalogueBookId(isbn), learner, u"2026-03-10"_s));
         }
         LibraryPage page;
         buttonWithText(&page, u"Delete Book"_s)->click();
@@ -446,10 +494,10 @@ private slots:
             book.total_copies = book.available_copies = 5;
             QVERIFY(dbm->saveLibraryBook(book));
         }
-        QVERIFY(dbm->borrowBook(dbm->findLibraryBookByIsbn(books.at(0).at(0)).id, a, u"2026-03-15"_s));
-        QVERIFY(dbm->borrowBook(dbm->findLibraryBookByIsbn(books.at(1).at(0)).id, b, u"2026-03-15"_s));
-        QVERIFY(dbm->borrowBook(dbm->findLibraryBookByIsbn(books.at(2).at(0)).id, a, u"2026-03-15"_s));
-        QVERIFY(dbm->returnBook(dbm->fetchActiveLoans(false).last().id));
+        QVERIFY(dbm->borrowBook(catalogueBookId(books.at(0).at(0)), a, u"2026-03-15"_s));
+        QVERIFY(dbm->borrowBook(catalogueBookId(books.at(1).at(0)), b, u"2026-03-15"_s));
+        QVERIFY(dbm->borrowBook(catalogueBookId(books.at(2).at(0)), a, u"2026-03-15"_s));
+        QVERIFY(dbm->returnBook(dbm->fetchActiveLoans(false).value().last().id));
         LibraryPage page;
         page.resize(1366, 768);
         QVERIFY(keepBothThemes(&page, u"library-page"_s, [&page] { page.refreshLibraryTables(); }));

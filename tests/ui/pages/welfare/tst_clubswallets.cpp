@@ -360,8 +360,9 @@ private slots:
         club.club_name = u"Football First XI"_s;
         club.category = u"Games & Sports"_s;
         QVERIFY(dbm->saveClub(club));
-        QVERIFY(dbm->addClubMembership(a, dbm->fetchClubs().at(0).id, u"Chairperson"_s, u"Active"_s));
-        QVERIFY(dbm->addClubMembership(b, dbm->fetchClubs().at(1).id, u"Captain"_s, u"County finalist"_s));
+        QVERIFY(dbm->addClubMembership(a, dbm->fetchClubs().value().at(0).id, u"Chairperson"_s, u"Active"_s));
+        QVERIFY(dbm->addClubMembership(b, dbm->fetchClubs().value().at(1).id, u"Captain"_s,
+                                       u"County finalist"_s));
         const QList<std::tuple<QString, QString, double, QString>> assets = {
             {u"BOM-ICT-001"_s, u"HP LaserJet Pro Printer"_s, 38500, u"Good"_s},
             {u"BOM-LAB-022"_s, u"Lab Microscope"_s, 48000, u"Needs Repair"_s},

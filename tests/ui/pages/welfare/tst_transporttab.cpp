@@ -34,7 +34,7 @@ TransportRouteRecord route(const QString &name, const QString &insurance, const 
 }
 
 int routeId(const QString &name) {
-    for (const TransportRouteRecord &r : DatabaseManager::instance()->fetchTransportRoutes())
+    for (const TransportRouteRecord &r : DatabaseManager::instance()->fetchTransportRoutes().value())
         if (r.route_name == name) return r.id;
     return 0;
 }

@@ -19,6 +19,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace quellora;
 using namespace quellora::test;
 using namespace Qt::StringLiterals;
@@ -34,7 +36,7 @@ int addHouse(const QString &name, int capacity, int points = 0) {
     house.house_points = points;
     DatabaseManager *dbm = DatabaseManager::instance();
     if (!dbm->saveDormitory(house)) return 0;
-    for (const DormitoryRecord &h : dbm->fetchDormitories())
+    for (const DormitoryRecord &h : dbm->fetchDormitories().value())
         if (h.house_name == name) return h.id;
     return 0;
 }
@@ -192,7 +194,7 @@ private slots:
         route.pickup_zones = u"Kahawa Sukari, Membley, Kimbo, Ruiru Bypass"_s;
         QVERIFY(DatabaseManager::instance()->saveTransportRoute(route));
         QVERIFY(DatabaseManager::instance()->allocateTransport(
-            learner, DatabaseManager::instance()->fetchTransportRoutes().value(0).id, u"Both Ways"_s,
+            learner, DatabaseManager::instance()->fetchTransportRoutes().value().value(0).id, u"Both Ways"_s,
             u"Gate B"_s));
         page.refreshAllTabs();
         QApplication::processEvents();
@@ -284,6 +286,89 @@ private slots:
             tab.summary()->text(),
             u"Boarding Houses: 1   •   Total Bed Capacity: 10   •   Occupied Beds: 3   •   Vacant Beds: 7"_s);
         QVERIFY(tab.summary()->toolTip().isEmpty());
+    }
+
+    // Every other tab the same: a register that could not be read gives no figures (no "0
+    // routes", "0 visits" or "0.00 held"), its tables stay empty, and the tab's summary names what
+    // could not be read, the database's own text in its tooltip.
+    void unreadRegistersGiveNoFigures_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("bed allocations") << 0 << u"dorm_allocations"_s << u"The boarding houses"_s;
+        QTest::newRow("bus routes") << 1 << u"transport_routes"_s << u"The bus routes"_s;
+        QTest::newRow("bus riders") << 1 << u"transport_allocations"_s << u"The bus routes"_s;
+        QTest::newRow("sickbay visits") << 2 << u"sickbay_visits"_s << u"The sickbay visits"_s;
+        const QString discipline = u"The discipline and certificate registers"_s;
+        QTest::newRow("discipline cases") << 3 << u"discipline_records"_s << discipline;
+        QTest::newRow("certificate hand-overs") << 3 << u"certificate_collections"_s << discipline;
+        QTest::newRow("clubs") << 4 << u"cocurricular_clubs"_s << u"The clubs and assets"_s;
+        QTest::newRow("club members") << 4 << u"club_memberships"_s << u"The clubs and assets"_s;
+        QTest::newRow("assets") << 4 << u"school_assets"_s << u"The clubs and assets"_s;
+        QTest::newRow("pocket money") << 5 << u"pocket_money_ledger"_s << u"The pocket money wallets"_s;
+    }
+    void unreadRegistersGiveNoFigures() {
+        QFETCH(int, tab);
+        QFETCH(QString, table);
+        QFETCH(QString, said);
+        QVERIFY(fillHouse(addHouse(u"Aberdare"_s, 10), 2, u"ABD"_s));
+        CampusWelfarePage page;
+        PageTab *shown = page.tabWidget()->pageTab(tab);
+        const QList<QLabel *> labels = shown->findChildren<QLabel *>();
+        const auto summary = std::find_if(labels.begin(), labels.end(), [](const QLabel *label) {
+            return label->objectName().endsWith(u"Summary"_s);
+        });
+        QVERIFY(summary != labels.end());
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE %1 RENAME TO away"_s.arg(table)));
+        shown->refresh();
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
+        const QString text = (*summary)->text();
+        QVERIFY2(text.startsWith(said + u" could not be read"_s), qPrintable(text));
+        QVERIFY2((*summary)->toolTip().contains(u"no such table"_s), qPrintable((*summary)->toolTip()));
+        for (const QTableWidget *register_ : shown->findChildren<QTableWidget *>())
+            QCOMPARE(register_->rowCount(), 0);
+        shown->refresh();
+        QVERIFY2(!(*summary)->text().contains(u"could not be read"_s), qPrintable((*summary)->text()));
+        QVERIFY((*summary)->toolTip().isEmpty());
+    }
+
+    // A tab whose routes, houses or clubs could not be read opens no form on an empty choice and
+    // never says there are none to choose: it says they could not be read.
+    void unreadRegistersOpenNoForm_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("assign a bed")
+            << 0 << u"dormitories"_s << u"Assign Boarder to Bed"_s << u"The boarding houses"_s;
+        QTest::newRow("assign a rider")
+            << 1 << u"transport_routes"_s << u"Assign Learner to Bus"_s << u"The bus routes"_s;
+        QTest::newRow("bill a route")
+            << 1 << u"transport_routes"_s << u"Bill Selected Route Term Fees"_s << u"The bus routes"_s;
+        QTest::newRow("enrol a member")
+            << 4 << u"cocurricular_clubs"_s << u"Assign Learner to Club"_s << u"The clubs and assets"_s;
+    }
+    void unreadRegistersOpenNoForm() {
+        QFETCH(int, tab);
+        QFETCH(QString, table);
+        QFETCH(QString, button);
+        QFETCH(QString, said);
+        CampusWelfarePage page;
+        PageTab *shown = page.tabWidget()->pageTab(tab);
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE %1 RENAME TO away"_s.arg(table)));
+        shown->refresh();
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
+        int forms = 0;
+        m_fixture->prompts.onDialog = [&](QDialog *) {
+            ++forms;
+            return int(QDialog::Rejected);
+        };
+        buttonWithText(shown, button)->click();
+        QCOMPARE(forms, 0);
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        const ScriptedPrompts::Message &message = m_fixture->prompts.messages.first();
+        QCOMPARE(message.title, u"Records Not Read"_s);
+        QVERIFY2(message.text.startsWith(said + u" could not be read"_s), qPrintable(message.text));
     }
 
     void houseDialog() {
