@@ -287,10 +287,10 @@ StartupSequence::Outcome StartupSequence::signIn() {
     for (;;) {
         // Accounts that cannot be read are no school without accounts: the registration window
         // would let anyone at the desk replace the school without signing in.
-        const std::optional<bool> accountsExist = database->checkHasUsers();
-        if (!accountsExist)
+        const Fetched<bool> accountsExist = database->checkHasUsers();
+        if (!accountsExist.ok())
             return failedSchoolDatabase(QStringLiteral("The user accounts could not be read."));
-        if (*accountsExist) {
+        if (accountsExist.value()) {
             LoginDialog login;
             if (Prompts::instance()->exec(&login) != QDialog::Accepted) return 0;
             return std::nullopt;
@@ -300,7 +300,9 @@ StartupSequence::Outcome StartupSequence::signIn() {
         // A school restored from its backup is signed in to with its own accounts.
         if (result == SchoolRegistrationDialog::SchoolRestored) continue;
         const bool accepted = result == QDialog::Accepted;
-        const bool registered = database->hasUsers();
+        // Accounts that cannot be read now are taken for none: nobody is signed in on a guess.
+        const Fetched<bool> accounts = database->checkHasUsers();
+        const bool registered = accounts.ok() && accounts.value();
         // A refused sign-in leaves the registered administrator signed in.
         if ((accepted || registered) && !registration.adminUsername().isEmpty()) {
             UserRecord user;

@@ -292,10 +292,12 @@ int main(int argc, char *argv[]) {
 
     // Term billing at a tenth of the school and at two and a half times it, each school in a
     // process of its own, in turn. A run's time swings with the machine from sample to sample,
-    // so the two sizes are compared by their minimums, six samples each.
+    // so the two sizes are compared by their minimums, nine samples each from three processes:
+    // with six from two, one run at load 10-20 read 11.16 where others of the same code read
+    // 8.7 and 9.9, a busy spell having run through one of the large school's two processes.
     const int smallSchool = 500, largeSchool = 5000, termsPerSchool = 3;
     Paired growth, deskGrowth;
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 3; ++round) {
         for (const auto &[size, byDefault, atDesk] :
              {std::tuple{smallSchool, &growth.anchor, &deskGrowth.anchor},
               std::tuple{largeSchool, &growth.path, &deskGrowth.path}}) {

@@ -152,7 +152,7 @@ int main(int argc, char *argv[]) {
     };
     DeviceStore store = dbm->devices();
     // The learners' codes as the enrolment tab holds them between refreshes.
-    QList<LearnerCode> listedCodes = store.fetchLearnerCodes();
+    QList<LearnerCode> listedCodes = store.fetchLearnerCodes().value();
     const QList<TabMeasure> tabs = {
         {QStringLiteral("devices tab"),
          QStringLiteral("raw SQLite as Qt values, the devices and five learners"),
@@ -162,7 +162,7 @@ int main(int argc, char *argv[]) {
          },
          [&] {
              store.fetchHardwareDevices(QString()).value();
-             store.fetchLearnerCodes(5);
+             store.fetchLearnerCodes(5).value();
          }},
         {QStringLiteral("terminal tab"),
          QStringLiteral("raw SQLite as Qt values, two settings, five learners and enrolments, the log's "
@@ -178,9 +178,9 @@ int main(int argc, char *argv[]) {
          [&] {
              dbm->getSetting(QStringLiteral("biometric_terminal_host"), QString());
              dbm->getSetting(QStringLiteral("biometric_terminal_port"), QString());
-             store.fetchLearnerCodes(5);
-             store.fetchBiometricEnrollments(QString(), 5);
-             store.fetchBiometricPunchLogPage({0, 100});
+             store.fetchLearnerCodes(5).value();
+             store.fetchBiometricEnrollments(QString(), 5).value();
+             store.fetchBiometricPunchLogPage({0, 100}).value();
          }},
         {QStringLiteral("enrolment tab"),
          QStringLiteral("raw SQLite as Qt values, the learners' codes and a page of enrolments with their "
@@ -191,8 +191,8 @@ int main(int argc, char *argv[]) {
              enrolments.run(values);
          },
          [&] {
-             store.refreshLearnerCodes(&listedCodes);
-             store.fetchBiometricEnrollmentPage({0, 100});
+             store.refreshLearnerCodes(&listedCodes).value();
+             store.fetchBiometricEnrollmentPage({0, 100}).value();
          }},
     };
     const int probesBefore = lastLanProbeReport().probes;

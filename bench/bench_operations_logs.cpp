@@ -139,7 +139,7 @@ int main(int argc, char *argv[]) {
         for (int s = 0; s < kSamples; ++s) {
             sampleInTurn(
                 s, punches, [&] { listed -= readAll(punchPage); },
-                [&] { listed += int(dbm->fetchBiometricPunchLogs(kPage).size()); });
+                [&] { listed += int(dbm->fetchBiometricPunchLogs(kPage).value().size()); });
             sampleInTurn(
                 s, notices, [&] { listed -= readAll(noticePage); },
                 [&] { listed += int(dbm->fetchParentNotices().value().size()); });

@@ -387,7 +387,9 @@ bool UserStore::checkActingHead(QString *error) const {
 
 bool UserStore::admitAccountChange(const QString &username, UserRecord *target, QString *error) const {
     if (!checkActingHead(error)) return false;
-    const std::optional<UserRecord> account = findAccount(username);
+    const Fetched<std::optional<UserRecord>> read = findAccount(username);
+    if (!read.ok()) return refuse(error, accountsUnreadText());
+    const std::optional<UserRecord> &account = read.value();
     if (!account) return refuse(error, QStringLiteral("No user account named %1 was found.").arg(username));
     if (account->username == m_actor.username)
         return refuse(error, QStringLiteral("You cannot change your own account here: use File → Change "
@@ -407,16 +409,15 @@ bool UserStore::anotherHeadRemains(int exceptId, QString *error) const {
                                  "this account is the last one."));
 }
 
-std::optional<QList<AccountRecord>> UserStore::fetchAccounts(QString *error) const {
-    if (!checkActingHead(error)) return std::nullopt;
+Fetched<QList<AccountRecord>> UserStore::fetchAccounts() const {
+    using Read = Fetched<QList<AccountRecord>>;
+    QString refusal;
+    if (!checkActingHead(&refusal)) return Read::failed(refusal);
     SqlQuery query(m_db, QStringLiteral("SELECT username, full_name, role, active, "
                                         "COALESCE(locked_until, '') AS locked_until, "
                                         "password_hash <> '' AS password_given FROM users "
                                         "ORDER BY username"));
-    if (!query.exec()) {
-        refuse(error, QStringLiteral("The user accounts could not be read."));
-        return std::nullopt;
-    }
+    if (!query.exec()) return Read::failed(QStringLiteral("The user accounts could not be read."));
     const QDateTime now = Clock::currentDateTimeUtc();
     const PortalLocks *portal = PortalLocks::installed();
     QList<AccountRecord> accounts;
@@ -433,11 +434,8 @@ std::optional<QList<AccountRecord>> UserStore::fetchAccounts(QString *error) con
         accounts.append(account);
     }
     // A read that stopped part-way is no shorter list of accounts.
-    if (query.failed()) {
-        refuse(error, QStringLiteral("The user accounts could not be read."));
-        return std::nullopt;
-    }
-    return accounts;
+    if (query.failed()) return Read::failed(QStringLiteral("The user accounts could not be read."));
+    return Read::rows(std::move(accounts));
 }
 
 bool UserStore::setAccountPassword(const QString &username, const QString &newPassword, QString *error) {
@@ -564,8 +562,9 @@ bool UserStore::createUserAccount(const StaffRecord &staff, const QString &initi
     return true;
 }
 
-std::optional<QList<UserRecord>> UserStore::staffLogins(const StaffRecord &member, QString *error) const {
-    if (member.id <= 0) return QList<UserRecord>{};
+Fetched<QList<UserRecord>> UserStore::staffLogins(const StaffRecord &member) const {
+    using Read = Fetched<QList<UserRecord>>;
+    if (member.id <= 0) return Read::rows({});
     const QString ownName = member.network_username.trimmed().toLower();
     QList<UserRecord> named;
     {
@@ -573,42 +572,36 @@ std::optional<QList<UserRecord>> UserStore::staffLogins(const StaffRecord &membe
         // against the binding, which needs the row still stored.
         SqlQuery accounts(m_db, QStringLiteral("SELECT id, username, full_name, role, active FROM users "
                                                "WHERE active <> 0 ORDER BY username"));
-        if (!accounts.exec()) {
-            refuse(error, accountsUnreadText());
-            return std::nullopt;
-        }
+        if (!accounts.exec()) return Read::failed(accountsUnreadText());
         while (accounts.next()) {
             const UserRecord account = accountOf(accounts);
             // Another person's account is never the member's, whatever an older row names.
             if (accountBelongsTo(account.fullName, member)) named.append(account);
         }
-        if (accounts.failed()) {
-            refuse(error, accountsUnreadText());
-            return std::nullopt;
-        }
+        if (accounts.failed()) return Read::failed(accountsUnreadText());
     }
     const TeacherScopeResolver binding(m_db);
     QList<UserRecord> own;
     for (const UserRecord &account : std::as_const(named))
         if (account.username == ownName || binding.boundStaffId(account) == member.id) own.append(account);
-    return own;
+    return Read::rows(std::move(own));
 }
 
-std::optional<StaffLoginFate> UserStore::staffLoginFate(const StaffRecord &member, QString *error) const {
-    const std::optional<QList<UserRecord>> logins = staffLogins(member, error);
-    if (!logins) return std::nullopt;
+Fetched<StaffLoginFate> UserStore::staffLoginFate(const StaffRecord &member) const {
+    const Fetched<QList<UserRecord>> logins = staffLogins(member);
+    if (!logins.ok()) return failedAs<StaffLoginFate>(logins);
     StaffLoginFate fate;
-    for (const UserRecord &account : *logins)
+    for (const UserRecord &account : logins.value())
         (AccessPolicy::isPrincipalOrAdmin(account.role) ? fate.keptAsHeads : fate.switchedOff)
             .append(account.username);
-    return fate;
+    return Fetched<StaffLoginFate>::rows(std::move(fate));
 }
 
 bool UserStore::deactivateStaffLogin(const StaffRecord &member, StaffLoginFate *fate, QString *error) {
-    const std::optional<QList<UserRecord>> logins = staffLogins(member, error);
-    if (!logins) return false;
+    const Fetched<QList<UserRecord>> logins = staffLogins(member);
+    if (!logins.ok()) return refuse(error, logins.why());
     StaffLoginFate done;
-    for (const UserRecord &account : *logins) {
+    for (const UserRecord &account : logins.value()) {
         if (AccessPolicy::isPrincipalOrAdmin(account.role)) {
             done.keptAsHeads.append(account.username);
             continue;
@@ -620,22 +613,26 @@ bool UserStore::deactivateStaffLogin(const StaffRecord &member, StaffLoginFate *
     return true;
 }
 
-std::optional<bool> UserStore::hasUsers() const {
-    if (!m_db.isOpen()) return std::nullopt;
+Fetched<bool> UserStore::hasUsers() const {
+    if (!m_db.isOpen()) return Fetched<bool>::failed(QStringLiteral("The database is not open."));
     SqlQuery query(m_db, QStringLiteral("SELECT COUNT(*) AS accounts FROM users"));
-    if (!query.exec() || !query.next()) return std::nullopt;
-    return query.integer("accounts") > 0;
+    QString error;
+    if (!query.exec(&error)) return Fetched<bool>::failed(error);
+    if (!query.next()) return Fetched<bool>::failed(query.errorText());
+    return Fetched<bool>::rows(query.integer("accounts") > 0);
 }
 
-std::optional<UserRecord> UserStore::findAccount(const QString &username, QString *credentialStamp,
-                                                 QString *readError) const {
+Fetched<std::optional<UserRecord>> UserStore::findAccount(const QString &username,
+                                                          QString *credentialStamp) const {
+    using Found = Fetched<std::optional<UserRecord>>;
     SqlQuery query(m_db, QStringLiteral("SELECT id, username, full_name, role, active, password_hash "
                                         "FROM users WHERE username = ?"));
     query.add(username);
-    if (!query.exec(readError)) return std::nullopt;
+    QString error;
+    if (!query.exec(&error)) return Found::failed(error);
     if (!query.next()) {
-        if (query.failed() && readError && readError->isEmpty()) *readError = accountsUnreadText();
-        return std::nullopt;
+        if (query.failed()) return Found::failed(accountsUnreadText());
+        return Found::rows(std::nullopt);
     }
     const UserRecord account = accountOf(query);
     if (credentialStamp) {
@@ -644,7 +641,7 @@ std::optional<UserRecord> UserStore::findAccount(const QString &username, QStrin
         *credentialStamp = QString::fromLatin1(
             QCryptographicHash::hash(changes, QCryptographicHash::Sha256).toHex().left(16));
     }
-    return account;
+    return Found::rows(account);
 }
 
 } // namespace quellora

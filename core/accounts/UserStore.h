@@ -52,7 +52,8 @@ public:
     // goes through changeOwnPassword), and the last active principal or administrator is
     // never disabled or given another role.
     // Each account's lock is the desk's or the portal's; lifting it lifts both.
-    std::optional<QList<AccountRecord>> fetchAccounts(QString *error) const;
+    // Fails with the refusal when the acting user may not manage the accounts.
+    Fetched<QList<AccountRecord>> fetchAccounts() const;
     bool setAccountPassword(const QString &username, const QString &newPassword, QString *error);
     bool setAccountRole(const QString &username, const QString &role, QString *error);
     bool setAccountActive(const QString &username, bool active, QString *error);
@@ -68,22 +69,20 @@ public:
     // that carry the member's name (with or without a class appended) and are the row's
     // network_username or bound to the row by the teacher binding; another person's account is
     // never theirs. A principal's or administrator's stays active, so leaving the registry
-    // cannot lock the school out of its accounts. Empty when the accounts could not be read.
-    std::optional<StaffLoginFate> staffLoginFate(const StaffRecord &member, QString *error) const;
+    // cannot lock the school out of its accounts.
+    Fetched<StaffLoginFate> staffLoginFate(const StaffRecord &member) const;
     // Switches those logins off, each through the one account operation with its entry, before
     // the member's row changes; fate, when given, receives what became of each.
     bool deactivateStaffLogin(const StaffRecord &member, StaffLoginFate *fate, QString *error);
-    // Whether any account exists; empty when the accounts could not be read at all.
-    std::optional<bool> hasUsers() const;
-    // The account under exactly this username, as stored; empty when there is none or it
-    // could not be read.
+    // Whether any account exists.
+    Fetched<bool> hasUsers() const;
+    // The account under exactly this username, as stored; none when there is none. An account
+    // that could not be read is a failed read, no answer that it is not there.
     // credentialStamp receives a short digest that changes with every password change and every
     // change of the account's role or state made in this run: a session made before can tell
     // it is stale, even when the role was set back since.
-    // readError, when given, is set when the account could not be read, which is no answer that
-    // it is not there.
-    std::optional<UserRecord> findAccount(const QString &username, QString *credentialStamp = nullptr,
-                                          QString *readError = nullptr) const;
+    Fetched<std::optional<UserRecord>> findAccount(const QString &username,
+                                                   QString *credentialStamp = nullptr) const;
     QString defaultStaffPassword() const;
 
 private:
@@ -91,7 +90,7 @@ private:
     // another's account that exists; target receives it. Run inside the change's transaction,
     // so that a head demoted from another desk meanwhile is refused.
     bool admitAccountChange(const QString &username, UserRecord *target, QString *error) const;
-    std::optional<QList<UserRecord>> staffLogins(const StaffRecord &member, QString *error) const;
+    Fetched<QList<UserRecord>> staffLogins(const StaffRecord &member) const;
     // The one writer of an account's active flag: the last active principal or administrator
     // is never switched off, and the change writes its entry in the same transaction (a
     // savepoint inside the caller's).

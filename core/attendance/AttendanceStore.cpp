@@ -44,24 +44,25 @@ SqlQuery &bindMark(SqlQuery &query, int studentId, const QString &date, const QS
 
 } // namespace
 
-QList<AttendanceRecord> AttendanceStore::fetchAttendanceRegister(const QString &grade,
-                                                                 const QString &date) const {
-    return readRegister(grade, date, TeacherScope(), nullptr);
+Fetched<QList<AttendanceRecord>> AttendanceStore::fetchAttendanceRegister(const QString &grade,
+                                                                          const QString &date) const {
+    return readRegister(grade, date, TeacherScope());
 }
 
-QList<AttendanceRecord> AttendanceStore::fetchAttendanceRegisterForUser(const UserRecord &user,
-                                                                        const QString &grade,
-                                                                        const QString &date,
-                                                                        QString *error) const {
+Fetched<QList<AttendanceRecord>> AttendanceStore::fetchAttendanceRegisterForUser(const UserRecord &user,
+                                                                                 const QString &grade,
+                                                                                 const QString &date) const {
     const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
-    if (scopeUnread(scope, error)) return {};
+    QString error;
+    if (scopeUnread(scope, &error)) return Fetched<QList<AttendanceRecord>>::failed(error);
     // A teacher bound to no staff row teaches nobody; the register need not be read at all.
-    if (scope.restricted && scope.staff_id <= 0) return {};
-    return readRegister(grade, date, scope, error);
+    if (scope.restricted && scope.staff_id <= 0) return Fetched<QList<AttendanceRecord>>::rows({});
+    return readRegister(grade, date, scope);
 }
 
-QList<AttendanceRecord> AttendanceStore::readRegister(const QString &grade, const QString &date,
-                                                      const TeacherScope &scope, QString *error) const {
+Fetched<QList<AttendanceRecord>> AttendanceStore::readRegister(const QString &grade, const QString &date,
+                                                               const TeacherScope &scope) const {
+    using Read = Fetched<QList<AttendanceRecord>>;
     // The day is selected as a column so that unmarked learners read through the same reader.
     // A whole school's register is read at every change of grade or date and after every sync:
     // its texts are taken straight from SQLite.
@@ -75,7 +76,8 @@ QList<AttendanceRecord> AttendanceStore::readRegister(const QString &grade, cons
                                   "s.grade_level = :grade) ORDER BY s.admission_no ASC"));
     query.bind(QStringLiteral(":date"), textOrEmpty(date)).bind(QStringLiteral(":grade"), textOrEmpty(grade));
     QList<AttendanceRecord> rows;
-    if (!query.exec(error)) return rows;
+    QString error;
+    if (!query.exec(&error)) return Read::failed(error);
     StudentRecord learner;
     while (query.next()) {
         if (scope.restricted) {
@@ -87,38 +89,33 @@ QList<AttendanceRecord> AttendanceStore::readRegister(const QString &grade, cons
         row.taken = query.flag("taken");
         rows.append(std::move(row));
     }
-    if (query.failed()) {
-        if (error) *error = query.errorText();
-        return {};
-    }
-    return rows;
+    if (query.failed()) return Read::failed(query.errorText());
+    return Read::rows(std::move(rows));
 }
 
-QList<AttendanceRecord> AttendanceStore::fetchStudentAttendanceHistory(int studentId, int limit,
-                                                                       QString *error) const {
+Fetched<QList<AttendanceRecord>> AttendanceStore::fetchStudentAttendanceHistory(int studentId,
+                                                                                int limit) const {
     SqlQuery query(m_db, kStoredMarks + QLatin1String(" ORDER BY a.att_date DESC LIMIT ?"));
     query.add(studentId).add(std::max(limit, 1));
-    return readRows(query, readMark, error);
+    return fetchRows(query, readMark);
 }
 
-bool AttendanceStore::fetchAttendanceEntry(int studentId, const QString &date, AttendanceRecord *record,
-                                           QString *error) const {
+Fetched<std::optional<AttendanceRecord>> AttendanceStore::fetchAttendanceEntry(int studentId,
+                                                                               const QString &date) const {
     SqlQuery query(m_db, kStoredMarks + QLatin1String(" AND a.att_date = ?"));
     query.add(studentId).add(textOrEmpty(date));
-    if (!query.exec(error)) return false;
-    if (!query.next()) {
-        if (query.failed() && error) *error = query.errorText();
-        return false;
-    }
-    if (record) *record = readMark(query);
-    return true;
+    const Fetched<QList<AttendanceRecord>> marks = fetchRows(query, readMark);
+    if (!marks.ok()) return failedAs<std::optional<AttendanceRecord>>(marks);
+    if (marks.value().isEmpty()) return Fetched<std::optional<AttendanceRecord>>::rows(std::nullopt);
+    return Fetched<std::optional<AttendanceRecord>>::rows(marks.value().first());
 }
 
-QHash<int, AttendanceSummary> AttendanceStore::fetchAttendanceSummaries(const QList<int> &studentIds,
-                                                                        int limit, const QString &date,
-                                                                        QString *error) const {
+Fetched<QHash<int, AttendanceSummary>> AttendanceStore::fetchAttendanceSummaries(const QList<int> &studentIds,
+                                                                                 int limit,
+                                                                                 const QString &date) const {
+    using Read = Fetched<QHash<int, AttendanceSummary>>;
     QHash<int, AttendanceSummary> summaries;
-    if (studentIds.isEmpty()) return summaries;
+    if (studentIds.isEmpty()) return Read::rows(summaries);
     // Each learner's newest entries are taken through the (student_id, att_date) index, so the
     // cost follows the learners listed, not the years of register the school has kept.
     // Both counts come from one walk of those entries: a scalar subquery gives one value, so
@@ -148,7 +145,8 @@ QHash<int, AttendanceSummary> AttendanceStore::fetchAttendanceSummaries(const QL
               QString(QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']')))
         .bind(QStringLiteral(":limit"), std::max(limit, 1))
         .bind(QStringLiteral(":date"), textOrEmpty(date));
-    if (!query.exec(error)) return summaries;
+    QString error;
+    if (!query.exec(&error)) return Read::failed(error);
     while (query.next()) {
         AttendanceSummary summary;
         const qint64 counts = query.value("counts").toLongLong();
@@ -159,11 +157,8 @@ QHash<int, AttendanceSummary> AttendanceStore::fetchAttendanceSummaries(const QL
         if (summary.entries > 0 || summary.markedOnDate)
             summaries.insert(query.integer("student_id"), summary);
     }
-    if (query.failed()) {
-        if (error) *error = query.errorText();
-        return {};
-    }
-    return summaries;
+    if (query.failed()) return Read::failed(query.errorText());
+    return Read::rows(std::move(summaries));
 }
 
 bool AttendanceStore::saveAttendanceMark(int studentId, const QString &date, const QString &status,
@@ -216,7 +211,7 @@ bool AttendanceStore::mayMarkAll(const QList<AttendanceRecord> &records, QString
     return true;
 }
 
-int AttendanceStore::countPresentToday(const QString &grade, const QString &stream) const {
+Fetched<int> AttendanceStore::countPresentToday(const QString &grade, const QString &stream) const {
     // One statement for the whole class: the learners of the class list joined with today's marks.
     QString sql =
         QStringLiteral("SELECT s.stream, a.status FROM students s JOIN attendance a ON a.student_id = s.id "
@@ -226,7 +221,8 @@ int AttendanceStore::countPresentToday(const QString &grade, const QString &stre
     SqlQuery query(m_db, sql);
     query.bind(QStringLiteral(":today"), Clock::currentDate().toString(Qt::ISODate));
     if (byGrade) query.bind(QStringLiteral(":grade"), grade);
-    if (!query.exec()) return 0;
+    QString error;
+    if (!query.exec(&error)) return Fetched<int>::failed(error);
 
     const bool byStream = streamFilterSet(stream);
     int present = 0;
@@ -235,8 +231,8 @@ int AttendanceStore::countPresentToday(const QString &grade, const QString &stre
         const QString status = query.text("status");
         if (status == QLatin1String("Present") || status == QLatin1String("Late")) ++present;
     }
-    if (query.failed()) return 0;
-    return present;
+    if (query.failed()) return Fetched<int>::failed(query.errorText());
+    return Fetched<int>::rows(present);
 }
 
 } // namespace quellora

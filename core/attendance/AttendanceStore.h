@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QList>
 
+#include <optional>
+
 namespace quellora {
 
 // The daily register: a grade's learners with the day's marks, one learner's history, single
@@ -17,24 +19,20 @@ public:
 
     // Every active learner of the grade ("All Grades" for the school); a learner with nothing
     // stored on the date comes with an empty status and taken false, never as present.
-    QList<AttendanceRecord> fetchAttendanceRegister(const QString &grade, const QString &date) const;
+    Fetched<QList<AttendanceRecord>> fetchAttendanceRegister(const QString &grade, const QString &date) const;
     // The same register as the user may see it: a teacher only the learners of the classes they
     // teach, nobody when bound to no staff row; anyone else the whole grade.
-    QList<AttendanceRecord> fetchAttendanceRegisterForUser(const UserRecord &user, const QString &grade,
-                                                           const QString &date,
-                                                           QString *error = nullptr) const;
+    Fetched<QList<AttendanceRecord>>
+    fetchAttendanceRegisterForUser(const UserRecord &user, const QString &grade, const QString &date) const;
     // Newest first; a limit below one still returns the newest mark.
-    QList<AttendanceRecord> fetchStudentAttendanceHistory(int studentId, int limit,
-                                                          QString *error = nullptr) const;
-    // False, with record untouched, when the learner has no mark on that date.
-    bool fetchAttendanceEntry(int studentId, const QString &date, AttendanceRecord *record = nullptr,
-                              QString *error = nullptr) const;
+    Fetched<QList<AttendanceRecord>> fetchStudentAttendanceHistory(int studentId, int limit) const;
+    // The learner's mark on that date; none when nothing is stored for the day.
+    Fetched<std::optional<AttendanceRecord>> fetchAttendanceEntry(int studentId, const QString &date) const;
 
     // For every learner listed: the newest `limit` entries counted and the status on the date,
     // read in one statement however long the list. Learners without entries are left out.
-    QHash<int, AttendanceSummary> fetchAttendanceSummaries(const QList<int> &studentIds, int limit,
-                                                           const QString &date,
-                                                           QString *error = nullptr) const;
+    Fetched<QHash<int, AttendanceSummary>> fetchAttendanceSummaries(const QList<int> &studentIds, int limit,
+                                                                    const QString &date) const;
 
     bool saveAttendanceMark(int studentId, const QString &date, const QString &status, const QString &remarks,
                             QString *error = nullptr);
@@ -43,12 +41,12 @@ public:
     bool saveAttendanceRegister(const QList<AttendanceRecord> &records, QString *error = nullptr);
 
     // Present and late learners of the class today; an empty or "All Streams" stream counts the grade.
-    int countPresentToday(const QString &grade, const QString &stream) const;
+    Fetched<int> countPresentToday(const QString &grade, const QString &stream) const;
 
 private:
     // An unrestricted scope reads the whole grade.
-    QList<AttendanceRecord> readRegister(const QString &grade, const QString &date, const TeacherScope &scope,
-                                         QString *error) const;
+    Fetched<QList<AttendanceRecord>> readRegister(const QString &grade, const QString &date,
+                                                  const TeacherScope &scope) const;
     bool mayMarkAll(const QList<AttendanceRecord> &records, QString *error) const;
 };
 

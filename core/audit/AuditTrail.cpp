@@ -133,7 +133,7 @@ bool AuditTrail::verifyChain(int *examinedCount, int *brokenId) const {
     return true;
 }
 
-QList<AuditLogRecord> AuditTrail::newest(int limit) const {
+Fetched<QList<AuditLogRecord>> AuditTrail::newest(int limit) const {
     return newestMatching(QString(), 0, limit);
 }
 
@@ -151,36 +151,36 @@ QString lineMatches(const QString &needle) {
 
 } // namespace
 
-int AuditTrail::countMatching(const QString &needle) const {
+Fetched<int> AuditTrail::countMatching(const QString &needle) const {
     const QString trimmed = needle.trimmed();
     SqlQuery query(m_db, QLatin1String("SELECT COUNT(*) AS entries FROM audit_logs") + lineMatches(trimmed));
     if (!trimmed.isEmpty()) query.add(trimmed);
-    if (!query.exec() || !query.next()) return -1;
-    return query.integer("entries");
+    const Fetched<QList<int>> counted =
+        fetchRows(query, [](const SqlQuery &q) { return q.integer("entries"); });
+    if (!counted.ok()) return failedAs<int>(counted);
+    if (counted.value().isEmpty()) return Fetched<int>::failed(QString());
+    return Fetched<int>::rows(counted.value().first());
 }
 
-QList<AuditLogRecord> AuditTrail::newestMatching(const QString &needle, int offset, int limit) const {
-    QList<AuditLogRecord> records;
+Fetched<QList<AuditLogRecord>> AuditTrail::newestMatching(const QString &needle, int offset,
+                                                          int limit) const {
     const QString trimmed = needle.trimmed();
     SqlQuery query(m_db,
                    kColumns + lineMatches(trimmed) + QLatin1String(" ORDER BY id DESC LIMIT ? OFFSET ?"));
     if (!trimmed.isEmpty()) query.add(trimmed);
     query.add(std::max(limit, 1));
     query.add(std::max(offset, 0));
-    if (!query.exec()) return records;
-    while (query.next()) {
+    return fetchRows(query, [](const SqlQuery &q) {
         AuditLogRecord record;
-        record.id = query.integer("id");
-        record.created_at = query.text("created_at");
-        record.actor = query.text("actor");
-        record.action = query.text("action");
-        record.details = query.text("details");
-        record.prev_hash = query.text("prev_hash");
-        record.entry_hash = query.text("entry_hash");
-        records.append(record);
-    }
-    if (query.failed()) return {};
-    return records;
+        record.id = q.integer("id");
+        record.created_at = q.text("created_at");
+        record.actor = q.text("actor");
+        record.action = q.text("action");
+        record.details = q.text("details");
+        record.prev_hash = q.text("prev_hash");
+        record.entry_hash = q.text("entry_hash");
+        return record;
+    });
 }
 
 } // namespace quellora

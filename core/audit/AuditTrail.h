@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/audit/AuditLogRecord.h"
+#include "core/database/Fetched.h"
 #include "core/database/SqlQuery.h"
 
 #include <QList>
@@ -30,13 +31,14 @@ public:
     const QString &actor() const { return m_actor; }
 
     // Walks the chain from "GENESIS"; examinedCount receives the hashed rows checked and
-    // brokenId the first row whose link or hash does not hold.
+    // brokenId the first row whose link or hash does not hold. False with brokenId 0 when the
+    // trail could not be read: no verdict on the chain.
     bool verifyChain(int *examinedCount = nullptr, int *brokenId = nullptr) const;
-    QList<AuditLogRecord> newest(int limit) const;
+    Fetched<QList<AuditLogRecord>> newest(int limit) const;
     // A page of the entries whose line contains needle (trimmed, any case; empty: every entry),
-    // newest first, and how many there are in all (-1 when the count failed).
-    QList<AuditLogRecord> newestMatching(const QString &needle, int offset, int limit) const;
-    int countMatching(const QString &needle) const;
+    // newest first, and how many there are in all.
+    Fetched<QList<AuditLogRecord>> newestMatching(const QString &needle, int offset, int limit) const;
+    Fetched<int> countMatching(const QString &needle) const;
 
 private:
     QSqlDatabase m_db;

@@ -855,11 +855,12 @@ bool DatabaseManager::deleteBiometricEnrollment(int id) {
     return devices().deleteBiometricEnrollment(id);
 }
 
-QList<BiometricEnrollmentRecord> DatabaseManager::fetchBiometricEnrollments(const QString &search) const {
+Fetched<QList<BiometricEnrollmentRecord>>
+DatabaseManager::fetchBiometricEnrollments(const QString &search) const {
     return devices().fetchBiometricEnrollments(search);
 }
 
-RecordPage<BiometricEnrollmentRecord>
+Fetched<RecordPage<BiometricEnrollmentRecord>>
 DatabaseManager::fetchBiometricEnrollmentPage(const PageWindow &window) const {
     return devices().fetchBiometricEnrollmentPage(window);
 }
@@ -869,11 +870,11 @@ bool DatabaseManager::addBiometricPunchLog(const BiometricPunchLogRecord &punch,
     return devices().addBiometricPunchLog(punch, error, alreadyLogged);
 }
 
-QList<BiometricPunchLogRecord> DatabaseManager::fetchBiometricPunchLogs(int limit) const {
+Fetched<QList<BiometricPunchLogRecord>> DatabaseManager::fetchBiometricPunchLogs(int limit) const {
     return devices().fetchBiometricPunchLogs(limit);
 }
 
-RecordPage<BiometricPunchLogRecord>
+Fetched<RecordPage<BiometricPunchLogRecord>>
 DatabaseManager::fetchBiometricPunchLogPage(const PageWindow &window) const {
     return devices().fetchBiometricPunchLogPage(window);
 }
@@ -1170,38 +1171,37 @@ bool DatabaseManager::verifyAuditChain(int *examinedCount, int *brokenId) const 
     return auditTrail().verifyChain(examinedCount, brokenId);
 }
 
-QList<AuditLogRecord> DatabaseManager::fetchAuditLogs(int limit) const {
+Fetched<QList<AuditLogRecord>> DatabaseManager::fetchAuditLogs(int limit) const {
     return auditTrail().newest(limit);
 }
 
 // --- attendance
 
-QList<AttendanceRecord> DatabaseManager::fetchAttendanceRegister(const QString &grade,
-                                                                 const QString &date) const {
+Fetched<QList<AttendanceRecord>> DatabaseManager::fetchAttendanceRegister(const QString &grade,
+                                                                          const QString &date) const {
     return attendance().fetchAttendanceRegister(grade, date);
 }
 
-QList<AttendanceRecord> DatabaseManager::fetchAttendanceRegisterForUser(const UserRecord &user,
-                                                                        const QString &grade,
-                                                                        const QString &date,
-                                                                        QString *error) const {
-    return attendance().fetchAttendanceRegisterForUser(user, grade, date, error);
+Fetched<QList<AttendanceRecord>> DatabaseManager::fetchAttendanceRegisterForUser(const UserRecord &user,
+                                                                                 const QString &grade,
+                                                                                 const QString &date) const {
+    return attendance().fetchAttendanceRegisterForUser(user, grade, date);
 }
 
-QList<AttendanceRecord> DatabaseManager::fetchStudentAttendanceHistory(int studentId, int limit,
-                                                                       QString *error) const {
-    return attendance().fetchStudentAttendanceHistory(studentId, limit, error);
+Fetched<QList<AttendanceRecord>> DatabaseManager::fetchStudentAttendanceHistory(int studentId,
+                                                                                int limit) const {
+    return attendance().fetchStudentAttendanceHistory(studentId, limit);
 }
 
-bool DatabaseManager::fetchAttendanceEntry(int studentId, const QString &date, AttendanceRecord *record,
-                                           QString *error) const {
-    return attendance().fetchAttendanceEntry(studentId, date, record, error);
+Fetched<std::optional<AttendanceRecord>> DatabaseManager::fetchAttendanceEntry(int studentId,
+                                                                               const QString &date) const {
+    return attendance().fetchAttendanceEntry(studentId, date);
 }
 
-QHash<int, AttendanceSummary> DatabaseManager::fetchAttendanceSummaries(const QList<int> &studentIds,
-                                                                        int limit, const QString &date,
-                                                                        QString *error) const {
-    return attendance().fetchAttendanceSummaries(studentIds, limit, date, error);
+Fetched<QHash<int, AttendanceSummary>> DatabaseManager::fetchAttendanceSummaries(const QList<int> &studentIds,
+                                                                                 int limit,
+                                                                                 const QString &date) const {
+    return attendance().fetchAttendanceSummaries(studentIds, limit, date);
 }
 
 bool DatabaseManager::saveAttendanceMark(int studentId, const QString &date, const QString &status,
@@ -1213,7 +1213,7 @@ bool DatabaseManager::saveAttendanceRegister(const QList<AttendanceRecord> &reco
     return attendance().saveAttendanceRegister(records, error);
 }
 
-int DatabaseManager::countPresentToday(const QString &grade, const QString &stream) const {
+Fetched<int> DatabaseManager::countPresentToday(const QString &grade, const QString &stream) const {
     return attendance().countPresentToday(grade, stream);
 }
 
@@ -1309,8 +1309,8 @@ bool DatabaseManager::changeOwnPassword(const QString &currentPassword, const QS
     return accounts().changeOwnPassword(currentPassword, newPassword, error);
 }
 
-std::optional<QList<AccountRecord>> DatabaseManager::fetchUserAccounts(QString *error) const {
-    return accounts().fetchAccounts(error);
+Fetched<QList<AccountRecord>> DatabaseManager::fetchUserAccounts() const {
+    return accounts().fetchAccounts();
 }
 
 bool DatabaseManager::setUserPassword(const QString &username, const QString &newPassword, QString *error) {
@@ -1334,11 +1334,7 @@ bool DatabaseManager::createUserAccount(const StaffRecord &staff, const QString 
     return accounts().createUserAccount(staff, initialPassword, accountUsername);
 }
 
-bool DatabaseManager::hasUsers() const {
-    return checkHasUsers().value_or(false);
-}
-
-std::optional<bool> DatabaseManager::checkHasUsers() const {
+Fetched<bool> DatabaseManager::checkHasUsers() const {
     return accounts().hasUsers();
 }
 

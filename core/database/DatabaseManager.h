@@ -309,22 +309,19 @@ public:
                                           const QString &examType, const QString &curriculum) const;
 
     // --- attendance
-    QList<AttendanceRecord> fetchAttendanceRegister(const QString &grade, const QString &date) const;
+    Fetched<QList<AttendanceRecord>> fetchAttendanceRegister(const QString &grade, const QString &date) const;
     // The register a teacher may see: the learners of the classes they teach.
-    QList<AttendanceRecord> fetchAttendanceRegisterForUser(const UserRecord &user, const QString &grade,
-                                                           const QString &date,
-                                                           QString *error = nullptr) const;
-    QList<AttendanceRecord> fetchStudentAttendanceHistory(int studentId, int limit,
-                                                          QString *error = nullptr) const;
-    bool fetchAttendanceEntry(int studentId, const QString &date, AttendanceRecord *record = nullptr,
-                              QString *error = nullptr) const;
-    QHash<int, AttendanceSummary> fetchAttendanceSummaries(const QList<int> &studentIds, int limit,
-                                                           const QString &date,
-                                                           QString *error = nullptr) const;
+    Fetched<QList<AttendanceRecord>>
+    fetchAttendanceRegisterForUser(const UserRecord &user, const QString &grade, const QString &date) const;
+    Fetched<QList<AttendanceRecord>> fetchStudentAttendanceHistory(int studentId, int limit) const;
+    // None when nothing is stored for the learner on that date.
+    Fetched<std::optional<AttendanceRecord>> fetchAttendanceEntry(int studentId, const QString &date) const;
+    Fetched<QHash<int, AttendanceSummary>> fetchAttendanceSummaries(const QList<int> &studentIds, int limit,
+                                                                    const QString &date) const;
     bool saveAttendanceMark(int studentId, const QString &date, const QString &status, const QString &remarks,
                             QString *error = nullptr);
     bool saveAttendanceRegister(const QList<AttendanceRecord> &records, QString *error = nullptr);
-    int countPresentToday(const QString &grade, const QString &stream) const;
+    Fetched<int> countPresentToday(const QString &grade, const QString &stream) const;
 
     // --- timetable, duties and relief
     Fetched<QList<TimetableEntryRecord>> fetchTimetableForTeacher(int teacherId, const QString &weekday) const;
@@ -407,14 +404,15 @@ public:
     Fetched<QList<HardwareDeviceRecord>> fetchHardwareDevices(const QString &category) const;
     bool saveBiometricEnrollment(const BiometricEnrollmentRecord &enrollment, QString *error = nullptr);
     bool deleteBiometricEnrollment(int id);
-    QList<BiometricEnrollmentRecord> fetchBiometricEnrollments(const QString &search) const;
-    RecordPage<BiometricEnrollmentRecord> fetchBiometricEnrollmentPage(const PageWindow &window) const;
+    Fetched<QList<BiometricEnrollmentRecord>> fetchBiometricEnrollments(const QString &search) const;
+    Fetched<RecordPage<BiometricEnrollmentRecord>>
+    fetchBiometricEnrollmentPage(const PageWindow &window) const;
     // A punch already in the log (same endpoint, user id and time) is skipped: true, with
     // alreadyLogged set.
     bool addBiometricPunchLog(const BiometricPunchLogRecord &punch, QString *error = nullptr,
                               bool *alreadyLogged = nullptr);
-    QList<BiometricPunchLogRecord> fetchBiometricPunchLogs(int limit) const;
-    RecordPage<BiometricPunchLogRecord> fetchBiometricPunchLogPage(const PageWindow &window) const;
+    Fetched<QList<BiometricPunchLogRecord>> fetchBiometricPunchLogs(int limit) const;
+    Fetched<RecordPage<BiometricPunchLogRecord>> fetchBiometricPunchLogPage(const PageWindow &window) const;
 
     // --- gate passes: the exeat register
     // A new pass (id 0) gets its id filled in.
@@ -504,7 +502,7 @@ public:
     // caller then rolls its change back with it.
     bool logAudit(const QString &action, const QString &details);
     bool verifyAuditChain(int *examinedCount = nullptr, int *brokenId = nullptr) const;
-    QList<AuditLogRecord> fetchAuditLogs(int limit) const;
+    Fetched<QList<AuditLogRecord>> fetchAuditLogs(int limit) const;
 
     // --- secret settings (encrypted under this workstation's key, "enc:v1:")
     // Refuses, with a message, a value that cannot be encrypted: a secret is never stored plain.
@@ -530,7 +528,7 @@ public:
     // The signed-in user's own password, and what a principal or administrator does with every
     // account (see UserStore).
     bool changeOwnPassword(const QString &currentPassword, const QString &newPassword, QString *error);
-    std::optional<QList<AccountRecord>> fetchUserAccounts(QString *error) const;
+    Fetched<QList<AccountRecord>> fetchUserAccounts() const;
     bool setUserPassword(const QString &username, const QString &newPassword, QString *error);
     bool setUserRole(const QString &username, const QString &role, QString *error);
     bool setUserActive(const QString &username, bool active, QString *error);
@@ -539,10 +537,9 @@ public:
     // that name with a number added when the derived one is another person's account.
     bool createUserAccount(const StaffRecord &staff, const QString &initialPassword,
                            QString *accountUsername = nullptr);
-    bool hasUsers() const;
-    // Like hasUsers, but empty when the accounts could not be read: a damaged accounts table
-    // is not a school without accounts.
-    std::optional<bool> checkHasUsers() const;
+    // Whether any account exists. A damaged accounts table is not a school without accounts:
+    // it is a failed read.
+    Fetched<bool> checkHasUsers() const;
     // What the staff registry and the timetable engine pass as a new login's password: such a
     // login gets none, and signs in nowhere until a head gives it one.
     QString defaultStaffPassword() const;

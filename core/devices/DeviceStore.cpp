@@ -166,8 +166,8 @@ bool DeviceStore::deleteBiometricEnrollment(int id) {
     return remove.exec();
 }
 
-QList<BiometricEnrollmentRecord> DeviceStore::fetchBiometricEnrollments(const QString &search,
-                                                                        int limit) const {
+Fetched<QList<BiometricEnrollmentRecord>> DeviceStore::fetchBiometricEnrollments(const QString &search,
+                                                                                 int limit) const {
     const QString needle = search.trimmed();
     SqlQuery query(m_db, kEnrollmentRows +
                              (needle.isEmpty()
@@ -178,7 +178,7 @@ QList<BiometricEnrollmentRecord> DeviceStore::fetchBiometricEnrollments(const QS
     if (!needle.isEmpty()) query.bind(QStringLiteral(":s"), QStringLiteral("%%1%").arg(needle));
     // SQLite reads a negative limit as none at all: every row.
     query.bind(QStringLiteral(":limit"), limit < 0 ? -1 : limit);
-    return readRows(query, readEnrollment);
+    return fetchRows(query, readEnrollment);
 }
 
 bool DeviceStore::addBiometricPunchLog(const BiometricPunchLogRecord &punch, QString *error,
@@ -216,24 +216,25 @@ bool DeviceStore::addBiometricPunchLog(const BiometricPunchLogRecord &punch, QSt
     return true;
 }
 
-QList<BiometricPunchLogRecord> DeviceStore::fetchBiometricPunchLogs(int limit) const {
+Fetched<QList<BiometricPunchLogRecord>> DeviceStore::fetchBiometricPunchLogs(int limit) const {
     // Walks the primary key backwards: the cost is the page's, not the log's. SQLite reads
     // a negative limit as none at all, which would return the whole log.
     SqlQuery query(m_db, kPunchRows + QLatin1String(" LIMIT ?"));
     query.add(qMax(0, limit));
-    return readRows(query, readPunch);
+    return fetchRows(query, readPunch);
 }
 
-RecordPage<BiometricEnrollmentRecord>
+Fetched<RecordPage<BiometricEnrollmentRecord>>
 DeviceStore::fetchBiometricEnrollmentPage(const PageWindow &window) const {
-    return readRecordPage(m_db, QStringLiteral("SELECT COUNT(*) AS total FROM biometric_enrollments"),
-                          kEnrollmentRows + QLatin1String(" ORDER BY person_code ASC LIMIT ? OFFSET ?"), {},
-                          window, readEnrollment);
+    return fetchRecordPage(m_db, QStringLiteral("SELECT COUNT(*) AS total FROM biometric_enrollments"),
+                           kEnrollmentRows + QLatin1String(" ORDER BY person_code ASC LIMIT ? OFFSET ?"), {},
+                           window, readEnrollment);
 }
 
-RecordPage<BiometricPunchLogRecord> DeviceStore::fetchBiometricPunchLogPage(const PageWindow &window) const {
-    return readRecordPage(m_db, QStringLiteral("SELECT COUNT(*) AS total FROM biometric_punch_logs"),
-                          kPunchRows + QLatin1String(" LIMIT ? OFFSET ?"), {}, window, readPunch);
+Fetched<RecordPage<BiometricPunchLogRecord>>
+DeviceStore::fetchBiometricPunchLogPage(const PageWindow &window) const {
+    return fetchRecordPage(m_db, QStringLiteral("SELECT COUNT(*) AS total FROM biometric_punch_logs"),
+                           kPunchRows + QLatin1String(" LIMIT ? OFFSET ?"), {}, window, readPunch);
 }
 
 } // namespace quellora
@@ -246,13 +247,14 @@ namespace {
 // the codes' placeholders, each list bound with the codes. None when no code is left to look for.
 template <typename Read>
 auto firstRowForCodes(const QSqlDatabase &db, const QString &statement, const QStringList &codes, Read read)
-    -> std::optional<std::invoke_result_t<Read, const SqlQuery &>> {
+    -> Fetched<std::optional<std::invoke_result_t<Read, const SqlQuery &>>> {
+    using Found = Fetched<std::optional<std::invoke_result_t<Read, const SqlQuery &>>>;
     QStringList values;
     // A scanned code is one of a payload's first few parts; the cap keeps a pasted page of text
     // within SQLite's limit on bound values.
     for (const QString &code : codes)
         if (!code.isEmpty() && values.size() < 200) values << code;
-    if (values.isEmpty()) return std::nullopt;
+    if (values.isEmpty()) return Found::rows(std::nullopt);
     QStringList marks;
     marks.fill(QStringLiteral("?"), values.size());
     SqlQuery query(db, QString(statement).replace(QLatin1String("%1"), marks.join(QLatin1Char(','))));
@@ -260,8 +262,11 @@ auto firstRowForCodes(const QSqlDatabase &db, const QString &statement, const QS
     for (qsizetype list = 0; list < lists; ++list)
         for (const QString &value : std::as_const(values))
             query.add(value);
-    if (!query.exec() || !query.next()) return std::nullopt;
-    return read(query);
+    QString error;
+    if (!query.exec(&error)) return Found::failed(error);
+    if (query.next()) return Found::rows(read(query));
+    if (query.failed()) return Found::failed(query.errorText());
+    return Found::rows(std::nullopt);
 }
 
 // Every learner's codes by admission number, as many as the bound limit (-1: all).
@@ -287,38 +292,47 @@ bool readsAs(const SqlQuery &q, const LearnerCode &held) {
 
 } // namespace
 
-bool DeviceStore::isPunchLogged(const QString &endpoint, const QString &userId,
-                                const QString &timestamp) const {
+Fetched<bool> DeviceStore::isPunchLogged(const QString &endpoint, const QString &userId,
+                                         const QString &timestamp) const {
     SqlQuery query(m_db,
                    QStringLiteral("SELECT 1 AS found FROM biometric_punch_logs WHERE device_endpoint = ? "
                                   "AND device_user_id = ? AND punch_timestamp = ? LIMIT 1"));
     query.add(endpoint).add(userId).add(timestamp);
-    return query.exec() && query.next();
+    const Fetched<QList<int>> found = fetchRows(query, [](const SqlQuery &q) { return q.integer("found"); });
+    if (!found.ok()) return failedAs<bool>(found);
+    return Fetched<bool>::rows(!found.value().isEmpty());
 }
 
-QList<LearnerCode> DeviceStore::fetchLearnerCodes(int limit) const {
+Fetched<QList<LearnerCode>> DeviceStore::fetchLearnerCodes(int limit) const {
     SqlQuery query(m_db, kLearnerCodes);
     query.add(limit < 0 ? -1 : limit);
-    return readRows(query, readLearnerCode);
+    return fetchRows(query, readLearnerCode);
 }
 
-bool DeviceStore::refreshLearnerCodes(QList<LearnerCode> *learners) const {
+Fetched<bool> DeviceStore::refreshLearnerCodes(QList<LearnerCode> *learners) const {
     SqlQuery query(m_db, kLearnerCodes);
     query.add(-1);
-    return readRowsInto(query, learners, readLearnerCode, readsAs);
+    QString error;
+    const bool changed = readRowsInto(query, learners, readLearnerCode, readsAs, &error);
+    if (query.failed() || !error.isEmpty()) return Fetched<bool>::failed(error);
+    return Fetched<bool>::rows(changed);
 }
 
-LearnerCode DeviceStore::fetchLearnerCode(int id) const {
+Fetched<std::optional<LearnerCode>> DeviceStore::fetchLearnerCode(int id) const {
     SqlQuery query(
         m_db, QStringLiteral(
                   "SELECT id, admission_no, full_name, nemis_upi, grade_level FROM students WHERE id = ?"));
     query.add(id);
-    return query.exec() && query.next() ? readLearnerCode(query) : LearnerCode{};
+    const Fetched<QList<LearnerCode>> found = fetchRows(query, readLearnerCode);
+    if (!found.ok()) return failedAs<std::optional<LearnerCode>>(found);
+    if (found.value().isEmpty()) return Fetched<std::optional<LearnerCode>>::rows(std::nullopt);
+    return Fetched<std::optional<LearnerCode>>::rows(found.value().first());
 }
 
-std::optional<BiometricEnrollmentRecord> DeviceStore::findEnrollment(const QString &identifier,
-                                                                     bool byCard) const {
-    if (identifier.isEmpty()) return std::nullopt;
+Fetched<std::optional<BiometricEnrollmentRecord>> DeviceStore::findEnrollment(const QString &identifier,
+                                                                              bool byCard) const {
+    using Found = Fetched<std::optional<BiometricEnrollmentRecord>>;
+    if (identifier.isEmpty()) return Found::rows(std::nullopt);
     SqlQuery query(
         m_db, QStringLiteral("SELECT id, person_type, person_id, person_code, person_name, device_user_id, "
                              "card_uid, finger_index, template_hash, enrolled_at FROM "
@@ -328,14 +342,16 @@ std::optional<BiometricEnrollmentRecord> DeviceStore::findEnrollment(const QStri
                                            "AND template_hash = :i COLLATE NOCASE)")) +
                   QLatin1String(" ORDER BY person_code ASC LIMIT 1"));
     query.bind(QStringLiteral(":i"), identifier);
-    const QList<BiometricEnrollmentRecord> rows = readRows(query, readEnrollment);
-    if (rows.isEmpty()) return std::nullopt;
-    return rows.first();
+    const Fetched<QList<BiometricEnrollmentRecord>> rows = fetchRows(query, readEnrollment);
+    if (!rows.ok()) return failedAs<std::optional<BiometricEnrollmentRecord>>(rows);
+    if (rows.value().isEmpty()) return Found::rows(std::nullopt);
+    return Found::rows(rows.value().first());
 }
 
 // Each lookup compares through the column's case-blind index, so a scan costs a few index
 // probes however large the ledger, the register or the catalogue.
-std::optional<FeeTransactionRecord> DeviceStore::findTransactionByReceipt(const QStringList &codes) const {
+Fetched<std::optional<FeeTransactionRecord>>
+DeviceStore::findTransactionByReceipt(const QStringList &codes) const {
     return firstRowForCodes(
         m_db,
         FeeLedgerStore::kLedgerRows +
@@ -343,17 +359,16 @@ std::optional<FeeTransactionRecord> DeviceStore::findTransactionByReceipt(const 
         codes, FeeLedgerStore::readLedgerRow);
 }
 
-int DeviceStore::findLearnerIdByCode(const QStringList &codes) const {
+Fetched<std::optional<int>> DeviceStore::findLearnerIdByCode(const QStringList &codes) const {
     return firstRowForCodes(
-               m_db,
-               QStringLiteral("SELECT id, admission_no FROM students WHERE admission_no COLLATE NOCASE "
-                              "IN (%1) UNION SELECT id, admission_no FROM students WHERE nemis_upi != '' "
-                              "AND nemis_upi COLLATE NOCASE IN (%1) ORDER BY 2 ASC LIMIT 1"),
-               codes, [](const SqlQuery &q) { return q.integer("id"); })
-        .value_or(0);
+        m_db,
+        QStringLiteral("SELECT id, admission_no FROM students WHERE admission_no COLLATE NOCASE "
+                       "IN (%1) UNION SELECT id, admission_no FROM students WHERE nemis_upi != '' "
+                       "AND nemis_upi COLLATE NOCASE IN (%1) ORDER BY 2 ASC LIMIT 1"),
+        codes, [](const SqlQuery &q) { return q.integer("id"); });
 }
 
-std::optional<LibraryBookRecord> DeviceStore::findBookByIsbn(const QStringList &codes) const {
+Fetched<std::optional<LibraryBookRecord>> DeviceStore::findBookByIsbn(const QStringList &codes) const {
     return firstRowForCodes(
         m_db,
         LibraryStore::kBookColumns +

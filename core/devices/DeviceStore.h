@@ -34,9 +34,11 @@ public:
     bool deleteBiometricEnrollment(int id);
     // By person code; the search matches name, code, user number or card anywhere. A limit
     // reads only the first ones; a negative limit reads every one.
-    QList<BiometricEnrollmentRecord> fetchBiometricEnrollments(const QString &search, int limit = -1) const;
+    Fetched<QList<BiometricEnrollmentRecord>> fetchBiometricEnrollments(const QString &search,
+                                                                        int limit = -1) const;
     // One page of every enrolment, by person code, and how many there are.
-    RecordPage<BiometricEnrollmentRecord> fetchBiometricEnrollmentPage(const PageWindow &window) const;
+    Fetched<RecordPage<BiometricEnrollmentRecord>>
+    fetchBiometricEnrollmentPage(const PageWindow &window) const;
 
     // A punch the log already holds (same terminal endpoint, user number and time), as a
     // repeated sync delivers it, is not logged again; alreadyLogged then says so and the
@@ -44,33 +46,38 @@ public:
     bool addBiometricPunchLog(const BiometricPunchLogRecord &punch, QString *error = nullptr,
                               bool *alreadyLogged = nullptr);
     // The newest punches, newest first; a negative limit reads none.
-    QList<BiometricPunchLogRecord> fetchBiometricPunchLogs(int limit) const;
+    Fetched<QList<BiometricPunchLogRecord>> fetchBiometricPunchLogs(int limit) const;
     // One page of the log, newest first, with the number of punches the log holds.
-    RecordPage<BiometricPunchLogRecord> fetchBiometricPunchLogPage(const PageWindow &window) const;
+    Fetched<RecordPage<BiometricPunchLogRecord>> fetchBiometricPunchLogPage(const PageWindow &window) const;
     // Whether the log holds this terminal's punch already: a terminal sends its whole log on
     // every sync.
-    bool isPunchLogged(const QString &endpoint, const QString &userId, const QString &timestamp) const;
+    Fetched<bool> isPunchLogged(const QString &endpoint, const QString &userId,
+                                const QString &timestamp) const;
 
     // Every learner of any status with the codes a punch or a scan can name, by admission
     // number; without the balances the register computes. A limit reads only the first ones;
     // a negative limit reads every one.
-    QList<LearnerCode> fetchLearnerCodes(int limit = -1) const;
+    Fetched<QList<LearnerCode>> fetchLearnerCodes(int limit = -1) const;
     // Every learner's codes read again into the list an earlier read gave: a learner read as
     // the list holds it is kept rather than made again, so a list refreshed while nothing
-    // changed costs the read alone. Whether the list changed; a failed read empties it.
-    bool refreshLearnerCodes(QList<LearnerCode> *learners) const;
-    LearnerCode fetchLearnerCode(int id) const;
+    // changed costs the read alone. Whether the list changed; a failed read empties it and
+    // fails.
+    Fetched<bool> refreshLearnerCodes(QList<LearnerCode> *learners) const;
+    // None when no learner has that id.
+    Fetched<std::optional<LearnerCode>> fetchLearnerCode(int id) const;
     // The first enrolment, by person code, whose device user id or (non-empty) template equals
     // the identifier, or with byCard whose card does; compared without regard to case.
-    std::optional<BiometricEnrollmentRecord> findEnrollment(const QString &identifier, bool byCard) const;
+    Fetched<std::optional<BiometricEnrollmentRecord>> findEnrollment(const QString &identifier,
+                                                                     bool byCard) const;
 
     // Scanned codes, each compared whole and without regard to case; empty codes never match.
+    // Each look-up finds none when nothing matches; a failed read is no such answer.
     // The newest transaction whose receipt number is one of the codes.
-    std::optional<FeeTransactionRecord> findTransactionByReceipt(const QStringList &codes) const;
+    Fetched<std::optional<FeeTransactionRecord>> findTransactionByReceipt(const QStringList &codes) const;
     // The first learner, by admission number, whose admission number or UPI is one of them.
-    int findLearnerIdByCode(const QStringList &codes) const;
+    Fetched<std::optional<int>> findLearnerIdByCode(const QStringList &codes) const;
     // The first book, by title, whose ISBN is one of them.
-    std::optional<LibraryBookRecord> findBookByIsbn(const QStringList &codes) const;
+    Fetched<std::optional<LibraryBookRecord>> findBookByIsbn(const QStringList &codes) const;
 };
 
 } // namespace quellora

@@ -30,30 +30,45 @@ Cashbook buildCashbook(const QList<FeeTransactionRecord> &fees, const QList<Expe
 
 QByteArray cashbookCsv(const QList<FeeTransactionRecord> &fees, const QList<ExpenseRecord> &expenses) {
     QString csv = QStringLiteral("Date,RefNo,Type,AccountCategory,Party,Channel,CashIn,CashOut,Status\n");
-    // A school's years of receipts make one long text: each field is appended where it goes, not
-    // gathered in a list a line and joined.
+    // A school's years of receipts make one long text: each field is appended where it goes,
+    // never made a string of its own first.
     csv.reserve(csv.size() + (fees.size() + expenses.size()) * 120);
-    const auto line = [&csv](std::initializer_list<QString> fields) {
-        bool first = true;
-        for (const QString &field : fields) {
-            if (!first) csv += QLatin1Char(',');
-            csv += field;
-            first = false;
-        }
-        csv += QLatin1Char('\n');
+    const auto text = [&csv](const QString &value) {
+        appendCsvQuoted(csv, value, CsvCells::ForSpreadsheets);
+        csv += QLatin1Char(',');
     };
-    const auto text = [](const QString &value) { return csvQuote(value, CsvCells::ForSpreadsheets); };
+    const auto plain = [&csv](QLatin1StringView value) {
+        csv += value;
+        csv += QLatin1Char(',');
+    };
     const QString none = Money().toFixed(2);
     for (const FeeTransactionRecord &fee : fees) {
         if (fee.tx_type != QLatin1String("PAYMENT")) continue;
-        line({text(fee.tx_date), text(fee.receipt_no), QStringLiteral("RECEIPT"), text(fee.votehead),
-              text(fee.student_name), text(fee.payment_method), fee.amount.toFixed(2), none,
-              QStringLiteral("Posted")});
+        text(fee.tx_date);
+        text(fee.receipt_no);
+        plain(QLatin1StringView("RECEIPT"));
+        text(fee.votehead);
+        text(fee.student_name);
+        text(fee.payment_method);
+        csv += fee.amount.toFixed(2);
+        csv += QLatin1Char(',');
+        csv += none;
+        csv += QLatin1StringView(",Posted\n");
     }
-    for (const ExpenseRecord &expense : expenses)
-        line({text(expense.expense_date), text(expense.voucher_no), QStringLiteral("EXPENSE"),
-              text(expense.category), text(expense.payee), text(expense.payment_mode), none,
-              expense.amount.toFixed(2), text(expense.status)});
+    for (const ExpenseRecord &expense : expenses) {
+        text(expense.expense_date);
+        text(expense.voucher_no);
+        plain(QLatin1StringView("EXPENSE"));
+        text(expense.category);
+        text(expense.payee);
+        text(expense.payment_mode);
+        csv += none;
+        csv += QLatin1Char(',');
+        csv += expense.amount.toFixed(2);
+        csv += QLatin1Char(',');
+        appendCsvQuoted(csv, expense.status, CsvCells::ForSpreadsheets);
+        csv += QLatin1Char('\n');
+    }
     return csv.toUtf8();
 }
 

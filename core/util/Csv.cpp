@@ -283,11 +283,24 @@ QString withoutFormulaGuard(const QString &cell) {
     return cell;
 }
 
+void appendCsvQuoted(QString &out, QStringView text, CsvCells cells) {
+    out += QLatin1Char('"');
+    if (cells == CsvCells::ForSpreadsheets && takesFormulaGuard(text)) out += QLatin1Char('\'');
+    qsizetype from = 0;
+    for (qsizetype quote = text.indexOf(u'"'); quote >= 0; quote = text.indexOf(u'"', from)) {
+        out.append(text.mid(from, quote + 1 - from));
+        out += QLatin1Char('"');
+        from = quote + 1;
+    }
+    out.append(text.mid(from));
+    out += QLatin1Char('"');
+}
+
 QString csvQuote(const QString &text, CsvCells cells) {
-    const bool formula = cells == CsvCells::ForSpreadsheets && takesFormulaGuard(text);
-    QString inner = formula ? QLatin1Char('\'') + text : text;
-    inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + inner + QLatin1Char('"');
+    QString quoted;
+    quoted.reserve(text.size() + 3);
+    appendCsvQuoted(quoted, text, cells);
+    return quoted;
 }
 
 QString withoutFormatCharacters(QString text) {

@@ -78,6 +78,9 @@ enum class CsvCells { AsTheyStand, ForSpreadsheets };
 
 // One CSV field, always quoted, inner quotes doubled.
 QString csvQuote(const QString &text, CsvCells cells = CsvCells::AsTheyStand);
+// The same field added to the end of a file's text as it is built: a long export then makes no
+// string a cell.
+void appendCsvQuoted(QString &out, QStringView text, CsvCells cells = CsvCells::AsTheyStand);
 // A cell of a file written with CsvCells::ForSpreadsheets as it was before the apostrophe was
 // added: the apostrophe goes only where csvQuote would have put it, so "'=Sum" reads "=Sum" and
 // "''=Sum" (the value "'=Sum", guarded) reads "'=Sum", but "'Neill" and "'-5" stay as they stand.

@@ -44,16 +44,25 @@ std::optional<Money> Money::parse(QStringView text) {
 
 QString Money::toFixed(int decimals) const {
     decimals = decimals < 0 ? 0 : (decimals > 2 ? 2 : decimals);
-    qint64 magnitude = m_cents < 0 ? -m_cents : m_cents;
-    const qint64 unit = decimals == 2 ? 1 : (decimals == 1 ? 10 : 100);
-    magnitude = (magnitude + unit / 2) / unit;
-    const qint64 scale = decimals == 2 ? 100 : (decimals == 1 ? 10 : 1);
-    QString text = QString::number(magnitude / scale);
-    if (decimals > 0)
-        text +=
-            QLatin1Char('.') + QStringLiteral("%1").arg(magnitude % scale, decimals, 10, QLatin1Char('0'));
-    if (m_cents < 0 && magnitude != 0) text.prepend(QLatin1Char('-'));
-    return text;
+    // Unsigned, so that the most negative amount has a magnitude too.
+    quint64 magnitude = m_cents < 0 ? 0 - quint64(m_cents) : quint64(m_cents);
+    const quint64 unit = decimals == 2 ? 1 : (decimals == 1 ? 10 : 100);
+    magnitude = magnitude / unit + (magnitude % unit >= unit - unit / 2 ? 1 : 0);
+    // Written from the last digit back into a buffer: a ledger's export makes a figure a row.
+    char digits[32];
+    char *const end = digits + sizeof digits;
+    char *first = end;
+    quint64 fraction = decimals == 2 ? magnitude % 100 : (decimals == 1 ? magnitude % 10 : 0);
+    quint64 whole = decimals == 2 ? magnitude / 100 : (decimals == 1 ? magnitude / 10 : magnitude);
+    for (int place = 0; place < decimals; ++place, fraction /= 10)
+        *--first = char('0' + fraction % 10);
+    if (decimals > 0) *--first = '.';
+    do {
+        *--first = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole > 0);
+    if (m_cents < 0 && magnitude != 0) *--first = '-';
+    return QString::fromLatin1(first, end - first);
 }
 
 } // namespace quellora

@@ -253,9 +253,15 @@ int BiometricDeviceManager::syncAttendanceTerminal(const QString &host, quint16 
     int corrected = 0;
     for (const TerminalPunch &punch : punches) {
         // A terminal sends its whole log every time; what the log already holds was decided then.
-        if (devices.isPunchLogged(endpoint, punch.userId.trimmed(),
-                                  punch.timestamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))))
-            continue;
+        // A log that could not be asked is no answer that the punch is new: the sync stops.
+        const Fetched<bool> logged =
+            devices.isPunchLogged(endpoint, punch.userId.trimmed(),
+                                  punch.timestamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        if (!logged.ok()) {
+            if (message) *message = logged.why();
+            return 0;
+        }
+        if (logged.value()) continue;
         QString punchFailure;
         const BiometricPunchLogRecord record =
             reconcile(directory, deviceName, endpoint, punch.userId, punch.verifyMode, punch.timestamp,
@@ -300,7 +306,9 @@ BiometricPunchLogRecord BiometricDeviceManager::processBiometricPunch(
                                                verifyMode, punchTime, nameHint, mayMarkLearner, &failed);
     // A punch refused for its learner writes nothing, so a write lock it could not take is no failure.
     if (record.attendance_action == QLatin1String("OUT_OF_SCOPE")) return record;
-    if (failed.isEmpty()) transaction.commit(&failed);
+    // A refused commit is the punch's failure whether or not the driver gave it words.
+    if (failed.isEmpty() && !transaction.commit(&failed) && failed.isEmpty())
+        failed = QStringLiteral("The punch could not be written.");
     if (!failed.isEmpty()) {
         // Nothing of the punch stands, so a second try is not a duplicate of it.
         m_lastPunchTimes = lastPunches;
@@ -376,9 +384,6 @@ BiometricPunchLogRecord BiometricDeviceManager::reconcile(
         record.confidence_pct = 98;
         matched = true;
     }
-    // Staff who could not be read make no punch of nobody: it is dropped whole.
-    if (!matched && !directory.readFailure().isEmpty() && failure && failure->isEmpty())
-        *failure = directory.readFailure();
     if (!matched) {
         static const QRegularExpression trailingDigits(QStringLiteral("([0-9]+)$"));
         const QRegularExpressionMatch digits = trailingDigits.match(idText);
@@ -423,6 +428,10 @@ BiometricPunchLogRecord BiometricDeviceManager::reconcile(
         record.attendance_action = QStringLiteral("OUT_OF_SCOPE");
         return record;
     }
+    // Enrolments, learners or staff that could not be read make no punch of nobody, nor one
+    // matched past the person it was enrolled for: it is dropped whole.
+    if (!directory.readFailure().isEmpty() && failure && failure->isEmpty())
+        *failure = directory.readFailure();
     if (autoEnrolment && punchStep(failure, [&](QString *error) {
             return database->saveBiometricEnrollment(*autoEnrolment, error);
         }))
@@ -437,8 +446,15 @@ BiometricPunchLogRecord BiometricDeviceManager::reconcile(
         // A day's mark that could not be read is not a day without one.
         bool found = false;
         punchStep(failure, [&](QString *error) {
-            found = database->fetchAttendanceEntry(learnerId, date, &row, error);
-            return found || error->isEmpty();
+            const Fetched<std::optional<AttendanceRecord>> entry =
+                database->fetchAttendanceEntry(learnerId, date);
+            if (!entry.ok()) {
+                *error = entry.why();
+                return false;
+            }
+            found = entry.value().has_value();
+            if (found) row = *entry.value();
+            return true;
         });
         const QString status = found ? row.status : QString();
         const bool presentOrLate =

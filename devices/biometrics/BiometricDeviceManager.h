@@ -35,11 +35,13 @@ public:
     // no mark, no enrolment, no log row; the record comes back with the action "OUT_OF_SCOPE".
     // A punch's enrolment, mark and log row are written together or not at all: when any of
     // them cannot be read or written, nothing is kept, failure receives the driver's text and
-    // the record says what the punch would have done (see punchNotRecordedText).
-    BiometricPunchLogRecord processBiometricPunch(
-        const QString &deviceName, const QString &deviceEndpoint, const QString &punchIdentifier,
-        const QString &verifyMode, const QDateTime &punchTime, const QString &nameHint,
-        const std::function<bool(int learnerId)> &mayMarkLearner = {}, QString *failure = nullptr);
+    // the record says what the punch would have done (see punchNotRecordedText). Every caller
+    // is given the failure, a refused commit included, so none can take such a punch for recorded.
+    BiometricPunchLogRecord processBiometricPunch(const QString &deviceName, const QString &deviceEndpoint,
+                                                  const QString &punchIdentifier, const QString &verifyMode,
+                                                  const QDateTime &punchTime, const QString &nameHint,
+                                                  const std::function<bool(int learnerId)> &mayMarkLearner,
+                                                  QString *failure);
     // What a desk or phone is told of a punch that was not recorded, without the database's
     // own words: who it was for and that neither its mark nor its log row was kept.
     static QString punchNotRecordedText(const BiometricPunchLogRecord &record, const QString &failure);

@@ -28,8 +28,15 @@ PunchDirectory::PunchDirectory(DatabaseManager &database, Mode mode) : m_databas
     }
 }
 
+void PunchDirectory::noteFailure(const QString &why) {
+    if (m_readFailure.isEmpty())
+        m_readFailure = why.isEmpty() ? QStringLiteral("The records could not be read.") : why;
+}
+
 void PunchDirectory::readEnrolments() {
-    m_enrolments = m_database.fetchBiometricEnrollments(QString());
+    const Fetched<QList<BiometricEnrollmentRecord>> read = m_database.fetchBiometricEnrollments(QString());
+    if (!read.ok()) noteFailure(read.why());
+    m_enrolments = read.ok() ? read.value() : QList<BiometricEnrollmentRecord>();
     // Sized once: grown a step at a time, a school's worth of keys is hashed again at every step.
     for (QHash<QString, int> *map : {&m_enrolmentByUser, &m_enrolmentByTemplate, &m_enrolmentByCard})
         map->reserve(m_enrolments.size());
@@ -44,7 +51,9 @@ void PunchDirectory::readEnrolments() {
 void PunchDirectory::readLearners() {
     if (m_learnersRead) return;
     m_learnersRead = true;
-    m_learners = m_database.devices().fetchLearnerCodes();
+    const Fetched<QList<LearnerCode>> read = m_database.devices().fetchLearnerCodes();
+    if (!read.ok()) noteFailure(read.why());
+    m_learners = read.ok() ? read.value() : QList<LearnerCode>();
     m_names.reserve(m_learners.size());
     m_learnerByCode.reserve(2 * m_learners.size());
     m_learnerById.reserve(m_learners.size());
@@ -65,13 +74,17 @@ int PunchDirectory::firstIndex(const QHash<QString, int> &map, const QString &ke
     return map.value(key, -1);
 }
 
+const BiometricEnrollmentRecord *
+PunchDirectory::singleEnrolment(const Fetched<std::optional<BiometricEnrollmentRecord>> &found) {
+    if (!found.ok()) noteFailure(found.why());
+    if (!found.ok() || !found.value()) return nullptr;
+    m_foundEnrolment = *found.value();
+    return &m_foundEnrolment;
+}
+
 const BiometricEnrollmentRecord *PunchDirectory::enrolmentByIdentifier(const QString &idText) {
     if (m_mode == Mode::SinglePunch) {
-        const std::optional<BiometricEnrollmentRecord> found =
-            m_database.devices().findEnrollment(idText, false);
-        if (!found) return nullptr;
-        m_foundEnrolment = *found;
-        return &m_foundEnrolment;
+        return singleEnrolment(m_database.devices().findEnrollment(idText, false));
     }
     const QString key = folded(idText);
     if (key.isEmpty()) return nullptr;
@@ -84,11 +97,7 @@ const BiometricEnrollmentRecord *PunchDirectory::enrolmentByIdentifier(const QSt
 
 const BiometricEnrollmentRecord *PunchDirectory::enrolmentByCard(const QString &idText) {
     if (m_mode == Mode::SinglePunch) {
-        const std::optional<BiometricEnrollmentRecord> found =
-            m_database.devices().findEnrollment(idText, true);
-        if (!found) return nullptr;
-        m_foundEnrolment = *found;
-        return &m_foundEnrolment;
+        return singleEnrolment(m_database.devices().findEnrollment(idText, true));
     }
     const int index = firstIndex(m_enrolmentByCard, folded(idText));
     return index < 0 ? nullptr : &m_enrolments.at(index);
@@ -110,9 +119,14 @@ QStringList PunchDirectory::codesIn(const QString &text) {
 
 const LearnerCode *PunchDirectory::learnerByPrintedCode(const QString &idText) {
     if (m_mode == Mode::SinglePunch) {
-        const int id = m_database.devices().findLearnerIdByCode(codesIn(idText));
-        if (id < 1) return nullptr;
-        m_foundLearner = m_database.devices().fetchLearnerCode(id);
+        const Fetched<std::optional<int>> id = m_database.devices().findLearnerIdByCode(codesIn(idText));
+        if (!id.ok()) noteFailure(id.why());
+        if (!id.ok() || !id.value()) return nullptr;
+        const Fetched<std::optional<LearnerCode>> learner =
+            m_database.devices().fetchLearnerCode(*id.value());
+        if (!learner.ok()) noteFailure(learner.why());
+        if (!learner.ok() || !learner.value()) return nullptr;
+        m_foundLearner = *learner.value();
         return &m_foundLearner;
     }
     int best = -1;
@@ -127,7 +141,7 @@ const StaffRecord *PunchDirectory::staffByNumber(const QString &idText) {
     if (!m_staffRead) {
         m_staffRead = true;
         const Fetched<QList<StaffRecord>> staff = m_database.fetchStaff(QString());
-        if (!staff.ok()) m_readFailure = staff.why();
+        if (!staff.ok()) noteFailure(staff.why());
         if (staff.ok()) m_staff = staff.value();
         for (int i = 0; i < m_staff.size(); ++i) {
             remember(m_staffByNumber, folded(m_staff.at(i).staff_no), i);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/Fetched.h"
 #include "core/devices/DeviceRecords.h"
 #include "core/staff/StaffRecords.h"
 
@@ -7,6 +8,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace quellora {
 
@@ -35,7 +38,8 @@ public:
     const LearnerCode *learnerByName(const QString &probe);
 
     void addEnrolment(const BiometricEnrollmentRecord &enrolment);
-    // Why the staff could not be read, once a look-up needed them; empty when they were.
+    // Why the first of the enrolments, learners or staff a look-up needed could not be read;
+    // empty when all were.
     const QString &readFailure() const { return m_readFailure; }
 
     // The codes a scanned or typed text names: the whole text and its parts between separators,
@@ -49,6 +53,10 @@ private:
     };
 
     static int firstIndex(const QHash<QString, int> &map, const QString &key);
+    void noteFailure(const QString &why);
+    // A single punch's enrolment look-up, kept for the pointer returned.
+    const BiometricEnrollmentRecord *
+    singleEnrolment(const Fetched<std::optional<BiometricEnrollmentRecord>> &found);
     void readEnrolments();
     void readLearners();
 

@@ -34,19 +34,21 @@ bool looksLikeOurCode(const QString &burst) {
 // A printed receipt's Code 128 reads "<receipt>-<admission>": one token, so no code matches it
 // whole. Any of its dashes may end the receipt number; the token names that receipt only when the
 // rest is the admission number of the receipt's own learner, so a made-up tail finds nothing.
-std::optional<FeeTransactionRecord> receiptOfPrintedBarcode(const DeviceStore &devices,
-                                                            const QStringList &codes) {
+Fetched<std::optional<FeeTransactionRecord>> receiptOfPrintedBarcode(const DeviceStore &devices,
+                                                                     const QStringList &codes) {
+    using Found = Fetched<std::optional<FeeTransactionRecord>>;
     for (const QString &code : codes) {
         for (qsizetype dash = code.indexOf(QLatin1Char('-')); dash > 0;
              dash = code.indexOf(QLatin1Char('-'), dash + 1)) {
             const QString admission = code.mid(dash + 1);
             if (admission.isEmpty()) continue;
-            const std::optional<FeeTransactionRecord> tx =
-                devices.findTransactionByReceipt({code.left(dash)});
-            if (tx && tx->admission_no.compare(admission, Qt::CaseInsensitive) == 0) return tx;
+            Found tx = devices.findTransactionByReceipt({code.left(dash)});
+            if (!tx.ok()) return tx;
+            if (tx.value() && tx.value()->admission_no.compare(admission, Qt::CaseInsensitive) == 0)
+                return tx;
         }
     }
-    return std::nullopt;
+    return Found::rows(std::nullopt);
 }
 
 // A field that hides what is typed into it holds a secret, never a scan.
@@ -125,14 +127,23 @@ QString BarcodeScannerService::processScan(const QString &payload, bool recordPu
     const QStringList codes = PunchDirectory::codesIn(text);
     const QString currency = SettingsStore(database->database()).currencyCode();
     QString summary;
+    // A look-up that could not be read is no answer that the code names nothing.
+    const auto unread = [this, &text](const QString &why) {
+        const QString said =
+            QStringLiteral("Scanned Code: %1, but the school's records could not be read: %2.")
+                .arg(text, failureReason(why));
+        emit barcodeNotification(said);
+        return said;
+    };
 
     const bool namesReceipt = text.contains(QLatin1String("RCT-"), Qt::CaseInsensitive) ||
                               text.contains(QLatin1String("INV-"), Qt::CaseInsensitive) ||
                               text.contains(QLatin1String("QUELLORA|RECEIPT|"), Qt::CaseInsensitive);
     if (namesReceipt) {
-        std::optional<FeeTransactionRecord> tx = devices.findTransactionByReceipt(codes);
-        if (!tx) tx = receiptOfPrintedBarcode(devices, codes);
-        if (tx) {
+        Fetched<std::optional<FeeTransactionRecord>> found = devices.findTransactionByReceipt(codes);
+        if (found.ok() && !found.value()) found = receiptOfPrintedBarcode(devices, codes);
+        if (!found.ok()) return unread(found.why());
+        if (const std::optional<FeeTransactionRecord> &tx = found.value()) {
             emit feeReceiptScanned(*tx, text);
             summary = QStringLiteral("Scanned Receipt %1 — %2 (%3 %4 via %5)")
                           .arg(tx->receipt_no, tx->student_name, currency, tx->amount.toFixed(2),
@@ -140,8 +151,10 @@ QString BarcodeScannerService::processScan(const QString &payload, bool recordPu
         }
     }
     if (summary.isEmpty()) {
-        if (const int learnerId = devices.findLearnerIdByCode(codes); learnerId > 0) {
-            const Fetched<StudentRecord> read = database->fetchStudentById(learnerId);
+        const Fetched<std::optional<int>> learnerId = devices.findLearnerIdByCode(codes);
+        if (!learnerId.ok()) return unread(learnerId.why());
+        if (learnerId.value()) {
+            const Fetched<StudentRecord> read = database->fetchStudentById(*learnerId.value());
             if (!read.ok()) {
                 // A card whose learner could not be read marks nobody and says so.
                 summary = QStringLiteral("Scanned a learner ID card, but the learner could not be read: %1.")
@@ -168,7 +181,9 @@ QString BarcodeScannerService::processScan(const QString &payload, bool recordPu
         }
     }
     if (summary.isEmpty()) {
-        if (const std::optional<LibraryBookRecord> book = devices.findBookByIsbn(codes)) {
+        const Fetched<std::optional<LibraryBookRecord>> found = devices.findBookByIsbn(codes);
+        if (!found.ok()) return unread(found.why());
+        if (const std::optional<LibraryBookRecord> &book = found.value()) {
             emit libraryBookScanned(*book, text);
             summary = QStringLiteral("Scanned Library Book: %1 (ISBN %2 — %3 copies available)")
                           .arg(book->title, book->isbn)

@@ -156,13 +156,14 @@ void listStudents(LanExchange &exchange) {
     ids.reserve(learners.size());
     for (const StudentRecord &learner : learners)
         ids.append(learner.id);
-    const QHash<int, AttendanceSummary> attendance =
-        db->fetchAttendanceSummaries(ids, 90, Clock::currentDate().toString(Qt::ISODate), &readError);
+    const Fetched<QHash<int, AttendanceSummary>> days =
+        db->fetchAttendanceSummaries(ids, 90, Clock::currentDate().toString(Qt::ISODate));
     // A learner whose marks or days could not be read is not one with none.
-    if (!readError.isEmpty()) {
+    if (!readError.isEmpty() || !days.ok()) {
         replyUnreadRecords(exchange);
         return;
     }
+    const QHash<int, AttendanceSummary> &attendance = days.value();
 
     QJsonObject body{{QStringLiteral("ok"), true},
                      {QStringLiteral("students"), QJsonArray()},
@@ -227,15 +228,14 @@ void studentDetail(LanExchange &exchange) {
 
     int present = 0, absent = 0, late = 0, excused = 0;
     QJsonArray attendance;
-    QString readError;
-    const QList<AttendanceRecord> history = db->fetchStudentAttendanceHistory(learner.id, 60, &readError);
+    const Fetched<QList<AttendanceRecord>> history = db->fetchStudentAttendanceHistory(learner.id, 60);
     const Fetched<QList<AssessmentRecord>> marksRead = db->fetchAssessments(QString(), QString(), learner.id);
-    if (!readError.isEmpty() || !marksRead.ok()) {
+    if (!history.ok() || !marksRead.ok()) {
         replyUnreadRecords(exchange);
         return;
     }
     const QList<AssessmentRecord> &marks = marksRead.value();
-    for (const AttendanceRecord &entry : history) {
+    for (const AttendanceRecord &entry : history.value()) {
         const auto is = [&entry](const char *status) {
             return entry.status.compare(QLatin1String(status), Qt::CaseInsensitive) == 0;
         };
@@ -285,7 +285,7 @@ void studentDetail(LanExchange &exchange) {
         }
     }
 
-    const qsizetype entries = history.size();
+    const qsizetype entries = history.value().size();
     QJsonObject student{
         {QStringLiteral("id"), learner.id},
         {QStringLiteral("curriculum_id"), key},

@@ -221,8 +221,9 @@ QString SchoolLanServer::issueSessionToken(const QString &user, const QString &r
         stamp = learner.ok() ? guardianPhoneStamp(learner.value()) : QStringLiteral("unread");
     } else if (user == kPairedUser && role == kPairedRole)
         stamp = bindingStamp(QStringLiteral("code"), pairingToken());
-    else
-        DatabaseManager::instance()->accounts().findAccount(user, &stamp);
+    else if (!DatabaseManager::instance()->accounts().findAccount(user, &stamp).ok())
+        // Unread, the stamp matches no account: the session ends at its first request.
+        stamp = QStringLiteral("unread");
     return issueToken(user, role, stamp);
 }
 
@@ -280,7 +281,12 @@ bool SchoolLanServer::sessionStillHolds(const LanCaller &caller, const QString &
     // A new password or role ends the sessions made before it: the password may have been
     // changed because someone else knew it.
     QString stamp;
-    const std::optional<UserRecord> account = db->accounts().findAccount(caller.userName, &stamp, readError);
+    const Fetched<std::optional<UserRecord>> read = db->accounts().findAccount(caller.userName, &stamp);
+    if (!read.ok()) {
+        if (readError) *readError = read.why();
+        return false;
+    }
+    const std::optional<UserRecord> &account = read.value();
     return account && account->active && account->role == caller.role && stamp == credentialStamp;
 }
 

@@ -409,7 +409,9 @@ private slots:
         }
         // Cancelled at the end, the first window ends the start as before, with no school.
         QCOMPARE(outcome.value_or(-1), 0);
-        QCOMPARE(database->checkHasUsers(), std::optional<bool>(false));
+        const Fetched<bool> accounts = database->checkHasUsers();
+        QVERIFY2(accounts.ok(), qPrintable(accounts.why()));
+        QCOMPARE(accounts.value(), false);
         QVERIFY(database->currentUser().username.isEmpty());
         QCOMPARE(prompts.dialogTitles.first(), QStringLiteral("Register Your School"));
         QVERIFY(!prompts.dialogTitles.contains(QStringLiteral("Sign In")));

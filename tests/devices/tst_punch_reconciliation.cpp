@@ -3,6 +3,7 @@
 #include "core/devices/DeviceRecords.h"
 #include "devices/PunchFixture.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
+#include "support/WriteObstacle.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -25,15 +26,20 @@ class TestPunchReconciliation : public QObject {
 
 private:
     std::unique_ptr<ScratchDatabase> m_database;
+    // Why the last punch was not recorded; empty when it was.
+    QString m_failure;
 
     BiometricPunchLogRecord punch(const QString &id, const QDateTime &time, const QString &hint = {}) {
-        return BiometricDeviceManager::instance()->processBiometricPunch(u"Gate"_s, u"10.0.0.5:4370"_s, id,
-                                                                         u"FINGERPRINT"_s, time, hint);
+        m_failure.clear();
+        return BiometricDeviceManager::instance()->processBiometricPunch(
+            u"Gate"_s, u"10.0.0.5:4370"_s, id, u"FINGERPRINT"_s, time, hint, {}, &m_failure);
     }
     QString mark(int learner, const QString &day) {
-        AttendanceRecord row;
-        if (!DatabaseManager::instance()->fetchAttendanceEntry(learner, day, &row)) return u"<none>"_s;
-        return row.status + u" / "_s + row.remarks;
+        const Fetched<std::optional<AttendanceRecord>> row =
+            DatabaseManager::instance()->fetchAttendanceEntry(learner, day);
+        if (!row.ok()) return u"<unread>"_s;
+        if (!row.value()) return u"<none>"_s;
+        return row.value()->status + u" / "_s + row.value()->remarks;
     }
 
 private slots:
@@ -49,6 +55,52 @@ private slots:
         QVERIFY(addStaffMember(m_database->db(), "TSC-STAFF-9", "Grace Teacher", "TSC998877"));
     }
     void cleanup() { m_database.reset(); }
+
+    // A punch whose every statement succeeded but whose commit the database refused is told
+    // not recorded, keeps neither its mark nor its log row, and is no repeat of itself once the
+    // database takes it.
+    void punchWhoseCommitIsRefused() {
+        const QString day = u"2026-04-20"_s;
+        QSignalSpy processed(BiometricDeviceManager::instance(), &BiometricDeviceManager::punchProcessed);
+        {
+            WriteObstacle gate(u"commit"_s, m_database->path(), m_database->db(), u"biometric_punch_logs"_s);
+            QVERIFY(gate.ok());
+            const BiometricPunchLogRecord refused = punch(u"ADM-001"_s, at(day, u"07:00:00"_s));
+            QVERIFY2(m_failure.contains(gate.reason()), qPrintable(m_failure));
+            QCOMPARE(refused.mapped_code, u"ADM-001"_s);
+            QVERIFY(gate.lift());
+        }
+        QCOMPARE(mark(1, day), u"<none>"_s);
+        QCOMPARE(scalar(m_database->db(), u"SELECT COUNT(*) FROM biometric_punch_logs"_s).toInt(), 0);
+        QCOMPARE(processed.size(), 0);
+
+        const BiometricPunchLogRecord again = punch(u"ADM-001"_s, at(day, u"07:01:00"_s));
+        QVERIFY2(m_failure.isEmpty(), qPrintable(m_failure));
+        QCOMPARE(again.attendance_action, u"MARKED_PRESENT"_s);
+        QCOMPARE(mark(1, day).section(u" / "_s, 0, 0), u"Present"_s);
+        QCOMPARE(processed.size(), 1);
+    }
+
+    // Whom a punch belongs to cannot be told when the enrolments or the staff cannot be read:
+    // it is not matched past them to another person, it is not recorded, and nothing is written.
+    void punchWithItsDirectoryUnread_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("enrolments, an admission number") << u"biometric_enrollments"_s << u"ADM-002"_s;
+        QTest::newRow("staff, a terminal number") << u"staff"_s << u"1003"_s;
+    }
+    void punchWithItsDirectoryUnread() {
+        QFETCH(QString, table);
+        QFETCH(QString, id);
+        const QString day = u"2026-04-21"_s;
+        QVERIFY(exec(m_database->db(), u"ALTER TABLE %1 RENAME TO away"_s.arg(table)));
+        punch(id, at(day, u"07:00:00"_s));
+        const QString failure = m_failure;
+        QVERIFY(exec(m_database->db(), u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
+        QVERIFY2(failure.contains(u"no such table"_s), qPrintable(failure));
+        QCOMPARE(scalar(m_database->db(), u"SELECT COUNT(*) FROM attendance"_s).toInt(), 0);
+        QCOMPARE(scalar(m_database->db(), u"SELECT COUNT(*) FROM biometric_punch_logs"_s).toInt(), 0);
+    }
 
     void matchingStrategies() {
         DatabaseManager *database = DatabaseManager::instance();

@@ -3,8 +3,10 @@
 // What makes the next write to a test's database fail the way a real one can:
 // - "lock": another program holds the write lock past the busy timeout;
 // - "commit": the database refuses the commit itself, through a deferred foreign key that
-//   every audit entry breaks and that only the commit checks.
-// Writers that keep an audit entry meet both; lifting the obstacle lets the same write through.
+//   every row written to the gated table (by default every audit entry) breaks and that only
+//   the commit checks: every statement of the write succeeds, and only its commit is refused.
+// Writers that keep an audit entry meet both; one that writes none (a punch) is gated at a
+// table it writes. Lifting the obstacle lets the same write through.
 
 #include "support/OtherConnection.h"
 #include "support/TestDatabase.h"
@@ -16,14 +18,16 @@ namespace quellora::test {
 
 class WriteObstacle {
 public:
-    WriteObstacle(const QString &kind, const QString &path, const QSqlDatabase &db)
+    WriteObstacle(const QString &kind, const QString &path, const QSqlDatabase &db,
+                  const QString &gatedTable = QStringLiteral("audit_logs"))
         : m_lock(kind == QLatin1String("lock")), m_db(db), m_other(path) {
         m_ok = m_other.ok() &&
                (m_lock ? m_other.exec(QStringLiteral("BEGIN EXCLUSIVE"))
-                       : exec(db, QStringLiteral("CREATE TABLE commit_gate (student_id INTEGER REFERENCES "
-                                                 "students(id) DEFERRABLE INITIALLY DEFERRED)")) &&
-                             exec(db, QStringLiteral("CREATE TRIGGER gate_audit AFTER INSERT ON audit_logs "
-                                                     "BEGIN INSERT INTO commit_gate VALUES (-1); END")));
+                       : exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS commit_gate (student_id INTEGER "
+                                                 "REFERENCES students(id) DEFERRABLE INITIALLY DEFERRED)")) &&
+                             exec(db, QStringLiteral("CREATE TRIGGER gate_audit AFTER INSERT ON %1 BEGIN "
+                                                     "INSERT INTO commit_gate VALUES (-1); END")
+                                          .arg(gatedTable)));
     }
     WriteObstacle(const WriteObstacle &) = delete;
     WriteObstacle &operator=(const WriteObstacle &) = delete;

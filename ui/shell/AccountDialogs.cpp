@@ -186,14 +186,12 @@ UserAccountsDialog::UserAccountsDialog(QWidget *parent) : QDialog(parent) {
 
 bool UserAccountsDialog::reload() {
     const QString keep = chosen() ? chosen()->username : QString();
-    QString error;
-    const std::optional<QList<AccountRecord>> accounts =
-        DatabaseManager::instance()->fetchUserAccounts(&error);
-    if (!accounts) {
-        Prompts::instance()->warning(this, QStringLiteral("User Accounts"), error);
+    const Fetched<QList<AccountRecord>> accounts = DatabaseManager::instance()->fetchUserAccounts();
+    if (!accounts.ok()) {
+        Prompts::instance()->warning(this, QStringLiteral("User Accounts"), accounts.why());
         return false;
     }
-    m_accounts = *accounts;
+    m_accounts = accounts.value();
     const QSignalBlocker quiet(m_table);
     m_table->clearSelection();
     m_table->setRowCount(int(m_accounts.size()));

@@ -239,13 +239,13 @@ void LoginDialog::openSchoolRegistrationDialog() {
     // With no account at all there is nobody to ask; otherwise registering, which empties
     // the accounts and records, is for a principal or administrator only. Accounts that
     // cannot be read may well exist, so nobody can be asked and nothing is registered.
-    const std::optional<bool> accountsExist = DatabaseManager::instance()->checkHasUsers();
-    if (!accountsExist) {
+    const Fetched<bool> accountsExist = DatabaseManager::instance()->checkHasUsers();
+    if (!accountsExist.ok()) {
         showError(QStringLiteral("The user accounts could not be read, so the school cannot be registered "
                                  "from here."));
         return;
     }
-    if (*accountsExist && !confirmRegistrationRights()) return;
+    if (accountsExist.value() && !confirmRegistrationRights()) return;
 
     SchoolRegistrationDialog registration(this);
     if (Prompts::instance()->exec(&registration) != QDialog::Accepted) return;

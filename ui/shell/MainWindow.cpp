@@ -496,8 +496,11 @@ void MainWindow::adoptSignedInUser(const UserRecord &user) {
 void MainWindow::confirmSignedInUserAfterRestore() {
     DatabaseManager *database = DatabaseManager::instance();
     const UserRecord signedIn = database->currentUser();
-    const std::optional<UserRecord> account =
-        signedIn.username.isEmpty() ? std::nullopt : database->accounts().findAccount(signedIn.username);
+    // An account that could not be read is no account confirmed: the window signs out, as for one gone.
+    const Fetched<std::optional<UserRecord>> read =
+        signedIn.username.isEmpty() ? Fetched<std::optional<UserRecord>>::rows(std::nullopt)
+                                    : database->accounts().findAccount(signedIn.username);
+    const std::optional<UserRecord> account = read.ok() ? read.value() : std::nullopt;
     if (account && account->active && account->role == signedIn.role) {
         // The restored file's own record of the account (its id, its name) from now on; what the
         // pages kept was worked out from the replaced school.

@@ -56,7 +56,12 @@ QString storedStatus(const QSqlDatabase &db, int learner) {
     return scalar(db, u"SELECT status FROM attendance WHERE student_id = %1"_s.arg(learner)).toString();
 }
 
+// What a reader found, as a count of rows; -1 when it failed.
 using AttendanceRead = std::function<qsizetype(const AttendanceStore &, int learner)>;
+
+template <typename T> qsizetype found(const Fetched<T> &read, qsizetype (*count)(const T &)) {
+    return read.ok() ? count(read.value()) : -1;
+}
 
 } // namespace
 
@@ -188,8 +193,10 @@ private slots:
             },
             &statements);
         // The newest three of each learner: Amina's oldest mark and Baraka's falls outside.
-        const QHash<int, AttendanceSummary> summaries =
+        const Fetched<QHash<int, AttendanceSummary>> summed =
             dbm->attendance().fetchAttendanceSummaries({amina, baraka, chege}, 3, u"2026-03-02"_s);
+        QVERIFY2(summed.ok(), qPrintable(summed.why()));
+        const QHash<int, AttendanceSummary> &summaries = summed.value();
         sqlite3_trace_v2(connection, 0, nullptr, nullptr);
 
         QCOMPARE(summaries.size(), 2);
@@ -222,22 +229,41 @@ private slots:
                      qPrintable(read));
     }
 
-    void failingReadIsEmptyAndLogged_data() {
+    // A register that cannot be read is a failed read, never a class of nobody or a count of 0.
+    void failingReadIsAFailureAndLogged_data() {
         QTest::addColumn<AttendanceRead>("read");
-        QTest::newRow("register") << AttendanceRead([](const AttendanceStore &store, int) {
-            return store.fetchAttendanceRegister(u"All Grades"_s, u"2026-03-02"_s).size();
+        const auto rows = [](const QList<AttendanceRecord> &list) { return qsizetype(list.size()); };
+        QTest::newRow("register") << AttendanceRead([rows](const AttendanceStore &store, int) {
+            return found<QList<AttendanceRecord>>(
+                store.fetchAttendanceRegister(u"All Grades"_s, u"2026-03-02"_s), rows);
         });
-        QTest::newRow("history") << AttendanceRead([](const AttendanceStore &store, int learner) {
-            return store.fetchStudentAttendanceHistory(learner, 10).size();
+        QTest::newRow("register as the user sees it") << AttendanceRead(
+            [rows](const AttendanceStore &store, int) {
+                UserRecord principal;
+                principal.username = u"head"_s;
+                principal.role = u"Principal"_s;
+                return found<QList<AttendanceRecord>>(
+                    store.fetchAttendanceRegisterForUser(principal, u"All Grades"_s, u"2026-03-02"_s), rows);
+            });
+        QTest::newRow("history") << AttendanceRead([rows](const AttendanceStore &store, int learner) {
+            return found<QList<AttendanceRecord>>(store.fetchStudentAttendanceHistory(learner, 10), rows);
         });
         QTest::newRow("single entry") << AttendanceRead([](const AttendanceStore &store, int learner) {
-            return qsizetype(store.fetchAttendanceEntry(learner, u"2026-03-02"_s) ? 1 : 0);
+            return found<std::optional<AttendanceRecord>>(
+                store.fetchAttendanceEntry(learner, u"2026-03-02"_s),
+                [](const std::optional<AttendanceRecord> &entry) { return qsizetype(entry ? 1 : 0); });
+        });
+        QTest::newRow("summaries") << AttendanceRead([](const AttendanceStore &store, int learner) {
+            return found<QHash<int, AttendanceSummary>>(
+                store.fetchAttendanceSummaries({learner}, 10, u"2026-03-02"_s),
+                [](const QHash<int, AttendanceSummary> &summaries) { return qsizetype(summaries.size()); });
         });
         QTest::newRow("present today") << AttendanceRead([](const AttendanceStore &store, int) {
-            return qsizetype(store.countPresentToday(u"Grade 7"_s, QString()));
+            return found<int>(store.countPresentToday(u"Grade 7"_s, QString()),
+                              [](const int &present) { return qsizetype(present); });
         });
     }
-    void failingReadIsEmptyAndLogged() {
+    void failingReadIsAFailureAndLogged() {
         QFETCH(AttendanceRead, read);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
@@ -248,7 +274,7 @@ private slots:
 
         QVERIFY(exec(scratch.db(), u"DROP TABLE attendance"_s));
         CategoryWarnings warnings("quellora.sql");
-        QCOMPARE(read(dbm->attendance(), learner), qsizetype(0));
+        QCOMPARE(read(dbm->attendance(), learner), qsizetype(-1));
         QCOMPARE(warnings.seen().size(), 1);
         QVERIFY2(warnings.seen().first().contains(u"no such table: attendance"_s),
                  qPrintable(warnings.seen().first()));

@@ -12,9 +12,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QStringList registerRows(const QList<AttendanceRecord> &records) {
+QStringList registerRows(const Fetched<QList<AttendanceRecord>> &read) {
+    if (!read.ok()) return {u"unread: "_s + read.why()};
     QStringList rows;
-    for (const AttendanceRecord &r : records)
+    for (const AttendanceRecord &r : read.value())
         rows << u"%1 %2 %3 %4"_s.arg(r.admission_no, r.att_date, r.status, r.remarks).trimmed();
     return rows;
 }
@@ -71,25 +72,26 @@ private slots:
         QCOMPARE(registerRows(dbm->fetchAttendanceRegister(u"Grade 4"_s, u"2026-03-02"_s)),
                  (QStringList{u"A-1 2026-03-02"_s, u"B-2 2026-03-02 Late bus"_s}));
         // Nothing stored is not yet taken, never present.
-        const QList<AttendanceRecord> day = dbm->fetchAttendanceRegister(u"Grade 4"_s, u"2026-03-02"_s);
+        const QList<AttendanceRecord> day =
+            dbm->fetchAttendanceRegister(u"Grade 4"_s, u"2026-03-02"_s).value();
         QVERIFY(!day.at(0).taken && day.at(1).taken);
         QCOMPARE(registerRows(dbm->fetchAttendanceRegister(u"All Grades"_s, u"2026-03-01"_s)),
                  (QStringList{u"A-1 2026-03-01"_s, u"B-2 2026-03-01"_s, u"C-3 2026-03-01"_s}));
-        QVERIFY(dbm->fetchAttendanceRegister(u"all grades"_s, u"2026-03-01"_s).isEmpty());
+        QCOMPARE(registerRows(dbm->fetchAttendanceRegister(u"all grades"_s, u"2026-03-01"_s)), QStringList());
 
-        AttendanceRecord entry;
-        entry.remarks = u"untouched"_s;
-        QVERIFY(!dbm->fetchAttendanceEntry(a, u"2026-03-02"_s, &entry));
-        QCOMPARE(entry.remarks, u"untouched"_s);
-        QVERIFY(dbm->fetchAttendanceEntry(b, u"2026-03-02"_s, &entry));
-        QCOMPARE(entry.status, u"Late"_s);
-        QCOMPARE(entry.full_name, u"Bea"_s);
+        const Fetched<std::optional<AttendanceRecord>> none = dbm->fetchAttendanceEntry(a, u"2026-03-02"_s);
+        QVERIFY2(none.ok(), qPrintable(none.why()));
+        QVERIFY(!none.value());
+        const Fetched<std::optional<AttendanceRecord>> entry = dbm->fetchAttendanceEntry(b, u"2026-03-02"_s);
+        QVERIFY2(entry.ok() && entry.value(), qPrintable(entry.why()));
+        QCOMPARE(entry.value()->status, u"Late"_s);
+        QCOMPARE(entry.value()->full_name, u"Bea"_s);
 
         QVERIFY(dbm->saveAttendanceMark(b, u"2026-02-27"_s, u"Present"_s, QString()));
-        const QList<AttendanceRecord> newest = dbm->fetchStudentAttendanceHistory(b, 0);
+        const QList<AttendanceRecord> newest = dbm->fetchStudentAttendanceHistory(b, 0).value();
         QCOMPARE(newest.size(), 1);
         QCOMPARE(newest.first().att_date, u"2026-03-02"_s);
-        QCOMPARE(dbm->fetchStudentAttendanceHistory(b, 10).size(), 2);
+        QCOMPARE(dbm->fetchStudentAttendanceHistory(b, 10).value().size(), 2);
         Q_UNUSED(c);
     }
 
@@ -155,10 +157,10 @@ private slots:
         }
         const int other = addLearner(u"Z"_s, u"Yesterday only"_s, u"Grade 3"_s, u"North"_s);
         QVERIFY(dbm->saveAttendanceMark(other, u"2026-03-01"_s, u"Present"_s, QString()));
-        QCOMPARE(dbm->countPresentToday(u"Grade 3"_s, u"NORTH"_s), 2);
-        QCOMPARE(dbm->countPresentToday(u"Grade 3"_s, u"All Streams"_s), 3);
-        QCOMPARE(dbm->countPresentToday(u"Grade 3"_s, QString()), 3);
-        QCOMPARE(dbm->countPresentToday(u"Grade 9"_s, QString()), 0);
+        QCOMPARE(dbm->countPresentToday(u"Grade 3"_s, u"NORTH"_s).value(), 2);
+        QCOMPARE(dbm->countPresentToday(u"Grade 3"_s, u"All Streams"_s).value(), 3);
+        QCOMPARE(dbm->countPresentToday(u"Grade 3"_s, QString()).value(), 3);
+        QCOMPARE(dbm->countPresentToday(u"Grade 9"_s, QString()).value(), 0);
     }
 
     void doubleBookingIsRefused() {

@@ -71,7 +71,7 @@ private slots:
         Clock::pin(QDateTime(QDate(2026, 3, 1), QTime(10, 15, 0)));
         dbm->logAudit(QStringLiteral("X"), QStringLiteral("abc"));
 
-        const QList<AuditLogRecord> rows = dbm->fetchAuditLogs(10);
+        const QList<AuditLogRecord> rows = dbm->fetchAuditLogs(10).value();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].created_at, QStringLiteral("2026-03-01 10:15:00"));
         QCOMPARE(rows[0].actor, QStringLiteral("system"));
@@ -96,7 +96,7 @@ private slots:
         dbm->logAudit(QStringLiteral("FINANCE_PAYMENT"), QStringLiteral("a|b %1 %2 100%"));
         dbm->logAudit(QStringLiteral("NOTE"), QString());
 
-        const QList<AuditLogRecord> rows = dbm->fetchAuditLogs(10);
+        const QList<AuditLogRecord> rows = dbm->fetchAuditLogs(10).value();
         QCOMPARE(rows.size(), 2);
         const AuditLogRecord &first = rows[1];
         QCOMPARE(first.actor, QStringLiteral("bursar%1"));
@@ -113,14 +113,14 @@ private slots:
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         auto *dbm = DatabaseManager::instance();
-        QVERIFY(dbm->fetchAuditLogs(250).isEmpty());
+        QVERIFY(dbm->fetchAuditLogs(250).value().isEmpty());
         appendEntries(5);
-        QCOMPARE(dbm->fetchAuditLogs(250).size(), 5);
-        QCOMPARE(dbm->fetchAuditLogs(250).first().details, QStringLiteral("entry 5"));
-        QCOMPARE(dbm->fetchAuditLogs(3).last().details, QStringLiteral("entry 3"));
-        QCOMPARE(dbm->fetchAuditLogs(0).size(), 1);
-        QCOMPARE(dbm->fetchAuditLogs(-4).size(), 1);
-        QCOMPARE(dbm->fetchAuditLogs(-4).first().details, QStringLiteral("entry 5"));
+        QCOMPARE(dbm->fetchAuditLogs(250).value().size(), 5);
+        QCOMPARE(dbm->fetchAuditLogs(250).value().first().details, QStringLiteral("entry 5"));
+        QCOMPARE(dbm->fetchAuditLogs(3).value().last().details, QStringLiteral("entry 3"));
+        QCOMPARE(dbm->fetchAuditLogs(0).value().size(), 1);
+        QCOMPARE(dbm->fetchAuditLogs(-4).value().size(), 1);
+        QCOMPARE(dbm->fetchAuditLogs(-4).value().first().details, QStringLiteral("entry 5"));
     }
 
     // The search folds case as the rest of the program does, letters beyond ASCII included, over
@@ -146,10 +146,10 @@ private slots:
             dbm->logAudit(u"TEST_ENTRY"_s, details);
         const AuditTrail trail = dbm->auditTrail();
         QStringList details;
-        for (const AuditLogRecord &record : trail.newestMatching(needle, 0, 10))
+        for (const AuditLogRecord &record : trail.newestMatching(needle, 0, 10).value())
             details << record.details;
         QCOMPARE(details, found);
-        QCOMPARE(trail.countMatching(needle), int(found.size()));
+        QCOMPARE(trail.countMatching(needle).value(), int(found.size()));
     }
 
     void chainVerifiesAfterManyAppends() {
@@ -172,8 +172,8 @@ private slots:
                          QStringLiteral("INSERT INTO audit_logs (actor, action, details, created_at) "
                                         "VALUES ('admin', 'OLD', 'before the chain', '2024-01-01')")));
         appendEntries(4);
-        QCOMPARE(dbm->fetchAuditLogs(250).last().prev_hash, QString());
-        QCOMPARE(dbm->fetchAuditLogs(4).last().prev_hash, QStringLiteral("GENESIS"));
+        QCOMPARE(dbm->fetchAuditLogs(250).value().last().prev_hash, QString());
+        QCOMPARE(dbm->fetchAuditLogs(4).value().last().prev_hash, QStringLiteral("GENESIS"));
         int examined = 0, broken = -1;
         QVERIFY(dbm->verifyAuditChain(&examined, &broken));
         QCOMPARE(examined, 4);
@@ -190,7 +190,7 @@ private slots:
         // The next entry written by the program starts a new chain, which verification rejects
         // because it follows the break; the break is still reported at the same row.
         dbm->logAudit(QStringLiteral("AFTER"), QStringLiteral("x"));
-        QCOMPARE(dbm->fetchAuditLogs(1).first().prev_hash, QStringLiteral("GENESIS"));
+        QCOMPARE(dbm->fetchAuditLogs(1).value().first().prev_hash, QStringLiteral("GENESIS"));
         QVERIFY(!dbm->verifyAuditChain(&examined, &broken));
         QCOMPARE(broken, 8);
     }
@@ -281,7 +281,7 @@ private slots:
         QVERIFY(db.transaction());
         dbm->logAudit(QStringLiteral("KEPT"), QStringLiteral("stays"));
         QVERIFY(db.commit());
-        QCOMPARE(dbm->fetchAuditLogs(1).first().action, QStringLiteral("KEPT"));
+        QCOMPARE(dbm->fetchAuditLogs(1).value().first().action, QStringLiteral("KEPT"));
         QVERIFY(dbm->verifyAuditChain());
     }
 
@@ -308,7 +308,7 @@ private slots:
         QVERIFY(db.commit());
         appendEntries(1);
 
-        const QList<AuditLogRecord> rows = DatabaseManager::instance()->fetchAuditLogs(10);
+        const QList<AuditLogRecord> rows = DatabaseManager::instance()->fetchAuditLogs(10).value();
         QCOMPARE(rows.size(), 6);
         QCOMPARE(rows.at(1).details, QStringLiteral("row 3"));
         QCOMPARE(rows.at(1).actor, QStringLiteral("bursar"));

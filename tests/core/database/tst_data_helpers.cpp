@@ -14,6 +14,7 @@
 #include <QMetaType>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <qplatformdefs.h>
 
 #include <sys/stat.h>
@@ -198,31 +199,43 @@ private slots:
     // On a folder without hard links (a FAT stick) the earlier file cannot keep a second name
     // while the new one takes its place: a write refused after the rename (its record's commit
     // declined) still puts the earlier file back, and one that succeeds leaves nothing beside it.
+    // With no room left for a copy of the earlier file either, the write is refused before the
+    // rename: nothing could put the earlier file back after it.
     void atomicWriteWithoutHardLinks_data() {
         QTest::addColumn<bool>("declined");
-        QTest::newRow("declined after the rename") << true;
-        QTest::newRow("placed") << false;
+        QTest::addColumn<bool>("roomForCopy");
+        QTest::addColumn<bool>("placed");
+        QTest::newRow("declined after the rename") << true << true << false;
+        QTest::newRow("placed") << false << true << true;
+        QTest::newRow("no room for the earlier file's copy") << false << false << false;
     }
 
     void atomicWriteWithoutHardLinks() {
         QFETCH(bool, declined);
+        QFETCH(bool, roomForCopy);
+        QFETCH(bool, placed);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(u"school.qlabackup"_s);
         const QByteArray before("last week's backup\n");
+        const QByteArray after("this week's backup\n");
         QVERIFY(writeFileBytes(path, before));
         setHardLinksRefused(true);
+        // Room for the new file alone: the copy of the earlier one does not fit beside it.
+        if (!roomForCopy) setDiskFault(DiskFault::FullDisk, after.size());
         QString reason;
         const bool written = writeFileAtomically(
-            path, {}, [](QFileDevice &file) { return file.write("this week's backup\n") > 0; }, &reason,
+            path, {}, [&](QFileDevice &file) { return file.write(after) == after.size(); }, &reason,
             [&](QString *why) {
                 if (!declined) return true;
                 *why = u"the record was not committed"_s;
                 return false;
             });
+        setDiskFault(DiskFault::None);
         setHardLinksRefused(false);
-        QCOMPARE(readFileBytes(path), declined ? before : QByteArray("this week's backup\n"));
-        QCOMPARE(written, !declined);
+        QCOMPARE(written, placed);
+        QCOMPARE(readFileBytes(path), placed ? after : before);
+        if (!roomForCopy) QCOMPARE(reason, qt_error_string(ENOSPC));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{u"school.qlabackup"_s});
     }

@@ -272,7 +272,7 @@ private slots:
         QCOMPARE(admin.fullName, accountFullName);
         QCOMPARE(database->currentUser().username, accountName);
         QCOMPARE(database->currentUser().fullName, accountFullName);
-        const QList<AuditLogRecord> newest = database->fetchAuditLogs(1);
+        const QList<AuditLogRecord> newest = database->fetchAuditLogs(1).value();
         QCOMPARE(newest.first().details, QStringLiteral("Registered '%1' under curriculum [kenyan_cbc] by %2")
                                              .arg(storedSchool, accountName));
     }
@@ -324,14 +324,14 @@ private slots:
         QCOMPARE(setting(QStringLiteral("curriculum_types")), storedList);
         QCOMPARE(setting(QStringLiteral("curriculum_type")), primary);
         QCOMPARE(CurriculumRegistry::instance()->activeCurriculumId(), primary);
-        QVERIFY(database->fetchAuditLogs(1).first().details.contains(inAudit));
+        QVERIFY(database->fetchAuditLogs(1).value().first().details.contains(inAudit));
     }
 
     void registrationCreatesTheSchoolAndSignsIn() {
         const QSqlDatabase db = m_scratch->db();
         auto *database = DatabaseManager::instance();
         database->logAudit(QStringLiteral("BEFORE_REGISTRATION"), QStringLiteral("earlier entry"));
-        const QString lastHash = database->fetchAuditLogs(1).first().entry_hash;
+        const QString lastHash = database->fetchAuditLogs(1).value().first().entry_hash;
 
         Form form;
         form.curricula = {QStringLiteral("kenyan_cbc"), QStringLiteral("british_cambridge")};
@@ -359,7 +359,7 @@ private slots:
         QVERIFY(current.active);
 
         // The entry is the new administrator's and continues the chain.
-        const AuditLogRecord entry = database->fetchAuditLogs(1).first();
+        const AuditLogRecord entry = database->fetchAuditLogs(1).value().first();
         QCOMPARE(entry.action, QStringLiteral("SCHOOL_REGISTERED"));
         QCOMPARE(entry.actor, QStringLiteral("admin"));
         QCOMPARE(

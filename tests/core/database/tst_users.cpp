@@ -247,7 +247,7 @@ private slots:
         QCOMPARE(after.lockedUntil, lockAfter == QLatin1String("=") ? lockText(lock) : lockText(lockAfter));
         QCOMPARE(after.passwordHash, m_hash);
 
-        const QList<AuditLogRecord> entries = dbm->fetchAuditLogs(10);
+        const QList<AuditLogRecord> entries = dbm->fetchAuditLogs(10).value();
         if (audit.isEmpty()) {
             QVERIFY(entries.isEmpty());
         } else {
@@ -271,7 +271,7 @@ private slots:
         dbm->authenticateUser(QStringLiteral("amina"), kPassword);
 
         QStringList details;
-        const QList<AuditLogRecord> entries = dbm->fetchAuditLogs(10);
+        const QList<AuditLogRecord> entries = dbm->fetchAuditLogs(10).value();
         for (const AuditLogRecord &entry : entries)
             details.prepend(entry.action + QLatin1Char(':') + entry.details);
         QCOMPARE(
@@ -380,7 +380,7 @@ private slots:
         QCOMPARE(after.passwordHash, kLegacyHash);
         QCOMPARE(after.passwordSalt, QStringLiteral("f3a9-07c1"));
         QCOMPARE(after.failedAttempts, 2);
-        QCOMPARE(dbm->fetchAuditLogs(1).first().action, QStringLiteral("USER_LOGIN"));
+        QCOMPARE(dbm->fetchAuditLogs(1).value().first().action, QStringLiteral("USER_LOGIN"));
     }
 
     void portalSignInKeepsTheDesktopUser() {
@@ -396,8 +396,8 @@ private slots:
         QVERIFY(dbm->authenticatePortalUser(QStringLiteral("amina"), kPassword, &portalUser));
         QCOMPARE(portalUser.username, QStringLiteral("amina"));
         QCOMPARE(dbm->currentUser().username, QStringLiteral("head"));
-        QCOMPARE(dbm->fetchAuditLogs(1).first().actor, QStringLiteral("amina"));
-        QCOMPARE(dbm->fetchAuditLogs(1).first().action, QStringLiteral("USER_LOGIN"));
+        QCOMPARE(dbm->fetchAuditLogs(1).value().first().actor, QStringLiteral("amina"));
+        QCOMPARE(dbm->fetchAuditLogs(1).value().first().action, QStringLiteral("USER_LOGIN"));
 
         // Wrong portal passwords never count towards the lock at the desk, and read as an
         // unknown name does; the portal keeps its own count.
@@ -409,7 +409,7 @@ private slots:
         }
         QCOMPARE(storedUser(scratch.db(), QStringLiteral("amina")).lockedUntil, QString());
         QCOMPARE(storedUser(scratch.db(), QStringLiteral("amina")).failedAttempts, 0);
-        QCOMPARE(dbm->fetchAuditLogs(1).first().details,
+        QCOMPARE(dbm->fetchAuditLogs(1).value().first().details,
                  QStringLiteral("Failed password attempt #6 for user amina"));
         QVERIFY(dbm->authenticateUser(QStringLiteral("amina"), kPassword));
         QCOMPARE(dbm->currentUser().username, QStringLiteral("amina"));
@@ -431,14 +431,14 @@ private slots:
                            QDateTime::currentDateTimeUtc().addSecs(600).toString(Qt::ISODate)));
         QVERIFY(!dbm->changePassword(QStringLiteral("nobody"), QStringLiteral("New#Pass2")));
         QVERIFY(!dbm->changePassword(QStringLiteral(" amina"), QStringLiteral("New#Pass2")));
-        QVERIFY(dbm->fetchAuditLogs(10).isEmpty());
+        QVERIFY(dbm->fetchAuditLogs(10).value().isEmpty());
 
         QVERIFY(dbm->changePassword(QStringLiteral("amina"), QStringLiteral("New#Pass2")));
         const StoredUser after = storedUser(scratch.db(), QStringLiteral("amina"));
         QCOMPARE(after.lockedUntil, QString());
         QCOMPARE(after.failedAttempts, 0);
         QCOMPARE(after.passwordSalt, QStringLiteral("pbkdf2_v1"));
-        QCOMPARE(dbm->fetchAuditLogs(1).first().details,
+        QCOMPARE(dbm->fetchAuditLogs(1).value().first().details,
                  QStringLiteral("Password updated securely for user amina"));
         QVERIFY(!dbm->verifyDeskUser(QStringLiteral("amina"), kPassword));
         // The plain change is nobody's own: the owner replaces it at the next sign-in.
@@ -522,8 +522,8 @@ private slots:
                  QString());
         QVERIFY(!dbm->authenticateUser(username, QStringLiteral("plimbow804")));
         // Account creation itself writes no audit entry; only the refused sign-in above did.
-        QCOMPARE(dbm->fetchAuditLogs(10).size(), 1);
-        QCOMPARE(dbm->fetchAuditLogs(10).first().action, QStringLiteral("AUTH_FAILED"));
+        QCOMPARE(dbm->fetchAuditLogs(10).value().size(), 1);
+        QCOMPARE(dbm->fetchAuditLogs(10).value().first().action, QStringLiteral("AUTH_FAILED"));
     }
 
     // A staff login never lands on an account that belongs to another person.
@@ -574,11 +574,15 @@ private slots:
         {
             ScratchDatabase scratch;
             QVERIFY(scratch.ok());
-            QVERIFY(!dbm->hasUsers());
+            QCOMPARE(dbm->checkHasUsers().value(), false);
             QVERIFY(insertUser(scratch.db(), QStringLiteral("amina"), m_hash, QStringLiteral("pbkdf2_v1")));
-            QVERIFY(dbm->hasUsers());
+            QCOMPARE(dbm->checkHasUsers().value(), true);
+            // Accounts that cannot be read are no school without accounts.
+            QVERIFY(exec(scratch.db(), QStringLiteral("ALTER TABLE users RENAME TO away")));
+            QVERIFY(!dbm->checkHasUsers().ok());
+            QVERIFY(exec(scratch.db(), QStringLiteral("ALTER TABLE away RENAME TO users")));
         }
-        QVERIFY(!dbm->hasUsers());
+        QVERIFY(!dbm->checkHasUsers().ok());
     }
 
     void defaultStaffPassword() {
@@ -703,7 +707,7 @@ private slots:
 
         auto *dbm = DatabaseManager::instance();
         dbm->setCurrentUser(person(actor.isEmpty() ? 0 : 1000, actor, actorRole));
-        const int auditBefore = int(dbm->fetchAuditLogs(100).size());
+        const int auditBefore = int(dbm->fetchAuditLogs(100).value().size());
 
         QString error;
         bool done = false;
@@ -718,7 +722,7 @@ private slots:
 
         QCOMPARE(done, refusal.isEmpty());
         if (!refusal.isEmpty()) QVERIFY2(error.contains(refusal), qPrintable(error));
-        const QList<AuditLogRecord> entries = dbm->fetchAuditLogs(100);
+        const QList<AuditLogRecord> entries = dbm->fetchAuditLogs(100).value();
         if (auditAction.isEmpty()) {
             QCOMPARE(int(entries.size()), auditBefore);
         } else {
@@ -729,10 +733,10 @@ private slots:
         }
         if (after.isEmpty()) return;
         dbm->setCurrentUser(person(1, QStringLiteral("head"), QStringLiteral("Principal")));
-        const std::optional<QList<AccountRecord>> accounts = dbm->fetchUserAccounts(&error);
-        QVERIFY2(accounts, qPrintable(error));
+        const Fetched<QList<AccountRecord>> accounts = dbm->fetchUserAccounts();
+        QVERIFY2(accounts.ok(), qPrintable(accounts.why()));
         QString found;
-        for (const AccountRecord &account : *accounts)
+        for (const AccountRecord &account : accounts.value())
             if (account.username == target)
                 found = QStringLiteral("%1|%2|%3")
                             .arg(account.role, QString::number(int(account.active)),
@@ -757,14 +761,14 @@ private slots:
         QVERIFY(insertUser(scratch.db(), QStringLiteral("ada"), m_hash, QStringLiteral("pbkdf2_v1"), 1, 0, {},
                            QStringLiteral("Ada Wambui"), QStringLiteral("Administrator")));
         dbm->setCurrentUser(person(7, QStringLiteral("tom"), QStringLiteral("Teacher")));
-        QString error;
-        QVERIFY(!dbm->fetchUserAccounts(&error));
-        QCOMPARE(error, AccessPolicy::accountsRefusal(QStringLiteral("Teacher")));
+        const Fetched<QList<AccountRecord>> refused = dbm->fetchUserAccounts();
+        QVERIFY(!refused.ok());
+        QCOMPARE(refused.why(), AccessPolicy::accountsRefusal(QStringLiteral("Teacher")));
         dbm->setCurrentUser(person(8, QStringLiteral("ada"), QStringLiteral("Administrator")));
-        const std::optional<QList<AccountRecord>> accounts = dbm->fetchUserAccounts(&error);
-        QVERIFY(accounts);
-        QCOMPARE(accounts->size(), 2);
-        QCOMPARE(accounts->last().fullName, QStringLiteral("Amina Njeri"));
+        const Fetched<QList<AccountRecord>> accounts = dbm->fetchUserAccounts();
+        QVERIFY2(accounts.ok(), qPrintable(accounts.why()));
+        QCOMPARE(accounts.value().size(), 2);
+        QCOMPARE(accounts.value().last().fullName, QStringLiteral("Amina Njeri"));
     }
 
     // A user's own change: the current password must be right, the new one must pass the rules.
@@ -798,18 +802,19 @@ private slots:
         auto *dbm = DatabaseManager::instance();
         QVERIFY(insertUser(scratch.db(), QStringLiteral("amina"), m_hash, QStringLiteral("pbkdf2_v1")));
         if (signedIn) QVERIFY(dbm->authenticateUser(QStringLiteral("amina"), kPassword));
-        const int entries = int(dbm->fetchAuditLogs(100).size());
+        const int entries = int(dbm->fetchAuditLogs(100).value().size());
         QString error;
         QCOMPARE(dbm->changeOwnPassword(current, fresh, &error), refusal.isEmpty());
         QCOMPARE(error, refusal);
         if (!refusal.isEmpty()) {
             const bool wrongCurrent = current != kPassword;
-            QCOMPARE(int(dbm->fetchAuditLogs(100).size()), entries + (wrongCurrent ? 1 : 0));
-            if (wrongCurrent) QCOMPARE(dbm->fetchAuditLogs(1).first().action, QStringLiteral("AUTH_FAILED"));
+            QCOMPARE(int(dbm->fetchAuditLogs(100).value().size()), entries + (wrongCurrent ? 1 : 0));
+            if (wrongCurrent)
+                QCOMPARE(dbm->fetchAuditLogs(1).value().first().action, QStringLiteral("AUTH_FAILED"));
             QVERIFY(dbm->verifyDeskUser(QStringLiteral("amina"), kPassword));
             return;
         }
-        const AuditLogRecord entry = dbm->fetchAuditLogs(1).first();
+        const AuditLogRecord entry = dbm->fetchAuditLogs(1).value().first();
         QCOMPARE(entry.action, QStringLiteral("PASSWORD_CHANGED"));
         QCOMPARE(entry.actor, QStringLiteral("amina"));
         QVERIFY(!dbm->verifyDeskUser(QStringLiteral("amina"), kPassword));
@@ -853,9 +858,8 @@ private slots:
                 .toInt();
         };
         const auto passwordGiven = [&] {
-            QString error;
-            const std::optional<QList<AccountRecord>> accounts = dbm->fetchUserAccounts(&error);
-            for (const AccountRecord &account : accounts.value_or(QList<AccountRecord>()))
+            const Fetched<QList<AccountRecord>> accounts = dbm->fetchUserAccounts();
+            for (const AccountRecord &account : accounts.ok() ? accounts.value() : QList<AccountRecord>())
                 if (account.username == QLatin1String("jmutua")) return account.passwordGiven;
             return true;
         };
@@ -930,7 +934,7 @@ private slots:
                               QStringLiteral("Account temporarily locked after repeated failed "
                                              "attempts. Try again in 15 minute(s).")}));
         QStringList trail;
-        for (const AuditLogRecord &entry : dbm->fetchAuditLogs(10))
+        for (const AuditLogRecord &entry : dbm->fetchAuditLogs(10).value())
             trail.prepend(entry.action + QLatin1Char(':') + entry.actor);
         QCOMPARE(trail, (QStringList{u"USER_LOGIN:amina"_s, u"AUTH_FAILED:amina"_s, u"AUTH_FAILED:amina"_s,
                                      u"AUTH_FAILED:amina"_s, u"AUTH_FAILED:amina"_s,
@@ -958,7 +962,7 @@ private slots:
         for (int i = 0; i < 6; ++i)
             QVERIFY(!dbm->verifyDeskUser(QStringLiteral("amina"), QStringLiteral("guess")));
         QStringList trail;
-        for (const AuditLogRecord &entry : dbm->fetchAuditLogs(6))
+        for (const AuditLogRecord &entry : dbm->fetchAuditLogs(6).value())
             trail.prepend(entry.action + QLatin1Char(':') + entry.actor);
         QCOMPARE(trail, (QStringList{u"AUTH_FAILED:amina"_s, u"AUTH_FAILED:amina"_s,
                                      u"AUTH_FAILED:amina"_s, u"AUTH_FAILED:amina"_s,
@@ -1019,11 +1023,11 @@ private slots:
         QCOMPARE(dbm->currentUser().role, QStringLiteral("Principal"));
 
         const QStringList before = tableRows(scratch.db(), QStringLiteral("users"));
-        const int entries = int(dbm->fetchAuditLogs(100).size());
+        const int entries = int(dbm->fetchAuditLogs(100).value().size());
+        const Fetched<QList<AccountRecord>> refused = dbm->fetchUserAccounts();
+        QVERIFY(!refused.ok());
+        QCOMPARE(refused.why(), refusal);
         QString error;
-        QVERIFY(!dbm->fetchUserAccounts(&error));
-        QCOMPARE(error, refusal);
-        error.clear();
         QVERIFY(!dbm->setUserPassword(QStringLiteral("deputy"), QStringLiteral("Mwanzo#2026"), &error));
         QCOMPARE(error, refusal);
         error.clear();
@@ -1036,7 +1040,7 @@ private slots:
         QVERIFY(!dbm->unlockUser(QStringLiteral("deputy"), &error));
         QCOMPARE(error, refusal);
         QCOMPARE(tableRows(scratch.db(), QStringLiteral("users")), before);
-        QCOMPARE(int(dbm->fetchAuditLogs(100).size()), entries);
+        QCOMPARE(int(dbm->fetchAuditLogs(100).value().size()), entries);
     }
 };
 

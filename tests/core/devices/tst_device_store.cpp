@@ -267,7 +267,7 @@ private slots:
         r.card_uid = QString();
         QString error;
         QVERIFY2(dbm->saveBiometricEnrollment(r, &error), qPrintable(error));
-        const BiometricEnrollmentRecord saved = dbm->fetchBiometricEnrollments(QString()).value(0);
+        const BiometricEnrollmentRecord saved = dbm->fetchBiometricEnrollments(QString()).value().value(0);
         QCOMPARE(QStringList({saved.person_type, saved.template_hash, saved.enrolled_at}).join(u'|'), stored);
         QCOMPARE(saved.device_user_id, u"1001"_s);
         QCOMPARE(saved.person_code, u"ADM-007"_s);
@@ -306,7 +306,7 @@ private slots:
         QCOMPARE(saved, entries == 2);
         if (!saved) QCOMPARE(error, u"A device user ID is required to enrol."_s);
         QStringList found;
-        for (const BiometricEnrollmentRecord &r : dbm->fetchBiometricEnrollments(QString()))
+        for (const BiometricEnrollmentRecord &r : dbm->fetchBiometricEnrollments(QString()).value())
             found << r.device_user_id + u'=' + r.person_code;
         found.sort();
         QCOMPARE(found, people);
@@ -337,12 +337,12 @@ private slots:
         QVERIFY(dbm->saveBiometricEnrollment(
             enrolment(u"1001"_s, 1, u"ADM-001"_s, u"Amina Wanjiru"_s, u"CARD-7"_s)));
         QVERIFY(dbm->saveBiometricEnrollment(enrolment(u"1003"_s, 3, u"ADM-003"_s, u"Gone Away"_s)));
-        const int gone = dbm->fetchBiometricEnrollments(u"ADM-003"_s).value(0).id;
+        const int gone = dbm->fetchBiometricEnrollments(u"ADM-003"_s).value().value(0).id;
         QVERIFY(gone > 0);
         QVERIFY(dbm->deleteBiometricEnrollment(gone));
         QVERIFY(dbm->deleteBiometricEnrollment(gone));
         QStringList found;
-        for (const BiometricEnrollmentRecord &r : dbm->fetchBiometricEnrollments(search))
+        for (const BiometricEnrollmentRecord &r : dbm->fetchBiometricEnrollments(search).value())
             found << r.person_code;
         QCOMPARE(found, codes);
     }
@@ -381,7 +381,7 @@ private slots:
         QVERIFY2(dbm->addBiometricPunchLog(again, &error, &already), qPrintable(error));
         QCOMPARE(already, skipped);
         QCOMPARE(rows(u"biometric_punch_logs"_s), skipped ? 1 : 2);
-        QCOMPARE(dbm->fetchBiometricPunchLogs(100).first().attendance_action,
+        QCOMPARE(dbm->fetchBiometricPunchLogs(100).value().first().attendance_action,
                  skipped ? u"MARKED_PRESENT"_s : u"DUPLICATE_IGNORED"_s);
     }
 
@@ -406,7 +406,7 @@ private slots:
         QVERIFY2(dbm->addBiometricPunchLog(matched, &error), qPrintable(error));
         QVERIFY2(dbm->addBiometricPunchLog(unmatched, &error), qPrintable(error));
 
-        const QList<BiometricPunchLogRecord> log = dbm->fetchBiometricPunchLogs(100);
+        const QList<BiometricPunchLogRecord> log = dbm->fetchBiometricPunchLogs(100).value();
         QCOMPARE(log.size(), 2);
         const BiometricPunchLogRecord &u = log.at(0);
         QCOMPARE(QStringList({u.device_user_id, u.mapped_code, u.mapped_name, u.notes, u.attendance_action})
@@ -446,7 +446,7 @@ private slots:
         for (int i = 0; i < 150; ++i)
             QVERIFY(dbm->addBiometricPunchLog(punch(u"192.168.1.201:4370"_s, QString::number(1000 + i),
                                                     start.addSecs(i).toString(u"yyyy-MM-dd HH:mm:ss"_s))));
-        const QList<BiometricPunchLogRecord> log = dbm->fetchBiometricPunchLogs(limit);
+        const QList<BiometricPunchLogRecord> log = dbm->fetchBiometricPunchLogs(limit).value();
         QCOMPARE(log.size(), listed);
         if (listed == 0) return;
         QCOMPARE(log.first().punch_timestamp, u"2026-03-02 07:02:29"_s);
@@ -476,7 +476,8 @@ private slots:
         for (int i = 0; i < 10; ++i)
             QVERIFY(dbm->addBiometricPunchLog(punch(u"192.168.1.201:4370"_s, QString::number(1000 + i),
                                                     u"2026-03-02 07:%1:00"_s.arg(59 - i))));
-        const RecordPage<BiometricPunchLogRecord> page = dbm->fetchBiometricPunchLogPage({offset, limit});
+        const RecordPage<BiometricPunchLogRecord> page =
+            dbm->fetchBiometricPunchLogPage({offset, limit}).value();
         QCOMPARE(page.total, 10);
         QStringList listed;
         for (const BiometricPunchLogRecord &p : page.rows)
@@ -506,7 +507,8 @@ private slots:
               std::pair{u"1001"_s, u"ADM-001"_s}, std::pair{u"1004"_s, u"ADM-004"_s},
               std::pair{u"1002"_s, u"ADM-002"_s}})
             QVERIFY(dbm->saveBiometricEnrollment(enrolment(userId, 1, code, u"Learner"_s)));
-        const RecordPage<BiometricEnrollmentRecord> page = dbm->fetchBiometricEnrollmentPage({offset, limit});
+        const RecordPage<BiometricEnrollmentRecord> page =
+            dbm->fetchBiometricEnrollmentPage({offset, limit}).value();
         QCOMPARE(page.total, 5);
         QStringList listed;
         for (const BiometricEnrollmentRecord &r : page.rows)
@@ -528,28 +530,28 @@ private slots:
         QVERIFY(addLearner(u"ADM-003"_s, u"Brian Otieno"_s) > 0);
 
         QList<LearnerCode> held;
-        QVERIFY(store.refreshLearnerCodes(&held));
-        QCOMPARE(held, store.fetchLearnerCodes());
+        QVERIFY(store.refreshLearnerCodes(&held).value());
+        QCOMPARE(held, store.fetchLearnerCodes().value());
         QCOMPARE(held.size(), 3);
         const QList<LearnerCode> before = held;
-        QVERIFY(!store.refreshLearnerCodes(&held));
+        QVERIFY(!store.refreshLearnerCodes(&held).value());
         QCOMPARE(held, before);
         QVERIFY(held.at(1).full_name.isSharedWith(before.at(1).full_name));
 
         // A rename, a new learner and one gone: each shows, the others stay as held.
         QVERIFY(exec(dbm->database(), u"UPDATE students SET full_name = 'Zoë Wanjiru' WHERE admission_no = "
                                       "'ADM-002'"_s));
-        QVERIFY(store.refreshLearnerCodes(&held));
-        QCOMPARE(held, store.fetchLearnerCodes());
+        QVERIFY(store.refreshLearnerCodes(&held).value());
+        QCOMPARE(held, store.fetchLearnerCodes().value());
         QCOMPARE(held.at(1).full_name, u"Zoë Wanjiru"_s);
         QVERIFY(held.at(0).full_name.isSharedWith(before.at(0).full_name));
         QVERIFY(addLearner(u"ADM-004"_s, u"Chebet Kiprop"_s) > 0);
-        QVERIFY(store.refreshLearnerCodes(&held));
-        QCOMPARE(held, store.fetchLearnerCodes());
+        QVERIFY(store.refreshLearnerCodes(&held).value());
+        QCOMPARE(held, store.fetchLearnerCodes().value());
         QVERIFY(
             exec(dbm->database(), u"DELETE FROM students WHERE admission_no IN ('ADM-001', 'ADM-004')"_s));
-        QVERIFY(store.refreshLearnerCodes(&held));
-        QCOMPARE(held, store.fetchLearnerCodes());
+        QVERIFY(store.refreshLearnerCodes(&held).value());
+        QCOMPARE(held, store.fetchLearnerCodes().value());
         QCOMPARE(held.size(), 2);
     }
 

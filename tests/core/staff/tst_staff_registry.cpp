@@ -332,10 +332,10 @@ private slots:
         QVERIFY(dbm->saveStaff(jane, nullptr, &jane.id));
         jane = dbm->fetchStaff(u"Jane"_s).value().value(0);
 
+        const Fetched<StaffLoginFate> fate = dbm->accounts().staffLoginFate(jane);
+        QVERIFY2(fate.ok(), qPrintable(fate.why()));
+        const QString box = StaffStore::loginFateText(fate.value());
         QString error;
-        const std::optional<StaffLoginFate> fate = dbm->accounts().staffLoginFate(jane, &error);
-        QVERIFY2(fate, qPrintable(error));
-        const QString box = StaffStore::loginFateText(*fate);
         QVERIFY2(box.contains(boxSays), qPrintable(box));
 
         QVERIFY2(markedLeft ? dbm->staff().markStaffLeft(jane.id, &error)

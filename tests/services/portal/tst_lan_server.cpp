@@ -889,12 +889,11 @@ private slots:
         head.role = QStringLiteral("Principal");
         dbm->setCurrentUser(head);
         const auto lockOf = [dbm](const QString &username) {
-            QString error;
-            const std::optional<QList<AccountRecord>> accounts = dbm->fetchUserAccounts(&error);
-            for (const AccountRecord &account : accounts.value_or(QList<AccountRecord>()))
+            const Fetched<QList<AccountRecord>> accounts = dbm->fetchUserAccounts();
+            for (const AccountRecord &account : accounts.ok() ? accounts.value() : QList<AccountRecord>())
                 if (account.username == username)
                     return account.locked ? QStringLiteral("locked") : QString();
-            return QString(QStringLiteral("unread: ") + error);
+            return QString(QStringLiteral("unread: ") + accounts.why());
         };
         QCOMPARE(lockOf(QStringLiteral("amina")), QStringLiteral("locked"));
         QCOMPARE(lockOf(QStringLiteral("head")), QString());

@@ -388,12 +388,11 @@ private slots:
     // A punch whose commit the database refuses is not recorded: no mark, no log row, and the
     // phone is told so, as when the lock could not be taken.
     void punchWhoseCommitIsRefused() {
-        QVERIFY(exec(m_school.db(), u"CREATE TABLE commit_gate (student_id INTEGER REFERENCES students(id) "
-                                    "DEFERRABLE INITIALLY DEFERRED)"_s));
-        QVERIFY(exec(m_school.db(), u"CREATE TRIGGER gate_punch AFTER INSERT ON biometric_punch_logs BEGIN "
-                                    "INSERT INTO commit_gate VALUES (-1); END"_s));
+        WriteObstacle gate(u"commit"_s, m_school.path(), m_school.db(), u"biometric_punch_logs"_s);
+        QVERIFY(gate.ok());
         const PortalReply got = m_client.send("POST", u"/api/attendance-punch?code=ADM-001&mode=FINGERPRINT"_s,
                                               m_school.token(u"pat"_s, u"Principal"_s));
+        QVERIFY(gate.lift());
         QCOMPARE(count(u"attendance"_s), u"0"_s);
         QCOMPARE(count(u"biometric_punch_logs"_s), u"0"_s);
         QCOMPARE(got.status, 500);

@@ -3,6 +3,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/security/AccessPolicy.h"
 #include "services/timetable/SmartTimetableEngine.h"
+#include "support/WriteObstacle.h"
 
 #include <QSet>
 #include <QSignalSpy>
@@ -45,6 +46,19 @@ QSet<QString> storedSubjects() {
     return QSet<QString>(rows.cbegin(), rows.cend());
 }
 
+// An earlier week to keep: one teacher with a hand-entered Friday lesson and a duty. The teacher's id.
+int seedEarlierWeek() {
+    const int teacher = addStaffRow({.staffNo = QStringLiteral("T1"), .name = QStringLiteral("Ann Kirui")});
+    if (teacher <= 0) return 0;
+    if (!addLessonRow(QStringLiteral("Grade 7 (JSS)"), QStringLiteral("Friday"),
+                      QStringLiteral("14:00 - 14:40"), QStringLiteral("Hand-entered"), teacher))
+        return 0;
+    TeacherDutyRecord duty;
+    duty.teacher_id = teacher;
+    duty.duty_area = QStringLiteral("Gate");
+    return DatabaseManager::instance()->saveTeacherDuty(duty) ? teacher : 0;
+}
+
 int lessonCount() {
     return scalar(db(), QStringLiteral("SELECT COUNT(*) FROM timetable_entries")).toInt();
 }
@@ -85,15 +99,7 @@ private slots:
         QFETCH(bool, allowed);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
-        const int teacher =
-            addStaffRow({.staffNo = QStringLiteral("T1"), .name = QStringLiteral("Ann Kirui")});
-        QVERIFY(teacher > 0);
-        QVERIFY(addLessonRow(QStringLiteral("Grade 7 (JSS)"), QStringLiteral("Friday"),
-                             QStringLiteral("14:00 - 14:40"), QStringLiteral("Hand-entered"), teacher));
-        TeacherDutyRecord duty;
-        duty.teacher_id = teacher;
-        duty.duty_area = QStringLiteral("Gate");
-        QVERIFY(DatabaseManager::instance()->saveTeacherDuty(duty));
+        QVERIFY(seedEarlierWeek() > 0);
         const QString before =
             dumpTables(db(), {QStringLiteral("timetable_entries"), QStringLiteral("teacher_duties")});
 
@@ -124,6 +130,54 @@ private slots:
                  before);
         QCOMPARE(auditDetails(QStringLiteral("SMART_TIMETABLE")), QStringList());
         QCOMPARE(auditDetails(QStringLiteral("DUTY_ROSTER_GEN")), QStringList());
+        QCOMPARE(generated.size(), 0);
+        QCOMPARE(rotated.size(), 0);
+    }
+
+    // A regeneration or a rotation whose every statement succeeded but whose commit the database
+    // refused says it failed and leaves the earlier week or roster whole: no lesson, duty,
+    // login or audit entry of the run stays, and no window is told of a new one.
+    void refusedCommitKeepsTheEarlierWeek_data() {
+        QTest::addColumn<bool>("roster");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("timetable")
+            << false
+            << u"The timetable could not be generated (the school's records could not be "
+               "read or updated); the earlier timetable is unchanged."_s;
+        QTest::newRow("duty roster")
+            << true
+            << u"The duty roster could not be rotated (the school's records could not "
+               "be read or updated); the earlier roster is unchanged."_s;
+    }
+    void refusedCommitKeepsTheEarlierWeek() {
+        QFETCH(bool, roster);
+        QFETCH(QString, said);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        signInAs(QStringLiteral("Principal"));
+        QVERIFY(seedEarlierWeek() > 0);
+        const QStringList tables{QStringLiteral("timetable_entries"), QStringLiteral("teacher_duties"),
+                                 QStringLiteral("users"), QStringLiteral("audit_logs")};
+        const QString before = dumpTables(db(), tables);
+
+        SmartTimetableEngine *engine = SmartTimetableEngine::instance();
+        QSignalSpy generated(engine, &SmartTimetableEngine::masterTimetableGenerated);
+        QSignalSpy rotated(engine, &SmartTimetableEngine::dutyRosterUpdated);
+        QString summary;
+        bool failed = false;
+        int made = -1;
+        {
+            WriteObstacle gate(QStringLiteral("commit"), scratch.path(), db());
+            QVERIFY(gate.ok());
+            made = roster ? engine->generateDutyRoster(QStringLiteral("Week 4"), &summary, &failed)
+                          : engine->generateMasterTimetable({QStringLiteral("Grade 7 (JSS)")}, &summary,
+                                                            &failed);
+            QVERIFY(gate.lift());
+        }
+        QCOMPARE(made, 0);
+        QVERIFY(failed);
+        QCOMPARE(summary, said);
+        QCOMPARE(dumpTables(db(), tables), before);
         QCOMPARE(generated.size(), 0);
         QCOMPARE(rotated.size(), 0);
     }

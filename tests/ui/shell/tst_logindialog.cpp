@@ -385,7 +385,7 @@ private slots:
         QVERIFY(exec(m_fixture->db(), QStringLiteral("UPDATE users SET role = 'Principal'")));
         for (const QString &statement : damage.split(QStringLiteral("; ")))
             QVERIFY2(exec(m_fixture->db(), statement), qPrintable(statement));
-        QVERIFY(!DatabaseManager::instance()->checkHasUsers().has_value());
+        QVERIFY(!DatabaseManager::instance()->checkHasUsers().ok());
         ScriptedPrompts prompts;
         prompts.onDialog = submitting(RegistrationForm());
         LoginDialog dialog;

@@ -245,7 +245,7 @@ private slots:
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(m_prompts->messages.isEmpty());
-        QVERIFY(!DatabaseManager::instance()->hasUsers());
+        QCOMPARE(DatabaseManager::instance()->checkHasUsers().value(), false);
         QVERIFY(DatabaseManager::instance()->getSetting(QStringLiteral("school_registered")) !=
                 QLatin1String("1"));
     }
@@ -299,7 +299,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), formEdit(dialog, "confirmPasswordEdit"));
         QVERIFY(dialog.isVisible());
         QVERIFY(m_prompts->messages.isEmpty());
-        QVERIFY(!DatabaseManager::instance()->hasUsers());
+        QCOMPARE(DatabaseManager::instance()->checkHasUsers().value(), false);
 
         type("confirmPasswordEdit", QStringLiteral("Mvua 2027"));
         press("confirmPasswordEdit");
@@ -405,7 +405,7 @@ private slots:
 
         QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM users")), 1);
         QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM users WHERE role = 'Principal'")), 1);
-        const AuditLogRecord entry = database->fetchAuditLogs(1).first();
+        const AuditLogRecord entry = database->fetchAuditLogs(1).value().first();
         QCOMPARE(entry.action, QStringLiteral("SCHOOL_REGISTERED"));
         QCOMPARE(entry.actor, storedUsername);
         QCOMPARE(database->currentUser().username, storedUsername);
@@ -464,7 +464,7 @@ private slots:
             QTest::mouseClick(formButton(dialog, "cancelButton"), Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(!dialog.isVisible());
-        QVERIFY(!DatabaseManager::instance()->hasUsers());
+        QCOMPARE(DatabaseManager::instance()->checkHasUsers().value(), false);
         QVERIFY(DatabaseManager::instance()->getSetting(QStringLiteral("school_name")) !=
                 QLatin1String("Mwangaza Academy"));
     }

@@ -122,14 +122,14 @@ void ClassRegisterTab::refreshTab() {
     }
 
     const QString date = m_registerDate->date().toString(Qt::ISODate);
-    QString readError;
-    m_model->load(dbm->fetchAttendanceRegisterForUser(dbm->currentUser(), m_gradeFilter->currentText(), date,
-                                                      &readError));
+    const Fetched<QList<AttendanceRecord>> read =
+        dbm->fetchAttendanceRegisterForUser(dbm->currentUser(), m_gradeFilter->currentText(), date);
+    m_model->load(read.ok() ? read.value() : QList<AttendanceRecord>());
     // A register that could not be read has no count: "0 / 0" would read as a class of nobody,
     // and saving it would record a register of nobody.
-    m_summary->setToolTip(readError);
-    m_saveButton->setEnabled(readError.isEmpty());
-    if (!readError.isEmpty()) {
+    m_summary->setToolTip(read.why());
+    m_saveButton->setEnabled(read.ok());
+    if (!read.ok()) {
         m_summary->setText(QStringLiteral("The register could not be read. Please try again."));
         return;
     }

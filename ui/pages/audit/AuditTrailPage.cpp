@@ -10,6 +10,7 @@
 #include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/TypedSearch.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -96,6 +97,10 @@ void AuditTrailPage::buildUi() {
     cardLayout->setContentsMargins(16, 14, 16, 16);
     cardLayout->setSpacing(10);
     cardLayout->addWidget(plainLabel(QStringLiteral("Recent Activity"), "paneHeading", card));
+    m_unreadNotice = plainLabel(QString(), "dashboardSubtitle", card);
+    m_unreadNotice->setObjectName(QStringLiteral("activityUnread"));
+    m_unreadNotice->hide();
+    cardLayout->addWidget(m_unreadNotice);
     m_model = new RecordTableModel<Entry>(entryColumns(), this);
     m_activityList = new QListView(card);
     m_activityList->setObjectName(QStringLiteral("activityList"));
@@ -126,9 +131,13 @@ QStringList AuditTrailPage::shownLines() const {
 void AuditTrailPage::refreshAuditLog() {
     noteRead();
     m_loadedLines.clear();
-    m_loadedLines.reserve(kLoadLimit);
-    for (const Entry &entry : DatabaseManager::instance()->fetchAuditLogs(kLoadLimit))
-        m_loadedLines << auditLine(entry);
+    const Fetched<QList<Entry>> load = DatabaseManager::instance()->fetchAuditLogs(kLoadLimit);
+    m_loadFailure = load.why();
+    if (load.ok()) {
+        m_loadedLines.reserve(load.value().size());
+        for (const Entry &entry : load.value())
+            m_loadedLines << auditLine(entry);
+    }
     readShownPage();
 }
 
@@ -147,8 +156,18 @@ void AuditTrailPage::readShownPage() {
     const AuditTrail trail = DatabaseManager::instance()->auditTrail();
     const QString needle = m_searchBox ? m_searchBox->text() : QString();
     // Counted first: a page beyond the last (the trail got shorter) moves back before the read.
-    m_pager->setTotal(std::max(0, trail.countMatching(needle)));
-    m_model->setRecords(trail.newestMatching(needle, m_pager->offset(), m_pager->pageSize()));
+    const Fetched<int> total = trail.countMatching(needle);
+    if (total.ok()) m_pager->setTotal(total.value());
+    Fetched<QList<Entry>> page = total.ok()
+                                     ? trail.newestMatching(needle, m_pager->offset(), m_pager->pageSize())
+                                     : failedAs<QList<Entry>>(total);
+    // A log that could not be read is said so in place of the list, never shown as no activity.
+    const QString why = !m_loadFailure.isEmpty() ? m_loadFailure : page.why();
+    m_unreadNotice->setText(why.isEmpty() ? QString()
+                                          : unreadRecordsText(QStringLiteral("activity log"), why));
+    m_unreadNotice->setVisible(!why.isEmpty());
+    if (!page.ok()) m_pager->setTotal(0);
+    m_model->setRecords(page.ok() ? std::move(page).value() : QList<Entry>());
 }
 
 void AuditTrailPage::onVerifyAuditLog() {
@@ -161,6 +180,11 @@ void AuditTrailPage::onVerifyAuditLog() {
             QStringLiteral("Verification complete: all %1 activity log entries are intact and "
                            "have not been altered.")
                 .arg(checked));
+        return;
+    }
+    // A trail that could not be read was not found altered: it was not checked at all.
+    if (brokenId == 0) {
+        warnUnreadRecords(this, QStringLiteral("activity log"), QString());
         return;
     }
     prompts->warning(
@@ -176,6 +200,11 @@ void AuditTrailPage::onExportAuditLog() {
                                                            QStringLiteral("activity_log.csv"),
                                                            QStringLiteral("CSV Files (*.csv)"));
     if (path.isEmpty()) return;
+    // What could not be read is not exported as a log of nothing.
+    if (!m_loadFailure.isEmpty()) {
+        warnUnreadRecords(this, QStringLiteral("activity log"), m_loadFailure);
+        return;
+    }
 
     QString text = QStringLiteral("Entry\n");
     for (const QString &line : std::as_const(m_loadedLines))

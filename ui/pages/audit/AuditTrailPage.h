@@ -6,6 +6,7 @@
 #include <QList>
 #include <QStringList>
 
+class QLabel;
 class QLineEdit;
 class QListView;
 
@@ -52,6 +53,9 @@ private:
     RecordTableModel<AuditLogRecord> *m_model = nullptr;
     RegisterPager *m_pager = nullptr;
     QStringList m_loadedLines;
+    // Why the last load could not be read; empty when it was.
+    QString m_loadFailure;
+    QLabel *m_unreadNotice = nullptr;
 };
 
 // One entry as the log shows and exports it: "[time] actor — ACTION: details".

@@ -22,12 +22,31 @@ int columnsForWidth(double width) {
 }
 
 // As much of a name as can show in `room` px, taking no character as narrower than a pixel: a
-// name of ten thousand characters is measured and cut by its beginning alone.
-QStringView beginningFor(const QString &name, double room) {
-    return QStringView(name).left(qsizetype(std::max(0.0, room)) + 2);
+// name of ten thousand characters is measured and cut by its beginning alone. A Latin beginning
+// is cut shorter still, where its own characters' advances pass the room, when it is shaped wider
+// than the room there: what follows cannot change how such a name is cut, and shaping a few dozen
+// characters instead of every pixel's worth is most of the cost of a long name.
+QStringView beginningFor(const QString &name, double room, const QFontMetricsF &metrics) {
+    const QStringView most = QStringView(name).left(qsizetype(std::max(0.0, room)) + 2);
+    const qsizetype cut = latinCut(most, metrics, room);
+    if (cut > 0 && cut < most.size() && metrics.horizontalAdvance(most.left(cut).toString()) > room)
+        return most.left(cut);
+    return most;
 }
 
 } // namespace
+
+qsizetype latinCut(QStringView text, const QFontMetricsF &metrics, double room) {
+    const double target = 1.02 * room + 2;
+    double width = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() >= 0x0250 || c.category() == QChar::Mark_NonSpacing) return 0;
+        width += metrics.horizontalAdvance(c);
+        if (width > target) return i + 1;
+    }
+    return 0;
+}
 
 PanelBand panelBandForWidth(int width) {
     if (width > 1059) return {3, 500};
@@ -166,7 +185,7 @@ QRectF BarList::valueBox(int row) const {
 
 QString BarList::shownName(const QString &name) const {
     const QFontMetricsF metrics(barListFont());
-    const QStringView beginning = beginningFor(name, nameWidth);
+    const QStringView beginning = beginningFor(name, nameWidth, metrics);
     if (beginning.size() == name.size()) return metrics.elidedText(name, Qt::ElideRight, nameWidth);
     return metrics.elidedText(beginning.toString() + QChar(0x2026), Qt::ElideRight, nameWidth);
 }
@@ -176,7 +195,8 @@ BarList barList(const QRectF &cell, double leastNameWidth, const QStringList &na
     const double most = std::max(leastNameWidth, cell.width() / 2 - 14);
     double widest = 0;
     for (const QString &name : names)
-        widest = std::max(widest, std::ceil(metrics.horizontalAdvance(beginningFor(name, most).toString())));
+        widest = std::max(widest,
+                          std::ceil(metrics.horizontalAdvance(beginningFor(name, most, metrics).toString())));
     return {cell, std::clamp(widest, leastNameWidth, most)};
 }
 

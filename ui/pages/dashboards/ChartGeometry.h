@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -93,6 +94,9 @@ constexpr double kLeastGradeNameWidth = 95;
 constexpr double kLeastSubjectNameWidth = 115;
 // The face of a bar list's names and values.
 QFont barListFont();
+// The length of a Latin beginning whose characters' own advances, added up, pass `room` by a
+// margin for kerning; 0 when the text holds anything else before that, or never gets that wide.
+qsizetype latinCut(QStringView text, const QFontMetricsF &metrics, double room);
 
 // Bar lengths as shares of their track, never below the track's smallest bar.
 double enrolmentBarShare(int count, int maxCount);

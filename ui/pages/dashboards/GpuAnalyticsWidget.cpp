@@ -72,20 +72,6 @@ QStringView firstCharacters(const QString &text, qsizetype count) {
     return QStringView(text).left(count);
 }
 
-// The length of a Latin beginning whose characters' own advances, added up, pass `room` by a
-// margin for kerning; 0 when the text holds anything else before that, or never gets that wide.
-qsizetype latinCut(QStringView text, const QFontMetricsF &metrics, double room) {
-    const double target = 1.02 * room + 2;
-    double width = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.unicode() >= 0x0250 || c.category() == QChar::Mark_NonSpacing) return 0;
-        width += metrics.horizontalAdvance(c);
-        if (width > target) return i + 1;
-    }
-    return 0;
-}
-
 // `text` shaped once on one line, so that measuring and drawing it cost one shaping.
 class ShapedLine {
 public:

@@ -9,6 +9,7 @@
 #include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/ThemeTokens.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -124,10 +125,15 @@ void AttendanceTerminalTab::refreshTerminalFields() {
 void AttendanceTerminalTab::refreshCheckInSamples() {
     DatabaseManager *database = DatabaseManager::instance();
     QStringList samples;
-    for (const LearnerCode &learner : database->devices().fetchLearnerCodes(kSamples))
+    // Only suggestions to type from: those that could not be read are left out, and the log
+    // below says what failed.
+    const Fetched<QList<LearnerCode>> learners = database->devices().fetchLearnerCodes(kSamples);
+    for (const LearnerCode &learner : learners.ok() ? learners.value() : QList<LearnerCode>())
         samples << learner.admission_no;
+    const Fetched<QList<BiometricEnrollmentRecord>> enrolments =
+        database->devices().fetchBiometricEnrollments(QString(), kSamples);
     for (const BiometricEnrollmentRecord &enrolment :
-         database->devices().fetchBiometricEnrollments(QString(), kSamples))
+         enrolments.ok() ? enrolments.value() : QList<BiometricEnrollmentRecord>())
         if (!enrolment.device_user_id.isEmpty()) samples << enrolment.device_user_id;
     showChoices(m_checkInBox, samples);
 }
@@ -137,10 +143,14 @@ void AttendanceTerminalTab::refreshPunchLogTable() {
     const auto read = [&] {
         return database->fetchBiometricPunchLogPage({m_pager->offset(), m_pager->pageSize()});
     };
-    RecordPage<BiometricPunchLogRecord> page = read();
+    Fetched<RecordPage<BiometricPunchLogRecord>> page = read();
+    if (unreadWarned(this, page, QStringLiteral("punch log"))) return;
     // The log got shorter than the page shown (a restore): the last page instead.
-    if (m_pager->setTotal(page.total)) page = read();
-    m_punches = std::move(page.rows);
+    if (m_pager->setTotal(page.value().total)) {
+        page = read();
+        if (unreadWarned(this, page, QStringLiteral("punch log"))) return;
+    }
+    m_punches = std::move(page).value().rows;
     const auto cells = [](const BiometricPunchLogRecord &p) {
         return QStringList{p.punch_timestamp,
                            p.device_name,

@@ -131,18 +131,23 @@ QWidget *BiometricEnrolmentTab::buildCompanionCard() {
 }
 
 void BiometricEnrolmentTab::refreshTab() {
-    refreshLearnerBox();
     refreshCompanionCard();
-    refreshEnrollmentTable();
+    // One word of a database that cannot be read is enough: the enrolments are not asked after it.
+    if (refreshLearnerBox()) refreshEnrollmentTable();
 }
 
-void BiometricEnrolmentTab::refreshLearnerBox() {
+bool BiometricEnrolmentTab::refreshLearnerBox() {
     // Codes and names only: the register with its balances is more than a list of names needs.
     // Read into the learners listed, so that learners unchanged are not made again.
-    const bool changed = DatabaseManager::instance()->devices().refreshLearnerCodes(&m_learners);
+    const Fetched<bool> changed = DatabaseManager::instance()->devices().refreshLearnerCodes(&m_learners);
+    // A register that could not be read lists nobody to enrol rather than a shorter school.
+    if (unreadWarned(this, changed, QStringLiteral("learner register"))) {
+        m_learnerBox->setLearners({});
+        return false;
+    }
     // The same learners as shown: the box keeps the learner chosen (a change of theme reads the
     // page again), without making thousands of items again.
-    if (!changed && m_learnerBox->count() == m_learners.size()) return;
+    if (!changed.value() && m_learnerBox->count() == m_learners.size()) return true;
     QList<LearnerChoice> choices;
     choices.reserve(m_learners.size());
     for (const LearnerCode &learner : std::as_const(m_learners))
@@ -150,6 +155,7 @@ void BiometricEnrolmentTab::refreshLearnerBox() {
                         QStringLiteral("%1 — ").arg(learner.admission_no),
                         QStringLiteral(" (%1)").arg(learner.grade_level)});
     m_learnerBox->setLearners(std::move(choices));
+    return true;
 }
 
 void BiometricEnrolmentTab::refreshCompanionCard() {
@@ -166,10 +172,14 @@ void BiometricEnrolmentTab::refreshEnrollmentTable() {
     const auto read = [&] {
         return database->fetchBiometricEnrollmentPage({m_pager->offset(), m_pager->pageSize()});
     };
-    RecordPage<BiometricEnrollmentRecord> page = read();
+    Fetched<RecordPage<BiometricEnrollmentRecord>> page = read();
+    if (unreadWarned(this, page, QStringLiteral("biometric enrolments"))) return;
     // Fewer enrolments than the page shown needs: the last page instead.
-    if (m_pager->setTotal(page.total)) page = read();
-    m_enrolments = std::move(page.rows);
+    if (m_pager->setTotal(page.value().total)) {
+        page = read();
+        if (unreadWarned(this, page, QStringLiteral("biometric enrolments"))) return;
+    }
+    m_enrolments = std::move(page).value().rows;
     fillTable(m_enrollmentTable, m_enrolments, [](const BiometricEnrollmentRecord &e) {
         return QStringList{e.person_code,
                            e.person_name,

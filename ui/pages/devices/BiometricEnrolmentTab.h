@@ -37,7 +37,8 @@ protected:
 
 private:
     QWidget *buildCompanionCard();
-    void refreshLearnerBox();
+    // False, the desk told, when the learners could not be read.
+    bool refreshLearnerBox();
     void refreshCompanionCard();
 
     QSplitter *m_splitter = nullptr;

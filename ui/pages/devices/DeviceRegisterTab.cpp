@@ -114,7 +114,11 @@ void DeviceRegisterTab::refreshTab() {
 
 void DeviceRegisterTab::refreshBarcodeSamples() {
     QStringList samples;
-    for (const LearnerCode &learner : DatabaseManager::instance()->devices().fetchLearnerCodes(kSamples))
+    // Only suggestions to scan: none when the learners could not be read, and the register
+    // below says what failed.
+    const Fetched<QList<LearnerCode>> learners =
+        DatabaseManager::instance()->devices().fetchLearnerCodes(kSamples);
+    for (const LearnerCode &learner : learners.ok() ? learners.value() : QList<LearnerCode>())
         samples << QStringLiteral("QUELLORA|%1|%2|%3")
                        .arg(learner.admission_no, learner.full_name, learner.grade_level);
     showChoices(m_barcodeBox, samples);
@@ -169,11 +173,13 @@ void DeviceRegisterTab::onTestBursarReceiptPrinter() {
     DatabaseManager *database = DatabaseManager::instance();
     // The first learner by admission number, read whole only once it is known: the register
     // with every balance is more than one sample needs.
-    const QList<LearnerCode> first = database->devices().fetchLearnerCodes(1);
+    const Fetched<QList<LearnerCode>> first = database->devices().fetchLearnerCodes(1);
+    if (unreadWarned(this, first, QStringLiteral("learner register"))) return;
     const QList<FeeTransactionRecord> payments =
         database->fetchFeeTransactions(QString(), QStringLiteral("PAYMENT"));
-    const Fetched<StudentRecord> read =
-        first.isEmpty() ? Fetched<StudentRecord>::rows({}) : database->fetchStudentById(first.first().id);
+    const Fetched<StudentRecord> read = first.value().isEmpty()
+                                            ? Fetched<StudentRecord>::rows({})
+                                            : database->fetchStudentById(first.value().first().id);
     if (unreadWarned(this, read, QStringLiteral("learner"))) return;
     const StudentRecord &learner = read.value();
     if (learner.id <= 0 || payments.isEmpty()) {

@@ -247,13 +247,16 @@ void StaffRegistryTab::onDeleteStaff() {
     const std::optional<int> payslips = registry.countPayslips(member.id, &error);
     // Both boxes say which login goes before anything is asked, so nobody switches off a
     // colleague's way in without being told.
-    const std::optional<StaffLoginFate> fate =
-        payslips ? DatabaseManager::instance()->accounts().staffLoginFate(member, &error) : std::nullopt;
-    if (!payslips || !fate) {
+    if (!payslips) {
         Prompts::instance()->critical(this, QStringLiteral("Failed"), error);
         return;
     }
-    const QString login = StaffStore::loginFateText(*fate);
+    const Fetched<StaffLoginFate> fate = DatabaseManager::instance()->accounts().staffLoginFate(member);
+    if (!fate.ok()) {
+        Prompts::instance()->critical(this, QStringLiteral("Failed"), fate.why());
+        return;
+    }
+    const QString login = StaffStore::loginFateText(fate.value());
     // A member with payslips is kept with them: the box says why and offers the leaver's
     // status, which keeps every payslip and switches the login off.
     if (*payslips > 0) {

@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QTableView>
@@ -206,6 +207,44 @@ private slots:
         QCOMPARE(message.text, u"A modification outside the normal application workflow was detected around "
                                "activity record #%1 (checked %2 records)."_s.arg(fifth + brokenOffset)
                                    .arg(checked));
+    }
+
+    // A log that cannot be read is said so where the entries stand, never shown as a school
+    // with no activity: nothing listed, no check's verdict of tampering, no export of nothing.
+    void unreadLogIsSaidSo() {
+        m_fixture->logEntries(3);
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE audit_logs RENAME TO away"_s));
+        AuditTrailPage page;
+        const auto *notice = page.findChild<QLabel *>(u"activityUnread"_s);
+        QVERIFY(notice);
+        QVERIFY(!notice->isHidden());
+        QVERIFY2(notice->text().startsWith(u"The activity log could not be read ("_s),
+                 qPrintable(notice->text()));
+        QVERIFY(page.loadedLines().isEmpty());
+        QCOMPARE(page.findChild<QListView *>(u"activityList"_s)->model()->rowCount(), 0);
+        QCOMPARE(page.pager()->total(), 0);
+        // The notice reads in both themes where the list would stand.
+        page.resize(pageSizeOn(QSize(1366, 768)));
+        const QString faults = faultsInBothThemes(&page, u"activity-log-unread-1366x768"_s);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults));
+
+        page.onVerifyAuditLog();
+        const QString path = m_fixture->folder() + u"/unread.csv"_s;
+        m_fixture->prompts.fileNames.enqueue(path);
+        page.onExportAuditLog();
+        QCOMPARE(m_fixture->prompts.messages.size(), 2);
+        for (const auto &message : std::as_const(m_fixture->prompts.messages)) {
+            QCOMPARE(message.title, u"Records Not Read"_s);
+            QVERIFY2(message.text.startsWith(u"The activity log could not be read"_s),
+                     qPrintable(message.text));
+        }
+        QVERIFY(!QFileInfo::exists(path));
+
+        // Readable again, the same page lists every entry and the notice goes.
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO audit_logs"_s));
+        page.refreshAuditLog();
+        QVERIFY(notice->isHidden());
+        QCOMPARE(page.loadedLines().size(), 3);
     }
 
     void emptyLogVerifiesAndExportsOnlyTheHeader() {

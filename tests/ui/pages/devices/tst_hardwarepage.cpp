@@ -583,6 +583,38 @@ private slots:
         QCOMPARE(tab.enrolments().first().person_code, u"ADM-1101"_s);
     }
 
+    // A register of the terminal or enrolment tab that cannot be read is said so, never shown
+    // as a school with no punches, no enrolments or nobody to enrol.
+    void unreadRegistersAreSaidSo_data() {
+        QTest::addColumn<bool>("terminalTab");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("punch log") << true << u"biometric_punch_logs"_s << u"punch log"_s;
+        QTest::newRow("enrolments") << false << u"biometric_enrollments"_s << u"biometric enrolments"_s;
+        QTest::newRow("learners to enrol") << false << u"students"_s << u"learner register"_s;
+    }
+    void unreadRegistersAreSaidSo() {
+        QFETCH(bool, terminalTab);
+        QFETCH(QString, table);
+        QFETCH(QString, what);
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE %1 RENAME TO away"_s.arg(table)));
+        std::unique_ptr<PageTab> tab;
+        if (terminalTab)
+            tab = std::make_unique<AttendanceTerminalTab>();
+        else
+            tab = std::make_unique<BiometricEnrolmentTab>();
+        tab->resize(1200, 700);
+        tab->show();
+        tab->refresh();
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
+        const QStringList said = messages();
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().startsWith(u"warning|Records Not Read|The %1 could not be read ("_s.arg(what)),
+                 qPrintable(said.first()));
+        const auto *rows = child<QTableWidget>(tab.get(), terminalTab ? "punchTable" : "enrollmentTable");
+        QCOMPARE(rows->rowCount(), 0);
+    }
+
     void layoutFollowsTheWidth() {
         QVERIFY(m_fixture->addDevices({device("a", "RECEIPT_PRINTER")}));
         const auto page = m_fixture->openPage(800);
