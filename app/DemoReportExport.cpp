@@ -48,7 +48,10 @@ bool DemoReportExport::readSample() {
     // A card that names one term of one year shows that term's marks only; the demonstration
     // school's year is its "academic_year" setting, so its card is the same either way.
     m_academicYear = database->academicYearSetting();
-    m_marks = database->fetchAssessments(QString(), kTerm, learner.id, m_academicYear);
+    const Fetched<QList<AssessmentRecord>> marks =
+        database->fetchAssessments(QString(), kTerm, learner.id, m_academicYear);
+    if (!marks.ok()) return false;
+    m_marks = marks.value();
     // The learner's own payment: a search by admission number would also find another learner
     // whose number contains this one.
     const Fetched<std::optional<FeeTransactionRecord>> paid = database->fetchLatestFeePayment(learner.id);
@@ -120,9 +123,10 @@ QList<DemoExportFile> DemoReportExport::files() {
                                 [latex](const QString &path) { compileLatexToPdf(latex(), path, nullptr); }};
     files << DemoExportFile{QStringLiteral("/Exam_Analysis_Report.pdf"),
                             [](const QString &path) {
-                                exportExamAnalysisPdf(ExamAnalyzerEngine::instance()->analyzeExamResults(
-                                                          QString(), QString(), 75.0),
-                                                      path);
+                                const Fetched<ExamAnalysisResult> analysis =
+                                    ExamAnalyzerEngine::instance()->analyzeExamResults(QString(), QString(),
+                                                                                       75.0);
+                                if (analysis.ok()) exportExamAnalysisPdf(analysis.value(), path);
                             }}
           << DemoExportFile{QStringLiteral("/Exam_Question_Paper.pdf"),
                             [this](const QString &path) { exportExamPaperPdf(paper(), false, path); }}

@@ -55,7 +55,7 @@ int main(int argc, char *argv[]) {
     lists.start();
     const BackupRecordCounts listed{int(dbm->fetchStudents(QString(), QString(), QString()).value().size()),
                                     int(dbm->fetchStaff(QString()).value().size()),
-                                    int(dbm->fetchAssessments(QString(), QString(), 0).size()),
+                                    int(dbm->fetchAssessments(QString(), QString(), 0).value().size()),
                                     int(dbm->fetchFeeTransactions(QString(), QString()).value().size())};
     report.note(QStringLiteral("the four full list readers once: %1 ms").arg(lists.elapsed()));
     const BackupRecordCounts counted = countBackupRecords(dbm->database());

@@ -214,8 +214,9 @@ int main(int argc, char *argv[]) {
                 const ExamAnalysisResult expected = plain.analyse(measure.grade, measure.term);
                 {
                     const SqliteStatementCounter counter(dbm->database());
-                    const ExamAnalysisResult result =
+                    const Fetched<ExamAnalysisResult> read =
                         engine->analyzeExamResults(measure.grade, measure.term, kTarget);
+                    const ExamAnalysisResult result = read.ok() ? read.value() : ExamAnalysisResult();
                     timings.statements = counter.statements();
                     timings.entries = result.entryCount;
                     mismatches += result.entryCount != expected.entryCount ||
@@ -233,8 +234,10 @@ int main(int argc, char *argv[]) {
                             elapsedMs([&] { plain.analyse(measure.grade, measure.term); }));
                     },
                     [&] {
-                        timings.whole.path.ms.push_back(elapsedMs(
-                            [&] { engine->analyzeExamResults(measure.grade, measure.term, kTarget); }));
+                        timings.whole.path.ms.push_back(elapsedMs([&] {
+                            mismatches +=
+                                !engine->analyzeExamResults(measure.grade, measure.term, kTarget).ok();
+                        }));
                     },
                     [&] {
                         timings.bare.ms.push_back(elapsedMs([&] { mismatches += plain.bareRead() < 0; }));

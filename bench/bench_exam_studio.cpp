@@ -92,7 +92,9 @@ private:
 };
 
 int analyseAlone() {
-    return ExamAnalyzerEngine::instance()->analyzeExamResults(QString(), kTerm, 75.0).entryCount;
+    const Fetched<ExamAnalysisResult> analysis =
+        ExamAnalyzerEngine::instance()->analyzeExamResults(QString(), kTerm, 75.0);
+    return analysis.ok() ? analysis.value().entryCount : -1;
 }
 
 // The first showing against the analysis alone, a fresh page for each sample; false when either

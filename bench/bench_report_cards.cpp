@@ -200,7 +200,10 @@ double writeBarePages(const QString &path, int count) {
     TextPage taker;
     int written = 0;
     for (qsizetype next = 0; next < learners.size(); next += kStretch) {
-        for (const ReportCardData &card : gate.fetchReportCards(learners.mid(next, kStretch), kTerm, kYear)) {
+        const Fetched<QList<ReportCardData>> cards =
+            gate.fetchReportCards(learners.mid(next, kStretch), kTerm, kYear);
+        if (!cards.ok()) return 0.0;
+        for (const ReportCardData &card : cards.value()) {
             {
                 QPainter onTaker(&taker);
                 paintReportCard(&onTaker, QRectF(0, 0, 1000, 1414), card.learner, card.assessments, kTerm,

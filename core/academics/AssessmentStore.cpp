@@ -275,16 +275,18 @@ bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *e
     return runAuditedChange(m_db, audit(), statement, values, action, details, error, databaseFault);
 }
 
-QList<AssessmentRecord> AssessmentStore::fetchAssessments(const QString &grade, const QString &term,
-                                                          int studentId, const QString &academicYear,
-                                                          QString *error) const {
-    return readMarks(grade, term, studentId, academicYear, false, error);
+Fetched<QList<AssessmentRecord>> AssessmentStore::fetchAssessments(const QString &grade, const QString &term,
+                                                                   int studentId,
+                                                                   const QString &academicYear) const {
+    return readMarks(grade, term, studentId, academicYear, false);
 }
 
-QList<AssessmentRecord> AssessmentStore::readMarks(const QString &grade, const QString &term, int studentId,
-                                                   const QString &academicYear, bool forAnalysis,
-                                                   QString *error) const {
+Fetched<QList<AssessmentRecord>> AssessmentStore::readMarks(const QString &grade, const QString &term,
+                                                            int studentId, const QString &academicYear,
+                                                            bool forAnalysis) const {
+    using Marks = Fetched<QList<AssessmentRecord>>;
     QList<AssessmentRecord> marks;
+    QString error;
     const bool byGrade = gradeFilterSet(grade);
     const bool byStudent = studentId > 0;
 
@@ -301,78 +303,81 @@ QList<AssessmentRecord> AssessmentStore::readMarks(const QString &grade, const Q
         SqlQuery query(m_db, sql);
         if (byGrade) query.bind(QStringLiteral(":grade"), grade);
         if (byStudent) query.bind(QStringLiteral(":sid"), studentId);
-        if (!query.exec(error)) return marks;
-        while (query.next())
-            learners.insert(query.integer("id"), MarkLearner::read(query));
-        if (query.failed()) {
-            if (error) *error = query.errorText();
-            return {};
-        }
+        const auto keep = [&learners](const SqlQuery &row) {
+            learners.insert(row.integer("id"), MarkLearner::read(row));
+        };
+        if (!forEachRow(query, keep, &error)) return Marks::failed(error);
     }
 
     const MarkConditions conditions(grade, term, studentId, academicYear);
     SqlQuery query(m_db, QLatin1String(forAnalysis ? kAnalysedMarkColumns : kMarkColumns) +
                              QLatin1String(kMarkSource) + conditions.sql() + QLatin1String(kMarkOrder));
     conditions.bindTo(query);
-    if (!query.exec(error)) return marks;
-
     CurriculumIdMemo curricula;
     SharedTexts subjects;
-    while (query.next()) {
-        const auto learner = learners.constFind(query.integer("student_id"));
+    const auto keep = [&](const SqlQuery &row) {
+        const auto learner = learners.constFind(row.integer("student_id"));
         // Nothing on this connection writes between the two reads; a mark whose learner is not
         // listed can only be one the learner filter excludes.
-        if (learner == learners.constEnd()) continue;
-        marks.append(forAnalysis ? readAnalysedMark(query, *learner, curricula, subjects)
-                                 : readMark(query, *learner, curricula));
-    }
-    if (query.failed()) {
-        if (error) *error = query.errorText();
-        return {};
-    }
-    return marks;
+        if (learner == learners.constEnd()) return;
+        marks.append(forAnalysis ? readAnalysedMark(row, *learner, curricula, subjects)
+                                 : readMark(row, *learner, curricula));
+    };
+    if (!forEachRow(query, keep, &error)) return Marks::failed(error);
+    return Marks::rows(std::move(marks));
 }
 
-QList<AssessmentRecord> AssessmentStore::fetchAssessmentsForUser(const UserRecord &user, const QString &grade,
-                                                                 const QString &term, int studentId,
-                                                                 const QString &academicYear) const {
+Fetched<QList<AssessmentRecord>> AssessmentStore::fetchAssessmentsForUser(const UserRecord &user,
+                                                                          const QString &grade,
+                                                                          const QString &term, int studentId,
+                                                                          const QString &academicYear) const {
+    return readMarksInScope(user, grade, term, studentId, academicYear, false);
+}
+
+Fetched<QList<AssessmentRecord>> AssessmentStore::fetchMarksForAnalysis(const UserRecord &user,
+                                                                        const QString &grade,
+                                                                        const QString &term,
+                                                                        const QString &academicYear) const {
+    return readMarksInScope(user, grade, term, 0, academicYear, true);
+}
+
+Fetched<QList<AssessmentRecord>> AssessmentStore::readMarksInScope(const UserRecord &user,
+                                                                   const QString &grade, const QString &term,
+                                                                   int studentId, const QString &academicYear,
+                                                                   bool forAnalysis) const {
+    using Marks = Fetched<QList<AssessmentRecord>>;
     const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
-    if (scope.restricted && scope.staff_id <= 0) return {};
-    QList<AssessmentRecord> marks = fetchAssessments(grade, term, studentId, academicYear);
+    // A scope that could not be read is a failure, never a teacher with no marks to see.
+    QString error;
+    if (scopeUnread(scope, &error)) return Marks::failed(error);
+    if (scope.restricted && scope.staff_id <= 0) return Marks::rows({});
+    Marks read = readMarks(grade, term, studentId, academicYear, forAnalysis);
+    if (!read.ok()) return read;
+    QList<AssessmentRecord> marks = std::move(read).value();
     keepInScope(marks, scope);
-    return marks;
+    return Marks::rows(std::move(marks));
 }
 
-QList<AssessmentRecord> AssessmentStore::fetchMarksForAnalysis(const UserRecord &user, const QString &grade,
-                                                               const QString &term,
-                                                               const QString &academicYear) const {
-    const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
-    if (scope.restricted && scope.staff_id <= 0) return {};
-    QList<AssessmentRecord> marks = readMarks(grade, term, 0, academicYear, true, nullptr);
-    keepInScope(marks, scope);
-    return marks;
-}
-
-QHash<int, MarkTotals> AssessmentStore::fetchMarkTotals(const QString &grade, QString *error) const {
+Fetched<QHash<int, MarkTotals>> AssessmentStore::fetchMarkTotals(const QString &grade) const {
     QHash<int, MarkTotals> totals;
     const MarkConditions conditions(grade, QString(), 0);
     SqlQuery query(m_db, QStringLiteral("SELECT a.student_id, SUM(a.score) AS total, COUNT(*) AS marks") +
                              QLatin1String(kMarkSource) + conditions.sql() +
                              QLatin1String(" GROUP BY a.student_id"));
     conditions.bindTo(query);
-    if (!query.exec(error)) return totals;
-    while (query.next())
-        totals.insert(query.integer("student_id"), {query.real("total"), query.integer("marks")});
-    if (query.failed()) {
-        if (error) *error = query.errorText();
-        return {};
-    }
-    return totals;
+    const auto keep = [&totals](const SqlQuery &row) {
+        totals.insert(row.integer("student_id"), {row.real("total"), row.integer("marks")});
+    };
+    QString error;
+    if (!forEachRow(query, keep, &error)) return Fetched<QHash<int, MarkTotals>>::failed(error);
+    return Fetched<QHash<int, MarkTotals>>::rows(std::move(totals));
 }
 
-QHash<int, QList<AssessmentRecord>> AssessmentStore::fetchTermAssessments(const QList<int> &studentIds,
-                                                                          const QString &term,
-                                                                          const QString &academicYear) const {
+Fetched<QHash<int, QList<AssessmentRecord>>>
+AssessmentStore::fetchTermAssessments(const QList<int> &studentIds, const QString &term,
+                                      const QString &academicYear) const {
+    using Marks = Fetched<QHash<int, QList<AssessmentRecord>>>;
+    QString error;
     // Bound values per statement stay well below SQLite's limit of variables.
     constexpr qsizetype kChunk = 400;
     QHash<int, QList<AssessmentRecord>> marks;
@@ -394,10 +399,10 @@ QHash<int, QList<AssessmentRecord>> AssessmentStore::fetchTermAssessments(const 
                                                   "FROM students s WHERE s.id IN (%1)")
                                        .arg(ids));
         bindIds(learnerRows);
-        if (!learnerRows.exec()) return {};
-        while (learnerRows.next())
-            learners.insert(learnerRows.integer("id"), MarkLearner::read(learnerRows));
-        if (learnerRows.failed()) return {};
+        const auto keepLearner = [&learners](const SqlQuery &row) {
+            learners.insert(row.integer("id"), MarkLearner::read(row));
+        };
+        if (!forEachRow(learnerRows, keepLearner, &error)) return Marks::failed(error);
 
         SqlQuery rows(m_db, QLatin1String(kMarkColumns) + QLatin1String(kMarkSource) +
                                 QStringLiteral(" AND a.term = :term AND a.academic_year = :year "
@@ -407,22 +412,25 @@ QHash<int, QList<AssessmentRecord>> AssessmentStore::fetchTermAssessments(const 
         rows.bind(QStringLiteral(":term"), term);
         rows.bind(QStringLiteral(":year"), academicYear);
         bindIds(rows);
-        if (!rows.exec()) return {};
-        while (rows.next()) {
-            const auto learner = learners.constFind(rows.integer("student_id"));
-            if (learner == learners.constEnd()) continue;
-            marks[learner.key()].append(readMark(rows, *learner, curricula));
-        }
-        if (rows.failed()) return {};
+        const auto keepMark = [&](const SqlQuery &row) {
+            const auto learner = learners.constFind(row.integer("student_id"));
+            if (learner == learners.constEnd()) return;
+            marks[learner.key()].append(readMark(row, *learner, curricula));
+        };
+        if (!forEachRow(rows, keepMark, &error)) return Marks::failed(error);
     }
-    return marks;
+    return Marks::rows(std::move(marks));
 }
 
-AssessmentListPage AssessmentStore::fetchAssessmentPageForUser(const UserRecord &user,
-                                                               const AssessmentListRequest &request) const {
+Fetched<AssessmentListPage>
+AssessmentStore::fetchAssessmentPageForUser(const UserRecord &user,
+                                            const AssessmentListRequest &request) const {
+    using Page = Fetched<AssessmentListPage>;
     AssessmentListPage page;
+    QString error;
     const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
-    if (scope.restricted && scope.staff_id <= 0) return page;
+    if (scopeUnread(scope, &error)) return Page::failed(error);
+    if (scope.restricted && scope.staff_id <= 0) return Page::rows(page);
 
     MarkConditions conditions(request.grade, request.term, request.studentId);
     if (scope.restricted) conditions.narrowToScope(scope);
@@ -430,9 +438,10 @@ AssessmentListPage AssessmentStore::fetchAssessmentPageForUser(const UserRecord 
     SqlQuery count(m_db,
                    QStringLiteral("SELECT COUNT(*) AS total") + conditions.countSource() + conditions.sql());
     conditions.bindTo(count);
-    if (!count.exec() || !count.next()) return page;
+    if (!count.exec(&error)) return Page::failed(error);
+    if (!count.next()) return Page::failed(count.errorText());
     page.total = count.integer("total");
-    if (page.total == 0 || request.limit <= 0 || request.offset >= page.total) return page;
+    if (page.total == 0 || request.limit <= 0 || request.offset >= page.total) return Page::rows(page);
 
     SqlQuery rows(m_db, QLatin1String(kMarkColumns) +
                             QStringLiteral(", s.full_name, s.admission_no, s.grade_level, "
@@ -442,27 +451,23 @@ AssessmentListPage AssessmentStore::fetchAssessmentPageForUser(const UserRecord 
     conditions.bindTo(rows);
     rows.bind(QStringLiteral(":limit"), request.limit);
     rows.bind(QStringLiteral(":offset"), qMax(0, request.offset));
-    if (!rows.exec()) return page;
     CurriculumIdMemo curricula;
-    while (rows.next())
-        page.marks.append(readMark(rows, MarkLearner::read(rows), curricula));
-    if (rows.failed()) return {};
-    return page;
+    const auto keep = [&](const SqlQuery &row) {
+        page.marks.append(readMark(row, MarkLearner::read(row), curricula));
+    };
+    if (!forEachRow(rows, keep, &error)) return Page::failed(error);
+    return Page::rows(std::move(page));
 }
 
-QStringList AssessmentStore::fetchExamTypes(const QString &academicYear) const {
+Fetched<QStringList> AssessmentStore::fetchExamTypes(const QString &academicYear) const {
     SqlQuery query(m_db, QStringLiteral("SELECT DISTINCT exam_type FROM assessments WHERE academic_year = ? "
                                         "AND trim(exam_type) <> '' ORDER BY exam_type ASC"));
     query.add(academicYear);
-    QStringList types;
-    if (!query.exec()) return types;
-    while (query.next())
-        types << query.text("exam_type");
-    return types;
+    return fetchRows(query, [](const SqlQuery &row) { return row.text("exam_type"); });
 }
 
-double AssessmentStore::classMeanScore(const QString &grade, const QString &stream,
-                                       const QString &term) const {
+Fetched<double> AssessmentStore::classMeanScore(const QString &grade, const QString &stream,
+                                                const QString &term) const {
     // One statement over the class's active learners and their marks, filtered exactly as
     // the class list and the mark list filter them.
     QString sql = QStringLiteral("SELECT a.score, s.stream FROM assessments a JOIN students s ON s.id = "
@@ -475,18 +480,17 @@ double AssessmentStore::classMeanScore(const QString &grade, const QString &stre
     SqlQuery query(m_db, sql);
     if (byGrade) query.bind(QStringLiteral(":grade"), grade);
     if (byTerm) query.bind(QStringLiteral(":term"), term);
-    if (!query.exec()) return 0.0;
-
     const bool byStream = streamFilterSet(stream);
     double sum = 0.0;
     int count = 0;
-    while (query.next()) {
-        if (byStream && query.text("stream").compare(stream, Qt::CaseInsensitive) != 0) continue;
-        sum += query.real("score");
+    const auto add = [&](const SqlQuery &row) {
+        if (byStream && row.text("stream").compare(stream, Qt::CaseInsensitive) != 0) return;
+        sum += row.real("score");
         ++count;
-    }
-    if (query.failed()) return 0.0;
-    return count > 0 ? sum / count : 0.0;
+    };
+    QString error;
+    if (!forEachRow(query, add, &error)) return Fetched<double>::failed(error);
+    return Fetched<double>::rows(count > 0 ? sum / count : 0.0);
 }
 
 bool AssessmentStore::deleteAssessment(int id, QString *error) {

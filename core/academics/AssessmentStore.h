@@ -40,37 +40,40 @@ public:
 
     bool saveAssessment(const AssessmentRecord &record, QString *error = nullptr);
     // "All Grades", "All Terms", a student id of 0 and an empty academic year narrow nothing.
-    // A read that fails gives nothing, with the driver's text in error.
-    QList<AssessmentRecord> fetchAssessments(const QString &grade, const QString &term, int studentId,
-                                             const QString &academicYear = QString(),
-                                             QString *error = nullptr) const;
-    // A scoped teacher sees the marks of the homeroom grade and of the subjects they teach.
-    QList<AssessmentRecord> fetchAssessmentsForUser(const UserRecord &user, const QString &grade,
-                                                    const QString &term, int studentId,
-                                                    const QString &academicYear = QString()) const;
+    // A read that fails, at the start or part-way, is a failure, never a shorter list.
+    Fetched<QList<AssessmentRecord>> fetchAssessments(const QString &grade, const QString &term,
+                                                      int studentId,
+                                                      const QString &academicYear = QString()) const;
+    // A scoped teacher sees the marks of the homeroom grade and of the subjects they teach; a
+    // scope that could not be read fails the read.
+    Fetched<QList<AssessmentRecord>> fetchAssessmentsForUser(const UserRecord &user, const QString &grade,
+                                                             const QString &term, int studentId,
+                                                             const QString &academicYear = QString()) const;
     // The marks fetchAssessmentsForUser lists for a whole grade or school, in its order, with
     // only what a cohort analysis reads of each filled in: the learner's id, name, admission
     // number and grade, the subject, curriculum, score and points. A school's term runs to
     // hundreds of thousands of marks, and every other text would be made for each and dropped.
-    QList<AssessmentRecord> fetchMarksForAnalysis(const UserRecord &user, const QString &grade,
-                                                  const QString &term, const QString &academicYear) const;
+    Fetched<QList<AssessmentRecord>> fetchMarksForAnalysis(const UserRecord &user, const QString &grade,
+                                                           const QString &term,
+                                                           const QString &academicYear) const;
     // The same marks, in the same order, as fetchAssessmentsForUser and the search would leave,
     // with the filters, the scope, the search and the paging done by the database: a page of a
     // school's marks costs what the page shows, not what the school holds.
-    AssessmentListPage fetchAssessmentPageForUser(const UserRecord &user,
-                                                  const AssessmentListRequest &request) const;
+    Fetched<AssessmentListPage> fetchAssessmentPageForUser(const UserRecord &user,
+                                                           const AssessmentListRequest &request) const;
     // The marks of these learners in one term of one academic year, by learner and then
     // subject: what a report card reports. One read per few hundred learners, however many.
     // Per learner, the sum and number of the marks fetchAssessments(grade, "", 0) reads, added
     // up in SQL: a list of learners needs no mark's texts.
-    QHash<int, MarkTotals> fetchMarkTotals(const QString &grade, QString *error = nullptr) const;
-    QHash<int, QList<AssessmentRecord>> fetchTermAssessments(const QList<int> &studentIds,
-                                                             const QString &term,
-                                                             const QString &academicYear) const;
-    double classMeanScore(const QString &grade, const QString &stream, const QString &term) const;
+    Fetched<QHash<int, MarkTotals>> fetchMarkTotals(const QString &grade) const;
+    Fetched<QHash<int, QList<AssessmentRecord>>> fetchTermAssessments(const QList<int> &studentIds,
+                                                                      const QString &term,
+                                                                      const QString &academicYear) const;
+    // The mean score of the class's active learners' marks; 0 when they have none.
+    Fetched<double> classMeanScore(const QString &grade, const QString &stream, const QString &term) const;
     // The exam types the marks of one academic year hold, each once as stored, in text order:
     // what a filter by exam type can find.
-    QStringList fetchExamTypes(const QString &academicYear) const;
+    Fetched<QStringList> fetchExamTypes(const QString &academicYear) const;
     bool deleteAssessment(int id, QString *error = nullptr);
 
     // Long ("admission, subject, score[, remark]") or wide (a subject per column) files, row by
@@ -96,8 +99,12 @@ private:
     // The statement a new mark goes in with.
     static QString insertStatement();
     // fetchAssessments, every column of each mark read, or only what fetchMarksForAnalysis fills.
-    QList<AssessmentRecord> readMarks(const QString &grade, const QString &term, int studentId,
-                                      const QString &academicYear, bool forAnalysis, QString *error) const;
+    Fetched<QList<AssessmentRecord>> readMarks(const QString &grade, const QString &term, int studentId,
+                                               const QString &academicYear, bool forAnalysis) const;
+    // readMarks narrowed to what the user's teacher scope reaches.
+    Fetched<QList<AssessmentRecord>> readMarksInScope(const UserRecord &user, const QString &grade,
+                                                      const QString &term, int studentId,
+                                                      const QString &academicYear, bool forAnalysis) const;
 };
 
 } // namespace quellora

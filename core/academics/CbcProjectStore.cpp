@@ -68,30 +68,27 @@ bool CbcProjectStore::deleteCbcProject(int id, QString *error) {
                                    QStringLiteral("CBC_PROJECT_DELETED"), id, error);
 }
 
-QList<CbcProjectRecord> CbcProjectStore::fetchCbcProjects(int studentId, const QString &grade) const {
-    return readProjects(studentId, grade, nullptr, nullptr);
+Fetched<QList<CbcProjectRecord>> CbcProjectStore::fetchCbcProjects(int studentId,
+                                                                   const QString &grade) const {
+    return readProjects(studentId, grade, nullptr);
 }
 
-QList<CbcProjectRecord> CbcProjectStore::fetchCbcProjectsForUser(const UserRecord &user, int studentId,
-                                                                 const QString &grade, QString *error) const {
+Fetched<QList<CbcProjectRecord>>
+CbcProjectStore::fetchCbcProjectsForUser(const UserRecord &user, int studentId, const QString &grade) const {
     const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
-    if (!scope.restricted) return readProjects(studentId, grade, nullptr, error);
+    if (!scope.restricted) return readProjects(studentId, grade, nullptr);
     const Fetched<QList<StudentRecord>> reached =
         StudentStore(m_db, m_actor).fetchStudentsForUser(user, QString(), QString(), QString(), QString());
-    if (!reached.ok()) {
-        if (error) *error = reached.why();
-        return {};
-    }
+    if (!reached.ok()) return failedAs<QList<CbcProjectRecord>>(reached);
     QList<int> learners;
     for (const StudentRecord &learner : reached.value())
         learners << learner.id;
-    if (learners.isEmpty()) return {};
-    return readProjects(studentId, grade, &learners, error);
+    if (learners.isEmpty()) return Fetched<QList<CbcProjectRecord>>::rows({});
+    return readProjects(studentId, grade, &learners);
 }
 
-QList<CbcProjectRecord> CbcProjectStore::readProjects(int studentId, const QString &grade,
-                                                      const QList<int> *learners, QString *error) const {
-    QList<CbcProjectRecord> projects;
+Fetched<QList<CbcProjectRecord>> CbcProjectStore::readProjects(int studentId, const QString &grade,
+                                                               const QList<int> *learners) const {
     QString sql = QStringLiteral(
         "SELECT p.id, p.student_id, s.admission_no, s.full_name, s.grade_level, p.subject, p.project_title, "
         "p.strand_substrand, p.evidence_type, p.term, p.academic_year, p.score, p.max_score, p.rubric_level, "
@@ -113,32 +110,26 @@ QList<CbcProjectRecord> CbcProjectStore::readProjects(int studentId, const QStri
         query.bind(QStringLiteral(":learners"),
                    QString(QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']')));
     }
-    if (!query.exec(error)) return projects;
-    while (query.next()) {
+    return fetchRows(query, [](const SqlQuery &row) {
         CbcProjectRecord r;
-        r.id = query.integer("id");
-        r.student_id = query.integer("student_id");
-        r.admission_no = query.text("admission_no");
-        r.full_name = query.text("full_name");
-        r.grade_level = query.text("grade_level");
-        r.subject = query.text("subject");
-        r.project_title = query.text("project_title");
-        r.strand_substrand = query.text("strand_substrand");
-        r.evidence_type = query.text("evidence_type");
-        r.term = query.text("term");
-        r.academic_year = query.text("academic_year");
-        r.score = query.real("score");
-        r.max_score = query.real("max_score");
-        r.rubric_level = query.text("rubric_level");
-        r.facilitator_remarks = query.text("facilitator_remarks");
-        r.assessed_at = query.text("assessed_at");
-        projects.append(r);
-    }
-    if (query.failed()) {
-        if (error) *error = query.errorText();
-        return {};
-    }
-    return projects;
+        r.id = row.integer("id");
+        r.student_id = row.integer("student_id");
+        r.admission_no = row.text("admission_no");
+        r.full_name = row.text("full_name");
+        r.grade_level = row.text("grade_level");
+        r.subject = row.text("subject");
+        r.project_title = row.text("project_title");
+        r.strand_substrand = row.text("strand_substrand");
+        r.evidence_type = row.text("evidence_type");
+        r.term = row.text("term");
+        r.academic_year = row.text("academic_year");
+        r.score = row.real("score");
+        r.max_score = row.real("max_score");
+        r.rubric_level = row.text("rubric_level");
+        r.facilitator_remarks = row.text("facilitator_remarks");
+        r.assessed_at = row.text("assessed_at");
+        return r;
+    });
 }
 
 } // namespace quellora

@@ -18,15 +18,15 @@ public:
     // Writes "CBC_PROJECT_DELETED" in the same transaction when a project went.
     bool deleteCbcProject(int id, QString *error = nullptr);
     // The newest 300, with the learner's admission number, name and grade.
-    QList<CbcProjectRecord> fetchCbcProjects(int studentId, const QString &grade) const;
+    Fetched<QList<CbcProjectRecord>> fetchCbcProjects(int studentId, const QString &grade) const;
     // The same for what a user may see: a scoped teacher's newest 300 are of their own learners,
     // narrowed before the limit, so other classes' projects never crowd theirs out.
-    QList<CbcProjectRecord> fetchCbcProjectsForUser(const UserRecord &user, int studentId,
-                                                    const QString &grade, QString *error = nullptr) const;
+    Fetched<QList<CbcProjectRecord>> fetchCbcProjectsForUser(const UserRecord &user, int studentId,
+                                                             const QString &grade) const;
 
 private:
-    QList<CbcProjectRecord> readProjects(int studentId, const QString &grade, const QList<int> *learners,
-                                         QString *error) const;
+    Fetched<QList<CbcProjectRecord>> readProjects(int studentId, const QString &grade,
+                                                  const QList<int> *learners) const;
 };
 
 } // namespace quellora

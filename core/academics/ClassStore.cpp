@@ -20,13 +20,15 @@ QString timestamp() {
     return Clock::currentDateTime().toString(Qt::ISODate);
 }
 
-QStringList textColumn(SqlQuery &query, const char *column) {
-    QStringList values;
-    if (!query.exec()) return values;
-    while (query.next())
-        values << query.text(column);
-    if (query.failed()) return {};
-    return values;
+Fetched<QStringList> textColumn(SqlQuery &query, const char *column) {
+    return fetchRows(query, [column](const SqlQuery &row) { return row.text(column); });
+}
+
+// A school with none of its own is offered the curricula's list; a list that could not be read
+// is a failure, never that list.
+Fetched<QStringList> orFallback(Fetched<QStringList> read, const QStringList &fallback) {
+    if (read.ok() && read.value().isEmpty()) return Fetched<QStringList>::rows(fallback);
+    return read;
 }
 
 } // namespace
@@ -36,9 +38,8 @@ bool choiceFilterSet(const QString &filter) {
     return !text.isEmpty() && !text.startsWith(QLatin1String("All"), Qt::CaseInsensitive);
 }
 
-QList<ClassStreamRecord> ClassStore::fetchClassStreams(const QString &search,
-                                                       const QString &curriculum) const {
-    QList<ClassStreamRecord> streams;
+Fetched<QList<ClassStreamRecord>> ClassStore::fetchClassStreams(const QString &search,
+                                                                const QString &curriculum) const {
     QString sql = QStringLiteral(
         "SELECT cs.id, COALESCE(NULLIF(cs.curriculum_id, ''), 'kenyan_cbc') AS curriculum_id, "
         "cs.grade_level, "
@@ -61,23 +62,20 @@ QList<ClassStreamRecord> ClassStore::fetchClassStreams(const QString &search,
     if (bySearch) query.bind(QStringLiteral(":q"), containsPattern(search));
     if (byCurriculum)
         query.bind(QStringLiteral(":cur"), registry->normalizeCurriculumId(curriculum, QString()));
-    if (!query.exec()) return streams;
-    while (query.next()) {
+    return fetchRows(query, [registry](const SqlQuery &row) {
         ClassStreamRecord r;
-        r.id = query.integer("id");
-        r.grade_level = query.text("grade_level");
-        r.curriculum_id = registry->normalizeCurriculumId(query.text("curriculum_id"), r.grade_level);
-        r.stream_name = query.text("stream_name");
-        r.class_teacher_id = query.integer("class_teacher_id");
-        r.class_teacher_name = query.text("class_teacher_name");
-        r.room = query.text("room");
-        r.capacity = query.integer("capacity");
-        r.academic_year = query.text("academic_year");
-        r.enrolled = query.integer("enrolled");
-        streams.append(r);
-    }
-    if (query.failed()) return {};
-    return streams;
+        r.id = row.integer("id");
+        r.grade_level = row.text("grade_level");
+        r.curriculum_id = registry->normalizeCurriculumId(row.text("curriculum_id"), r.grade_level);
+        r.stream_name = row.text("stream_name");
+        r.class_teacher_id = row.integer("class_teacher_id");
+        r.class_teacher_name = row.text("class_teacher_name");
+        r.room = row.text("room");
+        r.capacity = row.integer("capacity");
+        r.academic_year = row.text("academic_year");
+        r.enrolled = row.integer("enrolled");
+        return r;
+    });
 }
 
 bool ClassStore::saveClassStream(const ClassStreamRecord &record, QString *error) {
@@ -306,7 +304,7 @@ bool ClassStore::toggleSubjectCategory(int id, QString *error) {
         QStringLiteral("Toggled core/elective category for subject ID: %1").arg(id), error);
 }
 
-QStringList ClassStore::fetchActiveSubjectNames(const QString &category) const {
+Fetched<QStringList> ClassStore::fetchActiveSubjectNames(const QString &category) const {
     const bool anyCategory =
         category.isEmpty() || category.startsWith(QLatin1String("All"), Qt::CaseInsensitive);
     SqlQuery query(m_db, anyCategory
@@ -315,36 +313,33 @@ QStringList ClassStore::fetchActiveSubjectNames(const QString &category) const {
                              : QStringLiteral("SELECT name FROM school_subjects WHERE category = ? AND "
                                               "status = 'Active' ORDER BY sort_order ASC, name ASC"));
     if (!anyCategory) query.add(category);
-    const QStringList names = textColumn(query, "name");
-    return names.isEmpty() ? CurriculumRegistry::instance()->mergedLearningAreas() : names;
+    return orFallback(textColumn(query, "name"), CurriculumRegistry::instance()->mergedLearningAreas());
 }
 
-QStringList ClassStore::fetchSubjectDepartments() const {
+Fetched<QStringList> ClassStore::fetchSubjectDepartments() const {
     SqlQuery query(m_db,
                    QStringLiteral("SELECT DISTINCT department FROM school_subjects WHERE department != '' "
                                   "ORDER BY department ASC"));
-    const QStringList departments = textColumn(query, "department");
-    if (!departments.isEmpty()) return departments;
-    return {QStringLiteral("Languages & Linguistics"), QStringLiteral("Mathematics & Computing"),
-            QStringLiteral("Pure & Applied Sciences"), QStringLiteral("Humanities & Social Sciences"),
-            QStringLiteral("Creative Arts & Sports"),  QStringLiteral("Technical & Vocational"),
-            QStringLiteral("Foreign Languages")};
+    return orFallback(textColumn(query, "department"),
+                      {QStringLiteral("Languages & Linguistics"), QStringLiteral("Mathematics & Computing"),
+                       QStringLiteral("Pure & Applied Sciences"),
+                       QStringLiteral("Humanities & Social Sciences"),
+                       QStringLiteral("Creative Arts & Sports"), QStringLiteral("Technical & Vocational"),
+                       QStringLiteral("Foreign Languages")});
 }
 
-QStringList ClassStore::fetchStreamsForGrade(const QString &grade) const {
+Fetched<QStringList> ClassStore::fetchStreamsForGrade(const QString &grade) const {
     SqlQuery query(
         m_db, QStringLiteral("SELECT DISTINCT stream_name FROM classes_and_streams WHERE grade_level = ? "
                              "ORDER BY stream_name"));
     query.add(textOrEmpty(grade));
-    const QStringList streams = textColumn(query, "stream_name");
-    return streams.isEmpty() ? CurriculumRegistry::instance()->mergedStreamNames() : streams;
+    return orFallback(textColumn(query, "stream_name"), CurriculumRegistry::instance()->mergedStreamNames());
 }
 
-QStringList ClassStore::fetchGradeLevels() const {
+Fetched<QStringList> ClassStore::fetchGradeLevels() const {
     SqlQuery query(
         m_db, QStringLiteral("SELECT DISTINCT grade_level FROM classes_and_streams ORDER BY grade_level"));
-    const QStringList grades = textColumn(query, "grade_level");
-    return grades.isEmpty() ? CurriculumRegistry::instance()->mergedGradeLevels() : grades;
+    return orFallback(textColumn(query, "grade_level"), CurriculumRegistry::instance()->mergedGradeLevels());
 }
 
 } // namespace quellora

@@ -19,7 +19,8 @@ class ClassStore : public DataStore {
 public:
     ClassStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
 
-    QList<ClassStreamRecord> fetchClassStreams(const QString &search, const QString &curriculum) const;
+    Fetched<QList<ClassStreamRecord>> fetchClassStreams(const QString &search,
+                                                        const QString &curriculum) const;
     bool saveClassStream(const ClassStreamRecord &record, QString *error = nullptr);
     bool deleteClassStream(int id, QString *error = nullptr);
     // Adds the grade and stream pairs that do not exist yet, all of them or none.
@@ -38,10 +39,11 @@ public:
     bool deleteSubject(int id, QString *error = nullptr);
     bool toggleSubjectCategory(int id, QString *error = nullptr);
 
-    QStringList fetchActiveSubjectNames(const QString &category) const;
-    QStringList fetchSubjectDepartments() const;
-    QStringList fetchStreamsForGrade(const QString &grade) const;
-    QStringList fetchGradeLevels() const;
+    // A list that could not be read is a failure, never the curricula's fallback.
+    Fetched<QStringList> fetchActiveSubjectNames(const QString &category) const;
+    Fetched<QStringList> fetchSubjectDepartments() const;
+    Fetched<QStringList> fetchStreamsForGrade(const QString &grade) const;
+    Fetched<QStringList> fetchGradeLevels() const;
 };
 
 } // namespace quellora

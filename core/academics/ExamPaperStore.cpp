@@ -56,8 +56,7 @@ ExamPaperRecord wholePaperRow(const SqlQuery &query) {
 
 } // namespace
 
-QList<ExamPaperRecord> ExamPaperStore::fetchExamPapers(const QString &search) const {
-    QList<ExamPaperRecord> papers;
+Fetched<QList<ExamPaperRecord>> ExamPaperStore::fetchExamPapers(const QString &search) const {
     const QString needle = search.trimmed();
     SqlQuery query(m_db,
                    kPaperColumns + QStringLiteral(" WHERE 1=1") +
@@ -67,39 +66,35 @@ QList<ExamPaperRecord> ExamPaperStore::fetchExamPapers(const QString &search) co
                                              "OR grade_level LIKE :f)")) +
                        QLatin1String(" ORDER BY id DESC"));
     if (!needle.isEmpty()) query.bind(QStringLiteral(":f"), QStringLiteral("%%1%").arg(needle));
-    if (!query.exec()) return papers;
-    while (query.next())
-        papers.append(wholePaperRow(query));
-    if (query.failed()) return {};
-    return papers;
+    return fetchRows(query, [](const SqlQuery &row) { return wholePaperRow(row); });
 }
 
-QList<ExamPaperRecord> ExamPaperStore::fetchExamPaperList() const {
-    QList<ExamPaperRecord> papers;
+Fetched<QList<ExamPaperRecord>> ExamPaperStore::fetchExamPaperList() const {
     SqlQuery query(m_db,
                    QStringLiteral("SELECT id, paper_code, title, grade_level, subject, term, academic_year "
                                   "FROM exam_papers ORDER BY id DESC"));
-    if (!query.exec()) return papers;
-    while (query.next()) {
+    return fetchRows(query, [](const SqlQuery &row) {
         ExamPaperRecord r;
-        r.id = query.integer("id");
-        r.paper_code = query.text("paper_code");
-        r.title = query.text("title");
-        r.grade_level = query.text("grade_level");
-        r.subject = query.text("subject");
-        r.term = query.text("term");
-        r.academic_year = query.text("academic_year");
-        papers.append(r);
-    }
-    if (query.failed()) return {};
-    return papers;
+        r.id = row.integer("id");
+        r.paper_code = row.text("paper_code");
+        r.title = row.text("title");
+        r.grade_level = row.text("grade_level");
+        r.subject = row.text("subject");
+        r.term = row.text("term");
+        r.academic_year = row.text("academic_year");
+        return r;
+    });
 }
 
-std::optional<ExamPaperRecord> ExamPaperStore::fetchExamPaper(int id) const {
+Fetched<std::optional<ExamPaperRecord>> ExamPaperStore::fetchExamPaper(int id) const {
+    using Paper = Fetched<std::optional<ExamPaperRecord>>;
     SqlQuery query(m_db, kPaperColumns + QStringLiteral(" WHERE id = ?"));
     query.add(id);
-    if (!query.exec() || !query.next()) return std::nullopt;
-    return wholePaperRow(query);
+    QString error;
+    if (!query.exec(&error)) return Paper::failed(error);
+    if (query.next()) return Paper::rows(wholePaperRow(query));
+    if (query.failed()) return Paper::failed(query.errorText());
+    return Paper::rows(std::nullopt);
 }
 
 bool ExamPaperStore::saveExamPaper(const ExamPaperRecord &paper, QString *error) {

@@ -16,12 +16,12 @@ public:
     ExamPaperStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
 
     // Newest first; the search matches code, title, subject or grade.
-    QList<ExamPaperRecord> fetchExamPapers(const QString &search) const;
+    Fetched<QList<ExamPaperRecord>> fetchExamPapers(const QString &search) const;
     // Every paper newest first, with only what a list of them shows: id, code, title, grade,
     // subject, term and year. The questions stay in the database until one paper is opened.
-    QList<ExamPaperRecord> fetchExamPaperList() const;
+    Fetched<QList<ExamPaperRecord>> fetchExamPaperList() const;
     // One whole paper; none when no row has the id.
-    std::optional<ExamPaperRecord> fetchExamPaper(int id) const;
+    Fetched<std::optional<ExamPaperRecord>> fetchExamPaper(int id) const;
     // A paper without a code gets a drawn "EXM-yyyyMMdd-XXXXXX" one; a new paper under a
     // stored code replaces that paper.
     bool saveExamPaper(const ExamPaperRecord &paper, QString *error = nullptr);

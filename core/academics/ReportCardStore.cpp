@@ -36,27 +36,30 @@ ReportCardRefusal ReportCardStore::refusalFor(const StudentRecord &learner) cons
     return refusalFor(learner, actorScope());
 }
 
-ReportCardData ReportCardStore::fetchReportCard(int studentId, const QString &term,
-                                                const QString &academicYear,
-                                                ReportCardRefusal *refusal) const {
+Fetched<ReportCardData> ReportCardStore::fetchReportCard(int studentId, const QString &term,
+                                                         const QString &academicYear,
+                                                         ReportCardRefusal *refusal) const {
     ReportCardData card;
-    // A learner who could not be read gets no card, as one not on the register.
+    // A learner or marks that could not be read are a failure, never a learner who is not on the
+    // register or a term without marks.
     const Fetched<StudentRecord> learner = StudentStore(m_db, m_actor).fetchStudentById(studentId);
-    if (learner.ok()) card.learner = learner.value();
+    if (!learner.ok()) return failedAs<ReportCardData>(learner);
+    card.learner = learner.value();
     const ReportCardRefusal why = refusalFor(card.learner);
     if (refusal) *refusal = why;
-    if (why != ReportCardRefusal::None) return card;
-    card.assessments = AssessmentStore(m_db, m_actor)
-                           .fetchTermAssessments({card.learner.id}, term, academicYear)
-                           .value(card.learner.id);
+    if (why != ReportCardRefusal::None) return Fetched<ReportCardData>::rows(card);
+    const Fetched<QHash<int, QList<AssessmentRecord>>> marks =
+        AssessmentStore(m_db, m_actor).fetchTermAssessments({card.learner.id}, term, academicYear);
+    if (!marks.ok()) return failedAs<ReportCardData>(marks);
+    card.assessments = marks.value().value(card.learner.id);
     if (card.assessments.isEmpty() && refusal) *refusal = ReportCardRefusal::NoMarks;
-    return card;
+    return Fetched<ReportCardData>::rows(card);
 }
 
-QList<ReportCardData> ReportCardStore::fetchReportCards(const QList<StudentRecord> &learners,
-                                                        const QString &term, const QString &academicYear,
-                                                        int *refused,
-                                                        QList<StudentRecord> *withoutMarks) const {
+Fetched<QList<ReportCardData>> ReportCardStore::fetchReportCards(const QList<StudentRecord> &learners,
+                                                                 const QString &term,
+                                                                 const QString &academicYear, int *refused,
+                                                                 QList<StudentRecord> *withoutMarks) const {
     const TeacherScope scope = actorScope();
     QList<ReportCardData> cards;
     QList<int> ids;
@@ -69,8 +72,10 @@ QList<ReportCardData> ReportCardStore::fetchReportCards(const QList<StudentRecor
         cards.append({learner, {}});
         ids.append(learner.id);
     }
-    QHash<int, QList<AssessmentRecord>> marks =
+    Fetched<QHash<int, QList<AssessmentRecord>>> read =
         AssessmentStore(m_db, m_actor).fetchTermAssessments(ids, term, academicYear);
+    if (!read.ok()) return failedAs<QList<ReportCardData>>(read);
+    QHash<int, QList<AssessmentRecord>> marks = std::move(read).value();
     QList<ReportCardData> marked;
     marked.reserve(cards.size());
     for (ReportCardData &card : cards) {
@@ -83,7 +88,7 @@ QList<ReportCardData> ReportCardStore::fetchReportCards(const QList<StudentRecor
         marked.append(std::move(card));
     }
     if (refused) *refused = left;
-    return marked;
+    return Fetched<QList<ReportCardData>>::rows(std::move(marked));
 }
 
 } // namespace quellora

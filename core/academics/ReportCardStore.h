@@ -43,16 +43,17 @@ public:
     ReportCardRefusal refusalFor(const StudentRecord &learner) const;
 
     // The learner read afresh, checked, and on release their marks of the term and year; refusal
-    // says why not, NoMarks when that term and year hold none of the learner's marks.
-    ReportCardData fetchReportCard(int studentId, const QString &term, const QString &academicYear,
-                                   ReportCardRefusal *refusal) const;
+    // says why not, NoMarks when that term and year hold none of the learner's marks. A learner
+    // or marks that could not be read fail the read, refusal untouched.
+    Fetched<ReportCardData> fetchReportCard(int studentId, const QString &term, const QString &academicYear,
+                                            ReportCardRefusal *refusal) const;
 
     // The cards of the learners the acting user may have, in the order given, with their marks
     // read for all of them together; the others are left out and counted in refused, and those
     // left out only for having no marks of the term and year are also listed in withoutMarks.
-    QList<ReportCardData> fetchReportCards(const QList<StudentRecord> &learners, const QString &term,
-                                           const QString &academicYear, int *refused = nullptr,
-                                           QList<StudentRecord> *withoutMarks = nullptr) const;
+    Fetched<QList<ReportCardData>> fetchReportCards(const QList<StudentRecord> &learners, const QString &term,
+                                                    const QString &academicYear, int *refused = nullptr,
+                                                    QList<StudentRecord> *withoutMarks = nullptr) const;
 
 private:
     ReportCardRefusal refusalFor(const StudentRecord &learner, const TeacherScope &scope) const;

@@ -194,7 +194,10 @@ VaultHeader fullBackupHeader(const DatabaseManager &dbm) {
     header.academic_year =
         dbm.getSetting(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()));
     header.current_term = dbm.getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
-    header.student_count = dbm.countActiveStudents();
+    // A count that could not be read is written as unknown, never as a school of no learners; the
+    // backup itself, a copy of the file, does not need it.
+    const Fetched<int> learners = dbm.countActiveStudents();
+    header.student_count = learners.ok() ? learners.value() : kUnknownStudentCount;
     header.created_at = Clock::currentDateTime().toString(Qt::ISODate);
     header.app_version = QStringLiteral("1.0.0");
     return header;

@@ -537,8 +537,11 @@ bool DatabaseManager::exportPeriodClosingPackage(const QString &targetPath, cons
     const auto curriculumOf = [](const QString &id) {
         return id.isEmpty() ? QStringLiteral("kenyan_cbc") : id;
     };
+    // Classes that could not be read are no school without classes: no package is written.
+    const Fetched<QList<ClassStreamRecord>> heldClasses = fetchClassStreams(QString(), QString());
+    if (!heldClasses.ok()) return fail(error, heldClasses.why());
     QJsonArray classes;
-    for (const ClassStreamRecord &stream : fetchClassStreams(QString(), QString()))
+    for (const ClassStreamRecord &stream : heldClasses.value())
         classes.append(QJsonObject{{QLatin1String("curriculum_id"), curriculumOf(stream.curriculum_id)},
                                    {QLatin1String("grade_level"), stream.grade_level},
                                    {QLatin1String("stream_name"), stream.stream_name},
@@ -577,7 +580,9 @@ bool DatabaseManager::exportPeriodClosingPackage(const QString &targetPath, cons
     header.campus_name = campusName();
     header.academic_year = targetYear;
     header.current_term = targetTerm;
-    header.student_count = countActiveStudents();
+    const Fetched<int> learners = countActiveStudents();
+    if (!learners.ok()) return fail(error, learners.why());
+    header.student_count = learners.value();
     header.created_at = Clock::currentDateTime().toString(Qt::ISODate);
     header.app_version = QStringLiteral("1.0.0");
     header.password_protected = !password.trimmed().isEmpty();
@@ -773,7 +778,12 @@ bool sameClassName(const ClassStreamRecord &a, const ClassStreamRecord &b) {
 // Adds the classes the school does not hold, naming each it cannot take. What the school holds,
 // and what this package added already: a class named twice in one package is added once.
 void addPackageClasses(ClassStore &store, const QList<ClassStreamRecord> &classes, NamedRefusals *notAdded) {
-    QList<ClassStreamRecord> known = store.fetchClassStreams(QString(), QString());
+    Fetched<QList<ClassStreamRecord>> held = store.fetchClassStreams(QString(), QString());
+    if (!held.ok()) {
+        notAdded->add(QStringLiteral("The school's classes could not be read (%1)").arg(held.why()));
+        return;
+    }
+    QList<ClassStreamRecord> known = std::move(held).value();
     for (const ClassStreamRecord &stream : classes) {
         if (std::any_of(known.cbegin(), known.cend(), [&](const auto &old) {
                 return sameText(old.curriculum_id, stream.curriculum_id) && sameClassName(old, stream);

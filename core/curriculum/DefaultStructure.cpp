@@ -65,8 +65,14 @@ bool CurriculumRegistry::seedClassesAndSubjects(const QStringList &curricula, QS
     const QString primary = primaryCurriculumId();
     const auto idOrPrimary = [&primary](const QString &id) { return id.isEmpty() ? primary : id; };
 
+    // Classes that could not be read would have every default class added a second time.
+    const Fetched<QList<ClassStreamRecord>> classes = dbm->fetchClassStreams(QString(), QString());
+    if (!classes.ok()) {
+        if (error) *error = classes.why();
+        return false;
+    }
     QSet<QString> classKeys;
-    for (const ClassStreamRecord &stream : dbm->fetchClassStreams(QString(), QString()))
+    for (const ClassStreamRecord &stream : classes.value())
         classKeys.insert(keyOf(idOrPrimary(stream.curriculum_id), stream.grade_level));
 
     QSet<QString> codes;

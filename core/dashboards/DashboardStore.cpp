@@ -3,6 +3,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/Schema.h"
 #include "core/database/SqlQuery.h"
+#include "core/learners/StudentStore.h"
 #include "core/staff/StaffStore.h"
 #include "core/timetable/TimetableStore.h"
 #include "core/util/Clock.h"
@@ -401,8 +402,12 @@ DashboardSummary DashboardStore::fetchDashboardSummary() const {
 
 DashboardSummary DashboardStore::fetchDashboardSummary(const QDate &today, const QTime &now) const {
     DashboardSummary summary;
-    summary.activeStudents = countOf(
-        m_db, QStringLiteral("SELECT COUNT(*) AS n FROM students WHERE status = 'Active'"), summary);
+    const Fetched<int> learners = StudentStore(m_db, m_actor).countActiveStudents();
+    summary.activeStudentsCounted = learners.ok();
+    if (learners.ok())
+        summary.activeStudents = learners.value();
+    else
+        noteUnread(summary, learners.why());
     summary.activeStaff = countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM staff WHERE status = 'Active'"), summary);
     readFees(m_db, summary);
     summary.booksOnLoan =

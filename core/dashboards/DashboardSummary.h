@@ -52,6 +52,8 @@ inline QString unreadTotalsText() {
 // read failed keeps its default: 0, empty or absent.
 struct DashboardSummary {
     int activeStudents = 0;
+    // False when the learners could not be counted: the count is then shown "—", never 0.
+    bool activeStudentsCounted = true;
     int activeStaff = 0;
     // Invoices less credit notes, never below zero.
     Money feesBilled;

@@ -434,7 +434,7 @@ bool DatabaseManager::deleteStudent(int id, QString *error) {
     return learners().deleteStudent(id, error);
 }
 
-int DatabaseManager::countActiveStudents() const {
+Fetched<int> DatabaseManager::countActiveStudents() const {
     return learners().countActiveStudents();
 }
 
@@ -492,8 +492,8 @@ ClassStore DatabaseManager::classes() const {
     return ClassStore(database(), actingUser());
 }
 
-QList<ClassStreamRecord> DatabaseManager::fetchClassStreams(const QString &search,
-                                                            const QString &curriculum) const {
+Fetched<QList<ClassStreamRecord>> DatabaseManager::fetchClassStreams(const QString &search,
+                                                                     const QString &curriculum) const {
     return classes().fetchClassStreams(search, curriculum);
 }
 
@@ -529,19 +529,19 @@ bool DatabaseManager::toggleSubjectCategory(int id, QString *error) {
     return classes().toggleSubjectCategory(id, error);
 }
 
-QStringList DatabaseManager::fetchActiveSubjectNames(const QString &category) const {
+Fetched<QStringList> DatabaseManager::fetchActiveSubjectNames(const QString &category) const {
     return classes().fetchActiveSubjectNames(category);
 }
 
-QStringList DatabaseManager::fetchSubjectDepartments() const {
+Fetched<QStringList> DatabaseManager::fetchSubjectDepartments() const {
     return classes().fetchSubjectDepartments();
 }
 
-QStringList DatabaseManager::fetchStreamsForGrade(const QString &grade) const {
+Fetched<QStringList> DatabaseManager::fetchStreamsForGrade(const QString &grade) const {
     return classes().fetchStreamsForGrade(grade);
 }
 
-QStringList DatabaseManager::fetchGradeLevels() const {
+Fetched<QStringList> DatabaseManager::fetchGradeLevels() const {
     return classes().fetchGradeLevels();
 }
 
@@ -553,28 +553,29 @@ bool DatabaseManager::saveAssessment(const AssessmentRecord &record, QString *er
     return assessments().saveAssessment(record, error);
 }
 
-QList<AssessmentRecord> DatabaseManager::fetchAssessments(const QString &grade, const QString &term,
-                                                          int studentId, const QString &academicYear,
-                                                          QString *error) const {
-    return assessments().fetchAssessments(grade, term, studentId, academicYear, error);
+Fetched<QList<AssessmentRecord>> DatabaseManager::fetchAssessments(const QString &grade, const QString &term,
+                                                                   int studentId,
+                                                                   const QString &academicYear) const {
+    return assessments().fetchAssessments(grade, term, studentId, academicYear);
 }
 
-QList<AssessmentRecord> DatabaseManager::fetchAssessmentsForUser(const UserRecord &user, const QString &grade,
-                                                                 const QString &term, int studentId,
-                                                                 const QString &academicYear) const {
+Fetched<QList<AssessmentRecord>> DatabaseManager::fetchAssessmentsForUser(const UserRecord &user,
+                                                                          const QString &grade,
+                                                                          const QString &term, int studentId,
+                                                                          const QString &academicYear) const {
     return assessments().fetchAssessmentsForUser(user, grade, term, studentId, academicYear);
 }
 
-QHash<int, MarkTotals> DatabaseManager::fetchMarkTotals(const QString &grade, QString *error) const {
-    return assessments().fetchMarkTotals(grade, error);
+Fetched<QHash<int, MarkTotals>> DatabaseManager::fetchMarkTotals(const QString &grade) const {
+    return assessments().fetchMarkTotals(grade);
 }
 
-double DatabaseManager::classMeanScore(const QString &grade, const QString &stream,
-                                       const QString &term) const {
+Fetched<double> DatabaseManager::classMeanScore(const QString &grade, const QString &stream,
+                                                const QString &term) const {
     return assessments().classMeanScore(grade, stream, term);
 }
 
-QStringList DatabaseManager::fetchAssessmentExamTypes(const QString &academicYear) const {
+Fetched<QStringList> DatabaseManager::fetchAssessmentExamTypes(const QString &academicYear) const {
     return assessments().fetchExamTypes(academicYear);
 }
 
@@ -615,15 +616,15 @@ ExamPaperStore DatabaseManager::examPapers() const {
     return ExamPaperStore(database(), actingUser());
 }
 
-QList<ExamPaperRecord> DatabaseManager::fetchExamPapers(const QString &search) const {
+Fetched<QList<ExamPaperRecord>> DatabaseManager::fetchExamPapers(const QString &search) const {
     return examPapers().fetchExamPapers(search);
 }
 
-QList<ExamPaperRecord> DatabaseManager::fetchExamPaperList() const {
+Fetched<QList<ExamPaperRecord>> DatabaseManager::fetchExamPaperList() const {
     return examPapers().fetchExamPaperList();
 }
 
-std::optional<ExamPaperRecord> DatabaseManager::fetchExamPaper(int id) const {
+Fetched<std::optional<ExamPaperRecord>> DatabaseManager::fetchExamPaper(int id) const {
     return examPapers().fetchExamPaper(id);
 }
 
@@ -647,13 +648,14 @@ bool DatabaseManager::deleteCbcProject(int id, QString *error) {
     return cbcProjects().deleteCbcProject(id, error);
 }
 
-QList<CbcProjectRecord> DatabaseManager::fetchCbcProjects(int studentId, const QString &grade) const {
+Fetched<QList<CbcProjectRecord>> DatabaseManager::fetchCbcProjects(int studentId,
+                                                                   const QString &grade) const {
     return cbcProjects().fetchCbcProjects(studentId, grade);
 }
 
-QList<CbcProjectRecord> DatabaseManager::fetchCbcProjectsForUser(const UserRecord &user, int studentId,
-                                                                 const QString &grade, QString *error) const {
-    return cbcProjects().fetchCbcProjectsForUser(user, studentId, grade, error);
+Fetched<QList<CbcProjectRecord>>
+DatabaseManager::fetchCbcProjectsForUser(const UserRecord &user, int studentId, const QString &grade) const {
+    return cbcProjects().fetchCbcProjectsForUser(user, studentId, grade);
 }
 
 // --- finance

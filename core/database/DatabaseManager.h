@@ -231,7 +231,7 @@ public:
     Fetched<QList<StudentRecord>> fetchActiveStudentsForClass(const QString &grade, const QString &stream) const;
     bool saveStudent(const StudentRecord &record, QString *error = nullptr);
     bool deleteStudent(int id, QString *error = nullptr);
-    int countActiveStudents() const;
+    Fetched<int> countActiveStudents() const;
     bool exportKnecCandidatesCsv(const QString &series, const QString &grade, const QString &path,
                                  int *count = nullptr, QString *error = nullptr) const;
 
@@ -258,7 +258,8 @@ public:
     // The term and year a writer files a row under (see SettingsStore::readTerm).
     Fetched<QString> readTermSetting(const QString &defaultTerm = QStringLiteral("Term 1")) const;
     Fetched<QString> readAcademicYearSetting() const;
-    QList<ClassStreamRecord> fetchClassStreams(const QString &search, const QString &curriculum) const;
+    Fetched<QList<ClassStreamRecord>> fetchClassStreams(const QString &search,
+                                                        const QString &curriculum) const;
     bool saveClassStream(const ClassStreamRecord &record, QString *error = nullptr);
     bool deleteClassStream(int id, QString *error = nullptr);
     bool batchGenerateClassStreams(const QStringList &gradeLevels, const QStringList &streamNames,
@@ -269,23 +270,23 @@ public:
     bool saveSubject(const SubjectRecord &record, QString *error = nullptr);
     bool deleteSubject(int id, QString *error = nullptr);
     bool toggleSubjectCategory(int id, QString *error = nullptr);
-    QStringList fetchActiveSubjectNames(const QString &category) const;
-    QStringList fetchSubjectDepartments() const;
-    QStringList fetchStreamsForGrade(const QString &grade) const;
-    QStringList fetchGradeLevels() const;
+    Fetched<QStringList> fetchActiveSubjectNames(const QString &category) const;
+    Fetched<QStringList> fetchSubjectDepartments() const;
+    Fetched<QStringList> fetchStreamsForGrade(const QString &grade) const;
+    Fetched<QStringList> fetchGradeLevels() const;
 
     // --- assessment marks
     bool saveAssessment(const AssessmentRecord &record, QString *error = nullptr);
     // An empty academic year narrows nothing.
-    QList<AssessmentRecord> fetchAssessments(const QString &grade, const QString &term, int studentId,
-                                             const QString &academicYear = QString(),
-                                             QString *error = nullptr) const;
-    QList<AssessmentRecord> fetchAssessmentsForUser(const UserRecord &user, const QString &grade,
-                                                    const QString &term, int studentId,
-                                                    const QString &academicYear = QString()) const;
-    QHash<int, MarkTotals> fetchMarkTotals(const QString &grade, QString *error = nullptr) const;
-    double classMeanScore(const QString &grade, const QString &stream, const QString &term) const;
-    QStringList fetchAssessmentExamTypes(const QString &academicYear) const;
+    Fetched<QList<AssessmentRecord>> fetchAssessments(const QString &grade, const QString &term,
+                                                      int studentId,
+                                                      const QString &academicYear = QString()) const;
+    Fetched<QList<AssessmentRecord>> fetchAssessmentsForUser(const UserRecord &user, const QString &grade,
+                                                             const QString &term, int studentId,
+                                                             const QString &academicYear = QString()) const;
+    Fetched<QHash<int, MarkTotals>> fetchMarkTotals(const QString &grade) const;
+    Fetched<double> classMeanScore(const QString &grade, const QString &stream, const QString &term) const;
+    Fetched<QStringList> fetchAssessmentExamTypes(const QString &academicYear) const;
     bool deleteAssessment(int id, QString *error = nullptr);
 
     // --- CSV imports (row by row; texts above the size cap are refused whole)
@@ -337,18 +338,18 @@ public:
     bool addReliefAssignment(const ReliefAssignmentRecord &relief, QString *error = nullptr);
 
     // --- exam papers
-    QList<ExamPaperRecord> fetchExamPapers(const QString &search) const;
-    QList<ExamPaperRecord> fetchExamPaperList() const;
-    std::optional<ExamPaperRecord> fetchExamPaper(int id) const;
+    Fetched<QList<ExamPaperRecord>> fetchExamPapers(const QString &search) const;
+    Fetched<QList<ExamPaperRecord>> fetchExamPaperList() const;
+    Fetched<std::optional<ExamPaperRecord>> fetchExamPaper(int id) const;
     bool saveExamPaper(const ExamPaperRecord &paper, QString *error = nullptr);
     bool deleteExamPaper(int id, QString *error = nullptr);
 
     // --- CBC projects
     bool saveCbcProject(const CbcProjectRecord &project, QString *error = nullptr);
     bool deleteCbcProject(int id, QString *error = nullptr);
-    QList<CbcProjectRecord> fetchCbcProjects(int studentId, const QString &grade) const;
-    QList<CbcProjectRecord> fetchCbcProjectsForUser(const UserRecord &user, int studentId,
-                                                    const QString &grade, QString *error = nullptr) const;
+    Fetched<QList<CbcProjectRecord>> fetchCbcProjects(int studentId, const QString &grade) const;
+    Fetched<QList<CbcProjectRecord>> fetchCbcProjectsForUser(const UserRecord &user, int studentId,
+                                                             const QString &grade) const;
 
     // --- finance: the fee ledger, billing, bursaries and mobile-money statements (store-only
     // roles are refused by every writer)

@@ -224,8 +224,12 @@ Fetched<QList<StudentRecord>> StudentStore::fetchLearnerChoices() const {
     return fetchRows(query, read);
 }
 
-int StudentStore::countActiveStudents() const {
-    return queryScalar(m_db, QStringLiteral("SELECT COUNT(*) FROM students WHERE status = 'Active'")).toInt();
+Fetched<int> StudentStore::countActiveStudents() const {
+    SqlQuery query(m_db, QStringLiteral("SELECT COUNT(*) AS learners FROM students WHERE status = 'Active'"));
+    const Fetched<QList<int>> counted =
+        fetchRows(query, [](const SqlQuery &row) { return row.integer("learners"); });
+    if (!counted.ok()) return failedAs<int>(counted);
+    return Fetched<int>::rows(counted.value().value(0));
 }
 
 Fetched<bool> StudentStore::isStudentFeeLocked(int id) const {

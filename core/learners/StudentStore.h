@@ -52,7 +52,8 @@ public:
     Fetched<QList<StudentRecord>> fetchLearnerChoicesForUser(const UserRecord &user) const;
     // The same for the whole register, every status, whoever asks.
     Fetched<QList<StudentRecord>> fetchLearnerChoices() const;
-    int countActiveStudents() const;
+    // A count that could not be read is a failure, never a school of no learners.
+    Fetched<int> countActiveStudents() const;
 
     Fetched<bool> isStudentFeeLocked(int id) const;
     // An empty role stands for the acting user's role.

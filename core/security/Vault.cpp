@@ -94,7 +94,8 @@ QByteArray headerJson(const VaultHeader &header, const QString &password) {
                   header.package_kind.isEmpty() ? QString(kFullBackup) : header.package_kind);
     object.insert(QStringLiteral("password_protected"), !password.trimmed().isEmpty());
     object.insert(QStringLiteral("school_name"), jsonText(header.school_name));
-    object.insert(QStringLiteral("student_count"), header.student_count);
+    object.insert(QStringLiteral("student_count"),
+                  header.student_count < 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(header.student_count));
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -112,7 +113,8 @@ VaultHeader parseHeader(const QByteArray &json) {
     header.campus_name = object.value(QStringLiteral("campus_name")).toString();
     header.academic_year = object.value(QStringLiteral("academic_year")).toString();
     header.current_term = object.value(QStringLiteral("current_term")).toString();
-    header.student_count = object.value(QStringLiteral("student_count")).toInt(0);
+    const QJsonValue learners = object.value(QStringLiteral("student_count"));
+    header.student_count = learners.isNull() ? kUnknownStudentCount : learners.toInt(0);
     header.created_at = object.value(QStringLiteral("created_at")).toString();
     header.app_version = object.value(QStringLiteral("app_version")).toString();
     header.password_protected = object.value(QStringLiteral("password_protected")).toBool(false);

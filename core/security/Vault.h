@@ -18,11 +18,20 @@ struct VaultHeader {
     QString campus_name;
     QString academic_year;
     QString current_term;
+    // kUnknownStudentCount when the count could not be read when the file was written.
     int student_count = 0;
     QString created_at;
     QString app_version;
     bool password_protected = false;
 };
+
+// A header's learner count that could not be read: written as null, shown as "—".
+inline constexpr int kUnknownStudentCount = -1;
+
+// The header's learner count as a summary shows it.
+inline QString learnerCountText(const VaultHeader &header) {
+    return header.student_count < 0 ? QStringLiteral("\u2014") : QString::number(header.student_count);
+}
 
 // Only the first 8 bytes are examined.
 bool isEncryptedVaultFile(const QString &path);

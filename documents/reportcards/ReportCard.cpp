@@ -414,8 +414,14 @@ bool writeReportCardsPdf(const ReportCardSource &source, int total, const QStrin
         path, reportCardDocument(QStringLiteral("CBC Report Cards - %1 %2").arg(term, academicYear)),
         [&](QPainter &painter, const QRectF &page, const std::function<bool()> &newPage) {
             int done = 0;
-            for (QList<ReportCardData> stretch = source(); !stretch.isEmpty(); stretch = source()) {
-                for (const ReportCardData &card : std::as_const(stretch)) {
+            for (;;) {
+                const Fetched<QList<ReportCardData>> stretch = source();
+                if (!stretch.ok()) {
+                    if (error) *error = stretch.why();
+                    return false;
+                }
+                if (stretch.value().isEmpty()) break;
+                for (const ReportCardData &card : stretch.value()) {
                     if (card.assessments.isEmpty()) {
                         if (error) *error = reportCardNoMarksRefusal(card.learner, term, academicYear);
                         return false;

@@ -57,8 +57,9 @@ bool writeReportCardPdf(const StudentRecord &learner, const QList<AssessmentReco
                         const QString &nextTermOpening = QString());
 
 // Hands out the cards of a batch a few at a time, so the batch never holds more than one
-// stretch of the school in memory; an empty list means there are no more.
-using ReportCardSource = std::function<QList<ReportCardData>()>;
+// stretch of the school in memory; an empty list means there are no more, a failed read fails
+// the batch with its reason.
+using ReportCardSource = std::function<Fetched<QList<ReportCardData>>()>;
 // Told after each page (done of total); answering false stops the batch.
 using ReportCardProgress = std::function<bool(int done, int total)>;
 

@@ -299,30 +299,33 @@ ExamAnalysisResult analyzeCohortMarks(ExamAnalysisResult result, const CohortMar
 namespace {
 
 // The read and the analysis, with everything read freed on return.
-ExamAnalysisResult analyzeStoredMarks(ExamAnalysisResult labels, const QString &classFilter,
-                                      const QString &term) {
+Fetched<ExamAnalysisResult> analyzeStoredMarks(ExamAnalysisResult labels, const QString &classFilter,
+                                               const QString &term) {
     DatabaseManager *dbm = DatabaseManager::instance();
     // A teacher reaches only the learners of their scope, and through the lookup's fallback
     // too: an empty scope is an empty cohort, never the school.
     const UserRecord user = dbm->currentUser();
     CohortMarks marks;
     marks.cohortCurriculum = CurriculumRegistry::instance()->normalizeCurriculumId(QString(), classFilter);
-    // The analysis has no failure of its own yet: a register that could not be read is analysed
-    // as an empty cohort, as its marks are.
+    // A register or marks that could not be read fail the analysis, never an empty cohort.
     Fetched<QList<StudentRecord>> read = dbm->fetchStudentsForUser(user, QString(), classFilter, QString(), QString());
     if (read.ok() && read.value().isEmpty())
         read = dbm->fetchStudentsForUser(user, QString(), QString(), QString(), QString());
-    QList<StudentRecord> learners = read.ok() ? std::move(read).value() : QList<StudentRecord>();
+    if (!read.ok()) return failedAs<ExamAnalysisResult>(read);
+    QList<StudentRecord> learners = std::move(read).value();
     marks.learners.reserve(learners.size());
     for (StudentRecord &learner : learners)
         marks.learners.insert(learner.id, std::move(learner));
 
     // One year's marks only: the same term of an earlier year is another cohort's exam.
-    marks.entries = dbm->assessments().fetchMarksForAnalysis(user, classFilter, term, labels.academicYear);
+    Fetched<QList<AssessmentRecord>> entries =
+        dbm->assessments().fetchMarksForAnalysis(user, classFilter, term, labels.academicYear);
+    if (!entries.ok()) return failedAs<ExamAnalysisResult>(entries);
+    marks.entries = std::move(entries).value();
     if (dbm->resolveTeacherScope(user).restricted)
         marks.entries.removeIf(
             [&marks](const AssessmentRecord &entry) { return !marks.learners.contains(entry.student_id); });
-    return analyzeCohortMarks(std::move(labels), marks);
+    return Fetched<ExamAnalysisResult>::rows(analyzeCohortMarks(std::move(labels), marks));
 }
 
 // The size of read from which the memory it leaves behind is laid out anew and handed back:
@@ -394,8 +397,9 @@ ExamAnalysisResult gathered(ExamAnalysisResult result) {
 
 } // namespace
 
-ExamAnalysisResult ExamAnalyzerEngine::analyzeExamResults(const QString &classFilter, const QString &term,
-                                                          double targetMean) const {
+Fetched<ExamAnalysisResult> ExamAnalyzerEngine::analyzeExamResults(const QString &classFilter,
+                                                                   const QString &term,
+                                                                   double targetMean) const {
     DatabaseManager *dbm = DatabaseManager::instance();
     ExamAnalysisResult labels;
     labels.cohortLabel = classFilter.isEmpty() ? kWholeSchool : classFilter;
@@ -404,12 +408,13 @@ ExamAnalysisResult ExamAnalyzerEngine::analyzeExamResults(const QString &classFi
     labels.academicYear = dbm->academicYearSetting();
     labels.targetMean = targetMean;
 
-    ExamAnalysisResult result = analyzeStoredMarks(std::move(labels), classFilter, term);
+    Fetched<ExamAnalysisResult> read = analyzeStoredMarks(std::move(labels), classFilter, term);
+    if (!read.ok()) return read;
     // A class's marks leave few blocks behind, and handing memory back walks the whole heap.
-    if (result.entryCount < kMarksWorthHandingBack) return result;
-    result = gathered(std::move(result));
+    if (read.value().entryCount < kMarksWorthHandingBack) return read;
+    ExamAnalysisResult result = gathered(std::move(read).value());
     releaseFreeMemory();
-    return result;
+    return Fetched<ExamAnalysisResult>::rows(std::move(result));
 }
 
 } // namespace quellora

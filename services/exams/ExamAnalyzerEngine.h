@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/academics/ExamPaper.h"
+#include "core/database/Fetched.h"
 #include "services/exams/AiProviderProfile.h"
 #include "services/exams/ExamAnalysis.h"
 
@@ -42,9 +43,10 @@ public:
     // The stored marks of one grade (empty or "All Grades": the whole school) in one term
     // (empty or "All Terms": every term) of the "academic_year" setting, analysed against the
     // target mean. A teacher's analysis covers only the learners of their scope. A pure read;
-    // nothing matching gives the empty result with its labels filled.
-    ExamAnalysisResult analyzeExamResults(const QString &classFilter, const QString &term,
-                                          double targetMean) const;
+    // nothing matching gives the empty result with its labels filled, a register or marks that
+    // could not be read a failure.
+    Fetched<ExamAnalysisResult> analyzeExamResults(const QString &classFilter, const QString &term,
+                                                   double targetMean) const;
 
     // A whole paper for the request: the header from the school's settings and curriculum, the
     // questions written by the service the signed-in user's key reaches, or by the built-in bank

@@ -77,13 +77,14 @@ QuestionBankSession::SaveResult QuestionBankSession::save(const QString &analyze
     return result;
 }
 
-bool QuestionBankSession::load(int rowId) {
-    if (rowId < 1) return false;
-    const std::optional<ExamPaperRecord> row = DatabaseManager::instance()->fetchExamPaper(rowId);
-    if (!row) return false;
-    currentPaper = examPaperFromRow(*row);
+Fetched<bool> QuestionBankSession::load(int rowId) {
+    if (rowId < 1) return Fetched<bool>::rows(false);
+    const Fetched<std::optional<ExamPaperRecord>> row = DatabaseManager::instance()->fetchExamPaper(rowId);
+    if (!row.ok()) return failedAs<bool>(row);
+    if (!row.value()) return Fetched<bool>::rows(false);
+    currentPaper = examPaperFromRow(*row.value());
     m_loadedPaperId = rowId;
-    return true;
+    return Fetched<bool>::rows(true);
 }
 
 bool QuestionBankSession::remove(int rowId, QString *error) {

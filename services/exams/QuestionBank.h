@@ -2,6 +2,7 @@
 
 #include "core/academics/AcademicRecords.h"
 #include "core/academics/ExamPaper.h"
+#include "core/database/Fetched.h"
 
 #include <QString>
 
@@ -45,8 +46,9 @@ public:
     // Files currentPaper in the school's question bank under the analyzer's term. Neither the
     // paper nor the loaded row changes, whatever happens.
     SaveResult save(const QString &analyzerTerm) const;
-    // Replaces currentPaper with the saved row; false, changing nothing, when no row has the id.
-    bool load(int rowId);
+    // Replaces currentPaper with the saved row; false, changing nothing, when no row has the id,
+    // and a failure, changing nothing, when the row could not be read.
+    Fetched<bool> load(int rowId);
     // Deletes the saved row; the paper stays and can be saved again as a new row.
     bool remove(int rowId, QString *error = nullptr);
 

@@ -94,7 +94,7 @@ bool CommunicationGatewayManager::sendExecutiveDigest(QString *digestText, QStri
         "\u2022 \U0001F6E1\uFE0F Campus Safety: %12 active exeat passes, 0 security incidents.\n\n"
         "\U0001F4F2 Mobile Monitoring Portal: %13"_s.arg(
             schoolName(database), campusName(database), today,
-            QString::number(summary.todayAttendancePct, 'f', 1), QString::number(summary.activeStudents),
+            QString::number(summary.todayAttendancePct, 'f', 1), summary.activeStudentsCounted ? QString::number(summary.activeStudents) : u"\u2014"_s,
             QString::number(summary.staffClockedInToday), QString::number(summary.activeStaff), teacherOnDuty,
             QString::number(summary.lessonsCompleted),
             LocalizationManager::instance()->formatCurrency(summary.feesCollected),

@@ -142,7 +142,15 @@ void listStudents(LanExchange &exchange) {
     }
 
     // Only each learner's sum and number of marks is shown, so that is all that is read.
-    const QHash<int, MarkTotals> marks = db->fetchMarkTotals(grade, &readError);
+    const Fetched<QHash<int, MarkTotals>> marks = db->fetchMarkTotals(grade);
+    // The subjects and grades the page offers: a list that could not be read is no school with
+    // the curricula's lists.
+    const Fetched<QStringList> subjects = db->fetchActiveSubjectNames(QString());
+    const Fetched<QStringList> grades = db->fetchGradeLevels();
+    if (!marks.ok() || !subjects.ok() || !grades.ok()) {
+        replyUnreadRecords(exchange);
+        return;
+    }
 
     QList<int> ids;
     ids.reserve(learners.size());
@@ -157,15 +165,10 @@ void listStudents(LanExchange &exchange) {
     }
     const QHash<int, AttendanceSummary> &attendance = days.value();
 
-    const CurriculumRegistry *registry = CurriculumRegistry::instance();
-    QStringList subjects = db->fetchActiveSubjectNames(QString());
-    if (subjects.isEmpty()) subjects = registry->mergedLearningAreas();
-    QStringList grades = db->fetchGradeLevels();
-    if (grades.isEmpty()) grades = registry->mergedGradeLevels();
     QJsonObject body{{QStringLiteral("ok"), true},
                      {QStringLiteral("students"), QJsonArray()},
-                     {QStringLiteral("subjects"), QJsonArray::fromStringList(subjects)},
-                     {QStringLiteral("grades"), QJsonArray::fromStringList(grades)}};
+                     {QStringLiteral("subjects"), QJsonArray::fromStringList(subjects.value())},
+                     {QStringLiteral("grades"), QJsonArray::fromStringList(grades.value())}};
     SchoolLanServer::appendSchoolInfo(body);
 
     // The reply is written as QJsonDocument would write it, but straight into bytes: building a
@@ -183,7 +186,7 @@ void listStudents(LanExchange &exchange) {
         json.beginArray();
         for (const StudentRecord &learner : learners)
             writeLearnerSummary(json, learner, ruleKey(curricula, learner), attendance.value(learner.id),
-                                marks.value(learner.id));
+                                marks.value().value(learner.id));
         json.endArray();
     }
     json.endObject();
@@ -225,14 +228,13 @@ void studentDetail(LanExchange &exchange) {
 
     int present = 0, absent = 0, late = 0, excused = 0;
     QJsonArray attendance;
-    QString readError;
     const Fetched<QList<AttendanceRecord>> history = db->fetchStudentAttendanceHistory(learner.id, 60);
-    const QList<AssessmentRecord> marks =
-        db->fetchAssessments(QString(), QString(), learner.id, QString(), &readError);
-    if (!readError.isEmpty() || !history.ok()) {
+    const Fetched<QList<AssessmentRecord>> marksRead = db->fetchAssessments(QString(), QString(), learner.id);
+    if (!history.ok() || !marksRead.ok()) {
         replyUnreadRecords(exchange);
         return;
     }
+    const QList<AssessmentRecord> &marks = marksRead.value();
     for (const AttendanceRecord &entry : history.value()) {
         const auto is = [&entry](const char *status) {
             return entry.status.compare(QLatin1String(status), Qt::CaseInsensitive) == 0;

@@ -51,11 +51,15 @@ void generateDuties(LanExchange &exchange) {
 }
 
 void generateTimetable(LanExchange &exchange) {
-    QStringList grades = DatabaseManager::instance()->fetchGradeLevels();
-    if (grades.isEmpty()) grades = CurriculumRegistry::instance()->mergedGradeLevels();
+    // Grades that could not be read would generate a timetable of the curricula's grades instead.
+    const Fetched<QStringList> grades = DatabaseManager::instance()->fetchGradeLevels();
+    if (!grades.ok()) {
+        replyUnreadRecords(exchange);
+        return;
+    }
     QString summary;
     bool failed = false;
-    SmartTimetableEngine::instance()->generateMasterTimetable(grades, &summary, &failed);
+    SmartTimetableEngine::instance()->generateMasterTimetable(grades.value(), &summary, &failed);
     announceLanAction(exchange, summary);
     if (failed) {
         replyJson(exchange, 500, "Internal Server Error", lanFailure(summary));

@@ -68,9 +68,14 @@ void readTierTwo(LanExchange &exchange) {
     QString readError;
     const std::optional<QSet<int>> reach = learnersReached(exchange.caller, &readError);
     const auto reached = [&reach](int learnerId) { return !reach || reach->contains(learnerId); };
+    const Fetched<QList<CbcProjectRecord>> projectsRead =
+        db->fetchCbcProjectsForUser(exchange.caller.user, 0, QString());
+    if (!projectsRead.ok()) {
+        replyUnreadRecords(exchange);
+        return;
+    }
     QJsonArray projects;
-    for (const CbcProjectRecord &p :
-         db->fetchCbcProjectsForUser(exchange.caller.user, 0, QString(), &readError))
+    for (const CbcProjectRecord &p : projectsRead.value())
         projects.append(QJsonObject{{QStringLiteral("id"), p.id},
                                     {QStringLiteral("student_id"), p.student_id},
                                     {QStringLiteral("student_name"), p.full_name},

@@ -124,7 +124,11 @@ int SmartTimetableEngine::generateMasterTimetable(const QStringList &gradeLevels
     if (!db->clearTimetable()) return notGenerated(QString());
 
     QStringList grades = gradeLevels;
-    if (grades.isEmpty()) grades = db->fetchGradeLevels();
+    if (grades.isEmpty()) {
+        const Fetched<QStringList> held = db->fetchGradeLevels();
+        if (!held.ok()) return notGenerated(held.why());
+        grades = held.value();
+    }
     if (grades.isEmpty()) grades = CurriculumRegistry::instance()->mergedGradeLevels();
 
     const CurriculumRegistry *curricula = CurriculumRegistry::instance();

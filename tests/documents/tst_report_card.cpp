@@ -103,7 +103,8 @@ private slots:
                                                        QString::fromLatin1(m.year))));
 
         ReportCardRefusal refusal = ReportCardRefusal::NoLearner;
-        const ReportCardData card = dbm->reportCards().fetchReportCard(id, u"Term 2"_s, u"2026"_s, &refusal);
+        const ReportCardData card =
+            dbm->reportCards().fetchReportCard(id, u"Term 2"_s, u"2026"_s, &refusal).value();
         QCOMPARE(refusal, ReportCardRefusal::None);
         QStringList subjects;
         for (const AssessmentRecord &m : card.assessments)
@@ -264,7 +265,8 @@ private slots:
               std::tuple{u"Term 1"_s, u"2027"_s, ReportCardRefusal::NoMarks},
               std::tuple{u"Term 2"_s, u"2026"_s, ReportCardRefusal::NoMarks}}) {
             ReportCardRefusal refusal = ReportCardRefusal::NoLearner;
-            const ReportCardData card = dbm->reportCards().fetchReportCard(marked, term, year, &refusal);
+            const ReportCardData card =
+                dbm->reportCards().fetchReportCard(marked, term, year, &refusal).value();
             QCOMPARE(refusal, expected);
             QCOMPARE(card.assessments.isEmpty(), expected != ReportCardRefusal::None);
         }
@@ -274,7 +276,9 @@ private slots:
         const QList<StudentRecord> learners = {dbm->fetchStudentById(marked).value(),
                                                dbm->fetchStudentById(unmarked).value()};
         const QList<ReportCardData> cards =
-            dbm->reportCards().fetchReportCards(learners, u"Term 1"_s, u"2026"_s, &refused, &withoutMarks);
+            dbm->reportCards()
+                .fetchReportCards(learners, u"Term 1"_s, u"2026"_s, &refused, &withoutMarks)
+                .value();
         QCOMPARE(cards.size(), 1);
         QCOMPARE(cards.first().learner.id, marked);
         QCOMPARE(refused, 1);
@@ -285,8 +289,9 @@ private slots:
         const QString path = dir.filePath(u"batch.pdf"_s);
         QList<ReportCardData> given = {cards.first(), {learners.at(1), {}}};
         QString error;
-        QVERIFY(!writeReportCardsPdf([&given] { return std::exchange(given, {}); }, 2, u"Term 1"_s, u"2026"_s,
-                                     path, &error));
+        QVERIFY(!writeReportCardsPdf(
+            [&given] { return Fetched<QList<ReportCardData>>::rows(std::exchange(given, {})); }, 2,
+            u"Term 1"_s, u"2026"_s, path, &error));
         QCOMPARE(error, u"Brian Otieno (ADM-2026-0008) has no marks recorded for Term 1 2026, so no report "
                         "card is made for that term."_s);
         QVERIFY(!QFileInfo::exists(path));
@@ -361,7 +366,7 @@ private slots:
             return [&cards, next = qsizetype(0)]() mutable {
                 const QList<ReportCardData> stretch = cards.mid(next, 2);
                 next += stretch.size();
-                return stretch;
+                return Fetched<QList<ReportCardData>>::rows(stretch);
             };
         };
         QTemporaryDir dir;

@@ -117,13 +117,13 @@ std::map<QString, Writer> writers() {
     pdf(u"report cards of a class"_s, u"Unable to open PDF file for writing: %1"_s,
         [=](const QString &path, QString *error) {
             bool handed = false;
-            const ReportCardSource source = [&handed, learner]() -> QList<ReportCardData> {
-                if (handed) return {};
+            const ReportCardSource source = [&handed, learner]() -> Fetched<QList<ReportCardData>> {
+                if (handed) return Fetched<QList<ReportCardData>>::rows({});
                 handed = true;
                 ReportCardData card;
                 card.learner = learner;
                 card.assessments = {assessmentMark(0, u"Mathematics"_s, 60, u"Term 1"_s)};
-                return {card};
+                return Fetched<QList<ReportCardData>>::rows({card});
             };
             return writeReportCardsPdf(source, 1, u"Term 1"_s, u"2026"_s, path, error);
         });

@@ -113,7 +113,7 @@ private slots:
         const QString expectedId = registry->normalizeCurriculumId(curriculumId, grade);
         QCOMPARE(expectedId, curriculumId);
         const GradeResult expected = registry->gradeForScore(curriculumId, score);
-        const QList<AssessmentRecord> marks = dbm->fetchAssessments(QString(), QString(), 0);
+        const QList<AssessmentRecord> marks = dbm->fetchAssessments(QString(), QString(), 0).value();
         QCOMPARE(marks.size(), 1);
         const AssessmentRecord &stored = marks.first();
         QCOMPARE(stored.curriculum_id, curriculumId);
@@ -210,7 +210,7 @@ private slots:
             CurriculumRegistry::instance()->gradeForScore(QStringLiteral("american_k12"), 91.0);
         QCOMPARE(aMinus.code, QStringLiteral("A-"));
         QVERIFY(dbm->saveAssessment(assessmentMark(id, QStringLiteral("Biology"), 91.0)));
-        AssessmentRecord stored = dbm->fetchAssessments(QString(), QString(), id).first();
+        AssessmentRecord stored = dbm->fetchAssessments(QString(), QString(), id).value().first();
         QCOMPARE(stored.points, 4);
         QCOMPARE(stored.points_real, 3.7);
 
@@ -220,7 +220,7 @@ private slots:
         stored.rubric_level = QStringLiteral("stale");
         stored.teacher_remarks.clear();
         QVERIFY(dbm->saveAssessment(stored));
-        const QList<AssessmentRecord> after = dbm->fetchAssessments(QString(), QString(), 0);
+        const QList<AssessmentRecord> after = dbm->fetchAssessments(QString(), QString(), 0).value();
         QCOMPARE(after.size(), 1);
         QCOMPARE(after.first().id, stored.id);
         QCOMPARE(after.first().student_id, id);
@@ -285,19 +285,23 @@ private slots:
                                               "WHERE subject = 'Art'")));
 
         QCOMPARE(
-            markKeys(dbm->fetchAssessments(QStringLiteral("All Grades"), QStringLiteral("All Terms"), 0)),
+            markKeys(
+                dbm->fetchAssessments(QStringLiteral("All Grades"), QStringLiteral("All Terms"), 0).value()),
             (QStringList{u"ADM-10 Art 80"_s, u"ADM-2 English 70"_s, u"ADM-2 Science 60"_s}));
-        QCOMPARE(markKeys(dbm->fetchAssessments(QStringLiteral("all grades"), QString(), 0)), QStringList());
-        QCOMPARE(markKeys(dbm->fetchAssessments(QStringLiteral("Grade 5"), QStringLiteral("Term 1"), 0)),
-                 QStringList{u"ADM-2 Science 60"_s});
-        QCOMPARE(markKeys(dbm->fetchAssessments(QString(), QString(), b)), QStringList{u"ADM-10 Art 80"_s});
-        const AssessmentRecord legacy = dbm->fetchAssessments(QString(), QString(), b).first();
+        QCOMPARE(markKeys(dbm->fetchAssessments(QStringLiteral("all grades"), QString(), 0).value()),
+                 QStringList());
+        QCOMPARE(
+            markKeys(dbm->fetchAssessments(QStringLiteral("Grade 5"), QStringLiteral("Term 1"), 0).value()),
+            QStringList{u"ADM-2 Science 60"_s});
+        QCOMPARE(markKeys(dbm->fetchAssessments(QString(), QString(), b).value()),
+                 QStringList{u"ADM-10 Art 80"_s});
+        const AssessmentRecord legacy = dbm->fetchAssessments(QString(), QString(), b).value().first();
         QCOMPARE(legacy.curriculum_id, QStringLiteral("kenyan_cbc"));
         QCOMPARE(legacy.points_real, double(legacy.points));
         // Moving a learner moves the grade filter with them.
         QVERIFY(exec(scratch.db(),
                      QStringLiteral("UPDATE students SET grade_level = 'Grade 6' WHERE id = %1").arg(a)));
-        QCOMPARE(dbm->fetchAssessments(QStringLiteral("Grade 6"), QString(), 0).size(), 3);
+        QCOMPARE(dbm->fetchAssessments(QStringLiteral("Grade 6"), QString(), 0).value().size(), 3);
     }
 
     void marksOfATeacher() {
@@ -322,7 +326,7 @@ private slots:
                  QStringLiteral("grade 5 (North)"));
 
         const auto keys = [&](const UserRecord &user) {
-            return markKeys(dbm->fetchAssessmentsForUser(user, QString(), QString(), 0));
+            return markKeys(dbm->fetchAssessmentsForUser(user, QString(), QString(), 0).value());
         };
         QCOMPARE(keys(userWith(QStringLiteral("Teacher"), QStringLiteral("maths"))),
                  (QStringList{u"A Mathematics 50"_s, u"B mathematics 50"_s}));
@@ -397,19 +401,20 @@ private slots:
         // values of what it reads.
         if (!oneLearner)
             for (const QString &year : {QString(), dbm->academicYearSetting(), u"1999"_s})
-                QCOMPARE(analysedRows(dbm->assessments().fetchMarksForAnalysis(reader, grade, term, year)),
-                         analysedRows(dbm->fetchAssessmentsForUser(reader, grade, term, 0, year)));
+                QCOMPARE(
+                    analysedRows(dbm->assessments().fetchMarksForAnalysis(reader, grade, term, year).value()),
+                    analysedRows(dbm->fetchAssessmentsForUser(reader, grade, term, 0, year).value()));
         for (const QString &search : {QString(), u"  MATH "_s, u"élise"_s, u"ÉDUCATION"_s, u"%_"_s, u"6"_s,
                                       u"adm-1"_s, u"nothing matches this"_s}) {
-            const QStringList expected =
-                markRows(searched(dbm->fetchAssessmentsForUser(reader, grade, term, learnerId), search));
+            const QStringList expected = markRows(
+                searched(dbm->fetchAssessmentsForUser(reader, grade, term, learnerId).value(), search));
             for (int limit : {1, 3, 7, 100}) {
                 AssessmentListRequest request{grade, term, learnerId, search, 0, limit};
                 QStringList paged;
                 int total = -1;
                 do {
                     const AssessmentListPage page =
-                        dbm->assessments().fetchAssessmentPageForUser(reader, request);
+                        dbm->assessments().fetchAssessmentPageForUser(reader, request).value();
                     total = page.total;
                     QVERIFY(page.marks.size() <= limit);
                     paged << markRows(page.marks);
@@ -435,7 +440,8 @@ private slots:
         const int gone = addLearner(QStringLiteral("D"), QStringLiteral("D"), QStringLiteral("Grade 5"),
                                     QStringLiteral("North"), QStringLiteral("Transferred"));
         QCOMPARE(
-            dbm->classMeanScore(QStringLiteral("Grade 5"), QStringLiteral("North"), QStringLiteral("Term 1")),
+            dbm->classMeanScore(QStringLiteral("Grade 5"), QStringLiteral("North"), QStringLiteral("Term 1"))
+                .value(),
             0.0);
         QVERIFY(dbm->saveAssessment(
             assessmentMark(a, QStringLiteral("Mathematics"), 40, QStringLiteral("Term 1"))));
@@ -450,15 +456,18 @@ private slots:
         QVERIFY(dbm->saveAssessment(
             assessmentMark(gone, QStringLiteral("Mathematics"), 100, QStringLiteral("Term 1"))));
         QCOMPARE(
-            dbm->classMeanScore(QStringLiteral("Grade 5"), QStringLiteral("NORTH"), QStringLiteral("Term 1")),
+            dbm->classMeanScore(QStringLiteral("Grade 5"), QStringLiteral("NORTH"), QStringLiteral("Term 1"))
+                .value(),
             70.0);
         QCOMPARE(dbm->classMeanScore(QStringLiteral("Grade 5"), QStringLiteral("All Streams"),
-                                     QStringLiteral("Term 1")),
+                                     QStringLiteral("Term 1"))
+                     .value(),
                  60.0);
         QCOMPARE(dbm->classMeanScore(QStringLiteral("Grade 5"), QStringLiteral("North"),
-                                     QStringLiteral("All Terms")),
+                                     QStringLiteral("All Terms"))
+                     .value(),
                  55.0);
-        QCOMPARE(dbm->classMeanScore(QStringLiteral("Grade 6"), QString(), QString()), 0.0);
+        QCOMPARE(dbm->classMeanScore(QStringLiteral("Grade 6"), QString(), QString()).value(), 0.0);
     }
 
     void deletingAMarkLeavesATrace() {
@@ -467,7 +476,7 @@ private slots:
         DatabaseManager *dbm = DatabaseManager::instance();
         const int id = addLearner(QStringLiteral("A"), QStringLiteral("A"));
         QVERIFY(dbm->saveAssessment(assessmentMark(id, QStringLiteral("Kiswahili"), 66.25)));
-        const int markId = dbm->fetchAssessments(QString(), QString(), 0).first().id;
+        const int markId = dbm->fetchAssessments(QString(), QString(), 0).value().first().id;
         QVERIFY(dbm->deleteAssessment(markId));
         QCOMPARE(countTableRows(scratch.db(), QStringLiteral("assessments")), 0);
         QCOMPARE(lastAuditDetails(QStringLiteral("ASSESSMENT_DELETED")),

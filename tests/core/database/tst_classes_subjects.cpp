@@ -89,7 +89,7 @@ private slots:
 
         // An update keeps the id and creation time; a teacher id of 0 leaves staff alone.
         const int id = scalar(scratch.db(), QStringLiteral("SELECT id FROM classes_and_streams")).toInt();
-        ClassStreamRecord update = dbm->fetchClassStreams(QString(), QString()).first();
+        ClassStreamRecord update = dbm->fetchClassStreams(QString(), QString()).value().first();
         QCOMPARE(update.id, id);
         update.class_teacher_id = 0;
         update.room = QStringLiteral("Lab");
@@ -263,7 +263,7 @@ private slots:
                    QStringLiteral("East"));
         addLearner(QStringLiteral("A3"), QStringLiteral("Three"), QStringLiteral("Grade 4"),
                    QStringLiteral("East"), QStringLiteral("Graduated"));
-        const QList<ClassStreamRecord> streams = dbm->fetchClassStreams(search, curriculum);
+        const QList<ClassStreamRecord> streams = dbm->fetchClassStreams(search, curriculum).value();
         QCOMPARE(streamKeys(streams), expected);
         for (const ClassStreamRecord &s : streams)
             QCOMPARE(s.enrolled,
@@ -354,11 +354,11 @@ private slots:
         QVERIFY(scratch.ok());
         DatabaseManager *dbm = DatabaseManager::instance();
         CurriculumRegistry *registry = CurriculumRegistry::instance();
-        QCOMPARE(dbm->fetchGradeLevels(), registry->mergedGradeLevels());
-        QCOMPARE(dbm->fetchStreamsForGrade(QStringLiteral("Grade 4")), registry->mergedStreamNames());
-        QCOMPARE(dbm->fetchActiveSubjectNames(QString()), registry->mergedLearningAreas());
-        QCOMPARE(dbm->fetchSubjectDepartments().size(), 7);
-        QCOMPARE(dbm->fetchSubjectDepartments().first(), QStringLiteral("Languages & Linguistics"));
+        QCOMPARE(dbm->fetchGradeLevels().value(), registry->mergedGradeLevels());
+        QCOMPARE(dbm->fetchStreamsForGrade(QStringLiteral("Grade 4")).value(), registry->mergedStreamNames());
+        QCOMPARE(dbm->fetchActiveSubjectNames(QString()).value(), registry->mergedLearningAreas());
+        QCOMPARE(dbm->fetchSubjectDepartments().value().size(), 7);
+        QCOMPARE(dbm->fetchSubjectDepartments().value().first(), QStringLiteral("Languages & Linguistics"));
 
         QVERIFY(dbm->saveClassStream(stream(QStringLiteral("Grade 2"), QStringLiteral("West"))));
         QVERIFY(dbm->saveClassStream(stream(QStringLiteral("Grade 10"), QStringLiteral("East"))));
@@ -370,13 +370,17 @@ private slots:
             subject(QStringLiteral("LAT"), QStringLiteral("Latin"), QStringLiteral("Languages"));
         dormant.status = QStringLiteral("Inactive");
         QVERIFY(dbm->saveSubject(dormant));
-        QCOMPARE(dbm->fetchGradeLevels(), (QStringList{u"Grade 10"_s, u"Grade 2"_s}));
-        QCOMPARE(dbm->fetchStreamsForGrade(QStringLiteral("Grade 2")), (QStringList{u"East"_s, u"West"_s}));
-        QCOMPARE(dbm->fetchStreamsForGrade(QStringLiteral(" Grade 2")), registry->mergedStreamNames());
-        QCOMPARE(dbm->fetchActiveSubjectNames(QStringLiteral("All Categories")), QStringList{u"History"_s});
-        QCOMPARE(dbm->fetchActiveSubjectNames(QStringLiteral("Optional")), QStringList{u"History"_s});
-        QCOMPARE(dbm->fetchActiveSubjectNames(QStringLiteral("Compulsory")), registry->mergedLearningAreas());
-        QCOMPARE(dbm->fetchSubjectDepartments(), QStringList{u"Languages"_s});
+        QCOMPARE(dbm->fetchGradeLevels().value(), (QStringList{u"Grade 10"_s, u"Grade 2"_s}));
+        QCOMPARE(dbm->fetchStreamsForGrade(QStringLiteral("Grade 2")).value(),
+                 (QStringList{u"East"_s, u"West"_s}));
+        QCOMPARE(dbm->fetchStreamsForGrade(QStringLiteral(" Grade 2")).value(),
+                 registry->mergedStreamNames());
+        QCOMPARE(dbm->fetchActiveSubjectNames(QStringLiteral("All Categories")).value(),
+                 QStringList{u"History"_s});
+        QCOMPARE(dbm->fetchActiveSubjectNames(QStringLiteral("Optional")).value(), QStringList{u"History"_s});
+        QCOMPARE(dbm->fetchActiveSubjectNames(QStringLiteral("Compulsory")).value(),
+                 registry->mergedLearningAreas());
+        QCOMPARE(dbm->fetchSubjectDepartments().value(), QStringList{u"Languages"_s});
     }
 
     // The catalogue's list read again in place holds what a fresh read gives, whichever field

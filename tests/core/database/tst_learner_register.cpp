@@ -269,7 +269,7 @@ private slots:
                  (QStringList{u"A1"_s, u"A2"_s}));
         QCOMPARE(admissionNumbers(dbm->fetchActiveStudentsForClass(QStringLiteral("All Grades"), QString()).value()),
                  (QStringList{u"A1"_s, u"A2"_s, u"A4"_s}));
-        QCOMPARE(dbm->countActiveStudents(), 3);
+        QCOMPARE(dbm->countActiveStudents().value(), 3);
     }
 
     void saveFillsDefaultsAndAudits() {

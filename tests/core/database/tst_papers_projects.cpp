@@ -56,7 +56,7 @@ private slots:
         fresh.duration_minutes = 0;
         QVERIFY(dbm->saveExamPaper(fresh));
         QVERIFY(dbm->saveExamPaper(paper(QString(), u"Second"_s)));
-        const QList<ExamPaperRecord> papers = dbm->fetchExamPapers(QString());
+        const QList<ExamPaperRecord> papers = dbm->fetchExamPapers(QString()).value();
         QCOMPARE(papers.size(), 2);
         const QRegularExpression pattern(u"^EXM-20260131-[0-9A-F]{6}$"_s);
         for (const ExamPaperRecord &p : papers)
@@ -92,7 +92,7 @@ private slots:
         QCOMPARE(lastAuditDetails(u"EXAM_PAPER_SAVED"_s), u"EXM-ABC (Mathematics - Grade 8)"_s);
 
         // Giving a stored paper another paper's code is refused with the driver's text.
-        ExamPaperRecord clash = dbm->fetchExamPapers(u"Second"_s).first();
+        ExamPaperRecord clash = dbm->fetchExamPapers(u"Second"_s).value().first();
         clash.paper_code = u"exm-abc"_s;
         QString error;
         const int audits = auditCount(u"EXAM_PAPER_SAVED"_s);
@@ -100,8 +100,8 @@ private slots:
         QVERIFY2(error.contains(u"UNIQUE"_s, Qt::CaseInsensitive), qPrintable(error));
         QCOMPARE(auditCount(u"EXAM_PAPER_SAVED"_s), audits);
 
-        QCOMPARE(dbm->fetchExamPapers(u"MATHS"_s).size(), 1);
-        QCOMPARE(dbm->fetchExamPapers(u"grade 8"_s).size(), 3);
+        QCOMPARE(dbm->fetchExamPapers(u"MATHS"_s).value().size(), 1);
+        QCOMPARE(dbm->fetchExamPapers(u"grade 8"_s).value().size(), 3);
         QVERIFY(dbm->deleteExamPaper(id));
         QVERIFY(dbm->deleteExamPaper(777));
         QCOMPARE(lastAuditDetails(u"EXAM_PAPER_DELETED"_s), u"Deleted exam paper #777"_s);
@@ -166,7 +166,7 @@ private slots:
         QString error;
         QVERIFY2(DatabaseManager::instance()->saveCbcProject(record, &error), qPrintable(error));
         const QList<CbcProjectRecord> listed =
-            DatabaseManager::instance()->fetchCbcProjects(learner, u"All Grades"_s);
+            DatabaseManager::instance()->fetchCbcProjects(learner, u"All Grades"_s).value();
         QCOMPARE(listed.size(), 1);
         const CbcProjectRecord &stored = listed.first();
         QCOMPARE(stored.score, score);
@@ -203,17 +203,17 @@ private slots:
         QVERIFY(dbm->saveCbcProject(project(a, 10, 20)));
         QVERIFY(dbm->saveCbcProject(project(b, 12, 20)));
         QVERIFY(dbm->saveCbcProject(project(b, 14, 20)));
-        QList<CbcProjectRecord> all = dbm->fetchCbcProjects(0, u"All Grades"_s);
+        QList<CbcProjectRecord> all = dbm->fetchCbcProjects(0, u"All Grades"_s).value();
         QCOMPARE(all.size(), 3);
         QCOMPARE(all.first().score, 14.0); // newest first
-        QCOMPARE(dbm->fetchCbcProjects(0, u"Grade 9"_s).size(), 2);
-        QCOMPARE(dbm->fetchCbcProjects(0, u"grade 9"_s).size(), 0);
+        QCOMPARE(dbm->fetchCbcProjects(0, u"Grade 9"_s).value().size(), 2);
+        QCOMPARE(dbm->fetchCbcProjects(0, u"grade 9"_s).value().size(), 0);
 
         CbcProjectRecord update = all.last();
         update.score = 19;
         update.rubric_level.clear();
         QVERIFY(dbm->saveCbcProject(update));
-        QCOMPARE(dbm->fetchCbcProjects(a, QString()).first().rubric_level, u"EE1"_s);
+        QCOMPARE(dbm->fetchCbcProjects(a, QString()).value().first().rubric_level, u"EE1"_s);
         update.id = 9999;
         QVERIFY(dbm->saveCbcProject(update));
         QCOMPARE(countTableRows(scratch.db(), u"cbc_projects"_s), 3);
@@ -238,7 +238,7 @@ private slots:
                  "assessed_at) SELECT %1, 'Art', 'Piece ' || i, 'Term 1', '2026', '2026-01-31' FROM n"_s.arg(
                      learner)));
         const QList<CbcProjectRecord> listed =
-            DatabaseManager::instance()->fetchCbcProjects(0, u"All Grades"_s);
+            DatabaseManager::instance()->fetchCbcProjects(0, u"All Grades"_s).value();
         QCOMPARE(listed.size(), 300);
         QCOMPARE(listed.first().project_title, u"Piece 301"_s);
         QCOMPARE(listed.last().project_title, u"Piece 2"_s);
@@ -261,11 +261,14 @@ private slots:
                  "assessed_at) SELECT %1, 'Art', 'Piece ' || i, 'Term 1', '2026', '2026-01-31' FROM n"_s.arg(
                      other)));
         const QList<CbcProjectRecord> teacher =
-            dbm->fetchCbcProjectsForUser(userWith(u"Teacher"_s, u"ct7"_s), 0, u"All Grades"_s);
+            dbm->fetchCbcProjectsForUser(userWith(u"Teacher"_s, u"ct7"_s), 0, u"All Grades"_s).value();
         QCOMPARE(teacher.size(), 1);
         QCOMPARE(teacher.first().student_id, own);
-        QVERIFY(dbm->fetchCbcProjectsForUser(userWith(u"Teacher"_s, u"nobody"_s), 0, QString()).isEmpty());
-        QCOMPARE(dbm->fetchCbcProjectsForUser(userWith(u"Principal"_s, u"p"_s), 0, QString()).size(), 300);
+        QVERIFY(dbm->fetchCbcProjectsForUser(userWith(u"Teacher"_s, u"nobody"_s), 0, QString())
+                    .value()
+                    .isEmpty());
+        QCOMPARE(dbm->fetchCbcProjectsForUser(userWith(u"Principal"_s, u"p"_s), 0, QString()).value().size(),
+                 300);
     }
 
     // A new paper saved under another grade's or subject's code never replaces that paper: it
@@ -284,7 +287,7 @@ private slots:
         QVERIFY(dbm->saveExamPaper(paper(u"EXM-T1"_s, u"Grade 8 maths, corrected"_s)));
 
         QStringList codes;
-        for (const ExamPaperRecord &p : dbm->fetchExamPapers(QString()))
+        for (const ExamPaperRecord &p : dbm->fetchExamPapers(QString()).value())
             codes << p.paper_code + u'|' + p.title;
         codes.sort();
         QCOMPARE(codes, (QStringList{u"EXM-T1/2|Grade 7 maths"_s, u"EXM-T1/3|Grade 8 English"_s,

@@ -55,7 +55,10 @@ bool enrolClass(const QStringList &lines) {
 
 ExamAnalysisResult analyse(const QString &grade = QString(), const QString &term = u"Term 1"_s,
                            double target = 75.0) {
-    return ExamAnalyzerEngine::instance()->analyzeExamResults(grade, term, target);
+    const Fetched<ExamAnalysisResult> read =
+        ExamAnalyzerEngine::instance()->analyzeExamResults(grade, term, target);
+    if (!read.ok()) qFatal("The analysis could not read its marks: %s", qPrintable(read.why()));
+    return read.value();
 }
 
 const LearningAreaAnalysis *area(const ExamAnalysisResult &result, const QString &name) {
@@ -399,6 +402,26 @@ private slots:
         QVERIFY(!zero.code.isEmpty());
         QCOMPARE(r.grade, zero.code);
         QCOMPARE(r.gradeColor, zero.colour);
+    }
+
+    // A register or marks that could not be read fail the analysis: an empty cohort with a mean
+    // of 0 would be printed as the class's result.
+    void unreadRecordsFailTheAnalysis_data() {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("marks") << u"assessments"_s;
+        // The register is read with each learner's balance.
+        QTest::newRow("learners") << u"fee_transactions"_s;
+    }
+    void unreadRecordsFailTheAnalysis() {
+        QFETCH(QString, table);
+        QVERIFY(enrolClass({u"ADM-1: Mathematics=80"_s}));
+        const QSqlDatabase db = DatabaseManager::instance()->database();
+        QVERIFY(exec(db, u"ALTER TABLE %1 RENAME TO away"_s.arg(table)));
+        const Fetched<ExamAnalysisResult> read =
+            ExamAnalyzerEngine::instance()->analyzeExamResults(u"Grade 7"_s, u"Term 1"_s, 75);
+        QVERIFY(exec(db, u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
+        QVERIFY2(!read.ok(), "an analysis of records that could not be read was made of none");
+        QCOMPARE(analyse(u"Grade 7"_s).entryCount, 1);
     }
 
     // The marks of the academic year only; a term given narrows to it, none reads every term.

@@ -232,7 +232,9 @@ private slots:
                      0, CurriculumRegistry::instance()->activeCurriculumId()));
 
         QuestionBankSession loading;
-        QVERIFY(loading.load(id));
+        const Fetched<bool> loaded = loading.load(id);
+        QVERIFY2(loaded.ok(), qPrintable(loaded.why()));
+        QVERIFY(loaded.value());
         QCOMPARE(loading.loadedPaperId(), id);
         QCOMPARE(loading.currentPaper, samplePaper());
         QCOMPARE(loading.currentPaper.totalMarks(), qint64(22));
@@ -249,7 +251,8 @@ private slots:
         QVERIFY(saving.save(u"Term 2"_s).saved);
 
         QuestionBankSession loading;
-        QVERIFY(loading.load(scalar(scratch.db(), u"SELECT id FROM exam_papers"_s).toInt()));
+        const Fetched<bool> loaded = loading.load(scalar(scratch.db(), u"SELECT id FROM exam_papers"_s).toInt());
+        QVERIFY2(loaded.ok() && loaded.value(), qPrintable(loaded.why()));
         QCOMPARE(loading.currentPaper.questions.size(), 10000);
         QCOMPARE(loading.currentPaper.questions, saving.currentPaper.questions);
     }

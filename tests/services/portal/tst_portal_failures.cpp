@@ -108,6 +108,12 @@ private slots:
             "/api/student-detail?id=LEARNER");
         row("marks in the list", u"assessments"_s, "Principal", "GET", "/api/students");
         row("marks in the detail", u"assessments"_s, "Principal", "GET", "/api/student-detail?id=LEARNER");
+        // The subjects and grades the list offers: unread, they are not the curricula's lists.
+        row("subjects in the list", u"school_subjects"_s, "Principal", "GET", "/api/students");
+        row("grades in the list", u"classes_and_streams"_s, "Principal", "GET", "/api/students");
+        // Unread grades are not the curricula's grades to generate a timetable for.
+        row("grades of a timetable generation", u"classes_and_streams"_s, "Principal", "POST",
+            "/api/generate-timetable");
         row("pocket-money ledger", u"pocket_money_ledger"_s, "Principal", "GET", "/api/tier2");
         row("projects", u"cbc_projects"_s, "Principal", "GET", "/api/tier2");
         row("a teacher's learners for projects", learners, "Teacher", "GET", "/api/tier2");

@@ -203,7 +203,8 @@ protected:
             admissionNumbers(db->fetchStudentsForUser(teacher, QString(), QString(), QString(), QString()).value());
         m_teachersHomeroom = db->resolveTeacherScope(teacher).grade_level;
         m_teachersMarks.clear();
-        for (const AssessmentRecord &mark : db->fetchAssessmentsForUser(teacher, QString(), QString(), 0))
+        for (const AssessmentRecord &mark :
+             db->fetchAssessmentsForUser(teacher, QString(), QString(), 0).value())
             m_teachersMarks.insert(mark.admission_no);
         // Both sides of her classes must hold someone for the checks below to tell anything.
         QVERIFY(!m_teachersLearners.isEmpty());
@@ -346,8 +347,10 @@ private slots:
         showWhole(window, ExamStudioPageIndex);
         auto *classes = studio->findChild<QComboBox *>(QStringLiteral("examClassCombo"));
         QCOMPARE(classes->currentText(), QStringLiteral("All Classes / Whole School"));
-        const ExamAnalysisResult wholeSchool = ExamAnalyzerEngine::instance()->analyzeExamResults(
+        const Fetched<ExamAnalysisResult> read = ExamAnalyzerEngine::instance()->analyzeExamResults(
             QString(), studio->analyzer()->currentTerm(), 75);
+        QVERIFY2(read.ok(), qPrintable(read.why()));
+        const ExamAnalysisResult &wholeSchool = read.value();
         QCOMPARE(listed(admissionNumbers(studio->analyzer()->analysis().learners)),
                  listed(admissionNumbers(wholeSchool.learners)));
         QVERIFY(!outsideTheTeachersScope(admissionNumbers(wholeSchool.learners)).isEmpty());

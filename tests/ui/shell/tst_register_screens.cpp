@@ -584,7 +584,9 @@ private slots:
         const QString period = Clock::currentDate().toString(QStringLiteral("yyyy-MM"));
         QVERIFY(dbm->generateMonthlyPayroll(period, true) > 0);
         // A paid row carries the longest status the register shows, its reference with it.
-        const QList<PayslipRecord> payslips = dbm->fetchPayslips(period);
+        const Fetched<QList<PayslipRecord>> read = dbm->fetchPayslips(period);
+        QVERIFY2(read.ok(), qPrintable(read.why()));
+        const QList<PayslipRecord> &payslips = read.value();
         QVERIFY(!payslips.isEmpty());
         QVERIFY(dbm->markPayslipPaid(payslips.first().id, QStringLiteral("EFT-KCB-2026-000912")));
         MainWindow window;

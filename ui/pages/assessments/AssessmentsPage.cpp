@@ -300,7 +300,11 @@ void AssessmentsPage::readBlockHolding(int row) {
     request.search = m_search->text();
     request.offset = qMax(0, row) / kBlockRows * kBlockRows;
     request.limit = kBlockRows;
-    AssessmentListPage block = dbm->assessments().fetchAssessmentPageForUser(dbm->currentUser(), request);
+    Fetched<AssessmentListPage> read =
+        dbm->assessments().fetchAssessmentPageForUser(dbm->currentUser(), request);
+    // Marks that could not be read are no list at all, never "No assessments found".
+    m_unreadMarks = read.ok() ? QString() : read.why();
+    AssessmentListPage block = read.ok() ? std::move(read).value() : AssessmentListPage();
     m_totalRows = block.total;
     m_blockStart = request.offset;
     m_filteredMarks = std::move(block.marks);
@@ -338,7 +342,8 @@ void AssessmentsPage::renderCurrentPage() {
                                      : m_model->index(0, 0));
 
     m_summary->setText(
-        totalRows() > 0
+        !m_unreadMarks.isEmpty() ? unreadRecordsText(QStringLiteral("marks"), m_unreadMarks)
+        : totalRows() > 0
             ? QStringLiteral("Showing %1 to %2 of %3 assessments").arg(first + 1).arg(end).arg(totalRows())
             : QStringLiteral("No assessments found matching criteria"));
     // A wrapping label asks the flow for little room; give it its one line while that is short.
@@ -459,8 +464,10 @@ std::optional<AssessmentsPage::ReportCardRequest> AssessmentsPage::releasedRepor
     request.term = choice.term;
     request.academicYear = choice.academicYear;
     ReportCardRefusal refusal = ReportCardRefusal::NoLearner;
-    request.card =
+    const Fetched<ReportCardData> card =
         dbm->reportCards().fetchReportCard(choice.learnerId, request.term, request.academicYear, &refusal);
+    if (unreadWarned(this, card, QStringLiteral("report card"))) return std::nullopt;
+    request.card = card.value();
     switch (refusal) {
     case ReportCardRefusal::None:
         return request;

@@ -114,6 +114,8 @@ private:
     int m_currentPage = 0;
     int m_pageSize = 20;
     int m_totalRows = 0;
+    // Why the marks last read could not be read; empty when they were.
+    QString m_unreadMarks;
     // Where m_filteredMarks starts in the list.
     int m_blockStart = 0;
     QList<AssessmentRecord> m_filteredMarks;

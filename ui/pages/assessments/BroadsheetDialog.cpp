@@ -82,8 +82,9 @@ BroadsheetDialog::BroadsheetDialog(QWidget *parent) : QDialog(parent) {
     // types the year's marks hold, as they were stored ("Mid-Term CAT", "End-Term Exam"); a
     // shorter word of its own would match none of them and show an empty sheet.
     m_examType->addItem(QStringLiteral("All Assessment Types"));
-    m_examType->addItems(DatabaseManager::instance()->fetchAssessmentExamTypes(
-        DatabaseManager::instance()->academicYearSetting()));
+    const Fetched<QStringList> examTypes = DatabaseManager::instance()->fetchAssessmentExamTypes(
+        DatabaseManager::instance()->academicYearSetting());
+    if (!unreadWarned(this, examTypes, QStringLiteral("exam types"))) m_examType->addItems(examTypes.value());
     for (QComboBox *box : {m_grade, m_stream, m_term, m_examType})
         connect(box, &QComboBox::currentTextChanged, this, &BroadsheetDialog::refresh);
 

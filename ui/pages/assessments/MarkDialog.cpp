@@ -154,20 +154,23 @@ void MarkDialog::saveMark() {
     if (mark.exam_type.isEmpty()) mark.exam_type = QStringLiteral("Summative Assessment");
     mark.score = m_score->value();
     mark.teacher_remarks = m_remarks->text().trimmed();
-    if (mark.id <= 0) offerEarlierMark(mark);
+    if (mark.id <= 0 && !offerEarlierMark(mark)) return;
     if (storeMarkFromDialog(this, mark)) accept();
 }
 
-void MarkDialog::offerEarlierMark(AssessmentRecord &mark) {
+bool MarkDialog::offerEarlierMark(AssessmentRecord &mark) {
     // Every mark is kept, so a score typed again to correct one would stand beside it and
     // pull the learner's results down; the teacher is told and may correct the earlier one.
-    QList<AssessmentRecord> earlier = DatabaseManager::instance()->fetchAssessments(
+    // Marks that could not be read may hold that one: nothing is saved then.
+    Fetched<QList<AssessmentRecord>> read = DatabaseManager::instance()->fetchAssessments(
         QString(), mark.term, mark.student_id, mark.academic_year);
+    if (unreadWarned(this, read, QStringLiteral("learner's marks"))) return false;
+    QList<AssessmentRecord> earlier = std::move(read).value();
     earlier.removeIf([&mark](const AssessmentRecord &other) {
         return other.student_id != mark.student_id ||
                other.subject.trimmed().compare(mark.subject, Qt::CaseInsensitive) != 0;
     });
-    if (earlier.isEmpty()) return;
+    if (earlier.isEmpty()) return true;
     const AssessmentRecord latest =
         *std::max_element(earlier.cbegin(), earlier.cend(),
                           [](const AssessmentRecord &a, const AssessmentRecord &b) { return a.id < b.id; });
@@ -181,11 +184,12 @@ void MarkDialog::offerEarlierMark(AssessmentRecord &mark) {
     const QString text =
         found + QStringLiteral("\n\nEdit that mark instead? Choose No to record %1% as another mark.")
                     .arg(QString::number(mark.score));
-    if (!Prompts::instance()->question(this, QStringLiteral("Mark Already Recorded"), text)) return;
+    if (!Prompts::instance()->question(this, QStringLiteral("Mark Already Recorded"), text)) return true;
     AssessmentRecord edited = latest;
     edited.score = mark.score;
     edited.teacher_remarks = mark.teacher_remarks;
     mark = edited;
+    return true;
 }
 
 } // namespace quellora

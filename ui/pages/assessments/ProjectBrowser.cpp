@@ -102,10 +102,10 @@ ProjectBrowser::~ProjectBrowser() = default;
 
 void ProjectBrowser::refreshProjectList() {
     DatabaseManager *dbm = DatabaseManager::instance();
-    QString readError;
-    m_model->setRecords(
-        dbm->fetchCbcProjectsForUser(dbm->currentUser(), 0, m_grade->currentText(), &readError));
-    showReadFailure(m_readFailure, readError);
+    const Fetched<QList<CbcProjectRecord>> projects =
+        dbm->fetchCbcProjectsForUser(dbm->currentUser(), 0, m_grade->currentText());
+    m_model->setRecords(projects.ok() ? projects.value() : QList<CbcProjectRecord>());
+    showReadFailure(m_readFailure, projects.why());
 }
 
 void ProjectBrowser::openProjectEditor() {

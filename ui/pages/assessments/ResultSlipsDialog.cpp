@@ -166,9 +166,13 @@ ResultSlipsDialog::ResultSlipsDialog(const QString &pageGrade, const QString &pa
 
     m_grade = new QComboBox(this);
     m_grade->setObjectName(QStringLiteral("gradeBox"));
-    QStringList grades = dbm->fetchGradeLevels();
-    if (grades.isEmpty()) grades = CurriculumRegistry::instance()->mergedGradeLevels();
-    m_grade->addItems(grades);
+    // Grades that could not be read are said so, never the curricula's list: only the page's own
+    // grade is offered then, and with none no slip is composed, as an empty grade is the school.
+    const Fetched<QStringList> grades = dbm->fetchGradeLevels();
+    if (!unreadWarned(this, grades, QStringLiteral("grade list")))
+        m_grade->addItems(grades.value());
+    else if (pageGrade != QLatin1String("All Grades"))
+        m_grade->addItem(pageGrade);
     if (pageGrade != QLatin1String("All Grades")) m_grade->setCurrentText(pageGrade);
     m_stream = makeStreamBox(this);
     m_term = makeTermBox(this, pageTerm != QLatin1String("All Terms") ? pageTerm : currentTermSetting());
@@ -226,6 +230,12 @@ ResultSlipsDialog::ResultSlipsDialog(const QString &pageGrade, const QString &pa
 
 void ResultSlipsDialog::composeResultSlips() {
     DatabaseManager *dbm = DatabaseManager::instance();
+    if (m_grade->currentText().trimmed().isEmpty()) {
+        m_slips.clear();
+        m_sendBoxes.clear();
+        m_model->setRecords(m_slips);
+        return;
+    }
     const QString stream = m_stream->currentText();
     // A teacher composes only for the learners of the teacher's own classes; positions and the
     // class size are those of that scope.

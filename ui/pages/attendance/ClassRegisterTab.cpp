@@ -8,6 +8,7 @@
 #include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 #include "ui/widgets/WaitGuard.h"
 
 #include <QComboBox>
@@ -106,14 +107,14 @@ const QList<AttendanceRecord> &ClassRegisterTab::registerRows() const {
 void ClassRegisterTab::refreshTab() {
     DatabaseManager *dbm = DatabaseManager::instance();
     const QString remembered = m_gradeFilter->currentText();
-    QStringList grades = dbm->fetchGradeLevels();
-    if (grades.isEmpty()) grades = CurriculumRegistry::instance()->mergedGradeLevels();
-    {
+    // Grades that could not be read leave the choices as they were, never the curricula's list.
+    const Fetched<QStringList> grades = dbm->fetchGradeLevels();
+    if (!unreadWarned(this, grades, QStringLiteral("grade list"))) {
         // Rebuilding the list must not read the register a second time.
         const QSignalBlocker quiet(m_gradeFilter);
         m_gradeFilter->clear();
         m_gradeFilter->addItem(kAllGrades);
-        m_gradeFilter->addItems(grades);
+        m_gradeFilter->addItems(grades.value());
         const int kept = remembered.isEmpty()
                              ? -1
                              : m_gradeFilter->findText(remembered, Qt::MatchExactly | Qt::MatchCaseSensitive);

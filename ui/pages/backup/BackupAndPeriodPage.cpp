@@ -204,7 +204,7 @@ QString headerSummary(const VaultHeader &header) {
            "%6\nCreated: %7  \u2022  Password Required: %8"_s.arg(
                orDefault(header.school_name, u"Verified School"_s),
                orDefault(header.campus_name, u"Main Campus"_s), orDefault(header.current_term, dash),
-               orDefault(header.academic_year, dash), QString::number(header.student_count),
+               orDefault(header.academic_year, dash), learnerCountText(header),
                header.package_kind == kPackageKind ? u"Period-Closing Package"_s
                                                    : u"Full Encrypted School Backup"_s,
                orDefault(header.created_at, dash),

@@ -24,7 +24,7 @@ QString backupHeaderSummary(const QString &path) {
     return u"School: %1 (%2)\nSession: %3  •  Academic Year %4\nActive Learners: %5\nCreated: %6"_s.arg(
         header.school_name.isEmpty() ? u"Verified School"_s : header.school_name,
         header.campus_name.isEmpty() ? u"Main Campus"_s : header.campus_name, orDash(header.current_term),
-        orDash(header.academic_year), QString::number(header.student_count), orDash(header.created_at));
+        orDash(header.academic_year), learnerCountText(header), orDash(header.created_at));
 }
 
 bool askBackupPassword(QWidget *parent, const QString &title, const QString &label, QString *password) {

@@ -58,6 +58,11 @@ QString countText(qint64 count) {
     return QString::number(count);
 }
 
+// The learners counted, or "—" when they could not be.
+QString learnersText(const DashboardSummary &summary) {
+    return summary.activeStudentsCounted ? countText(summary.activeStudents) : QStringLiteral("—");
+}
+
 QString moneyText(Money amount) {
     return LocalizationManager::instance()->formatCurrency(amount);
 }
@@ -336,7 +341,7 @@ void DashboardPage::refreshData() {
     const std::optional<double> attendance =
         summary.todayAttendanceMarks > 0 ? std::optional<double>(summary.todayAttendancePct) : std::nullopt;
     if (view == DashboardView::School) {
-        setKpiCard(0, QStringLiteral("ACTIVE STUDENTS"), countText(summary.activeStudents),
+        setKpiCard(0, QStringLiteral("ACTIVE STUDENTS"), learnersText(summary),
                    QStringLiteral("Enrolled students in session"), StudentsPageIndex);
         setKpiCard(1, QStringLiteral("TEACHING STAFF"), countText(summary.activeStaff),
                    QStringLiteral("Active teachers & staff"), StaffPageIndex);
@@ -367,7 +372,7 @@ void DashboardPage::refreshData() {
                       invoices.ok() ? countText(invoices.value()) : QString(),
                       QStringLiteral("Generated fee invoices"),
                       summary.feesReadError.isEmpty() ? invoices.why() : summary.feesReadError);
-        setKpiCard(4, QStringLiteral("ACTIVE STUDENTS"), countText(summary.activeStudents),
+        setKpiCard(4, QStringLiteral("ACTIVE STUDENTS"), learnersText(summary),
                    QStringLiteral("Enrolled students"), StudentsPageIndex);
         setKpiCard(5, QStringLiteral("RECEIPT PRINTER"),
                    printerSet ? QStringLiteral("Ready") : QStringLiteral("Not Set"),
@@ -378,7 +383,7 @@ void DashboardPage::refreshData() {
         const Fetched<QList<TeacherDutyRecord>> roster = db->fetchTeacherDuties(QString());
         const QString duty = roster.ok() ? teacherDutyText(roster.value(), staffId, summary.dutyNote)
                                          : QStringLiteral("\u2014");
-        setKpiCard(0, QStringLiteral("STUDENTS"), countText(summary.activeStudents),
+        setKpiCard(0, QStringLiteral("STUDENTS"), learnersText(summary),
                    QStringLiteral("Active enrolled students"), StudentsPageIndex);
         setKpiCard(1, QStringLiteral("TODAY ATTENDANCE"), percentText(attendance),
                    QStringLiteral("Marked present today"), AttendancePageIndex);

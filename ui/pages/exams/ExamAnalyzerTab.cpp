@@ -12,6 +12,7 @@
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/ThemeTokens.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -242,13 +243,14 @@ void ExamAnalyzerTab::dropUserResults() {
 
 void ExamAnalyzerTab::refillClassList() {
     DatabaseManager *dbm = DatabaseManager::instance();
-    QStringList grades = dbm->fetchGradeLevels();
-    if (grades.isEmpty()) grades = CurriculumRegistry::instance()->mergedGradeLevels();
+    // Grades that could not be read leave the choices as they were, never the curricula's list.
+    const Fetched<QStringList> grades = dbm->fetchGradeLevels();
+    if (unreadWarned(this, grades, QStringLiteral("grade list"))) return;
     const QString remembered = m_classCombo->currentData().toString();
     const QSignalBlocker blocker(m_classCombo);
     m_classCombo->clear();
     m_classCombo->addItem(kWholeSchool, QString());
-    for (const QString &grade : gradesInScope(grades))
+    for (const QString &grade : gradesInScope(grades.value()))
         m_classCombo->addItem(grade, grade);
     for (int i = 0; i < m_classCombo->count(); ++i) {
         if (m_classCombo->itemData(i).toString() == remembered) {
@@ -258,15 +260,24 @@ void ExamAnalyzerTab::refillClassList() {
     }
 }
 
-void ExamAnalyzerTab::runIfEmpty() {
+bool ExamAnalyzerTab::runIfEmpty() {
     if (m_analysis.entryCount == 0) runCohortAnalysis();
+    return !m_analysisUnread;
 }
 
 void ExamAnalyzerTab::runCohortAnalysis() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_analysis = ExamAnalyzerEngine::instance()->analyzeExamResults(
+    Fetched<ExamAnalysisResult> read = ExamAnalyzerEngine::instance()->analyzeExamResults(
         m_classCombo->currentData().toString(), m_termCombo->currentText(), m_targetSpin->value());
     QApplication::restoreOverrideCursor();
+    // Marks that could not be read are no cohort of nobody: the figures show unknown, and no
+    // report is made of them.
+    m_analysisUnread = unreadWarned(this, read, QStringLiteral("cohort's learners and marks"));
+    if (m_analysisUnread) {
+        dropUserResults();
+        return;
+    }
+    m_analysis = std::move(read).value();
     showAnalysis();
 }
 
@@ -289,12 +300,12 @@ void ExamAnalyzerTab::showAnalysis() {
 }
 
 void ExamAnalyzerTab::onPrintAnalysisReport() {
-    runIfEmpty();
+    if (!runIfEmpty()) return;
     previewExamAnalysisReport(this, m_analysis);
 }
 
 void ExamAnalyzerTab::onExportAnalysisPdf() {
-    runIfEmpty();
+    if (!runIfEmpty()) return;
     Prompts *prompts = Prompts::instance();
     const QString path =
         prompts->saveFileName(this, QStringLiteral("Save Exam Analysis Report"),

@@ -46,9 +46,11 @@ protected:
 private:
     void refillClassList();
     void showAnalysis();
-    void runIfEmpty();
+    // False when the analysis run could not read its marks, having said so.
+    bool runIfEmpty();
 
     ExamAnalysisResult m_analysis;
+    bool m_analysisUnread = false;
     QComboBox *m_classCombo = nullptr;
     QComboBox *m_termCombo = nullptr;
     QDoubleSpinBox *m_targetSpin = nullptr;

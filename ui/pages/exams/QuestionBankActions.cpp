@@ -1,6 +1,7 @@
 #include "ui/pages/exams/QuestionBankActions.h"
 
 #include "ui/widgets/Prompts.h"
+#include "ui/widgets/UnreadRecords.h"
 
 namespace quellora {
 
@@ -39,8 +40,10 @@ void loadSavedPaper(QWidget *parent, QuestionBankSession &bank, int rowId, const
                                          QStringLiteral("No saved paper selected."));
         return;
     }
+    const Fetched<bool> loaded = bank.load(rowId);
+    if (unreadWarned(parent, loaded, QStringLiteral("saved question paper"))) return;
     // A row deleted meanwhile is passed over without a word.
-    if (!bank.load(rowId)) return;
+    if (!loaded.value()) return;
     run(hooks.showLoadedPaper);
     run(hooks.updatePreview);
 }

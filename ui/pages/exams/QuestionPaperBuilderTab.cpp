@@ -14,6 +14,7 @@
 #include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 #include "ui/widgets/WaitGuard.h"
 
 #include <QApplication>
@@ -41,7 +42,8 @@ constexpr char16_t kGenerateIcon = 0xF5DC;
 const QString kNoSavedPapers = QStringLiteral("No saved papers yet");
 
 QString savedPaperEntry(const ExamPaperRecord &row) {
-    if (row.id < 1) return kNoSavedPapers;
+    // The placeholder says why there is no paper to choose: none saved, or none read.
+    if (row.id < 1) return row.title.isEmpty() ? kNoSavedPapers : row.title;
     const QString code = row.paper_code.isEmpty() ? QString::number(row.id) : row.paper_code;
     // One pass: a title or subject holding "%1" stays as typed.
     return QStringLiteral("[%1] %2 \u2014 %3 (%4, %5 %6)")
@@ -267,13 +269,13 @@ void QuestionPaperBuilderTab::showPaper() {
 
 void QuestionPaperBuilderTab::refillLists() {
     DatabaseManager *dbm = DatabaseManager::instance();
-    const CurriculumRegistry *curricula = CurriculumRegistry::instance();
-    QStringList grades = dbm->fetchGradeLevels();
-    if (grades.isEmpty()) grades = curricula->mergedGradeLevels();
-    refillKeepingText(m_gradeCombo, grades);
-    QStringList subjects = dbm->fetchActiveSubjectNames(QString());
-    if (subjects.isEmpty()) subjects = curricula->mergedLearningAreas();
-    refillKeepingText(m_subjectCombo, subjects);
+    // Lists that could not be read leave the choices as they were, never the curricula's lists.
+    const Fetched<QStringList> grades = dbm->fetchGradeLevels();
+    if (!unreadWarned(this, grades, QStringLiteral("grade list")))
+        refillKeepingText(m_gradeCombo, grades.value());
+    const Fetched<QStringList> subjects = dbm->fetchActiveSubjectNames(QString());
+    if (!unreadWarned(this, subjects, QStringLiteral("subject catalogue")))
+        refillKeepingText(m_subjectCombo, subjects.value());
 }
 
 void QuestionPaperBuilderTab::updateAiStatusLabel() {
@@ -282,8 +284,16 @@ void QuestionPaperBuilderTab::updateAiStatusLabel() {
 
 void QuestionPaperBuilderTab::refreshSavedPapers() {
     const int remembered = selectedPaperId();
-    QList<ExamPaperRecord> rows = DatabaseManager::instance()->fetchExamPaperList();
-    if (rows.isEmpty()) rows.append(ExamPaperRecord{});
+    Fetched<QList<ExamPaperRecord>> read = DatabaseManager::instance()->fetchExamPaperList();
+    QList<ExamPaperRecord> rows = read.ok() ? std::move(read).value() : QList<ExamPaperRecord>();
+    // Papers that could not be read are not "No saved papers yet".
+    if (!read.ok()) {
+        ExamPaperRecord unread;
+        unread.title = unreadRecordsText(QStringLiteral("saved question papers"), read.why());
+        rows.append(unread);
+    } else if (rows.isEmpty()) {
+        rows.append(ExamPaperRecord{});
+    }
     int keep = 0;
     for (int i = 0; i < rows.size(); ++i)
         if (rows.at(i).id == remembered) keep = i;

@@ -10,6 +10,7 @@
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -38,10 +39,11 @@ BillingPeriod addBillingPeriodRows(const FormDialog &form) {
     period.grade->setObjectName(QStringLiteral("gradeBox"));
     // A grade the school has no class for yet can still be typed.
     period.grade->setEditable(true);
-    QStringList grades = dbm->fetchGradeLevels();
-    if (grades.isEmpty()) grades = CurriculumRegistry::instance()->mergedGradeLevels();
-    period.grade->addItems(grades);
-    period.grade->setCurrentIndex(grades.isEmpty() ? -1 : 0);
+    // Grades that could not be read are said so and offered none: the grade can still be typed.
+    const Fetched<QStringList> grades = dbm->fetchGradeLevels();
+    if (!unreadWarned(form.dialog, grades, QStringLiteral("grade list")))
+        period.grade->addItems(grades.value());
+    period.grade->setCurrentIndex(period.grade->count() > 0 ? 0 : -1);
 
     period.term = new QComboBox(form.dialog);
     period.term->setObjectName(QStringLiteral("termBox"));

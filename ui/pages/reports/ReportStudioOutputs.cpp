@@ -163,8 +163,10 @@ std::optional<StudioDocument> studioDocument(QWidget *parent, const StudioOutput
     case ReportCardTemplate: {
         // The one gate of every report card: scope, fee lock, and only the chosen term's marks.
         ReportCardRefusal refusal = ReportCardRefusal::NoLearner;
-        const ReportCardData card =
+        const Fetched<ReportCardData> read =
             dbm->reportCards().fetchReportCard(learner.id, t.term, t.academicYear, &refusal);
+        if (unreadWarned(parent, read, QStringLiteral("report card"))) return std::nullopt;
+        const ReportCardData card = read.value();
         if (!tellIfRefused(parent, refusal, card.learner.id >= 1 ? card.learner : learner, t))
             return std::nullopt;
         document.preview = [card, t](QWidget *p) {
@@ -274,9 +276,11 @@ bool latexReleased(QWidget *parent, const StudioOutputRequest &request) {
     if (!chosen) return false;
     if (!studioLatexIsReportCard(request.templateIndex)) return true;
     ReportCardRefusal refusal = ReportCardRefusal::NoLearner;
-    const ReportCardData card = DatabaseManager::instance()->reportCards().fetchReportCard(
+    const Fetched<ReportCardData> card = DatabaseManager::instance()->reportCards().fetchReportCard(
         chosen->learner.id, request.texts.term, request.texts.academicYear, &refusal);
-    return tellIfRefused(parent, refusal, card.learner.id >= 1 ? card.learner : chosen->learner,
+    if (unreadWarned(parent, card, QStringLiteral("report card"))) return false;
+    return tellIfRefused(parent, refusal,
+                         card.value().learner.id >= 1 ? card.value().learner : chosen->learner,
                          request.texts);
 }
 

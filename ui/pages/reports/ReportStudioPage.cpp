@@ -464,8 +464,14 @@ void ReportStudioPage::showSelection(const QList<StudentRecord> &learners) {
     m_learnerMarks.clear();
     m_payment.reset();
     m_nobodyChosen = false;
-    if (learners.isEmpty()) {
+    const auto showNobody = [this] {
         m_learnersInScope.clear();
+        m_learner = StudentRecord();
+        m_learnerMarks.clear();
+        m_payment.reset();
+    };
+    if (learners.isEmpty()) {
+        showNobody();
         return;
     }
     m_learnersInScope = learners;
@@ -489,7 +495,14 @@ void ReportStudioPage::showSelection(const QList<StudentRecord> &learners) {
     m_learner = learner;
 
     loadVisualDefaults(learner);
-    m_learnerMarks = dbm->fetchAssessments(QString(), QString(), learner.id);
+    // Marks that could not be read are not a learner without marks: nothing of the learner is
+    // shown, as with nobody in scope.
+    Fetched<QList<AssessmentRecord>> marks = dbm->fetchAssessments(QString(), QString(), learner.id);
+    if (unreadWarned(this, marks, QStringLiteral("learner's marks"))) {
+        showNobody();
+        return;
+    }
+    m_learnerMarks = std::move(marks).value();
     // The learner's own newest payment, found by the learner's id: a search of the ledger's
     // text would also match another learner whose number contains this one's.
     // A ledger that could not be read shows no receipt and says so, never a learner who paid nothing.

@@ -11,6 +11,7 @@
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/TypedSearch.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -165,8 +166,16 @@ void ClassStreamsTab::refreshTab() {
 void ClassStreamsTab::refreshClassStreams() {
     // This read answers whatever was typed so far.
     m_searchPause->stop();
-    QList<ClassStreamRecord> rows =
+    Fetched<QList<ClassStreamRecord>> read =
         DatabaseManager::instance()->fetchClassStreams(m_search->text().trimmed(), QString());
+    // A class list that could not be read has no totals: "Total Streams: 0" would read as a
+    // school without classes.
+    if (!read.ok()) {
+        staff::showRecords(m_table, m_model, QList<ClassStreamRecord>());
+        m_summary->setText(unreadRecordsText(QStringLiteral("class list"), read.why()).toHtmlEscaped());
+        return;
+    }
+    QList<ClassStreamRecord> rows = std::move(read).value();
     if (m_gradeFilter->currentIndex() > 0) {
         // The whole grade, so "Grade 1" never takes in "Grade 10 (Senior)".
         const QString grade = m_gradeFilter->currentText();

@@ -8,6 +8,7 @@
 #include "ui/widgets/MultiSelectComboBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -104,6 +105,14 @@ StaffRecord storedMember(const StaffRecord &saved) {
 
 std::optional<StaffRecord> editStaffMember(QWidget *parent, const StaffRecord &record, int listedRows) {
     DatabaseManager *dbm = DatabaseManager::instance();
+    // The form is not opened on classes, departments or subjects it could not read: saved, an
+    // empty choice would take the member's homeroom or subjects away.
+    const Fetched<QList<ClassStreamRecord>> streams = dbm->fetchClassStreams(QString(), QString());
+    if (unreadWarned(parent, streams, QStringLiteral("class list"))) return std::nullopt;
+    const Fetched<QStringList> departments = dbm->fetchSubjectDepartments();
+    if (unreadWarned(parent, departments, QStringLiteral("subject departments"))) return std::nullopt;
+    const Fetched<QStringList> subjectNames = dbm->fetchActiveSubjectNames(QString());
+    if (unreadWarned(parent, subjectNames, QStringLiteral("subject catalogue"))) return std::nullopt;
     const LocalizationManager *money = LocalizationManager::instance();
     const bool isNew = record.id <= 0;
     const QString title = isNew ? QStringLiteral("Add Staff / Class Teacher")
@@ -154,12 +163,11 @@ std::optional<StaffRecord> editStaffMember(QWidget *parent, const StaffRecord &r
                          1, 2);
 
     QGridLayout *teaching = addFormCard(form, QStringLiteral("Teaching Allocation & Curriculum"));
-    const QList<ClassStreamRecord> streams = dbm->fetchClassStreams(QString(), QString());
-    QComboBox *homeroom = homeroomCombo(streams, record.assigned_class, on);
+    QComboBox *homeroom = homeroomCombo(streams.value(), record.assigned_class, on);
     QComboBox *department = makeFormCombo(QStringLiteral("departmentCombo"), on, true);
-    department->addItems(dbm->fetchSubjectDepartments());
+    department->addItems(departments.value());
     if (!record.role_department.isEmpty()) department->setEditText(record.role_department);
-    MultiSelectComboBox *subjects = subjectsCombo(dbm->fetchActiveSubjectNames(QString()), record, on);
+    MultiSelectComboBox *subjects = subjectsCombo(subjectNames.value(), record, on);
     teaching->addLayout(makeFormField(QStringLiteral("Homeroom Class Assigned"), homeroom, false), 0, 0);
     teaching->addLayout(makeFormField(QStringLiteral("Academic Department"), department, false), 0, 1);
     teaching->addLayout(
@@ -213,7 +221,7 @@ std::optional<StaffRecord> editStaffMember(QWidget *parent, const StaffRecord &r
         return true;
     });
     if (!saved) return std::nullopt;
-    if (!stored.assigned_class.isEmpty()) takeHomeroom(stored, streams);
+    if (!stored.assigned_class.isEmpty()) takeHomeroom(stored, streams.value());
     return storedMember(stored);
 }
 

@@ -132,7 +132,9 @@ StaffRegistryTab::StaffRegistryTab(QWidget *parent) : PageTab(parent) {
     // The departments as the page is built; new ones appear when it is built again.
     m_departmentFilter = staff::makeTabFilter(this, QStringLiteral("staffDepartmentFilter"));
     m_departmentFilter->addItem(QStringLiteral("All Departments"));
-    m_departmentFilter->addItems(DatabaseManager::instance()->fetchSubjectDepartments());
+    const Fetched<QStringList> departments = DatabaseManager::instance()->fetchSubjectDepartments();
+    if (!unreadWarned(this, departments, QStringLiteral("subject departments")))
+        m_departmentFilter->addItems(departments.value());
     connect(m_departmentFilter, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
     filters->addWidget(m_search, 1);
     filters->addWidget(m_departmentFilter);

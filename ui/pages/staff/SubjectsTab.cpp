@@ -136,7 +136,9 @@ SubjectsTab::SubjectsTab(QWidget *parent) : PageTab(parent) {
     // The departments as the page is built; new ones appear when it is built again.
     m_departmentFilter = staff::makeTabFilter(this, QStringLiteral("subjectDepartmentFilter"));
     m_departmentFilter->addItem(QStringLiteral("All Departments"));
-    m_departmentFilter->addItems(DatabaseManager::instance()->fetchSubjectDepartments());
+    const Fetched<QStringList> departments = DatabaseManager::instance()->fetchSubjectDepartments();
+    if (!unreadWarned(this, departments, QStringLiteral("subject departments")))
+        m_departmentFilter->addItems(departments.value());
     m_categoryFilter = new QComboBox(this);
     m_categoryFilter->setObjectName(QStringLiteral("subjectCategoryFilter"));
     m_categoryFilter->addItems({QStringLiteral("All Categories"), kCompulsory, kOptional});
@@ -208,6 +210,9 @@ void SubjectsTab::onEditSubject() {
 
 void SubjectsTab::openSubjectDialog(const SubjectRecord &record) {
     DatabaseManager *dbm = DatabaseManager::instance();
+    // The form is not opened on departments it could not read.
+    const Fetched<QStringList> departments = dbm->fetchSubjectDepartments();
+    if (unreadWarned(this, departments, QStringLiteral("subject departments"))) return;
     const bool isNew = record.id < 1;
     const staff::ModalForm form = staff::makeModalForm(
         this, {.windowTitle = isNew ? QStringLiteral("Add New Institutional Subject")
@@ -229,7 +234,7 @@ void SubjectsTab::openSubjectDialog(const SubjectRecord &record) {
     QLineEdit *name = staff::formLine(QStringLiteral("subjectNameEdit"), record.name, on,
                                       QStringLiteral("e.g. Mathematics, French"));
     QComboBox *department = staff::makeFormCombo(QStringLiteral("departmentCombo"), on, true);
-    department->addItems(dbm->fetchSubjectDepartments());
+    department->addItems(departments.value());
     if (!record.department.isEmpty()) department->setEditText(record.department);
     QComboBox *category = staff::makeFormCombo(QStringLiteral("categoryCombo"), on);
     category->addItem(QStringLiteral("Compulsory (Core Requirement)"), kCompulsory);

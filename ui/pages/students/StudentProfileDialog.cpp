@@ -7,6 +7,7 @@
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -305,7 +306,11 @@ void StudentProfileDialog::refillGrades() {
 
 void StudentProfileDialog::refillStreams() {
     const QString typed = m_stream->currentText();
-    QStringList streams = DatabaseManager::instance()->fetchStreamsForGrade(m_grade->currentText().trimmed());
+    // Streams that could not be read leave the choices as they were; one can still be typed.
+    const Fetched<QStringList> read =
+        DatabaseManager::instance()->fetchStreamsForGrade(m_grade->currentText().trimmed());
+    if (unreadWarned(this, read, QStringLiteral("stream list"))) return;
+    QStringList streams = read.value();
     if (streams.isEmpty())
         streams = CurriculumRegistry::instance()->streamNamesFor(m_curriculum->currentData().toString());
     m_stream->clear();

@@ -409,7 +409,9 @@ void StudentsPage::onPrintCbcReportCard() {
     const QString term = dbm->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 3"));
     const QString year = dbm->academicYearSetting();
     ReportCardRefusal refusal = ReportCardRefusal::NoLearner;
-    const ReportCardData card = dbm->reportCards().fetchReportCard(learner.id, term, year, &refusal);
+    const Fetched<ReportCardData> read = dbm->reportCards().fetchReportCard(learner.id, term, year, &refusal);
+    if (unreadWarned(this, read, QStringLiteral("report card"))) return;
+    const ReportCardData &card = read.value();
     if (refusal == ReportCardRefusal::FeeLocked) {
         const QLocale locale;
         const QString currency = LocalizationManager::instance()->currencyCode();

@@ -60,8 +60,11 @@ LessonSlotDialog::LessonSlotDialog(const QString &gradeLevel, QWidget *parent) :
     m_period->addItems(SmartTimetableEngine::periodSlots());
     m_subject = makeCombo("subjectCombo", card);
     m_subject->setEditable(true);
-    // The catalogue's active subjects, else the curricula's learning areas.
-    m_subject->addItems(db->fetchActiveSubjectNames(QString()));
+    // The catalogue's active subjects, else the curricula's learning areas; a subject can still
+    // be typed when they could not be read.
+    const Fetched<QStringList> subjects = db->fetchActiveSubjectNames(QString());
+    if (!unreadWarned(parent, subjects, QStringLiteral("subject catalogue")))
+        m_subject->addItems(subjects.value());
     m_teacher = makeCombo("teacherCombo", card);
     const Fetched<QList<StaffRecord>> staff = db->fetchStaff(QString());
     if (!staff.ok()) warnUnreadRecords(parent, QStringLiteral("staff registry"), staff.why());

@@ -240,8 +240,11 @@ void MasterTimetableTab::refreshTab() {
     if (!registry.ok()) warnUnreadRecords(this, QStringLiteral("staff registry"), registry.why());
     const QList<StaffRecord> staff = registry.ok() ? registry.value() : QList<StaffRecord>();
     // Refilled quietly, and only when the choices changed: the grid is drawn once, below.
-    const QStringList grades = db->fetchGradeLevels();
-    if (!offers(m_classFilter, grades, {})) {
+    // Grades that could not be read leave the choices as they were.
+    const Fetched<QStringList> gradesRead = db->fetchGradeLevels();
+    const bool gradesUnread = unreadWarned(this, gradesRead, QStringLiteral("grade list"));
+    const QStringList grades = gradesUnread ? QStringList() : gradesRead.value();
+    if (!gradesUnread && !offers(m_classFilter, grades, {})) {
         const QSignalBlocker blocked(m_classFilter);
         const QString grade = m_classFilter->currentText();
         m_classFilter->clear();

@@ -130,10 +130,11 @@ void TimetablePage::onAssignLesson() {
 
 void TimetablePage::onAutoGenerateMasterTimetable() {
     // The engine asks who is acting and answers a refusal in the summary, shown like any other.
+    const Fetched<QStringList> grades = DatabaseManager::instance()->fetchGradeLevels();
+    if (unreadWarned(this, grades, QStringLiteral("grade list"))) return;
     QString summary;
     bool failed = false;
-    SmartTimetableEngine::instance()->generateMasterTimetable(DatabaseManager::instance()->fetchGradeLevels(),
-                                                              &summary, &failed);
+    SmartTimetableEngine::instance()->generateMasterTimetable(grades.value(), &summary, &failed);
     refreshFilters();
     if (failed) {
         Prompts::instance()->warning(this, QStringLiteral("Smart Master Timetable Not Generated"), summary);

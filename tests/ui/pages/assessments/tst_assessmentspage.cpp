@@ -132,6 +132,25 @@ private slots:
         QCOMPARE(comboItems(parts.learner), QStringList{QStringLiteral("All Learners")});
     }
 
+    // Marks that could not be read say so, never "No assessments found matching criteria", and
+    // the list comes back once they can be read.
+    void unreadMarksSaySo() {
+        seedMarks(3);
+        AssessmentsPage page;
+        page.refreshTable();
+        QCOMPARE(page.table()->model()->rowCount(), 3);
+        const QSqlDatabase db = DatabaseManager::instance()->database();
+        QVERIFY(exec(db, QStringLiteral("ALTER TABLE assessments RENAME TO away")));
+        page.refreshTable();
+        QVERIFY(exec(db, QStringLiteral("ALTER TABLE away RENAME TO assessments")));
+        const PageParts parts = partsOf(page);
+        QCOMPARE(page.table()->model()->rowCount(), 0);
+        QVERIFY2(parts.summary->text().startsWith(QStringLiteral("The marks could not be read (")),
+                 qPrintable(parts.summary->text()));
+        page.refreshTable();
+        QCOMPARE(page.table()->model()->rowCount(), 3);
+    }
+
     void paging_data() {
         QTest::addColumn<int>("marks");
         QTest::addColumn<QString>("pageSize");

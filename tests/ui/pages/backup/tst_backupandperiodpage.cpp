@@ -129,7 +129,7 @@ QString expectedStatus(const QString &lastBackup) {
            "Transactions\nLast Encrypted Backup: %5"_s.arg(
                QString::number(dbm()->fetchStudents(QString(), QString(), QString()).value().size()),
                QString::number(dbm()->fetchStaff(QString()).value().size()),
-               QString::number(dbm()->fetchAssessments(QString(), QString(), 0).size()),
+               QString::number(dbm()->fetchAssessments(QString(), QString(), 0).value().size()),
                QString::number(dbm()->fetchFeeTransactions(QString(), QString()).value().size()), lastBackup);
 }
 

@@ -208,6 +208,28 @@ private slots:
         QCOMPARE(cardTexts(page), before);
     }
 
+    // Learners that could not be counted show no count on any view's card, never 0.
+    void uncountedLearnersShowNoCount_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<int>("slot");
+        QTest::newRow("school") << u"Principal"_s << 0;
+        QTest::newRow("bursar") << u"Bursar"_s << 4;
+    }
+    void uncountedLearnersShowNoCount() {
+        QFETCH(QString, role);
+        QFETCH(int, slot);
+        DashboardFixture::signIn(role);
+        DashboardPage page;
+        QCOMPARE(page.kpiCards().at(slot).valueLabel->text(), u"3"_s);
+        QVERIFY(m_fixture->run(u"ALTER TABLE students RENAME TO away"_s));
+        page.refreshData();
+        QVERIFY(m_fixture->run(u"ALTER TABLE away RENAME TO students"_s));
+        QCOMPARE(page.kpiCards().at(slot).captionLabel->text(), u"ACTIVE STUDENTS"_s);
+        QCOMPARE(page.kpiCards().at(slot).valueLabel->text(), u"—"_s);
+        page.refreshData();
+        QCOMPARE(page.kpiCards().at(slot).valueLabel->text(), u"3"_s);
+    }
+
     void figures_data() {
         QTest::addColumn<qint64>("billed");
         QTest::addColumn<qint64>("collected");

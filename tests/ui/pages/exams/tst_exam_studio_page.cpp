@@ -226,7 +226,7 @@ private slots:
         classes->setCurrentIndex(classes->findText(u"Grade 8"_s));
         page.refreshExamCombos();
         QCOMPARE(classes->currentText(), u"Grade 8"_s);
-        for (const ClassStreamRecord &stream : dbm->fetchClassStreams(QString(), QString()))
+        for (const ClassStreamRecord &stream : dbm->fetchClassStreams(QString(), QString()).value())
             if (stream.grade_level == u"Grade 8"_s) QVERIFY(dbm->deleteClassStream(stream.id));
         page.refreshExamCombos();
         QCOMPARE(comboItems(classes), (QStringList{u"All Classes / Whole School"_s, u"Grade 7"_s}));

@@ -58,7 +58,7 @@ inline int addStream(const QString &grade, const QString &stream, int capacity =
     record.room = room;
     DatabaseManager *dbm = DatabaseManager::instance();
     if (!dbm->saveClassStream(record)) return 0;
-    for (const ClassStreamRecord &saved : dbm->fetchClassStreams(QString(), curriculum))
+    for (const ClassStreamRecord &saved : dbm->fetchClassStreams(QString(), curriculum).value())
         if (saved.grade_level == grade && saved.stream_name == stream) return saved.id;
     return 0;
 }

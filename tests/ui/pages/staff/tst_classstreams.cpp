@@ -106,6 +106,21 @@ private slots:
                  "Homeroom Teachers Assigned: <b>2 / 4</b>"_s);
     }
 
+    // A class list that could not be read says so over an empty register, never "Total Streams:
+    // 0", and the staff form is not opened on the classes it could not read.
+    void unreadClassesSaySo() {
+        QVERIFY(addStream(u"Grade 1"_s, u"East"_s, 48));
+        ClassStreamsTab tab;
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE classes_and_streams RENAME TO away"_s));
+        tab.refresh();
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO classes_and_streams"_s));
+        QCOMPARE(tab.streamTable()->model()->rowCount(), 0);
+        QVERIFY2(tab.summary()->text().startsWith(u"The class list could not be read ("_s),
+                 qPrintable(tab.summary()->text()));
+        tab.refresh();
+        QCOMPARE(classCodes(tab), QStringList{u"Grade 1 East"_s});
+    }
+
     // The grade filter takes a grade whole; the search finds a text anywhere in the grade, stream,
     // teacher or room, in any letter case, and finds grades the filter never offers.
     void filterAndSearch_data() {

@@ -253,7 +253,7 @@ private slots:
         QCOMPARE(storedStaff().last(),
                  u"%1|Faith Kariuki|%2||%3||Active"_s.arg(
                      proposed.section(u'|', 0, 0),
-                     DatabaseManager::instance()->fetchSubjectDepartments().value(0), login));
+                     DatabaseManager::instance()->fetchSubjectDepartments().value().value(0), login));
         QCOMPARE(accounts().last(), u"%1|Faith Kariuki|1"_s.arg(login));
     }
 
@@ -448,8 +448,9 @@ private slots:
         QVERIFY2(m_fixture->prompts.messages.value(0).text.contains(text),
                  qPrintable(m_fixture->prompts.messages.value(0).text));
         QCOMPARE(titles().value(1), u"information|Staff Saved"_s);
-        QCOMPARE(storedStaff().last(), u"STF-009|Faith Kariuki|%1||staff2||Active"_s.arg(
-                                           DatabaseManager::instance()->fetchSubjectDepartments().value(0)));
+        QCOMPARE(storedStaff().last(),
+                 u"STF-009|Faith Kariuki|%1||staff2||Active"_s.arg(
+                     DatabaseManager::instance()->fetchSubjectDepartments().value().value(0)));
         QCOMPARE(tab.staff().last().basic_salary, Money::fromCents(5200000));
     }
 

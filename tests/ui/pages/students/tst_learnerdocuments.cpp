@@ -261,8 +261,11 @@ private slots:
         m_fixture->prompts.messages.clear();
 
         ReportCardRefusal refusal = ReportCardRefusal::None;
-        const ReportCardData outside = DatabaseManager::instance()->reportCards().fetchReportCard(
-            StudentsFixture::idOf(u"ADM-001"_s), u"Term 2"_s, u"2026"_s, &refusal);
+        const ReportCardData outside =
+            DatabaseManager::instance()
+                ->reportCards()
+                .fetchReportCard(StudentsFixture::idOf(u"ADM-001"_s), u"Term 2"_s, u"2026"_s, &refusal)
+                .value();
         QCOMPARE(refusal, ReportCardRefusal::OutOfScope);
         QVERIFY(outside.assessments.isEmpty());
 

@@ -257,7 +257,7 @@ private slots:
         QCOMPARE(recorded, (QStringList{u"Imara"_s, u"Jasiri"_s}));
         grade->setEditText(QStringLiteral("Grade 5"));
         QCOMPARE(itemsOf(streams),
-                 DatabaseManager::instance()->fetchStreamsForGrade(QStringLiteral("Grade 5")));
+                 DatabaseManager::instance()->fetchStreamsForGrade(QStringLiteral("Grade 5")).value());
 
         streams->setEditText(QStringLiteral("Simba"));
         grade->setEditText(QStringLiteral("Year 99"));
