@@ -3,10 +3,7 @@
 // show, its queued read and the analyzer's cards and registers filled) is timed against the
 // cohort analysis alone, sample by sample in turn; each sample builds a fresh page, untimed.
 // On the generated five-year school (2,000 active and 3,000 former learners, 360,000 marks) it
-// must stay under 500 ms and within 1.5 times of the analysis, of the thread's processor time:
-// the showing and its read run on the bench's thread alone, and their wall time is decided by
-// the machine's load (at load 10-20 the analysis alone took a median of 425 ms on the wall clock
-// and 270 ms at best, the showing 1,311 ms in one run and 448 ms in the next). On a school of 20,000 learners
+// must stay under 500 ms and within 1.5 times of the analysis. On a school of 20,000 learners
 // (720,000 marks of the year, 240,000 of them in the term) it must stay within 1.2 times of the
 // analysis, on the minimums of the rounds since both sides swing: the page adds its widgets,
 // never a read of its own and never a register measured or built whole. That school's first
@@ -208,8 +205,7 @@ int main(int argc, char *argv[]) {
     dbm->closeDatabase();
 
     report.compare(QStringLiteral("first showing of the exam studio, %1").arg(kLarge.name),
-                   QStringLiteral("analyzeExamResults alone"), large,
-                   Goal::underMs(500).andRatioAtMost(1.5).onThreadCpu());
+                   QStringLiteral("analyzeExamResults alone"), large, Goal::underMs(500).andRatioAtMost(1.5));
     report.compare(QStringLiteral("first showing of the exam studio, %1").arg(wideName),
                    QStringLiteral("analyzeExamResults alone"), wide, Goal::ratioAtMost(1.2).onMinimums());
 
