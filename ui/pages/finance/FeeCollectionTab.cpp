@@ -9,6 +9,7 @@
 #include "core/devices/DeviceRecords.h"
 #include "core/finance/FeeLedgerStore.h"
 #include "core/finance/PaymentChannel.h"
+#include "core/learners/FeeLock.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/security/AccessPolicy.h"
 #include "devices/discovery/HardwareDiscoveryManager.h"
@@ -242,10 +243,11 @@ void FeeCollectionTab::showPrinterBanner() {
     const HardwareDeviceRecord printer = read.ok() ? read.value() : HardwareDeviceRecord();
     const bool ready = !printer.device_uid.isEmpty();
     m_banner->setText(
-        ready       ? glyphText(0xF02F, QStringLiteral("Receipt Printer Ready: %1").arg(printer.name))
-        : read.ok() ? glyphText(0xF02F, QStringLiteral("Receipt Printer: Not configured — open "
-                                                       "Printers & Devices"))
-                    : glyphText(0xF02F, QStringLiteral("Receipt Printer: the device register could not be read")));
+        ready ? glyphText(0xF02F, QStringLiteral("Receipt Printer Ready: %1").arg(printer.name))
+        : read.ok()
+            ? glyphText(0xF02F, QStringLiteral("Receipt Printer: Not configured — open "
+                                               "Printers & Devices"))
+            : glyphText(0xF02F, QStringLiteral("Receipt Printer: the device register could not be read")));
     setStyleFlag(m_banner, "ready", ready);
 }
 
@@ -483,7 +485,10 @@ void FeeCollectionTab::onBatchBursaryAllocation() {
 
 void FeeCollectionTab::onPrintFeeNotices() {
     if (m_busy || !mayHandleFees()) return;
-    runDeskDialog(this, new FeeNoticesDialog(this));
+    // The fee-lock target is chosen by the policy's threshold: never by a default in its place.
+    const Fetched<FeeLockPolicy> policy = DatabaseManager::instance()->feeLockPolicy();
+    if (unreadWarned(this, policy, QStringLiteral("fee lock policy"))) return;
+    runDeskDialog(this, new FeeNoticesDialog(this, policy.value().threshold));
 }
 
 } // namespace quellora

@@ -209,6 +209,49 @@ private slots:
                                    .arg(checked));
     }
 
+    // The check gives a verdict only on a trail it read to the end: one it could not read, or
+    // not to the end, is said unread; an entry forged at id 0 is a discrepancy at #0 like any
+    // other, not taken for a trail that could not be read.
+    void checkSaysUnreadOrItsVerdict_data() {
+        QTest::addColumn<QStringList>("damage");
+        QTest::addColumn<QString>("told"); // "kind|title|text"
+        const QString unread = u"warning|Records Not Read|The activity log could not be read (the school's "
+                               "records could not be read or updated). Please try again."_s;
+        QTest::newRow("trail unreadable")
+            << QStringList{u"ALTER TABLE audit_logs RENAME TO away"_s} << unread;
+        // The third entry's details fail to read: two entries walked, the rest never seen.
+        QTest::newRow("read fails part-way")
+            << QStringList{u"ALTER TABLE audit_logs RENAME TO away"_s,
+                           u"CREATE VIEW audit_logs AS SELECT id, created_at, actor, action, CASE WHEN id = "
+                           "(SELECT MIN(id) + 2 FROM away) THEN json('not json') ELSE details END AS "
+                           "details, "
+                           "prev_hash, entry_hash FROM away"_s}
+            << unread;
+        QTest::newRow("entry forged at id 0")
+            << QStringList{u"INSERT INTO audit_logs (id, created_at, actor, action, details, prev_hash, "
+                           "entry_hash) VALUES (0, '2026-02-28 08:00:00', 'admin', 'FORGED', 'x', 'GENESIS', "
+                           "'0000')"_s}
+            << u"warning|Activity Log Discrepancy Found|A modification outside the normal application "
+               "workflow was detected around activity record #0 (checked 1 records)."_s;
+        QTest::newRow("intact") << QStringList()
+                                << u"information|Activity Log Verified|Verification complete: all 3 activity "
+                                   "log entries are intact and have not been altered."_s;
+    }
+    void checkSaysUnreadOrItsVerdict() {
+        QFETCH(QStringList, damage);
+        QFETCH(QString, told);
+        m_fixture->logEntries(3);
+        for (const QString &sql : std::as_const(damage))
+            QVERIFY2(exec(m_fixture->db(), sql), qPrintable(sql));
+        AuditTrailPage page;
+        m_fixture->prompts.messages.clear();
+        page.onVerifyAuditLog();
+        QStringList said;
+        for (const auto &message : std::as_const(m_fixture->prompts.messages))
+            said << message.kind + u'|' + message.title + u'|' + message.text;
+        QCOMPARE(said, QStringList{told});
+    }
+
     // A log that cannot be read is said so where the entries stand, never shown as a school
     // with no activity: nothing listed, no check's verdict of tampering, no export of nothing.
     void unreadLogIsSaidSo() {

@@ -312,6 +312,24 @@ private slots:
         QCOMPARE(page.dutyLabel()->text(), u"Duty Roster: Joanne Wambui (Gate Duty) • Ann (Dining Hall)"_s);
     }
 
+    // Whose lessons and duty they are, unread, is not read as a teacher bound to nobody: no count,
+    // no duty and no "no classes scheduled", but the timetable said unread where the lessons stand.
+    void unreadBindingShowsNoLessons() {
+        DashboardFixture::signIn(u"Teacher"_s, u"J. Wambui"_s, u"jwambui"_s);
+        QVERIFY(m_fixture->run(u"ALTER TABLE staff RENAME COLUMN network_username TO away"_s));
+        DashboardPage page;
+        const QStringList cards = cardTexts(page);
+        const QStringList lessons = rowTexts(page.teacherTable()->model());
+        QVERIFY(m_fixture->run(u"ALTER TABLE staff RENAME COLUMN away TO network_username"_s));
+        QCOMPARE(cards.at(4), u"TIMETABLE SLOTS|—|Scheduled weekly lessons|7"_s);
+        QCOMPARE(cards.at(5), u"DUTY ROSTER|—|—|7"_s);
+        QCOMPARE(lessons,
+                 QStringList{u"—|—|The timetable could not be read (the school's records could not be "
+                             "read or updated). Please try again.|—|—"_s});
+        page.refreshData();
+        QCOMPARE(cardTexts(page).at(4), u"TIMETABLE SLOTS|4 Slots|Scheduled weekly lessons|7"_s);
+    }
+
     // Names from records show as typed, markup and all.
     void recordTextIsPlain() {
         DashboardFixture::signIn(u"Teacher"_s, u"<b>x</b>"_s);
