@@ -424,17 +424,21 @@ private slots:
     // Each view on a laptop's page in both themes: every text reads.
     void looksInBothThemes_data() {
         QTest::addColumn<QString>("role");
-        QTest::addColumn<bool>("ledgerUnread");
-        QTest::newRow("teacher") << u"Teacher"_s << false;
-        QTest::newRow("bursar") << u"Bursar"_s << false;
-        QTest::newRow("principal") << u"Principal"_s << false;
-        QTest::newRow("bursar, ledger unread") << u"Bursar"_s << true;
+        QTest::addColumn<QString>("unread"); // what makes a read fail; empty: nothing
+        QTest::newRow("teacher") << u"Teacher"_s << QString();
+        QTest::newRow("bursar") << u"Bursar"_s << QString();
+        QTest::newRow("principal") << u"Principal"_s << QString();
+        QTest::newRow("bursar, ledger unread")
+            << u"Bursar"_s << u"ALTER TABLE fee_transactions RENAME TO away"_s;
+        QTest::newRow("teacher, binding unread")
+            << u"Teacher"_s << u"ALTER TABLE staff RENAME COLUMN network_username TO away"_s;
     }
     void looksInBothThemes() {
         QFETCH(QString, role);
-        QFETCH(bool, ledgerUnread);
+        QFETCH(QString, unread);
+        const bool damaged = !unread.isEmpty();
         DashboardFixture::signIn(role, u"Joanne Wambui"_s, u"jwambui"_s);
-        if (ledgerUnread) QVERIFY(m_fixture->run(u"ALTER TABLE fee_transactions RENAME TO away"_s));
+        if (damaged) QVERIFY(m_fixture->run(unread));
         DashboardPage page;
         page.resize(pageSizeOn(QSize(1366, 768)));
         page.show();
@@ -445,7 +449,7 @@ private slots:
             const QString theme = dark ? u"dark"_s : u"light"_s;
             QVERIFY(keepPicture(
                 page.grab().toImage(),
-                u"dashboard-%1%2-%3"_s.arg(role.toLower(), ledgerUnread ? u"-unread"_s : QString(), theme)));
+                u"dashboard-%1%2-%3"_s.arg(role.toLower(), damaged ? u"-unread"_s : QString(), theme)));
             const QList<ContrastFault> faults = contrastFaults(&page);
             QVERIFY2(faults.isEmpty(), qPrintable(theme + u": "_s + describe(faults)));
         }
