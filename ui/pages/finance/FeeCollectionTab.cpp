@@ -243,11 +243,10 @@ void FeeCollectionTab::showPrinterBanner() {
     const HardwareDeviceRecord printer = read.ok() ? read.value() : HardwareDeviceRecord();
     const bool ready = !printer.device_uid.isEmpty();
     m_banner->setText(
-        ready ? glyphText(0xF02F, QStringLiteral("Receipt Printer Ready: %1").arg(printer.name))
-        : read.ok()
-            ? glyphText(0xF02F, QStringLiteral("Receipt Printer: Not configured — open "
-                                               "Printers & Devices"))
-            : glyphText(0xF02F, QStringLiteral("Receipt Printer: the device register could not be read")));
+        ready       ? glyphText(0xF02F, QStringLiteral("Receipt Printer Ready: %1").arg(printer.name))
+        : read.ok() ? glyphText(0xF02F, QStringLiteral("Receipt Printer: Not configured — open "
+                                                       "Printers & Devices"))
+                    : glyphText(0xF02F, QStringLiteral("Receipt Printer: the device register could not be read")));
     setStyleFlag(m_banner, "ready", ready);
 }
 

@@ -313,8 +313,7 @@ bool StudentsPage::checkMayChangeLearners() {
 QString StudentsPage::suggestedAdmissionNumber() const {
     const QString prefix = QStringLiteral("ADM-%1-").arg(Clock::currentDate().year());
     // Numbers that could not be read suggest none: a taken one would be offered again.
-    const Fetched<QList<StudentRecord>> numbered =
-        DatabaseManager::instance()->fetchStudents(prefix, QString(), QString());
+    const Fetched<QList<StudentRecord>> numbered = DatabaseManager::instance()->fetchStudents(prefix, QString(), QString());
     if (!numbered.ok()) return QString();
     QSet<QString> taken;
     for (const StudentRecord &s : numbered.value())
