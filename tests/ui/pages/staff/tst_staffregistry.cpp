@@ -110,6 +110,14 @@ class StaffRegistryTest : public PageTest<StaffFixture> {
 
     QStringList titles() const { return messageTitles(m_fixture->prompts); }
     QString lastText() const { return lastMessageText(m_fixture->prompts); }
+    // Grace Otieno added through the desk's form.
+    void addGrace(StaffRegistryTab &tab) {
+        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            field<QLineEdit>(dialog, "fullNameEdit")->setText(u"Grace Otieno"_s);
+            return clickAction(dialog, "saveStaffButton");
+        };
+        tab.onAddStaff();
+    }
 
 protected:
     // Every login the tests make takes the school's own staff password.
@@ -525,11 +533,7 @@ private slots:
         DatabaseManager *dbm = DatabaseManager::instance();
         StaffRegistryTab tab;
         tab.refresh();
-        m_fixture->prompts.onDialog = [](QDialog *dialog) {
-            field<QLineEdit>(dialog, "fullNameEdit")->setText(u"Grace Otieno"_s);
-            return clickAction(dialog, "saveStaffButton");
-        };
-        tab.onAddStaff();
+        addGrace(tab);
         QCOMPARE(dbm->generateMonthlyPayroll(u"2026-12"_s, true), 1);
         QVERIFY(dbm->markPayslipPaid(dbm->fetchPayslips(u"2026-12"_s).value().value(0).id, u"BANK-12"_s));
         const QStringList payroll = queryRows(dbm->database(), u"SELECT * FROM staff_payslips ORDER BY id"_s);
@@ -560,11 +564,7 @@ private slots:
         DatabaseManager *dbm = DatabaseManager::instance();
         StaffRegistryTab tab;
         tab.refresh();
-        m_fixture->prompts.onDialog = [](QDialog *dialog) {
-            field<QLineEdit>(dialog, "fullNameEdit")->setText(u"Grace Otieno"_s);
-            return clickAction(dialog, "saveStaffButton");
-        };
-        tab.onAddStaff();
+        addGrace(tab);
         m_fixture->prompts.messages.clear();
         tab.staffTable()->setCurrentIndex(tab.staffTable()->model()->index(0, 0));
         QVERIFY(exec(m_fixture->db(), u"ALTER TABLE staff_payslips RENAME TO away"_s));
