@@ -4,6 +4,7 @@
 #include "core/security/AccessPolicy.h"
 #include "core/welfare/WelfareRecords.h"
 #include "support/AuditChain.h"
+#include "support/TextCases.h"
 
 #include <QTest>
 
@@ -88,10 +89,8 @@ private slots:
     }
 
     void refusedRouteWritesNothing_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("blank name") << u" \t "_s << u"Bus route name is required."_s;
-        QTest::newRow("name taken") << u"North Route"_s << u"UNIQUE constraint failed"_s;
+        addTextCases({"name", "reason"}, {{"blank name", {u" \t "_s, u"Bus route name is required."_s}},
+                                          {"name taken", {u"North Route"_s, u"UNIQUE constraint failed"_s}}});
     }
     void refusedRouteWritesNothing() {
         QFETCH(QString, name);
@@ -194,11 +193,8 @@ private slots:
     }
 
     void emptyTermAndYearComeFromSettings_data() {
-        QTest::addColumn<QString>("term");
-        QTest::addColumn<QString>("year");
-        QTest::addColumn<QString>("billed");
-        QTest::newRow("nothing set") << QString() << QString() << u"Term 1|2026"_s;
-        QTest::newRow("settings") << u"Term 2"_s << u"2027"_s << u"Term 2|2027"_s;
+        addTextCases({"term", "year", "billed"}, {{"nothing set", {QString(), QString(), u"Term 1|2026"_s}},
+                                                  {"settings", {u"Term 2"_s, u"2027"_s, u"Term 2|2027"_s}}});
     }
     void emptyTermAndYearComeFromSettings() {
         QFETCH(QString, term);

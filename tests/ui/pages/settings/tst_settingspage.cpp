@@ -9,6 +9,7 @@
 #include "core/util/Clock.h"
 #include "support/AuditChain.h"
 #include "support/OtherConnection.h"
+#include "support/TextCases.h"
 #include "ui/pages/PageTest.h"
 #include "ui/pages/ThemedLook.h"
 #include "ui/pages/settings/SettingsPage.h"
@@ -196,10 +197,8 @@ private slots:
     }
 
     void savesTheCampus_data() {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("stored");
-        QTest::newRow("a branch") << u"  Westlands Branch "_s << u"Westlands Branch"_s;
-        QTest::newRow("empty") << u"   "_s << u"Main Campus"_s;
+        addTextCases({"typed", "stored"}, {{"a branch", {u"  Westlands Branch "_s, u"Westlands Branch"_s}},
+                                           {"empty", {u"   "_s, u"Main Campus"_s}}});
     }
     void savesTheCampus() {
         QFETCH(QString, typed);
