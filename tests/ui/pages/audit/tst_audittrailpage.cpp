@@ -5,6 +5,7 @@
 #include "core/util/Clock.h"
 #include "support/LimitedWrite.h"
 #include "support/OtherConnection.h"
+#include "support/UnreadableColumn.h"
 #include "ui/pages/PageTest.h"
 #include "ui/pages/ThemedLook.h"
 #include "ui/pages/audit/AuditTrailPage.h"
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QTableView>
+
+#include <memory>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -213,36 +216,38 @@ private slots:
     // not to the end, is said unread; an entry forged at id 0 is a discrepancy at #0 like any
     // other, not taken for a trail that could not be read.
     void checkSaysUnreadOrItsVerdict_data() {
-        QTest::addColumn<QStringList>("damage");
-        QTest::addColumn<QString>("told"); // "kind|title|text"
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("unreadDetails"); // the entries whose details fail to read
+        QTest::addColumn<QString>("told");          // "kind|title|text"
         const QString unread = u"warning|Records Not Read|The activity log could not be read (the school's "
                                "records could not be read or updated). Please try again."_s;
         QTest::newRow("trail unreadable")
-            << QStringList{u"ALTER TABLE audit_logs RENAME TO away"_s} << unread;
+            << u"ALTER TABLE audit_logs RENAME TO away"_s << QString() << unread;
         // The third entry's details fail to read: two entries walked, the rest never seen.
         QTest::newRow("read fails part-way")
-            << QStringList{u"ALTER TABLE audit_logs RENAME TO away"_s,
-                           u"CREATE VIEW audit_logs AS SELECT id, created_at, actor, action, CASE WHEN id = "
-                           "(SELECT MIN(id) + 2 FROM away) THEN json('not json') ELSE details END AS "
-                           "details, "
-                           "prev_hash, entry_hash FROM away"_s}
-            << unread;
+            << QString() << u"id = (SELECT MIN(id) + 2 FROM audit_logs_unread)"_s << unread;
         QTest::newRow("entry forged at id 0")
-            << QStringList{u"INSERT INTO audit_logs (id, created_at, actor, action, details, prev_hash, "
-                           "entry_hash) VALUES (0, '2026-02-28 08:00:00', 'admin', 'FORGED', 'x', 'GENESIS', "
-                           "'0000')"_s}
+            << u"INSERT INTO audit_logs (id, created_at, actor, action, details, prev_hash, entry_hash) "
+               "VALUES (0, '2026-02-28 08:00:00', 'admin', 'FORGED', 'x', 'GENESIS', '0000')"_s
+            << QString()
             << u"warning|Activity Log Discrepancy Found|A modification outside the normal application "
                "workflow was detected around activity record #0 (checked 1 records)."_s;
-        QTest::newRow("intact") << QStringList()
+        QTest::newRow("intact") << QString() << QString()
                                 << u"information|Activity Log Verified|Verification complete: all 3 activity "
                                    "log entries are intact and have not been altered."_s;
     }
     void checkSaysUnreadOrItsVerdict() {
-        QFETCH(QStringList, damage);
+        QFETCH(QString, damage);
+        QFETCH(QString, unreadDetails);
         QFETCH(QString, told);
         m_fixture->logEntries(3);
-        for (const QString &sql : std::as_const(damage))
-            QVERIFY2(exec(m_fixture->db(), sql), qPrintable(sql));
+        if (!damage.isEmpty()) QVERIFY2(exec(m_fixture->db(), damage), qPrintable(damage));
+        std::unique_ptr<UnreadableColumn> details;
+        if (!unreadDetails.isEmpty()) {
+            details = std::make_unique<UnreadableColumn>(m_fixture->db(), u"audit_logs"_s, u"details"_s,
+                                                         unreadDetails);
+            QVERIFY(details->ok());
+        }
         AuditTrailPage page;
         m_fixture->prompts.messages.clear();
         page.onVerifyAuditLog();
