@@ -99,7 +99,7 @@ private slots:
                    return u"closed, %1 promoted"_s.arg(result.promoted);
                })
             << u"malformed JSON"_s;
-        // An admission number missed would let a second learner in under it, in other case.
+        // An admission number missed would let a second learner in under it in another case.
         QTest::newRow("import checks the numbers given")
             << Seed([](const QSqlDatabase &) { return addLearners(3); }) << u"students"_s << u"admission_no"_s
             << u"rowid > 2"_s << Operation([]() -> QString {
