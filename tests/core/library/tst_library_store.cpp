@@ -3,6 +3,7 @@
 #include "core/library/LibraryRecords.h"
 #include "core/library/LibraryStore.h"
 #include "core/util/Clock.h"
+#include "support/AuditChain.h"
 #include "support/CatalogueBook.h"
 #include "support/OtherConnection.h"
 #include "support/TestDatabase.h"
@@ -501,7 +502,7 @@ private slots:
         QVERIFY(dbm->deleteLibraryBook(4242));
         QCOMPARE(auditCount(u"BOOK_DELETED"_s), 2);
         QCOMPARE(lastAuditDetails(u"BOOK_DELETED"_s), u"Removed library catalog book #4242"_s);
-        QVERIFY(dbm->verifyAuditChain());
+        QVERIFY(auditChainIntact());
     }
 };
 

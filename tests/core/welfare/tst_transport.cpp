@@ -3,6 +3,7 @@
 
 #include "core/security/AccessPolicy.h"
 #include "core/welfare/WelfareRecords.h"
+#include "support/AuditChain.h"
 #include "support/TextCases.h"
 
 #include <QTest>
@@ -188,7 +189,7 @@ private slots:
         QVERIFY(dbm->allocateTransport(m_amina, routeId(u"Karen"_s), QString(), QString()));
         QCOMPARE(dbm->billTransportRoute(routeId(u"Karen"_s), u"Term 2"_s, u"2026"_s, &error), 2);
         QCOMPARE(ledgerRows(u"student_id = %1"_s.arg(m_amina)), 4);
-        QVERIFY(dbm->verifyAuditChain());
+        QVERIFY(auditChainIntact());
     }
 
     void emptyTermAndYearComeFromSettings_data() {
@@ -275,7 +276,7 @@ private slots:
         QCOMPARE(ledgerRows(u"term = 'Term 2'"_s), 0);
         QVERIFY(exec(m_school->db(), u"DROP TRIGGER full_trail"_s));
         QCOMPARE(dbm->billTransportRoute(karen, u"Term 2"_s, u"2026"_s, &error), 3);
-        QVERIFY(dbm->verifyAuditChain());
+        QVERIFY(auditChainIntact());
 
         // A route that could not be read is said as such, never as a route that is not there.
         QVERIFY(exec(m_school->db(), u"ALTER TABLE transport_routes RENAME TO away"_s));

@@ -6,6 +6,7 @@
 // looks in both themes.
 
 #include "FinancePageFixture.h"
+#include "core/learners/FeeLock.h"
 #include "core/security/AccessPolicy.h"
 #include "services/messaging/GatewayTimeLimits.h"
 #include "support/ContrastCheck.h"
@@ -431,7 +432,7 @@ private slots:
         gateway.peer().setReply(reply);
         QVERIFY(addGuardedLearner(u"ADM-001"_s, u"Amina Otieno"_s, 100000, u"0712000001"_s) > 0);
         auto page = FinancePageFixture::openPage();
-        QPointer<FeeNoticesDialog> dialog = new FeeNoticesDialog(page->feesTab());
+        QPointer<FeeNoticesDialog> dialog = new FeeNoticesDialog(page->feesTab(), FeeLockPolicy().threshold);
         QPushButton *print =
             qobject_cast<QPushButton *>(buttonWithText(dialog, u"🖨️ Preview / Print A4 Notices"_s));
         QList<bool> enabledMeanwhile;
@@ -561,7 +562,7 @@ private slots:
         const auto page = FinancePageFixture::openPage();
         DatabaseManager::instance()->setCurrentUser(
             userWith(u"Storekeeper"_s, u"store"_s, u"Store Keeper"_s));
-        FeeNoticesDialog dialog(page->feesTab());
+        FeeNoticesDialog dialog(page->feesTab(), FeeLockPolicy().threshold);
         dialog.broadcastReminders();
         dialog.previewNotices();
         QCOMPARE(m_fixture->prompts.messages.size(), 2);

@@ -7,6 +7,7 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
 #include "core/util/Clock.h"
+#include "support/AuditChain.h"
 #include "support/OtherConnection.h"
 #include "support/TextCases.h"
 #include "ui/pages/PageTest.h"
@@ -156,7 +157,7 @@ private slots:
         QCOMPARE(queryRows(m_fixture->db(), u"SELECT actor, action, details FROM audit_logs WHERE action = "
                                             "'SETTINGS_UPDATE'"_s),
                  QStringList{u"system|SETTINGS_UPDATE|Updated school profile, branding, and colors."_s});
-        QVERIFY(DatabaseManager::instance()->verifyAuditChain());
+        QVERIFY(auditChainIntact());
     }
 
     void refusedSaveIsReportedAndLeavesNothing_data() {
