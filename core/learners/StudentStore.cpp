@@ -540,12 +540,21 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
         return result;
     }
 
+    // Every number already given, or no import: a number missed here would admit a second learner
+    // under it, told apart from the first by its case alone.
     QSet<QString> known;
     {
         SqlQuery numbers(m_db, QStringLiteral("SELECT admission_no FROM students"));
-        if (numbers.exec())
-            while (numbers.next())
-                known.insert(normalizedCode(numbers.text("admission_no")));
+        QString unread;
+        const auto keep = [&known](const SqlQuery &row) {
+            known.insert(normalizedCode(row.text("admission_no")));
+        };
+        if (!forEachRow(numbers, keep, &unread)) {
+            result.messages << QStringLiteral("The admission numbers already on the register could not be "
+                                              "read (%1), so nothing was imported.")
+                                   .arg(unread);
+            return result;
+        }
     }
     int nextNumber = int(known.size()) + 1;
     // The school's classes, by grade and stream as the class lists match them. A school that
