@@ -122,7 +122,11 @@ Fetched<QList<StudentRecord>> StudentStore::fetchStudents(const QString &search,
                                                           const QString &status) const {
     using Read = Fetched<QList<StudentRecord>>;
     QList<StudentRecord> students;
-    StudentRowReader reader(readFeeLockPolicy(settings()));
+    // Each learner's lock is worked out from the school's policy: read under a default the
+    // school never set, a learner it locks would be given a report card.
+    const Fetched<FeeLockPolicy> policy = fetchFeeLockPolicy(settings());
+    if (!policy.ok()) return failedAs<QList<StudentRecord>>(policy);
+    StudentRowReader reader(policy.value());
 
     QString sql = kStudentColumns + QLatin1String(" WHERE 1=1");
     const QString needle = search.trimmed();
@@ -153,13 +157,16 @@ Fetched<QList<StudentRecord>> StudentStore::fetchStudents(const QString &search,
 
 Fetched<StudentRecord> StudentStore::fetchStudentById(int id) const {
     if (id < 1) return Fetched<StudentRecord>::rows({});
-    StudentRowReader reader(readFeeLockPolicy(settings()));
+    const Fetched<FeeLockPolicy> policy = fetchFeeLockPolicy(settings());
+    if (!policy.ok()) return failedAs<StudentRecord>(policy);
+    StudentRowReader reader(policy.value());
     SqlQuery query(m_db, kStudentColumns + QLatin1String(" WHERE s.id = ?"));
     query.add(id);
     StudentRecord learner;
     bool found = false;
     QString error;
-    if (!readOneRow(query, [&reader](const SqlQuery &q) { return reader.read(q); }, &learner, &found, &error))
+    if (!readOneRow(
+            query, [&reader](const SqlQuery &q) { return reader.read(q); }, &learner, &found, &error))
         return Fetched<StudentRecord>::failed(error);
     return Fetched<StudentRecord>::rows(std::move(learner));
 }
@@ -174,8 +181,9 @@ Fetched<QList<StudentRecord>> StudentStore::fetchActiveStudentsForClass(const QS
     return Fetched<QList<StudentRecord>>::rows(std::move(students));
 }
 
-Fetched<QList<StudentRecord>> StudentStore::fetchStudentsForUser(const UserRecord &user, const QString &search,
-                                                                 const QString &grade, const QString &stream,
+Fetched<QList<StudentRecord>> StudentStore::fetchStudentsForUser(const UserRecord &user,
+                                                                 const QString &search, const QString &grade,
+                                                                 const QString &stream,
                                                                  const QString &status) const {
     using Read = Fetched<QList<StudentRecord>>;
     const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
