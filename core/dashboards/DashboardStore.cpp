@@ -20,7 +20,8 @@ namespace {
 
 // Keeps the first failure of the summary's reads.
 void noteUnread(DashboardSummary &summary, const QString &error) {
-    if (summary.readError.isEmpty()) summary.readError = error.isEmpty() ? QStringLiteral("read failed") : error;
+    if (summary.readError.isEmpty())
+        summary.readError = error.isEmpty() ? QStringLiteral("read failed") : error;
 }
 
 // Whether the statement ran and stepped through without a failure; a failure is noted.
@@ -414,17 +415,18 @@ DashboardSummary DashboardStore::fetchDashboardSummary(const QDate &today, const
         summary.activeStudents = learners.value();
     else
         noteUnread(summary, learners.why());
-    summary.activeStaff = countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM staff WHERE status = 'Active'"), summary);
+    summary.activeStaff =
+        countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM staff WHERE status = 'Active'"), summary);
     readFees(m_db, summary);
-    summary.booksOnLoan =
-        countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM book_loans WHERE status = 'Borrowed'"), summary);
+    summary.booksOnLoan = countOf(
+        m_db, QStringLiteral("SELECT COUNT(*) AS n FROM book_loans WHERE status = 'Borrowed'"), summary);
     const bool marksToday = readAttendance(m_db, today, summary);
     readMonthlyCollections(m_db, summary);
     readLearners(m_db, summary);
     readMarks(m_db, summary);
     readRecentActivity(m_db, summary);
-    summary.activeGatePasses =
-        countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM gate_passes WHERE status = 'ACTIVE'"), summary);
+    summary.activeGatePasses = countOf(
+        m_db, QStringLiteral("SELECT COUNT(*) AS n FROM gate_passes WHERE status = 'ACTIVE'"), summary);
 
     const Fetched<QList<StaffRecord>> staff = StaffStore(m_db, m_actor).fetchStaff(QString());
     const TimetableStore timetable(m_db, m_actor);
@@ -452,7 +454,7 @@ DashboardSummary DashboardStore::fetchDashboardSummary(const QDate &today, const
     return summary;
 }
 
-LearnerFigures DashboardStore::fetchLearnerFigures() const {
+Fetched<LearnerFigures> DashboardStore::fetchLearnerFigures() const {
     // The characters QString::trimmed() removes, so that a number of blanks alone (of any kind)
     // is no registration here either.
     static const QString kBlanks = QStringLiteral(
@@ -473,8 +475,9 @@ LearnerFigures DashboardStore::fetchLearnerFigures() const {
             figures.boarders += learners;
     };
     // Some groups counted are no figures of the school.
-    if (!forEachRow(groups, count)) return {};
-    return figures;
+    QString error;
+    if (!forEachRow(groups, count, &error)) return Fetched<LearnerFigures>::failed(error);
+    return Fetched<LearnerFigures>::rows(figures);
 }
 
 } // namespace quellora

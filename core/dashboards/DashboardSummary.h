@@ -48,6 +48,12 @@ inline QString unreadTotalsText() {
     return QStringLiteral("The totals could not be read");
 }
 
+// What a screen says in place of a figure other than the fee totals that could not be read
+// (DashboardSummary::readError), where a sentence with the reason has no room.
+inline QString unreadFiguresText() {
+    return QStringLiteral("The figures could not be read");
+}
+
 // The school's headline figures, computed afresh on every call and never stored. A figure whose
 // read failed keeps its default: 0, empty or absent.
 struct DashboardSummary {

@@ -6,6 +6,7 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "core/timetable/TimetableRecords.h"
 #include "support/ContrastCheck.h"
+#include "support/TextCatcher.h"
 #include "ui/pages/dashboards/ChartGeometry.h"
 #include "ui/pages/dashboards/DashboardPage.h"
 #include "ui/pages/dashboards/DashboardViews.h"
@@ -15,6 +16,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -47,6 +49,16 @@ QStringList cardTexts(const DashboardPage &page) {
                                       card.subtitleLabel->text(),
                                       QString::number(card.frame->property("targetPage").toInt()));
     return cards;
+}
+
+// The texts the chart panel writes at a width where every chart has room.
+QStringList chartTexts(const GpuAnalyticsWidget &panel) {
+    const QSize size(1060, 500);
+    TextCatcher catcher(size);
+    QPainter painter(&catcher);
+    panel.paintPanel(painter, size);
+    painter.end();
+    return catcher.texts();
 }
 
 QString money(double amount) {
@@ -188,6 +200,66 @@ private slots:
         page.refreshData();
         QCOMPARE(cardTexts(page), before);
         QVERIFY(page.kpiCards().at(feeCards.first()).frame->toolTip().isEmpty());
+    }
+
+    // A table the summary reads with others that cannot be read leaves the summary unable to say
+    // which figure failed: every card those reads feed shows "—" and says why in its tooltip,
+    // never 0 or 0.0 %, and no chart they feed reads as "nothing recorded yet".
+    void unreadSchoolFiguresShowNoFigure_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QList<int>>("unreadCards");
+        const QList<int> school = {1, 4, 5};
+        const QList<int> teacher = {1, 2, 3};
+        for (const QString &table : {u"attendance"_s, u"staff"_s, u"assessments"_s}) {
+            QTest::addRow("principal, %s", qPrintable(table)) << u"Principal"_s << table << school;
+            QTest::addRow("teacher, %s", qPrintable(table)) << u"Teacher"_s << table << teacher;
+        }
+    }
+    void unreadSchoolFiguresShowNoFigure() {
+        QFETCH(QString, role);
+        QFETCH(QString, table);
+        QFETCH(QList<int>, unreadCards);
+        DashboardFixture::signIn(role, u"Joanne Wambui"_s, u"jwambui"_s);
+        QVERIFY(m_fixture->run(u"INSERT INTO attendance (student_id, att_date, status, remarks) VALUES "
+                               "(1, '2026-03-04', 'Present', ''), (2, '2026-03-04', 'Absent', '')"_s));
+        DashboardPage page;
+        const QStringList before = cardTexts(page);
+        QVERIFY(m_fixture->run(u"ALTER TABLE %1 RENAME TO away"_s.arg(table)));
+        page.refreshData();
+        const QStringList cards = cardTexts(page);
+        QStringList tips;
+        for (int slot : unreadCards)
+            tips << page.kpiCards().at(slot).frame->toolTip();
+        const QStringList charts = chartTexts(*page.analyticsWidget());
+        const QString duty = page.dutyLabel()->text();
+        QVERIFY(m_fixture->run(u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
+
+        for (qsizetype i = 0; i < unreadCards.size(); ++i) {
+            const int slot = unreadCards.at(i);
+            const QString caption = before.at(slot).section(u'|', 0, 0);
+            QCOMPARE(cards.at(slot).section(u'|', 0, 2),
+                     u"%1|—|The figures could not be read"_s.arg(caption));
+            QVERIFY2(tips.at(i).startsWith(u"The figures could not be read: "_s) &&
+                         tips.at(i).contains(u"no such table"_s),
+                     qPrintable(tips.at(i)));
+        }
+        for (const QString &card : cards) {
+            const QString value = card.section(u'|', 1, 1);
+            QVERIFY2(value != u"0"_s && !value.startsWith(u"0.0"_s) && !value.startsWith(u"0 "_s),
+                     qPrintable(card));
+        }
+        for (const QString &empty :
+             {u"No attendance marked this week yet"_s, u"No assessments recorded yet"_s,
+              u"No students enrolled yet"_s, u"No subject assessments recorded yet"_s})
+            QVERIFY2(!charts.contains(empty), qPrintable(empty));
+        QCOMPARE(charts.count(u"The figures could not be read"_s), 4);
+        if (role == u"Teacher"_s) QVERIFY2(!duty.contains(u"None assigned"_s), qPrintable(duty));
+
+        // Readable again, the figures are back and the tooltips gone.
+        page.refreshData();
+        QCOMPARE(cardTexts(page), before);
+        QVERIFY(page.kpiCards().at(unreadCards.first()).frame->toolTip().isEmpty());
     }
 
     // The invoice count reads the itemised invoices too: with them unread the card shows no
@@ -432,6 +504,8 @@ private slots:
             << u"Bursar"_s << u"ALTER TABLE fee_transactions RENAME TO away"_s;
         QTest::newRow("teacher, binding unread")
             << u"Teacher"_s << u"ALTER TABLE staff RENAME COLUMN network_username TO away"_s;
+        QTest::newRow("principal, marks unread")
+            << u"Principal"_s << u"ALTER TABLE assessments RENAME TO away"_s;
     }
     void looksInBothThemes() {
         QFETCH(QString, role);
