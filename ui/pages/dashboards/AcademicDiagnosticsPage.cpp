@@ -248,7 +248,7 @@ void AcademicDiagnosticsPage::refreshDiagnostics() {
     showLearners(learners);
     showFees(summary);
 
-    m_leaderboard->setRecords(leaderboardRows(summary.subjectMeans, summary.readError));
+    m_leaderboard->setRecords(leaderboardRows(summary.subjectMeans, summary.whyUnread({SummaryRead::Marks})));
 }
 
 void AcademicDiagnosticsPage::showLearners(const Fetched<LearnerFigures> &read) {

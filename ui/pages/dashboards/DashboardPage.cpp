@@ -365,15 +365,18 @@ void DashboardPage::refreshData() {
         setKpiCard(0, QStringLiteral("ACTIVE STUDENTS"), learnersText(summary),
                    QStringLiteral("Enrolled students in session"), StudentsPageIndex);
         setReadKpiCard(1, QStringLiteral("TEACHING STAFF"), countText(summary.activeStaff),
-                       QStringLiteral("Active teachers & staff"), StaffPageIndex, summary.readError);
+                       QStringLiteral("Active teachers & staff"), StaffPageIndex,
+                       summary.whyUnread({SummaryRead::Staff}));
         setFeeKpiCard(2, QStringLiteral("FEES COLLECTED"), moneyText(summary.feesCollected),
                       QStringLiteral("Fee payments recorded"), summary.feesReadError);
         setFeeKpiCard(3, QStringLiteral("PENDING FEES"), moneyText(summary.feesPending),
                       QStringLiteral("Outstanding fee balances"), summary.feesReadError);
         setReadKpiCard(4, QStringLiteral("TODAY ATTENDANCE"), percentText(attendance),
-                       QStringLiteral("Attendance marked today"), AttendancePageIndex, summary.readError);
+                       QStringLiteral("Attendance marked today"), AttendancePageIndex,
+                       summary.whyUnread({SummaryRead::Attendance}));
         setReadKpiCard(5, QStringLiteral("BOOK LOANS"), countText(summary.booksOnLoan),
-                       QStringLiteral("Currently borrowed books"), LibraryPageIndex, summary.readError);
+                       QStringLiteral("Currently borrowed books"), LibraryPageIndex,
+                       summary.whyUnread({SummaryRead::Loans}));
     } else if (view == DashboardView::Bursar) {
         const std::optional<double> rate =
             charts::collectedShare(summary.feesBilled, summary.feesCollected, summary.feesPending);
@@ -409,16 +412,18 @@ void DashboardPage::refreshData() {
         setKpiCard(0, QStringLiteral("STUDENTS"), learnersText(summary),
                    QStringLiteral("Active enrolled students"), StudentsPageIndex);
         setReadKpiCard(1, QStringLiteral("TODAY ATTENDANCE"), percentText(attendance),
-                       QStringLiteral("Marked present today"), AttendancePageIndex, summary.readError);
+                       QStringLiteral("Marked present today"), AttendancePageIndex,
+                       summary.whyUnread({SummaryRead::Attendance}));
         setReadKpiCard(2, QStringLiteral("ASSESSMENTS"), QStringLiteral("%1 Recs").arg(bands.total),
-                       QStringLiteral("Recorded marks & rubrics"), AssessmentsPageIndex, summary.readError);
+                       QStringLiteral("Recorded marks & rubrics"), AssessmentsPageIndex,
+                       summary.whyUnread({SummaryRead::Marks}));
         setReadKpiCard(3, QStringLiteral("TOP GRADE BAND"),
                        bands.total > 0
                            ? QStringLiteral("%1% %2").arg(QString::number(bands.topShare), bands.topBand)
                            : QStringLiteral("—"),
                        bands.total > 0 ? QStringLiteral("Most frequent grade band")
                                        : QStringLiteral("No assessments yet"),
-                       AssessmentsPageIndex, summary.readError);
+                       AssessmentsPageIndex, summary.whyUnread({SummaryRead::Marks}));
         setKpiCard(4, QStringLiteral("TIMETABLE SLOTS"),
                    unreadLessons.isEmpty() ? QStringLiteral("%1 Slots").arg(lessons.size())
                                            : QStringLiteral("\u2014"),
@@ -437,9 +442,10 @@ void DashboardPage::refreshData() {
 
     // The note is empty only when the staff, roster or lessons could not be read: no roster to
     // show, which is not "none assigned".
-    m_dutyLabel->setText(summary.dutyNote.isEmpty()
-                             ? unreadRecordsText(QStringLiteral("duty roster"), summary.readError)
-                             : QStringLiteral("Duty Roster: %1").arg(summary.dutyNote));
+    m_dutyLabel->setText(
+        summary.dutyNote.isEmpty()
+            ? unreadRecordsText(QStringLiteral("duty roster"), summary.whyUnread({SummaryRead::Board}))
+            : QStringLiteral("Duty Roster: %1").arg(summary.dutyNote));
     const QDate today = Clock::currentDate();
     QList<TeacherLessonRow> rows;
     for (const TimetableEntryRecord &lesson : lessonsOfDay(lessons, today))

@@ -73,8 +73,8 @@ private:
     // the database's reason in its tooltip.
     void setFeeKpiCard(int slot, const QString &caption, const QString &value, const QString &subtitle,
                        const QString &readError);
-    // A card of a figure the summary read with others (DashboardSummary::readError): when any of
-    // those reads failed it shows no figure, as the summary cannot tell which one did.
+    // A card of one of the summary's other figures: when its read failed (readError, the reason)
+    // it shows no figure but says so, the reason in its tooltip.
     void setReadKpiCard(int slot, const QString &caption, const QString &value, const QString &subtitle,
                         int targetPage, const QString &readError);
     void relayoutCards(int width);

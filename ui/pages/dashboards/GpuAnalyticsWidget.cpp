@@ -292,9 +292,8 @@ void GpuAnalyticsWidget::drawAttendanceTrend(QPainter &painter, const QRectF &ce
 
     const QRectF plot = axisPlotArea(cell, 50);
     if (plot.width() <= 20 || plot.height() <= 20) return;
-    // The summary cannot tell which of its reads failed: a week it may not have read is not one
-    // without attendance.
-    if (!m_summary.readError.isEmpty()) {
+    // A week whose marks, staff or punches could not be read is not one without attendance.
+    if (!m_summary.whyUnread({SummaryRead::Attendance, SummaryRead::Staff, SummaryRead::Punches}).isEmpty()) {
         drawEmptyText(painter, inks, plot, unreadFiguresText());
         return;
     }
@@ -498,7 +497,7 @@ void GpuAnalyticsWidget::drawGradeSpread(QPainter &painter, const QRectF &cell) 
     const double x = cell.x(), y = cell.y(), w = cell.width(), h = cell.height();
     drawPanelFrame(painter, cell, QStringLiteral("Assessment Grade Spread"),
                    QStringLiteral("Recorded results across active grade bands"));
-    if (!m_summary.readError.isEmpty()) {
+    if (!m_summary.whyUnread({SummaryRead::Marks}).isEmpty()) {
         drawEmptyText(painter, inks, distributionEmptyBox(cell), unreadFiguresText());
         return;
     }
@@ -551,7 +550,7 @@ void GpuAnalyticsWidget::drawEnrollmentByGrade(QPainter &painter, const QRectF &
     const ChartInks inks = chartInks();
     drawPanelFrame(painter, cell, QStringLiteral("Enrollment by Grade / Class"),
                    QStringLiteral("Active students across classes and streams"));
-    if (!m_summary.readError.isEmpty()) {
+    if (!m_summary.whyUnread({SummaryRead::Learners}).isEmpty()) {
         drawEmptyText(painter, inks, distributionEmptyBox(cell), unreadFiguresText());
         return;
     }
@@ -583,7 +582,7 @@ void GpuAnalyticsWidget::drawSubjectAverages(QPainter &painter, const QRectF &ce
     const ChartInks inks = chartInks();
     drawPanelFrame(painter, cell, QStringLiteral("Subject Performance Averages"),
                    QStringLiteral("Recorded assessment score averages"));
-    if (!m_summary.readError.isEmpty()) {
+    if (!m_summary.whyUnread({SummaryRead::Marks}).isEmpty()) {
         drawEmptyText(painter, inks, distributionEmptyBox(cell), unreadFiguresText());
         return;
     }

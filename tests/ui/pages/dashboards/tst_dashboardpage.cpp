@@ -202,24 +202,43 @@ private slots:
         QVERIFY(page.kpiCards().at(feeCards.first()).frame->toolTip().isEmpty());
     }
 
-    // A table the summary reads with others that cannot be read leaves the summary unable to say
-    // which figure failed: every card those reads feed shows "—" and says why in its tooltip,
-    // never 0 or 0.0 %, and no chart they feed reads as "nothing recorded yet".
+    // A table the summary reads that cannot be read: each card and chart it feeds shows "—" or
+    // says it could not be read, the reason in the card's tooltip, never 0, 0.0 % or "nothing
+    // recorded yet"; the figures the other reads gave stand.
     void unreadSchoolFiguresShowNoFigure_data() {
         QTest::addColumn<QString>("role");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QList<int>>("unreadCards");
-        const QList<int> school = {1, 4, 5};
-        const QList<int> teacher = {1, 2, 3};
-        for (const QString &table : {u"attendance"_s, u"staff"_s, u"assessments"_s}) {
-            QTest::addRow("principal, %s", qPrintable(table)) << u"Principal"_s << table << school;
-            QTest::addRow("teacher, %s", qPrintable(table)) << u"Teacher"_s << table << teacher;
-        }
+        QTest::addColumn<QList<int>>("keptCards");
+        QTest::addColumn<QStringList>("unreadCharts"); // their empty texts
+        const QString week = u"No attendance marked this week yet"_s;
+        const QStringList marks = {u"No assessments recorded yet"_s,
+                                   u"No subject assessments recorded yet"_s};
+        QTest::newRow("principal, attendance") << u"Principal"_s << u"attendance"_s << QList<int>{4}
+                                               << QList<int>{0, 1, 2, 3, 5} << QStringList{week};
+        QTest::newRow("teacher, attendance") << u"Teacher"_s << u"attendance"_s << QList<int>{1}
+                                             << QList<int>{0, 2, 3, 4, 5} << QStringList{week};
+        QTest::newRow("principal, staff") << u"Principal"_s << u"staff"_s << QList<int>{1}
+                                          << QList<int>{0, 2, 3, 4, 5} << QStringList{week};
+        // The teacher's own lessons and duty need the staff too; they show "—" of their own.
+        QTest::newRow("teacher, staff")
+            << u"Teacher"_s << u"staff"_s << QList<int>{} << QList<int>{0, 1, 2, 3} << QStringList{week};
+        QTest::newRow("principal, assessments")
+            << u"Principal"_s << u"assessments"_s << QList<int>{} << QList<int>{0, 1, 2, 3, 4, 5} << marks;
+        QTest::newRow("teacher, assessments")
+            << u"Teacher"_s << u"assessments"_s << QList<int>{2, 3} << QList<int>{0, 1, 4, 5} << marks;
+        QTest::newRow("principal, book loans") << u"Principal"_s << u"book_loans"_s << QList<int>{5}
+                                               << QList<int>{0, 1, 2, 3, 4} << QStringList{};
+        QTest::newRow("principal, learners")
+            << u"Principal"_s << u"students"_s << QList<int>{} << QList<int>{1, 2, 3, 4, 5}
+            << QStringList{u"No students enrolled yet"_s};
     }
     void unreadSchoolFiguresShowNoFigure() {
         QFETCH(QString, role);
         QFETCH(QString, table);
         QFETCH(QList<int>, unreadCards);
+        QFETCH(QList<int>, keptCards);
+        QFETCH(QStringList, unreadCharts);
         DashboardFixture::signIn(role, u"Joanne Wambui"_s, u"jwambui"_s);
         QVERIFY(m_fixture->run(u"INSERT INTO attendance (student_id, att_date, status, remarks) VALUES "
                                "(1, '2026-03-04', 'Present', ''), (2, '2026-03-04', 'Absent', '')"_s));
@@ -244,22 +263,18 @@ private slots:
                          tips.at(i).contains(u"no such table"_s),
                      qPrintable(tips.at(i)));
         }
-        for (const QString &card : cards) {
-            const QString value = card.section(u'|', 1, 1);
-            QVERIFY2(value != u"0"_s && !value.startsWith(u"0.0"_s) && !value.startsWith(u"0 "_s),
-                     qPrintable(card));
-        }
-        for (const QString &empty :
-             {u"No attendance marked this week yet"_s, u"No assessments recorded yet"_s,
-              u"No students enrolled yet"_s, u"No subject assessments recorded yet"_s})
+        for (int slot : keptCards)
+            QCOMPARE(cards.at(slot), before.at(slot));
+        for (const QString &empty : unreadCharts)
             QVERIFY2(!charts.contains(empty), qPrintable(empty));
-        QCOMPARE(charts.count(u"The figures could not be read"_s), 4);
+        QCOMPARE(charts.count(u"The figures could not be read"_s), unreadCharts.size());
         if (role == u"Teacher"_s) QVERIFY2(!duty.contains(u"None assigned"_s), qPrintable(duty));
 
         // Readable again, the figures are back and the tooltips gone.
         page.refreshData();
         QCOMPARE(cardTexts(page), before);
-        QVERIFY(page.kpiCards().at(unreadCards.first()).frame->toolTip().isEmpty());
+        for (int slot : unreadCards)
+            QVERIFY(page.kpiCards().at(slot).frame->toolTip().isEmpty());
     }
 
     // The invoice count reads the itemised invoices too: with them unread the card shows no
