@@ -18,33 +18,36 @@ namespace quellora {
 
 namespace {
 
-// Keeps the first failure of the summary's reads.
-void noteUnread(DashboardSummary &summary, const QString &error) {
-    if (summary.readError.isEmpty()) summary.readError = error.isEmpty() ? QStringLiteral("read failed") : error;
+// Keeps the first failure of each of the summary's reads, and the first of them all.
+void noteUnread(DashboardSummary &summary, SummaryRead read, const QString &error) {
+    const QString why = error.isEmpty() ? QStringLiteral("read failed") : error;
+    if (summary.readError.isEmpty()) summary.readError = why;
+    if (!summary.unreadReads.contains(read)) summary.unreadReads.insert(read, why);
 }
 
 // Whether the statement ran and stepped through without a failure; a failure is noted.
-bool ranWhole(SqlQuery &query, DashboardSummary &summary) {
+bool ranWhole(SqlQuery &query, DashboardSummary &summary, SummaryRead read) {
     if (!query.failed()) return true;
-    noteUnread(summary, query.errorText());
+    noteUnread(summary, read, query.errorText());
     return false;
 }
 
 // Hands every row to use; false, the failure noted, when the read failed at the start or
 // part-way. The figure read then goes back to its default: the rows before the failure are not
 // the whole of it.
-template <typename Use> bool readWhole(SqlQuery &query, Use use, DashboardSummary &summary) {
+template <typename Use>
+bool readWhole(SqlQuery &query, Use use, DashboardSummary &summary, SummaryRead read) {
     QString error;
     if (forEachRow(query, use, &error)) return true;
-    noteUnread(summary, error);
+    noteUnread(summary, read, error);
     return false;
 }
 
-int countOf(const QSqlDatabase &db, const QString &statement, DashboardSummary &summary) {
+int countOf(const QSqlDatabase &db, const QString &statement, DashboardSummary &summary, SummaryRead read) {
     // The statement names its one column "n".
     SqlQuery query(db, statement);
     if (query.exec() && query.next()) return query.integer("n");
-    ranWhole(query, summary);
+    ranWhole(query, summary, read);
     return 0;
 }
 
@@ -86,7 +89,7 @@ MarkCount countMarks(SqlQuery &query, DashboardSummary &summary) {
         count.total += marks;
         if (status == QLatin1String("Present") || status == QLatin1String("Late")) count.attended += marks;
     };
-    if (!readWhole(query, add, summary)) return {};
+    if (!readWhole(query, add, summary, SummaryRead::Attendance)) return {};
     return count;
 }
 
@@ -169,7 +172,7 @@ MarkCount countAllMarks(const QSqlDatabase &db, DashboardSummary &summary) {
         count.total = all.int64("marks");
         count.attended = count.total - all.int64("missed");
     }
-    ranWhole(all, summary);
+    ranWhole(all, summary, SummaryRead::Attendance);
     return count;
 }
 
@@ -202,7 +205,7 @@ bool readAttendance(const QSqlDatabase &db, const QDate &today, DashboardSummary
         if (dayPresence.exec() && dayPresence.next())
             summary.staffPresencePct[day] =
                 std::min(double(dayPresence.int64("present")) * 100.0 / double(summary.activeStaff), 100.0);
-        ranWhole(dayPresence, summary);
+        ranWhole(dayPresence, summary, SummaryRead::Punches);
     }
     return todayMarks.total > 0;
 }
@@ -231,7 +234,7 @@ void readLearners(const QSqlDatabase &db, DashboardSummary &summary) {
     const auto byGrade = [&summary](const SqlQuery &row) {
         summary.enrolmentByGrade.append({row.text("grade_level"), row.integer("learners")});
     };
-    if (!readWhole(grades, byGrade, summary)) summary.enrolmentByGrade.clear();
+    if (!readWhole(grades, byGrade, summary, SummaryRead::Learners)) summary.enrolmentByGrade.clear();
 
     // Gender and boarding in one pass, from the index of the three columns alone.
     SqlQuery groups(db, QStringLiteral("SELECT gender, boarding_status, COUNT(*) AS learners FROM students "
@@ -246,7 +249,7 @@ void readLearners(const QSqlDatabase &db, DashboardSummary &summary) {
         const QString status = row.text("boarding_status").trimmed().toLower();
         (status.contains(QLatin1String("board")) ? summary.boarders : summary.dayScholars) += learners;
     };
-    if (!readWhole(groups, byGroup, summary))
+    if (!readWhole(groups, byGroup, summary, SummaryRead::Learners))
         summary.male = summary.female = summary.boarders = summary.dayScholars = 0;
 }
 
@@ -264,7 +267,7 @@ void readMarks(const QSqlDatabase &db, DashboardSummary &summary) {
         const QString level = row.text("rubric_level").trimmed();
         if (!level.isEmpty()) summary.rubricSpread[rubricKey(level)] += row.integer("marks");
     };
-    if (!readWhole(levels, byLevel, summary)) summary.rubricSpread.clear();
+    if (!readWhole(levels, byLevel, summary, SummaryRead::Marks)) summary.rubricSpread.clear();
 
     const CurriculumRegistry *registry = CurriculumRegistry::instance();
     SqlQuery subjects(db,
@@ -281,7 +284,7 @@ void readMarks(const QSqlDatabase &db, DashboardSummary &summary) {
         row.band = QStringLiteral("%1 (%2)").arg(grade.code, grade.descriptor);
         summary.subjectMeans.append(row);
     };
-    if (!readWhole(subjects, bySubject, summary)) summary.subjectMeans.clear();
+    if (!readWhole(subjects, bySubject, summary, SummaryRead::Marks)) summary.subjectMeans.clear();
 }
 
 void readRecentActivity(const QSqlDatabase &db, DashboardSummary &summary) {
@@ -294,7 +297,7 @@ void readRecentActivity(const QSqlDatabase &db, DashboardSummary &summary) {
             QStringLiteral("[%1] %2 \u2014 %3: %4")
                 .arg(row.text("created_at"), row.text("actor"), row.text("action"), row.text("details")));
     };
-    if (!readWhole(activity, line, summary)) summary.recentActivity.clear();
+    if (!readWhole(activity, line, summary, SummaryRead::Activity)) summary.recentActivity.clear();
 }
 
 QString dutyNoteOf(const QList<TeacherDutyRecord> &duties) {
@@ -332,7 +335,7 @@ void readPunches(const QSqlDatabase &db, const QDate &today, StaffDay &day, Dash
         if (staffId > 0 && !day.clockIns.contains(staffId))
             day.clockIns.insert(staffId, clockInTime(row.text("first_punch")));
     };
-    if (!readWhole(punches, punched, summary)) {
+    if (!readWhole(punches, punched, summary, SummaryRead::Punches)) {
         identities.clear();
         day.clockIns.clear();
     }
@@ -413,18 +416,22 @@ DashboardSummary DashboardStore::fetchDashboardSummary(const QDate &today, const
     if (learners.ok())
         summary.activeStudents = learners.value();
     else
-        noteUnread(summary, learners.why());
-    summary.activeStaff = countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM staff WHERE status = 'Active'"), summary);
+        noteUnread(summary, SummaryRead::Learners, learners.why());
+    summary.activeStaff =
+        countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM staff WHERE status = 'Active'"), summary,
+                SummaryRead::Staff);
     readFees(m_db, summary);
     summary.booksOnLoan =
-        countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM book_loans WHERE status = 'Borrowed'"), summary);
+        countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM book_loans WHERE status = 'Borrowed'"),
+                summary, SummaryRead::Loans);
     const bool marksToday = readAttendance(m_db, today, summary);
     readMonthlyCollections(m_db, summary);
     readLearners(m_db, summary);
     readMarks(m_db, summary);
     readRecentActivity(m_db, summary);
     summary.activeGatePasses =
-        countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM gate_passes WHERE status = 'ACTIVE'"), summary);
+        countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM gate_passes WHERE status = 'ACTIVE'"),
+                summary, SummaryRead::GatePasses);
 
     const Fetched<QList<StaffRecord>> staff = StaffStore(m_db, m_actor).fetchStaff(QString());
     const TimetableStore timetable(m_db, m_actor);
@@ -434,7 +441,7 @@ DashboardSummary DashboardStore::fetchDashboardSummary(const QDate &today, const
     readPunches(m_db, today, day, summary);
     // A board without its staff, roster or lessons would show nobody, no duty or everyone free.
     for (const QString &why : {staff.why(), duties.why(), lessons.why()})
-        if (!why.isEmpty()) noteUnread(summary, why);
+        if (!why.isEmpty()) noteUnread(summary, SummaryRead::Board, why);
     if (staff.ok() && duties.ok() && lessons.ok()) {
         summary.dutyNote = dutyNoteOf(duties.value());
         countLessons(lessons.value(), today, now, day, summary);
@@ -452,7 +459,7 @@ DashboardSummary DashboardStore::fetchDashboardSummary(const QDate &today, const
     return summary;
 }
 
-LearnerFigures DashboardStore::fetchLearnerFigures() const {
+Fetched<LearnerFigures> DashboardStore::fetchLearnerFigures() const {
     // The characters QString::trimmed() removes, so that a number of blanks alone (of any kind)
     // is no registration here either.
     static const QString kBlanks = QStringLiteral(
@@ -473,8 +480,9 @@ LearnerFigures DashboardStore::fetchLearnerFigures() const {
             figures.boarders += learners;
     };
     // Some groups counted are no figures of the school.
-    if (!forEachRow(groups, count)) return {};
-    return figures;
+    QString error;
+    if (!forEachRow(groups, count, &error)) return Fetched<LearnerFigures>::failed(error);
+    return Fetched<LearnerFigures>::rows(figures);
 }
 
 } // namespace quellora
