@@ -276,17 +276,23 @@ QList<UnbilledGrade> unbilledGrades(const QHash<QString, int> &learnersByGrade, 
 
 // What a closing with the options would do to the school as it is now, the fee lines given
 // being those it would find: the same promotion ladder, roll-over and grades to invoice as the
-// closing's own, so the question asked before it names what its result will. Fee lines that
-// could not be read name no grade as unbilled.
+// closing's own, so the question asked before it names what its result will. A read that failed
+// is named in read_error, its figures left unset.
 PeriodClosePreview countClosing(const QSqlDatabase &db, const PeriodCloseOptions &options,
                                 const SourcePeriod &source, const Fetched<QList<FeeStructureRecord>> &read) {
     PeriodClosePreview preview;
     preview.target_term = options.target_term.trimmed();
     preview.target_year = options.target_year.trimmed();
+    const auto unread = [&preview](const QString &why) {
+        if (preview.read_error.isEmpty())
+            preview.read_error = why.isEmpty() ? QStringLiteral("The records could not be read.") : why;
+        return false;
+    };
     QHash<QString, int> byGrade;
-    const bool learnersRead = activeLearnersByGrade(db, &byGrade, nullptr);
+    QString why;
+    const bool learnersRead = activeLearnersByGrade(db, &byGrade, &why) || unread(why);
     QList<LearnerStep> steps;
-    if (options.promote_classes && promotionSteps(db, &steps, &preview.off_ladder, nullptr)) {
+    if (options.promote_classes && (promotionSteps(db, &steps, &preview.off_ladder, &why) || unread(why))) {
         for (const LearnerStep &learner : std::as_const(steps)) {
             ++(learner.graduates ? preview.to_graduate : preview.to_promote);
             --byGrade[learner.grade];
@@ -297,12 +303,15 @@ PeriodClosePreview countClosing(const QSqlDatabase &db, const PeriodCloseOptions
                     QStringLiteral("SELECT (SELECT COUNT(*) FROM classes_and_streams) AS classes, "
                                    "(SELECT COUNT(*) FROM students WHERE status = 'Active') AS active, "
                                    "(SELECT COUNT(*) FROM gate_passes WHERE status = 'ACTIVE') AS passes"));
-    if (counts.exec() && counts.next()) {
+    if (counts.exec(&why) && counts.next()) {
         preview.classes = counts.integer("classes");
         if (options.batch_invoice_new_term)
             preview.learners_to_invoice = counts.integer("active") - preview.to_graduate;
         if (options.close_active_gate_passes) preview.gate_passes = counts.integer("passes");
+    } else {
+        unread(why.isEmpty() ? counts.errorText() : why);
     }
+    if (options.batch_invoice_new_term && !read.ok()) unread(read.why());
     if (options.batch_invoice_new_term && learnersRead && read.ok()) {
         QList<FeeStructureRecord> lines = read.value();
         lines += rolledOverLines(lines, source, preview.target_term, preview.target_year);
@@ -876,7 +885,7 @@ bool DatabaseManager::previewPeriodClosingPackage(const QString &packagePath, co
     *preview = countClosing(database(), options,
                             resolveSource(*this, options, package.targetYear, package.targetTerm),
                             Fetched<QList<FeeStructureRecord>>::rows(std::move(lines)));
-    return true;
+    return preview->read_error.isEmpty() || fail(error, preview->read_error);
 }
 
 bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, const QString &password,

@@ -943,11 +943,6 @@ Fetched<QList<GatePassRecord>> DatabaseManager::fetchGatePasses(const QString &s
     return gatePasses().fetchGatePasses(status, search);
 }
 
-RecordPage<GatePassRecord> DatabaseManager::fetchGatePassPage(const QString &status, const QString &search,
-                                                              const PageWindow &window) const {
-    return gatePasses().fetchGatePassPage(status, search, window);
-}
-
 // --- boarding and welfare
 
 DormitoryStore DatabaseManager::dormitories() const {
@@ -1255,11 +1250,6 @@ bool DatabaseManager::clearTeacherDuties(QString *error) {
 
 Fetched<QList<ReliefAssignmentRecord>> DatabaseManager::fetchReliefAssignments(const QString &date) const {
     return timetable().fetchReliefAssignments(date);
-}
-
-RecordPage<ReliefAssignmentRecord>
-DatabaseManager::fetchReliefAssignmentPage(const PageWindow &window) const {
-    return timetable().fetchReliefAssignmentPage(window);
 }
 
 bool DatabaseManager::addReliefAssignment(const ReliefAssignmentRecord &relief, QString *error) {

@@ -42,27 +42,6 @@ Fetched<Page> fetchPageWithTotals(const QSqlDatabase &db, const QString &countSt
     return Fetched<Page>::rows(std::move(page));
 }
 
-// The same, a failed read (already logged) given as an empty page, as an empty register would
-// be: for the readers not yet asked to tell a failure apart.
-template <typename Page, typename Read, typename ReadTotals>
-Page readPageWithTotals(const QSqlDatabase &db, const QString &countStatement, const QString &rowsStatement,
-                        const QVariantList &values, const PageWindow &window, Read read,
-                        ReadTotals readTotals) {
-    Fetched<Page> page =
-        fetchPageWithTotals<Page>(db, countStatement, rowsStatement, values, window, read, readTotals);
-    return page.ok() ? std::move(page).value() : Page();
-}
-
-// The same for a register whose page gives only its total.
-template <typename Read>
-RecordPage<std::invoke_result_t<Read, const SqlQuery &>>
-readRecordPage(const QSqlDatabase &db, const QString &countStatement, const QString &rowsStatement,
-               const QVariantList &values, const PageWindow &window, Read read) {
-    using Page = RecordPage<std::invoke_result_t<Read, const SqlQuery &>>;
-    return readPageWithTotals<Page>(db, countStatement, rowsStatement, values, window, read,
-                                    [](const SqlQuery &, Page &) {});
-}
-
 // fetchPageWithTotals for a register whose page gives only its total.
 template <typename Read>
 Fetched<RecordPage<std::invoke_result_t<Read, const SqlQuery &>>>

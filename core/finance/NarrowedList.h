@@ -48,7 +48,8 @@ public:
         return withQuery(db, orderBy, [&](SqlQuery &query) { return fetchRows(query, read); });
     }
 
-    // A window as page below reads it, as a Fetched: the window, or why it could not be read.
+    // A window of the same rows, and how many pass in all (countSelect is the list's statement
+    // selecting "COUNT(*) AS total" from the same tables), or why they could not be read.
     template <typename Read>
     auto fetchedPage(const QSqlDatabase &db, const QString &countSelect, const char *orderBy,
                      const PageWindow &window, Read read) const {
@@ -63,15 +64,6 @@ public:
     bool rowsInto(const QSqlDatabase &db, const char *orderBy, QList<Record> *held, Read read,
                   Same same) const {
         return withQuery(db, orderBy, [&](SqlQuery &query) { return readRowsInto(query, held, read, same); });
-    }
-
-    // A window of the same rows, and how many pass in all: countSelect is the list's statement
-    // selecting "COUNT(*) AS total" from the same tables.
-    template <typename Read>
-    auto page(const QSqlDatabase &db, const QString &countSelect, const char *orderBy,
-              const PageWindow &window, Read read) const {
-        return readRecordPage(db, countSelect + where(),
-                              ordered(orderBy) + QLatin1String(" LIMIT ? OFFSET ?"), m_values, window, read);
     }
 
 private:

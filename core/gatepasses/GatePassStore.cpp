@@ -167,13 +167,15 @@ Fetched<QList<GatePassRecord>> GatePassStore::fetchGatePasses(const QString &sta
     return fetchRows(query, readPass);
 }
 
-RecordPage<GatePassRecord> GatePassStore::fetchGatePassPage(const QString &status, const QString &search,
-                                                            const PageWindow &window) const {
-    if (!m_db.isOpen()) return {};
+Fetched<RecordPage<GatePassRecord>> GatePassStore::fetchGatePassPage(const QString &status,
+                                                                     const QString &search,
+                                                                     const PageWindow &window) const {
+    if (!m_db.isOpen())
+        return Fetched<RecordPage<GatePassRecord>>::failed(QStringLiteral("The database is not open."));
     const PassFilter filter = passFilter(status, search);
-    return readRecordPage(m_db, QStringLiteral("SELECT COUNT(*) AS total FROM gate_passes") + filter.where,
-                          kPassRows + filter.where + QLatin1String(" ORDER BY id DESC LIMIT ? OFFSET ?"),
-                          filter.values, window, readPass);
+    return fetchRecordPage(m_db, QStringLiteral("SELECT COUNT(*) AS total FROM gate_passes") + filter.where,
+                           kPassRows + filter.where + QLatin1String(" ORDER BY id DESC LIMIT ? OFFSET ?"),
+                           filter.values, window, readPass);
 }
 
 } // namespace quellora

@@ -33,8 +33,8 @@ public:
     Fetched<QList<GatePassRecord>> fetchGatePasses(const QString &status, const QString &search) const;
     // The same list a page at a time, with how many passes pass the filters in all: a school's
     // years of exeats are never read whole to show one screen of them.
-    RecordPage<GatePassRecord> fetchGatePassPage(const QString &status, const QString &search,
-                                                 const PageWindow &window) const;
+    Fetched<RecordPage<GatePassRecord>> fetchGatePassPage(const QString &status, const QString &search,
+                                                          const PageWindow &window) const;
 };
 
 } // namespace quellora

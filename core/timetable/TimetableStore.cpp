@@ -233,11 +233,14 @@ Fetched<QList<ReliefAssignmentRecord>> TimetableStore::fetchReliefAssignments(co
     return fetchRows(query, readRelief);
 }
 
-RecordPage<ReliefAssignmentRecord> TimetableStore::fetchReliefAssignmentPage(const PageWindow &window) const {
-    if (!m_db.isOpen()) return {};
-    return readRecordPage(m_db, QStringLiteral("SELECT COUNT(*) AS total FROM relief_assignments"),
-                          kReliefRows + QLatin1String(" ORDER BY r.id DESC LIMIT ? OFFSET ?"), {}, window,
-                          readRelief);
+Fetched<RecordPage<ReliefAssignmentRecord>>
+TimetableStore::fetchReliefAssignmentPage(const PageWindow &window) const {
+    if (!m_db.isOpen())
+        return Fetched<RecordPage<ReliefAssignmentRecord>>::failed(
+            QStringLiteral("The database is not open."));
+    return fetchRecordPage(m_db, QStringLiteral("SELECT COUNT(*) AS total FROM relief_assignments"),
+                           kReliefRows + QLatin1String(" ORDER BY r.id DESC LIMIT ? OFFSET ?"), {}, window,
+                           readRelief);
 }
 
 bool TimetableStore::addReliefAssignment(const ReliefAssignmentRecord &relief, QString *error) {

@@ -57,7 +57,7 @@ public:
     Fetched<QList<ReliefAssignmentRecord>> fetchReliefAssignments(const QString &date) const;
     // One page of every relief lesson, newest first: a school's years of cover are read a page
     // at a time.
-    RecordPage<ReliefAssignmentRecord> fetchReliefAssignmentPage(const PageWindow &window) const;
+    Fetched<RecordPage<ReliefAssignmentRecord>> fetchReliefAssignmentPage(const PageWindow &window) const;
     bool addReliefAssignment(const ReliefAssignmentRecord &relief, QString *error = nullptr);
 };
 

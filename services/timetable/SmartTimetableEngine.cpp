@@ -230,15 +230,21 @@ QList<ReliefAssignmentRecord> SmartTimetableEngine::autoAssignReliefTeachers(int
                                                                              const QString &dayOfWeek,
                                                                              const QString &dateIso,
                                                                              const QString &reason,
-                                                                             QString *summary) {
+                                                                             QString *summary, bool *failed) {
+    if (failed) *failed = false;
     DatabaseManager *db = DatabaseManager::instance();
     // Staff, relief or lessons that could not be read would hand lessons to a colleague who is
     // busy or away, or leave the absent teacher's lessons uncovered without a word.
-    const auto unread = [summary](const QString &why) {
+    const auto unread = [summary, failed](const QString &why) {
+        if (failed) *failed = true;
         if (summary)
             *summary = QStringLiteral("No relief was assigned: %1.").arg(failureReason(why));
         return QList<ReliefAssignmentRecord>();
     };
+    // The cover and its audit entry stand or fall together, taken before the reads so that a
+    // colleague found free stays free until the cover is stored.
+    TransactionGuard transaction(db->database());
+    if (!transaction.isOpen()) return unread(transaction.openError());
     const Fetched<QList<StaffRecord>> staff = db->fetchStaff(QString());
     if (!staff.ok()) return unread(staff.why());
     QString absentName = QStringLiteral("Teacher #%1").arg(absentTeacherId);
@@ -300,9 +306,9 @@ QList<ReliefAssignmentRecord> SmartTimetableEngine::autoAssignReliefTeachers(int
         covered.teacher_id = choice->id;
         // The relief row and the cell it moves stand or fall together: a lesson recorded as
         // covered must be in the cover teacher's timetable, and one that failed is not counted.
-        TransactionGuard transaction(db->database());
-        if (!transaction.isOpen() || !db->addReliefAssignment(relief) || !db->saveTimetableEntry(covered) ||
-            !transaction.commit())
+        TransactionGuard lessonCover(db->database());
+        if (!lessonCover.isOpen() || !db->addReliefAssignment(relief) || !db->saveTimetableEntry(covered) ||
+            !lessonCover.commit())
             continue;
         busy.insert(choice->id);
         assigned.append(relief);
@@ -310,7 +316,9 @@ QList<ReliefAssignmentRecord> SmartTimetableEngine::autoAssignReliefTeachers(int
 
     const QString text = QStringLiteral("Auto-assigned %1 stand-in relief lessons for %2 on %3.")
                              .arg(QString::number(assigned.size()), absentName, dayOfWeek);
-    db->logAudit(QStringLiteral("RELIEF_AUTO_ASSIGN"), text);
+    if (!db->logAudit(QStringLiteral("RELIEF_AUTO_ASSIGN"), text)) return unread(QString());
+    QString error;
+    if (!transaction.commit(&error)) return unread(error);
     if (summary) *summary = text;
     return assigned;
 }

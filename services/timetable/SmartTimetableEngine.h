@@ -60,12 +60,14 @@ public:
     int generateDutyRoster(const QString &weekLabel, QString *summary = nullptr, bool *failed = nullptr);
     // Hands the absent teacher's lessons of the day to free colleagues (one already relieved as
     // away on that date and day is not free) and moves the timetable cells to them, each
-    // lesson's relief row and cell in one transaction: a lesson whose cover could not be stored
-    // stays with the absent teacher and is not counted. Returns the assignments made, in lesson
-    // order.
+    // lesson's relief row and cell together: a lesson whose cover could not be stored stays with
+    // the absent teacher and is not counted. The cover and its audit entry are one transaction: a
+    // read, the entry or the commit that fails assigns nothing, says so in summary and sets failed
+    // (when given). Returns the assignments made, in lesson order.
     QList<ReliefAssignmentRecord> autoAssignReliefTeachers(int absentTeacherId, const QString &dayOfWeek,
                                                            const QString &dateIso, const QString &reason,
-                                                           QString *summary = nullptr);
+                                                           QString *summary = nullptr,
+                                                           bool *failed = nullptr);
 
     // A staff id of 0 (or one not on record) describes the signed-in user's own staff row,
     // else the first member of staff.

@@ -340,11 +340,11 @@ private slots:
         QCOMPARE(handed, 2);
 
         expectFailureLog();
-        const RecordPage<qint64> page =
-            readRecordPage(db, u"SELECT COUNT(*) AS total FROM t"_s, overflowing + u" LIMIT ? OFFSET ?"_s, {},
-                           {0, 10}, readV);
-        QVERIFY(page.rows.isEmpty());
-        QCOMPARE(page.total, 0);
+        const Fetched<RecordPage<qint64>> page =
+            fetchRecordPage(db, u"SELECT COUNT(*) AS total FROM t"_s, overflowing + u" LIMIT ? OFFSET ?"_s,
+                            {}, {0, 10}, readV);
+        QVERIFY(!page.ok());
+        QVERIFY2(page.why().contains(u"integer overflow"_s), qPrintable(page.why()));
 
         // Read whole, the same helpers give every row.
         SqlQuery whole(db, u"SELECT v FROM t WHERE v > 0 ORDER BY rowid"_s);

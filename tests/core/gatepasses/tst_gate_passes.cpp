@@ -304,7 +304,10 @@ private slots:
             if (n % 4 == 0 || n == 5 || n == 7) QVERIFY(dbm->markGatePassReturned(r.id, QString()));
         }
         const QList<GatePassRecord> all = dbm->fetchGatePasses(status, search).value();
-        const RecordPage<GatePassRecord> page = dbm->fetchGatePassPage(status, search, {offset, limit});
+        const Fetched<RecordPage<GatePassRecord>> read =
+            dbm->gatePasses().fetchGatePassPage(status, search, {offset, limit});
+        QVERIFY2(read.ok(), qPrintable(read.why()));
+        const RecordPage<GatePassRecord> &page = read.value();
         QCOMPARE(page.total, int(all.size()));
         QStringList expected;
         for (const GatePassRecord &r : all.mid(offset, limit))
@@ -331,7 +334,8 @@ private slots:
         QCOMPARE(left.first().student_id, brian);
     }
 
-    // With no open database the writers fail (the save saying why) and the list is empty.
+    // With no open database the writers fail (the save saying why) and the readers fail too,
+    // never answering an empty register.
     void closedDatabase() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
@@ -350,7 +354,8 @@ private slots:
         QVERIFY(!dbm->markGatePassReturned(id, QString(), &error));
         QCOMPARE(error, u"untouched"_s);
         QVERIFY(!dbm->deleteGatePass(id));
-        QVERIFY(dbm->fetchGatePasses(QString(), QString()).value().isEmpty());
+        QVERIFY(!dbm->fetchGatePasses(QString(), QString()).ok());
+        QVERIFY(!dbm->gatePasses().fetchGatePassPage(QString(), QString(), {0, 100}).ok());
     }
 };
 

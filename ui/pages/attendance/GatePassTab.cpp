@@ -1,6 +1,7 @@
 #include "ui/pages/attendance/GatePassTab.h"
 
 #include "core/database/DatabaseManager.h"
+#include "core/gatepasses/GatePassStore.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
 #include "services/messaging/CommunicationGatewayManager.h"
@@ -168,14 +169,16 @@ void GatePassTab::refreshGatePasses() {
     m_searchPause->stop();
     DatabaseManager *dbm = DatabaseManager::instance();
     const auto read = [&] {
-        return dbm->fetchGatePassPage(m_statusFilter->currentText(), m_search->text(),
-                                      {m_pager->offset(), m_pager->pageSize()});
+        return dbm->gatePasses().fetchGatePassPage(m_statusFilter->currentText(), m_search->text(),
+                                                   {m_pager->offset(), m_pager->pageSize()});
     };
-    RecordPage<GatePassRecord> page = read();
+    Fetched<RecordPage<GatePassRecord>> page = read();
     // The register got shorter than the page shown: the last page is read instead.
-    if (m_pager->setTotal(page.total)) page = read();
+    if (page.ok() && m_pager->setTotal(page.value().total)) page = read();
+    // A register that could not be read is said so, never shown as a school with nobody out.
+    if (!page.ok()) warnUnreadRecords(this, QStringLiteral("gate-pass register"), page.why());
     const int row = m_passTable->currentIndex().row();
-    m_model->setRecords(std::move(page.rows));
+    m_model->setRecords(page.ok() ? std::move(page).value().rows : QList<GatePassRecord>());
     if (row >= 0 && row < m_model->rowCount()) m_passTable->setCurrentIndex(m_model->index(row, 0));
 }
 

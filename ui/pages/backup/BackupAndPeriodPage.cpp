@@ -12,6 +12,7 @@
 #include "ui/widgets/PageFrame.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -662,8 +663,14 @@ void BackupAndPeriodPage::onClosePeriodNow() {
         year, term, m_promoteBox->isChecked(), m_carryForwardBox->isChecked(), m_gatePassBox->isChecked());
     options.pre_close_backup_path = path;
     options.backup_password = m_protectionPasswordBox->text();
+    // Figures that could not be read ask nobody to agree to promoting or invoicing "0 learners".
+    const PeriodClosePreview preview = dbm()->previewPeriodClose(options);
+    if (!preview.read_error.isEmpty()) {
+        warnUnreadRecords(this, u"school's records for the closing"_s, preview.read_error);
+        return;
+    }
     if (!Prompts::instance()->question(this, u"Confirm Period Closing"_s,
-                                       closingQuestion(options, dbm()->previewPeriodClose(options), path)))
+                                       closingQuestion(options, preview, path)))
         return;
 
     PeriodCloseResult result;

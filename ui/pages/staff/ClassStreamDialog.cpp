@@ -36,6 +36,11 @@ const QStringList kCommonStreamNames = {
 std::optional<ClassStreamRecord> editClassStream(QWidget *parent, const ClassStreamRecord &record) {
     DatabaseManager *dbm = DatabaseManager::instance();
     CurriculumRegistry *registry = CurriculumRegistry::instance();
+    // A teacher box without the staff would save the class as "Unassigned", dropping its class
+    // teacher: the form is not opened on a registry that could not be read.
+    const Fetched<QList<StaffRecord>> staffRead = dbm->fetchStaff(QString());
+    if (unreadWarned(parent, staffRead, QStringLiteral("staff registry"))) return std::nullopt;
+    const QList<StaffRecord> &staff = staffRead.value();
     const bool isNew = record.id < 1;
     const ModalForm form = makeModalForm(
         parent, {.windowTitle = isNew ? QStringLiteral("Add New Institutional Class & Stream")
@@ -67,11 +72,6 @@ std::optional<ClassStreamRecord> editClassStream(QWidget *parent, const ClassStr
 
     QComboBox *teacher = makeFormCombo(QStringLiteral("teacherCombo"), on);
     teacher->addItem(QStringLiteral("— Unassigned —"), 0);
-    // Staff who could not be read leave the box with "Unassigned" and the class's own teacher
-    // kept as stored; the dialog says so.
-    const Fetched<QList<StaffRecord>> staffRead = dbm->fetchStaff(QString());
-    if (!staffRead.ok()) warnUnreadRecords(parent, QStringLiteral("staff registry"), staffRead.why());
-    const QList<StaffRecord> staff = staffRead.ok() ? staffRead.value() : QList<StaffRecord>();
     // The last member who matches by id or by name is the one shown, so a name matched further
     // down the list wins over an id matched before it.
     int chosen = 0;

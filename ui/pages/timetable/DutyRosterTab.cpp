@@ -1,6 +1,7 @@
 #include "ui/pages/timetable/DutyRosterTab.h"
 
 #include "core/database/DatabaseManager.h"
+#include "core/timetable/TimetableStore.h"
 #include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/RegisterPager.h"
@@ -128,12 +129,15 @@ void DutyRosterTab::refreshTab() {
         m_dutyTable->setCurrentIndex(m_duties->index(dutyRow, 0));
 
     const auto read = [&] {
-        return db->fetchReliefAssignmentPage({m_reliefPager->offset(), m_reliefPager->pageSize()});
+        return db->timetable().fetchReliefAssignmentPage(
+            {m_reliefPager->offset(), m_reliefPager->pageSize()});
     };
-    RecordPage<ReliefAssignmentRecord> page = read();
+    Fetched<RecordPage<ReliefAssignmentRecord>> page = read();
     // Fewer rows than the page shown: the last page is read instead.
-    if (m_reliefPager->setTotal(page.total)) page = read();
-    m_relief->setRecords(std::move(page.rows));
+    if (page.ok() && m_reliefPager->setTotal(page.value().total)) page = read();
+    // Relief that could not be read is said so, never shown as no lesson covered.
+    if (!page.ok()) warnUnreadRecords(this, QStringLiteral("relief register"), page.why());
+    m_relief->setRecords(page.ok() ? std::move(page).value().rows : QList<ReliefAssignmentRecord>());
 }
 
 } // namespace quellora

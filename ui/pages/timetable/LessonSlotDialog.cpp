@@ -67,8 +67,8 @@ LessonSlotDialog::LessonSlotDialog(const QString &gradeLevel, QWidget *parent) :
         m_subject->addItems(subjects.value());
     m_teacher = makeCombo("teacherCombo", card);
     const Fetched<QList<StaffRecord>> staff = db->fetchStaff(QString());
-    if (!staff.ok()) warnUnreadRecords(parent, QStringLiteral("staff registry"), staff.why());
-    for (const StaffRecord &member : staff.ok() ? staff.value() : QList<StaffRecord>())
+    m_staffUnread = unreadWarned(parent, staff, QStringLiteral("staff registry"));
+    for (const StaffRecord &member : m_staffUnread ? QList<StaffRecord>() : staff.value())
         m_teacher->addItem(QStringLiteral("%1 (%2)").arg(member.full_name, member.role_department),
                            member.id);
     m_venue = new QLineEdit(card);
@@ -111,6 +111,8 @@ TimetableEntryRecord LessonSlotDialog::lesson(const QString &gradeLevel) const {
 }
 
 bool LessonSlotDialog::run(const std::function<bool()> &save) {
+    // An empty teacher box would save the slot's lesson with no teacher, over the one it holds.
+    if (m_staffUnread) return false;
     const QMetaObject::Connection saving = connect(m_save, &QPushButton::clicked, this, [this, save] {
         if (save()) accept();
     });

@@ -24,7 +24,8 @@ public:
     TimetableEntryRecord lesson(const QString &gradeLevel) const;
     // Runs the dialog through Prompts. Save runs save, which writes the lesson or says why it
     // could not; the dialog closes only when it was written, so a refusal keeps what was chosen.
-    // True when the lesson was saved.
+    // True when the lesson was saved; false, without opening, when the staff could not be read
+    // (the desk was told so as the dialog was made).
     bool run(const std::function<bool()> &save);
 
 private:
@@ -34,6 +35,7 @@ private:
     QComboBox *m_teacher = nullptr;
     QLineEdit *m_venue = nullptr;
     QPushButton *m_save = nullptr;
+    bool m_staffUnread = false;
 };
 
 } // namespace quellora

@@ -147,12 +147,18 @@ void TimetablePage::onAutoAssignReliefTeacher() {
     const int absentId = m_master->absentStaffCombo()->currentData().toInt();
     if (absentId < 1) return;
     QString summary;
+    bool failed = false;
     // Recorded under today's date whichever day was chosen: the day the cover was arranged.
     SmartTimetableEngine::instance()->autoAssignReliefTeachers(
         absentId, m_master->absentDayCombo()->currentText(),
         Clock::currentDate().toString(QStringLiteral("yyyy-MM-dd")),
-        m_master->reliefReasonEdit()->text().trimmed(), &summary);
+        m_master->reliefReasonEdit()->text().trimmed(), &summary, &failed);
     refreshFilters();
+    // Nothing assigned is never told under "Assigned".
+    if (failed) {
+        Prompts::instance()->warning(this, QStringLiteral("Stand-In Relief Teachers Not Assigned"), summary);
+        return;
+    }
     Prompts::instance()->information(this, QStringLiteral("Stand-In Relief Teachers Assigned"), summary);
 }
 

@@ -419,6 +419,25 @@ private slots:
         QCOMPARE(rowTexts(tab.passTable(), 10).at(5), u"trip 3"_s);
     }
 
+    // A register that could not be read says so, never shows a school with nobody out on a
+    // pass; read again, its passes are back.
+    void unreadRegisterIsSaidSo() {
+        const int learner = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Amina Otieno"_s);
+        QVERIFY(storePass(1, learner, u"Amina Otieno"_s, u"ACTIVE"_s));
+        GatePassTab tab;
+        tab.refresh();
+        QCOMPARE(tab.passes().size(), 1);
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE gate_passes RENAME TO away"_s));
+        tab.refresh();
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO gate_passes"_s));
+        QCOMPARE(tab.passTable()->model()->rowCount(), 0);
+        QCOMPARE(titles(), QStringList{u"warning|Records Not Read"_s});
+        QVERIFY2(lastText().startsWith(u"The gate-pass register could not be read ("_s),
+                 qPrintable(lastText()));
+        tab.refresh();
+        QCOMPARE(tab.passes().size(), 1);
+    }
+
     // While the alert waits on a slow provider the desk's buttons are disabled; closing the page
     // meanwhile ends the issue there, with no question and no crash.
     void alertWaitGuardsButtons() {

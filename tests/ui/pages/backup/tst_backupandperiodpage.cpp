@@ -693,6 +693,41 @@ private slots:
         QCOMPARE(storedSetting(u"current_term"_s), u"Term 2"_s);
     }
 
+    // A figure the closing's question could not read is no zero: with the learners, the classes
+    // or the fee lines unread, nobody is asked to agree to promoting or invoicing "0 learners",
+    // and nothing moves.
+    void unreadFiguresAskNothing_data() {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("learners") << u"students"_s;
+        QTest::newRow("classes") << u"classes_and_streams"_s;
+        QTest::newRow("fee lines") << u"fee_structures"_s;
+    }
+    void unreadFiguresAskNothing() {
+        QFETCH(QString, table);
+        QVERIFY(m_fixture->addLearner(u"ADM-1"_s, u"Active"_s, u"Grade 5"_s));
+        BackupAndPeriodPage page;
+        const PageParts parts(page);
+        QSignalSpy changed(&page, &BackupAndPeriodPage::dataRestoredOrChanged);
+        page.refreshBackupPage();
+        parts.promote->setChecked(true);
+        parts.carryForward->setChecked(true);
+        const QString safety = m_fixture->file(u"safety.qlabackup"_s);
+        m_fixture->prompts.fileNames.enqueue(safety);
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE %1 RENAME TO away"_s.arg(table)));
+        page.onClosePeriodNow();
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
+        const QStringList shown = messageLines(m_fixture->prompts);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(
+            shown.first().startsWith(u"warning|Records Not Read|The school's records for the closing could "
+                                     "not be read ("_s),
+            qPrintable(shown.first()));
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(!QFileInfo::exists(safety));
+        QCOMPARE(storedSetting(u"current_term"_s), u"Term 1"_s);
+        QCOMPARE(scalar(m_fixture->db(), u"SELECT grade_level FROM students"_s).toString(), u"Grade 5"_s);
+    }
+
     // The closing runs on the period its question showed: moved on by another program while
     // the safety backup was written, the school is not closed a second time, and the refusal
     // names where it is now.

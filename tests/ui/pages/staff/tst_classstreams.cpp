@@ -225,6 +225,44 @@ private slots:
                                                   .arg(expectedId ? shown : u"Unassigned"_s)});
     }
 
+    // A staff registry that could not be read opens no stream form: its teacher box would hold
+    // "Unassigned" alone, and saving the class would drop its class teacher.
+    void unreadStaffOpensNoForm() {
+        const int grace = addStaff(u"STF-001"_s, u"Grace Wanjiru"_s);
+        ClassStreamRecord stream;
+        stream.id = addStream(u"Grade 4"_s, u"East"_s, 45, grace, u"Grace Wanjiru"_s, u"Room 1"_s);
+        QVERIFY(stream.id);
+        stream.grade_level = u"Grade 4"_s;
+        stream.stream_name = u"East"_s;
+        stream.class_teacher_id = grace;
+        stream.class_teacher_name = u"Grace Wanjiru"_s;
+        stream.room = u"Room 1"_s;
+        stream.capacity = 45;
+        const QStringList before = storedStreams();
+        ClassStreamsTab tab;
+        int forms = 0;
+        bool restored = false;
+        const auto restore = [&] {
+            if (!restored) restored = exec(m_fixture->db(), u"ALTER TABLE away RENAME TO staff"_s);
+        };
+        // The registry is back before a form's save, so only the read that fills the box fails.
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            ++forms;
+            restore();
+            return clickAction(dialog, "saveStreamButton");
+        };
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE staff RENAME TO away"_s));
+        tab.openClassStreamDialog(stream);
+        restore();
+        QVERIFY(restored);
+        QCOMPARE(forms, 0);
+        QCOMPARE(storedStreams(), before);
+        QCOMPARE(titles().value(0), u"warning|Records Not Read"_s);
+        QVERIFY2(
+            m_fixture->prompts.messages.value(0).text.startsWith(u"The staff registry could not be read ("_s),
+            qPrintable(m_fixture->prompts.messages.value(0).text));
+    }
+
     // A new class teacher takes the class as their homeroom; the former one's text stays.
     void newClassTeacherTakesTheClass() {
         const int former = addStaff(u"STF-001"_s, u"Amina Otieno"_s);

@@ -38,6 +38,13 @@ public:
     }
     ~TimetableFixture() { Clock::unpin(); }
 
+    // What makes the page's next write fail (see WriteObstacle): "lock" or "commit". The page's
+    // writes give up on a held lock after a short wait.
+    std::unique_ptr<WriteObstacle> obstacle(const QString &kind) {
+        exec(db(), QStringLiteral("PRAGMA busy_timeout = 50"));
+        return std::make_unique<WriteObstacle>(kind, m_scratch.path(), db());
+    }
+
     static void signIn(const QString &role) {
         DatabaseManager::instance()->setCurrentUser(
             userWith(role, QStringLiteral("wkamau"), QStringLiteral("Wanjiru Kamau")));

@@ -232,6 +232,39 @@ private slots:
                  QStringList{u"0,0: Mathematics|👤 Unassigned|● LIVE NOW"_s});
     }
 
+    // A staff registry that could not be read opens no lesson form: its empty teacher box would
+    // save the slot's lesson with no teacher, over the one the slot holds.
+    void unreadStaffOpensNoForm() {
+        QVERIFY(m_fixture->addGrade(kGrade7));
+        const int achieng = m_fixture->addStaff(u"TSC-01"_s, u"Achieng Mary"_s, u"Languages"_s);
+        QVERIFY(m_fixture->addLesson(kGrade7, u"Monday"_s, kSlot1, u"English"_s, achieng, u"Room 9"_s));
+        TimetablePage page;
+        const QStringList before = m_fixture->storedLessons();
+        QSqlDatabase db = m_fixture->db();
+        int forms = 0;
+        bool restored = false;
+        const auto restore = [&] {
+            if (!restored) restored = exec(db, u"ALTER TABLE away RENAME TO staff"_s);
+        };
+        // The registry is back before a form's save, so only the read that fills the box fails.
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            ++forms;
+            restore();
+            choose(dialog, Choice{.subject = u"Mathematics"_s});
+            return clickSaveLesson(dialog);
+        };
+        QVERIFY(exec(db, u"ALTER TABLE staff RENAME TO away"_s));
+        page.onAssignLesson();
+        restore();
+        QVERIFY(restored);
+        QCOMPARE(forms, 0);
+        QCOMPARE(m_fixture->storedLessons(), before);
+        QCOMPARE(messageLines().size(), 1);
+        QVERIFY2(messageLines().first().startsWith(
+                     u"warning|Records Not Read|The staff registry could not be read ("_s),
+                 qPrintable(messageLines().first()));
+    }
+
     // Only a principal or an administrator rebuilds the school's week; the engine decides, and
     // whatever it answers is shown in the same box.
     void generation_data() {

@@ -148,6 +148,48 @@ private slots:
         QCOMPARE(cellShows(tab->weeklyGrid(), 2, 0), u"Mathematics|👤 <b>Achieng</b> Mary"_s);
     }
 
+    // Relief that cannot be stored with its activity log entry, or whose staff could not be read,
+    // assigns nothing and says so under its own title, never under "Assigned".
+    void reliefFailureAssignsNothing_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("the write lock held") << u"lock"_s;
+        QTest::newRow("the commit refused") << u"commit"_s;
+        QTest::newRow("the staff unread") << u"staff"_s;
+    }
+    void reliefFailureAssignsNothing() {
+        QFETCH(QString, kind);
+        QVERIFY(m_fixture->addGrade(kGrade7));
+        const int absent = m_fixture->addStaff(u"TSC-01"_s, u"Otieno Baraka"_s, u"Mathematics"_s);
+        QVERIFY(m_fixture->addStaff(u"TSC-02"_s, u"Wekesa John"_s, u"Sciences"_s));
+        QVERIFY(m_fixture->addLesson(kGrade7, u"Wednesday"_s, kSlot1, u"Mathematics"_s, absent));
+        TimetablePage page;
+        MasterTimetableTab *tab = page.masterTab();
+        tab->absentDayCombo()->setCurrentText(u"Wednesday"_s);
+        QCOMPARE(tab->absentStaffCombo()->currentData().toInt(), absent);
+        const QStringList before = lessonsByTeacher();
+        std::unique_ptr<WriteObstacle> obstacle;
+        if (kind == u"staff"_s) {
+            QVERIFY(exec(m_fixture->db(), u"ALTER TABLE staff RENAME TO away"_s));
+        } else {
+            obstacle = m_fixture->obstacle(kind);
+            QVERIFY(obstacle->ok());
+        }
+        tab->reliefButton()->click();
+        if (obstacle) QVERIFY(obstacle->lift());
+        if (kind == u"staff"_s) QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO staff"_s));
+        // The page reads again before it tells: staff it cannot read are said so first.
+        const QStringList shown = messageLines();
+        QVERIFY(!shown.isEmpty());
+        QVERIFY2(shown.last().startsWith(
+                     u"warning|Stand-In Relief Teachers Not Assigned|No relief was assigned: "_s),
+                 qPrintable(shown.join(u'\n')));
+        for (const QString &line : shown)
+            QVERIFY2(line.startsWith(u"warning|"_s), qPrintable(line));
+        QCOMPARE(lessonsByTeacher(), before);
+        QCOMPARE(scalar(m_fixture->db(), u"SELECT COUNT(*) FROM relief_assignments"_s).toInt(), 0);
+        QCOMPARE(auditCount(u"RELIEF_AUTO_ASSIGN"_s), 0);
+    }
+
     // Only a principal or an administrator rotates the roster: the engine decides and the box
     // says what it answered. Rotating starts every occurrence book again; a cleared week label
     // rotates the current week.
@@ -282,6 +324,28 @@ private slots:
         QCOMPARE(duties->reliefLessons().size(), 50);
         QCOMPARE(duties->reliefLessons().last().subject, u"Subject 1"_s);
         QCOMPARE(duties->reliefLessons().last().absent_teacher_name, u"Achieng Mary"_s);
+    }
+
+    // Relief lessons that could not be read are said so, never shown as no lesson covered; read
+    // again, they are back.
+    void unreadReliefIsSaidSo() {
+        const int absent = m_fixture->addStaff(u"TSC-01"_s, u"Achieng Mary"_s, u"Languages"_s);
+        const int relief = m_fixture->addStaff(u"TSC-02"_s, u"Wekesa John"_s, u"Sciences"_s);
+        QVERIFY(addRelief(m_fixture->db(), absent, relief, u"2026-01-06"_s, u"Mathematics"_s));
+        TimetablePage page;
+        DutyRosterTab *duties = page.dutyTab();
+        duties->refresh();
+        QCOMPARE(duties->reliefLessons().size(), 1);
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE relief_assignments RENAME TO away"_s));
+        duties->refresh();
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO relief_assignments"_s));
+        QCOMPARE(duties->reliefTable()->model()->rowCount(), 0);
+        QCOMPARE(messageLines().size(), 1);
+        QVERIFY2(messageLines().first().startsWith(
+                     u"warning|Records Not Read|The relief register could not be read ("_s),
+                 qPrintable(messageLines().first()));
+        duties->refresh();
+        QCOMPARE(duties->reliefLessons().size(), 1);
     }
 
     void screens() {
