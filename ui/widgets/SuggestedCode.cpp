@@ -14,7 +14,8 @@ SuggestedCode::SuggestedCode(QLineEdit *line, const Fetched<QString> &suggestion
         return;
     }
     line->clear();
-    line->setPlaceholderText(QStringLiteral("Numbered on saving: the next %1 could not be read").arg(what));
+    // Short enough to show whole in a form's box; the tooltip says which number and why.
+    line->setPlaceholderText(QStringLiteral("Could not be read; numbered on saving"));
     line->setToolTip(unreadRecordsText(QStringLiteral("next ") + what, suggestion.why()));
 }
 

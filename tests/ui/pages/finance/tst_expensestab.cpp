@@ -347,8 +347,7 @@ private slots:
         QTest::addColumn<QString>("placeholder");
         QTest::addColumn<QString>("stored");
         QTest::newRow("the next number unread")
-            << u"unread"_s << QString() << u"Numbered on saving: the next voucher number could not be read"_s
-            << u"VCH-2026-0005"_s;
+            << u"unread"_s << QString() << u"Could not be read; numbered on saving"_s << u"VCH-2026-0005"_s;
         QTest::newRow("the suggestion taken by another desk")
             << u"taken"_s << u"VCH-2026-0005"_s << QString() << u"VCH-2026-0006"_s;
     }
@@ -371,10 +370,15 @@ private slots:
         preview.answer(m_fixture->prompts, m_previews.path());
         const DialogAnswer showPreview = m_fixture->prompts.onDialog;
         bool other = false;
+        QStringList faults;
+        bool kept = true;
         m_fixture->prompts.onDialog = answersInTurn(
             {fillAndSave([&](QDialog *dialog) {
                  auto *number = dialogField<QLineEdit>(dialog, "voucherNumberEdit");
-                 offered = {number->text(), number->placeholderText()};
+                 offered = {number->text(), number->placeholderText(),
+                            number->toolTip().section(u" ("_s, 0, 0)};
+                 // Kept as pictures when asked.
+                 lookInBothThemes(u"finance-voucher-"_s + meanwhile, &faults, &kept)(dialog);
                  unread.reset();
                  if (meanwhile == u"taken"_s)
                      other = addVoucher({.cents = 500, .payee = u"Shell"_s, .status = u"Approved"_s});
@@ -383,7 +387,12 @@ private slots:
              showPreview});
         buttonWithText(tab, u"+ Record Expense Voucher"_s)->click();
 
-        QCOMPARE(offered, (QStringList{shown, placeholder}));
+        QCOMPARE(offered,
+                 (QStringList{shown, placeholder,
+                              placeholder.isEmpty() ? QString()
+                                                    : u"The next voucher number could not be read"_s}));
+        QVERIFY(kept);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
         QCOMPARE(other, meanwhile == u"taken"_s);
         QVERIFY(m_fixture->prompts.messages.isEmpty());
         QCOMPARE(storedVouchers().last().section(u'|', 0, 0), stored);

@@ -329,8 +329,7 @@ private slots:
         QTest::addColumn<QString>("placeholder");
         QTest::addColumn<QString>("stored");
         QTest::newRow("the next code unread")
-            << u"unread"_s << QString() << u"Numbered on saving: the next item code could not be read"_s
-            << u"STK-0002"_s;
+            << u"unread"_s << QString() << u"Could not be read; numbered on saving"_s << u"STK-0002"_s;
         QTest::newRow("the suggestion taken by another desk")
             << u"taken"_s << u"STK-0002"_s << QString() << u"STK-0003"_s;
     }
@@ -349,9 +348,13 @@ private slots:
         }
         QStringList offered;
         bool other = false;
+        QStringList faults;
+        bool kept = true;
         m_fixture->prompts.onDialog = fillAndSave([&](QDialog *dialog) {
             auto *code = dialogField<QLineEdit>(dialog, "itemCodeEdit");
-            offered = {code->text(), code->placeholderText()};
+            offered = {code->text(), code->placeholderText(), code->toolTip().section(u" ("_s, 0, 0)};
+            // Kept as pictures when asked.
+            lookInBothThemes(u"store-item-"_s + meanwhile, &faults, &kept)(dialog);
             unread.reset();
             if (meanwhile == u"taken"_s) {
                 InventoryItemRecord elsewhere;
@@ -362,7 +365,11 @@ private slots:
         });
         buttonWithText(page.get(), u"+ Add Stock Item"_s)->click();
 
-        QCOMPARE(offered, (QStringList{shown, placeholder}));
+        QCOMPARE(offered, (QStringList{shown, placeholder,
+                                       placeholder.isEmpty() ? QString()
+                                                             : u"The next item code could not be read"_s}));
+        QVERIFY(kept);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
         QCOMPARE(other, meanwhile == u"taken"_s);
         QVERIFY(m_fixture->prompts.messages.isEmpty());
         QCOMPARE(
