@@ -3,6 +3,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/AuditedChange.h"
 #include "core/database/DataHelpers.h"
+#include "core/database/OneRow.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
 #include "core/security/Crypto.h"
@@ -12,22 +13,39 @@ namespace quellora {
 
 namespace {
 
-bool paperCodeTaken(const QSqlDatabase &db, const QString &code) {
+// Whether a paper holds the code. A failed look is no answer: a code taken for free on it would
+// file the new paper over the one that holds it.
+Fetched<bool> paperCodeTaken(const QSqlDatabase &db, const QString &code) {
     SqlQuery query(db, QStringLiteral("SELECT 1 FROM exam_papers WHERE paper_code = ?"));
     query.add(code);
-    return query.exec() && query.next();
+    QString error;
+    if (!query.exec(&error)) return Fetched<bool>::failed(error);
+    const bool taken = query.next();
+    if (query.failed()) return Fetched<bool>::failed(query.errorText());
+    return Fetched<bool>::rows(taken);
 }
 
 // Whether a paper holds the code and belongs to another grade or subject than the one given.
-bool ownerOtherThan(const QSqlDatabase &db, const QString &code, const QString &grade,
-                    const QString &subject) {
+Fetched<bool> ownerOtherThan(const QSqlDatabase &db, const QString &code, const QString &grade,
+                             const QString &subject) {
     SqlQuery query(db, QStringLiteral("SELECT grade_level, subject FROM exam_papers WHERE paper_code = ?"));
     query.add(code);
-    if (!query.exec() || !query.next()) return false;
+    QString error;
+    if (!query.exec(&error)) return Fetched<bool>::failed(error);
+    if (!query.next()) {
+        if (query.failed()) return Fetched<bool>::failed(query.errorText());
+        return Fetched<bool>::rows(false);
+    }
     const auto same = [](const QString &a, const QString &b) {
         return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
     };
-    return !same(query.text("grade_level"), grade) || !same(query.text("subject"), subject);
+    return Fetched<bool>::rows(!same(query.text("grade_level"), grade) ||
+                               !same(query.text("subject"), subject));
+}
+
+// The sentence a save is refused with when the codes already filed could not be read.
+QString unreadCodesText(const QString &why) {
+    return QStringLiteral("Could not check the paper codes already filed, so nothing was saved: %1").arg(why);
 }
 
 constexpr int kMaxCodeSuffix = 999;
@@ -87,14 +105,9 @@ Fetched<QList<ExamPaperRecord>> ExamPaperStore::fetchExamPaperList() const {
 }
 
 Fetched<std::optional<ExamPaperRecord>> ExamPaperStore::fetchExamPaper(int id) const {
-    using Paper = Fetched<std::optional<ExamPaperRecord>>;
     SqlQuery query(m_db, kPaperColumns + QStringLiteral(" WHERE id = ?"));
     query.add(id);
-    QString error;
-    if (!query.exec(&error)) return Paper::failed(error);
-    if (query.next()) return Paper::rows(wholePaperRow(query));
-    if (query.failed()) return Paper::failed(query.errorText());
-    return Paper::rows(std::nullopt);
+    return fetchOneRow(query, wholePaperRow);
 }
 
 bool ExamPaperStore::saveExamPaper(const ExamPaperRecord &paper, QString *error) {
@@ -108,9 +121,16 @@ bool ExamPaperStore::saveExamPaper(const ExamPaperRecord &paper, QString *error)
         // code must be one nobody holds yet.
         const QString prefix =
             QStringLiteral("EXM-%1-").arg(Clock::currentDate().toString(QStringLiteral("yyyyMMdd")));
-        for (int attempt = 0; attempt < 8 && (code.isEmpty() || paperCodeTaken(m_db, code)); ++attempt)
-            code = prefix + randomHex(3).toUpper();
-        if (paperCodeTaken(m_db, code))
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const QString drawn = prefix + randomHex(3).toUpper();
+            const Fetched<bool> taken = paperCodeTaken(m_db, drawn);
+            if (!taken.ok()) return refuse(error, unreadCodesText(taken.why()));
+            if (!taken.value()) {
+                code = drawn;
+                break;
+            }
+        }
+        if (code.isEmpty())
             return refuse(error, QStringLiteral("Could not draw an unused paper code; please save again."));
     }
 
@@ -124,7 +144,10 @@ bool ExamPaperStore::saveExamPaper(const ExamPaperRecord &paper, QString *error)
         // paper of the same subject (a corrected version); another grade's or subject's paper
         // is never overwritten: the new one takes the next free "/n" code instead.
         const QString base = code;
-        for (int n = 2; ownerOtherThan(m_db, code, paper.grade_level, paper.subject); ++n) {
+        for (int n = 2;; ++n) {
+            const Fetched<bool> other = ownerOtherThan(m_db, code, paper.grade_level, paper.subject);
+            if (!other.ok()) return refuse(error, unreadCodesText(other.why()));
+            if (!other.value()) break;
             if (n > kMaxCodeSuffix)
                 return refuse(error, QStringLiteral("Could not find a free paper code for %1.").arg(base));
             code = base + QLatin1Char('/') + QString::number(n);

@@ -257,6 +257,16 @@ QSet<QString> billedGrades(const QList<FeeStructureRecord> &lines, const QString
     return grades;
 }
 
+// What the grade's lines of the period come to, matched as the batch invoice finds them.
+Money billedTotal(const QList<FeeStructureRecord> &lines, const QString &grade, const QString &term,
+                  const QString &year) {
+    Money total;
+    for (const FeeStructureRecord &line : lines)
+        if (line.grade_level == grade && line.term == term && line.academic_year == year)
+            total += line.amount;
+    return total;
+}
+
 // The grades holding learners that no billed grade reaches, by name. A grade invoiced by a
 // line for all grades reaches every learner.
 QList<UnbilledGrade> unbilledGrades(const QHash<QString, int> &learnersByGrade, const QSet<QString> &billed) {
@@ -449,8 +459,16 @@ bool DatabaseManager::closePeriodInTransaction(const PeriodCloseOptions &options
             lines = std::move(read).value();
         }
         const QSet<QString> grades = billedGrades(lines, targetTerm, targetYear);
-        for (const QString &grade : grades)
-            done->invoices_generated += billing.batchInvoiceTerm(grade, targetTerm, targetYear);
+        for (const QString &grade : grades) {
+            // A grade with something to bill that billed nobody and says why could not be read
+            // or written: the closing fails rather than be told done with its invoices short.
+            QString unbilled;
+            const int billed = billing.batchInvoiceTerm(grade, targetTerm, targetYear, &unbilled);
+            if (billed == 0 && !unbilled.isEmpty() &&
+                billedTotal(lines, grade, targetTerm, targetYear).isPositive())
+                return fail(error, unbilled);
+            done->invoices_generated += billed;
+        }
         // Read from the learners as this closing left them: whoever the invoicing could not
         // reach is named, not left out of a count that looks complete.
         QHash<QString, int> byGrade;

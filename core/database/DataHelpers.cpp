@@ -61,14 +61,17 @@ int countTableRows(const QSqlDatabase &db, const QString &table) {
     return queryScalar(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
 }
 
-qint64 nextRowId(const QSqlDatabase &db, const QString &table) {
-    if (!isSchemaTable(table)) return 0;
+Fetched<qint64> nextRowId(const QSqlDatabase &db, const QString &table) {
+    if (!isSchemaTable(table)) return Fetched<qint64>::failed(QStringLiteral("No such table: %1").arg(table));
     SqlQuery query(db,
                    QStringLiteral("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = ?), 0), "
                                   "COALESCE((SELECT MAX(id) FROM %1), 0)) + 1 AS next_id")
                        .arg(table));
     query.add(table);
-    return query.exec() && query.next() ? query.int64("next_id") : 0;
+    QString error;
+    if (!query.exec(&error)) return Fetched<qint64>::failed(error);
+    if (!query.next()) return Fetched<qint64>::failed(query.errorText());
+    return Fetched<qint64>::rows(query.int64("next_id"));
 }
 
 } // namespace quellora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/Fetched.h"
 #include "core/learners/LearnerRecords.h"
 
 #include <QHash>
@@ -32,8 +33,8 @@ bool isSchemaTable(const QString &table);
 const QStringList &schemaTables();
 // The id the next row of one of the schema's AUTOINCREMENT tables takes: one past the larger
 // of the table's counter and its highest id, so a number printed from it is never given again
-// after its row is gone. 0 when it could not be read or the table is not the schema's.
-qint64 nextRowId(const QSqlDatabase &db, const QString &table);
+// after its row is gone. A failure when it could not be read or the table is not the schema's.
+Fetched<qint64> nextRowId(const QSqlDatabase &db, const QString &table);
 
 // Normalises the stored curriculum ids of one list. A list holds few distinct (text, grade)
 // pairs, so each is worked out once and the keyword tests stay out of the per-row cost.

@@ -1108,12 +1108,12 @@ InventoryStore DatabaseManager::inventory() const {
     return InventoryStore(database(), actingUser());
 }
 
-QString DatabaseManager::nextVoucherNumber() const {
+Fetched<QString> DatabaseManager::nextVoucherNumber() const {
     return expenses().nextVoucherNumber();
 }
 
-bool DatabaseManager::recordExpense(const ExpenseRecord &expense, QString *error) {
-    return expenses().recordExpense(expense, error);
+bool DatabaseManager::recordExpense(const ExpenseRecord &expense, QString *error, QString *recordedNo) {
+    return expenses().recordExpense(expense, error, recordedNo);
 }
 
 bool DatabaseManager::updateExpenseStatus(int id, const QString &status, QString *error) {
@@ -1128,12 +1128,12 @@ Fetched<Money> DatabaseManager::totalExpenses() const {
     return expenses().totalExpenses();
 }
 
-QString DatabaseManager::nextStockItemCode() const {
+Fetched<QString> DatabaseManager::nextStockItemCode() const {
     return inventory().nextStockItemCode();
 }
 
-bool DatabaseManager::saveInventoryItem(const InventoryItemRecord &item, QString *error) {
-    return inventory().saveInventoryItem(item, error);
+bool DatabaseManager::saveInventoryItem(const InventoryItemRecord &item, QString *error, QString *savedCode) {
+    return inventory().saveInventoryItem(item, error, savedCode);
 }
 
 bool DatabaseManager::recordStockMovement(const InventoryTransactionRecord &movement, QString *error) {

@@ -468,14 +468,15 @@ public:
     // --- the welfare page: a sickbay visit's guardian text goes after the visit is stored
     bool markSickbayParentNotified(int visitId, QString *error = nullptr);
     // --- expenses: payment vouchers (store-only roles are refused by the writers)
-    QString nextVoucherNumber() const;
-    bool recordExpense(const ExpenseRecord &expense, QString *error = nullptr);
+    Fetched<QString> nextVoucherNumber() const;
+    bool recordExpense(const ExpenseRecord &expense, QString *error = nullptr, QString *recordedNo = nullptr);
     bool updateExpenseStatus(int id, const QString &status, QString *error = nullptr);
     Fetched<QList<ExpenseRecord>> fetchExpenses(const QString &category) const;
     Fetched<Money> totalExpenses() const;
     // --- the school store: items and stock movements
-    QString nextStockItemCode() const;
-    bool saveInventoryItem(const InventoryItemRecord &item, QString *error = nullptr);
+    Fetched<QString> nextStockItemCode() const;
+    bool saveInventoryItem(const InventoryItemRecord &item, QString *error = nullptr,
+                           QString *savedCode = nullptr);
     bool recordStockMovement(const InventoryTransactionRecord &movement, QString *error = nullptr);
     Fetched<QList<InventoryItemRecord>> fetchInventoryItems(const QString &search, const QString &category) const;
     Fetched<QList<InventoryTransactionRecord>> fetchInventoryTransactions(int itemId) const;

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace quellora {
@@ -22,6 +24,19 @@ bool readOneRow(SqlQuery &query, Read read, Record *record, bool *found, QString
     }
     if (*found) *record = read(std::as_const(query));
     return true;
+}
+
+// readOneRow as a Fetched: the row, nothing when there is none, or why it could not be read.
+template <typename Read>
+Fetched<std::optional<std::invoke_result_t<Read, const SqlQuery &>>> fetchOneRow(SqlQuery &query, Read read) {
+    using Record = std::invoke_result_t<Read, const SqlQuery &>;
+    using Found = Fetched<std::optional<Record>>;
+    Record record{};
+    bool found = false;
+    QString error;
+    if (!readOneRow(query, read, &record, &found, &error)) return Found::failed(error);
+    if (!found) return Found::rows(std::nullopt);
+    return Found::rows(std::move(record));
 }
 
 } // namespace quellora

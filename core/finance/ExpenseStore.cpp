@@ -10,6 +10,8 @@
 #include "core/util/Amounts.h"
 #include "core/util/Clock.h"
 
+#include <algorithm>
+
 namespace quellora {
 
 namespace {
@@ -21,28 +23,31 @@ QString voucherNumber(qint64 row) {
 
 // The number the next row would take, or the first after it that no voucher carries yet: a number
 // typed by hand ahead of the counter would otherwise be proposed again, and refused, at every
-// later voucher until the rows caught up with it. Empty when the table cannot be read.
-QString unusedVoucherNumber(const QSqlDatabase &db, qint64 row) {
+// later voucher until the rows caught up with it. A failed read is no number: one guessed in its
+// place could be another voucher's.
+Fetched<QString> unusedVoucherNumber(const QSqlDatabase &db) {
+    const Fetched<qint64> next = nextRowId(db, QStringLiteral("school_expenses"));
+    if (!next.ok()) return failedAs<QString>(next);
     SqlQuery taken(db, QStringLiteral("SELECT 1 FROM school_expenses WHERE voucher_no = ?"));
-    for (;; ++row) {
+    for (qint64 row = std::max<qint64>(next.value(), 1);; ++row) {
         const QString number = voucherNumber(row);
         taken.add(number);
-        if (!taken.exec()) return {};
+        QString error;
+        if (!taken.exec(&error)) return Fetched<QString>::failed(error);
         const bool used = taken.next();
+        if (taken.failed()) return Fetched<QString>::failed(taken.errorText());
         taken.finish();
-        if (!used) return number;
+        if (!used) return Fetched<QString>::rows(number);
     }
 }
 
 } // namespace
 
-QString ExpenseStore::nextVoucherNumber() const {
-    const qint64 row = nextRowId(m_db, QStringLiteral("school_expenses"));
-    const QString number = unusedVoucherNumber(m_db, row > 0 ? row : 1);
-    return number.isEmpty() ? voucherNumber(row > 0 ? row : 1) : number;
+Fetched<QString> ExpenseStore::nextVoucherNumber() const {
+    return unusedVoucherNumber(m_db);
 }
 
-bool ExpenseStore::recordExpense(const ExpenseRecord &expense, QString *error) {
+bool ExpenseStore::recordExpense(const ExpenseRecord &expense, QString *error, QString *recordedNo) {
     if (!AccessPolicy::mayHandleFees(m_actor.role, error)) return false;
     const QString payee = trimmedOrEmpty(expense.payee);
     if (!amountRefusal(expense.amount, AmountSign::Positive, QString()).isEmpty() || payee.isEmpty())
@@ -54,10 +59,11 @@ bool ExpenseStore::recordExpense(const ExpenseRecord &expense, QString *error) {
     if (!transaction.isOpen()) return refuse(error, transaction.openError());
     QString voucherNo = trimmedOrEmpty(expense.voucher_no);
     if (voucherNo.isEmpty()) {
-        const qint64 row = nextRowId(m_db, QStringLiteral("school_expenses"));
-        if (row > 0) voucherNo = unusedVoucherNumber(m_db, row);
-        if (voucherNo.isEmpty())
-            return refuse(error, QStringLiteral("The next voucher number could not be read."));
+        const Fetched<QString> next = unusedVoucherNumber(m_db);
+        if (!next.ok())
+            return refuse(error,
+                          QStringLiteral("The next voucher number could not be read: %1").arg(next.why()));
+        voucherNo = next.value();
     }
     const QString today = Clock::currentDate().toString(Qt::ISODate);
     SqlQuery insert(m_db,
@@ -79,7 +85,10 @@ bool ExpenseStore::recordExpense(const ExpenseRecord &expense, QString *error) {
     const QString details =
         QStringLiteral("%1: %2 to %3 (%4)")
             .arg(voucherNo, expense.amount.toFixed(2), payee, trimmedOrEmpty(expense.category));
-    return audit().append(QStringLiteral("EXPENSE_RECORDED"), details, error) && transaction.commit(error);
+    if (!audit().append(QStringLiteral("EXPENSE_RECORDED"), details, error) || !transaction.commit(error))
+        return false;
+    if (recordedNo) *recordedNo = voucherNo;
+    return true;
 }
 
 bool ExpenseStore::updateExpenseStatus(int id, const QString &status, QString *error) {

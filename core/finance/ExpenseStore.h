@@ -16,12 +16,13 @@ class ExpenseStore : public DataStore {
 public:
     ExpenseStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
 
-    // The number the next voucher recorded without one would get; shown before saving, so it
-    // may still be taken by another voucher by the time this one is saved.
-    QString nextVoucherNumber() const;
+    // The number the next voucher recorded without one would get, for showing only: another
+    // voucher may take it before this one is saved, so a voucher saved without a number is
+    // numbered by recordExpense under its own write lock.
+    Fetched<QString> nextVoucherNumber() const;
     // Inserts the voucher with its "EXPENSE_RECORDED" entry, all or nothing. The record's id
-    // is ignored.
-    bool recordExpense(const ExpenseRecord &expense, QString *error = nullptr);
+    // is ignored; recordedNo receives the number the voucher was stored under.
+    bool recordExpense(const ExpenseRecord &expense, QString *error = nullptr, QString *recordedNo = nullptr);
     bool updateExpenseStatus(int id, const QString &status, QString *error = nullptr);
     // Newest first; an empty filter or "All Categories" lists every voucher, any other filter
     // must equal the category exactly.

@@ -344,35 +344,21 @@ QString LearnerMoneyRecords::keptText() const {
         .arg(full_name, admission_no, held.join(QLatin1String(" and ")));
 }
 
-bool StudentStore::readMoneyRecords(int id, LearnerMoneyRecords *records, bool *found, QString *error) const {
+Fetched<std::optional<LearnerMoneyRecords>> StudentStore::fetchLearnerMoneyRecords(int id) const {
     SqlQuery query(m_db,
                    QStringLiteral("SELECT s.full_name, s.admission_no, "
                                   "(SELECT COUNT(*) FROM fee_transactions f WHERE f.student_id = s.id) "
                                   "AS fee_rows, (SELECT COUNT(*) FROM pocket_money_ledger p WHERE "
                                   "p.student_id = s.id) AS pocket_rows FROM students s WHERE s.id = ?"));
     query.add(id);
-    return readOneRow(
-        query,
-        [](const SqlQuery &q) {
-            LearnerMoneyRecords r;
-            r.full_name = q.text("full_name");
-            r.admission_no = q.text("admission_no");
-            r.feeTransactions = q.integer("fee_rows");
-            r.pocketMoneyEntries = q.integer("pocket_rows");
-            return r;
-        },
-        records, found, error);
-}
-
-std::optional<LearnerMoneyRecords> StudentStore::fetchLearnerMoneyRecords(int id, QString *error) const {
-    LearnerMoneyRecords records;
-    bool found = false;
-    if (!readMoneyRecords(id, &records, &found, error)) return std::nullopt;
-    if (!found) {
-        refuse(error, QStringLiteral("The learner is no longer on the register."));
-        return std::nullopt;
-    }
-    return records;
+    return fetchOneRow(query, [](const SqlQuery &q) {
+        LearnerMoneyRecords r;
+        r.full_name = q.text("full_name");
+        r.admission_no = q.text("admission_no");
+        r.feeTransactions = q.integer("fee_rows");
+        r.pocketMoneyEntries = q.integer("pocket_rows");
+        return r;
+    });
 }
 
 bool StudentStore::deleteStudent(int id, QString *error) {
@@ -381,10 +367,9 @@ bool StudentStore::deleteStudent(int id, QString *error) {
     // otherwise go with the learner.
     TransactionGuard transaction(m_db);
     if (!transaction.isOpen()) return refuse(error, transaction.openError());
-    LearnerMoneyRecords money;
-    bool found = false;
-    if (!readMoneyRecords(id, &money, &found, error)) return false;
-    if (found && money.any()) return refuse(error, money.keptText());
+    const Fetched<std::optional<LearnerMoneyRecords>> money = fetchLearnerMoneyRecords(id);
+    if (!money.ok()) return refuse(error, money.why());
+    if (money.value() && money.value()->any()) return refuse(error, money.value()->keptText());
     if (!runAuditedChange(m_db, audit(), QStringLiteral("DELETE FROM students WHERE id = ?"), {id},
                           QStringLiteral("STUDENT_DELETE"), QStringLiteral("Deleted student ID %1").arg(id),
                           error))
@@ -396,8 +381,10 @@ bool StudentStore::markStudentLeft(int id, QString *error) {
     if (!mayChangeLearners(error)) return false;
     TransactionGuard transaction(m_db);
     if (!transaction.isOpen()) return refuse(error, transaction.openError());
-    const std::optional<LearnerMoneyRecords> learner = fetchLearnerMoneyRecords(id, error);
-    if (!learner) return false;
+    const Fetched<std::optional<LearnerMoneyRecords>> read = fetchLearnerMoneyRecords(id);
+    if (!read.ok()) return refuse(error, read.why());
+    const std::optional<LearnerMoneyRecords> &learner = read.value();
+    if (!learner) return refuse(error, learnerGoneText());
     const QString status = QLatin1String(kLearnerLeftStatus);
     if (!runAuditedChange(m_db, audit(), QStringLiteral("UPDATE students SET status = ? WHERE id = ?"),
                           {status, id}, QStringLiteral("STUDENT_LEFT"),

@@ -26,6 +26,11 @@ struct LearnerMoneyRecords {
     QString keptText() const;
 };
 
+// What the desk is told when the learner an action names is no longer on the register.
+inline QString learnerGoneText() {
+    return QStringLiteral("The learner is no longer on the register.");
+}
+
 // The status a learner who has left the school is given in place of a deletion.
 inline constexpr char kLearnerLeftStatus[] = "Transferred";
 
@@ -65,9 +70,9 @@ public:
     // A learner with fee transactions or pocket-money entries is refused (keptText), whoever
     // asks: the receipts would go with the learner.
     bool deleteStudent(int id, QString *error = nullptr);
-    // The learner's money records with the name and number; empty when there is no such
-    // learner or the read failed (error then says which).
-    std::optional<LearnerMoneyRecords> fetchLearnerMoneyRecords(int id, QString *error = nullptr) const;
+    // The learner's money records with the name and number; nothing when there is no such
+    // learner (learnerGoneText says so).
+    Fetched<std::optional<LearnerMoneyRecords>> fetchLearnerMoneyRecords(int id) const;
     // Gives the learner the leaver's status, with its audit entry: every record stays.
     bool markStudentLeft(int id, QString *error = nullptr);
 
@@ -82,8 +87,6 @@ public:
 
 private:
     bool mayChangeLearners(QString *error) const;
-    // found tells whether the learner is on the register; false only when the read failed.
-    bool readMoneyRecords(int id, LearnerMoneyRecords *records, bool *found, QString *error) const;
     // databaseFault tells a failure of the database itself from a refusal of this record. A new
     // learner goes in through enrolments when given (an import's statements prepared once).
     bool writeStudent(const StudentRecord &record, QString *error, bool *databaseFault,

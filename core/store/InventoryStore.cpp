@@ -1,12 +1,14 @@
 #include "core/store/InventoryStore.h"
 
 #include "core/database/DataHelpers.h"
+#include "core/database/OneRow.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
 #include "core/finance/NarrowedList.h"
 #include "core/util/Amounts.h"
 #include "core/util/Clock.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace quellora {
@@ -61,12 +63,13 @@ NarrowedList itemsUnder(const QString &search, const QString &category) {
 
 } // namespace
 
-QString InventoryStore::nextStockItemCode() const {
-    const qint64 row = nextRowId(m_db, QStringLiteral("inventory_items"));
-    return stockItemCode(row > 0 ? row : 1);
+Fetched<QString> InventoryStore::nextStockItemCode() const {
+    const Fetched<qint64> row = nextRowId(m_db, QStringLiteral("inventory_items"));
+    if (!row.ok()) return failedAs<QString>(row);
+    return Fetched<QString>::rows(stockItemCode(std::max<qint64>(row.value(), 1)));
 }
 
-bool InventoryStore::saveInventoryItem(const InventoryItemRecord &item, QString *error) {
+bool InventoryStore::saveInventoryItem(const InventoryItemRecord &item, QString *error, QString *savedCode) {
     const QString name = trimmedOrEmpty(item.item_name);
     if (name.isEmpty()) return refuse(error, QStringLiteral("Item name is required."));
     // A count or a cost below zero is a mistake to show, not one to store quietly as 0.
@@ -83,9 +86,10 @@ bool InventoryStore::saveInventoryItem(const InventoryItemRecord &item, QString 
     if (!transaction.isOpen()) return refuse(error, transaction.openError());
     QString code = trimmedOrEmpty(item.item_code);
     if (code.isEmpty()) {
-        const qint64 row = nextRowId(m_db, QStringLiteral("inventory_items"));
-        if (row <= 0) return refuse(error, QStringLiteral("The next item code could not be read."));
-        code = stockItemCode(row);
+        const Fetched<QString> next = nextStockItemCode();
+        if (!next.ok())
+            return refuse(error, QStringLiteral("The next item code could not be read: %1").arg(next.why()));
+        code = next.value();
     }
     const bool isNew = item.id <= 0;
     SqlQuery save(m_db,
@@ -112,9 +116,12 @@ bool InventoryStore::saveInventoryItem(const InventoryItemRecord &item, QString 
         .add(field(item.last_restocked, today()));
     if (!isNew) save.add(item.id);
     if (!save.exec(error)) return false;
-    return audit().append(QStringLiteral("INVENTORY_UPDATE"), QStringLiteral("%1 (%2)").arg(name, code),
-                          error) &&
-           transaction.commit(error);
+    if (!audit().append(QStringLiteral("INVENTORY_UPDATE"), QStringLiteral("%1 (%2)").arg(name, code),
+                        error) ||
+        !transaction.commit(error))
+        return false;
+    if (savedCode) *savedCode = code;
+    return true;
 }
 
 bool InventoryStore::recordStockMovement(const InventoryTransactionRecord &movement, QString *error) {
@@ -128,8 +135,12 @@ bool InventoryStore::recordStockMovement(const InventoryTransactionRecord &movem
                   QStringLiteral("SELECT quantity_in_stock, item_code, item_name, unit FROM inventory_items "
                                  "WHERE id = ?"));
     item.add(movement.item_id);
-    if (!item.exec() || !item.next())
+    // A stock that could not be read is no item that is not there.
+    if (!item.exec(error)) return false;
+    if (!item.next()) {
+        if (item.failed()) return refuse(error, item.errorText());
         return refuse(error, QStringLiteral("Selected store item was not found."));
+    }
     const qint64 stock = item.int64("quantity_in_stock");
     const QString code = trimmedOr(movement.item_code, item.text("item_code"));
     const QString name = trimmedOr(movement.item_name, item.text("item_name"));
@@ -187,11 +198,10 @@ bool InventoryStore::refreshInventoryItems(QList<InventoryItemRecord> *items, co
     return itemsUnder(search, category).rowsInto(m_db, "item_name ASC", items, readItem, readsAs);
 }
 
-std::optional<InventoryItemRecord> InventoryStore::fetchInventoryItem(int id) const {
+Fetched<std::optional<InventoryItemRecord>> InventoryStore::fetchInventoryItem(int id) const {
     SqlQuery query(m_db, kItemColumns + QLatin1String(" WHERE id = ?"));
     query.add(id);
-    if (!query.exec() || !query.next()) return std::nullopt;
-    return readItem(query);
+    return fetchOneRow(query, readItem);
 }
 
 Fetched<QList<InventoryTransactionRecord>> InventoryStore::fetchInventoryTransactions(int itemId) const {

@@ -16,10 +16,13 @@ class InventoryStore : public DataStore {
 public:
     InventoryStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
 
-    // The code the next new item saved without one would get ("STK-0001").
-    QString nextStockItemCode() const;
-    // Inserts (id 0 or less) or updates the item with its "INVENTORY_UPDATE" entry.
-    bool saveInventoryItem(const InventoryItemRecord &item, QString *error = nullptr);
+    // The code the next new item saved without one would get ("STK-0001"), for showing only:
+    // an item saved without a code is given one by saveInventoryItem under its write lock.
+    Fetched<QString> nextStockItemCode() const;
+    // Inserts (id 0 or less) or updates the item with its "INVENTORY_UPDATE" entry; savedCode
+    // receives the code it was stored under.
+    bool saveInventoryItem(const InventoryItemRecord &item, QString *error = nullptr,
+                           QString *savedCode = nullptr);
     // The movement's id is ignored; item_id, tx_type and quantity drive it.
     bool recordStockMovement(const InventoryTransactionRecord &movement, QString *error = nullptr);
     // By item name; the search matches code, name or supplier anywhere, the category exactly
@@ -29,8 +32,8 @@ public:
     // search is typed): an item read as the list holds it is kept. Whether the list changed.
     bool refreshInventoryItems(QList<InventoryItemRecord> *items, const QString &search,
                                const QString &category) const;
-    // The one item with that id, if there is one.
-    std::optional<InventoryItemRecord> fetchInventoryItem(int id) const;
+    // The one item with that id, nothing when there is none.
+    Fetched<std::optional<InventoryItemRecord>> fetchInventoryItem(int id) const;
     // The 200 newest movements of one item (id above 0) or of the whole store.
     Fetched<QList<InventoryTransactionRecord>> fetchInventoryTransactions(int itemId) const;
     // Items at or below their reorder level.

@@ -111,8 +111,9 @@ void financeOverview(LanExchange &exchange) {
 void recordExpense(LanExchange &exchange) {
     DatabaseManager *db = DatabaseManager::instance();
     const QJsonObject body = exchange.request.jsonBody();
+    // Left without a number: the store numbers the voucher under its own write lock, so no
+    // other writer is given the same number and none is guessed when it cannot be read.
     ExpenseRecord expense;
-    expense.voucher_no = db->nextVoucherNumber();
     expense.expense_date = Clock::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     expense.category = lanbody::trimmedText(body, "category");
     if (expense.category.isEmpty()) expense.category = QStringLiteral("Food & Dining");
@@ -127,9 +128,13 @@ void recordExpense(LanExchange &exchange) {
         refuse(exchange, lanbody::amountOutOfRangeText());
         return;
     }
+    if (!expense.amount.isPositive() || expense.payee.isEmpty()) {
+        refuse(exchange, QStringLiteral("Payee and positive amount are required."));
+        return;
+    }
     QString error;
-    if (!expense.amount.isPositive() || expense.payee.isEmpty() || !db->recordExpense(expense, &error)) {
-        refuse(exchange, error.isEmpty() ? QStringLiteral("Payee and positive amount are required.") : error);
+    if (!db->recordExpense(expense, &error, &expense.voucher_no)) {
+        replyRefusedWrite(exchange, error);
         return;
     }
     announceLanAction(exchange, QStringLiteral("Expense %1 recorded via Mobile App by %2")

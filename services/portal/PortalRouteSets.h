@@ -58,8 +58,9 @@ QString lanWriteRefusal(const QString &error, const QList<LanReference> &referen
 // the request's fault, 400; a failure of the database, a read inside the write included, is the
 // school's, 500 with lanDatabaseFailureText. Never an answer that reads as a figure.
 inline void replyRefusedWrite(LanExchange &exchange, const QString &error,
-                              const QList<LanReference> &references = {}) {
-    const QString said = lanWriteRefusal(error, references);
+                              const QList<LanReference> &references = {},
+                              const QString &duplicate = QString()) {
+    const QString said = lanWriteRefusal(error, references, duplicate);
     const bool school = said == lanDatabaseFailureText();
     replyJson(exchange, school ? 500 : 400, school ? "Internal Server Error" : "Bad Request", lanFailure(said));
 }

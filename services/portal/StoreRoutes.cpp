@@ -105,12 +105,17 @@ void saveItem(LanExchange &exchange) {
     } else {
         // An update changes only what the body sends: a phone that edits the price must not
         // zero the stock or renumber the item by leaving those out.
-        const std::optional<InventoryItemRecord> stored = db->inventory().fetchInventoryItem(item.id);
-        if (!stored) {
+        const Fetched<std::optional<InventoryItemRecord>> stored =
+            db->inventory().fetchInventoryItem(item.id);
+        if (!stored.ok()) {
+            replyUnreadRecords(exchange);
+            return;
+        }
+        if (!stored.value()) {
             refuse(exchange, QStringLiteral("Selected store item was not found."));
             return;
         }
-        item = *stored;
+        item = *stored.value();
     }
     const auto text = [&body, isNew](const char *key, QString *field, const QString &fallback) {
         if (!isNew && !sentText(body, key)) return;
@@ -136,16 +141,16 @@ void saveItem(LanExchange &exchange) {
         }
         item.unit_cost = Money::fromDouble(cost);
     }
-    if (item.item_code.isEmpty()) item.item_code = db->nextStockItemCode();
+    // An empty code is left to the store, which numbers the item under its own write lock.
 
     QString error;
-    if (item.item_name.isEmpty() || !db->saveInventoryItem(item, &error)) {
-        refuse(exchange,
-               error.isEmpty()
-                   ? QStringLiteral("Item name is required.")
-                   : lanWriteRefusal(
-                         error, {},
-                         QStringLiteral("A store item with code %1 already exists.").arg(item.item_code)));
+    if (item.item_name.isEmpty() || !db->saveInventoryItem(item, &error, &item.item_code)) {
+        if (error.isEmpty()) {
+            refuse(exchange, QStringLiteral("Item name is required."));
+            return;
+        }
+        replyRefusedWrite(exchange, error, {},
+                          QStringLiteral("A store item with code %1 already exists.").arg(item.item_code));
         return;
     }
     announceLanAction(exchange, QStringLiteral("Store item %1 saved via Mobile App by %2")
@@ -170,9 +175,11 @@ void recordMovement(LanExchange &exchange) {
     movement.tx_date = today();
     QString error;
     if (!DatabaseManager::instance()->recordStockMovement(movement, &error)) {
-        refuse(exchange, error.isEmpty() ? QStringLiteral("Stock movement rejected.")
-                                         : lanWriteRefusal(error, {{"inventory_items", movement.item_id,
-                                                                    "Selected store item was not found."}}));
+        if (error.isEmpty())
+            refuse(exchange, QStringLiteral("Stock movement rejected."));
+        else
+            replyRefusedWrite(exchange, error,
+                              {{"inventory_items", movement.item_id, "Selected store item was not found."}});
         return;
     }
     announceLanAction(

@@ -5,6 +5,8 @@ target_sources(quellora_ui PRIVATE
     widgets/CounterReceipt.cpp
     widgets/UnreadRecords.h
     widgets/UnreadRecords.cpp
+    widgets/SuggestedCode.h
+    widgets/SuggestedCode.cpp
     widgets/DesktopIntegration.h
     widgets/DesktopIntegration.cpp
     widgets/ElidedComboBox.h

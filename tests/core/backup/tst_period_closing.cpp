@@ -11,6 +11,7 @@
 #include "core/security/Vault.h"
 #include "core/util/Clock.h"
 #include "core/util/DiskFaults.h"
+#include "support/InterruptedReads.h"
 #include "support/OtherConnection.h"
 #include "support/TestDatabase.h"
 #include "support/TestFiles.h"
@@ -23,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 
@@ -552,6 +554,30 @@ private slots:
         QCOMPARE(result.promoted, -7);
         if (blocker) QVERIFY(blocker->lift());
         QCOMPARE(schoolDump(), before);
+    }
+
+    // A grade whose total or learners cannot be read as the new term is invoiced is no grade
+    // billed nobody: the closing fails, naming why, and the school stays as it was.
+    void unreadInvoicingFailsTheClosing_data() {
+        QTest::addColumn<QByteArray>("unread");
+        QTest::newRow("a grade's total") << QByteArray("AS total_cents FROM fee_structures");
+        QTest::newRow("a grade's learners") << QByteArray("AS billed, ");
+    }
+
+    void unreadInvoicingFailsTheClosing() {
+        QFETCH(QByteArray, unread);
+        const QString before = schoolDump();
+        QString error;
+        PeriodCloseResult result;
+        {
+            InterruptedReads failing(db(), unread);
+            QVERIFY(failing.ok());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"interrupted"_s));
+            QVERIFY(!dbm()->closeAcademicPeriod(toTerm2(), &result, &error));
+        }
+        QVERIFY2(error.contains(u"interrupted"_s), qPrintable(error));
+        QCOMPARE(schoolDump(), before);
+        QCOMPARE(storedSetting(u"current_term"_s), u"Term 1"_s);
     }
 
     void refusals_data() {

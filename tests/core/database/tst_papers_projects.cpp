@@ -2,6 +2,7 @@
 #include "core/academics/AcademicRecords.h"
 #include "core/database/DataHelpers.h"
 #include "core/util/Clock.h"
+#include "support/InterruptedReads.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -293,6 +294,46 @@ private slots:
         QCOMPARE(codes, (QStringList{u"EXM-T1/2|Grade 7 maths"_s, u"EXM-T1/3|Grade 8 English"_s,
                                      u"EXM-T1|Grade 8 maths, corrected"_s}));
         QCOMPARE(lastAuditDetails(u"EXAM_PAPER_SAVED"_s), u"EXM-T1 (Mathematics - Grade 8)"_s);
+    }
+
+    // A look at the codes already filed that fails is no answer that the code is free: the save
+    // is refused with a sentence and writes nothing, so another grade's paper is never filed
+    // over and a drawn code is never one another paper holds.
+    void unreadPaperCodesSaveNothing_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("grade");
+        QTest::addColumn<QByteArray>("unread");
+        QTest::newRow("another grade's code, its paper unread")
+            << u"EXM-T1"_s << u"Grade 7"_s << QByteArray("SELECT grade_level, subject FROM exam_papers");
+        QTest::newRow("the same grade's code, its paper unread")
+            << u"EXM-T1"_s << u"Grade 8"_s << QByteArray("SELECT grade_level, subject FROM exam_papers");
+        QTest::newRow("a drawn code, the codes unread")
+            << QString() << u"Grade 7"_s << QByteArray("SELECT 1 FROM exam_papers");
+    }
+    void unreadPaperCodesSaveNothing() {
+        QFETCH(QString, code);
+        QFETCH(QString, grade);
+        QFETCH(QByteArray, unread);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->saveExamPaper(paper(u"EXM-T1"_s, u"Grade 8 maths"_s)));
+        const QStringList tables{u"exam_papers"_s, u"audit_logs"_s};
+        const QString before = dumpTables(scratch.db(), tables);
+
+        ExamPaperRecord other = paper(code, u"Grade 7 maths"_s);
+        other.grade_level = grade;
+        QString reason;
+        {
+            InterruptedReads failing(scratch.db(), unread);
+            QVERIFY(failing.ok());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"interrupted"_s));
+            QVERIFY(!dbm->saveExamPaper(other, &reason));
+        }
+        QVERIFY2(
+            reason.startsWith(u"Could not check the paper codes already filed, so nothing was saved: "_s),
+            qPrintable(reason));
+        QCOMPARE(dumpTables(scratch.db(), tables), before);
     }
 };
 

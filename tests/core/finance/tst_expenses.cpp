@@ -4,6 +4,7 @@
 #include "FinanceSchoolTest.h"
 
 #include "core/finance/ExpenseStore.h"
+#include "support/InterruptedReads.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -109,13 +110,15 @@ private slots:
         DatabaseManager *dbm = DatabaseManager::instance();
         if (counter > 0) QVERIFY(setVoucherCounter(counter));
         if (!signedIn.isEmpty()) dbm->setCurrentUser(userWith(u"Bursar"_s, u"gachieng"_s, signedIn));
-        const QString shown = dbm->nextVoucherNumber();
+        const Fetched<QString> shown = dbm->nextVoucherNumber();
+        QVERIFY2(shown.ok(), qPrintable(shown.why()));
 
-        QString error;
-        QVERIFY2(dbm->recordExpense(expense(given), &error), qPrintable(error));
+        QString error, recordedNo;
+        QVERIFY2(dbm->recordExpense(expense(given), &error, &recordedNo), qPrintable(error));
         QCOMPARE(storedVouchers(), QStringList{stored});
         QCOMPARE(lastAuditEntry(), audit);
-        if (expense(given).voucher_no.trimmed().isEmpty()) QCOMPARE(stored.section(u'|', 0, 0), shown);
+        QCOMPARE(recordedNo, stored.section(u'|', 0, 0));
+        if (expense(given).voucher_no.trimmed().isEmpty()) QCOMPARE(recordedNo, shown.value());
     }
 
     // A number typed ahead of the counter is never proposed again: the suggestion and the
@@ -130,13 +133,40 @@ private slots:
         }
         QStringList given;
         for (int i = 0; i < 3; ++i) {
-            const QString shown = dbm->nextVoucherNumber();
+            const Fetched<QString> shown = dbm->nextVoucherNumber();
+            QVERIFY2(shown.ok(), qPrintable(shown.why()));
             QString error;
             QVERIFY2(dbm->recordExpense(paying(u"Kenya Power"_s, shillings(700)), &error), qPrintable(error));
-            QCOMPARE(storedVouchers().last().section(u'|', 0, 0), shown);
-            given << shown;
+            QCOMPARE(storedVouchers().last().section(u'|', 0, 0), shown.value());
+            given << shown.value();
         }
         QCOMPARE(given, (QStringList{u"VCH-2026-0004"_s, u"VCH-2026-0006"_s, u"VCH-2026-0007"_s}));
+    }
+
+    // The next number that cannot be read is no number: the suggestion is a failure, not a
+    // guess that may be another voucher's, and a voucher left without a number is refused with
+    // a sentence and writes nothing.
+    void unreadNextNumberIsNoGuess_data() {
+        QTest::addColumn<QByteArray>("unread");
+        QTest::newRow("the counter") << QByteArray("sqlite_sequence");
+        QTest::newRow("the numbers taken") << QByteArray("FROM school_expenses WHERE voucher_no");
+    }
+    void unreadNextNumberIsNoGuess() {
+        QFETCH(QByteArray, unread);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->recordExpense(paying(u"Kenya Power"_s, shillings(700))));
+        const QStringList tables{u"school_expenses"_s, u"audit_logs"_s};
+        const QString before = dumpTables(m_school->db(), tables);
+        InterruptedReads failing(m_school->db(), unread);
+        QVERIFY(failing.ok());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"interrupted"_s));
+        const Fetched<QString> shown = dbm->nextVoucherNumber();
+        QVERIFY2(!shown.ok(), qPrintable(shown.value()));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"interrupted"_s));
+        QString reason;
+        QVERIFY(!dbm->recordExpense(paying(u"Shell"_s, shillings(5)), &reason));
+        QVERIFY2(reason.startsWith(u"The next voucher number could not be read: "_s), qPrintable(reason));
+        QCOMPARE(dumpTables(m_school->db(), tables), before);
     }
 
     void refusedVoucherWritesNothing_data() {

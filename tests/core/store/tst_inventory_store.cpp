@@ -6,6 +6,7 @@
 #include "core/store/InventoryStore.h"
 #include "core/store/StoreRecords.h"
 #include "core/util/Money.h"
+#include "support/InterruptedReads.h"
 #include "support/TestDatabase.h"
 #include "support/WriteObstacle.h"
 
@@ -237,7 +238,8 @@ private slots:
                 exec(m_school->db(),
                      u"UPDATE sqlite_sequence SET seq = %1 WHERE name = 'inventory_items'"_s.arg(counter)));
         }
-        const QString shown = dbm->nextStockItemCode();
+        const Fetched<QString> shown = dbm->nextStockItemCode();
+        QVERIFY2(shown.ok(), qPrintable(shown.why()));
         InventoryItemRecord r;
         r.id = id;
         r.item_name = u"  Exercise books "_s;
@@ -245,11 +247,55 @@ private slots:
         r.quantity_in_stock = stock;
         r.min_reorder_level = 0;
         r.unit_cost = Money::fromCents(costCents);
-        QString error;
-        QVERIFY2(dbm->saveInventoryItem(r, &error), qPrintable(error));
+        QString error, savedCode;
+        QVERIFY2(dbm->saveInventoryItem(r, &error, &savedCode), qPrintable(error));
         QCOMPARE(itemRow(id > 0 ? id : storeColumn(u"SELECT MAX(id) FROM inventory_items"_s)), stored);
         QCOMPARE(lastAuditEntry(), audit);
-        QCOMPARE(stored.section(u'|', 0, 0), shown);
+        QCOMPARE(stored.section(u'|', 0, 0), shown.value());
+        QCOMPARE(savedCode, shown.value());
+    }
+
+    // A read of the store that fails is no answer: not a guessed code that may be another
+    // item's, not an item that is not there. Each says it failed and writes nothing.
+    void unreadStoreIsNoGuess_data() {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QByteArray>("unread");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("the next code") << u"next code"_s << QByteArray("sqlite_sequence") << QString();
+        QTest::newRow("a new item's code")
+            << u"save"_s << QByteArray("sqlite_sequence") << u"The next item code could not be read: "_s;
+        QTest::newRow("an item by its id")
+            << u"item"_s << QByteArray("FROM inventory_items WHERE id") << QString();
+        QTest::newRow("a movement's item")
+            << u"movement"_s << QByteArray("SELECT quantity_in_stock, item_code") << u"interrupted"_s;
+    }
+    void unreadStoreIsNoGuess() {
+        QFETCH(QString, reader);
+        QFETCH(QByteArray, unread);
+        QFETCH(QString, refusal);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const Fetched<std::optional<InventoryItemRecord>> stored =
+            dbm->inventory().fetchInventoryItem(m_rice);
+        QVERIFY(stored.ok() && stored.value() && stored.value()->item_name == u"Rice (50kg)"_s);
+        const Fetched<std::optional<InventoryItemRecord>> none = dbm->inventory().fetchInventoryItem(999);
+        QVERIFY(none.ok() && !none.value());
+        const QString before = dumpTables(m_school->db(), kStoreTables);
+        InterruptedReads failing(m_school->db(), unread);
+        QVERIFY(failing.ok());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"interrupted"_s));
+        QString reason;
+        if (reader == u"next code"_s) {
+            QVERIFY(!dbm->nextStockItemCode().ok());
+        } else if (reader == u"item"_s) {
+            QVERIFY(!dbm->inventory().fetchInventoryItem(m_rice).ok());
+        } else if (reader == u"save"_s) {
+            QVERIFY(!dbm->saveInventoryItem(item(u"Chalk"_s, 4), &reason));
+        } else {
+            QVERIFY(!dbm->recordStockMovement(movement(m_rice, u"OUT_ISSUED"_s, 1), &reason));
+            QVERIFY2(!reason.contains(u"not found"_s), qPrintable(reason));
+        }
+        QVERIFY2(reason.contains(refusal), qPrintable(reason));
+        QCOMPARE(dumpTables(m_school->db(), kStoreTables), before);
     }
 
     void refusedItemWritesNothing_data() {

@@ -4,9 +4,11 @@
 // generation that could not be written say so, and keep only what they wrote.
 
 #include "core/database/DatabaseManager.h"
+#include "core/store/StoreRecords.h"
 #include "core/util/Clock.h"
 #include "services/portal/PortalRouteSchool.h"
 #include "services/timetable/TimetableFixture.h"
+#include "support/InterruptedReads.h"
 #include "support/PortalClient.h"
 #include "support/PortalFixtures.h"
 #include "support/TestDatabase.h"
@@ -78,6 +80,60 @@ private slots:
     }
 
     void cleanupTestCase() { m_school.close(); }
+
+    // A voucher number or item code the store cannot read is no guess that may be another's,
+    // and a stored item or a movement's item that cannot be read is no item that is not there:
+    // each write is answered 500 and stores nothing.
+    void unreadNumbersAndItemsStoreNothing_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("unread");
+        QTest::addColumn<QString>("message");
+        const QString updated = u"The school's records could not be updated. Please try again."_s;
+        const QString unread = u"The school's records could not be read. Please try again."_s;
+        QTest::newRow("an expense's voucher number")
+            << u"/api/record-expense"_s << QByteArray(R"({"payee": "Kenya Power", "amount": 700})")
+            << QByteArray("sqlite_sequence") << updated;
+        QTest::newRow("an expense's number taken by hand")
+            << u"/api/record-expense"_s << QByteArray(R"({"payee": "Kenya Power", "amount": 700})")
+            << QByteArray("FROM school_expenses WHERE voucher_no") << updated;
+        QTest::newRow("a new store item's code")
+            << u"/api/store/item"_s << QByteArray(R"({"item_name": "Chalk"})")
+            << QByteArray("sqlite_sequence") << updated;
+        QTest::newRow("a stored item edited")
+            << u"/api/store/item"_s << QByteArray(R"({"id": ITEM, "unit_cost": 12})")
+            << QByteArray("FROM inventory_items WHERE id") << unread;
+        QTest::newRow("a movement's item")
+            << u"/api/store/tx"_s
+            << QByteArray(R"({"item_id": ITEM, "quantity": 1, "tx_type": "OUT_ISSUED"})")
+            << QByteArray("SELECT quantity_in_stock, item_code") << updated;
+    }
+
+    void unreadNumbersAndItemsStoreNothing() {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, unread);
+        QFETCH(QString, message);
+        InventoryItemRecord rice;
+        rice.item_name = u"Rice"_s;
+        rice.quantity_in_stock = 5;
+        QVERIFY(DatabaseManager::instance()->saveInventoryItem(rice));
+        body.replace("ITEM", rows(u"SELECT MAX(id) FROM inventory_items"_s).value(0).toLatin1());
+        const QStringList tables{u"school_expenses"_s, u"inventory_items"_s, u"inventory_transactions"_s,
+                                 u"audit_logs"_s};
+        const QString principal = m_school.token(u"pat"_s, u"Principal"_s);
+        const QString before = dumpTables(m_school.db(), tables);
+        PortalReply got;
+        {
+            InterruptedReads failing(m_school.db(), unread);
+            QVERIFY(failing.ok());
+            got = m_client.send("POST", path, principal, body);
+        }
+        QCOMPARE(dumpTables(m_school.db(), tables), before);
+        QCOMPARE(got.status, 500);
+        QCOMPARE(got.json().value("ok"_L1).toBool(), false);
+        QCOMPARE(got.message(), message);
+    }
 
     // The learner register is read with each learner's balance, so a ledger that cannot be read
     // fails the learners' read while the learners' own table stands; the attendance, mark and

@@ -17,6 +17,7 @@
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/SuggestedCode.h"
 #include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
@@ -218,7 +219,7 @@ void ExpensesTab::onRecordExpense() {
     QWidget *dialog = form.dialog;
 
     QLineEdit *number = makeFormLine(QStringLiteral("voucherNumberEdit"), QString(), dialog);
-    number->setText(dbm->nextVoucherNumber());
+    const SuggestedCode suggested(number, dbm->nextVoucherNumber(), QStringLiteral("voucher number"));
     auto *date = new QDateEdit(Clock::currentDate(), dialog);
     date->setObjectName(QStringLiteral("expenseDateEdit"));
     date->setCalendarPopup(true);
@@ -261,10 +262,7 @@ void ExpensesTab::onRecordExpense() {
     // keeps the dialog and everything typed in it.
     const bool saved = runFormDialog(form, [&] {
         voucher = E();
-        voucher.voucher_no = number->text().trimmed();
-        // A number left blank is taken here rather than by the store, so the voucher previewed
-        // carries the number it was stored under; one taken meanwhile is refused as a duplicate.
-        if (voucher.voucher_no.isEmpty()) voucher.voucher_no = dbm->nextVoucherNumber();
+        voucher.voucher_no = suggested.toSave();
         voucher.expense_date = date->date().toString(Qt::ISODate);
         voucher.category = category->currentText();
         voucher.payee = payee->text().trimmed();
@@ -274,8 +272,9 @@ void ExpensesTab::onRecordExpense() {
         voucher.approved_by = signedIn.trimmed().isEmpty() ? QStringLiteral("Principal") : signedIn;
         voucher.status = QStringLiteral("Approved");
         voucher.notes = notes->text().trimmed();
+        // The voucher previewed carries the number it was stored under.
         QString error;
-        if (dbm->recordExpense(voucher, &error)) return true;
+        if (dbm->recordExpense(voucher, &error, &voucher.voucher_no)) return true;
         Prompts::instance()->warning(dialog, QStringLiteral("Save Voucher"), error);
         return false;
     });

@@ -11,6 +11,7 @@
 #include "ui/widgets/RecordCellDelegate.h"
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/SuggestedCode.h"
 #include "ui/widgets/ThemeTokens.h"
 #include "ui/widgets/UnreadRecords.h"
 
@@ -25,6 +26,8 @@
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace quellora {
 
@@ -230,6 +233,7 @@ void SchoolStoreTab::editItemAt(const QModelIndex &index) {
 void SchoolStoreTab::onSaveInventoryItem(bool editExisting) {
     DatabaseManager *dbm = DatabaseManager::instance();
     InventoryItemRecord item;
+    Fetched<QString> suggestion = Fetched<QString>::rows(QString());
     QString title = QStringLiteral("Add New Store / Kitchen Item");
     if (editExisting) {
         title = QStringLiteral("Edit Store Item");
@@ -241,14 +245,19 @@ void SchoolStoreTab::onSaveInventoryItem(bool editExisting) {
         }
         item = *chosen;
     } else {
-        item.item_code = dbm->nextStockItemCode();
+        suggestion = dbm->nextStockItemCode();
     }
 
     const StockItemForm form = makeStockItemForm(this, title, item);
+    // An edit shows the item's own code; only a new item is offered the next one.
+    std::optional<SuggestedCode> suggested;
+    if (!editExisting) suggested.emplace(form.code, suggestion, QStringLiteral("item code"));
     // Written while the form is open: a refusal keeps the form and what was typed.
     const bool saved = runFormDialog(form.form, [&] {
+        InventoryItemRecord record = itemFromForm(form, item);
+        if (suggested) record.item_code = suggested->toSave();
         QString error;
-        if (dbm->saveInventoryItem(itemFromForm(form, item), &error)) return true;
+        if (dbm->saveInventoryItem(record, &error)) return true;
         Prompts::instance()->warning(form.form.dialog, QStringLiteral("Save Stock Item"), error);
         return false;
     });

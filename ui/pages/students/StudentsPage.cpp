@@ -351,14 +351,16 @@ void StudentsPage::onDeleteSelected() {
     // status, which keeps every receipt.
     {
         StudentStore learners = DatabaseManager::instance()->learners();
-        QString error;
-        const std::optional<LearnerMoneyRecords> money =
-            learners.fetchLearnerMoneyRecords(learner.id, &error);
-        if (!money) {
+        const Fetched<std::optional<LearnerMoneyRecords>> read =
+            learners.fetchLearnerMoneyRecords(learner.id);
+        if (!read.ok() || !read.value()) {
             refreshTable();
-            Prompts::instance()->warning(this, QStringLiteral("Delete Failed"), error);
+            Prompts::instance()->warning(this, QStringLiteral("Delete Failed"),
+                                         read.ok() ? learnerGoneText() : read.why());
             return;
         }
+        const std::optional<LearnerMoneyRecords> &money = read.value();
+        QString error;
         if (money->any()) {
             const QString left = QLatin1String(kLearnerLeftStatus);
             if (learner.status == left) {

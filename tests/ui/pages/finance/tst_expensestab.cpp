@@ -6,6 +6,7 @@
 #include "ExpensesFixture.h"
 #include "core/security/AccessPolicy.h"
 #include "support/ContrastCheck.h"
+#include "support/InterruptedReads.h"
 #include "support/PdfProbe.h"
 #include "support/PreviewCapture.h"
 #include "support/UrlCatcher.h"
@@ -15,8 +16,11 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -331,6 +335,69 @@ private slots:
                  (QStringList{u"Record School Expense Voucher"_s,
                               u"Print Preview — Payment Voucher VCH-2026-0005"_s}));
         QCOMPARE(shownVouchers(tab).first(), u"VCH-2026-0005"_s);
+    }
+
+    // The number in the form is a suggestion only: one that cannot be read is said in the box,
+    // never guessed (the guess would be a number already on record), and one kept while another
+    // desk took it is not refused as a duplicate. Either way the store numbers the voucher as
+    // it saves it, and the preview carries that number.
+    void suggestedNumberIsOnlyShown_data() {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("placeholder");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("the next number unread")
+            << u"unread"_s << QString() << u"Could not be read; numbered on saving"_s << u"VCH-2026-0005"_s;
+        QTest::newRow("the suggestion taken by another desk")
+            << u"taken"_s << u"VCH-2026-0005"_s << QString() << u"VCH-2026-0006"_s;
+    }
+    void suggestedNumberIsOnlyShown() {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, shown);
+        QFETCH(QString, placeholder);
+        QFETCH(QString, stored);
+        QVERIFY(seedVouchers());
+        const auto page = FinancePageFixture::openPage();
+        ExpensesTab *tab = showExpenses(page.get());
+        std::optional<InterruptedReads> unread;
+        if (meanwhile == u"unread"_s) {
+            unread.emplace(DatabaseManager::instance()->database(), "sqlite_sequence");
+            QVERIFY(unread->ok());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"interrupted"_s));
+        }
+        QStringList offered;
+        PreviewCapture preview;
+        preview.answer(m_fixture->prompts, m_previews.path());
+        const DialogAnswer showPreview = m_fixture->prompts.onDialog;
+        bool other = false;
+        QStringList faults;
+        bool kept = true;
+        m_fixture->prompts.onDialog = answersInTurn(
+            {fillAndSave([&](QDialog *dialog) {
+                 auto *number = dialogField<QLineEdit>(dialog, "voucherNumberEdit");
+                 offered = {number->text(), number->placeholderText(),
+                            number->toolTip().section(u" ("_s, 0, 0)};
+                 // Kept as pictures when asked.
+                 lookInBothThemes(u"finance-voucher-"_s + meanwhile, &faults, &kept)(dialog);
+                 unread.reset();
+                 if (meanwhile == u"taken"_s)
+                     other = addVoucher({.cents = 500, .payee = u"Shell"_s, .status = u"Approved"_s});
+                 dialogField<QLineEdit>(dialog, "payeeEdit")->setText(u"Nairobi Water"_s);
+             }),
+             showPreview});
+        buttonWithText(tab, u"+ Record Expense Voucher"_s)->click();
+
+        QCOMPARE(offered,
+                 (QStringList{shown, placeholder,
+                              placeholder.isEmpty() ? QString()
+                                                    : u"The next voucher number could not be read"_s}));
+        QVERIFY(kept);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QCOMPARE(other, meanwhile == u"taken"_s);
+        QVERIFY(m_fixture->prompts.messages.isEmpty());
+        QCOMPARE(storedVouchers().last().section(u'|', 0, 0), stored);
+        QCOMPARE(storedVouchers().last().section(u'|', 4, 4), u"Nairobi Water"_s);
+        QCOMPARE(m_fixture->prompts.dialogTitles.last(), u"Print Preview — Payment Voucher %1"_s.arg(stored));
     }
 
     // Cancelling asks first, naming the voucher and its amount; Yes marks it "Cancelled" with its

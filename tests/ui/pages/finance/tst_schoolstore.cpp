@@ -9,6 +9,7 @@
 #include "core/store/StoreRecords.h"
 #include "documents/store/StoreStockReport.h"
 #include "support/ContrastCheck.h"
+#include "support/InterruptedReads.h"
 #include "support/PdfProbe.h"
 #include "support/TestFiles.h"
 #include "support/UrlCatcher.h"
@@ -19,10 +20,13 @@
 #include <QFile>
 #include <QFormLayout>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -314,6 +318,64 @@ private slots:
         const QStringList faults =
             inkFaults(QColor(designed), [&] { return viewColour(movements, 0, 1, Qt::ForegroundRole); });
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // The code a new item is offered is a suggestion only: one that cannot be read is said in
+    // the box, never guessed (the guess would be the code already on record), and one kept while
+    // another desk took it is not refused as a duplicate. The store gives the code as it saves.
+    void suggestedCodeIsOnlyShown_data() {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("placeholder");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("the next code unread")
+            << u"unread"_s << QString() << u"Could not be read; numbered on saving"_s << u"STK-0002"_s;
+        QTest::newRow("the suggestion taken by another desk")
+            << u"taken"_s << u"STK-0002"_s << QString() << u"STK-0003"_s;
+    }
+    void suggestedCodeIsOnlyShown() {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, shown);
+        QFETCH(QString, placeholder);
+        QFETCH(QString, stored);
+        QVERIFY(addItem({.code = u"STK-0001"_s, .name = u"Chalk"_s, .stock = 500}) > 0);
+        const auto page = openStore();
+        std::optional<InterruptedReads> unread;
+        if (meanwhile == u"unread"_s) {
+            unread.emplace(m_fixture->db(), "sqlite_sequence");
+            QVERIFY(unread->ok());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"interrupted"_s));
+        }
+        QStringList offered;
+        bool other = false;
+        QStringList faults;
+        bool kept = true;
+        m_fixture->prompts.onDialog = fillAndSave([&](QDialog *dialog) {
+            auto *code = dialogField<QLineEdit>(dialog, "itemCodeEdit");
+            offered = {code->text(), code->placeholderText(), code->toolTip().section(u" ("_s, 0, 0)};
+            // Kept as pictures when asked.
+            lookInBothThemes(u"store-item-"_s + meanwhile, &faults, &kept)(dialog);
+            unread.reset();
+            if (meanwhile == u"taken"_s) {
+                InventoryItemRecord elsewhere;
+                elsewhere.item_name = u"Rice"_s;
+                other = DatabaseManager::instance()->saveInventoryItem(elsewhere);
+            }
+            dialogField<QLineEdit>(dialog, "itemNameEdit")->setText(u"Dry Maize"_s);
+        });
+        buttonWithText(page.get(), u"+ Add Stock Item"_s)->click();
+
+        QCOMPARE(offered, (QStringList{shown, placeholder,
+                                       placeholder.isEmpty() ? QString()
+                                                             : u"The next item code could not be read"_s}));
+        QVERIFY(kept);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QCOMPARE(other, meanwhile == u"taken"_s);
+        QVERIFY(m_fixture->prompts.messages.isEmpty());
+        QCOMPARE(
+            scalar(m_fixture->db(), u"SELECT item_code FROM inventory_items WHERE item_name = 'Dry Maize'"_s)
+                .toString(),
+            stored);
     }
 
     // A new item proposes the next code and starts at 0 in "Bags" of "Food & Kitchen Rations",

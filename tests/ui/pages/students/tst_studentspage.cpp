@@ -676,6 +676,40 @@ private slots:
                  ledger);
     }
 
+    // The learner's money that cannot be read is no learner without money, and a learner
+    // another desk removed is no learner to ask about: either way the box says so, asks
+    // nothing and deletes nothing.
+    void unreadMoneyDeletesNothing_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("pocket money unread") << u"unread"_s << u"no such table: pocket_money_ledger"_s;
+        QTest::newRow("learner removed meanwhile")
+            << u"gone"_s << u"The learner is no longer on the register."_s;
+    }
+    void unreadMoneyDeletesNothing() {
+        QFETCH(QString, fault);
+        QFETCH(QString, said);
+        // No money on record, so only the failed read could keep the learner.
+        QVERIFY(exec(m_fixture->db(), QStringLiteral("DELETE FROM fee_transactions")));
+        StudentsPage page;
+        const StudentRecord chosen = page.selectedStudent();
+        QVERIFY(chosen.id > 0);
+        if (fault == u"gone"_s)
+            QVERIFY(exec(m_fixture->db(), u"DELETE FROM students WHERE id = %1"_s.arg(chosen.id)));
+        else
+            QVERIFY(exec(m_fixture->db(), u"ALTER TABLE pocket_money_ledger RENAME TO away"_s));
+        const QStringList before = queryRows(m_fixture->db(), u"SELECT * FROM students ORDER BY id"_s);
+        m_fixture->prompts.answers.enqueue(true);
+        page.onDeleteSelected();
+        if (fault == u"unread"_s)
+            QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO pocket_money_ledger"_s));
+        QCOMPARE(m_fixture->messageTitles(), QStringList{QStringLiteral("Delete Failed")});
+        QVERIFY2(m_fixture->prompts.messages[0].text.contains(said),
+                 qPrintable(m_fixture->prompts.messages[0].text));
+        QCOMPARE(queryRows(m_fixture->db(), u"SELECT * FROM students ORDER BY id"_s), before);
+        QCOMPARE(auditCount(QStringLiteral("STUDENT_DELETE")), 0);
+    }
+
     // A deletion the database refuses is said, and the learner stays listed.
     void refusedDeletionIsReported() {
         // The first learner with no money on record, so the database is asked.
