@@ -120,10 +120,10 @@ int run(Report &report, const QString &secondPath) {
     RawStatement rows(raw,
                       QStringLiteral("SELECT id, created_at, actor, action, details, prev_hash, entry_hash "
                                      "FROM audit_logs ORDER BY id"));
-    int examined = 0;
     bool valid = true;
     const auto verify = [&](QSqlDatabase on) {
-        valid = AuditTrail(on, QString()).verifyChain(&examined) && valid;
+        const Fetched<ChainCheck> check = AuditTrail(on, QString()).verifyChain();
+        valid = check.ok() && check.value().intact && valid;
     };
     const Paired at100k = interleave(
         5,

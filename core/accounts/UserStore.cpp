@@ -144,19 +144,16 @@ QString UserStore::accountsUnreadText() {
     return QStringLiteral("The user accounts could not be read. Please try again.");
 }
 
-std::optional<UserStore::Credentials> UserStore::readCredentials(const QString &username,
-                                                                 bool *unread) const {
-    *unread = false;
+Fetched<std::optional<UserStore::Credentials>> UserStore::readCredentials(const QString &username) const {
+    using Read = Fetched<std::optional<Credentials>>;
     SqlQuery lookup(
         m_db, QStringLiteral("SELECT id, username, full_name, role, password_salt, password_hash, active, "
                              "must_choose_password, COALESCE(failed_attempts, 0) AS failed_attempts, "
                              "COALESCE(locked_until, '') AS locked_until FROM users WHERE username = ?"));
     lookup.add(username);
-    const bool ran = lookup.exec();
-    if (!ran || !lookup.next()) {
-        *unread = !ran || lookup.failed();
-        return std::nullopt;
-    }
+    QString error;
+    if (!lookup.exec(&error)) return Read::failed(error);
+    if (!lookup.next()) return lookup.failed() ? Read::failed(lookup.errorText()) : Read::rows(std::nullopt);
     Credentials account;
     account.id = lookup.integer("id");
     account.username = lookup.text("username");
@@ -168,7 +165,7 @@ std::optional<UserStore::Credentials> UserStore::readCredentials(const QString &
     account.mustChoosePassword = lookup.flag("must_choose_password");
     account.failedAttempts = lookup.integer("failed_attempts");
     account.lockedUntil = lookup.text("locked_until");
-    return account;
+    return Read::rows(std::move(account));
 }
 
 QString UserStore::lockRefusal(const Credentials &account, Place place) {
@@ -265,11 +262,12 @@ QString UserStore::admitPassword(const Credentials &account, const QString &pass
 bool UserStore::checkPassword(const QString &username, const QString &password, Place place,
                               int portalAttempt, UserRecord *user, QString *error) {
     const QString unknown = QStringLiteral("Invalid username or password.");
-    bool unread = false;
-    const std::optional<Credentials> account = readCredentials(username.trimmed(), &unread);
+    const Fetched<std::optional<Credentials>> read = readCredentials(username.trimmed());
+    // Accounts that could not be read are no wrong answer: nothing is counted against anyone.
+    const std::optional<Credentials> account = read.ok() ? read.value() : std::nullopt;
     if (!account) {
         spendOneDerivation(password);
-        return refuse(error, unread ? accountsUnreadText() : unknown);
+        return refuse(error, read.ok() ? unknown : accountsUnreadText());
     }
     bool needsRewrite = false;
     const QString refusal = admitPassword(*account, password, place, portalAttempt, &needsRewrite,
@@ -351,9 +349,10 @@ bool UserStore::changeOwnPassword(const QString &currentPassword, const QString 
                                   QString *error) {
     if (m_actor.id <= 0 || m_actor.username.isEmpty())
         return refuse(error, QStringLiteral("Sign in first to change your password."));
-    bool unread = false;
-    const std::optional<Credentials> account = readCredentials(m_actor.username, &unread);
-    if (!account) return refuse(error, QStringLiteral("Your user account could not be read."));
+    const Fetched<std::optional<Credentials>> read = readCredentials(m_actor.username);
+    if (!read.ok() || !read.value())
+        return refuse(error, QStringLiteral("Your user account could not be read."));
+    const std::optional<Credentials> &account = read.value();
     // A wrong current password is a guess like a wrong sign-in: it is counted, locks and is
     // audited the same way, so an unattended desk is no unlimited guess at its user's password.
     bool needsRewrite = false;
@@ -582,8 +581,17 @@ Fetched<QList<UserRecord>> UserStore::staffLogins(const StaffRecord &member) con
     }
     const TeacherScopeResolver binding(m_db);
     QList<UserRecord> own;
-    for (const UserRecord &account : std::as_const(named))
-        if (account.username == ownName || binding.boundStaffId(account) == member.id) own.append(account);
+    for (const UserRecord &account : std::as_const(named)) {
+        if (account.username == ownName) {
+            own.append(account);
+            continue;
+        }
+        // A binding that could not be read is no sign the login is someone else's: left out, it
+        // would stay active after its member has gone.
+        const Fetched<int> bound = binding.boundStaffId(account);
+        if (!bound.ok()) return Read::failed(accountsUnreadText());
+        if (bound.value() == member.id) own.append(account);
+    }
     return Read::rows(std::move(own));
 }
 

@@ -107,9 +107,8 @@ private:
         bool mustChoosePassword = false;
         int failedAttempts = 0;
     };
-    // The account under exactly this name; empty when there is none, or (unread set) when it
-    // could not be read.
-    std::optional<Credentials> readCredentials(const QString &username, bool *unread) const;
+    // The account under exactly this name; empty when there is none.
+    Fetched<std::optional<Credentials>> readCredentials(const QString &username) const;
     // The refusal for an account whose lock is in force now, its entry written; empty when no
     // lock holds.
     QString lockRefusal(const Credentials &account, Place place);

@@ -15,4 +15,13 @@ struct AuditLogRecord {
     QString entry_hash;
 };
 
+// The verdict of a walk of the whole chain.
+struct ChainCheck {
+    // Whether every link and hash holds; when not, brokenId is the first row that breaks it.
+    bool intact = false;
+    int brokenId = 0;
+    // The hashed entries checked, up to and with the broken one.
+    int examined = 0;
+};
+
 } // namespace quellora

@@ -90,16 +90,14 @@ bool AuditTrail::append(const QString &action, const QString &details, QString *
     return true;
 }
 
-bool AuditTrail::verifyChain(int *examinedCount, int *brokenId) const {
-    if (examinedCount) *examinedCount = 0;
-    if (brokenId) *brokenId = 0;
-
+Fetched<ChainCheck> AuditTrail::verifyChain() const {
     SqlQuery query(m_db, kColumns + QLatin1String(" ORDER BY id ASC"));
-    if (!query.exec()) return false;
+    QString error;
+    if (!query.exec(&error)) return Fetched<ChainCheck>::failed(error);
 
+    ChainCheck check;
     QString expected = kGenesis;
     bool seenHashed = false;
-    int examined = 0;
     while (query.next()) {
         const int id = query.integer("id");
         const QString prevHash = query.text("prev_hash");
@@ -110,7 +108,7 @@ bool AuditTrail::verifyChain(int *examinedCount, int *brokenId) const {
             if (!seenHashed) continue;
             broken = true;
         } else {
-            ++examined;
+            ++check.examined;
             if (prevHash != expected) {
                 broken = true;
             } else {
@@ -121,16 +119,16 @@ bool AuditTrail::verifyChain(int *examinedCount, int *brokenId) const {
             }
         }
         if (broken) {
-            if (examinedCount) *examinedCount = examined;
-            if (brokenId) *brokenId = id;
-            return false;
+            check.brokenId = id;
+            return Fetched<ChainCheck>::rows(check);
         }
         expected = entryHash;
         seenHashed = true;
     }
-    if (query.failed()) return false;
-    if (examinedCount) *examinedCount = examined;
-    return true;
+    // A walk cut short found nothing broken in what it read, which says nothing of the rest.
+    if (query.failed()) return Fetched<ChainCheck>::failed(query.errorText());
+    check.intact = true;
+    return Fetched<ChainCheck>::rows(check);
 }
 
 Fetched<QList<AuditLogRecord>> AuditTrail::newest(int limit) const {

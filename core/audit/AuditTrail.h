@@ -30,10 +30,9 @@ public:
     // The name the entries are signed with ("system" for the program itself).
     const QString &actor() const { return m_actor; }
 
-    // Walks the chain from "GENESIS"; examinedCount receives the hashed rows checked and
-    // brokenId the first row whose link or hash does not hold. False with brokenId 0 when the
-    // trail could not be read: no verdict on the chain.
-    bool verifyChain(int *examinedCount = nullptr, int *brokenId = nullptr) const;
+    // Walks the chain from "GENESIS". A trail that could not be read, wholly or part-way, is a
+    // failure: no verdict on the chain, neither intact nor broken.
+    Fetched<ChainCheck> verifyChain() const;
     Fetched<QList<AuditLogRecord>> newest(int limit) const;
     // A page of the entries whose line contains needle (trimmed, any case; empty: every entry),
     // newest first, and how many there are in all.

@@ -447,12 +447,8 @@ CsvImportResult DatabaseManager::importStudentsCsv(const QString &csvText, const
     return learners().importStudentsCsv(csvText, progress);
 }
 
-Money DatabaseManager::feeLockThreshold() const {
-    return readFeeLockPolicy(settings()).threshold;
-}
-
-bool DatabaseManager::feeLockEnabled() const {
-    return readFeeLockPolicy(settings()).enabled;
+Fetched<FeeLockPolicy> DatabaseManager::feeLockPolicy() const {
+    return fetchFeeLockPolicy(settings());
 }
 
 bool DatabaseManager::setFeeLockThreshold(Money threshold) {
@@ -1168,8 +1164,8 @@ bool DatabaseManager::logAudit(const QString &action, const QString &details) {
     return auditTrail().append(action, details);
 }
 
-bool DatabaseManager::verifyAuditChain(int *examinedCount, int *brokenId) const {
-    return auditTrail().verifyChain(examinedCount, brokenId);
+Fetched<ChainCheck> DatabaseManager::verifyAuditChain() const {
+    return auditTrail().verifyChain();
 }
 
 Fetched<QList<AuditLogRecord>> DatabaseManager::fetchAuditLogs(int limit) const {

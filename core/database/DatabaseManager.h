@@ -26,6 +26,7 @@ struct AttendanceRecord;
 struct AttendanceSummary;
 struct MarkTotals;
 struct AuditLogRecord;
+struct ChainCheck;
 struct BiometricEnrollmentRecord;
 struct BiometricPunchLogRecord;
 struct BookLoanRecord;
@@ -47,6 +48,7 @@ struct DormitoryRecord;
 struct ExamPaperRecord;
 struct ExpenseRecord;
 struct FeeInvoiceRecord;
+struct FeeLockPolicy;
 struct FeeStructureRecord;
 struct FeeTransactionRecord;
 struct GatePassRecord;
@@ -236,8 +238,7 @@ public:
                                  int *count = nullptr, QString *error = nullptr) const;
 
     // --- fee-lock policy
-    Money feeLockThreshold() const;
-    bool feeLockEnabled() const;
+    Fetched<FeeLockPolicy> feeLockPolicy() const;
     // Store-only roles are refused, as by every fee writer.
     bool setFeeLockThreshold(Money threshold);
     bool setFeeLockEnabled(bool enabled);
@@ -502,7 +503,7 @@ public:
     // "quellora.sql" log, when it could not be written; inside a caller's transaction the
     // caller then rolls its change back with it.
     bool logAudit(const QString &action, const QString &details);
-    bool verifyAuditChain(int *examinedCount = nullptr, int *brokenId = nullptr) const;
+    Fetched<ChainCheck> verifyAuditChain() const;
     Fetched<QList<AuditLogRecord>> fetchAuditLogs(int limit) const;
 
     // --- secret settings (encrypted under this workstation's key, "enc:v1:")

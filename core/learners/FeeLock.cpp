@@ -19,13 +19,21 @@ Money feeLockThresholdFromText(const QString &text) {
     return threshold < kAmountCeiling ? threshold : FeeLockPolicy().threshold;
 }
 
-FeeLockPolicy readFeeLockPolicy(const SettingsStore &settings) {
+Fetched<FeeLockPolicy> fetchFeeLockPolicy(const SettingsStore &settings) {
+    const Fetched<QString> enabled = settings.read(QStringLiteral("fee_lock_enabled"), QStringLiteral("1"));
+    if (!enabled.ok()) return failedAs<FeeLockPolicy>(enabled);
+    const Fetched<QString> threshold =
+        settings.read(QStringLiteral("fee_lock_threshold"), QStringLiteral("5000.0"));
+    if (!threshold.ok()) return failedAs<FeeLockPolicy>(threshold);
     FeeLockPolicy policy;
-    policy.enabled =
-        settings.value(QStringLiteral("fee_lock_enabled"), QStringLiteral("1")) == QLatin1String("1");
-    policy.threshold = feeLockThresholdFromText(
-        settings.value(QStringLiteral("fee_lock_threshold"), QStringLiteral("5000.0")));
-    return policy;
+    policy.enabled = enabled.value() == QLatin1String("1");
+    policy.threshold = feeLockThresholdFromText(threshold.value());
+    return Fetched<FeeLockPolicy>::rows(policy);
+}
+
+FeeLockPolicy readFeeLockPolicy(const SettingsStore &settings) {
+    const Fetched<FeeLockPolicy> policy = fetchFeeLockPolicy(settings);
+    return policy.ok() ? policy.value() : FeeLockPolicy();
 }
 
 bool setFeeLockThreshold(SettingsStore settings, Money threshold, QString *error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/Fetched.h"
 #include "core/util/Money.h"
 
 #include <QString>
@@ -17,7 +18,11 @@ struct FeeLockPolicy {
 // The "fee_lock_threshold" setting as an amount: text that is not a finite number (empty,
 // "nan", "inf") gives the default 5000.00 rather than a lock that no balance can reach.
 Money feeLockThresholdFromText(const QString &text);
-// Reads "fee_lock_enabled" ("1" is on, the default) and "fee_lock_threshold" once.
+// Reads "fee_lock_enabled" ("1" is on, the default) and "fee_lock_threshold" once. Settings
+// that could not be read are a failure, never the defaults: a form filled from them would store
+// the defaults over the school's own policy.
+Fetched<FeeLockPolicy> fetchFeeLockPolicy(const SettingsStore &settings);
+// As fetchFeeLockPolicy, with the defaults where the settings could not be read.
 FeeLockPolicy readFeeLockPolicy(const SettingsStore &settings);
 
 // The writers of the two settings, in the forms the reader above takes: the threshold in

@@ -57,7 +57,8 @@ bool learnerInScope(const StudentRecord &learner, const TeacherScope &scope) {
     return false;
 }
 
-int TeacherScopeResolver::boundStaffId(const UserRecord &user, QString *error) const {
+Fetched<int> TeacherScopeResolver::boundStaffId(const UserRecord &user) const {
+    using Read = Fetched<int>;
     // Empty texts never match, so an account without a username is not bound to every staff
     // row that lacks one.
     const QString username = user.username.trimmed();
@@ -67,10 +68,14 @@ int TeacherScopeResolver::boundStaffId(const UserRecord &user, QString *error) c
     if (fullName.isEmpty() && !username.isEmpty()) {
         SqlQuery account(m_db, QStringLiteral("SELECT full_name FROM users WHERE username = ?"));
         account.add(username);
-        if (!account.exec(error)) return 0;
-        if (account.next()) fullName = account.text("full_name").trimmed();
+        QString error;
+        if (!account.exec(&error)) return Read::failed(error);
+        if (account.next())
+            fullName = account.text("full_name").trimmed();
+        else if (account.failed())
+            return Read::failed(account.errorText());
     }
-    if (username.isEmpty() && fullName.isEmpty()) return 0;
+    if (username.isEmpty() && fullName.isEmpty()) return Read::rows(0);
 
     // Every row any rule could bind, read once with the rules it meets; the rules are then tried
     // in order. Accounts are often named with a title or an office after the person ("Grace
@@ -94,7 +99,8 @@ int TeacherScopeResolver::boundStaffId(const UserRecord &user, QString *error) c
         staff.bind(QStringLiteral(":pattern"), likeContains(fullName));
         staff.bind(QStringLiteral(":account"), fullName);
     }
-    if (!staff.exec(error)) return 0;
+    QString error;
+    if (!staff.exec(&error)) return Read::failed(error);
 
     constexpr int kRules = 4;
     QList<int> candidates[kRules];
@@ -106,15 +112,12 @@ int TeacherScopeResolver::boundStaffId(const UserRecord &user, QString *error) c
         if (staff.flag("by_within") && containsAsWords(fullName, staff.text("full_name").trimmed()))
             candidates[3] << id;
     }
-    if (staff.failed()) {
-        if (error && error->isEmpty()) *error = QStringLiteral("The staff registry could not be read.");
-        return 0;
-    }
+    if (staff.failed()) return Read::failed(staff.errorText());
     // A guess between two people would show one of them the other's classes: a rule that two
     // rows meet binds nobody, and no weaker rule is tried after it.
     for (const QList<int> &rule : candidates)
-        if (!rule.isEmpty()) return rule.size() == 1 ? rule.first() : 0;
-    return 0;
+        if (!rule.isEmpty()) return Read::rows(rule.size() == 1 ? rule.first() : 0);
+    return Read::rows(0);
 }
 
 TeacherScope TeacherScopeResolver::resolve(const UserRecord &user) const {
@@ -130,10 +133,11 @@ TeacherScope TeacherScopeResolver::resolve(const UserRecord &user) const {
         scope = none;
         return scope;
     };
-    QString why;
-    const int staffId = boundStaffId(user, &why);
-    if (!why.isEmpty()) return unread(why);
+    const Fetched<int> bound = boundStaffId(user);
+    if (!bound.ok()) return unread(bound.why());
+    const int staffId = bound.value();
     if (staffId <= 0) return scope;
+    QString why;
     {
         SqlQuery staff(m_db, QStringLiteral("SELECT id, full_name, assigned_class FROM staff WHERE id = ?"));
         staff.add(staffId);

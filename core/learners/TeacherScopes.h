@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/accounts/UserRecord.h"
+#include "core/database/Fetched.h"
 #include "core/learners/LearnerRecords.h"
 
 #include <QSqlDatabase>
@@ -32,9 +33,8 @@ public:
     // stands in the account's full name as whole words. The first of these rules that any row
     // meets decides, and binds nobody when two rows meet it. An account given without a full
     // name (a portal caller) is read for its stored one. 0 when none matches or the account
-    // names nobody.
-    // error, when given, is set when the rows could not be read.
-    int boundStaffId(const UserRecord &user, QString *error = nullptr) const;
+    // names nobody. Rows that could not be read are a failure, never "bound to nobody".
+    Fetched<int> boundStaffId(const UserRecord &user) const;
 
 private:
     QSqlDatabase m_db;

@@ -140,15 +140,13 @@ QString StaffStore::payslipsKeptText(const StaffRecord &member, int payslips) {
              payslips == 1 ? QStringLiteral("1 payslip") : QStringLiteral("%1 payslips").arg(payslips));
 }
 
-std::optional<int> StaffStore::countPayslips(int id, QString *error) const {
+Fetched<int> StaffStore::countPayslips(int id) const {
     SqlQuery count(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM staff_payslips WHERE staff_id = ?"));
     count.add(id);
-    if (!count.exec(error)) return std::nullopt;
-    if (!count.next()) {
-        refuse(error, count.errorText());
-        return std::nullopt;
-    }
-    return count.integer("n");
+    QString error;
+    if (!count.exec(&error)) return Fetched<int>::failed(error);
+    if (!count.next()) return Fetched<int>::failed(count.errorText());
+    return Fetched<int>::rows(count.integer("n"));
 }
 
 namespace {
@@ -191,9 +189,9 @@ QString StaffStore::loginFateText(const StaffLoginFate &fate) {
 bool StaffStore::deleteStaff(int id, QString *error) {
     return changeMember(m_db, id, error, [&](const StaffRecord &record, bool found) {
         if (!found) return true;
-        const std::optional<int> payslips = countPayslips(id, error);
-        if (!payslips) return false;
-        if (*payslips > 0) return refuse(error, payslipsKeptText(record, *payslips));
+        const Fetched<int> payslips = countPayslips(id);
+        if (!payslips.ok()) return refuse(error, payslips.why());
+        if (payslips.value() > 0) return refuse(error, payslipsKeptText(record, payslips.value()));
         StaffLoginFate fate;
         if (!UserStore(m_db, m_actor).deactivateStaffLogin(record, &fate, error)) return false;
         SqlQuery remove(m_db, QStringLiteral("DELETE FROM staff WHERE id = ?"));

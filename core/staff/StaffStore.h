@@ -25,8 +25,8 @@ public:
     // audit entry. A member with payslips is refused (payslipsKeptText), whoever asks: the
     // schema would take the payslips with the member.
     bool deleteStaff(int id, QString *error = nullptr);
-    // How many payslips the member has; empty when the read failed.
-    std::optional<int> countPayslips(int id, QString *error = nullptr) const;
+    // How many payslips the member has.
+    Fetched<int> countPayslips(int id) const;
     // Gives the member the leaver's status and switches off their login, with its audit entry,
     // in one transaction: their payslips stay.
     bool markStaffLeft(int id, QString *error = nullptr);

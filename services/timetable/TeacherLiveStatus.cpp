@@ -91,9 +91,11 @@ Fetched<StaffRecord> chooseMember(const TimetableStore &timetable, int staffId) 
         if (!member.ok() || member.value().id > 0) return member;
     }
     DatabaseManager *db = DatabaseManager::instance();
-    const int bound = TeacherScopeResolver(db->database()).boundStaffId(db->actingUser());
-    if (bound > 0) {
-        const Fetched<StaffRecord> member = timetable.fetchStatusMember(bound);
+    // Whose row the user's is, unread, is no reason to describe the first member instead.
+    const Fetched<int> bound = TeacherScopeResolver(db->database()).boundStaffId(db->actingUser());
+    if (!bound.ok()) return failedAs<StaffRecord>(bound);
+    if (bound.value() > 0) {
+        const Fetched<StaffRecord> member = timetable.fetchStatusMember(bound.value());
         if (!member.ok() || member.value().id > 0) return member;
     }
     return timetable.fetchStatusMember(0);

@@ -3,6 +3,7 @@
 #include "core/devices/DeviceRecords.h"
 #include "devices/PunchFixture.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
+#include "support/TextCases.h"
 #include "support/WriteObstacle.h"
 
 #include <QSignalSpy>
@@ -84,10 +85,9 @@ private slots:
     // Whom a punch belongs to cannot be told when the enrolments or the staff cannot be read:
     // it is not matched past them to another person, it is not recorded, and nothing is written.
     void punchWithItsDirectoryUnread_data() {
-        QTest::addColumn<QString>("table");
-        QTest::addColumn<QString>("id");
-        QTest::newRow("enrolments, an admission number") << u"biometric_enrollments"_s << u"ADM-002"_s;
-        QTest::newRow("staff, a terminal number") << u"staff"_s << u"1003"_s;
+        addTextCases({"table", "id"},
+                     {{"enrolments, an admission number", {u"biometric_enrollments"_s, u"ADM-002"_s}},
+                      {"staff, a terminal number", {u"staff"_s, u"1003"_s}}});
     }
     void punchWithItsDirectoryUnread() {
         QFETCH(QString, table);
@@ -149,11 +149,10 @@ private slots:
     }
 
     void trailingNumberEnrolsThePunch_data() {
-        QTest::addColumn<QString>("id");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("1002 is PIN 2") << u"1002"_s << u"ADM-002|RFID-KE-9002|ZKFP10-AUTO-0002"_s;
-        QTest::newRow("past 2026000") << u"K2026001"_s << u"ADM-001|RFID-KE-9001|ZKFP10-AUTO-0001"_s;
-        QTest::newRow("1000 stays 1000") << u"1000"_s << u""_s;
+        addTextCases({"id", "expected"},
+                     {{"1002 is PIN 2", {u"1002"_s, u"ADM-002|RFID-KE-9002|ZKFP10-AUTO-0002"_s}},
+                      {"past 2026000", {u"K2026001"_s, u"ADM-001|RFID-KE-9001|ZKFP10-AUTO-0001"_s}},
+                      {"1000 stays 1000", {u"1000"_s, u""_s}}});
     }
 
     void trailingNumberEnrolsThePunch() {

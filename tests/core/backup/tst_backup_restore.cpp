@@ -98,6 +98,29 @@ private:
     bool m_account;
 };
 
+// The term the fixtures' closings and packages move the school on to.
+PeriodCloseOptions nextTerm() {
+    PeriodCloseOptions options;
+    options.target_year = QStringLiteral("2027");
+    options.target_term = QStringLiteral("Term 1");
+    return options;
+}
+
+bool exportNextTerm(const QString &package) {
+    return DatabaseManager::instance()->exportPeriodClosingPackage(package, nextTerm(), QString());
+}
+
+// What the program does as it starts on a school: it opens it, then sweeps what killed work
+// left beside it, in the workspace, at the last backup and in every folder a write noted.
+bool startAgain(const QString &school) {
+    auto *dbm = DatabaseManager::instance();
+    if (!dbm->openDatabase(school)) return false;
+    removeLeftoverWorkFolders(school);
+    removeInterruptedWrites(school, dbm->getSetting(QStringLiteral("last_backup_path")),
+                            dbm->isSandboxOpen());
+    return true;
+}
+
 // A full backup, authenticated, of an image that begins as a database does and is not one.
 const QByteArray kUnopenableImage = QByteArray("SQLite format 3\0", 16) + QByteArray(4080, 'j');
 
@@ -186,13 +209,9 @@ int runUntilKilled(const QString &operation, const QString &step, const QString 
         dbm->createPasswordlessBackup(folder + QStringLiteral("/backups/target.qlabackup"));
     else if (operation == QLatin1String("backup-elsewhere"))
         dbm->createPasswordlessBackup(folder + QStringLiteral("/elsewhere/target.qlabackup"));
-    else if (operation == QLatin1String("export-elsewhere")) {
-        PeriodCloseOptions options;
-        options.target_year = QStringLiteral("2027");
-        options.target_term = QStringLiteral("Term 1");
-        dbm->exportPeriodClosingPackage(folder + QStringLiteral("/elsewhere/next.qlaclose"), options,
-                                        QString());
-    } else if (operation == QLatin1String("apply"))
+    else if (operation == QLatin1String("export-elsewhere"))
+        exportNextTerm(folder + QStringLiteral("/elsewhere/next.qlaclose"));
+    else if (operation == QLatin1String("apply"))
         dbm->applyPeriodClosingPackage(folder + QStringLiteral("/next.qlaclose"), QString());
     else if (operation == QLatin1String("restore") || operation == QLatin1String("restore-in-sandbox"))
         dbm->restoreEncryptedBackup(backup);
@@ -201,9 +220,7 @@ int runUntilKilled(const QString &operation, const QString &step, const QString 
     else if (operation == QLatin1String("leave"))
         dbm->reopenDatabase();
     else if (operation == QLatin1String("close") || operation == QLatin1String("close-elsewhere")) {
-        PeriodCloseOptions options;
-        options.target_year = QStringLiteral("2027");
-        options.target_term = QStringLiteral("Term 1");
+        PeriodCloseOptions options = nextTerm();
         options.pre_close_backup_path =
             folder + (operation == QLatin1String("close") ? QStringLiteral("/pre-close.qlabackup")
                                                           : QStringLiteral("/elsewhere/pre-close.qlabackup"));
@@ -229,6 +246,23 @@ QProcessEnvironment flushTrouble(const QString &pathPart, const QString &action,
         asan.prepend(environment.value(QStringLiteral("ASAN_OPTIONS")));
     environment.insert(QStringLiteral("ASAN_OPTIONS"), asan.join(u':'));
     return environment;
+}
+
+// Runs operation on the school in folder in a child process that dies by SIGKILL at step or,
+// dying given, at the flush of a file whose path below the folder holds it; what went otherwise
+// than that death, empty when the child was killed.
+QString runKilled(const QString &folder, const QString &operation, const QString &step,
+                  const QString &dying = QString()) {
+    QProcess child;
+    if (!dying.isEmpty())
+        child.setProcessEnvironment(
+            flushTrouble(QFileInfo(folder).canonicalFilePath() + dying, QStringLiteral("kill")));
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--until-killed"), operation, step, folder});
+    if (!child.waitForFinished(60000)) return QStringLiteral("the child did not finish");
+    if (child.exitStatus() != QProcess::CrashExit)
+        return QStringLiteral("the child was not killed but exited with %1").arg(child.exitCode());
+    return QString();
 }
 
 // The files of a pattern in a folder that are files, not links.
@@ -818,10 +852,8 @@ private slots:
         const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
         QVERIFY(dbm()->createPasswordlessBackup(backup));
         const QString package = school.folder() + QStringLiteral("/next.qlaclose");
-        PeriodCloseOptions options;
-        options.target_year = QStringLiteral("2027");
-        options.target_term = QStringLiteral("Term 1");
-        QVERIFY(dbm()->exportPeriodClosingPackage(package, options, QString()));
+        QVERIFY(exportNextTerm(package));
+        const PeriodCloseOptions options = nextTerm();
         QVERIFY(setMarker(QStringLiteral("live")));
         const QByteArray earlierBackup = readFileBytes(backup);
         const QByteArray earlierPackage = readFileBytes(package);
@@ -1279,11 +1311,8 @@ private slots:
             QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE action = 'DB_BACKUP';");
         const QString backupsRecorded = sqliteCli(school, backupRecords);
 
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--until-killed"), operation, step, dir.path()});
-        QVERIFY(child.waitForFinished(60000));
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        const QString killed = runKilled(dir.path(), operation, step);
+        QVERIFY2(killed.isEmpty(), qPrintable(killed));
 
         QCOMPARE(sqliteCli(school, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
         const QString marker =
@@ -1394,11 +1423,7 @@ private slots:
         QVERIFY(dbm()->openDatabase(school));
         QVERIFY(addAccount());
         QVERIFY(dbm()->createPasswordlessBackup(dir.filePath(QStringLiteral("new.qlabackup"))));
-        PeriodCloseOptions options;
-        options.target_year = QStringLiteral("2027");
-        options.target_term = QStringLiteral("Term 1");
-        QVERIFY(dbm()->exportPeriodClosingPackage(dir.filePath(QStringLiteral("next.qlaclose")), options,
-                                                  QString()));
+        QVERIFY(exportNextTerm(dir.filePath(QStringLiteral("next.qlaclose"))));
         QVERIFY(dbm()->createPasswordlessBackup(backups + QStringLiteral("/target.qlabackup")));
         dbm()->closeDatabase();
         // Links named as what is removed, each to a file that stays.
@@ -1410,23 +1435,14 @@ private slots:
         for (const QString &link : links)
             QVERIFY(QFile::link(outside, link));
 
-        QProcess child;
-        if (!dying.isEmpty())
-            child.setProcessEnvironment(
-                flushTrouble(QFileInfo(dir.path()).canonicalFilePath() + dying, QStringLiteral("kill")));
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--until-killed"), operation, step, dir.path()});
-        QVERIFY(child.waitForFinished(60000));
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        const QString killed = runKilled(dir.path(), operation, step, dying);
+        QVERIFY2(killed.isEmpty(), qPrintable(killed));
         const QFileInfo wanted(dir.path() + left);
         QVERIFY2(!filesLike(wanted.absolutePath(), wanted.fileName()).isEmpty(),
                  qPrintable(entries(wanted.absolutePath())));
 
         // The next start.
-        QVERIFY(dbm()->openDatabase(school));
-        removeLeftoverWorkFolders(school);
-        removeInterruptedWrites(school, storedSetting(QStringLiteral("last_backup_path")),
-                                dbm()->isSandboxOpen());
+        QVERIFY(startAgain(school));
         for (const QString &folder : {dir.path(), workspace, backups, elsewhere})
             QCOMPARE(leftovers(folder), QStringList());
         QVERIFY2(safetyCopies(workspace).isEmpty(), "a restore's safety copy outlived its sandbox");
@@ -1457,15 +1473,9 @@ private slots:
         QVERIFY(addAccount());
         QVERIFY(dbm()->createPasswordlessBackup(dir.filePath(QStringLiteral("new.qlabackup"))));
         dbm()->closeDatabase();
-        QProcess child;
-        child.setProcessEnvironment(flushTrouble(QFileInfo(dir.path()).canonicalFilePath() +
-                                                     QStringLiteral("/elsewhere/.target.qlabackup."),
-                                                 QStringLiteral("kill")));
-        child.start(
-            QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--until-killed"), QStringLiteral("backup-elsewhere"), QString(), dir.path()});
-        QVERIFY(child.waitForFinished(60000));
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        const QString killed = runKilled(dir.path(), QStringLiteral("backup-elsewhere"), QString(),
+                                         QStringLiteral("/elsewhere/.target.qlabackup."));
+        QVERIFY2(killed.isEmpty(), qPrintable(killed));
         const QString pattern = QStringLiteral(".target.qlabackup.*");
         QCOMPARE(filesLike(stick, pattern).size(), 1);
         const QString record = writeFolderRecordOf(school);
@@ -1496,10 +1506,7 @@ private slots:
             "the start forgot a folder it could not sweep: what the killed backup left there stays for good");
 
         // The first start that reaches it.
-        QVERIFY(dbm()->openDatabase(school));
-        removeLeftoverWorkFolders(school);
-        removeInterruptedWrites(school, storedSetting(QStringLiteral("last_backup_path")),
-                                dbm()->isSandboxOpen());
+        QVERIFY(startAgain(school));
         QCOMPARE(filesLike(stick, pattern), QStringList());
         QVERIFY(!notedWriteFolders(record).contains(stick));
     }
@@ -1604,31 +1611,19 @@ private slots:
         QVERIFY(dbm()->openDatabase(school));
         QVERIFY(addAccount());
         QVERIFY(dbm()->createPasswordlessBackup(dir.filePath(QStringLiteral("new.qlabackup"))));
-        PeriodCloseOptions options;
-        options.target_year = QStringLiteral("2027");
-        options.target_term = QStringLiteral("Term 1");
         const QString package = dir.filePath(QStringLiteral("next.qlaclose"));
-        QVERIFY(dbm()->exportPeriodClosingPackage(package, options, QString()));
+        QVERIFY(exportNextTerm(package));
         dbm()->closeDatabase();
 
-        QProcess child;
-        if (!dying.isEmpty())
-            child.setProcessEnvironment(
-                flushTrouble(QFileInfo(dir.path()).canonicalFilePath() + dying, QStringLiteral("kill")));
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--until-killed"), operation, step, dir.path()});
-        QVERIFY(child.waitForFinished(60000));
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        const QString killed = runKilled(dir.path(), operation, step, dying);
+        QVERIFY2(killed.isEmpty(), qPrintable(killed));
         const QFileInfo wanted(dir.path() + u'/' + name);
         const QStringList claimed = filesLike(wanted.absolutePath(), wanted.fileName());
         QCOMPARE(claimed.size(), 1);
         const QString path = wanted.absolutePath() + u'/' + claimed.first();
         QCOMPARE(QFileInfo(path).size() > 0, whole);
 
-        QVERIFY(dbm()->openDatabase(school));
-        removeLeftoverWorkFolders(school);
-        removeInterruptedWrites(school, storedSetting(QStringLiteral("last_backup_path")),
-                                dbm()->isSandboxOpen());
+        QVERIFY(startAgain(school));
         QCOMPARE(leftovers(wanted.absolutePath()), QStringList());
         if (whole) {
             QByteArray payload;
@@ -1639,6 +1634,7 @@ private slots:
                  "an empty file holds the safety backup's name after the next start");
         PeriodCloseResult result;
         QString error;
+        PeriodCloseOptions options = nextTerm();
         options.pre_close_backup_path = path;
         const bool closed = operation == QLatin1String("apply")
                                 ? dbm()->applyPeriodClosingPackage(package, QString(), &result, &error)
@@ -1902,12 +1898,7 @@ int main(int argc, char **argv) {
     if (argc == 3 && qstrcmp(argv[1], "--next-start") == 0) {
         // Child mode: what the next start does to what killed work left, for the school given.
         const QString school = QString::fromLocal8Bit(argv[2]);
-        auto *dbm = DatabaseManager::instance();
-        if (!dbm->openDatabase(school)) return 3;
-        removeLeftoverWorkFolders(school);
-        removeInterruptedWrites(school, dbm->getSetting(QStringLiteral("last_backup_path")),
-                                dbm->isSandboxOpen());
-        return 0;
+        return startAgain(school) ? 0 : 3;
     }
     if (argc == 4 && qstrcmp(argv[1], "--write-noted") == 0) {
         // Child mode: one atomic write to the target, its folder noted in the school's write

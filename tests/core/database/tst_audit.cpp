@@ -1,6 +1,7 @@
 #include "core/audit/AuditLogRecord.h"
 #include "core/audit/AuditTrail.h"
 #include "core/util/Clock.h"
+#include "support/AuditChain.h"
 #include "support/TestDatabase.h"
 
 #include <QCryptographicHash>
@@ -78,10 +79,10 @@ private slots:
         QCOMPARE(rows[0].prev_hash, QStringLiteral("GENESIS"));
         QCOMPARE(rows[0].entry_hash, sha256Hex(QStringLiteral("GENESIS|2026-03-01 10:15:00|system|X|abc")));
 
-        int examined = -1, broken = -1;
-        QVERIFY(dbm->verifyAuditChain(&examined, &broken));
-        QCOMPARE(examined, 1);
-        QCOMPARE(broken, 0);
+        const Fetched<ChainCheck> check = dbm->verifyAuditChain();
+        QVERIFY2(check.ok(), qPrintable(check.why()));
+        QVERIFY(check.value().intact);
+        QCOMPARE(check.value().examined, 1);
     }
 
     void valuesAreHashedAsStored() {
@@ -106,7 +107,7 @@ private slots:
             sha256Hex(QStringLiteral("GENESIS|2026-03-02 08:00:05|bursar%1|FINANCE_PAYMENT|a|b %1 %2 100%")));
         QCOMPARE(rows[0].prev_hash, first.entry_hash);
         QCOMPARE(rows[0].details, QString());
-        QVERIFY(dbm->verifyAuditChain());
+        QVERIFY(auditChainIntact());
     }
 
     void newestFirstWithAtLeastOneRow() {
@@ -156,10 +157,10 @@ private slots:
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         appendEntries(500);
-        int examined = 0, broken = -1;
-        QVERIFY(DatabaseManager::instance()->verifyAuditChain(&examined, &broken));
-        QCOMPARE(examined, 500);
-        QCOMPARE(broken, 0);
+        const Fetched<ChainCheck> check = DatabaseManager::instance()->verifyAuditChain();
+        QVERIFY2(check.ok(), qPrintable(check.why()));
+        QVERIFY(check.value().intact);
+        QCOMPARE(check.value().examined, 500);
     }
 
     // Rows from before the chain existed carry no hashes; they may only lead the table.
@@ -174,25 +175,29 @@ private slots:
         appendEntries(4);
         QCOMPARE(dbm->fetchAuditLogs(250).value().last().prev_hash, QString());
         QCOMPARE(dbm->fetchAuditLogs(4).value().last().prev_hash, QStringLiteral("GENESIS"));
-        int examined = 0, broken = -1;
-        QVERIFY(dbm->verifyAuditChain(&examined, &broken));
-        QCOMPARE(examined, 4);
-        QCOMPARE(broken, 0);
+        Fetched<ChainCheck> check = dbm->verifyAuditChain();
+        QVERIFY2(check.ok(), qPrintable(check.why()));
+        QVERIFY(check.value().intact);
+        QCOMPARE(check.value().examined, 4);
 
         // One more unhashed row after the chain began breaks it there, uncounted.
         QVERIFY(
             exec(scratch.db(), QStringLiteral("INSERT INTO audit_logs (actor, action, details, created_at) "
                                               "VALUES ('admin', 'LATE', 'no hash', '2026-01-01')")));
-        QVERIFY(!dbm->verifyAuditChain(&examined, &broken));
-        QCOMPARE(examined, 4);
-        QCOMPARE(broken, 8);
+        check = dbm->verifyAuditChain();
+        QVERIFY2(check.ok(), qPrintable(check.why()));
+        QVERIFY(!check.value().intact);
+        QCOMPARE(check.value().examined, 4);
+        QCOMPARE(check.value().brokenId, 8);
 
         // The next entry written by the program starts a new chain, which verification rejects
         // because it follows the break; the break is still reported at the same row.
         dbm->logAudit(QStringLiteral("AFTER"), QStringLiteral("x"));
         QCOMPARE(dbm->fetchAuditLogs(1).value().first().prev_hash, QStringLiteral("GENESIS"));
-        QVERIFY(!dbm->verifyAuditChain(&examined, &broken));
-        QCOMPARE(broken, 8);
+        check = dbm->verifyAuditChain();
+        QVERIFY2(check.ok(), qPrintable(check.why()));
+        QVERIFY(!check.value().intact);
+        QCOMPARE(check.value().brokenId, 8);
     }
 
     void tamperingIsDetected_data() {
@@ -236,13 +241,14 @@ private slots:
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         appendEntries(6);
-        QVERIFY(DatabaseManager::instance()->verifyAuditChain());
+        QVERIFY(auditChainIntact());
         QVERIFY(tamper(scratch.path(), sql));
 
-        int seen = -1, broken = -1;
-        QCOMPARE(DatabaseManager::instance()->verifyAuditChain(&seen, &broken), brokenId == 0);
-        QCOMPARE(broken, brokenId);
-        QCOMPARE(seen, examined);
+        const Fetched<ChainCheck> check = DatabaseManager::instance()->verifyAuditChain();
+        QVERIFY2(check.ok(), qPrintable(check.why()));
+        QCOMPARE(check.value().intact, brokenId == 0);
+        QCOMPARE(check.value().brokenId, brokenId);
+        QCOMPARE(check.value().examined, examined);
     }
 
     // A correctly hashed row placed before the first one still breaks the chain: the old
@@ -258,10 +264,11 @@ private slots:
                            "entry_hash) VALUES (0, 'admin', 'FORGED', 'x', '2026-01-01 00:00:00', "
                            "'GENESIS', '%1')")
                 .arg(forged)));
-        int seen = -1, broken = -1;
-        QVERIFY(!DatabaseManager::instance()->verifyAuditChain(&seen, &broken));
-        QCOMPARE(broken, 1);
-        QCOMPARE(seen, 2);
+        const Fetched<ChainCheck> check = DatabaseManager::instance()->verifyAuditChain();
+        QVERIFY2(check.ok(), qPrintable(check.why()));
+        QVERIFY(!check.value().intact);
+        QCOMPARE(check.value().brokenId, 1);
+        QCOMPARE(check.value().examined, 2);
     }
 
     // Inside a caller's transaction the entry shares that transaction's fate.
@@ -282,7 +289,7 @@ private slots:
         dbm->logAudit(QStringLiteral("KEPT"), QStringLiteral("stays"));
         QVERIFY(db.commit());
         QCOMPARE(dbm->fetchAuditLogs(1).value().first().action, QStringLiteral("KEPT"));
-        QVERIFY(dbm->verifyAuditChain());
+        QVERIFY(auditChainIntact());
     }
 
     // An appender inside one transaction chains each entry to the one before it, after whatever
@@ -312,9 +319,10 @@ private slots:
         QCOMPARE(rows.size(), 6);
         QCOMPARE(rows.at(1).details, QStringLiteral("row 3"));
         QCOMPARE(rows.at(1).actor, QStringLiteral("bursar"));
-        int examined = 0;
-        QVERIFY(DatabaseManager::instance()->verifyAuditChain(&examined));
-        QCOMPARE(examined, 6);
+        const Fetched<ChainCheck> check = DatabaseManager::instance()->verifyAuditChain();
+        QVERIFY2(check.ok(), qPrintable(check.why()));
+        QVERIFY(check.value().intact);
+        QCOMPARE(check.value().examined, 6);
     }
 
     // Two programs appending to the same file at the same moment must never chain two
@@ -348,10 +356,10 @@ private slots:
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM audit_logs")).toInt(), 2 * perWriter);
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(DISTINCT prev_hash) FROM audit_logs")).toInt(),
                  2 * perWriter);
-        int examined = 0, broken = -1;
-        QVERIFY(DatabaseManager::instance()->verifyAuditChain(&examined, &broken));
-        QCOMPARE(examined, 2 * perWriter);
-        QCOMPARE(broken, 0);
+        const Fetched<ChainCheck> check = DatabaseManager::instance()->verifyAuditChain();
+        QVERIFY2(check.ok(), qPrintable(check.why()));
+        QVERIFY(check.value().intact);
+        QCOMPARE(check.value().examined, 2 * perWriter);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "core/learners/StudentStore.h"
 #include "core/util/Clock.h"
 #include "core/util/Csv.h"
+#include "support/AuditChain.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -781,7 +782,7 @@ private slots:
         QCOMPARE(table == QLatin1String("students") ? register_(scratch.db()) : storedMarks(scratch.db()),
                  stored);
         QCOMPARE(auditCount(action), entriesBefore + 3);
-        QVERIFY(dbm->verifyAuditChain());
+        QVERIFY(auditChainIntact());
     }
 
     // Progress is told as the rows go in; cancelling keeps what was imported and says so.

@@ -6,6 +6,7 @@
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
 #include "core/learners/LearnerRecords.h"
+#include "support/AuditChain.h"
 #include "support/OtherConnection.h"
 #include "support/TestDatabase.h"
 
@@ -168,7 +169,7 @@ private slots:
         QVERIFY(dbm->saveStudent(learner, &error));
         QVERIFY(dbm->logAudit(QStringLiteral("NOTE"), QStringLiteral("after")));
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM audit_logs")), entriesBefore + 2);
-        QVERIFY(dbm->verifyAuditChain());
+        QVERIFY(auditChainIntact());
     }
 
     // A change whose audit entry cannot be written is not kept either.
@@ -259,7 +260,7 @@ private slots:
         QVERIFY(!workerConnection.isEmpty());
         QVERIFY(workerConnection != mainConnection);
         QCOMPARE(dbm->fetchStudents(QString(), QString(), QString()).value().size(), kLearners);
-        QVERIFY(dbm->verifyAuditChain());
+        QVERIFY(auditChainIntact());
         // The worker's connection went with its thread.
         QVERIFY(!QSqlDatabase::contains(workerConnection));
     }

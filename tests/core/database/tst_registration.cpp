@@ -1,6 +1,7 @@
 #include "core/audit/AuditLogRecord.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/util/Clock.h"
+#include "support/AuditChain.h"
 #include "support/TestDatabase.h"
 
 #include <QSqlRecord>
@@ -367,7 +368,7 @@ private slots:
             QStringLiteral(
                 "Registered 'Mwangaza Academy' under curriculum [kenyan_cbc, british_cambridge] by admin"));
         QVERIFY(rowCount(db, QStringLiteral("audit_logs")) >= 2);
-        QVERIFY(database->verifyAuditChain());
+        QVERIFY(auditChainIntact());
         QCOMPARE(
             scalar(db, QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE prev_hash = '%1'").arg(lastHash))
                 .toInt(),
@@ -438,7 +439,7 @@ private slots:
         }
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE action = 'DEMO'")).toInt(),
                  1);
-        QVERIFY(DatabaseManager::instance()->verifyAuditChain());
+        QVERIFY(auditChainIntact());
     }
 
     void existingUsernameIsReset() {

@@ -7,6 +7,7 @@
 #include "core/security/PasswordHash.h"
 #include "core/staff/StaffRecords.h"
 #include "core/util/Clock.h"
+#include "support/AuditChain.h"
 #include "support/TestDatabase.h"
 
 #include <QRegularExpression>
@@ -282,7 +283,7 @@ private slots:
                 QStringLiteral("AUTH_LOCKED_ATTEMPT:Blocked login attempt while locked for user amina"),
                 QStringLiteral("USER_LOGIN:Authenticated user amina (Bursar)"),
             }));
-        QVERIFY(dbm->verifyAuditChain());
+        QVERIFY(auditChainIntact());
     }
 
     // The whole cycle through the stored state: four warnings, the lock, its last minute,
@@ -819,6 +820,72 @@ private slots:
         QCOMPARE(entry.actor, QStringLiteral("amina"));
         QVERIFY(!dbm->verifyDeskUser(QStringLiteral("amina"), kPassword));
         QVERIFY(dbm->verifyDeskUser(QStringLiteral("amina"), fresh));
+    }
+
+    // Accounts that could not be read are said so, and no read that failed stands for an answer:
+    // a sign-in is not a wrong password (nothing counted, nothing locked), a password change is
+    // refused, and a login whose binding to its member could not be read is no proof it is
+    // someone else's (left out, it would stay active after the member left).
+    void accountReadsThatFail_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("desk sign-in") << u"sign in"_s << u"users"_s << UserStore::accountsUnreadText();
+        QTest::newRow("switching user") << u"verify"_s << u"users"_s << UserStore::accountsUnreadText();
+        QTest::newRow("own password")
+            << u"own password"_s << u"users"_s << u"Your user account could not be read."_s;
+        QTest::newRow("logins a leaver loses")
+            << u"login fate"_s << u"staff"_s << UserStore::accountsUnreadText();
+    }
+    void accountReadsThatFail() {
+        QFETCH(QString, operation);
+        QFETCH(QString, table);
+        QFETCH(QString, said);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        auto *dbm = DatabaseManager::instance();
+        QVERIFY(insertUser(scratch.db(), u"amina"_s, m_hash, u"pbkdf2_v1"_s));
+        // A login of the member's from before the row named one: only the binding says it is hers.
+        QVERIFY(insertUser(scratch.db(), u"anjeri"_s, m_hash, u"pbkdf2_v1"_s, 1, 0, QString(),
+                           u"Amina Njeri"_s, u"Teacher"_s));
+        QVERIFY(exec(scratch.db(),
+                     u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, "
+                     "email, qualification, network_username) VALUES ('S1', 'Amina Njeri', '', "
+                     "'Bursary', '', '', '', 'amina')"_s));
+        StaffRecord member;
+        member.id = scalar(scratch.db(), u"SELECT id FROM staff"_s).toInt();
+        member.full_name = u"Amina Njeri"_s;
+        member.network_username = u"amina"_s;
+        const Fetched<StaffLoginFate> before = dbm->accounts().staffLoginFate(member);
+        QVERIFY2(before.ok(), qPrintable(before.why()));
+        QCOMPARE(before.value().switchedOff, (QStringList{u"amina"_s, u"anjeri"_s}));
+        QVERIFY(dbm->authenticateUser(u"amina"_s, kPassword));
+        const QString entries = dumpTables(scratch.db(), {u"audit_logs"_s});
+
+        QVERIFY(exec(scratch.db(), u"ALTER TABLE %1 RENAME TO away"_s.arg(table)));
+        QString error;
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            bool done = false;
+            if (operation == u"sign in"_s) {
+                done = dbm->authenticateUser(u"amina"_s, u"Wrong#Pass1"_s, nullptr, &error);
+            } else if (operation == u"verify"_s) {
+                done = dbm->verifyDeskUser(u"amina"_s, u"Wrong#Pass1"_s, nullptr, &error);
+            } else if (operation == u"own password"_s) {
+                done = dbm->changeOwnPassword(u"Wrong#Pass1"_s, u"Msitu#Mpya7"_s, &error);
+            } else {
+                const Fetched<StaffLoginFate> fate = dbm->accounts().staffLoginFate(member);
+                done = fate.ok();
+                error = fate.why();
+            }
+            QVERIFY(!done);
+            QCOMPARE(error, said);
+        }
+        QVERIFY(exec(scratch.db(), u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
+
+        QCOMPARE(dumpTables(scratch.db(), {u"audit_logs"_s}), entries);
+        QCOMPARE(storedUser(scratch.db(), u"amina"_s).failedAttempts, 0);
+        QCOMPARE(storedUser(scratch.db(), u"amina"_s).lockedUntil, QString());
+        QVERIFY(dbm->verifyDeskUser(u"amina"_s, kPassword));
     }
 
     // The default staff password signs nobody in: a new login has no password until a head gives

@@ -2,6 +2,7 @@
 #include "core/demo/DemoReferenceSeeders.h"
 #include "core/demo/DemoSeed.h"
 #include "core/util/Clock.h"
+#include "support/AuditChain.h"
 #include "support/TestDatabase.h"
 
 #include <QTest>
@@ -420,9 +421,10 @@ private slots:
         QCOMPARE(database->countLowStockItems().value(), 2);
         QCOMPARE(scalar(db, u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
         QCOMPARE(queryRows(db, u"PRAGMA foreign_key_check"_s), QStringList());
-        int examined = 0;
-        QVERIFY(database->verifyAuditChain(&examined));
-        QVERIFY(examined > 1);
+        const Fetched<ChainCheck> chain = database->verifyAuditChain();
+        QVERIFY2(chain.ok(), qPrintable(chain.why()));
+        QVERIFY(chain.value().intact);
+        QVERIFY(chain.value().examined > 1);
         // The actor of the operations' writers is the demonstration administrator.
         QCOMPARE(count(u"SELECT COUNT(*) FROM audit_logs WHERE actor <> 'admin'"_s), 0);
     }
@@ -559,7 +561,7 @@ private slots:
         QCOMPARE(queryRows(db, u"SELECT DISTINCT actor FROM audit_logs"_s), QStringList{u"system"_s});
         QCOMPARE(scalar(db, u"SELECT recorded_by FROM inventory_transactions"_s).toString(),
                  u"Storekeeper"_s);
-        QVERIFY(DatabaseManager::instance()->verifyAuditChain());
+        QVERIFY(auditChainIntact());
         QCOMPARE(count(u"SELECT COUNT(*) FROM students"_s), learners);
     }
 

@@ -1,6 +1,7 @@
 // Bursary batches, all or nothing, and the fee-lock settings as the learner readers apply them.
 
 #include "FinanceSchoolTest.h"
+#include "core/learners/FeeLock.h"
 
 #include <QTest>
 
@@ -188,8 +189,10 @@ private slots:
         FeeTransactionRecord owed = payment(m_first, Money::fromCents(owedCents), u"INVOICE"_s);
         QVERIFY(dbm->recordFeeTransaction(owed));
 
-        QCOMPARE(dbm->feeLockThreshold().toFixed(), threshold);
-        QCOMPARE(dbm->feeLockEnabled(), enabled);
+        const Fetched<FeeLockPolicy> policy = dbm->feeLockPolicy();
+        QVERIFY2(policy.ok(), qPrintable(policy.why()));
+        QCOMPARE(policy.value().threshold.toFixed(), threshold);
+        QCOMPARE(policy.value().enabled, enabled);
         QCOMPARE(dbm->isStudentFeeLocked(m_first).value(), locked);
         QCOMPARE(dbm->isStudentFeeLocked(m_second).value(), false);
         QCOMPARE(dbm->isStudentFeeLocked(999).value(), false);
@@ -204,7 +207,7 @@ private slots:
 
         QVERIFY(dbm->setFeeLockThreshold(Money::fromCents(250050)));
         QCOMPARE(storedSetting(u"fee_lock_threshold"_s), u"2500.50"_s);
-        QCOMPARE(dbm->feeLockThreshold(), Money::fromCents(250050));
+        QCOMPARE(dbm->feeLockPolicy().value().threshold, Money::fromCents(250050));
         QVERIFY(dbm->isStudentFeeLocked(m_first).value());
 
         QVERIFY(dbm->setFeeLockEnabled(false));

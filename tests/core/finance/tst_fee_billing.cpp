@@ -4,6 +4,7 @@
 #include "FinanceSchoolTest.h"
 
 #include "core/finance/FeeBillingStore.h"
+#include "support/AuditChain.h"
 
 #include <QTest>
 
@@ -135,7 +136,7 @@ private slots:
         QVERIFY2(dbm->deleteFeeStructure(lunch, &error), qPrintable(error));
         QCOMPARE(lastAuditEntry().section(u'|', 0, 1),
                  u"FEE_STRUCTURE_DELETE|Removed fee line Grade 5 Term 1 2026 Lunch (4500.00)"_s);
-        QVERIFY(dbm->verifyAuditChain());
+        QVERIFY(auditChainIntact());
         const QList<FeeStructureRecord> left = dbm->fetchFeeStructures(QString()).value();
         QCOMPARE(left.size(), 1);
         QCOMPARE(left.first().amount, shillings(15000));
@@ -409,7 +410,7 @@ private slots:
         QVERIFY(exec(m_school->db(), u"DROP TRIGGER third_entry"_s));
         QCOMPARE(dbm->batchInvoiceTerm(u"Grade 5"_s, u"Term 1"_s, u"2026"_s, &error), 5);
         QCOMPARE(billedInvoices().first().section(u'|', 5), u"INV-2026-0001"_s);
-        QVERIFY(dbm->verifyAuditChain());
+        QVERIFY(auditChainIntact());
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include "core/learners/StudentStore.h"
 #include "core/welfare/WelfareRecords.h"
+#include "support/AuditChain.h"
 
 #include <QTest>
 
@@ -149,7 +150,7 @@ private slots:
         QCOMPARE(
             lastAuditEntry().section(u'|', 0, 1),
             u"STUDENT_LEFT|Marked Amani Wanjiku Njoroge (ADM-2026-001) as Transferred; every record kept"_s);
-        QVERIFY(dbm->verifyAuditChain());
+        QVERIFY(auditChainIntact());
         QCOMPARE(dbm->totalFeePayments().value(), collected);
         QCOMPARE(queryRows(u"SELECT * FROM fee_transactions ORDER BY id"_s), ledger);
         QCOMPARE(queryRows(u"SELECT * FROM pocket_money_ledger ORDER BY id"_s), wallet);
@@ -412,7 +413,8 @@ private slots:
         FeeTransactionRecord credit = payment(m_learner, shillings(1000), QStringLiteral("CREDIT_NOTE"));
         for (FeeTransactionRecord *record : {&invoice, &paid, &credit})
             QVERIFY(dbm->recordFeeTransaction(*record));
-        QCOMPARE(dbm->fetchStudentById(m_learner).value().balance, Money::fromCents(1500010 - 500005 - 100000));
+        QCOMPARE(dbm->fetchStudentById(m_learner).value().balance,
+                 Money::fromCents(1500010 - 500005 - 100000));
     }
 
     // Figures no operation takes any more, left in the file by an older program (receipts of

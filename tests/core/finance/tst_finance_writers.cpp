@@ -9,10 +9,12 @@
 #include "core/finance/FeeBillingStore.h"
 #include "core/finance/FeeLedgerStore.h"
 #include "core/finance/FinanceRecords.h"
+#include "core/learners/FeeLock.h"
 #include "core/payroll/PayrollRecords.h"
 #include "core/staff/StaffRecords.h"
 #include "core/store/StoreRecords.h"
 #include "core/welfare/WelfareRecords.h"
+#include "support/AuditChain.h"
 #include "support/WriteObstacle.h"
 
 #include <QHash>
@@ -309,7 +311,7 @@ private slots:
         // Nothing was left open: with the obstacle gone the same write goes through.
         QVERIFY(blocked.lift());
         QVERIFY2(write(&error), qPrintable(error));
-        QVERIFY(DatabaseManager::instance()->verifyAuditChain());
+        QVERIFY(auditChainIntact());
     }
 
     // Each operation checks the figure itself, whoever calls it: a figure of 10^13 or more (1e308
@@ -478,7 +480,9 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(qint64, cents);
         QVERIFY(DatabaseManager::instance()->setSetting(u"fee_lock_threshold"_s, stored));
-        QCOMPARE(DatabaseManager::instance()->feeLockThreshold(), Money::fromCents(cents));
+        const Fetched<FeeLockPolicy> policy = DatabaseManager::instance()->feeLockPolicy();
+        QVERIFY2(policy.ok(), qPrintable(policy.why()));
+        QCOMPARE(policy.value().threshold, Money::fromCents(cents));
     }
 
     void storeOnlyRoleIsRefused_data() {

@@ -4,6 +4,7 @@
 #include "FinanceSchoolTest.h"
 
 #include "core/finance/MpesaStore.h"
+#include "support/AuditChain.h"
 
 #include <QTest>
 
@@ -126,7 +127,7 @@ private slots:
         QCOMPARE(alreadyPosted, (QStringList{u"QK1"_s, u"QK2"_s}));
         QCOMPARE(posted().size(), 2);
         QCOMPARE(auditCount(u"FINANCE_PAYMENT"_s), 3);
-        QVERIFY(dbm->verifyAuditChain());
+        QVERIFY(auditChainIntact());
     }
 
     // A figure no school is paid (a misread column of sixteen digits) is no amount. Posted, the

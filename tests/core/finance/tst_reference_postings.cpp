@@ -6,6 +6,7 @@
 
 #include "core/curriculum/LocalizationManager.h"
 #include "core/finance/FeeLedgerStore.h"
+#include "support/AuditChain.h"
 #include "support/TestFiles.h"
 
 #include <QCoreApplication>
@@ -190,7 +191,7 @@ private slots:
         for (int i = 0; i < kSharedCodes; ++i)
             QCOMPARE(postedWith(sharedCode(i)), 1);
         QCOMPARE(auditCount(u"FINANCE_PAYMENT"_s), kSharedCodes);
-        QVERIFY(DatabaseManager::instance()->verifyAuditChain());
+        QVERIFY(auditChainIntact());
     }
 };
 

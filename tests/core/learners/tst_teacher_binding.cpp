@@ -44,11 +44,12 @@ private slots:
         account.active = true;
         DatabaseManager *db = DatabaseManager::instance();
 
-        const int bound = TeacherScopeResolver(m_scratch->db()).boundStaffId(account);
-        QCOMPARE(bound > 0, !staffName.isEmpty());
+        const Fetched<int> bound = TeacherScopeResolver(m_scratch->db()).boundStaffId(account);
+        QVERIFY2(bound.ok(), qPrintable(bound.why()));
+        QCOMPARE(bound.value() > 0, !staffName.isEmpty());
         const TeacherScope scope = db->resolveTeacherScope(account);
         QVERIFY(scope.restricted);
-        QCOMPARE(scope.staff_id, bound);
+        QCOMPARE(scope.staff_id, bound.value());
         QCOMPARE(scope.staff_name, staffName);
         QStringList shown;
         for (const StudentRecord &learner :
@@ -116,7 +117,9 @@ private slots:
         account.username = username;
         account.fullName = fullName;
         account.role = QStringLiteral("Teacher");
-        QCOMPARE(TeacherScopeResolver(db).boundStaffId(account), boundRow < 0 ? 0 : ids.at(boundRow));
+        const Fetched<int> bound = TeacherScopeResolver(db).boundStaffId(account);
+        QVERIFY2(bound.ok(), qPrintable(bound.why()));
+        QCOMPARE(bound.value(), boundRow < 0 ? 0 : ids.at(boundRow));
     }
 };
 

@@ -3,14 +3,17 @@
 #include "core/library/LibraryRecords.h"
 #include "core/library/LibraryStore.h"
 #include "core/util/Clock.h"
+#include "support/AuditChain.h"
 #include "support/CatalogueBook.h"
 #include "support/OtherConnection.h"
 #include "support/TestDatabase.h"
+#include "support/UnreadableColumn.h"
 
 #include <QRegularExpression>
 #include <QTest>
 
 #include <functional>
+#include <optional>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -199,6 +202,13 @@ private slots:
                    return dbm->returnBook(loan, error);
                })
             << u"unread book_loans"_s << u"no such table"_s;
+        // A title whose ISBN could not be looked up is neither added a second time nor put back
+        // on the shelf whole, its loans forgotten.
+        QTest::newRow("re-save a book, the ISBN look-up unread")
+            << LibraryWrite([](DatabaseManager *dbm, int, int, int, QString *error) {
+                   return dbm->saveLibraryBook(book(u"978-1"_s, u"Blossoms of the Savannah"_s, 6), error);
+               })
+            << u"unreadable library_books.isbn"_s << u"malformed JSON"_s;
     }
     void refusedChangeLeavesNothing() {
         QFETCH(LibraryWrite, write);
@@ -220,10 +230,15 @@ private slots:
         if (cause == u"lock"_s) QVERIFY(other.exec(u"BEGIN IMMEDIATE"_s));
         const QString unread = cause.startsWith(u"unread "_s) ? cause.mid(7) : QString();
         if (!unread.isEmpty()) QVERIFY(exec(scratch.db(), u"ALTER TABLE %1 RENAME TO away"_s.arg(unread)));
+        const QStringList column =
+            cause.startsWith(u"unreadable "_s) ? cause.mid(11).split(u'.') : QStringList();
+        std::optional<UnreadableColumn> unreadable;
+        if (!column.isEmpty()) QVERIFY(unreadable.emplace(scratch.db(), column.at(0), column.at(1)).ok());
         if (error != kNoCopies) QTest::ignoreMessage(QtWarningMsg, QRegularExpression(error));
         QString reason;
         const bool wrote = write(dbm, id, loan, learner, &reason);
         if (!unread.isEmpty()) QVERIFY(exec(scratch.db(), u"ALTER TABLE away RENAME TO %1"_s.arg(unread)));
+        if (unreadable) QVERIFY(unreadable->putBack());
         QVERIFY(!wrote);
         QVERIFY2(reason.contains(error), qPrintable(reason));
         QVERIFY(!TransactionGuard::inTransaction(scratch.db()));
@@ -487,7 +502,7 @@ private slots:
         QVERIFY(dbm->deleteLibraryBook(4242));
         QCOMPARE(auditCount(u"BOOK_DELETED"_s), 2);
         QCOMPARE(lastAuditDetails(u"BOOK_DELETED"_s), u"Removed library catalog book #4242"_s);
-        QVERIFY(dbm->verifyAuditChain());
+        QVERIFY(auditChainIntact());
     }
 };
 

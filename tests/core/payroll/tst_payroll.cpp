@@ -9,6 +9,7 @@
 #include "core/staff/StaffStore.h"
 #include "core/util/Clock.h"
 #include "core/util/Money.h"
+#include "support/AuditChain.h"
 #include "support/TestDatabase.h"
 
 #include <QRegularExpression>
@@ -320,7 +321,7 @@ private slots:
                                          "ORDER BY id"_s),
                  (QStringList{u"Generated monthly payroll for 2026-03 (3 staff processed)"_s,
                               u"Generated monthly payroll for 2026-03 (2 staff processed)"_s}));
-        QVERIFY(dbm->verifyAuditChain());
+        QVERIFY(auditChainIntact());
     }
 
     // The month a run hands back is the month as a read after it finds it, row for row: slips
@@ -462,7 +463,9 @@ private slots:
         QCOMPARE(error, u"Amina Wanjiru (Staff No: S1) has 1 payslip on record. Removing the staff member "
                         "would delete those payslips too, so the record cannot be removed."_s);
         QCOMPARE(slipLines(dbm->fetchPayslips(u"2026-12"_s).value()), register_);
-        QCOMPARE(dbm->staff().countPayslips(leaving), std::optional(1));
+        const Fetched<int> payslips = dbm->staff().countPayslips(leaving);
+        QVERIFY2(payslips.ok(), qPrintable(payslips.why()));
+        QCOMPARE(payslips.value(), 1);
 
         QVERIFY2(dbm->staff().markStaffLeft(leaving, &error), qPrintable(error));
         QCOMPARE(slipLines(dbm->fetchPayslips(u"2026-12"_s).value()), register_);
@@ -472,7 +475,7 @@ private slots:
                                          "WHERE action = 'STAFF_LEFT'"_s),
                  QStringList{u"STAFF_LEFT: Marked Amina Wanjiru (S1) as Inactive; payslips kept, no active "
                              "login"_s});
-        QVERIFY(dbm->verifyAuditChain());
+        QVERIFY(auditChainIntact());
         QCOMPARE(dbm->generateMonthlyPayroll(u"2027-01"_s, true), 1);
 
         const int newcomer = addMember(u"S3"_s, u"Chebet Kosgei"_s, 3000000);

@@ -1,6 +1,7 @@
 #include "../finance/FinanceSchoolTest.h"
 #include "WelfareFixture.h"
 #include "core/welfare/WelfareRecords.h"
+#include "support/TextCases.h"
 
 #include <QTest>
 
@@ -83,10 +84,9 @@ private slots:
     }
 
     void refusedHouseWritesNothing_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("blank name") << u"   "_s << u"House / Dormitory name is required."_s;
-        QTest::newRow("name taken") << u"Kilimanjaro"_s << u"UNIQUE constraint failed"_s;
+        addTextCases({"name", "reason"},
+                     {{"blank name", {u"   "_s, u"House / Dormitory name is required."_s}},
+                      {"name taken", {u"Kilimanjaro"_s, u"UNIQUE constraint failed"_s}}});
     }
     void refusedHouseWritesNothing() {
         QFETCH(QString, name);

@@ -4,6 +4,7 @@
 #include "core/security/Randomness.h"
 #include "core/util/Money.h"
 #include "core/welfare/WelfareRecords.h"
+#include "support/AuditChain.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -230,7 +231,7 @@ private slots:
             QVERIFY(error.startsWith(u"Could not draw an unused pocket money receipt number"_s));
         }
         QCOMPARE(rowCount(u"pocket_money_ledger"_s), 3);
-        QVERIFY(dbm->verifyAuditChain());
+        QVERIFY(auditChainIntact());
     }
 
     // Four hex digits a day collide among a thousand wallet transactions; every one of them

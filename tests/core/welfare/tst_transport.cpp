@@ -3,6 +3,8 @@
 
 #include "core/security/AccessPolicy.h"
 #include "core/welfare/WelfareRecords.h"
+#include "support/AuditChain.h"
+#include "support/TextCases.h"
 
 #include <QTest>
 
@@ -87,10 +89,8 @@ private slots:
     }
 
     void refusedRouteWritesNothing_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("blank name") << u" \t "_s << u"Bus route name is required."_s;
-        QTest::newRow("name taken") << u"North Route"_s << u"UNIQUE constraint failed"_s;
+        addTextCases({"name", "reason"}, {{"blank name", {u" \t "_s, u"Bus route name is required."_s}},
+                                          {"name taken", {u"North Route"_s, u"UNIQUE constraint failed"_s}}});
     }
     void refusedRouteWritesNothing() {
         QFETCH(QString, name);
@@ -189,15 +189,12 @@ private slots:
         QVERIFY(dbm->allocateTransport(m_amina, routeId(u"Karen"_s), QString(), QString()));
         QCOMPARE(dbm->billTransportRoute(routeId(u"Karen"_s), u"Term 2"_s, u"2026"_s, &error), 2);
         QCOMPARE(ledgerRows(u"student_id = %1"_s.arg(m_amina)), 4);
-        QVERIFY(dbm->verifyAuditChain());
+        QVERIFY(auditChainIntact());
     }
 
     void emptyTermAndYearComeFromSettings_data() {
-        QTest::addColumn<QString>("term");
-        QTest::addColumn<QString>("year");
-        QTest::addColumn<QString>("billed");
-        QTest::newRow("nothing set") << QString() << QString() << u"Term 1|2026"_s;
-        QTest::newRow("settings") << u"Term 2"_s << u"2027"_s << u"Term 2|2027"_s;
+        addTextCases({"term", "year", "billed"}, {{"nothing set", {QString(), QString(), u"Term 1|2026"_s}},
+                                                  {"settings", {u"Term 2"_s, u"2027"_s, u"Term 2|2027"_s}}});
     }
     void emptyTermAndYearComeFromSettings() {
         QFETCH(QString, term);
@@ -279,7 +276,7 @@ private slots:
         QCOMPARE(ledgerRows(u"term = 'Term 2'"_s), 0);
         QVERIFY(exec(m_school->db(), u"DROP TRIGGER full_trail"_s));
         QCOMPARE(dbm->billTransportRoute(karen, u"Term 2"_s, u"2026"_s, &error), 3);
-        QVERIFY(dbm->verifyAuditChain());
+        QVERIFY(auditChainIntact());
 
         // A route that could not be read is said as such, never as a route that is not there.
         QVERIFY(exec(m_school->db(), u"ALTER TABLE transport_routes RENAME TO away"_s));

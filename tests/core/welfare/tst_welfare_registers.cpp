@@ -1,6 +1,7 @@
 #include "../finance/FinanceSchoolTest.h"
 #include "WelfareFixture.h"
 #include "core/welfare/WelfareRecords.h"
+#include "support/AuditChain.h"
 
 #include <QTest>
 
@@ -154,7 +155,7 @@ private slots:
         QVERIFY2(record(learner, &error), qPrintable(error));
         QCOMPARE(queryRows(select), QStringList{stored});
         QCOMPARE(lastAuditEntry().section(u'|', 0, 1), audit);
-        QVERIFY(DatabaseManager::instance()->verifyAuditChain());
+        QVERIFY(auditChainIntact());
     }
 
     // Refusals come before the database is touched; a learner the register does not hold is

@@ -5,6 +5,7 @@
 #include "../finance/FinanceSchoolTest.h"
 #include "WelfareFixture.h"
 #include "core/welfare/WelfareRecords.h"
+#include "support/AuditChain.h"
 #include "support/WriteObstacle.h"
 
 #include <QTest>
@@ -122,7 +123,7 @@ private slots:
 
         QVERIFY(blocked.lift());
         QVERIFY2(write(&error), qPrintable(error));
-        QVERIFY(DatabaseManager::instance()->verifyAuditChain());
+        QVERIFY(auditChainIntact());
     }
 };
 

@@ -2,6 +2,7 @@
 #include "core/security/AccessPolicy.h"
 #include "core/security/MachineKey.h"
 #include "services/exams/ExamAnalyzerEngine.h"
+#include "support/AuditChain.h"
 #include "support/TestDatabase.h"
 #include "support/TestFiles.h"
 #include "support/WriteObstacle.h"
@@ -298,7 +299,7 @@ private slots:
                      .toInt(),
                  0);
         QCOMPARE(queryRows(db, u"SELECT action, details, actor FROM audit_logs"_s), QStringList{entry});
-        QVERIFY(DatabaseManager::instance()->verifyAuditChain());
+        QVERIFY(auditChainIntact());
     }
 
     // A key that cannot be encrypted here is refused: never stored in the clear, and nothing

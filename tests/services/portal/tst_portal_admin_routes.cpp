@@ -522,6 +522,10 @@ private slots:
         // A failure no route puts into words: the register's table is gone.
         row("sickbay register gone", "/api/welfare/sickbay", R"("student_id": LEARNER, "symptoms": "Fever")",
             u"The school's records could not be updated. Please try again."_s, u"sickbay_visits"_s);
+        // A house that could not be looked up is neither "Dormitory not found." nor awarded.
+        row("points of a house, the houses unread", "/api/welfare/house-points",
+            R"("dorm_id": 1, "delta_points": 5)",
+            u"The school's records could not be updated. Please try again."_s, u"dormitories"_s);
     }
 
     void databaseRefusalsAreSentences() {

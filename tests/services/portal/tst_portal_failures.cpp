@@ -10,6 +10,8 @@
 #include "support/PortalClient.h"
 #include "support/PortalFixtures.h"
 #include "support/TestDatabase.h"
+#include "support/TextCases.h"
+#include "support/UnreadableColumn.h"
 #include "support/WriteObstacle.h"
 
 #include <QJsonArray>
@@ -405,10 +407,10 @@ private slots:
     // A rotation that cannot be written leaves the earlier roster, its five rows and no more,
     // and says so: under another program's lock, or when the commit itself is refused.
     void dutyRotationFailureKeepsTheEarlierRoster_data() {
-        QTest::addColumn<QString>("fault");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("write lock held elsewhere") << u"lock"_s << u"the database was busy"_s;
-        QTest::newRow("the commit refused") << u"commit"_s << u"the school's records could not be read or updated"_s;
+        addTextCases(
+            {"fault", "reason"},
+            {{"write lock held elsewhere", {u"lock"_s, u"the database was busy"_s}},
+             {"the commit refused", {u"commit"_s, u"the school's records could not be read or updated"_s}}});
     }
 
     void dutyRotationFailureKeepsTheEarlierRoster() {
@@ -426,6 +428,26 @@ private slots:
         QCOMPARE(got.json().value("ok"_L1).toBool(), false);
         QCOMPARE(got.message(),
                  u"The duty roster could not be rotated (%1); the earlier roster is unchanged."_s.arg(reason));
+    }
+
+    // Only the detail's ledger unreadable, the learner and the balance still read: the route
+    // answers 500 with the sentence, never the learner with no payments.
+    void detailWithItsLedgerUnread() {
+        QVERIFY(
+            exec(m_school.db(), u"INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, "
+                                "payment_method, reference_code, amount, term, academic_year, tx_date, "
+                                "recorded_by) VALUES ('RCT-1', %1, 'PAYMENT', 'Tuition', 'Cash', '', 1500, "
+                                "'Term 1', '2026', '2026-03-02', 'pat')"_s.arg(m_learner)));
+        const QString principal = m_school.token(u"pat"_s, u"Principal"_s);
+        UnreadableColumn receipts(m_school.db(), u"fee_transactions"_s, u"receipt_no"_s);
+        QVERIFY(receipts.ok());
+        const PortalReply learners = m_client.send("GET", u"/api/students"_s, principal);
+        const PortalReply got =
+            m_client.send("GET", u"/api/student-detail?id=%1"_s.arg(m_learner), principal);
+        QVERIFY(receipts.putBack());
+        QCOMPARE(learners.status, 200);
+        QCOMPARE(got.status, 500);
+        QCOMPARE(got.body, kUnread);
     }
 
 private:

@@ -35,7 +35,9 @@ private:
     int m_brian = 0;
     int m_grace = 0;
 
-    TeacherLiveStatus statusOf(int id) { return SmartTimetableEngine::instance()->teacherLiveStatus(id).value(); }
+    TeacherLiveStatus statusOf(int id) {
+        return SmartTimetableEngine::instance()->teacherLiveStatus(id).value();
+    }
 
 private slots:
     void initTestCase() {
@@ -239,6 +241,21 @@ private slots:
         QCOMPARE(statusOf(staffId < 0 ? m_grace : staffId).name, name);
     }
 
+    // Whose row the signed-in user's is, when it cannot be read, is a failure: never the first
+    // member's status shown as the user's own.
+    void unreadBindingDescribesNobodyElse() {
+        Clock::pin(at(2, 9, 0));
+        DatabaseManager::instance()->setCurrentUser(
+            userWithRole(QStringLiteral("Teacher"), QStringLiteral("bkamau"), QStringLiteral("Brian Kamau")));
+        QSqlDatabase db = m_scratch->db();
+        QVERIFY(exec(db, QStringLiteral("ALTER TABLE staff RENAME COLUMN network_username TO away")));
+        const Fetched<TeacherLiveStatus> status = SmartTimetableEngine::instance()->teacherLiveStatus(0);
+        QVERIFY(exec(db, QStringLiteral("ALTER TABLE staff RENAME COLUMN away TO network_username")));
+        QVERIFY2(!status.ok(), qPrintable(status.ok() ? status.value().name : QString()));
+        QVERIFY2(status.why().contains(QStringLiteral("network_username")), qPrintable(status.why()));
+        QCOMPARE(statusOf(0).name, QStringLiteral("Brian Kamau"));
+    }
+
     // Every member outside Finance, whatever the status, in staff-number order; each the status
     // teacherLiveStatus gives on its own.
     void everyTeachersStatus_data() {
@@ -250,7 +267,8 @@ private slots:
     void everyTeachersStatus() {
         QFETCH(QDateTime, now);
         Clock::pin(now);
-        const QList<TeacherLiveStatus> statuses = SmartTimetableEngine::instance()->liveTeacherStatuses().value();
+        const QList<TeacherLiveStatus> statuses =
+            SmartTimetableEngine::instance()->liveTeacherStatuses().value();
         QStringList names;
         for (const TeacherLiveStatus &status : statuses) {
             names << status.name;

@@ -171,28 +171,25 @@ void AuditTrailPage::readShownPage() {
 }
 
 void AuditTrailPage::onVerifyAuditLog() {
-    int checked = 0;
-    int brokenId = 0;
     Prompts *prompts = Prompts::instance();
-    if (DatabaseManager::instance()->verifyAuditChain(&checked, &brokenId)) {
+    const Fetched<ChainCheck> check = DatabaseManager::instance()->verifyAuditChain();
+    // A trail that could not be read was not found altered: it was not checked at all.
+    if (unreadWarned(this, check, QStringLiteral("activity log"))) return;
+    const ChainCheck &verdict = check.value();
+    if (verdict.intact) {
         prompts->information(
             this, QStringLiteral("Activity Log Verified"),
             QStringLiteral("Verification complete: all %1 activity log entries are intact and "
                            "have not been altered.")
-                .arg(checked));
-        return;
-    }
-    // A trail that could not be read was not found altered: it was not checked at all.
-    if (brokenId == 0) {
-        warnUnreadRecords(this, QStringLiteral("activity log"), QString());
+                .arg(verdict.examined));
         return;
     }
     prompts->warning(
         this, QStringLiteral("Activity Log Discrepancy Found"),
         QStringLiteral("A modification outside the normal application workflow was detected around "
                        "activity record #%1 (checked %2 records).")
-            .arg(brokenId)
-            .arg(checked));
+            .arg(verdict.brokenId)
+            .arg(verdict.examined));
 }
 
 void AuditTrailPage::onExportAuditLog() {

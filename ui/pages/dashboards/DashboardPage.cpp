@@ -13,6 +13,7 @@
 #include "ui/widgets/PageFrame.h"
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -326,14 +327,24 @@ void DashboardPage::refreshData() {
     // account bound to nobody sees nobody's.
     int staffId = 0;
     QList<TimetableEntryRecord> lessons;
-    // Lessons or a roster that could not be read show no count and no duty, never none.
+    // Lessons or a roster that could not be read show no count and no duty, never none; nor do
+    // they when whose they are could not be read.
     QString unreadLessons;
+    bool staffRead = true;
     if (teacher) {
-        staffId = TeacherScopeResolver(db->database()).boundStaffId(user);
+        const Fetched<int> bound = TeacherScopeResolver(db->database()).boundStaffId(user);
+        staffRead = bound.ok();
+        if (staffRead)
+            staffId = bound.value();
+        else
+            unreadLessons = bound.why();
         if (staffId > 0) {
-            const Fetched<QList<TimetableEntryRecord>> read = db->fetchTimetableForTeacher(staffId, QString());
-            if (read.ok()) lessons = read.value();
-            else unreadLessons = read.why();
+            const Fetched<QList<TimetableEntryRecord>> read =
+                db->fetchTimetableForTeacher(staffId, QString());
+            if (read.ok())
+                lessons = read.value();
+            else
+                unreadLessons = read.why();
         }
     }
 
@@ -381,8 +392,9 @@ void DashboardPage::refreshData() {
     } else {
         const BandFigures bands = bandFigures(summary.rubricSpread);
         const Fetched<QList<TeacherDutyRecord>> roster = db->fetchTeacherDuties(QString());
-        const QString duty = roster.ok() ? teacherDutyText(roster.value(), staffId, summary.dutyNote)
-                                         : QStringLiteral("\u2014");
+        const bool dutyRead = roster.ok() && staffRead;
+        const QString duty =
+            dutyRead ? teacherDutyText(roster.value(), staffId, summary.dutyNote) : QStringLiteral("\u2014");
         setKpiCard(0, QStringLiteral("STUDENTS"), learnersText(summary),
                    QStringLiteral("Active enrolled students"), StudentsPageIndex);
         setKpiCard(1, QStringLiteral("TODAY ATTENDANCE"), percentText(attendance),
@@ -401,7 +413,9 @@ void DashboardPage::refreshData() {
                                            : QStringLiteral("\u2014"),
                    QStringLiteral("Scheduled weekly lessons"), TimetablePageIndex);
         setKpiCard(5, QStringLiteral("DUTY ROSTER"),
-                   duty == QLatin1String("None Assigned") ? QStringLiteral("None") : QStringLiteral("Active"),
+                   !dutyRead                                ? QStringLiteral("\u2014")
+                   : duty == QLatin1String("None Assigned") ? QStringLiteral("None")
+                                                            : QStringLiteral("Active"),
                    duty, TimetablePageIndex);
     }
 
@@ -419,7 +433,11 @@ void DashboardPage::refreshData() {
         rows.append({lesson.slot_label, lesson.grade_level, lesson.subject,
                      lesson.room.isEmpty() ? QStringLiteral("Classroom") : lesson.room,
                      QStringLiteral("Scheduled (%1)").arg(lesson.day_of_week), true});
-    if (rows.isEmpty())
+    if (!unreadLessons.isEmpty())
+        rows.append({QStringLiteral("—"), QStringLiteral("—"),
+                     unreadRecordsText(QStringLiteral("timetable"), unreadLessons), QStringLiteral("—"),
+                     QStringLiteral("—"), false});
+    else if (rows.isEmpty())
         rows.append(
             {QStringLiteral("—"), QStringLiteral("—"),
              QStringLiteral("No classes scheduled for %1 yet — generate timetable in Timetable & Duties")

@@ -9,6 +9,7 @@
 #include "core/devices/DeviceRecords.h"
 #include "core/finance/FeeLedgerStore.h"
 #include "core/finance/PaymentChannel.h"
+#include "core/learners/FeeLock.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/security/AccessPolicy.h"
 #include "devices/discovery/HardwareDiscoveryManager.h"
@@ -483,7 +484,10 @@ void FeeCollectionTab::onBatchBursaryAllocation() {
 
 void FeeCollectionTab::onPrintFeeNotices() {
     if (m_busy || !mayHandleFees()) return;
-    runDeskDialog(this, new FeeNoticesDialog(this));
+    // The fee-lock target is chosen by the policy's threshold: never by a default in its place.
+    const Fetched<FeeLockPolicy> policy = DatabaseManager::instance()->feeLockPolicy();
+    if (unreadWarned(this, policy, QStringLiteral("fee lock policy"))) return;
+    runDeskDialog(this, new FeeNoticesDialog(this, policy.value().threshold));
 }
 
 } // namespace quellora

@@ -5,11 +5,13 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
 #include "core/finance/FeeLedgerStore.h"
+#include "core/learners/FeeLock.h"
 #include "ui/pages/finance/FeeBillingForms.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -22,6 +24,9 @@ namespace quellora {
 
 void configureFeeLockPolicy(QWidget *parent, const std::function<void()> &saved) {
     DatabaseManager *dbm = DatabaseManager::instance();
+    // Opened on the defaults, the form would save them over the school's own policy.
+    const Fetched<FeeLockPolicy> current = dbm->feeLockPolicy();
+    if (unreadWarned(parent, current, QStringLiteral("fee lock policy"))) return;
     FormDialog form;
     form.dialog = new QDialog(parent);
     form.dialog->setWindowTitle(QStringLiteral("Fee Balance Threshold & Report Card Lock Policy"));
@@ -43,14 +48,14 @@ void configureFeeLockPolicy(QWidget *parent, const std::function<void()> &saved)
 
     auto *enforced = new QCheckBox(QStringLiteral("Enforce Automated Fee Lock Policy"), form.dialog);
     enforced->setObjectName(QStringLiteral("lockEnabledCheck"));
-    enforced->setChecked(dbm->feeLockEnabled());
+    enforced->setChecked(current.value().enabled);
     auto *threshold = new CheckedDoubleSpinBox(form.dialog);
     threshold->setObjectName(QStringLiteral("thresholdSpin"));
     threshold->setDecimals(2);
     threshold->setRange(0, 500000);
     threshold->setSingleStep(500);
     threshold->setPrefix(moneyPrefix());
-    threshold->setValue(dbm->feeLockThreshold().toDouble());
+    threshold->setValue(current.value().threshold.toDouble());
 
     form.form = new QFormLayout;
     form.form->addRow(QStringLiteral("Status:"), enforced);

@@ -29,8 +29,8 @@ enum Target { InArrears, AtFeeLock, Everyone };
 
 } // namespace
 
-FeeNoticesDialog::FeeNoticesDialog(QWidget *page)
-    : QDialog(page), m_page(page), m_lockThreshold(DatabaseManager::instance()->feeLockThreshold()) {
+FeeNoticesDialog::FeeNoticesDialog(QWidget *page, Money lockThreshold)
+    : QDialog(page), m_page(page), m_lockThreshold(lockThreshold) {
     setWindowTitle(QStringLiteral("Multi-Up Printable Fee Reminder Notices & Broadcast"));
     fitWindowToScreen(this, 560, 420, 380, 300);
     auto *layout = new QVBoxLayout(this);

@@ -19,8 +19,9 @@ class FeeNoticesDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // page: the finance page's tab, parent of the preview.
-    explicit FeeNoticesDialog(QWidget *page);
+    // page: the finance page's tab, parent of the preview; lockThreshold: the fee-lock policy's
+    // threshold as read for this dialog, which the fee-lock target takes.
+    FeeNoticesDialog(QWidget *page, Money lockThreshold);
 
     // The learners of the register the chosen target takes, in admission-number order.
     QList<StudentRecord> selectedLearners(const QList<StudentRecord> &learners) const;

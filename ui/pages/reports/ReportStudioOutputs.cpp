@@ -4,6 +4,7 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
 #include "core/finance/FinanceRecords.h"
+#include "core/learners/FeeLock.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/security/AccessPolicy.h"
 #include "core/util/Files.h"
@@ -91,6 +92,10 @@ std::optional<StudioLearner> studioLearner(QWidget *parent, int learnerId, bool 
 }
 
 void warnFeeLocked(QWidget *parent, const StudentRecord &learner) {
+    // A threshold that could not be read is shown unknown, never as the default's figure.
+    const Fetched<FeeLockPolicy> policy = DatabaseManager::instance()->feeLockPolicy();
+    const QString threshold =
+        policy.ok() ? LocalizationManager::formatAmount(policy.value().threshold) : QStringLiteral("\u2014");
     // Filled in one pass, so a name holding "%3" is printed as typed.
     Prompts::instance()->warning(
         parent, QStringLiteral("Report Card Locked \u2014 Fee Policy"),
@@ -99,8 +104,7 @@ void warnFeeLocked(QWidget *parent, const StudentRecord &learner) {
                        "Access to exam results and report cards is restricted until the fee balance is "
                        "cleared or authorized by the School Principal.")
             .arg(learner.full_name, learner.admission_no, LocalizationManager::instance()->currencyCode(),
-                 LocalizationManager::formatAmount(learner.balance),
-                 LocalizationManager::formatAmount(DatabaseManager::instance()->feeLockThreshold())));
+                 LocalizationManager::formatAmount(learner.balance), threshold));
 }
 
 // True when the user may have the learner's report card of the term and year; otherwise says

@@ -243,12 +243,11 @@ void StaffRegistryTab::onDeleteStaff() {
     }
     const StaffRecord member = *current;
     StaffStore registry = DatabaseManager::instance()->staff();
-    QString error;
-    const std::optional<int> payslips = registry.countPayslips(member.id, &error);
+    const Fetched<int> payslips = registry.countPayslips(member.id);
     // Both boxes say which login goes before anything is asked, so nobody switches off a
     // colleague's way in without being told.
-    if (!payslips) {
-        Prompts::instance()->critical(this, QStringLiteral("Failed"), error);
+    if (!payslips.ok()) {
+        Prompts::instance()->critical(this, QStringLiteral("Failed"), payslips.why());
         return;
     }
     const Fetched<StaffLoginFate> fate = DatabaseManager::instance()->accounts().staffLoginFate(member);
@@ -257,11 +256,12 @@ void StaffRegistryTab::onDeleteStaff() {
         return;
     }
     const QString login = StaffStore::loginFateText(fate.value());
+    QString error;
     // A member with payslips is kept with them: the box says why and offers the leaver's
     // status, which keeps every payslip and switches the login off.
-    if (*payslips > 0) {
+    if (payslips.value() > 0) {
         const QString left = QLatin1String(kStaffLeftStatus);
-        const QString kept = StaffStore::payslipsKeptText(member, *payslips);
+        const QString kept = StaffStore::payslipsKeptText(member, payslips.value());
         if (member.status == left) {
             Prompts::instance()->information(
                 this, QStringLiteral("Staff Kept"),

@@ -5,6 +5,7 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/SettingsStore.h"
+#include "core/learners/FeeLock.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/learners/StudentStore.h"
 #include "core/security/AccessPolicy.h"
@@ -422,6 +423,10 @@ void StudentsPage::onPrintCbcReportCard() {
     if (refusal == ReportCardRefusal::FeeLocked) {
         const QLocale locale;
         const QString currency = LocalizationManager::instance()->currencyCode();
+        // A threshold that could not be read is shown unknown, never as the default's figure.
+        const Fetched<FeeLockPolicy> policy = dbm->feeLockPolicy();
+        const QString threshold = policy.ok() ? locale.toString(policy.value().threshold.toDouble(), 'f', 2)
+                                              : QStringLiteral("\u2014");
         Prompts::instance()->warning(
             this, QStringLiteral("Report Card Locked \u2014 Fee Policy"),
             QStringLiteral("Summative Report Card for %1 (%2) is locked by institutional fee policy.\n\n"
@@ -429,8 +434,7 @@ void StudentsPage::onPrintCbcReportCard() {
                            "Access to exam results and report cards is restricted until the fee balance is "
                            "cleared or authorized by the School Principal.")
                 .arg(learner.full_name, learner.admission_no,
-                     locale.toString(learner.balance.toDouble(), 'f', 2),
-                     locale.toString(dbm->feeLockThreshold().toDouble(), 'f', 2), currency));
+                     locale.toString(learner.balance.toDouble(), 'f', 2), threshold, currency));
         return;
     }
     if (refusal == ReportCardRefusal::OutOfScope) {

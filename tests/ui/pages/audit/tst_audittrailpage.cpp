@@ -5,6 +5,7 @@
 #include "core/util/Clock.h"
 #include "support/LimitedWrite.h"
 #include "support/OtherConnection.h"
+#include "support/UnreadableColumn.h"
 #include "ui/pages/PageTest.h"
 #include "ui/pages/ThemedLook.h"
 #include "ui/pages/audit/AuditTrailPage.h"
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QTableView>
+
+#include <memory>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -207,6 +210,51 @@ private slots:
         QCOMPARE(message.text, u"A modification outside the normal application workflow was detected around "
                                "activity record #%1 (checked %2 records)."_s.arg(fifth + brokenOffset)
                                    .arg(checked));
+    }
+
+    // The check gives a verdict only on a trail it read to the end: one it could not read, or
+    // not to the end, is said unread; an entry forged at id 0 is a discrepancy at #0 like any
+    // other, not taken for a trail that could not be read.
+    void checkSaysUnreadOrItsVerdict_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("unreadDetails"); // the entries whose details fail to read
+        QTest::addColumn<QString>("told");          // "kind|title|text"
+        const QString unread = u"warning|Records Not Read|The activity log could not be read (the school's "
+                               "records could not be read or updated). Please try again."_s;
+        QTest::newRow("trail unreadable")
+            << u"ALTER TABLE audit_logs RENAME TO away"_s << QString() << unread;
+        // The third entry's details fail to read: two entries walked, the rest never seen.
+        QTest::newRow("read fails part-way")
+            << QString() << u"id = (SELECT MIN(id) + 2 FROM audit_logs_unread)"_s << unread;
+        QTest::newRow("entry forged at id 0")
+            << u"INSERT INTO audit_logs (id, created_at, actor, action, details, prev_hash, entry_hash) "
+               "VALUES (0, '2026-02-28 08:00:00', 'admin', 'FORGED', 'x', 'GENESIS', '0000')"_s
+            << QString()
+            << u"warning|Activity Log Discrepancy Found|A modification outside the normal application "
+               "workflow was detected around activity record #0 (checked 1 records)."_s;
+        QTest::newRow("intact") << QString() << QString()
+                                << u"information|Activity Log Verified|Verification complete: all 3 activity "
+                                   "log entries are intact and have not been altered."_s;
+    }
+    void checkSaysUnreadOrItsVerdict() {
+        QFETCH(QString, damage);
+        QFETCH(QString, unreadDetails);
+        QFETCH(QString, told);
+        m_fixture->logEntries(3);
+        if (!damage.isEmpty()) QVERIFY2(exec(m_fixture->db(), damage), qPrintable(damage));
+        std::unique_ptr<UnreadableColumn> details;
+        if (!unreadDetails.isEmpty()) {
+            details = std::make_unique<UnreadableColumn>(m_fixture->db(), u"audit_logs"_s, u"details"_s,
+                                                         unreadDetails);
+            QVERIFY(details->ok());
+        }
+        AuditTrailPage page;
+        m_fixture->prompts.messages.clear();
+        page.onVerifyAuditLog();
+        QStringList said;
+        for (const auto &message : std::as_const(m_fixture->prompts.messages))
+            said << message.kind + u'|' + message.title + u'|' + message.text;
+        QCOMPARE(said, QStringList{told});
     }
 
     // A log that cannot be read is said so where the entries stand, never shown as a school

@@ -312,6 +312,24 @@ private slots:
         QCOMPARE(page.dutyLabel()->text(), u"Duty Roster: Joanne Wambui (Gate Duty) • Ann (Dining Hall)"_s);
     }
 
+    // Whose lessons and duty they are, unread, is not read as a teacher bound to nobody: no count,
+    // no duty and no "no classes scheduled", but the timetable said unread where the lessons stand.
+    void unreadBindingShowsNoLessons() {
+        DashboardFixture::signIn(u"Teacher"_s, u"J. Wambui"_s, u"jwambui"_s);
+        QVERIFY(m_fixture->run(u"ALTER TABLE staff RENAME COLUMN network_username TO away"_s));
+        DashboardPage page;
+        const QStringList cards = cardTexts(page);
+        const QStringList lessons = rowTexts(page.teacherTable()->model());
+        QVERIFY(m_fixture->run(u"ALTER TABLE staff RENAME COLUMN away TO network_username"_s));
+        QCOMPARE(cards.at(4), u"TIMETABLE SLOTS|—|Scheduled weekly lessons|7"_s);
+        QCOMPARE(cards.at(5), u"DUTY ROSTER|—|—|7"_s);
+        QCOMPARE(lessons,
+                 QStringList{u"—|—|The timetable could not be read (the school's records could not be "
+                             "read or updated). Please try again.|—|—"_s});
+        page.refreshData();
+        QCOMPARE(cardTexts(page).at(4), u"TIMETABLE SLOTS|4 Slots|Scheduled weekly lessons|7"_s);
+    }
+
     // Names from records show as typed, markup and all.
     void recordTextIsPlain() {
         DashboardFixture::signIn(u"Teacher"_s, u"<b>x</b>"_s);
@@ -406,17 +424,21 @@ private slots:
     // Each view on a laptop's page in both themes: every text reads.
     void looksInBothThemes_data() {
         QTest::addColumn<QString>("role");
-        QTest::addColumn<bool>("ledgerUnread");
-        QTest::newRow("teacher") << u"Teacher"_s << false;
-        QTest::newRow("bursar") << u"Bursar"_s << false;
-        QTest::newRow("principal") << u"Principal"_s << false;
-        QTest::newRow("bursar, ledger unread") << u"Bursar"_s << true;
+        QTest::addColumn<QString>("unread"); // what makes a read fail; empty: nothing
+        QTest::newRow("teacher") << u"Teacher"_s << QString();
+        QTest::newRow("bursar") << u"Bursar"_s << QString();
+        QTest::newRow("principal") << u"Principal"_s << QString();
+        QTest::newRow("bursar, ledger unread")
+            << u"Bursar"_s << u"ALTER TABLE fee_transactions RENAME TO away"_s;
+        QTest::newRow("teacher, binding unread")
+            << u"Teacher"_s << u"ALTER TABLE staff RENAME COLUMN network_username TO away"_s;
     }
     void looksInBothThemes() {
         QFETCH(QString, role);
-        QFETCH(bool, ledgerUnread);
+        QFETCH(QString, unread);
+        const bool damaged = !unread.isEmpty();
         DashboardFixture::signIn(role, u"Joanne Wambui"_s, u"jwambui"_s);
-        if (ledgerUnread) QVERIFY(m_fixture->run(u"ALTER TABLE fee_transactions RENAME TO away"_s));
+        if (damaged) QVERIFY(m_fixture->run(unread));
         DashboardPage page;
         page.resize(pageSizeOn(QSize(1366, 768)));
         page.show();
@@ -427,7 +449,7 @@ private slots:
             const QString theme = dark ? u"dark"_s : u"light"_s;
             QVERIFY(keepPicture(
                 page.grab().toImage(),
-                u"dashboard-%1%2-%3"_s.arg(role.toLower(), ledgerUnread ? u"-unread"_s : QString(), theme)));
+                u"dashboard-%1%2-%3"_s.arg(role.toLower(), damaged ? u"-unread"_s : QString(), theme)));
             const QList<ContrastFault> faults = contrastFaults(&page);
             QVERIFY2(faults.isEmpty(), qPrintable(theme + u": "_s + describe(faults)));
         }

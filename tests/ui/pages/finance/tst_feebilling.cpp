@@ -806,6 +806,50 @@ private slots:
         QCOMPARE(storedSetting(u"fee_lock_threshold"_s), u"<missing>"_s);
     }
 
+    // With the settings unreadable neither the policy form nor the notices open: the form would
+    // save the defaults over the school's own policy, the notices pick learners by a threshold
+    // the school never set. Readable again, both open on the stored policy.
+    void unreadPolicyOpensNothing_data() {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("fee lock policy") << 0 << u"Fee Balance Threshold & Report Card Lock Policy"_s;
+        QTest::newRow("fee notices") << 1 << u"Multi-Up Printable Fee Reminder Notices & Broadcast"_s;
+    }
+    void unreadPolicyOpensNothing() {
+        QFETCH(int, action);
+        QFETCH(QString, dialog);
+        QVERIFY(DatabaseManager::instance()->setFeeLockThreshold(Money::fromCents(1250000)));
+        QVERIFY(DatabaseManager::instance()->setFeeLockEnabled(false));
+        const auto page = FinancePageFixture::openPage();
+        FeeCollectionTab *fees = page->feesTab();
+        const std::function<void()> actions[] = {[fees] { fees->onConfigureFeeLockPolicy(); },
+                                                 [fees] { fees->onPrintFeeNotices(); }};
+        QStringList shown;
+        m_fixture->prompts.onDialog = [&shown](QDialog *opened) {
+            if (auto *threshold = opened->findChild<QDoubleSpinBox *>(u"thresholdSpin"_s))
+                shown << spinFacts(threshold) +
+                             (dialogField<QCheckBox>(opened, "lockEnabledCheck")->isChecked() ? u" on"_s
+                                                                                              : u" off"_s);
+            if (auto *target = opened->findChild<QComboBox *>(u"targetBox"_s)) shown << target->itemText(1);
+            return int(QDialog::Rejected);
+        };
+        m_fixture->prompts.messages.clear();
+
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE school_settings RENAME TO away"_s));
+        actions[action]();
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO school_settings"_s));
+        QCOMPARE(messageLines(m_fixture->prompts),
+                 QStringList{u"warning|Records Not Read|The fee lock policy could not be read (the school's "
+                             "records could not be read or updated). Please try again."_s});
+        QCOMPARE(m_fixture->prompts.dialogTitles, QStringList());
+
+        actions[action]();
+        QCOMPARE(m_fixture->prompts.dialogTitles, QStringList{dialog});
+        QCOMPARE(shown, QStringList{action == 0
+                                        ? u"KES |0.00..500000.00|step 500|12500.00 off"_s
+                                        : u"Students Exceeding Fee Lock Policy (Balance > KES 12,500.00)"_s});
+    }
+
     // What a saved policy stores and whom it then locks. Balances are compared to the
     // threshold in cents; a threshold of 0 locks nobody by balance; a learner's own lock holds
     // whatever the policy, and saving never writes a learner's own flag.

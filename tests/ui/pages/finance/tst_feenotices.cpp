@@ -6,6 +6,7 @@
 // looks in both themes.
 
 #include "FinancePageFixture.h"
+#include "core/learners/FeeLock.h"
 #include "core/security/AccessPolicy.h"
 #include "services/messaging/GatewayTimeLimits.h"
 #include "support/ContrastCheck.h"
@@ -14,6 +15,7 @@
 #include "support/PdfProbe.h"
 #include "support/PreviewCapture.h"
 #include "support/ScreenTestMain.h"
+#include "support/UnreadableColumn.h"
 #include "ui/pages/finance/FeeNoticesDialog.h"
 
 #include <QComboBox>
@@ -312,6 +314,29 @@ private slots:
         QVERIFY(reminders().isEmpty());
     }
 
+    // The gateways' rows of the send that cannot be read back would log every reminder as
+    // failed, whatever went out: the reminders go out, none is logged under a guessed status,
+    // and the desk is told; the gateway's own row stands for what was sent.
+    void unreadSendsAreNotLogged() {
+        LoopbackGateway gateway;
+        QVERIFY(gateway.start());
+        QVERIFY(useKeyedMspaceGateways());
+        QVERIFY(addGuardedLearner(u"ADM-001"_s, u"Amina Otieno"_s, 100000, u"0712000001"_s) > 0);
+        UnreadableColumn statuses(m_fixture->db(), u"parent_notices"_s, u"status"_s);
+        QVERIFY(statuses.ok());
+        broadcast();
+        QVERIFY(statuses.putBack());
+        QCOMPARE(gateway.peer().requests().size(), 1);
+        QVERIFY(reminders().isEmpty());
+        QCOMPARE(scalar(m_fixture->db(), u"SELECT COUNT(*) FROM parent_notices"_s).toInt(), 1);
+        const QStringList said = messages();
+        QCOMPARE(said.size(), 2);
+        QCOMPARE(said.first(), summary(1, 1, 0, u"Dispatched via active gateways."_s));
+        QVERIFY2(said.last().startsWith(u"warning|Reminders Not Logged|The reminders were handed to the "
+                                        "gateways, but what became of them could not be read back ("_s),
+                 qPrintable(said.last()));
+    }
+
     // A provider answering 500, or never answering within its time limit: the reminders are
     // logged as failed and the summary says what the gateway said.
     void providerFails_data() {
@@ -407,7 +432,7 @@ private slots:
         gateway.peer().setReply(reply);
         QVERIFY(addGuardedLearner(u"ADM-001"_s, u"Amina Otieno"_s, 100000, u"0712000001"_s) > 0);
         auto page = FinancePageFixture::openPage();
-        QPointer<FeeNoticesDialog> dialog = new FeeNoticesDialog(page->feesTab());
+        QPointer<FeeNoticesDialog> dialog = new FeeNoticesDialog(page->feesTab(), FeeLockPolicy().threshold);
         QPushButton *print =
             qobject_cast<QPushButton *>(buttonWithText(dialog, u"🖨️ Preview / Print A4 Notices"_s));
         QList<bool> enabledMeanwhile;
@@ -537,7 +562,7 @@ private slots:
         const auto page = FinancePageFixture::openPage();
         DatabaseManager::instance()->setCurrentUser(
             userWith(u"Storekeeper"_s, u"store"_s, u"Store Keeper"_s));
-        FeeNoticesDialog dialog(page->feesTab());
+        FeeNoticesDialog dialog(page->feesTab(), FeeLockPolicy().threshold);
         dialog.broadcastReminders();
         dialog.previewNotices();
         QCOMPARE(m_fixture->prompts.messages.size(), 2);

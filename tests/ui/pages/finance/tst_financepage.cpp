@@ -9,6 +9,7 @@
 #include "support/DialogScript.h"
 #include "support/ElidedCells.h"
 #include "support/ReceiptSamples.h"
+#include "support/TextCases.h"
 #include "ui/pages/finance/SchoolStoreTab.h"
 #include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/RegisterPanes.h"
@@ -268,10 +269,9 @@ private slots:
     // A ledger or fee structure that could not be read is said so, never shown as a school with
     // no payments or no fee lines; read again, both are back.
     void unreadRegistersAreSaid_data() {
-        QTest::addColumn<QString>("table");
-        QTest::addColumn<QString>("said");
-        QTest::newRow("ledger") << u"fee_transactions"_s << u"The fee ledger could not be read"_s;
-        QTest::newRow("fee structure") << u"fee_structures"_s << u"The fee structure could not be read"_s;
+        addTextCases({"table", "said"},
+                     {{"ledger", {u"fee_transactions"_s, u"The fee ledger could not be read"_s}},
+                      {"fee structure", {u"fee_structures"_s, u"The fee structure could not be read"_s}}});
     }
     void unreadRegistersAreSaid() {
         QFETCH(QString, table);

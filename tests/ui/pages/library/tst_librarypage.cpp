@@ -8,6 +8,7 @@
 #include "core/library/LibraryRecords.h"
 #include "support/CatalogueBook.h"
 #include "support/ElidedCells.h"
+#include "support/TextCases.h"
 #include "ui/pages/library/LibraryPage.h"
 #include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/ThemeTokens.h"
@@ -100,10 +101,9 @@ private slots:
     // A catalogue or a ledger that could not be read is said so over the tables, never shown as
     // an empty one; the next read that succeeds takes the notice away.
     void unreadRegistersAreSaid_data() {
-        QTest::addColumn<QString>("table");
-        QTest::addColumn<QString>("said");
-        QTest::newRow("catalogue") << u"library_books"_s << u"The library catalogue could not be read"_s;
-        QTest::newRow("ledger") << u"book_loans"_s << u"The book loans could not be read"_s;
+        addTextCases({"table", "said"},
+                     {{"catalogue", {u"library_books"_s, u"The library catalogue could not be read"_s}},
+                      {"ledger", {u"book_loans"_s, u"The book loans could not be read"_s}}});
     }
     void unreadRegistersAreSaid() {
         QFETCH(QString, table);

@@ -8,6 +8,7 @@
 #include "services/feedback/FeedbackService.h"
 #include "support/LoopbackHttpPeer.h"
 #include "support/TestCertificates.h"
+#include "support/TextCases.h"
 #include "ui/pages/PageTest.h"
 #include "ui/pages/ThemedLook.h"
 #include "ui/pages/settings/FeatureRequestDialog.h"
@@ -191,10 +192,8 @@ private slots:
     }
 
     void blankTitleOrDescriptionIsRefused_data() {
-        QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("description");
-        QTest::newRow("title of blanks") << u"   "_s << u"Something useful"_s;
-        QTest::newRow("description of blanks") << u"Bus tracking"_s << u" \n\t "_s;
+        addTextCases({"title", "description"}, {{"title of blanks", {u"   "_s, u"Something useful"_s}},
+                                                {"description of blanks", {u"Bus tracking"_s, u" \n\t "_s}}});
     }
     void blankTitleOrDescriptionIsRefused() {
         QFETCH(QString, title);

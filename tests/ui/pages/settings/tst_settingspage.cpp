@@ -7,7 +7,9 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
 #include "core/util/Clock.h"
+#include "support/AuditChain.h"
 #include "support/OtherConnection.h"
+#include "support/TextCases.h"
 #include "ui/pages/PageTest.h"
 #include "ui/pages/ThemedLook.h"
 #include "ui/pages/settings/SettingsPage.h"
@@ -155,7 +157,7 @@ private slots:
         QCOMPARE(queryRows(m_fixture->db(), u"SELECT actor, action, details FROM audit_logs WHERE action = "
                                             "'SETTINGS_UPDATE'"_s),
                  QStringList{u"system|SETTINGS_UPDATE|Updated school profile, branding, and colors."_s});
-        QVERIFY(DatabaseManager::instance()->verifyAuditChain());
+        QVERIFY(auditChainIntact());
     }
 
     void refusedSaveIsReportedAndLeavesNothing_data() {
@@ -195,10 +197,8 @@ private slots:
     }
 
     void savesTheCampus_data() {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("stored");
-        QTest::newRow("a branch") << u"  Westlands Branch "_s << u"Westlands Branch"_s;
-        QTest::newRow("empty") << u"   "_s << u"Main Campus"_s;
+        addTextCases({"typed", "stored"}, {{"a branch", {u"  Westlands Branch "_s, u"Westlands Branch"_s}},
+                                           {"empty", {u"   "_s, u"Main Campus"_s}}});
     }
     void savesTheCampus() {
         QFETCH(QString, typed);

@@ -9,6 +9,7 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
 #include "core/payroll/PayrollRecords.h"
+#include "core/staff/StaffStore.h"
 #include "ui/pages/staff/ClassStreamsTab.h"
 #include "ui/pages/staff/StaffPage.h"
 #include "ui/pages/staff/StaffRegistryTab.h"
@@ -109,6 +110,14 @@ class StaffRegistryTest : public PageTest<StaffFixture> {
 
     QStringList titles() const { return messageTitles(m_fixture->prompts); }
     QString lastText() const { return lastMessageText(m_fixture->prompts); }
+    // Grace Otieno added through the desk's form.
+    void addGrace(StaffRegistryTab &tab) {
+        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            field<QLineEdit>(dialog, "fullNameEdit")->setText(u"Grace Otieno"_s);
+            return clickAction(dialog, "saveStaffButton");
+        };
+        tab.onAddStaff();
+    }
 
 protected:
     // Every login the tests make takes the school's own staff password.
@@ -524,11 +533,7 @@ private slots:
         DatabaseManager *dbm = DatabaseManager::instance();
         StaffRegistryTab tab;
         tab.refresh();
-        m_fixture->prompts.onDialog = [](QDialog *dialog) {
-            field<QLineEdit>(dialog, "fullNameEdit")->setText(u"Grace Otieno"_s);
-            return clickAction(dialog, "saveStaffButton");
-        };
-        tab.onAddStaff();
+        addGrace(tab);
         QCOMPARE(dbm->generateMonthlyPayroll(u"2026-12"_s, true), 1);
         QVERIFY(dbm->markPayslipPaid(dbm->fetchPayslips(u"2026-12"_s).value().value(0).id, u"BANK-12"_s));
         const QStringList payroll = queryRows(dbm->database(), u"SELECT * FROM staff_payslips ORDER BY id"_s);
@@ -551,6 +556,28 @@ private slots:
         QCOMPARE(
             queryRows(dbm->database(), u"SELECT action FROM audit_logs WHERE action = 'STAFF_LEFT'"_s).size(),
             yes ? 1 : 0);
+    }
+
+    // Payslips that could not be counted are no count of none: the desk asks nothing and says it
+    // failed, and neither the desk nor the registry's own removal takes the member away.
+    void unreadPayslipsRemoveNobody() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        StaffRegistryTab tab;
+        tab.refresh();
+        addGrace(tab);
+        m_fixture->prompts.messages.clear();
+        tab.staffTable()->setCurrentIndex(tab.staffTable()->model()->index(0, 0));
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE staff_payslips RENAME TO away"_s));
+        tab.onDeleteStaff();
+        QString error;
+        const bool removed = dbm->staff().deleteStaff(tab.staff().value(0).id, &error);
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO staff_payslips"_s));
+        QCOMPARE(titles(), QStringList{u"critical|Failed"_s});
+        QVERIFY2(lastText().contains(u"staff_payslips"_s), qPrintable(lastText()));
+        QVERIFY(!removed);
+        QVERIFY2(error.contains(u"staff_payslips"_s), qPrintable(error));
+        QCOMPARE(storedStaff().size(), 1);
+        QCOMPARE(accounts(), QStringList{u"staff1|Grace Otieno|1"_s});
     }
 
     void actionsNeedARow() {

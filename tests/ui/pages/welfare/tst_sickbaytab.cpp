@@ -9,6 +9,7 @@
 #include "support/Golden.h"
 #include "support/LoopbackHttpPeer.h"
 #include "support/LoopbackProviders.h"
+#include "support/UnreadableColumn.h"
 #include "ui/pages/welfare/CampusWelfarePage.h"
 #include "ui/pages/welfare/SickbayTab.h"
 #include "ui/widgets/RegisterPager.h"
@@ -44,10 +45,12 @@ std::function<int(QDialog *)> logVisit(const VisitInput &input) {
     };
 }
 
-// The gateway as the school configured it: MSpace with a key, or nothing at all.
+// The gateway as the school configured it: MSpace with a key, or nothing at all, at the
+// provider's own address (an earlier test's fake is gone with that test).
 bool configureSms(bool withKey) {
     GatewayConfig config = CommunicationGatewayManager::instance()->config();
     config.sms_provider = u"mspace"_s;
+    config.sms_endpoint.clear();
     config.sms_api_key = withKey ? u"sms-key-7c1f9e2b44d0a8"_s : QString();
     config.sms_username = withKey ? u"shule_sms"_s : QString();
     config.sms_sender_id = u"SHULE"_s;
@@ -168,7 +171,7 @@ private slots:
         QCOMPARE(scalar(m_fixture->db(), u"SELECT parent_notified FROM sickbay_visits"_s).toInt(), 0);
     }
 
-    // A visit the register refuses (no symptoms, a held write lock) sends nothing.
+    // A visit the register refuses (no symptoms, a held write lock, a refused commit) sends nothing.
     void refusedVisitSendsNothing() {
         QVERIFY(WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s));
         SickbayTab tab;
@@ -186,9 +189,40 @@ private slots:
         QVERIFY2(m_fixture->prompts.messages.at(1).text.contains(lock->reason()),
                  qPrintable(m_fixture->prompts.messages.at(1).text));
         QVERIFY(lock->lift());
+
+        // Every statement of the save goes through and only its commit is refused.
+        WriteObstacle gate(u"commit"_s, m_fixture->folder() + u"/school.sqlite3"_s, m_fixture->db());
+        QVERIFY(gate.ok());
+        buttonWithText(&tab, u"+ Log Sickbay Clinic Visit"_s)->click();
+        QVERIFY(gate.lift());
+        QCOMPARE(m_fixture->prompts.messages.at(2).title, u"Save Failed"_s);
+        QVERIFY2(m_fixture->prompts.messages.at(2).text.contains(gate.reason()),
+                 qPrintable(m_fixture->prompts.messages.at(2).text));
         QVERIFY(smsLog().isEmpty());
         QVERIFY(m_provider->requests().isEmpty());
         QCOMPARE(scalar(m_fixture->db(), u"SELECT COUNT(*) FROM sickbay_visits"_s).toInt(), 0);
+    }
+
+    // The guardian's notice marks the visit the save stored, by the id the save gave: with the
+    // learners unreadable once the visit is in, as a failing disk would leave them, the visit is
+    // still marked and the nurse is not told a save failed after the guardian was texted.
+    void noticeMarksTheVisitStored() {
+        QVERIFY(WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s, u"Boarding"_s, u"Active"_s,
+                                               u"+254 712 000 001"_s));
+        SickbayTab tab;
+        tab.refresh();
+        UnreadableColumn names(m_fixture->db(), u"students"_s, u"full_name"_s,
+                               u"EXISTS (SELECT 1 FROM sickbay_visits)"_s);
+        QVERIFY(names.ok());
+        m_fixture->prompts.onDialog = logVisit({u"Fever 38.4C"_s, {}, u"Paracetamol"_s, false, true});
+        buttonWithText(&tab, u"+ Log Sickbay Clinic Visit"_s)->click();
+        QVERIFY(names.putBack());
+        QCOMPARE(m_provider->requests().size(), 1);
+        QCOMPARE(smsLog(), QStringList{u"SENT|254712000001"_s});
+        QCOMPARE(queryRows(m_fixture->db(), u"SELECT symptoms, parent_notified FROM sickbay_visits"_s),
+                 QStringList{u"Fever 38.4C|1"_s});
+        for (const auto &message : std::as_const(m_fixture->prompts.messages))
+            QVERIFY2(message.title != u"Save Failed"_s, qPrintable(message.text));
     }
 
     // The search narrows the rows and all three counts; only today's visits count as today's.

@@ -4,6 +4,7 @@
 
 #include "WelfarePageFixture.h"
 #include "core/database/DatabaseManager.h"
+#include "support/TextCases.h"
 #include "ui/pages/welfare/ClubsAssetsTab.h"
 #include "ui/pages/welfare/DisciplineTab.h"
 #include "ui/pages/welfare/DormitoriesTab.h"
@@ -316,22 +317,46 @@ private slots:
     }
 
     // Points awarded from the portal while the tab shows an older total survive an edit of the
-    // house's name and notes, which do not show the points at all.
+    // house's name and notes, which do not show the points at all. Points that cannot be read
+    // again at the save would put back the total the tab showed: the edit then saves nothing and
+    // says what could not be read. The houses are read with their boarders, so unread boarders
+    // fail the houses' read while the houses' own table takes the edit.
+    void houseEditKeepsPointsAwardedMeanwhile_data() {
+        addTextCases({"unread", "stored", "said"},
+                     {{"points read again", {QString(), u"East wing|25"_s, QString()}},
+                      {"points unread at the save",
+                       {u"dorm_allocations"_s, u"|25"_s, u"The boarding houses could not be read ("_s}}});
+    }
     void houseEditKeepsPointsAwardedMeanwhile() {
+        QFETCH(QString, unread);
+        QFETCH(QString, stored);
+        QFETCH(QString, said);
         fillSchool();
         DormitoriesTab tab;
         tab.refresh();
         tab.findChild<QTableWidget *>(u"houseTable"_s)->setCurrentCell(0, 0);
         const int house = scalar(m_fixture->db(), u"SELECT id FROM dormitories"_s).toInt();
         QVERIFY(DatabaseManager::instance()->awardHousePoints(house, 25));
-        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+        bool putBack = true;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
             type("notesEdit", u"East wing"_s)(dialog);
-            return pressSave(dialog);
+            if (unread.isEmpty()) return pressSave(dialog);
+            if (!exec(m_fixture->db(), u"ALTER TABLE %1 RENAME TO away"_s.arg(unread)))
+                return int(QDialog::Rejected);
+            pressSave(dialog);
+            putBack = exec(m_fixture->db(), u"ALTER TABLE away RENAME TO %1"_s.arg(unread));
+            return int(QDialog::Rejected);
         };
         buttonWithText(&tab, u"Edit Selected House"_s)->click();
+        QVERIFY(putBack);
         QCOMPARE(
             scalar(m_fixture->db(), u"SELECT notes || '|' || house_points FROM dormitories"_s).toString(),
-            u"East wing|25"_s);
+            stored);
+        QCOMPARE(m_fixture->prompts.messages.size(), said.isEmpty() ? 0 : 1);
+        if (said.isEmpty()) return;
+        QCOMPARE(m_fixture->prompts.messages.at(0).title, u"Records Not Read"_s);
+        QVERIFY2(m_fixture->prompts.messages.at(0).text.startsWith(said),
+                 qPrintable(m_fixture->prompts.messages.at(0).text));
     }
 };
 
