@@ -403,6 +403,8 @@ bool UserStore::anotherHeadRemains(int exceptId, QString *error) const {
     if (!heads.exec()) return refuse(error, QStringLiteral("The user accounts could not be read."));
     while (heads.next())
         if (AccessPolicy::isPrincipalOrAdmin(heads.text("role"))) return true;
+    // Accounts past the failing row were never looked at: one of them may well be a head.
+    if (heads.failed()) return refuse(error, QStringLiteral("The user accounts could not be read."));
     return refuse(error,
                   QStringLiteral("The school must keep at least one active principal or administrator: "
                                  "this account is the last one."));

@@ -211,9 +211,11 @@ bool promotionSteps(const QSqlDatabase &db, QList<LearnerStep> *steps, int *offL
     {
         SqlQuery active(db, QStringLiteral("SELECT id, curriculum_id, grade_level FROM students WHERE "
                                            "status = 'Active' ORDER BY admission_no"));
-        if (!active.exec(error)) return false;
-        while (active.next())
-            learners.append({active.integer("id"), active.text("curriculum_id"), active.text("grade_level")});
+        const auto keep = [&learners](const SqlQuery &row) {
+            learners.append({row.integer("id"), row.text("curriculum_id"), row.text("grade_level")});
+        };
+        // A read that stopped part-way would promote part of the school under a closing told done.
+        if (!forEachRow(active, keep, error)) return false;
     }
     const CurriculumRegistry *registry = CurriculumRegistry::instance();
     QHash<QString, QStringList> ladders;

@@ -26,14 +26,13 @@ QString ownRecord(const QString &table, const QString &row) {
     return {};
 }
 
-QStringList columnsOf(const QSqlDatabase &db, const QString &table, QString *error) {
+// The table's columns, none when the file lacks the table; false when they could not all be
+// read. Triggers comparing some of the columns would miss a change made to the others.
+bool columnsOf(const QSqlDatabase &db, const QString &table, QStringList *names, QString *error) {
     SqlQuery columns(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"));
     columns.add(table);
-    QStringList names;
-    if (!columns.exec(error)) return names;
-    while (columns.next())
-        names << columns.text("name");
-    return names;
+    const auto keep = [names](const SqlQuery &row) { *names << row.text("name"); };
+    return forEachRow(columns, keep, error);
 }
 
 // The three triggers that count the table's inserts, deletes and updates; an update that leaves
@@ -73,7 +72,8 @@ bool watchSandboxChanges(const QSqlDatabase &db, QString *error) {
         QStringLiteral("DELETE FROM temp.%1").arg(kCounter),
         QStringLiteral("INSERT INTO temp.%1 (changed) VALUES (0)").arg(kCounter)};
     for (const QString &table : schemaTables()) {
-        const QStringList columns = columnsOf(db, table, error);
+        QStringList columns;
+        if (!columnsOf(db, table, &columns, error)) return false;
         if (columns.isEmpty()) continue;
         statements << countingTriggers(table, columns);
     }

@@ -18,23 +18,36 @@ namespace quellora {
 
 namespace {
 
-// Keeps the first failure of the summary's reads.
-void noteUnread(DashboardSummary &summary, const QString &error) {
-    if (summary.readError.isEmpty()) summary.readError = error.isEmpty() ? QStringLiteral("read failed") : error;
+// Keeps the first failure of each of the summary's reads, and the first of them all.
+void noteUnread(DashboardSummary &summary, SummaryRead read, const QString &error) {
+    const QString why = error.isEmpty() ? QStringLiteral("read failed") : error;
+    if (summary.readError.isEmpty()) summary.readError = why;
+    if (!summary.unreadReads.contains(read)) summary.unreadReads.insert(read, why);
 }
 
 // Whether the statement ran and stepped through without a failure; a failure is noted.
-bool ranWhole(SqlQuery &query, DashboardSummary &summary) {
+bool ranWhole(SqlQuery &query, DashboardSummary &summary, SummaryRead read) {
     if (!query.failed()) return true;
-    noteUnread(summary, query.errorText());
+    noteUnread(summary, read, query.errorText());
     return false;
 }
 
-int countOf(const QSqlDatabase &db, const QString &statement, DashboardSummary &summary) {
+// Hands every row to use; false, the failure noted, when the read failed at the start or
+// part-way. The figure read then goes back to its default: the rows before the failure are not
+// the whole of it.
+template <typename Use>
+bool readWhole(SqlQuery &query, Use use, DashboardSummary &summary, SummaryRead read) {
+    QString error;
+    if (forEachRow(query, use, &error)) return true;
+    noteUnread(summary, read, error);
+    return false;
+}
+
+int countOf(const QSqlDatabase &db, const QString &statement, DashboardSummary &summary, SummaryRead read) {
     // The statement names its one column "n".
     SqlQuery query(db, statement);
     if (query.exec() && query.next()) return query.integer("n");
-    ranWhole(query, summary);
+    ranWhole(query, summary, read);
     return 0;
 }
 
@@ -70,17 +83,13 @@ struct MarkCount {
 // No marks when the statement failed, which is noted.
 MarkCount countMarks(SqlQuery &query, DashboardSummary &summary) {
     MarkCount count;
-    if (!query.exec()) {
-        ranWhole(query, summary);
-        return count;
-    }
-    while (query.next()) {
-        const qint64 marks = query.int64("marks");
-        const QString status = query.text("status");
+    const auto add = [&count](const SqlQuery &row) {
+        const qint64 marks = row.int64("marks");
+        const QString status = row.text("status");
         count.total += marks;
         if (status == QLatin1String("Present") || status == QLatin1String("Late")) count.attended += marks;
-    }
-    if (!ranWhole(query, summary)) return {};
+    };
+    if (!readWhole(query, add, summary, SummaryRead::Attendance)) return {};
     return count;
 }
 
@@ -163,7 +172,7 @@ MarkCount countAllMarks(const QSqlDatabase &db, DashboardSummary &summary) {
         count.total = all.int64("marks");
         count.attended = count.total - all.int64("missed");
     }
-    ranWhole(all, summary);
+    ranWhole(all, summary, SummaryRead::Attendance);
     return count;
 }
 
@@ -196,7 +205,7 @@ bool readAttendance(const QSqlDatabase &db, const QDate &today, DashboardSummary
         if (dayPresence.exec() && dayPresence.next())
             summary.staffPresencePct[day] =
                 std::min(double(dayPresence.int64("present")) * 100.0 / double(summary.activeStaff), 100.0);
-        ranWhole(dayPresence, summary);
+        ranWhole(dayPresence, summary, SummaryRead::Punches);
     }
     return todayMarks.total > 0;
 }
@@ -222,26 +231,26 @@ void readLearners(const QSqlDatabase &db, DashboardSummary &summary) {
     SqlQuery grades(db,
                     QStringLiteral("SELECT grade_level, COUNT(*) AS learners FROM students WHERE status = "
                                    "'Active' GROUP BY grade_level ORDER BY grade_level"));
-    if (grades.exec())
-        while (grades.next())
-            summary.enrolmentByGrade.append({grades.text("grade_level"), grades.integer("learners")});
-    ranWhole(grades, summary);
+    const auto byGrade = [&summary](const SqlQuery &row) {
+        summary.enrolmentByGrade.append({row.text("grade_level"), row.integer("learners")});
+    };
+    if (!readWhole(grades, byGrade, summary, SummaryRead::Learners)) summary.enrolmentByGrade.clear();
 
     // Gender and boarding in one pass, from the index of the three columns alone.
     SqlQuery groups(db, QStringLiteral("SELECT gender, boarding_status, COUNT(*) AS learners FROM students "
                                        "WHERE status = 'Active' GROUP BY gender, boarding_status"));
-    if (groups.exec())
-        while (groups.next()) {
-            const int learners = groups.integer("learners");
-            const QString gender = groups.text("gender").trimmed().toLower();
-            if (gender.startsWith(QLatin1Char('m')))
-                summary.male += learners;
-            else if (gender.startsWith(QLatin1Char('f')))
-                summary.female += learners;
-            const QString status = groups.text("boarding_status").trimmed().toLower();
-            (status.contains(QLatin1String("board")) ? summary.boarders : summary.dayScholars) += learners;
-        }
-    ranWhole(groups, summary);
+    const auto byGroup = [&summary](const SqlQuery &row) {
+        const int learners = row.integer("learners");
+        const QString gender = row.text("gender").trimmed().toLower();
+        if (gender.startsWith(QLatin1Char('m')))
+            summary.male += learners;
+        else if (gender.startsWith(QLatin1Char('f')))
+            summary.female += learners;
+        const QString status = row.text("boarding_status").trimmed().toLower();
+        (status.contains(QLatin1String("board")) ? summary.boarders : summary.dayScholars) += learners;
+    };
+    if (!readWhole(groups, byGroup, summary, SummaryRead::Learners))
+        summary.male = summary.female = summary.boarders = summary.dayScholars = 0;
 }
 
 // Every mark stored: how many at each rubric level, and each subject's mean, graded.
@@ -254,12 +263,11 @@ void readMarks(const QSqlDatabase &db, DashboardSummary &summary) {
                                        "NOT NULL) SELECT level AS rubric_level, (SELECT COUNT(*) FROM "
                                        "assessments WHERE rubric_level = level) AS marks FROM levels WHERE "
                                        "level IS NOT NULL"));
-    if (levels.exec())
-        while (levels.next()) {
-            const QString level = levels.text("rubric_level").trimmed();
-            if (!level.isEmpty()) summary.rubricSpread[rubricKey(level)] += levels.integer("marks");
-        }
-    ranWhole(levels, summary);
+    const auto byLevel = [&summary](const SqlQuery &row) {
+        const QString level = row.text("rubric_level").trimmed();
+        if (!level.isEmpty()) summary.rubricSpread[rubricKey(level)] += row.integer("marks");
+    };
+    if (!readWhole(levels, byLevel, summary, SummaryRead::Marks)) summary.rubricSpread.clear();
 
     const CurriculumRegistry *registry = CurriculumRegistry::instance();
     SqlQuery subjects(db,
@@ -267,30 +275,29 @@ void readMarks(const QSqlDatabase &db, DashboardSummary &summary) {
                                      "MAX(curriculum_id) FROM assessments c WHERE c.subject IS a.subject) AS "
                                      "curriculum_id FROM assessments a GROUP BY subject ORDER BY AVG(score) "
                                      "DESC"));
-    if (subjects.exec())
-        while (subjects.next()) {
-            SubjectMeanRow row;
-            row.subject = subjects.text("subject");
-            row.meanScore = subjects.real("mean_score");
-            row.assessmentCount = subjects.integer("marks");
-            const GradeResult grade = registry->gradeForScore(subjects.text("curriculum_id"), row.meanScore);
-            row.band = QStringLiteral("%1 (%2)").arg(grade.code, grade.descriptor);
-            summary.subjectMeans.append(row);
-        }
-    if (!ranWhole(subjects, summary)) summary.subjectMeans.clear();
+    const auto bySubject = [&summary, registry](const SqlQuery &subject) {
+        SubjectMeanRow row;
+        row.subject = subject.text("subject");
+        row.meanScore = subject.real("mean_score");
+        row.assessmentCount = subject.integer("marks");
+        const GradeResult grade = registry->gradeForScore(subject.text("curriculum_id"), row.meanScore);
+        row.band = QStringLiteral("%1 (%2)").arg(grade.code, grade.descriptor);
+        summary.subjectMeans.append(row);
+    };
+    if (!readWhole(subjects, bySubject, summary, SummaryRead::Marks)) summary.subjectMeans.clear();
 }
 
 void readRecentActivity(const QSqlDatabase &db, DashboardSummary &summary) {
     SqlQuery activity(db,
                       QStringLiteral("SELECT created_at, actor, action, details FROM audit_logs ORDER BY id "
                                      "DESC LIMIT 15"));
-    if (activity.exec())
-        while (activity.next())
-            // One pass: details holding "%1" stay as written.
-            summary.recentActivity.append(QStringLiteral("[%1] %2 \u2014 %3: %4")
-                                              .arg(activity.text("created_at"), activity.text("actor"),
-                                                   activity.text("action"), activity.text("details")));
-    ranWhole(activity, summary);
+    const auto line = [&summary](const SqlQuery &row) {
+        // One pass: details holding "%1" stay as written.
+        summary.recentActivity.append(
+            QStringLiteral("[%1] %2 \u2014 %3: %4")
+                .arg(row.text("created_at"), row.text("actor"), row.text("action"), row.text("details")));
+    };
+    if (!readWhole(activity, line, summary, SummaryRead::Activity)) summary.recentActivity.clear();
 }
 
 QString dutyNoteOf(const QList<TeacherDutyRecord> &duties) {
@@ -321,15 +328,17 @@ void readPunches(const QSqlDatabase &db, const QDate &today, StaffDay &day, Dash
                            "mapped_person_id, device_user_id"));
     punches.add(date).add(prefixEnd(date));
     QSet<QString> identities;
-    if (punches.exec())
-        while (punches.next()) {
-            const qint64 staffId = punches.int64("mapped_person_id");
-            const QString identity = staffId > 0 ? QString::number(staffId) : punches.text("device_user_id");
-            if (!identity.isEmpty()) identities.insert(identity);
-            if (staffId > 0 && !day.clockIns.contains(staffId))
-                day.clockIns.insert(staffId, clockInTime(punches.text("first_punch")));
-        }
-    ranWhole(punches, summary);
+    const auto punched = [&identities, &day](const SqlQuery &row) {
+        const qint64 staffId = row.int64("mapped_person_id");
+        const QString identity = staffId > 0 ? QString::number(staffId) : row.text("device_user_id");
+        if (!identity.isEmpty()) identities.insert(identity);
+        if (staffId > 0 && !day.clockIns.contains(staffId))
+            day.clockIns.insert(staffId, clockInTime(row.text("first_punch")));
+    };
+    if (!readWhole(punches, punched, summary, SummaryRead::Punches)) {
+        identities.clear();
+        day.clockIns.clear();
+    }
     summary.staffClockedInToday = int(identities.size());
 }
 
@@ -407,18 +416,22 @@ DashboardSummary DashboardStore::fetchDashboardSummary(const QDate &today, const
     if (learners.ok())
         summary.activeStudents = learners.value();
     else
-        noteUnread(summary, learners.why());
-    summary.activeStaff = countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM staff WHERE status = 'Active'"), summary);
+        noteUnread(summary, SummaryRead::Learners, learners.why());
+    summary.activeStaff =
+        countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM staff WHERE status = 'Active'"), summary,
+                SummaryRead::Staff);
     readFees(m_db, summary);
     summary.booksOnLoan =
-        countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM book_loans WHERE status = 'Borrowed'"), summary);
+        countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM book_loans WHERE status = 'Borrowed'"),
+                summary, SummaryRead::Loans);
     const bool marksToday = readAttendance(m_db, today, summary);
     readMonthlyCollections(m_db, summary);
     readLearners(m_db, summary);
     readMarks(m_db, summary);
     readRecentActivity(m_db, summary);
     summary.activeGatePasses =
-        countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM gate_passes WHERE status = 'ACTIVE'"), summary);
+        countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM gate_passes WHERE status = 'ACTIVE'"),
+                summary, SummaryRead::GatePasses);
 
     const Fetched<QList<StaffRecord>> staff = StaffStore(m_db, m_actor).fetchStaff(QString());
     const TimetableStore timetable(m_db, m_actor);
@@ -428,7 +441,7 @@ DashboardSummary DashboardStore::fetchDashboardSummary(const QDate &today, const
     readPunches(m_db, today, day, summary);
     // A board without its staff, roster or lessons would show nobody, no duty or everyone free.
     for (const QString &why : {staff.why(), duties.why(), lessons.why()})
-        if (!why.isEmpty()) noteUnread(summary, why);
+        if (!why.isEmpty()) noteUnread(summary, SummaryRead::Board, why);
     if (staff.ok() && duties.ok() && lessons.ok()) {
         summary.dutyNote = dutyNoteOf(duties.value());
         countLessons(lessons.value(), today, now, day, summary);
@@ -446,7 +459,7 @@ DashboardSummary DashboardStore::fetchDashboardSummary(const QDate &today, const
     return summary;
 }
 
-LearnerFigures DashboardStore::fetchLearnerFigures() const {
+Fetched<LearnerFigures> DashboardStore::fetchLearnerFigures() const {
     // The characters QString::trimmed() removes, so that a number of blanks alone (of any kind)
     // is no registration here either.
     static const QString kBlanks = QStringLiteral(
@@ -458,16 +471,18 @@ LearnerFigures DashboardStore::fetchLearnerFigures() const {
                                          "boarding_status")
                               .arg(kBlanks));
     LearnerFigures figures;
-    if (!groups.exec()) return figures;
-    while (groups.next()) {
-        const int learners = groups.integer("learners");
+    const auto count = [&figures](const SqlQuery &row) {
+        const int learners = row.integer("learners");
         figures.learners += learners;
-        figures.registered += groups.integer("registered");
-        if (groups.text("gender").startsWith(QLatin1Char('m'), Qt::CaseInsensitive)) figures.boys += learners;
-        if (groups.text("boarding_status").contains(QLatin1String("board"), Qt::CaseInsensitive))
+        figures.registered += row.integer("registered");
+        if (row.text("gender").startsWith(QLatin1Char('m'), Qt::CaseInsensitive)) figures.boys += learners;
+        if (row.text("boarding_status").contains(QLatin1String("board"), Qt::CaseInsensitive))
             figures.boarders += learners;
-    }
-    return figures;
+    };
+    // Some groups counted are no figures of the school.
+    QString error;
+    if (!forEachRow(groups, count, &error)) return Fetched<LearnerFigures>::failed(error);
+    return Fetched<LearnerFigures>::rows(figures);
 }
 
 } // namespace quellora

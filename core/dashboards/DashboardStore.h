@@ -2,6 +2,7 @@
 
 #include "core/dashboards/DashboardSummary.h"
 #include "core/database/DataStore.h"
+#include "core/database/Fetched.h"
 
 #include <QDate>
 #include <QTime>
@@ -30,9 +31,9 @@ public:
     DashboardSummary fetchDashboardSummary() const;
     // As of the given local date and wall-clock time.
     DashboardSummary fetchDashboardSummary(const QDate &today, const QTime &now) const;
-    // Counted in SQL by gender and boarding group, so a school of thousands costs a few rows;
-    // zero figures when the query fails.
-    LearnerFigures fetchLearnerFigures() const;
+    // Counted in SQL by gender and boarding group, so a school of thousands costs a few rows. A
+    // read that fails, at the start or part-way, is a failure: no figures are no learners.
+    [[nodiscard]] Fetched<LearnerFigures> fetchLearnerFigures() const;
 };
 
 } // namespace quellora

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <array>
+#include <initializer_list>
 
 namespace quellora {
 
@@ -48,6 +49,25 @@ inline QString unreadTotalsText() {
     return QStringLiteral("The totals could not be read");
 }
 
+// What a screen says in place of a figure other than the fee totals that could not be read
+// (DashboardSummary::unreadReads), where a sentence with the reason has no room.
+inline QString unreadFiguresText() {
+    return QStringLiteral("The figures could not be read");
+}
+
+// The summary's reads other than the fee figures', by what they feed; each can fail alone.
+enum class SummaryRead {
+    Learners,   // the active learners: their count, grades, genders and boarding
+    Staff,      // the active staff count, which the week's staff presence is a share of
+    Attendance, // the register marks: today's share and the week's
+    Loans,      // the books on loan
+    Marks,      // the rubric spread and the subject means
+    Activity,   // the recent audit entries
+    GatePasses, // the active gate passes
+    Punches,    // the staff's punches: clocked in today and the week's presence
+    Board,      // the staff, roster and lessons: the status board, the duty note, today's lessons
+};
+
 // The school's headline figures, computed afresh on every call and never stored. A figure whose
 // read failed keeps its default: 0, empty or absent.
 struct DashboardSummary {
@@ -66,6 +86,8 @@ struct DashboardSummary {
     // Why a figure or list other than the fee figures could not be read; empty when every one
     // was. Such a figure keeps its default, which is no figure to show either.
     QString readError;
+    // Why each read that failed did; readError is the first of them.
+    QMap<SummaryRead, QString> unreadReads;
     // Today's register marks that are "Present" or "Late", in percent; over every mark ever
     // recorded when today has none yet.
     double todayAttendancePct = 0.0;
@@ -102,6 +124,13 @@ struct DashboardSummary {
     QList<SubjectMeanRow> subjectMeans;
     // Staff-number order, inactive members included.
     QList<StaffStatusRow> staffStatusBoard;
+
+    // Why the first of the given reads that failed did; empty when every one was read.
+    QString whyUnread(std::initializer_list<SummaryRead> reads) const {
+        for (SummaryRead read : reads)
+            if (const auto why = unreadReads.constFind(read); why != unreadReads.cend()) return *why;
+        return {};
+    }
 
     friend bool operator==(const DashboardSummary &, const DashboardSummary &) = default;
 };

@@ -31,11 +31,6 @@ Fetched<FeeLockPolicy> fetchFeeLockPolicy(const SettingsStore &settings) {
     return Fetched<FeeLockPolicy>::rows(policy);
 }
 
-FeeLockPolicy readFeeLockPolicy(const SettingsStore &settings) {
-    const Fetched<FeeLockPolicy> policy = fetchFeeLockPolicy(settings);
-    return policy.ok() ? policy.value() : FeeLockPolicy();
-}
-
 bool setFeeLockThreshold(SettingsStore settings, Money threshold, QString *error) {
     const QString refusal =
         amountRefusal(threshold, AmountSign::NotNegative, QStringLiteral("The threshold"));

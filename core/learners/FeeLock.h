@@ -22,8 +22,6 @@ Money feeLockThresholdFromText(const QString &text);
 // that could not be read are a failure, never the defaults: a form filled from them would store
 // the defaults over the school's own policy.
 Fetched<FeeLockPolicy> fetchFeeLockPolicy(const SettingsStore &settings);
-// As fetchFeeLockPolicy, with the defaults where the settings could not be read.
-FeeLockPolicy readFeeLockPolicy(const SettingsStore &settings);
 
 // The writers of the two settings, in the forms the reader above takes: the threshold in
 // fixed notation with two decimals ("7500.00"), the flag as "1" or "0".

@@ -122,7 +122,11 @@ Fetched<QList<StudentRecord>> StudentStore::fetchStudents(const QString &search,
                                                           const QString &status) const {
     using Read = Fetched<QList<StudentRecord>>;
     QList<StudentRecord> students;
-    StudentRowReader reader(readFeeLockPolicy(settings()));
+    // Each learner's lock is worked out from the school's policy: read under a default the
+    // school never set, a learner it locks would be given a report card.
+    const Fetched<FeeLockPolicy> policy = fetchFeeLockPolicy(settings());
+    if (!policy.ok()) return failedAs<QList<StudentRecord>>(policy);
+    StudentRowReader reader(policy.value());
 
     QString sql = kStudentColumns + QLatin1String(" WHERE 1=1");
     const QString needle = search.trimmed();
@@ -153,13 +157,16 @@ Fetched<QList<StudentRecord>> StudentStore::fetchStudents(const QString &search,
 
 Fetched<StudentRecord> StudentStore::fetchStudentById(int id) const {
     if (id < 1) return Fetched<StudentRecord>::rows({});
-    StudentRowReader reader(readFeeLockPolicy(settings()));
+    const Fetched<FeeLockPolicy> policy = fetchFeeLockPolicy(settings());
+    if (!policy.ok()) return failedAs<StudentRecord>(policy);
+    StudentRowReader reader(policy.value());
     SqlQuery query(m_db, kStudentColumns + QLatin1String(" WHERE s.id = ?"));
     query.add(id);
     StudentRecord learner;
     bool found = false;
     QString error;
-    if (!readOneRow(query, [&reader](const SqlQuery &q) { return reader.read(q); }, &learner, &found, &error))
+    if (!readOneRow(
+            query, [&reader](const SqlQuery &q) { return reader.read(q); }, &learner, &found, &error))
         return Fetched<StudentRecord>::failed(error);
     return Fetched<StudentRecord>::rows(std::move(learner));
 }
@@ -174,8 +181,9 @@ Fetched<QList<StudentRecord>> StudentStore::fetchActiveStudentsForClass(const QS
     return Fetched<QList<StudentRecord>>::rows(std::move(students));
 }
 
-Fetched<QList<StudentRecord>> StudentStore::fetchStudentsForUser(const UserRecord &user, const QString &search,
-                                                                 const QString &grade, const QString &stream,
+Fetched<QList<StudentRecord>> StudentStore::fetchStudentsForUser(const UserRecord &user,
+                                                                 const QString &search, const QString &grade,
+                                                                 const QString &stream,
                                                                  const QString &status) const {
     using Read = Fetched<QList<StudentRecord>>;
     const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
@@ -540,12 +548,21 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
         return result;
     }
 
+    // Every number already given, or no import: a number missed here would admit a second learner
+    // under it, told apart from the first by its case alone.
     QSet<QString> known;
     {
         SqlQuery numbers(m_db, QStringLiteral("SELECT admission_no FROM students"));
-        if (numbers.exec())
-            while (numbers.next())
-                known.insert(normalizedCode(numbers.text("admission_no")));
+        QString unread;
+        const auto keep = [&known](const SqlQuery &row) {
+            known.insert(normalizedCode(row.text("admission_no")));
+        };
+        if (!forEachRow(numbers, keep, &unread)) {
+            result.messages << QStringLiteral("The admission numbers already on the register could not be "
+                                              "read (%1), so nothing was imported.")
+                                   .arg(unread);
+            return result;
+        }
     }
     int nextNumber = int(known.size()) + 1;
     // The school's classes, by grade and stream as the class lists match them. A school that

@@ -3,9 +3,10 @@
 // One column of a table that cannot be read, as a damaged page fails the read that reaches it,
 // while the table's other columns read as before and rows are still added to it: the table is
 // put aside under another name and a view takes its name, computing the column as an error for
-// the rows `when` picks (every row unless given) and passing inserts on to the table. A read
-// that never touches the column, or meets no picked row, succeeds; a write that would read the
-// column back cannot tell. Put back, the table holds every row added meanwhile.
+// the rows `when` picks (every row unless given) and passing inserts, and updates by the table's
+// key, on to the table. A read that never touches the column, or meets no picked row, succeeds;
+// a write that would read the column back cannot tell, and an update of a picked row fails as
+// its read would. Put back, the table holds every row added or changed meanwhile.
 
 #include "support/TestDatabase.h"
 
@@ -24,12 +25,20 @@ public:
         QStringList columns;
         QStringList readAs;
         QStringList added;
+        QStringList changed;
+        QString key;
+        int keyColumns = 0;
         QSqlQuery info(db);
         if (!info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table))) return;
         while (info.next()) {
             const QString name = info.value(1).toString();
             const QVariant fallback = info.value(4);
             columns << name;
+            changed << QStringLiteral("%1 = NEW.%1").arg(name);
+            if (info.value(5).toInt() > 0) {
+                key = name;
+                ++keyColumns;
+            }
             readAs << (name == column
                            ? QStringLiteral("CASE WHEN %1 THEN json('{' || rowid) ELSE %2 END AS %2")
                                  .arg(when, name)
@@ -46,7 +55,12 @@ public:
                exec(db, QStringLiteral(
                             "CREATE TRIGGER %1_added INSTEAD OF INSERT ON %1 BEGIN INSERT INTO %2 (%3) "
                             "VALUES (%4); END")
-                            .arg(table, m_kept, columns.join(u", "), added.join(u", ")));
+                            .arg(table, m_kept, columns.join(u", "), added.join(u", "))) &&
+               // A key of several columns, or none, names no row alone: no update then.
+               (keyColumns != 1 ||
+                exec(db, QStringLiteral("CREATE TRIGGER %1_changed INSTEAD OF UPDATE ON %1 BEGIN UPDATE %2 "
+                                        "SET %3 WHERE %4 = OLD.%4; END")
+                             .arg(table, m_kept, changed.join(u", "), key)));
     }
     ~UnreadableColumn() { putBack(); }
     UnreadableColumn(const UnreadableColumn &) = delete;

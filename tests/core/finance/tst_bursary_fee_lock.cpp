@@ -219,6 +219,29 @@ private slots:
         QVERIFY(!dbm->canReleaseReportCard(m_first, u"Teacher"_s).value());
         QVERIFY(dbm->canReleaseReportCard(m_first, u"Principal"_s).value());
     }
+
+    // With the policy unreadable no learner's lock is worked out under the default threshold:
+    // the school locks at 1,000.00, the default would not lock 3,000.00 owed, and a teacher would
+    // be given the card. Every learner read fails instead, and the card is not released.
+    void unreadPolicyReleasesNothing() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->setFeeLockThreshold(shillings(1000)));
+        FeeTransactionRecord owed = payment(m_first, shillings(3000), u"INVOICE"_s);
+        QVERIFY(dbm->recordFeeTransaction(owed));
+        QVERIFY(dbm->isStudentFeeLocked(m_first).value());
+
+        QVERIFY(exec(dbm->database(), u"ALTER TABLE school_settings RENAME TO away"_s));
+        const Fetched<bool> locked = dbm->isStudentFeeLocked(m_first);
+        const Fetched<bool> released = dbm->canReleaseReportCard(m_first, u"Teacher"_s);
+        const Fetched<StudentRecord> learner = dbm->fetchStudentById(m_first);
+        const Fetched<QList<StudentRecord>> register_ = dbm->fetchStudents(QString(), QString(), QString());
+        QVERIFY(exec(dbm->database(), u"ALTER TABLE away RENAME TO school_settings"_s));
+        QVERIFY2(!locked.ok(), "a lock worked out under the default policy");
+        QVERIFY2(!released.ok(), "a report card released under the default policy");
+        QVERIFY2(!learner.ok() && !register_.ok(), "a learner read under the default policy");
+        QVERIFY(!released.why().isEmpty());
+        QVERIFY(!dbm->canReleaseReportCard(m_first, u"Teacher"_s).value());
+    }
 };
 
 QTEST_GUILESS_MAIN(BursaryFeeLockTest)

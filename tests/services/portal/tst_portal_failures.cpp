@@ -352,20 +352,23 @@ private slots:
         QCOMPARE(count(u"pocket_money_ledger"_s), u"1"_s);
     }
 
-    // With the settings unreadable a phone's mark, credit note or bursary is refused with the
+    // With the current term unreadable a phone's mark, credit note or bursary is refused with the
     // sentence and stored under no term at all: the school is in Term 3, not the default's Term 1.
     void writesWithTheSettingsUnread_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("table");
         QTest::newRow("a mark") << u"/api/record-assessment"_s
-                                << QByteArray(R"({"student_id": LEARNER, "subject": "Mathematics", "score": 50})")
+                                << QByteArray(
+                                       R"({"student_id": LEARNER, "subject": "Mathematics", "score": 50})")
                                 << u"assessments"_s;
-        QTest::newRow("a credit note") << u"/api/record-bursary-or-credit"_s
-                                       << QByteArray(R"({"student_id": LEARNER, "amount": 1500, "mode": "credit"})")
-                                       << u"fee_transactions"_s;
+        QTest::newRow("a credit note")
+            << u"/api/record-bursary-or-credit"_s
+            << QByteArray(R"({"student_id": LEARNER, "amount": 1500, "mode": "credit"})")
+            << u"fee_transactions"_s;
         QTest::newRow("a bursary") << u"/api/record-bursary-or-credit"_s
-                                   << QByteArray(R"({"student_id": LEARNER, "amount": 1500, "mode": "bursary"})")
+                                   << QByteArray(
+                                          R"({"student_id": LEARNER, "amount": 1500, "mode": "bursary"})")
                                    << u"fee_transactions"_s;
     }
 
@@ -374,17 +377,21 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, table);
         body.replace("LEARNER", QByteArray::number(m_learner));
-        QVERIFY(exec(m_school.db(), u"UPDATE school_settings SET value = 'Term 3' WHERE key = 'current_term'"_s));
+        QVERIFY(
+            exec(m_school.db(), u"UPDATE school_settings SET value = 'Term 3' WHERE key = 'current_term'"_s));
         const QString principal = m_school.token(u"pat"_s, u"Principal"_s);
         const QString before = count(table);
-        QVERIFY(exec(m_school.db(), u"ALTER TABLE school_settings RENAME TO away"_s));
+        // The term alone is unreadable: the learner, whose fee lock needs the other settings, reads.
+        UnreadableColumn term(m_school.db(), u"school_settings"_s, u"value"_s, u"key = 'current_term'"_s);
+        QVERIFY(term.ok());
         const PortalReply got = m_client.send("POST", path, principal, body);
-        QVERIFY(exec(m_school.db(), u"ALTER TABLE away RENAME TO school_settings"_s));
+        QVERIFY(term.putBack());
         QCOMPARE(rows(u"SELECT DISTINCT term FROM %1 WHERE term = 'Term 1'"_s.arg(table)), QStringList());
         QCOMPARE(count(table), before);
         QCOMPARE(got.status, 500);
-        QCOMPARE(got.message(), u"The current term could not be read from the school's settings, so nothing was "
-                                "saved. Please try again."_s);
+        QCOMPARE(got.message(),
+                 u"The current term could not be read from the school's settings, so nothing was "
+                 "saved. Please try again."_s);
     }
 
     // A punch whose commit the database refuses is not recorded: no mark, no log row, and the
@@ -392,8 +399,9 @@ private slots:
     void punchWhoseCommitIsRefused() {
         WriteObstacle gate(u"commit"_s, m_school.path(), m_school.db(), u"biometric_punch_logs"_s);
         QVERIFY(gate.ok());
-        const PortalReply got = m_client.send("POST", u"/api/attendance-punch?code=ADM-001&mode=FINGERPRINT"_s,
-                                              m_school.token(u"pat"_s, u"Principal"_s));
+        const PortalReply got =
+            m_client.send("POST", u"/api/attendance-punch?code=ADM-001&mode=FINGERPRINT"_s,
+                          m_school.token(u"pat"_s, u"Principal"_s));
         QVERIFY(gate.lift());
         QCOMPARE(count(u"attendance"_s), u"0"_s);
         QCOMPARE(count(u"biometric_punch_logs"_s), u"0"_s);
@@ -426,8 +434,9 @@ private slots:
         QCOMPARE(rows(u"SELECT * FROM teacher_duties ORDER BY id"_s), before);
         QCOMPARE(got.status, 500);
         QCOMPARE(got.json().value("ok"_L1).toBool(), false);
-        QCOMPARE(got.message(),
-                 u"The duty roster could not be rotated (%1); the earlier roster is unchanged."_s.arg(reason));
+        QCOMPARE(
+            got.message(),
+            u"The duty roster could not be rotated (%1); the earlier roster is unchanged."_s.arg(reason));
     }
 
     // Only the detail's ledger unreadable, the learner and the balance still read: the route

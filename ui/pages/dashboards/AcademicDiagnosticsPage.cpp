@@ -9,6 +9,7 @@
 #include "ui/widgets/PageFrame.h"
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -70,8 +71,16 @@ LeaderboardRow leaderboardRow(int rank, const SubjectMeanRow &subject) {
             high ? "settled" : (onTarget ? "ledger-charge" : "tile-amber-ink")};
 }
 
-QList<LeaderboardRow> leaderboardRows(QList<SubjectMeanRow> means) {
+// Marks that could not be read rank no subject and are not "no assessments yet": the one line
+// says they could not be read.
+QList<LeaderboardRow> leaderboardRows(QList<SubjectMeanRow> means, const QString &readError) {
     QList<LeaderboardRow> rows;
+    if (!readError.isEmpty()) {
+        const QString dash = QStringLiteral("\u2014");
+        rows.append(
+            {dash, unreadRecordsText(QStringLiteral("assessment marks"), readError), dash, dash, dash, dash});
+        return rows;
+    }
     if (means.isEmpty()) {
         rows.append(
             {QStringLiteral("—"),
@@ -233,9 +242,31 @@ void AcademicDiagnosticsPage::resizeEvent(QResizeEvent *event) {
 void AcademicDiagnosticsPage::refreshDiagnostics() {
     noteRead();
     DatabaseManager *db = DatabaseManager::instance();
-    const LearnerFigures learners = db->dashboards().fetchLearnerFigures();
+    const Fetched<LearnerFigures> learners = db->dashboards().fetchLearnerFigures();
     const DashboardSummary summary = db->fetchDashboardSummary();
 
+    showLearners(learners);
+    showFees(summary);
+
+    m_leaderboard->setRecords(leaderboardRows(summary.subjectMeans, summary.whyUnread({SummaryRead::Marks})));
+}
+
+void AcademicDiagnosticsPage::showLearners(const Fetched<LearnerFigures> &read) {
+    // A register that could not be read has no boys, no boarders and nobody registered to show:
+    // each figure says "—" and the registration card says why.
+    for (QFrame *card : {m_genderCard, m_boardingCard, m_registrationCard})
+        card->setToolTip(read.ok() ? QString()
+                                   : unreadRecordsText(QStringLiteral("learner register"), read.why()));
+    if (!read.ok()) {
+        const QString dash = QStringLiteral("\u2014");
+        m_boysLabel->setText(QStringLiteral("Boys: %1").arg(dash));
+        m_girlsLabel->setText(QStringLiteral("Girls: %1").arg(dash));
+        m_boardersLabel->setText(QStringLiteral("Boarders: %1").arg(dash));
+        m_dayScholarsLabel->setText(QStringLiteral("Day Scholars: %1").arg(dash));
+        m_registrationLabel->setText(unreadRecordsText(QStringLiteral("learner register"), read.why()));
+        return;
+    }
+    const LearnerFigures &learners = read.value();
     const int n = learners.learners;
     const int girls = n - learners.boys;
     const int dayScholars = n - learners.boarders;
@@ -254,10 +285,6 @@ void AcademicDiagnosticsPage::refreshDiagnostics() {
     m_registrationLabel->setText(
         QStringLiteral("%1% (%2/%3 Students Registered)")
             .arg(QString::number(registeredShare), QString::number(learners.registered), QString::number(n)));
-
-    showFees(summary);
-
-    m_leaderboard->setRecords(leaderboardRows(summary.subjectMeans));
 }
 
 void AcademicDiagnosticsPage::showFees(const DashboardSummary &summary) {

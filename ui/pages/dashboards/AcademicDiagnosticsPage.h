@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/Fetched.h"
 #include "ui/pages/Page.h"
 
 class QFrame;
@@ -10,6 +11,7 @@ class QTableView;
 namespace quellora {
 
 struct DashboardSummary;
+struct LearnerFigures;
 struct LeaderboardRow;
 template <class Record> class RecordTableModel;
 
@@ -52,6 +54,8 @@ private:
     void buildUi();
     QFrame *makeCard(const QString &title, QWidget *parent);
     void placeCards();
+    // The gender, boarding and registration figures, or "—" and why the register was not read.
+    void showLearners(const Fetched<LearnerFigures> &read);
     // The fee card's rate and sentence, or that the totals could not be read.
     void showFees(const DashboardSummary &summary);
 

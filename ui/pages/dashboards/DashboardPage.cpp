@@ -251,6 +251,16 @@ void DashboardPage::setFeeKpiCard(int slot, const QString &caption, const QStrin
     m_kpiCards[slot].frame->setToolTip(QStringLiteral("%1: %2").arg(unreadTotalsText(), readError));
 }
 
+void DashboardPage::setReadKpiCard(int slot, const QString &caption, const QString &value,
+                                   const QString &subtitle, int targetPage, const QString &readError) {
+    if (readError.isEmpty()) {
+        setKpiCard(slot, caption, value, subtitle, targetPage);
+        return;
+    }
+    setKpiCard(slot, caption, QStringLiteral("—"), unreadFiguresText(), targetPage);
+    m_kpiCards[slot].frame->setToolTip(QStringLiteral("%1: %2").arg(unreadFiguresText(), readError));
+}
+
 void DashboardPage::relayoutCards(int width) {
     if (width > 100) m_contentWidget->setFixedWidth(width);
     if (m_kpiGrid && m_kpiCards.size() == 6) {
@@ -354,16 +364,19 @@ void DashboardPage::refreshData() {
     if (view == DashboardView::School) {
         setKpiCard(0, QStringLiteral("ACTIVE STUDENTS"), learnersText(summary),
                    QStringLiteral("Enrolled students in session"), StudentsPageIndex);
-        setKpiCard(1, QStringLiteral("TEACHING STAFF"), countText(summary.activeStaff),
-                   QStringLiteral("Active teachers & staff"), StaffPageIndex);
+        setReadKpiCard(1, QStringLiteral("TEACHING STAFF"), countText(summary.activeStaff),
+                       QStringLiteral("Active teachers & staff"), StaffPageIndex,
+                       summary.whyUnread({SummaryRead::Staff}));
         setFeeKpiCard(2, QStringLiteral("FEES COLLECTED"), moneyText(summary.feesCollected),
                       QStringLiteral("Fee payments recorded"), summary.feesReadError);
         setFeeKpiCard(3, QStringLiteral("PENDING FEES"), moneyText(summary.feesPending),
                       QStringLiteral("Outstanding fee balances"), summary.feesReadError);
-        setKpiCard(4, QStringLiteral("TODAY ATTENDANCE"), percentText(attendance),
-                   QStringLiteral("Attendance marked today"), AttendancePageIndex);
-        setKpiCard(5, QStringLiteral("BOOK LOANS"), countText(summary.booksOnLoan),
-                   QStringLiteral("Currently borrowed books"), LibraryPageIndex);
+        setReadKpiCard(4, QStringLiteral("TODAY ATTENDANCE"), percentText(attendance),
+                       QStringLiteral("Attendance marked today"), AttendancePageIndex,
+                       summary.whyUnread({SummaryRead::Attendance}));
+        setReadKpiCard(5, QStringLiteral("BOOK LOANS"), countText(summary.booksOnLoan),
+                       QStringLiteral("Currently borrowed books"), LibraryPageIndex,
+                       summary.whyUnread({SummaryRead::Loans}));
     } else if (view == DashboardView::Bursar) {
         const std::optional<double> rate =
             charts::collectedShare(summary.feesBilled, summary.feesCollected, summary.feesPending);
@@ -392,22 +405,25 @@ void DashboardPage::refreshData() {
     } else {
         const BandFigures bands = bandFigures(summary.rubricSpread);
         const Fetched<QList<TeacherDutyRecord>> roster = db->fetchTeacherDuties(QString());
-        const bool dutyRead = roster.ok() && staffRead;
+        // The school's note is empty only when the board's reads failed.
+        const bool dutyRead = roster.ok() && staffRead && !summary.dutyNote.isEmpty();
         const QString duty =
             dutyRead ? teacherDutyText(roster.value(), staffId, summary.dutyNote) : QStringLiteral("\u2014");
         setKpiCard(0, QStringLiteral("STUDENTS"), learnersText(summary),
                    QStringLiteral("Active enrolled students"), StudentsPageIndex);
-        setKpiCard(1, QStringLiteral("TODAY ATTENDANCE"), percentText(attendance),
-                   QStringLiteral("Marked present today"), AttendancePageIndex);
-        setKpiCard(2, QStringLiteral("ASSESSMENTS"), QStringLiteral("%1 Recs").arg(bands.total),
-                   QStringLiteral("Recorded marks & rubrics"), AssessmentsPageIndex);
-        setKpiCard(3, QStringLiteral("TOP GRADE BAND"),
-                   bands.total > 0
-                       ? QStringLiteral("%1% %2").arg(QString::number(bands.topShare), bands.topBand)
-                       : QStringLiteral("—"),
-                   bands.total > 0 ? QStringLiteral("Most frequent grade band")
-                                   : QStringLiteral("No assessments yet"),
-                   AssessmentsPageIndex);
+        setReadKpiCard(1, QStringLiteral("TODAY ATTENDANCE"), percentText(attendance),
+                       QStringLiteral("Marked present today"), AttendancePageIndex,
+                       summary.whyUnread({SummaryRead::Attendance}));
+        setReadKpiCard(2, QStringLiteral("ASSESSMENTS"), QStringLiteral("%1 Recs").arg(bands.total),
+                       QStringLiteral("Recorded marks & rubrics"), AssessmentsPageIndex,
+                       summary.whyUnread({SummaryRead::Marks}));
+        setReadKpiCard(3, QStringLiteral("TOP GRADE BAND"),
+                       bands.total > 0
+                           ? QStringLiteral("%1% %2").arg(QString::number(bands.topShare), bands.topBand)
+                           : QStringLiteral("—"),
+                       bands.total > 0 ? QStringLiteral("Most frequent grade band")
+                                       : QStringLiteral("No assessments yet"),
+                       AssessmentsPageIndex, summary.whyUnread({SummaryRead::Marks}));
         setKpiCard(4, QStringLiteral("TIMETABLE SLOTS"),
                    unreadLessons.isEmpty() ? QStringLiteral("%1 Slots").arg(lessons.size())
                                            : QStringLiteral("\u2014"),
@@ -424,9 +440,12 @@ void DashboardPage::refreshData() {
     m_teacherPanel->setVisible(teacher);
     if (!teacher) return;
 
-    m_dutyLabel->setText(summary.dutyNote.isEmpty()
-                             ? QStringLiteral("Duty Roster: None assigned yet")
-                             : QStringLiteral("Duty Roster: %1").arg(summary.dutyNote));
+    // The note is empty only when the staff, roster or lessons could not be read: no roster to
+    // show, which is not "none assigned".
+    m_dutyLabel->setText(
+        summary.dutyNote.isEmpty()
+            ? unreadRecordsText(QStringLiteral("duty roster"), summary.whyUnread({SummaryRead::Board}))
+            : QStringLiteral("Duty Roster: %1").arg(summary.dutyNote));
     const QDate today = Clock::currentDate();
     QList<TeacherLessonRow> rows;
     for (const TimetableEntryRecord &lesson : lessonsOfDay(lessons, today))

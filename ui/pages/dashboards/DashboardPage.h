@@ -73,6 +73,10 @@ private:
     // the database's reason in its tooltip.
     void setFeeKpiCard(int slot, const QString &caption, const QString &value, const QString &subtitle,
                        const QString &readError);
+    // A card of one of the summary's other figures: when its read failed (readError, the reason)
+    // it shows no figure but says so, the reason in its tooltip.
+    void setReadKpiCard(int slot, const QString &caption, const QString &value, const QString &subtitle,
+                        int targetPage, const QString &readError);
     void relayoutCards(int width);
 
     QScrollArea *m_scrollArea = nullptr;

@@ -292,6 +292,11 @@ void GpuAnalyticsWidget::drawAttendanceTrend(QPainter &painter, const QRectF &ce
 
     const QRectF plot = axisPlotArea(cell, 50);
     if (plot.width() <= 20 || plot.height() <= 20) return;
+    // A week whose marks, staff or punches could not be read is not one without attendance.
+    if (!m_summary.whyUnread({SummaryRead::Attendance, SummaryRead::Staff, SummaryRead::Punches}).isEmpty()) {
+        drawEmptyText(painter, inks, plot, unreadFiguresText());
+        return;
+    }
     const auto &students = m_summary.studentAttendancePct;
     const auto &staffPresence = m_summary.staffPresencePct;
     const bool hasData =
@@ -492,6 +497,10 @@ void GpuAnalyticsWidget::drawGradeSpread(QPainter &painter, const QRectF &cell) 
     const double x = cell.x(), y = cell.y(), w = cell.width(), h = cell.height();
     drawPanelFrame(painter, cell, QStringLiteral("Assessment Grade Spread"),
                    QStringLiteral("Recorded results across active grade bands"));
+    if (!m_summary.whyUnread({SummaryRead::Marks}).isEmpty()) {
+        drawEmptyText(painter, inks, distributionEmptyBox(cell), unreadFiguresText());
+        return;
+    }
     const QList<DonutSlice> slices = donutSlices(m_summary.rubricSpread);
     qint64 total = 0;
     for (const DonutSlice &slice : slices)
@@ -541,6 +550,10 @@ void GpuAnalyticsWidget::drawEnrollmentByGrade(QPainter &painter, const QRectF &
     const ChartInks inks = chartInks();
     drawPanelFrame(painter, cell, QStringLiteral("Enrollment by Grade / Class"),
                    QStringLiteral("Active students across classes and streams"));
+    if (!m_summary.whyUnread({SummaryRead::Learners}).isEmpty()) {
+        drawEmptyText(painter, inks, distributionEmptyBox(cell), unreadFiguresText());
+        return;
+    }
     const auto &grades = m_summary.enrolmentByGrade;
     if (grades.isEmpty()) {
         drawEmptyText(painter, inks, distributionEmptyBox(cell), QStringLiteral("No students enrolled yet"));
@@ -569,6 +582,10 @@ void GpuAnalyticsWidget::drawSubjectAverages(QPainter &painter, const QRectF &ce
     const ChartInks inks = chartInks();
     drawPanelFrame(painter, cell, QStringLiteral("Subject Performance Averages"),
                    QStringLiteral("Recorded assessment score averages"));
+    if (!m_summary.whyUnread({SummaryRead::Marks}).isEmpty()) {
+        drawEmptyText(painter, inks, distributionEmptyBox(cell), unreadFiguresText());
+        return;
+    }
     const auto &subjects = m_summary.subjectMeans;
     if (subjects.isEmpty()) {
         drawEmptyText(painter, inks, distributionEmptyBox(cell),

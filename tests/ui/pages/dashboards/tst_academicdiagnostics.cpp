@@ -5,6 +5,7 @@
 #include "OverviewFixture.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/dashboards/DashboardStore.h"
+#include "support/UnreadableColumn.h"
 #include "ui/pages/dashboards/AcademicDiagnosticsPage.h"
 #include "ui/widgets/ThemeTokens.h"
 
@@ -13,6 +14,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QTableView>
+
+#include <optional>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -86,8 +89,10 @@ private slots:
             boarders += s.boarding_status.contains(u"Board"_s, Qt::CaseInsensitive);
             registered += !s.nemis_upi.trimmed().isEmpty();
         }
-        const LearnerFigures counted = DatabaseManager::instance()->dashboards().fetchLearnerFigures();
-        QCOMPARE(counted, (LearnerFigures{int(all.size()), boys, boarders, registered}));
+        const Fetched<LearnerFigures> counted =
+            DatabaseManager::instance()->dashboards().fetchLearnerFigures();
+        QVERIFY2(counted.ok(), qPrintable(counted.why()));
+        QCOMPARE(counted.value(), (LearnerFigures{int(all.size()), boys, boarders, registered}));
     }
 
     void manyLearnersRegistered() {
@@ -95,6 +100,62 @@ private slots:
         AcademicDiagnosticsPage page;
         QCOMPARE(page.registrationLabel()->text(), u"85% (170/200 Students Registered)"_s);
         QCOMPARE(page.boysLabel()->text(), u"Boys: 100 (50.0%)"_s);
+    }
+
+    // A register that could not be read, whole or in one column, has no figures: each says "—"
+    // and the registration card why, never "Boys: 0 (0.0%)" or "0/0 Students Registered".
+    void unreadRegisterShowsNoFigure_data() {
+        QTest::addColumn<QString>("column"); // empty: the whole table
+        QTest::newRow("table") << QString();
+        QTest::newRow("gender") << u"gender"_s;
+        QTest::newRow("registration number") << u"nemis_upi"_s;
+    }
+    void unreadRegisterShowsNoFigure() {
+        QFETCH(QString, column);
+        QVERIFY(m_fixture->addLearnerWith(u"Male"_s, u"Boarder"_s, u"U-1"_s));
+        QVERIFY(m_fixture->addLearnerWith(u"Female"_s, u"Day"_s, QString()));
+        AcademicDiagnosticsPage page;
+        const QStringList before = learnerLabels(page);
+        QCOMPARE(before.first(), u"Boys: 1 (50.0%)"_s);
+        std::optional<UnreadableColumn> unreadable;
+        if (column.isEmpty())
+            QVERIFY(m_fixture->run(u"ALTER TABLE students RENAME TO away"_s));
+        else
+            QVERIFY(unreadable.emplace(m_fixture->db(), u"students"_s, column).ok());
+        page.refreshDiagnostics();
+        const QStringList labels = learnerLabels(page);
+        const QString tip = page.registrationLabel()->parentWidget()->toolTip();
+        const Fetched<LearnerFigures> read = DatabaseManager::instance()->dashboards().fetchLearnerFigures();
+        if (column.isEmpty())
+            QVERIFY(m_fixture->run(u"ALTER TABLE away RENAME TO students"_s));
+        else
+            unreadable.reset();
+
+        QVERIFY(!read.ok());
+        QCOMPARE(labels.mid(0, 4),
+                 (QStringList{u"Boys: —"_s, u"Girls: —"_s, u"Boarders: —"_s, u"Day Scholars: —"_s}));
+        QVERIFY2(labels.at(4).startsWith(u"The learner register could not be read"_s),
+                 qPrintable(labels.at(4)));
+        QCOMPARE(tip, labels.at(4));
+        page.refreshDiagnostics();
+        QCOMPARE(learnerLabels(page), before);
+        QVERIFY(page.registrationLabel()->parentWidget()->toolTip().isEmpty());
+    }
+
+    // Marks that could not be read rank no subject and are not "no assessments yet".
+    void unreadMarksShowNoLeaderboard() {
+        QVERIFY(m_fixture->addLearnerWith(u"Female"_s, u"Day"_s, QString()));
+        QVERIFY(m_fixture->addMarks(u"Mathematics"_s, 70.0));
+        QVERIFY(m_fixture->run(u"ALTER TABLE assessments RENAME TO away"_s));
+        AcademicDiagnosticsPage page;
+        const QStringList unread = rowTexts(page.leaderboardTable()->model()).value(0).split(u'|');
+        QVERIFY(m_fixture->run(u"ALTER TABLE away RENAME TO assessments"_s));
+        QCOMPARE(unread.size(), 6);
+        QVERIFY2(unread.at(1).startsWith(u"The assessment marks could not be read"_s),
+                 qPrintable(unread.at(1)));
+        QCOMPARE(unread.at(4), u"\u2014"_s);
+        page.refreshDiagnostics();
+        QCOMPARE(rowTexts(page.leaderboardTable()->model()).value(0).section(u'|', 1, 1), u"Mathematics"_s);
     }
 
     // The collected share of what was billed, else of what was collected and is still owed;
@@ -236,13 +297,16 @@ private slots:
     void looksInBothThemes_data() {
         QTest::addColumn<bool>("filled");
         QTest::addColumn<bool>("ledgerUnread");
-        QTest::newRow("filled") << true << false;
-        QTest::newRow("empty") << false << false;
-        QTest::newRow("filled, ledger unread") << true << true;
+        QTest::addColumn<bool>("recordsUnread"); // the register and the marks
+        QTest::newRow("filled") << true << false << false;
+        QTest::newRow("empty") << false << false << false;
+        QTest::newRow("filled, ledger unread") << true << true << false;
+        QTest::newRow("filled, records unread") << true << false << true;
     }
     void looksInBothThemes() {
         QFETCH(bool, filled);
         QFETCH(bool, ledgerUnread);
+        QFETCH(bool, recordsUnread);
         if (filled) {
             QVERIFY(m_fixture->addLearners(230, 170));
             QVERIFY(m_fixture->addLearnerWith(u"Female"_s, u"Boarder"_s, u"U-9"_s));
@@ -256,11 +320,16 @@ private slots:
                 QVERIFY(m_fixture->addMarks(subject, mean));
         }
         if (ledgerUnread) QVERIFY(m_fixture->run(u"ALTER TABLE fee_transactions RENAME TO away"_s));
+        if (recordsUnread) {
+            QVERIFY(m_fixture->run(u"ALTER TABLE students RENAME TO away_students"_s));
+            QVERIFY(m_fixture->run(u"ALTER TABLE assessments RENAME TO away_marks"_s));
+        }
         AcademicDiagnosticsPage page;
         const QString faults = faultsInBothThemes(
             &page, [&page] { page.refreshDiagnostics(); },
             u"academic-%1%2"_s.arg(filled ? u"filled"_s : u"empty"_s,
-                                   ledgerUnread ? u"-unread"_s : QString()));
+                                   ledgerUnread ? u"-unread"_s
+                                                : (recordsUnread ? u"-records-unread"_s : QString())));
         QVERIFY2(faults.isEmpty(), qPrintable(faults));
     }
 };

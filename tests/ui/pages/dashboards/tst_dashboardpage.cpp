@@ -6,6 +6,7 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "core/timetable/TimetableRecords.h"
 #include "support/ContrastCheck.h"
+#include "support/TextCatcher.h"
 #include "ui/pages/dashboards/ChartGeometry.h"
 #include "ui/pages/dashboards/DashboardPage.h"
 #include "ui/pages/dashboards/DashboardViews.h"
@@ -15,6 +16,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -47,6 +49,16 @@ QStringList cardTexts(const DashboardPage &page) {
                                       card.subtitleLabel->text(),
                                       QString::number(card.frame->property("targetPage").toInt()));
     return cards;
+}
+
+// The texts the chart panel writes at a width where every chart has room.
+QStringList chartTexts(const GpuAnalyticsWidget &panel) {
+    const QSize size(1060, 500);
+    TextCatcher catcher(size);
+    QPainter painter(&catcher);
+    panel.paintPanel(painter, size);
+    painter.end();
+    return catcher.texts();
 }
 
 QString money(double amount) {
@@ -188,6 +200,81 @@ private slots:
         page.refreshData();
         QCOMPARE(cardTexts(page), before);
         QVERIFY(page.kpiCards().at(feeCards.first()).frame->toolTip().isEmpty());
+    }
+
+    // A table the summary reads that cannot be read: each card and chart it feeds shows "—" or
+    // says it could not be read, the reason in the card's tooltip, never 0, 0.0 % or "nothing
+    // recorded yet"; the figures the other reads gave stand.
+    void unreadSchoolFiguresShowNoFigure_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QList<int>>("unreadCards");
+        QTest::addColumn<QList<int>>("keptCards");
+        QTest::addColumn<QStringList>("unreadCharts"); // their empty texts
+        const QString week = u"No attendance marked this week yet"_s;
+        const QStringList marks = {u"No assessments recorded yet"_s,
+                                   u"No subject assessments recorded yet"_s};
+        QTest::newRow("principal, attendance") << u"Principal"_s << u"attendance"_s << QList<int>{4}
+                                               << QList<int>{0, 1, 2, 3, 5} << QStringList{week};
+        QTest::newRow("teacher, attendance") << u"Teacher"_s << u"attendance"_s << QList<int>{1}
+                                             << QList<int>{0, 2, 3, 4, 5} << QStringList{week};
+        QTest::newRow("principal, staff") << u"Principal"_s << u"staff"_s << QList<int>{1}
+                                          << QList<int>{0, 2, 3, 4, 5} << QStringList{week};
+        // The teacher's own lessons and duty need the staff too; they show "—" of their own.
+        QTest::newRow("teacher, staff")
+            << u"Teacher"_s << u"staff"_s << QList<int>{} << QList<int>{0, 1, 2, 3} << QStringList{week};
+        QTest::newRow("principal, assessments")
+            << u"Principal"_s << u"assessments"_s << QList<int>{} << QList<int>{0, 1, 2, 3, 4, 5} << marks;
+        QTest::newRow("teacher, assessments")
+            << u"Teacher"_s << u"assessments"_s << QList<int>{2, 3} << QList<int>{0, 1, 4, 5} << marks;
+        QTest::newRow("principal, book loans") << u"Principal"_s << u"book_loans"_s << QList<int>{5}
+                                               << QList<int>{0, 1, 2, 3, 4} << QStringList{};
+        QTest::newRow("principal, learners")
+            << u"Principal"_s << u"students"_s << QList<int>{} << QList<int>{1, 2, 3, 4, 5}
+            << QStringList{u"No students enrolled yet"_s};
+    }
+    void unreadSchoolFiguresShowNoFigure() {
+        QFETCH(QString, role);
+        QFETCH(QString, table);
+        QFETCH(QList<int>, unreadCards);
+        QFETCH(QList<int>, keptCards);
+        QFETCH(QStringList, unreadCharts);
+        DashboardFixture::signIn(role, u"Joanne Wambui"_s, u"jwambui"_s);
+        QVERIFY(m_fixture->run(u"INSERT INTO attendance (student_id, att_date, status, remarks) VALUES "
+                               "(1, '2026-03-04', 'Present', ''), (2, '2026-03-04', 'Absent', '')"_s));
+        DashboardPage page;
+        const QStringList before = cardTexts(page);
+        QVERIFY(m_fixture->run(u"ALTER TABLE %1 RENAME TO away"_s.arg(table)));
+        page.refreshData();
+        const QStringList cards = cardTexts(page);
+        QStringList tips;
+        for (int slot : unreadCards)
+            tips << page.kpiCards().at(slot).frame->toolTip();
+        const QStringList charts = chartTexts(*page.analyticsWidget());
+        const QString duty = page.dutyLabel()->text();
+        QVERIFY(m_fixture->run(u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
+
+        for (qsizetype i = 0; i < unreadCards.size(); ++i) {
+            const int slot = unreadCards.at(i);
+            const QString caption = before.at(slot).section(u'|', 0, 0);
+            QCOMPARE(cards.at(slot).section(u'|', 0, 2),
+                     u"%1|—|The figures could not be read"_s.arg(caption));
+            QVERIFY2(tips.at(i).startsWith(u"The figures could not be read: "_s) &&
+                         tips.at(i).contains(u"no such table"_s),
+                     qPrintable(tips.at(i)));
+        }
+        for (int slot : keptCards)
+            QCOMPARE(cards.at(slot), before.at(slot));
+        for (const QString &empty : unreadCharts)
+            QVERIFY2(!charts.contains(empty), qPrintable(empty));
+        QCOMPARE(charts.count(u"The figures could not be read"_s), unreadCharts.size());
+        if (role == u"Teacher"_s) QVERIFY2(!duty.contains(u"None assigned"_s), qPrintable(duty));
+
+        // Readable again, the figures are back and the tooltips gone.
+        page.refreshData();
+        QCOMPARE(cardTexts(page), before);
+        for (int slot : unreadCards)
+            QVERIFY(page.kpiCards().at(slot).frame->toolTip().isEmpty());
     }
 
     // The invoice count reads the itemised invoices too: with them unread the card shows no
@@ -432,6 +519,8 @@ private slots:
             << u"Bursar"_s << u"ALTER TABLE fee_transactions RENAME TO away"_s;
         QTest::newRow("teacher, binding unread")
             << u"Teacher"_s << u"ALTER TABLE staff RENAME COLUMN network_username TO away"_s;
+        QTest::newRow("principal, marks unread")
+            << u"Principal"_s << u"ALTER TABLE assessments RENAME TO away"_s;
     }
     void looksInBothThemes() {
         QFETCH(QString, role);
