@@ -112,11 +112,15 @@ bool CommunicationGatewayManager::sendExecutiveDigest(QString *digestText, QStri
     const QString &recipient = address.value().recipient;
     const DashboardSummary summary = database->fetchDashboardSummary();
     // Zeros from a ledger that could not be read would tell the administrator nothing was
-    // collected, and so would 0 % present, no staff or no lessons from any other figure that
-    // could not be read: no digest goes out, and nothing is on record as dispatched. The failed
-    // read itself is in the desk's log.
+    // collected, and so would 0 % present, no staff or no lessons from any other figure the
+    // digest carries that could not be read: no digest goes out, and nothing is on record as
+    // dispatched. The failed read itself is in the desk's log.
     if (!summary.feesReadError.isEmpty()) return refuse(digestTotalsUnreadText());
-    if (!summary.readError.isEmpty()) return refuse(digestFiguresUnreadText());
+    if (!summary
+             .whyUnread({SummaryRead::Attendance, SummaryRead::Learners, SummaryRead::Staff,
+                         SummaryRead::Punches, SummaryRead::Board, SummaryRead::GatePasses})
+             .isEmpty())
+        return refuse(digestFiguresUnreadText());
     const QString today = QLocale::c().toString(Clock::currentDate(), u"dd MMM yyyy"_s);
 
     const qsizetype separator = summary.dutyNote.indexOf(u" • "_s);

@@ -237,6 +237,8 @@ private slots:
         QTest::newRow("teacher on duty") << u"teacher_duties"_s << figures << QString();
         QTest::newRow("lessons") << u"timetable_entries"_s << figures << QString();
         QTest::newRow("gate passes") << u"gate_passes"_s << figures << QString();
+        // A figure the digest does not carry does not hold it back.
+        QTest::newRow("books on loan, not in the digest") << u"book_loans"_s << QString() << QString();
         QTest::newRow("settings") << u"school_settings"_s << alertSettingsUnreadText()
                                   << alertSettingsUnreadText();
     }
@@ -252,16 +254,18 @@ private slots:
         const bool alerted =
             gateways()->sendAdminAlert(u"Fee Settlement"_s, u"Paid"_s, u"sms"_s, &alertError);
         QVERIFY(exec(db, u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
-        QVERIFY2(!digested, qPrintable(digest));
+        QCOMPARE(digested, digestRefusal.isEmpty());
         QCOMPARE(digestError, digestRefusal);
-        QCOMPARE(digest, QString());
+        QCOMPARE(digest.isEmpty(), !digestRefusal.isEmpty());
         QCOMPARE(alerted, alertRefusal.isEmpty());
         QCOMPARE(alertError, alertRefusal);
         QStringList expected;
+        if (digestRefusal.isEmpty()) expected << u"WHATSAPP 0712345678 SENT"_s << u"SMS 0712345678 SENT"_s;
         if (alertRefusal.isEmpty()) expected << u"SMS 0712345678 SENT"_s;
         QCOMPARE(sentTo(m_scene.notices()), expected);
-        for (const QString &audit : m_scene.audits())
-            QVERIFY2(!audit.startsWith(u"EXECUTIVE_DIGEST_DISPATCHED|"_s), qPrintable(audit));
+        if (!digestRefusal.isEmpty())
+            for (const QString &audit : m_scene.audits())
+                QVERIFY2(!audit.startsWith(u"EXECUTIVE_DIGEST_DISPATCHED|"_s), qPrintable(audit));
     }
 
     // The collection pace is capped at 100 and never divides by less than one unit; the teacher
