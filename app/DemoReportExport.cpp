@@ -47,7 +47,9 @@ bool DemoReportExport::readSample() {
     const StudentRecord &learner = sample();
     // A card that names one term of one year shows that term's marks only; the demonstration
     // school's year is its "academic_year" setting, so its card is the same either way.
-    m_academicYear = database->academicYearSetting();
+    const Fetched<QString> year = database->readAcademicYearSetting();
+    if (!year.ok()) return false;
+    m_academicYear = year.value();
     const Fetched<QList<AssessmentRecord>> marks =
         database->fetchAssessments(QString(), kTerm, learner.id, m_academicYear);
     if (!marks.ok()) return false;
@@ -62,15 +64,18 @@ bool DemoReportExport::readSample() {
     return true;
 }
 
-const ExamPaper &DemoReportExport::paper() {
+const ExamPaper *DemoReportExport::paper() {
     // Generated once and written twice: the marking scheme answers the very questions printed.
-    if (!m_paper)
-        m_paper = ExamAnalyzerEngine::instance()->generateExamPaper(
+    if (!m_paper) {
+        Fetched<ExamPaper> generated = ExamAnalyzerEngine::instance()->generateExamPaper(
             QStringLiteral("Grade 8 (JSS)"), QStringLiteral("Integrated Science"),
             QStringLiteral("END OF TERM 3 SUMMATIVE ASSESSMENT"),
             QStringLiteral("Force, Energy and Electric Circuits"), 8,
             QStringLiteral("Balanced KNEC CBC Standard"));
-    return *m_paper;
+        if (!generated.ok()) return nullptr;
+        m_paper = std::move(generated).value();
+    }
+    return &*m_paper;
 }
 
 QList<DemoExportFile> DemoReportExport::files() {
@@ -129,9 +134,12 @@ QList<DemoExportFile> DemoReportExport::files() {
                                 if (analysis.ok()) exportExamAnalysisPdf(analysis.value(), path);
                             }}
           << DemoExportFile{QStringLiteral("/Exam_Question_Paper.pdf"),
-                            [this](const QString &path) { exportExamPaperPdf(paper(), false, path); }}
-          << DemoExportFile{QStringLiteral("/Exam_Marking_Scheme.pdf"),
-                            [this](const QString &path) { exportExamPaperPdf(paper(), true, path); }};
+                            [this](const QString &path) {
+                                if (const ExamPaper *exam = paper()) exportExamPaperPdf(*exam, false, path);
+                            }}
+          << DemoExportFile{QStringLiteral("/Exam_Marking_Scheme.pdf"), [this](const QString &path) {
+                                if (const ExamPaper *exam = paper()) exportExamPaperPdf(*exam, true, path);
+                            }};
     return files;
 }
 

@@ -36,7 +36,7 @@ public:
     // again, since the seed may have written their settings.
     void seedSchool();
     // Makes the folder and reads the sample learner, their marks and newest payment; false
-    // when the school has no learner.
+    // when the school has no learner or they or the academic year could not be read.
     bool readSample();
     // Once readSample answered true: the files in the order they are written, the three
     // receipts only when the sample learner has a payment, the three report cards only when
@@ -51,7 +51,8 @@ public:
 private:
     // The first learner by admission number.
     const StudentRecord &sample() const { return m_learners.first(); }
-    const ExamPaper &paper();
+    // The demonstration paper; null when it could not be generated (the settings unread).
+    const ExamPaper *paper();
 
     QString m_folder;
     QList<StudentRecord> m_learners;

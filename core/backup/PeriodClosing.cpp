@@ -71,11 +71,21 @@ struct SourcePeriod {
 };
 
 // The period the school is on, as stored. Read under a write lock, it stays so until that
-// transaction ends: no other closing can move the school meanwhile.
-SourcePeriod storedPeriod(const SettingsStore &store) {
-    return {store.value(QStringLiteral("academic_year")).trimmed(),
-            store.value(QStringLiteral("current_term")).trimmed()};
+// transaction ends: no other closing can move the school meanwhile. A failure when it could not
+// be read: an empty period would pass every check made against it, and a closing or package
+// would move the school on a second time.
+Fetched<SourcePeriod> storedPeriod(const SettingsStore &store, const QString &nothingDone) {
+    const Fetched<QString> year = store.read(QStringLiteral("academic_year"));
+    if (!year.ok())
+        return Fetched<SourcePeriod>::failed(unreadSettingText(QStringLiteral("academic year"), nothingDone));
+    const Fetched<QString> term = store.read(QStringLiteral("current_term"));
+    if (!term.ok())
+        return Fetched<SourcePeriod>::failed(unreadSettingText(QStringLiteral("current term"), nothingDone));
+    return Fetched<SourcePeriod>::rows({year.value().trimmed(), term.value().trimmed()});
 }
+
+const QString kPeriodNotClosed = QStringLiteral("the period was not closed");
+const QString kPackageNotApplied = QStringLiteral("the package was not applied");
 
 // Whether the school is on the period a closing or a package was prepared on. A part the
 // school never stored, or the caller did not name, is not held against it.
@@ -125,13 +135,31 @@ private:
     qsizetype m_count = 0;
 };
 
-// The period being closed: the one named, else the school's current one, else the target.
-SourcePeriod resolveSource(const DatabaseManager &dbm, const PeriodCloseOptions &options,
-                           const QString &targetYear, const QString &targetTerm) {
+// The period being closed: the one named, else the school's current one, else the target. A
+// failure when the school's could not be read: the target is no stand-in for it.
+Fetched<SourcePeriod> resolveSource(const DatabaseManager &dbm, const PeriodCloseOptions &options,
+                                    const QString &targetYear, const QString &targetTerm,
+                                    const QString &nothingDone) {
     SourcePeriod source{options.source_year.trimmed(), options.source_term.trimmed()};
-    if (source.year.isEmpty()) source.year = dbm.getSetting(QStringLiteral("academic_year"), targetYear);
-    if (source.term.isEmpty()) source.term = dbm.getSetting(QStringLiteral("current_term"), targetTerm);
-    return source;
+    const auto fill = [&dbm](QString *part, const QString &key, const QString &fallback) {
+        if (!part->isEmpty()) return true;
+        const Fetched<QString> read = dbm.readSetting(key, fallback);
+        if (read.ok()) *part = read.value();
+        return read.ok();
+    };
+    if (!fill(&source.year, QStringLiteral("academic_year"), targetYear))
+        return Fetched<SourcePeriod>::failed(unreadSettingText(QStringLiteral("academic year"), nothingDone));
+    if (!fill(&source.term, QStringLiteral("current_term"), targetTerm))
+        return Fetched<SourcePeriod>::failed(unreadSettingText(QStringLiteral("current term"), nothingDone));
+    return Fetched<SourcePeriod>::rows(source);
+}
+
+// The period a preview counts from: only shown, and the closing itself reads it again and
+// refuses when it cannot, so a failed read previews as closing the target.
+SourcePeriod previewSource(const DatabaseManager &dbm, const PeriodCloseOptions &options,
+                           const QString &targetYear, const QString &targetTerm) {
+    const Fetched<SourcePeriod> source = resolveSource(dbm, options, targetYear, targetTerm, QString());
+    return source.ok() ? source.value() : SourcePeriod{targetYear, targetTerm};
 }
 
 bool isPeriod(const FeeStructureRecord &line, const QString &term, const QString &year) {
@@ -374,7 +402,7 @@ bool DatabaseManager::writeSafetyBackup(const QString &path, const QString &pass
 
 PeriodClosePreview DatabaseManager::previewPeriodClose(const PeriodCloseOptions &options) const {
     const SourcePeriod source =
-        resolveSource(*this, options, options.target_year.trimmed(), options.target_term.trimmed());
+        previewSource(*this, options, options.target_year.trimmed(), options.target_term.trimmed());
     return countClosing(database(), options, source, feeBilling().fetchFeeStructures(QString()));
 }
 
@@ -382,13 +410,18 @@ bool DatabaseManager::closePeriodInTransaction(const PeriodCloseOptions &options
                                                QString *error) {
     const QString targetYear = options.target_year.trimmed();
     const QString targetTerm = options.target_term.trimmed();
-    const SourcePeriod source = resolveSource(*this, options, targetYear, targetTerm);
+    const Fetched<SourcePeriod> resolved =
+        resolveSource(*this, options, targetYear, targetTerm, kPeriodNotClosed);
+    if (!resolved.ok()) return fail(error, resolved.why());
+    const SourcePeriod &source = resolved.value();
     const QSqlDatabase db = database();
 
     // Read under the closing's own write lock: a second closing, started in another window or
     // program before this one committed, finds the school already moved on here and stops,
     // rather than promoting every learner once more and billing another term.
-    const SourcePeriod now = storedPeriod(settings());
+    const Fetched<SourcePeriod> stored = storedPeriod(settings(), kPeriodNotClosed);
+    if (!stored.ok()) return fail(error, stored.why());
+    const SourcePeriod &now = stored.value();
     if (sameText(now.year, targetYear) && sameText(now.term, targetTerm))
         return fail(error, QStringLiteral("This school is already on %1 %2. The period was not closed again.")
                                .arg(targetTerm, targetYear));
@@ -527,11 +560,20 @@ bool DatabaseManager::exportPeriodClosingPackage(const QString &targetPath, cons
     if (targetYear.isEmpty() || targetTerm.isEmpty())
         return fail(error, QStringLiteral("Target year and term are required for a Period-Closing Package."));
     if (refuseSchoolFileAsTarget(targetPath, m_databasePath, m_primaryDatabasePath, error)) return false;
-    const SourcePeriod source = resolveSource(*this, options, targetYear, targetTerm);
+    const QString noPackage = QStringLiteral("no package was written");
+    const Fetched<SourcePeriod> resolved = resolveSource(*this, options, targetYear, targetTerm, noPackage);
+    if (!resolved.ok()) return fail(error, resolved.why());
+    const SourcePeriod &source = resolved.value();
+    // The receiving school checks the package against its own name: a name that could not be
+    // read is not sent as none, which that check would let through.
+    const Fetched<QString> schoolName = readSetting(QStringLiteral("school_name"));
+    const Fetched<QString> campus = readSetting(QStringLiteral("campus_name"), QStringLiteral("Main Campus"));
+    if (!schoolName.ok() || !campus.ok())
+        return fail(error, unreadSettingText(QStringLiteral("school's name"), noPackage));
 
     QJsonObject root;
-    root.insert(QLatin1String("school_name"), getSetting(QStringLiteral("school_name")));
-    root.insert(QLatin1String("campus_name"), campusName());
+    root.insert(QLatin1String("school_name"), textOrEmpty(schoolName.value()));
+    root.insert(QLatin1String("campus_name"), campus.value());
     root.insert(QLatin1String("source_year"), source.year);
     root.insert(QLatin1String("source_term"), source.term);
     root.insert(QLatin1String("target_year"), targetYear);
@@ -597,16 +639,19 @@ bool DatabaseManager::exportPeriodClosingPackage(const QString &targetPath, cons
 
     QJsonObject carriedSettings;
     for (const QString &key : packageSettingKeys()) {
-        const QString value = getSetting(key);
-        if (!value.isEmpty()) carriedSettings.insert(key, value);
+        // A setting that could not be read would go missing from the package without a word.
+        const Fetched<QString> value = readSetting(key);
+        if (!value.ok())
+            return fail(error, unreadSettingText(QStringLiteral("school's settings"), noPackage));
+        if (!value.value().isEmpty()) carriedSettings.insert(key, value.value());
     }
     root.insert(QLatin1String("settings"), carriedSettings);
 
     VaultHeader header;
     header.format = QStringLiteral("QLAVLT2");
     header.package_kind = kPeriodClose;
-    header.school_name = getSetting(QStringLiteral("school_name"), QStringLiteral("Your School"));
-    header.campus_name = campusName();
+    header.school_name = schoolName.value().isNull() ? QStringLiteral("Your School") : schoolName.value();
+    header.campus_name = campus.value();
     header.academic_year = targetYear;
     header.current_term = targetTerm;
     const Fetched<int> learners = countActiveStudents();
@@ -746,9 +791,14 @@ bool readClosingPackage(const QString &path, const QString &password, ClosingPac
 // for a period the school is not on, or one that names no period or no target.
 QString schoolRefusal(const ClosingPackage &package, const SettingsStore &store,
                       const SourcePeriod &current) {
-    const QString ownSchool = store.value(QStringLiteral("school_name")).trimmed();
-    if (store.value(QStringLiteral("school_registered")) == QLatin1String("1") &&
-        !package.schoolName.isEmpty() && !ownSchool.isEmpty() && !sameText(package.schoolName, ownSchool))
+    // A name or registration that could not be read is no reason to take another school's package.
+    const Fetched<QString> ownRead = store.read(QStringLiteral("school_name"));
+    const Fetched<QString> registered = store.read(QStringLiteral("school_registered"));
+    if (!ownRead.ok() || !registered.ok())
+        return unreadSettingText(QStringLiteral("school's name"), kPackageNotApplied);
+    const QString ownSchool = ownRead.value().trimmed();
+    if (registered.value() == QLatin1String("1") && !package.schoolName.isEmpty() && !ownSchool.isEmpty() &&
+        !sameText(package.schoolName, ownSchool))
         return QStringLiteral("School mismatch: this package belongs to '%1', while this installation is "
                               "registered to '%2'.")
             .arg(package.schoolName, ownSchool);
@@ -882,10 +932,11 @@ bool storePackageSettings(SettingsStore &store, const QJsonObject &carried, QStr
 bool acceptPackage(const QString &path, const QString &password, const SettingsStore &store,
                    ClosingPackage *package, PeriodCloseOptions *options, QString *error) {
     if (!readClosingPackage(path, password, package, error)) return false;
-    const SourcePeriod current = storedPeriod(store);
-    if (const QString refusal = schoolRefusal(*package, store, current); !refusal.isEmpty())
+    const Fetched<SourcePeriod> current = storedPeriod(store, kPackageNotApplied);
+    if (!current.ok()) return fail(error, current.why());
+    if (const QString refusal = schoolRefusal(*package, store, current.value()); !refusal.isEmpty())
         return fail(error, refusal);
-    *options = packageClosing(*package, current);
+    *options = packageClosing(*package, current.value());
     return true;
 }
 
@@ -901,7 +952,7 @@ bool DatabaseManager::previewPeriodClosingPackage(const QString &packagePath, co
     QList<FeeStructureRecord> lines = read.value();
     lines += newFeeLines(lines, package.feeLines);
     *preview = countClosing(database(), options,
-                            resolveSource(*this, options, package.targetYear, package.targetTerm),
+                            previewSource(*this, options, package.targetYear, package.targetTerm),
                             Fetched<QList<FeeStructureRecord>>::rows(std::move(lines)));
     return preview->read_error.isEmpty() || fail(error, preview->read_error);
 }
@@ -925,8 +976,10 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
     SqliteCommitFence fence(database());
     // Asked again under the write lock: a closing or another package that committed since the
     // question above has moved the school on, and this one would close a period a second time.
+    const Fetched<SourcePeriod> now = storedPeriod(settings(), kPackageNotApplied);
+    if (!now.ok()) return fail(error, now.why());
     if (const QString refusal =
-            packageRefusal(storedPeriod(settings()), package.source, package.targetYear, package.targetTerm);
+            packageRefusal(now.value(), package.source, package.targetYear, package.targetTerm);
         !refusal.isEmpty())
         return fail(error, refusal);
 

@@ -43,31 +43,37 @@ Fetched<QString> SettingsStore::readTerm(const QString &defaultTerm) const {
 }
 
 Fetched<QString> SettingsStore::readAcademicYear() const {
-    Fetched<QString> year = read(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()));
+    Fetched<QString> year =
+        read(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()));
     if (!year.ok()) return Fetched<QString>::failed(unreadSettingText(QStringLiteral("academic year")));
     return year;
 }
 
-bool SettingsStore::fillPeriod(QString *term, QString *year, QString *error, const QString &defaultTerm) const {
+bool SettingsStore::fillPeriod(QString *term, QString *year, QString *error, const QString &defaultTerm,
+                               const QString &nothingDone) const {
     *term = term->trimmed();
     *year = year->trimmed();
-    const auto fill = [error](QString *field, const Fetched<QString> &read) {
+    const auto fill = [error, &nothingDone](QString *field, const Fetched<QString> &read,
+                                            const QString &setting) {
         if (!read.ok()) {
-            if (error) *error = read.why();
+            if (error) *error = unreadSettingText(setting, nothingDone);
             return false;
         }
         *field = textOrEmpty(read.value());
         return true;
     };
-    if (term->isEmpty() && !fill(term, readTerm(defaultTerm))) return false;
-    if (year->isEmpty() && !fill(year, readAcademicYear())) return false;
+    if (term->isEmpty() && !fill(term, readTerm(defaultTerm), QStringLiteral("current term"))) return false;
+    if (year->isEmpty() && !fill(year, readAcademicYear(), QStringLiteral("academic year"))) return false;
     return true;
 }
 
 QString unreadSettingText(const QString &setting) {
-    return QStringLiteral("The %1 could not be read from the school's settings, so nothing was saved. "
-                          "Please try again.")
-        .arg(setting);
+    return unreadSettingText(setting, QStringLiteral("nothing was saved"));
+}
+
+QString unreadSettingText(const QString &setting, const QString &nothingDone) {
+    return QStringLiteral("The %1 could not be read from the school's settings, so %2. Please try again.")
+        .arg(setting, nothingDone);
 }
 
 bool SettingsStore::setValue(const QString &key, const QString &value, QString *error) {

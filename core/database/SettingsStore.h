@@ -24,9 +24,11 @@ public:
     Fetched<QString> readTerm(const QString &defaultTerm = QStringLiteral("Term 1")) const;
     Fetched<QString> readAcademicYear() const;
     // The period a writer files a row under: *term and *year as given (trimmed), each empty one
-    // read from the settings. False, with unreadSettingText in error, when one could not be read.
+    // read from the settings. False, with unreadSettingText in error, when one could not be read;
+    // nothingDone names what a printer or sender did not do instead of saving.
     bool fillPeriod(QString *term, QString *year, QString *error,
-                    const QString &defaultTerm = QStringLiteral("Term 1")) const;
+                    const QString &defaultTerm = QStringLiteral("Term 1"),
+                    const QString &nothingDone = QStringLiteral("nothing was saved")) const;
     bool setValue(const QString &key, const QString &value, QString *error = nullptr);
     // Deletes the key's row, so that readers fall back to their default again (a stored empty
     // text would be read as the value). Removing a key that has no row succeeds.
@@ -54,5 +56,8 @@ private:
 // Why a writer stored nothing when a setting it files the row under (the term, the year, the
 // school's name) could not be read, at the desk and on a phone alike.
 QString unreadSettingText(const QString &setting);
+// The same for what is printed or sent rather than saved: nothingDone says what was not done
+// ("no notices were printed").
+QString unreadSettingText(const QString &setting, const QString &nothingDone);
 
 } // namespace quellora

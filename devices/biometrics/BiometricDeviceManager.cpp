@@ -3,6 +3,7 @@
 #include "core/attendance/AttendanceRecords.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SettingsStore.h"
 #include "core/database/TransactionGuard.h"
 #include "core/devices/DeviceStore.h"
 #include "core/staff/StaffRecords.h"
@@ -83,6 +84,15 @@ void BiometricDeviceManager::terminalEndpoint(QString *host, quint16 *port) cons
 }
 
 int BiometricDeviceManager::syncConfiguredTerminal(QString *message) {
+    // An address or key that could not be read is not a terminal nobody configured, nor the
+    // default port or key: nothing is asked of any terminal.
+    for (const char *key : {"biometric_terminal_host", "biometric_terminal_port", "biometric_comm_key"}) {
+        if (DatabaseManager::instance()->readSetting(QLatin1String(key)).ok()) continue;
+        if (message)
+            *message = unreadSettingText(QStringLiteral("attendance terminal's address or key"),
+                                         QStringLiteral("nothing was synced"));
+        return 0;
+    }
     QString host;
     quint16 port = 0;
     terminalEndpoint(&host, &port);

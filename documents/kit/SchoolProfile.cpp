@@ -56,11 +56,13 @@ ProfileCache &cache() {
 std::atomic<int> logoDecodes{0};
 std::atomic<bool> profileKept{true};
 
-std::optional<QString> readSetting(const QString &key) {
+// The stored text, nullopt when the key is absent; a failure when it could not be read.
+Fetched<std::optional<QString>> readSetting(const QString &key) {
     // A null default tells an absent key from a stored empty text, which reads as "".
-    const QString value = DatabaseManager::instance()->getSetting(key, QString());
-    if (value.isNull()) return std::nullopt;
-    return value;
+    const Fetched<QString> value = DatabaseManager::instance()->readSetting(key, QString());
+    if (!value.ok()) return failedAs<std::optional<QString>>(value);
+    if (value.value().isNull()) return Fetched<std::optional<QString>>::rows(std::nullopt);
+    return Fetched<std::optional<QString>>::rows(value.value());
 }
 
 LogoFileStamp stampOf(const QString &path) {
@@ -99,7 +101,10 @@ QImage decodeSchoolLogoFile(const QString &path, int largestSide) {
 }
 
 QString documentSetting(const QString &key, const QString &defaultValue) {
-    if (!profileKept.load()) return readSetting(key).value_or(defaultValue);
+    if (!profileKept.load()) {
+        const Fetched<std::optional<QString>> value = readSetting(key);
+        return value.ok() ? value.value().value_or(defaultValue) : defaultValue;
+    }
     ProfileCache &profile = cache();
     {
         QMutexLocker lock(&profile.mutex);
@@ -108,13 +113,16 @@ QString documentSetting(const QString &key, const QString &defaultValue) {
         if (found != profile.settings.constEnd()) return found->value_or(defaultValue);
     }
     const quint64 before = SettingsStore::changeCount();
-    const std::optional<QString> value = readSetting(key);
+    const Fetched<std::optional<QString>> value = readSetting(key);
+    // A read that failed is never kept as an absent key: every later document would show the
+    // default until some setting happened to be written.
+    if (!value.ok()) return defaultValue;
     QMutexLocker lock(&profile.mutex);
     // A write that came between the read and now may have made the value stale: use it once
     // but keep it only when nothing changed meanwhile.
     if (before == SettingsStore::changeCount() && profile.settingsSeen == before)
-        profile.settings.insert(key, value);
-    return value.value_or(defaultValue);
+        profile.settings.insert(key, value.value());
+    return value.value().value_or(defaultValue);
 }
 
 QImage schoolLogo(const QSize &box) {

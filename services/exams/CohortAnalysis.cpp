@@ -3,6 +3,7 @@
 #include "core/curriculum/ScoreBands.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SettingsStore.h"
 #include "services/exams/ExamAnalysis.h"
 #include "services/exams/ExamAnalyzerEngine.h"
 
@@ -308,7 +309,8 @@ Fetched<ExamAnalysisResult> analyzeStoredMarks(ExamAnalysisResult labels, const 
     CohortMarks marks;
     marks.cohortCurriculum = CurriculumRegistry::instance()->normalizeCurriculumId(QString(), classFilter);
     // A register or marks that could not be read fail the analysis, never an empty cohort.
-    Fetched<QList<StudentRecord>> read = dbm->fetchStudentsForUser(user, QString(), classFilter, QString(), QString());
+    Fetched<QList<StudentRecord>> read =
+        dbm->fetchStudentsForUser(user, QString(), classFilter, QString(), QString());
     if (read.ok() && read.value().isEmpty())
         read = dbm->fetchStudentsForUser(user, QString(), QString(), QString(), QString());
     if (!read.ok()) return failedAs<ExamAnalysisResult>(read);
@@ -403,9 +405,12 @@ Fetched<ExamAnalysisResult> ExamAnalyzerEngine::analyzeExamResults(const QString
     DatabaseManager *dbm = DatabaseManager::instance();
     ExamAnalysisResult labels;
     labels.cohortLabel = classFilter.isEmpty() ? kWholeSchool : classFilter;
-    labels.term =
-        term.isEmpty() ? dbm->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 3")) : term;
-    labels.academicYear = dbm->academicYearSetting();
+    labels.term = term;
+    // The report is printed under these: never under a term or year the settings did not give.
+    QString unread;
+    if (!dbm->settings().fillPeriod(&labels.term, &labels.academicYear, &unread, QStringLiteral("Term 3"),
+                                    QStringLiteral("no analysis was made")))
+        return Fetched<ExamAnalysisResult>::failed(unread);
     labels.targetMean = targetMean;
 
     Fetched<ExamAnalysisResult> read = analyzeStoredMarks(std::move(labels), classFilter, term);

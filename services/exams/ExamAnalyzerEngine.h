@@ -52,9 +52,11 @@ public:
     // questions written by the service the signed-in user's key reaches, or by the built-in bank
     // whenever no key serves, the service fails or its reply holds no question. Waits for the
     // service in a local event loop (8 s at most) and writes one "EXAM_TYPESET_AI" entry either way.
-    ExamPaper generateExamPaper(const QString &gradeLevel, const QString &subject, const QString &title,
-                                const QString &focusTopics, int questionCount, const QString &difficulty,
-                                QString *summaryOut = nullptr);
+    // A failure, with no service asked and nothing logged, when the term, the year or the school's
+    // name could not be read from the settings.
+    Fetched<ExamPaper> generateExamPaper(const QString &gradeLevel, const QString &subject,
+                                         const QString &title, const QString &focusTopics, int questionCount,
+                                         const QString &difficulty, QString *summaryOut = nullptr);
 
 private:
     ExamAnalyzerEngine() = default;

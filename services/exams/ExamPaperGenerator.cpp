@@ -5,6 +5,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SettingsStore.h"
 #include "services/messaging/SecretMask.h"
 
 #include <QCryptographicHash>
@@ -28,19 +29,21 @@ QString generatedPaperCode(const QString &shortName, const QString &gradeLevel, 
     return u"%1-%2/1"_s.arg(shortName, QString::fromLatin1(digest.left(3)).toUpper());
 }
 
-ExamPaper paperHeader(const QString &gradeLevel, const QString &subject, const QString &title,
-                      const CurriculumDefinition &curriculum) {
+// The paper's header; a failure when the term or the year could not be read, since a paper is
+// saved and printed under them and "Term 1" is no stand-in for the school's term.
+Fetched<ExamPaper> paperHeader(const QString &gradeLevel, const QString &subject, const QString &title,
+                               const CurriculumDefinition &curriculum) {
     const DatabaseManager *database = DatabaseManager::instance();
     ExamPaper paper;
+    QString unread;
+    if (!database->settings().fillPeriod(&paper.term, &paper.academicYear, &unread, u"Term 1"_s,
+                                         u"no paper was generated"_s))
+        return Fetched<ExamPaper>::failed(unread);
     paper.gradeLevel = gradeLevel;
     if (paper.gradeLevel.isEmpty())
         paper.gradeLevel = curriculum.gradeLevels.isEmpty() ? u"Grade 8"_s : curriculum.gradeLevels.first();
     paper.subject = subject.isEmpty() ? u"Mathematics"_s : subject;
-    paper.title = title.isEmpty() ? u"END OF %1 SUMMATIVE ASSESSMENT"_s.arg(
-                                        database->getSetting(u"current_term"_s, u"TERM 1"_s).toUpper())
-                                  : title;
-    paper.term = database->getSetting(u"current_term"_s, u"Term 1"_s);
-    paper.academicYear = database->academicYearSetting();
+    paper.title = title.isEmpty() ? u"END OF %1 SUMMATIVE ASSESSMENT"_s.arg(paper.term.toUpper()) : title;
     paper.duration = u"2 Hours"_s;
     paper.examinerName = database->actingUser().fullName;
     if (paper.examinerName.isEmpty()) paper.examinerName = u"Subject Teacher / Head of Department"_s;
@@ -54,7 +57,7 @@ ExamPaper paperHeader(const QString &gradeLevel, const QString &subject, const Q
             u"4. Graded under the %1 (%2)."_s.arg(curriculum.name, curriculum.gradingScaleName),
         }
             .join(u'\n');
-    return paper;
+    return Fetched<ExamPaper>::rows(std::move(paper));
 }
 
 QString chosenKey(const AiProviderProfile &profile) {
@@ -89,17 +92,23 @@ bool questionsFromService(AiService service, const AiProviderProfile &profile, c
 
 } // namespace
 
-ExamPaper ExamAnalyzerEngine::generateExamPaper(const QString &gradeLevel, const QString &subject,
-                                                const QString &title, const QString &focusTopics,
-                                                int questionCount, const QString &difficulty,
-                                                QString *summaryOut) {
+Fetched<ExamPaper> ExamAnalyzerEngine::generateExamPaper(const QString &gradeLevel, const QString &subject,
+                                                         const QString &title, const QString &focusTopics,
+                                                         int questionCount, const QString &difficulty,
+                                                         QString *summaryOut) {
     const AiProviderProfile profile = resolveAiProvider();
     const CurriculumRegistry *curricula = CurriculumRegistry::instance();
     const CurriculumDefinition curriculum =
         curricula->findCurriculum(curricula->normalizeCurriculumId(QString(), gradeLevel));
     DatabaseManager *database = DatabaseManager::instance();
 
-    ExamPaper paper = paperHeader(gradeLevel, subject, title, curriculum);
+    // Read before any service is asked: a paper the school's settings cannot head is not written.
+    Fetched<ExamPaper> header = paperHeader(gradeLevel, subject, title, curriculum);
+    if (!header.ok()) return header;
+    const Fetched<QString> schoolName = database->readSetting(u"school_name"_s, u"Our School"_s);
+    if (!schoolName.ok())
+        return Fetched<ExamPaper>::failed(unreadSettingText(u"school's name"_s, u"no paper was generated"_s));
+    ExamPaper paper = header.value();
     const QString key = chosenKey(profile);
     // Filled in one pass: a subject, focus or difficulty holding "%1" goes to the service as typed.
     const QString prompt =
@@ -114,7 +123,7 @@ ExamPaper ExamAnalyzerEngine::generateExamPaper(const QString &gradeLevel, const
     if (!written) {
         paper.questions.clear();
         QuestionBankValues values;
-        values.schoolName = database->getSetting(u"school_name"_s, u"Our School"_s);
+        values.schoolName = schoolName.value();
         values.currencyCode = LocalizationManager::instance()->currencyCode();
         values.term = paper.term;
         values.subject = paper.subject;
@@ -133,7 +142,7 @@ ExamPaper ExamAnalyzerEngine::generateExamPaper(const QString &gradeLevel, const
     database->logAudit(u"EXAM_TYPESET_AI"_s, u"Generated %1 Exam (%2, %3 Qs, %4 Marks) using %5 [%6]"_s.arg(
                                                  paper.subject, paper.gradeLevel, count, total,
                                                  profile.keySource, profile.activeModel));
-    return paper;
+    return Fetched<ExamPaper>::rows(std::move(paper));
 }
 
 } // namespace quellora

@@ -66,12 +66,18 @@ QuestionBankSession::SaveResult QuestionBankSession::save(const QString &analyze
     PaperRowContext context;
     context.rowId = m_loadedPaperId;
     context.term = analyzerTerm;
-    context.academicYear = database->academicYearSetting();
+    SaveResult result;
+    // Never filed under a year the settings did not give.
+    const Fetched<QString> year = database->readAcademicYearSetting();
+    if (!year.ok()) {
+        result.error = year.why();
+        return result;
+    }
+    context.academicYear = year.value();
     context.curriculumId = schoolCurriculumId();
     context.signedInFullName = database->actingUser().fullName;
     context.secondsSinceEpoch = Clock::currentDateTimeUtc().toSecsSinceEpoch();
 
-    SaveResult result;
     result.row = examPaperRow(currentPaper, context);
     result.saved = database->saveExamPaper(result.row, &result.error);
     return result;

@@ -43,8 +43,9 @@ public:
         QString error;
         ExamPaperRecord row;
     };
-    // Files currentPaper in the school's question bank under the analyzer's term. Neither the
-    // paper nor the loaded row changes, whatever happens.
+    // Files currentPaper in the school's question bank under the analyzer's term and the school's
+    // year; nothing is filed when the year could not be read. Neither the paper nor the loaded
+    // row changes, whatever happens.
     SaveResult save(const QString &analyzerTerm) const;
     // Replaces currentPaper with the saved row; false, changing nothing, when no row has the id,
     // and a failure, changing nothing, when the row could not be read.

@@ -21,12 +21,35 @@ bool refuseUnconfigured(QString *error) {
     return false;
 }
 
-QString schoolName(const DatabaseManager *database) {
-    return database->getSetting(u"school_name"_s, u"Your School"_s);
-}
+// What an alert or the digest is headed with and sent to, from the school's settings.
+struct AlertAddress {
+    QString recipient;
+    QString schoolName;
+    QString campusName;
+};
 
-QString campusName(const DatabaseManager *database) {
-    return database->getSetting(u"campus_name"_s, u"Main Campus"_s);
+// The settings an alert or the digest needs; a failure when one could not be read, since a
+// phone number that could not be read is not one nobody configured, and a message is never
+// headed with a name the school did not give. An administrator's phone stored empty is
+// emptyAdminFallsBack's choice: the alert falls back to the school's phone, the digest not.
+Fetched<AlertAddress> readAlertAddress(const DatabaseManager *database, bool emptyAdminFallsBack) {
+    const auto unread = [] { return Fetched<AlertAddress>::failed(alertSettingsUnreadText()); };
+    AlertAddress address;
+    const Fetched<QString> admin = database->readSetting(u"admin_notification_phone"_s, QString());
+    if (!admin.ok()) return unread();
+    address.recipient = admin.value();
+    const bool absent = address.recipient.isNull();
+    if (absent || (emptyAdminFallsBack && address.recipient.isEmpty())) {
+        const Fetched<QString> school = database->readSetting(u"school_phone"_s, QString());
+        if (!school.ok()) return unread();
+        address.recipient = school.value();
+    }
+    const Fetched<QString> schoolName = database->readSetting(u"school_name"_s, u"Your School"_s);
+    const Fetched<QString> campusName = database->readSetting(u"campus_name"_s, u"Main Campus"_s);
+    if (!schoolName.ok() || !campusName.ok()) return unread();
+    address.schoolName = schoolName.value();
+    address.campusName = campusName.value();
+    return Fetched<AlertAddress>::rows(address);
 }
 
 } // namespace
@@ -40,18 +63,32 @@ QString digestTotalsUnreadText() {
     return unreadTotalsText() + u", so no digest was sent."_s;
 }
 
+QString digestFiguresUnreadText() {
+    return u"The day's attendance, staff, duty, lesson or gate pass figures could not be read, so no "
+           "digest was sent."_s;
+}
+
+QString alertSettingsUnreadText() {
+    return u"The school's phone numbers or name could not be read from the settings, so nothing was "
+           "sent. Please try again."_s;
+}
+
 bool CommunicationGatewayManager::sendAdminAlert(const QString &category, const QString &body,
                                                  const QString &channel, QString *error) {
     DatabaseManager *database = DatabaseManager::instance();
-    QString recipient = database->getSetting(u"admin_notification_phone"_s, QString());
-    if (recipient.isEmpty()) recipient = database->getSetting(u"school_phone"_s, QString());
+    const Fetched<AlertAddress> address = readAlertAddress(database, true);
+    if (!address.ok()) {
+        if (error) *error = address.why();
+        return false;
+    }
+    const QString &recipient = address.value().recipient;
     if (recipient.trimmed().isEmpty()) return refuseUnconfigured(error);
 
     // English month and day-half whatever the interface language: the text goes to a phone.
     const QString time = QLocale::c().toString(Clock::currentDateTime(), u"hh:mm AP, dd MMM yyyy"_s);
     // One pass: a school name or body holding "%2" stays as typed.
     const QString text = u"[Quellora \U0001F6A8 %1 Alert]\n%2 (%3)\n%4\nTime: %5"_s.arg(
-        category, schoolName(database), campusName(database), body, time);
+        category, address.value().schoolName, address.value().campusName, body, time);
     database->logAudit(u"ADMIN_PHONE_ALERT"_s, u"[%1] Dispatched to %2: %3"_s.arg(category, recipient, body));
 
     if (channel == QLatin1String("sms")) return sendSingleSms(recipient, text, error);
@@ -63,19 +100,27 @@ bool CommunicationGatewayManager::sendAdminAlert(const QString &category, const 
 
 bool CommunicationGatewayManager::sendExecutiveDigest(QString *digestText, QString *error) {
     DatabaseManager *database = DatabaseManager::instance();
+    const auto refuse = [digestText, error](const QString &why) {
+        if (digestText) digestText->clear();
+        if (error) *error = why;
+        return false;
+    };
     // An administrator's phone stored empty is a choice not to receive the digest; only a
     // missing one falls back to the school's.
-    const QString recipient = database->getSetting(u"admin_notification_phone"_s,
-                                                   database->getSetting(u"school_phone"_s, QString()));
+    const Fetched<AlertAddress> address = readAlertAddress(database, false);
+    if (!address.ok()) return refuse(address.why());
+    const QString &recipient = address.value().recipient;
     const DashboardSummary summary = database->fetchDashboardSummary();
     // Zeros from a ledger that could not be read would tell the administrator nothing was
-    // collected: no digest goes out, and nothing is on record as dispatched. The failed read
-    // itself is in the desk's log.
-    if (!summary.feesReadError.isEmpty()) {
-        if (digestText) digestText->clear();
-        if (error) *error = digestTotalsUnreadText();
-        return false;
-    }
+    // collected, and so would 0 % present, no staff or no lessons from any other figure the
+    // digest carries that could not be read: no digest goes out, and nothing is on record as
+    // dispatched. The failed read itself is in the desk's log.
+    if (!summary.feesReadError.isEmpty()) return refuse(digestTotalsUnreadText());
+    if (!summary
+             .whyUnread({SummaryRead::Attendance, SummaryRead::Learners, SummaryRead::Staff,
+                         SummaryRead::Punches, SummaryRead::Board, SummaryRead::GatePasses})
+             .isEmpty())
+        return refuse(digestFiguresUnreadText());
     const QString today = QLocale::c().toString(Clock::currentDate(), u"dd MMM yyyy"_s);
 
     const qsizetype separator = summary.dutyNote.indexOf(u" • "_s);
@@ -93,8 +138,8 @@ bool CommunicationGatewayManager::sendExecutiveDigest(QString *digestText, QStri
         "\u2022 \U0001F4B0 Fee Collections: %10 (Term Collection Pace: %11%)\n"
         "\u2022 \U0001F6E1\uFE0F Campus Safety: %12 active exeat passes, 0 security incidents.\n\n"
         "\U0001F4F2 Mobile Monitoring Portal: %13"_s.arg(
-            schoolName(database), campusName(database), today,
-            QString::number(summary.todayAttendancePct, 'f', 1), summary.activeStudentsCounted ? QString::number(summary.activeStudents) : u"\u2014"_s,
+            address.value().schoolName, address.value().campusName, today,
+            QString::number(summary.todayAttendancePct, 'f', 1), QString::number(summary.activeStudents),
             QString::number(summary.staffClockedInToday), QString::number(summary.activeStaff), teacherOnDuty,
             QString::number(summary.lessonsCompleted),
             LocalizationManager::instance()->formatCurrency(summary.feesCollected),

@@ -2,6 +2,7 @@
 
 #include "core/database/DatabaseManager.h"
 #include "core/database/TransactionGuard.h"
+#include "core/security/MachineKey.h"
 #include "services/messaging/OutboundGuard.h"
 
 #include <QNetworkReply>
@@ -99,11 +100,25 @@ bool CommunicationGatewayManager::setConfig(const GatewayConfig &config, QString
     // is what the school's file holds and the next start would use.
     if (!storeConfig(next, error)) return false;
     m_config = next;
+    m_configReadError.clear();
     return true;
 }
 
 bool CommunicationGatewayManager::saveConfig(QString *error) {
+    if (!settingsHeld(error)) return false;
     return storeConfig(m_config, error);
+}
+
+bool CommunicationGatewayManager::settingsHeld(QString *error) {
+    if (m_configReadError.isEmpty()) return true;
+    loadConfig();
+    if (m_configReadError.isEmpty()) return true;
+    return refuse(error, gatewaySettingsUnreadText());
+}
+
+QString gatewaySettingsUnreadText() {
+    return u"The messaging gateway settings could not be read, so nothing was sent or saved. Please try "
+           "again."_s;
 }
 
 bool CommunicationGatewayManager::storeConfig(const GatewayConfig &config, QString *error) {
@@ -130,27 +145,36 @@ bool CommunicationGatewayManager::storeConfig(const GatewayConfig &config, QStri
 
 void CommunicationGatewayManager::loadConfig() {
     const DatabaseManager *database = DatabaseManager::instance();
+    QString unread;
+    // A setting that could not be read keeps its default, and the record is held as unread.
+    const auto read = [database, &unread](const QString &key, const QString &fallback) {
+        const Fetched<QString> value = database->readSetting(key, fallback);
+        if (value.ok()) return value.value();
+        if (unread.isEmpty()) unread = value.why();
+        return fallback;
+    };
     GatewayConfig defaults;
-    defaults.sender_email = database->getSetting(u"school_email"_s, defaults.sender_email);
-    defaults.sender_name = database->getSetting(u"school_name"_s, defaults.sender_name);
+    defaults.sender_email = read(u"school_email"_s, defaults.sender_email);
+    defaults.sender_name = read(u"school_name"_s, defaults.sender_name);
 
     for (const SettingField &field : kSettingFields) {
         const QString key = field.key;
         switch (field.stored) {
         case Stored::Port:
-            m_config.smtp_port = parseSmtpPort(database->getSetting(key, QString::number(kDefaultSmtpPort)));
+            m_config.smtp_port = parseSmtpPort(read(key, QString::number(kDefaultSmtpPort)));
             break;
         case Stored::Flag:
-            m_config.smtp_ssl = database->getSetting(key, u"1"_s) == "1"_L1;
+            m_config.smtp_ssl = read(key, u"1"_s) == "1"_L1;
             break;
         case Stored::Secret:
-            m_config.*field.text = database->getSecretSetting(key, defaults.*field.text);
+            m_config.*field.text = decryptSettingValue(read(key, defaults.*field.text));
             break;
         case Stored::Plain:
-            m_config.*field.text = database->getSetting(key, defaults.*field.text);
+            m_config.*field.text = read(key, defaults.*field.text);
             break;
         }
     }
+    m_configReadError = unread;
     m_config.region_code = detectCountryProfile();
     // Only the held record takes the recommendation: the stored empty text stays.
     if (m_config.sms_provider.isEmpty()) m_config.sms_provider = recommendedSmsProvider(m_config.region_code);

@@ -22,6 +22,13 @@ namespace quellora {
 QString adminPhoneUnconfiguredText();
 // The refusal of a digest whose fee totals could not be read.
 QString digestTotalsUnreadText();
+// The refusal of a digest whose other figures could not be read.
+QString digestFiguresUnreadText();
+// The refusal of an alert or digest whose phone numbers or school name could not be read.
+QString alertSettingsUnreadText();
+// The refusal of a send, or of a save of the held record, while the gateway settings could not
+// be read.
+QString gatewaySettingsUnreadText();
 
 // What a connection test reports: whether the gateway answered as it should, and the text
 // to show.
@@ -44,12 +51,14 @@ public:
     // unchanged): a secret that cannot be encrypted on this workstation refuses the whole
     // save, never stored in the clear.
     bool setConfig(const GatewayConfig &config, QString *error = nullptr);
-    // Stores the held record's 24 settings in one transaction: all of them or none.
+    // Stores the held record's 24 settings in one transaction: all of them or none. Refused
+    // while they could not be read: the defaults held then would replace the school's own.
     bool saveConfig(QString *error = nullptr);
     // Reads the 24 settings into the held record and detects the country. A secret that does
     // not decrypt here (another machine's, damaged) reads as empty: that channel is then
-    // simply not configured. The manager runs it once, when it is made; tests run it again
-    // after setting up a file.
+    // simply not configured. A setting that could not be read is no channel nobody configured:
+    // the record is held as unread, and each send reads the settings again before it goes.
+    // The manager runs it once, when it is made; tests run it again after setting up a file.
     void loadConfig();
 
     // --- provider catalogues for the settings page, in the order it lists them. An empty
@@ -123,9 +132,14 @@ private:
     CommunicationGatewayManager();
     // Writes the 24 settings of the record in one transaction: all of them or none.
     bool storeConfig(const GatewayConfig &config, QString *error);
+    // Whether the held record is the school's: one whose settings could not be read is read
+    // again; false, with gatewaySettingsUnreadText, when they still cannot be.
+    bool settingsHeld(QString *error);
 
     QNetworkAccessManager m_network;
     GatewayConfig m_config;
+    // Why the held record could not be read when it was loaded; empty when it was.
+    QString m_configReadError;
 };
 
 } // namespace quellora

@@ -50,6 +50,7 @@ bool CommunicationGatewayManager::sendEmail(const QStringList &recipients, const
             addresses << address;
     }
     if (addresses.isEmpty()) return refuseSend(error, u"No valid email addresses provided."_s);
+    if (!settingsHeld(error)) return false;
 
     const GatewayConfig config = m_config;
     DatabaseManager *database = DatabaseManager::instance();

@@ -43,6 +43,7 @@ bool CommunicationGatewayManager::sendSms(const QStringList &recipients, const Q
         return refuseSend(error, u"Recipient list or message content is empty."_s);
     const QStringList numbers = distinctPhoneNumbers(recipients);
     if (numbers.isEmpty()) return refuseSend(error, u"No valid phone numbers found in recipient list."_s);
+    if (!settingsHeld(error)) return false;
 
     const GatewayConfig config = m_config;
     DatabaseManager *database = DatabaseManager::instance();

@@ -42,6 +42,7 @@ bool CommunicationGatewayManager::sendWhatsApp(const QStringList &recipients, co
         return refuseSend(error, u"Recipient list or WhatsApp message content is empty."_s);
     const QStringList numbers = distinctPhoneNumbers(recipients);
     if (numbers.isEmpty()) return refuseSend(error, u"No valid phone numbers found for WhatsApp dispatch."_s);
+    if (!settingsHeld(error)) return false;
 
     const GatewayConfig config = m_config;
     DatabaseManager *database = DatabaseManager::instance();

@@ -47,7 +47,9 @@ void sendDigest(LanExchange &exchange) {
             exchange, QStringLiteral("Executive Operations Digest sent by %1").arg(exchange.caller.userName));
     QString message = QStringLiteral("Daily Executive Operations Digest sent to Admin phone.");
     if (!sent)
-        message = error == adminPhoneUnconfiguredText() || error == digestTotalsUnreadText()
+        message = QStringList{adminPhoneUnconfiguredText(), digestTotalsUnreadText(),
+                              digestFiguresUnreadText(), alertSettingsUnreadText()}
+                          .contains(error)
                       ? error
                       : QStringLiteral("Digest dispatch failed or gateway credentials needed.");
     const QJsonObject reply{{QStringLiteral("ok"), sent},

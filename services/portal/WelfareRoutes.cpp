@@ -184,11 +184,14 @@ bool textGuardian(const SickbayVisitRecord &visit) {
     const StudentRecord &learner = read.value();
     const QString phone = learner.guardian_phone.trimmed();
     if (phone.isEmpty()) return false;
+    // A parent is never texted under a name the school did not give.
+    const Fetched<QString> school =
+        db->readSetting(QStringLiteral("school_name"), QStringLiteral("Quellora"));
+    if (!school.ok()) return false;
     // One pass: a name holding "%2" stays as registered.
-    const QString text =
-        QStringLiteral("%1 Sickbay Notice: %2 (%3) checked for %4. Treatment: %5.")
-            .arg(db->getSetting(QStringLiteral("school_name"), QStringLiteral("Quellora")), learner.full_name,
-                 learner.admission_no, visit.symptoms, visit.treatment_given);
+    const QString text = QStringLiteral("%1 Sickbay Notice: %2 (%3) checked for %4. Treatment: %5.")
+                             .arg(school.value(), learner.full_name, learner.admission_no, visit.symptoms,
+                                  visit.treatment_given);
     return CommunicationGatewayManager::instance()->sendSingleSms(phone, text);
 }
 

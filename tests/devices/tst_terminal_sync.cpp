@@ -299,6 +299,16 @@ private slots:
         FakeTerminal terminal(plainTerminal);
         database->setSetting(QStringLiteral("biometric_terminal_host"), QStringLiteral(" 127.0.0.1 "));
         database->setSetting(QStringLiteral("biometric_terminal_port"), QString::number(terminal.port()));
+        // Settings that could not be read are no terminal nobody configured: the configured one
+        // is not asked, and the message says what could not be read.
+        QVERIFY(exec(database->database(), QStringLiteral("ALTER TABLE school_settings RENAME TO away")));
+        const int unreadTaken = BiometricDeviceManager::instance()->syncConfiguredTerminal(&message);
+        QVERIFY(exec(database->database(), QStringLiteral("ALTER TABLE away RENAME TO school_settings")));
+        QCOMPARE(unreadTaken, 0);
+        QCOMPARE(message,
+                 QStringLiteral("The attendance terminal's address or key could not be read from the "
+                                "school's settings, so nothing was synced. Please try again."));
+        QCOMPARE(terminal.requests().size(), 0);
         QCOMPARE(BiometricDeviceManager::instance()->syncConfiguredTerminal(&message), 3);
     }
 

@@ -482,6 +482,18 @@ private slots:
         QCOMPARE(documentSetting(u"school_name"_s, u"Registered School"_s), u"Registered School"_s);
         QVERIFY(schoolLogo(QSize(72, 72)).isNull());
     }
+
+    // A profile read that fails is not kept as an absent setting: once the settings can be read
+    // again, documents carry the school's name, not the default until some setting is written.
+    void aFailedReadIsNotKept() {
+        const QSqlDatabase db = DatabaseManager::instance()->database();
+        QVERIFY(DatabaseManager::instance()->setSetting(u"school_name"_s, u"Greenfield Academy"_s));
+        QVERIFY(exec(db, u"ALTER TABLE school_settings RENAME TO away"_s));
+        const QString unread = documentSetting(u"school_name"_s, u"Registered School"_s);
+        QVERIFY(exec(db, u"ALTER TABLE away RENAME TO school_settings"_s));
+        QCOMPARE(unread, u"Registered School"_s);
+        QCOMPARE(documentSetting(u"school_name"_s, u"Registered School"_s), u"Greenfield Academy"_s);
+    }
 };
 
 QTEST_MAIN(DocumentKitTest)

@@ -406,6 +406,42 @@ private slots:
         QCOMPARE(schoolDump(), moved);
     }
 
+    // With the settings unreadable no closing or package runs against a period it could not read
+    // (an empty one would pass every check made against it), and no package is written under the
+    // target's period or an empty school name, which the receiving school's check would let
+    // through: each says which setting could not be read, and the school stays as it was.
+    void settingsUnread_data() {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("refusal");
+        const QString unread =
+            u"The academic year could not be read from the school's settings, so %1. Please try again."_s;
+        QTest::newRow("closing") << u"close"_s << unread.arg(u"the period was not closed"_s);
+        QTest::newRow("package") << u"apply"_s << unread.arg(u"the package was not applied"_s);
+        QTest::newRow("export") << u"export"_s << unread.arg(u"no package was written"_s);
+    }
+
+    void settingsUnread() {
+        QFETCH(QString, step);
+        QFETCH(QString, refusal);
+        const QString package = folder() + u"/term2.qlaclose"_s;
+        if (step == u"apply"_s) QVERIFY(writePackage(package, packagePayload({})));
+        const QString before = schoolDump();
+        QVERIFY(exec(db(), u"ALTER TABLE school_settings RENAME TO away"_s));
+        QString why;
+        bool done = true;
+        if (step == u"close"_s)
+            done = dbm()->closeAcademicPeriod(toTerm2(), nullptr, &why);
+        else if (step == u"apply"_s)
+            done = dbm()->applyPeriodClosingPackage(package, QString(), nullptr, &why);
+        else
+            done = dbm()->exportPeriodClosingPackage(package, toTerm2(), QString(), &why);
+        QVERIFY(exec(db(), u"ALTER TABLE away RENAME TO school_settings"_s));
+        QVERIFY(!done);
+        QCOMPARE(why, refusal);
+        QCOMPARE(schoolDump(), before);
+        if (step == u"export"_s) QVERIFY(!QFileInfo::exists(package));
+    }
+
     // A closing larger than the page cache on a nearly full disk: whichever write the disk
     // refuses, the closing fails whole, with no entry claiming it happened; once there is room,
     // it closes once.

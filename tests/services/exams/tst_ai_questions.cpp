@@ -148,8 +148,8 @@ int runOutsideRequest(const QString &key) {
     if (!scratch.ok() ||
         !ExamAnalyzerEngine::instance()->saveSchoolAiSettings(u"OpenAI (GPT)"_s, key, u"gpt-4o"_s, true))
         return 3;
-    ExamAnalyzerEngine::instance()->generateExamPaper(kGrade, u"Mathematics"_s, QString(), QString(), 6,
-                                                      QString());
+    (void)ExamAnalyzerEngine::instance()->generateExamPaper(kGrade, u"Mathematics"_s, QString(), QString(), 6,
+                                                            QString());
     fputs("let through", stdout);
     return 0;
 }
@@ -180,9 +180,11 @@ private:
         setOllamaPortOverride(peer.port());
     }
 
+    // An empty paper when the settings could not be read; no test here makes them unreadable.
     ExamPaper generate(int count = 6, const QString &focus = u"Fractions"_s, QString *summary = nullptr) {
-        return engine()->generateExamPaper(kGrade, u"Mathematics"_s, QString(), focus, count, u"Balanced"_s,
-                                           summary);
+        const Fetched<ExamPaper> paper = engine()->generateExamPaper(kGrade, u"Mathematics"_s, QString(),
+                                                                     focus, count, u"Balanced"_s, summary);
+        return paper.ok() ? paper.value() : ExamPaper();
     }
 
     // The paper the built-in bank writes for the same request.

@@ -284,9 +284,11 @@ private slots:
         user.fullName = fullName;
         database->setCurrentUser(user);
 
-        const ExamPaper paper =
+        const Fetched<ExamPaper> generated =
             ExamAnalyzerEngine::instance()->generateExamPaper(grade, subject, title, QString(), 4, QString());
         database->setCurrentUser(UserRecord());
+        QVERIFY2(generated.ok(), qPrintable(generated.why()));
+        const ExamPaper &paper = generated.value();
         QCOMPARE((QStringList{paper.gradeLevel, paper.subject, paper.title, paper.term, paper.paperCode,
                               paper.examinerName}),
                  expected);
@@ -309,9 +311,11 @@ private slots:
         QVERIFY(database->setSetting(u"school_name"_s, u"Baraka Hill School"_s));
         LocalizationManager::instance()->setCurrency(u"KES"_s, QString());
         QString summary;
-        const ExamPaper paper = ExamAnalyzerEngine::instance()->generateExamPaper(
+        const Fetched<ExamPaper> generated = ExamAnalyzerEngine::instance()->generateExamPaper(
             u"Grade 7 (JSS)"_s, u"Mathematics"_s, QString(), u"Fractions"_s, 5, u"Balanced %1 Standard"_s,
             &summary);
+        QVERIFY2(generated.ok(), qPrintable(generated.why()));
+        const ExamPaper &paper = generated.value();
         QCOMPARE(paper.questions.size(), 5);
         QVERIFY(paper.questions.at(1).questionText.contains(u"KES 2,650"_s));
         QVERIFY(paper.questions.at(2).questionText.contains(u"Baraka Hill School"_s));

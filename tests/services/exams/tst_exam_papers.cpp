@@ -2,6 +2,7 @@
 #include "core/academics/ExamPaper.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/util/Clock.h"
+#include "services/exams/ExamAnalyzerEngine.h"
 #include "services/exams/QuestionBank.h"
 #include "support/Golden.h"
 #include "support/TestDatabase.h"
@@ -240,6 +241,56 @@ private slots:
         QCOMPARE(loading.currentPaper.totalMarks(), qint64(22));
     }
 
+    // With the settings unreadable nothing is filed or printed under a term or year they did not
+    // give: the bank saves no paper, the generator writes none and logs none, the analysis makes
+    // no report; each says which setting could not be read.
+    void writersWithTheSettingsUnread_data() {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("refusal");
+        const QString unread = u"could not be read from the school's settings, so %1. Please try again."_s;
+        QTest::newRow("question bank")
+            << u"bank"_s << u"The academic year "_s + unread.arg(u"nothing was saved"_s);
+        QTest::newRow("generated paper")
+            << u"generate"_s << u"The current term "_s + unread.arg(u"no paper was generated"_s);
+        QTest::newRow("cohort analysis")
+            << u"analysis"_s << u"The academic year "_s + unread.arg(u"no analysis was made"_s);
+    }
+
+    void writersWithTheSettingsUnread() {
+        QFETCH(QString, writer);
+        QFETCH(QString, refusal);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(DatabaseManager::instance()->setSetting(u"academic_year"_s, u"2026"_s));
+        QVERIFY(DatabaseManager::instance()->setSetting(u"current_term"_s, u"Term 3"_s));
+        const QVariant audits = scalar(scratch.db(), u"SELECT COUNT(*) FROM audit_logs"_s);
+        QVERIFY(exec(scratch.db(), u"ALTER TABLE school_settings RENAME TO away"_s));
+        bool done = true;
+        QString why;
+        if (writer == u"bank"_s) {
+            QuestionBankSession saving;
+            saving.currentPaper = samplePaper();
+            const QuestionBankSession::SaveResult saved = saving.save(u"Term 2"_s);
+            done = saved.saved;
+            why = saved.error;
+        } else if (writer == u"generate"_s) {
+            const Fetched<ExamPaper> paper = ExamAnalyzerEngine::instance()->generateExamPaper(
+                u"Grade 7 (JSS)"_s, u"Mathematics"_s, QString(), QString(), 4, QString());
+            done = paper.ok();
+            why = paper.why();
+        } else {
+            const Fetched<ExamAnalysisResult> analysis =
+                ExamAnalyzerEngine::instance()->analyzeExamResults(QString(), u"Term 2"_s, 75.0);
+            done = analysis.ok();
+            why = analysis.why();
+        }
+        QVERIFY(exec(scratch.db(), u"ALTER TABLE away RENAME TO school_settings"_s));
+        QVERIFY2(!done, qPrintable(writer));
+        QCOMPARE(why, refusal);
+        QCOMPARE(scalar(scratch.db(), u"SELECT COUNT(*) FROM exam_papers"_s).toInt(), 0);
+        QCOMPARE(scalar(scratch.db(), u"SELECT COUNT(*) FROM audit_logs"_s), audits);
+    }
+
     void tenThousandQuestionsLoad() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
@@ -251,7 +302,8 @@ private slots:
         QVERIFY(saving.save(u"Term 2"_s).saved);
 
         QuestionBankSession loading;
-        const Fetched<bool> loaded = loading.load(scalar(scratch.db(), u"SELECT id FROM exam_papers"_s).toInt());
+        const Fetched<bool> loaded =
+            loading.load(scalar(scratch.db(), u"SELECT id FROM exam_papers"_s).toInt());
         QVERIFY2(loaded.ok() && loaded.value(), qPrintable(loaded.why()));
         QCOMPARE(loading.currentPaper.questions.size(), 10000);
         QCOMPARE(loading.currentPaper.questions, saving.currentPaper.questions);

@@ -221,6 +221,53 @@ private slots:
             QVERIFY2(!audit.startsWith(u"EXECUTIVE_DIGEST_DISPATCHED|"_s), qPrintable(audit));
     }
 
+    // Any figure of the digest that cannot be read gives no digest, as the fee totals do: 0 %
+    // present, no staff clocked in or no lessons would each pass for what the school holds. With
+    // the settings unreadable neither the digest nor an alert goes out, and neither says that no
+    // phone is configured. Nothing is sent or on record as dispatched.
+    void digestOnUnreadFigures_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("digestRefusal");
+        QTest::addColumn<QString>("alertRefusal"); // empty: the alert goes out
+        const QString figures = digestFiguresUnreadText();
+        QTest::newRow("attendance") << u"attendance"_s << figures << QString();
+        QTest::newRow("enrolled learners") << u"students"_s << figures << QString();
+        QTest::newRow("staff") << u"staff"_s << figures << QString();
+        QTest::newRow("staff punches") << u"biometric_punch_logs"_s << figures << QString();
+        QTest::newRow("teacher on duty") << u"teacher_duties"_s << figures << QString();
+        QTest::newRow("lessons") << u"timetable_entries"_s << figures << QString();
+        QTest::newRow("gate passes") << u"gate_passes"_s << figures << QString();
+        // A figure the digest does not carry does not hold it back.
+        QTest::newRow("books on loan, not in the digest") << u"book_loans"_s << QString() << QString();
+        QTest::newRow("settings") << u"school_settings"_s << alertSettingsUnreadText()
+                                  << alertSettingsUnreadText();
+    }
+
+    void digestOnUnreadFigures() {
+        QFETCH(QString, table);
+        QFETCH(QString, digestRefusal);
+        QFETCH(QString, alertRefusal);
+        const QSqlDatabase db = DatabaseManager::instance()->database();
+        QVERIFY(exec(db, u"ALTER TABLE %1 RENAME TO away"_s.arg(table)));
+        QString digest = u"stale"_s, digestError, alertError;
+        const bool digested = gateways()->sendExecutiveDigest(&digest, &digestError);
+        const bool alerted =
+            gateways()->sendAdminAlert(u"Fee Settlement"_s, u"Paid"_s, u"sms"_s, &alertError);
+        QVERIFY(exec(db, u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
+        QCOMPARE(digested, digestRefusal.isEmpty());
+        QCOMPARE(digestError, digestRefusal);
+        QCOMPARE(digest.isEmpty(), !digestRefusal.isEmpty());
+        QCOMPARE(alerted, alertRefusal.isEmpty());
+        QCOMPARE(alertError, alertRefusal);
+        QStringList expected;
+        if (digestRefusal.isEmpty()) expected << u"WHATSAPP 0712345678 SENT"_s << u"SMS 0712345678 SENT"_s;
+        if (alertRefusal.isEmpty()) expected << u"SMS 0712345678 SENT"_s;
+        QCOMPARE(sentTo(m_scene.notices()), expected);
+        if (!digestRefusal.isEmpty())
+            for (const QString &audit : m_scene.audits())
+                QVERIFY2(!audit.startsWith(u"EXECUTIVE_DIGEST_DISPATCHED|"_s), qPrintable(audit));
+    }
+
     // The collection pace is capped at 100 and never divides by less than one unit; the teacher
     // on duty is the first duty only.
     void digestFigures_data() {

@@ -453,6 +453,47 @@ private slots:
         QCOMPARE(storedSetting(u"region_code"_s), u"<missing>"_s);
     }
 
+    // Settings that could not be read are no gateway nobody configured: nothing is sent, or
+    // queued as awaiting credentials, on the defaults held then, and the held record is not saved
+    // over the school's own. Once they can be read, the next use reads them again.
+    void unreadSettingsAreNoGateway_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("sms") << u"sms"_s;
+        QTest::newRow("whatsapp") << u"whatsapp"_s;
+        QTest::newRow("email") << u"email"_s;
+        QTest::newRow("save") << u"save"_s;
+    }
+    void unreadSettingsAreNoGateway() {
+        QFETCH(QString, action);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        gateways()->loadConfig();
+        QVERIFY(gateways()->setConfig(sampleConfig()));
+        const QMap<QString, QString> stored = storedRows(scratch.db());
+        QVERIFY(exec(scratch.db(), u"ALTER TABLE school_settings RENAME TO away"_s));
+        gateways()->loadConfig();
+        QString error;
+        bool done = true;
+        if (action == "sms"_L1)
+            done = gateways()->sendSingleSms(u"0712345678"_s, u"Hello"_s, &error);
+        else if (action == "whatsapp"_L1)
+            done = gateways()->sendSingleWhatsApp(u"0712345678"_s, u"Hello"_s, &error);
+        else if (action == "email"_L1)
+            done = gateways()->sendSingleEmail(u"parent@example.org"_s, u"Fees"_s, u"<p>Hello</p>"_s, &error);
+        else
+            done = gateways()->saveConfig(&error);
+        QVERIFY(exec(scratch.db(), u"ALTER TABLE away RENAME TO school_settings"_s));
+        QVERIFY(!done);
+        QCOMPARE(error, gatewaySettingsUnreadText());
+        QCOMPARE(scalar(scratch.db(), u"SELECT COUNT(*) FROM parent_notices"_s).toInt(), 0);
+        QCOMPARE(storedRows(scratch.db()), stored);
+
+        QVERIFY2(gateways()->saveConfig(&error), qPrintable(error));
+        GatewayConfig expected = sampleConfig();
+        expected.region_code = gateways()->config().region_code;
+        QCOMPARE(gateways()->config(), expected);
+    }
+
     // Without an open file nothing is stored and the caller hears why.
     void saveWithoutDatabaseIsRefused() {
         DatabaseManager::instance()->closeDatabase();

@@ -4,6 +4,7 @@
 #include "core/academics/ReportCardStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SettingsStore.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/learners/StudentStore.h"
 #include "core/security/AccessPolicy.h"
@@ -440,10 +441,14 @@ AssessmentsPage::ReportCardChoice AssessmentsPage::reportCardChoice() const {
         choice.academicYear = mark->academic_year;
         return choice;
     }
-    choice.term = m_termFilter->currentIndex() > 0
-                      ? m_termFilter->currentText()
-                      : dbm->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
-    choice.academicYear = dbm->academicYearSetting();
+    if (m_termFilter->currentIndex() > 0) choice.term = m_termFilter->currentText();
+    // Never the card of a term or year the settings did not give: no card then.
+    QString unread;
+    if (!dbm->settings().fillPeriod(&choice.term, &choice.academicYear, &unread, QStringLiteral("Term 1"),
+                                    QStringLiteral("no report card was made"))) {
+        Prompts::instance()->warning(nullptr, QStringLiteral("Report Card"), unread);
+        choice.learnerId = 0;
+    }
     return choice;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SettingsStore.h"
 #include "core/util/Csv.h"
 #include "core/util/Files.h"
 #include "ui/pages/assessments/AssessmentTools.h"
@@ -26,6 +27,8 @@
 namespace quellora {
 
 namespace {
+
+const QString kNoBroadsheet = QStringLiteral("no broadsheet was made");
 
 QString oneDecimal(double value) {
     return QString::number(value, 'f', 1);
@@ -141,12 +144,30 @@ void BroadsheetDialog::refresh() {
     DatabaseManager *dbm = DatabaseManager::instance();
     // A teacher sees, prints and exports only the learners of their own classes, and every
     // figure is worked out over those learners alone.
-    const Fetched<ClassResults> results = dbm->buildClassResultsForUser(
-        dbm->currentUser(), m_grade->currentText(), m_stream->currentText(), m_term->currentText(),
-        dbm->academicYearSetting(), m_examType->currentText(), QString());
+    // The sheet is of the school's year and printed under its name: with either unread it shows,
+    // prints and exports nothing, and says so.
+    const Fetched<QString> school =
+        dbm->readSetting(QStringLiteral("school_name"), QStringLiteral("Your School"));
+    const Fetched<QString> year = dbm->readAcademicYearSetting();
+    m_unreadSettings.clear();
+    if (!school.ok())
+        m_unreadSettings = unreadSettingText(QStringLiteral("school's name"), kNoBroadsheet);
+    else if (!year.ok())
+        m_unreadSettings = unreadSettingText(QStringLiteral("academic year"), kNoBroadsheet);
+    m_schoolName = school.ok() ? school.value() : QString();
+    m_academicYear = year.ok() ? year.value() : QString();
+    const Fetched<ClassResults> results =
+        m_unreadSettings.isEmpty()
+            ? dbm->buildClassResultsForUser(dbm->currentUser(), m_grade->currentText(),
+                                            m_stream->currentText(), m_term->currentText(), m_academicYear,
+                                            m_examType->currentText(), QString())
+            : Fetched<ClassResults>::failed(m_unreadSettings);
     // Results that could not be read are no class of nobody: the sheet says so and shows none.
     m_results = results.ok() ? results.value() : ClassResults();
-    if (!results.ok()) warnUnreadRecords(this, QStringLiteral("class results"), results.why());
+    if (!m_unreadSettings.isEmpty())
+        Prompts::instance()->warning(this, QStringLiteral("Broadsheet"), m_unreadSettings);
+    else if (!results.ok())
+        warnUnreadRecords(this, QStringLiteral("class results"), results.why());
 
     m_totalCandidates->setText(QStringLiteral("%1 Learners").arg(m_results.learner_count));
     m_classMean->setText(
@@ -170,6 +191,10 @@ void BroadsheetDialog::refresh() {
 }
 
 void BroadsheetDialog::printBroadsheet() {
+    if (!m_unreadSettings.isEmpty()) {
+        Prompts::instance()->warning(this, QStringLiteral("Broadsheet"), m_unreadSettings);
+        return;
+    }
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(QPageLayout::Landscape);
@@ -182,13 +207,12 @@ void BroadsheetDialog::printBroadsheet() {
 }
 
 BroadsheetHeading BroadsheetDialog::printHeading() const {
-    DatabaseManager *dbm = DatabaseManager::instance();
-    return {dbm->getSetting(QStringLiteral("school_name"), QStringLiteral("Your School")),
-            m_grade->currentText(), m_stream->currentText(), m_term->currentText(),
-            dbm->academicYearSetting()};
+    return {m_schoolName, m_grade->currentText(), m_stream->currentText(), m_term->currentText(),
+            m_academicYear};
 }
 
 int BroadsheetDialog::printTo(QPagedPaintDevice *device) const {
+    if (!m_unreadSettings.isEmpty()) return 0;
     return paintBroadsheet(device, m_results, printHeading());
 }
 
@@ -227,14 +251,17 @@ QByteArray BroadsheetDialog::broadsheetCsv() const {
 }
 
 void BroadsheetDialog::exportCsv() {
+    if (!m_unreadSettings.isEmpty()) {
+        Prompts::instance()->warning(this, QStringLiteral("Broadsheet"), m_unreadSettings);
+        return;
+    }
     QString grade = m_grade->currentText();
     grade.remove(QLatin1Char(' ')).remove(QLatin1Char('(')).remove(QLatin1Char(')'));
     QString term = m_term->currentText();
     term.remove(QLatin1Char(' '));
     const QString path = Prompts::instance()->saveFileName(
         this, QStringLiteral("Export Broadsheet to CSV"),
-        QStringLiteral("Broadsheet_%1_%2_%3.csv")
-            .arg(grade, term, DatabaseManager::instance()->academicYearSetting()),
+        QStringLiteral("Broadsheet_%1_%2_%3.csv").arg(grade, term, m_academicYear),
         QStringLiteral("CSV Files (*.csv)"));
     if (path.isEmpty()) return;
     QString error;

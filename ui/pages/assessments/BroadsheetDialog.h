@@ -33,7 +33,8 @@ public:
 
     const ClassResults &results() const { return m_results; }
     // The printed broadsheet of the current results on any paged device (the preview's printer,
-    // a PDF file); the number of pages printed.
+    // a PDF file); the number of pages printed, none when the last refresh could not read the
+    // school's name or year.
     int printTo(QPagedPaintDevice *device) const;
     // The CSV file of the current results.
     QByteArray broadsheetCsv() const;
@@ -56,6 +57,10 @@ private:
     QTableView *m_table = nullptr;
     BroadsheetTableModel *m_model = nullptr;
     ClassResults m_results;
+    // The school's name and year of the last refresh, and why they could not be read then.
+    QString m_schoolName;
+    QString m_academicYear;
+    QString m_unreadSettings;
 };
 
 } // namespace quellora

@@ -2,6 +2,7 @@
 // school-based assessment return of the grade and term the page is filtered on.
 
 #include "core/database/DatabaseManager.h"
+#include "core/database/SettingsStore.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Csv.h"
 #include "core/util/Files.h"
@@ -55,8 +56,8 @@ void loadMarksheetFile(QDialog *dialog, QPlainTextEdit *text, QLabel *hint) {
 QByteArray broadsheetTemplate() {
     DatabaseManager *dbm = DatabaseManager::instance();
     // A register that could not be read gives the template its sample row.
-    const Fetched<QList<StudentRecord>> read = dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(),
-                                                                         QString(), QStringLiteral("Active"));
+    const Fetched<QList<StudentRecord>> read = dbm->fetchStudentsForUser(
+        dbm->currentUser(), QString(), QString(), QString(), QStringLiteral("Active"));
     const QList<StudentRecord> learners = read.ok() ? read.value() : QList<StudentRecord>();
     QString text = QStringLiteral("AdmissionNo,FullName,Mathematics,English,Kiswahili,Science\n");
     if (learners.isEmpty()) text += QStringLiteral("ADM-2026-001,Sample Learner,78,74,80,76\n");
@@ -189,8 +190,12 @@ void AssessmentsPage::onExportKnecCbaFile() {
     DatabaseManager *dbm = DatabaseManager::instance();
     const QString grade = m_gradeFilter->currentText();
     const QString term = m_termFilter->currentText();
-    const QString currentTerm = currentTermSetting();
-    const QString year = dbm->academicYearSetting();
+    // The return is named and filed under the period: never one the settings did not give.
+    QString currentTerm, year, unread;
+    if (!dbm->settings().fillPeriod(&currentTerm, &year, &unread)) {
+        Prompts::instance()->warning(this, QStringLiteral("Export Marksheet"), unread);
+        return;
+    }
     const bool allGrades = grade == QLatin1String("All Grades");
     const bool allTerms = term == QLatin1String("All Terms");
 
@@ -215,8 +220,8 @@ void AssessmentsPage::onExportKnecCbaFile() {
     QString csv = exported.value();
     const TeacherScope scope = dbm->resolveTeacherScope(dbm->currentUser());
     if (scope.restricted) {
-        const Fetched<ClassResults> results =
-            dbm->buildClassResults(gradeArgument, QString(), termArgument, year.trimmed(), QString(), QString());
+        const Fetched<ClassResults> results = dbm->buildClassResults(gradeArgument, QString(), termArgument,
+                                                                     year.trimmed(), QString(), QString());
         if (unreadWarned(this, results, QStringLiteral("class results"))) return;
         csv = sbaReturnForScope(csv, results.value().rows, scope);
     }

@@ -3,12 +3,14 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SettingsStore.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/notices/NoticeRecords.h"
 #include "services/messaging/CommunicationGatewayManager.h"
 #include "ui/pages/assessments/AssessmentTools.h"
 #include "ui/pages/assessments/BroadsheetDialog.h"
 #include "ui/widgets/ColumnFit.h"
+#include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/UnreadRecords.h"
@@ -158,7 +160,6 @@ ResultSlipsDialog::ResultSlipsDialog(const QString &pageGrade, const QString &pa
     setWindowTitle(QStringLiteral("Send 1-Click Parent SMS / WhatsApp Exam Result Slips"));
     fitWindowToScreen(this, 860, 620, 540, 420);
     DatabaseManager *dbm = DatabaseManager::instance();
-    m_schoolName = dbm->getSetting(QStringLiteral("school_name"), QStringLiteral("Quellora"));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
@@ -237,14 +238,29 @@ void ResultSlipsDialog::composeResultSlips() {
         return;
     }
     const QString stream = m_stream->currentText();
-    // A teacher composes only for the learners of the teacher's own classes; positions and the
-    // class size are those of that scope.
-    const Fetched<ClassResults> read = dbm->buildClassResultsForUser(
-        dbm->currentUser(), m_grade->currentText(),
-        stream == QLatin1String("All Streams") ? QString() : stream, m_term->currentText(),
-        dbm->academicYearSetting(), QString(), QString());
-    // Results that could not be read compose no slips, and say so.
-    if (!read.ok()) warnUnreadRecords(this, QStringLiteral("class results"), read.why());
+    // The slips go to parents signed with the school's name, of the school's year: a name or a
+    // year the settings did not give composes none, and says so.
+    const QString noSlips = QStringLiteral("no slips were composed");
+    const Fetched<QString> school =
+        dbm->readSetting(QStringLiteral("school_name"), QStringLiteral("Quellora"));
+    const Fetched<QString> year = dbm->readAcademicYearSetting();
+    Fetched<ClassResults> read = Fetched<ClassResults>::failed(QString());
+    if (!school.ok()) {
+        Prompts::instance()->warning(this, QStringLiteral("Result Slips"),
+                                     unreadSettingText(QStringLiteral("school's name"), noSlips));
+    } else if (!year.ok()) {
+        Prompts::instance()->warning(this, QStringLiteral("Result Slips"),
+                                     unreadSettingText(QStringLiteral("academic year"), noSlips));
+    } else {
+        // A teacher composes only for the learners of the teacher's own classes; positions and
+        // the class size are those of that scope.
+        read = dbm->buildClassResultsForUser(dbm->currentUser(), m_grade->currentText(),
+                                             stream == QLatin1String("All Streams") ? QString() : stream,
+                                             m_term->currentText(), year.value(), QString(), QString());
+        // Results that could not be read compose no slips, and say so.
+        if (!read.ok()) warnUnreadRecords(this, QStringLiteral("class results"), read.why());
+    }
+    m_schoolName = school.ok() ? school.value() : QString();
     const ClassResults results = read.ok() ? read.value() : ClassResults();
     m_slips = composeResultSlipRows(results, m_schoolName, m_term->currentText(),
                                     {m_includeFeeBalance->isChecked(), m_skipFeeLocked->isChecked()},

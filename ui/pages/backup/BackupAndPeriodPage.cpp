@@ -633,8 +633,12 @@ PeriodCloseOptions BackupAndPeriodPage::buildPeriodCloseOptions(const QString &t
                                                                 bool batchInvoice,
                                                                 bool closeGatePasses) const {
     PeriodCloseOptions options;
-    options.source_year = sessionYear();
-    options.source_term = sessionTerm();
+    // Left empty when it cannot be read: the closing reads it again and refuses when it still
+    // cannot, never closing the calendar year or the first term in its place.
+    const Fetched<QString> year = dbm()->readSetting(u"academic_year"_s, calendarYear());
+    const Fetched<QString> term = dbm()->readSetting(u"current_term"_s, kFirstTerm);
+    if (year.ok()) options.source_year = year.value();
+    if (term.ok()) options.source_term = term.value();
     options.target_year = targetYear;
     options.target_term = targetTerm;
     options.promote_classes = promote;

@@ -238,9 +238,9 @@ void QuestionPaperBuilderTab::setTermSource(std::function<QString()> term) {
     m_termSource = std::move(term);
 }
 
-QString QuestionPaperBuilderTab::analyzerTerm() const {
-    if (m_termSource) return m_termSource();
-    return DatabaseManager::instance()->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
+Fetched<QString> QuestionPaperBuilderTab::analyzerTerm() const {
+    if (m_termSource) return Fetched<QString>::rows(m_termSource());
+    return DatabaseManager::instance()->readTermSetting();
 }
 
 void QuestionPaperBuilderTab::adaptToPageWidth(int pageWidth) {
@@ -353,18 +353,27 @@ void QuestionPaperBuilderTab::editQuestionDialog(int index) {
     } else {
         return;
     }
+    // Without its header the paper keeps its question; the next question added tries again.
     if (m_bank.currentPaper.paperCode.isEmpty()) giveNewPaperItsHeader();
     showPaper();
 }
 
 void QuestionPaperBuilderTab::giveNewPaperItsHeader() {
     DatabaseManager *dbm = DatabaseManager::instance();
+    // A paper is printed and saved under its term and year: never under ones the settings did
+    // not give.
+    const Fetched<QString> term = analyzerTerm();
+    const Fetched<QString> year = term.ok() ? dbm->readAcademicYearSetting() : term;
+    if (!year.ok()) {
+        Prompts::instance()->warning(this, QStringLiteral("Paper Header"), year.why());
+        return;
+    }
     ExamPaper &paper = m_bank.currentPaper;
     paper.paperCode =
         QStringLiteral("SCH-EXAM-%1/1").arg(m_subjectCombo->currentIndex() + 1, 3, 10, QLatin1Char('0'));
     paper.duration = QStringLiteral("2 Hours");
-    paper.term = analyzerTerm();
-    paper.academicYear = dbm->academicYearSetting();
+    paper.term = term.value();
+    paper.academicYear = year.value();
     paper.examinerName = dbm->currentUser().fullName;
     paper.instructions =
         QStringLiteral("1. Write your name, admission number and stream in the spaces provided.\n"
@@ -395,7 +404,7 @@ void QuestionPaperBuilderTab::onGenerateExamWithAi() {
     if (m_waiting) return;
     const QPointer<QuestionPaperBuilderTab> self(this);
     QString summary;
-    ExamPaper generated;
+    Fetched<ExamPaper> generated = Fetched<ExamPaper>::failed(QString());
     {
         // The request waits in a nested event loop: the paper's actions stay off until it
         // ends, and the window may be closed meanwhile.
@@ -409,7 +418,11 @@ void QuestionPaperBuilderTab::onGenerateExamWithAi() {
         if (self) m_waiting = false;
     }
     if (!self) return;
-    m_bank.currentPaper = generated;
+    if (!generated.ok()) {
+        Prompts::instance()->warning(this, QStringLiteral("Exam Not Generated"), generated.why());
+        return;
+    }
+    m_bank.currentPaper = std::move(generated).value();
     showPaper();
     Prompts::instance()->information(this, QStringLiteral("Exam Ready"),
                                      summary +
@@ -477,7 +490,12 @@ QuestionBankHooks QuestionPaperBuilderTab::bankHooks() {
 
 void QuestionPaperBuilderTab::onSavePaperToRepository() {
     if (m_waiting) return;
-    savePaperToRepository(this, m_bank, analyzerTerm(), bankHooks());
+    const Fetched<QString> term = analyzerTerm();
+    if (!term.ok()) {
+        Prompts::instance()->warning(this, QStringLiteral("Save Paper Failed"), term.why());
+        return;
+    }
+    savePaperToRepository(this, m_bank, term.value(), bankHooks());
 }
 
 void QuestionPaperBuilderTab::onLoadSavedPaper() {

@@ -75,7 +75,7 @@ private:
     void giveNewPaperItsHeader();
     int selectedPaperId() const;
     int currentQuestionRow() const;
-    QString analyzerTerm() const;
+    Fetched<QString> analyzerTerm() const;
     void exportPaperPdf(bool markingScheme);
     QuestionBankHooks bankHooks();
     // What changes or writes the paper, held disabled while a generation or compile waits.

@@ -4,6 +4,7 @@
 
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SettingsStore.h"
 #include "core/finance/Cashbook.h"
 #include "core/finance/FinanceRecords.h"
 #include "core/security/AccessPolicy.h"
@@ -322,8 +323,12 @@ void ExpensesTab::onCancelSelectedExpense() {
 void ExpensesTab::onExportCashbookPdf() {
     if (!mayHandleExpenses()) return;
     DatabaseManager *dbm = DatabaseManager::instance();
-    const QString term = dbm->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
-    const QString year = dbm->academicYearSetting();
+    // The cashbook is titled with the period: never one the settings did not give.
+    QString term, year, unread;
+    if (!dbm->settings().fillPeriod(&term, &year, &unread)) {
+        Prompts::instance()->warning(this, QStringLiteral("Cashbook PDF"), unread);
+        return;
+    }
     // The settings are the school's own text: only what a file name may safely hold is kept, and
     // a blank becomes an underscore.
     const QString path = Prompts::instance()->saveFileName(

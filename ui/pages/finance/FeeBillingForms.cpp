@@ -18,6 +18,7 @@
 #include <QLineEdit>
 
 #include <limits>
+#include <optional>
 
 namespace quellora {
 
@@ -27,13 +28,20 @@ namespace {
 struct BillingPeriod {
     QComboBox *grade = nullptr;
     QComboBox *term = nullptr;
-    QString academicYear;
 };
+
+// The school's year, read when the line is filed or the grade billed: a year the settings did
+// not give is never filed, so nothing is, and the bursar is told.
+std::optional<QString> billingYear(QWidget *parent, const QString &title) {
+    const Fetched<QString> year = DatabaseManager::instance()->readAcademicYearSetting();
+    if (year.ok()) return year.value();
+    Prompts::instance()->warning(parent, title, year.why());
+    return std::nullopt;
+}
 
 BillingPeriod addBillingPeriodRows(const FormDialog &form) {
     DatabaseManager *dbm = DatabaseManager::instance();
     BillingPeriod period;
-    period.academicYear = dbm->academicYearSetting();
 
     period.grade = new QComboBox(form.dialog);
     period.grade->setObjectName(QStringLiteral("gradeBox"));
@@ -87,10 +95,12 @@ void addFeeStructureItem(QWidget *parent, const std::function<void()> &written) 
                              QStringLiteral("Please enter a votehead name."));
             return false;
         }
+        const std::optional<QString> year = billingYear(form.dialog, QStringLiteral("Fee Item"));
+        if (!year) return false;
         FeeStructureRecord line;
         line.grade_level = period.grade->currentText().trimmed();
         line.term = period.term->currentText();
-        line.academic_year = period.academicYear;
+        line.academic_year = *year;
         line.votehead = votehead->text().trimmed();
         line.amount = Money::fromDouble(amount->value());
         QString error;
@@ -159,7 +169,9 @@ void batchInvoiceGrade(QWidget *parent, const std::function<void()> &written) {
     // As typed: the fee structure's lines are found by the grade exactly as stored.
     const QString grade = period.grade->currentText();
     const QString term = period.term->currentText();
-    const QString year = period.academicYear;
+    const std::optional<QString> billingPeriodYear = billingYear(parent, QStringLiteral("Batch Billing"));
+    if (!billingPeriodYear) return;
+    const QString year = *billingPeriodYear;
     DatabaseManager *dbm = DatabaseManager::instance();
     Prompts *prompts = Prompts::instance();
     const Fetched<BatchInvoicePlan> planned = dbm->planBatchInvoice(grade, term, year);

@@ -2,6 +2,7 @@
 
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SettingsStore.h"
 #include "core/util/Clock.h"
 #include "ui/pages/finance/FeeArrears.h"
 #include "ui/pages/finance/FeeReminders.h"
@@ -126,11 +127,18 @@ void FeeNoticesDialog::previewNotices() {
             QStringLiteral("No students found matching the selected balance criteria."));
         return;
     }
+    // The notices go home under the term: never one the settings did not give.
+    const Fetched<QString> term = database->readTermSetting();
+    if (!term.ok()) {
+        Prompts::instance()->warning(
+            this, QStringLiteral("Fee Notices"),
+            unreadSettingText(QStringLiteral("current term"), QStringLiteral("no notices were printed")));
+        return;
+    }
     const QString channels = m_channels->text().trimmed();
     if (!channels.isEmpty()) database->setSetting(QStringLiteral("payment_instructions"), channels);
     const QPointer<FeeNoticesDialog> alive(this);
-    previewFeeNotices(m_page, chosen, noticesPerSheet(),
-                      database->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1")),
+    previewFeeNotices(m_page, chosen, noticesPerSheet(), term.value(),
                       m_dueDate->date().toString(QStringLiteral("dd MMMM yyyy")), channels, m_remark->text());
     if (alive) accept();
 }

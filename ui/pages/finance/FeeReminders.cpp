@@ -115,8 +115,16 @@ FeeReminderOutcome sendFeeReminders(const QString &channels, const QDate &dueDat
         return unread;
     }
     const QList<StudentRecord> &learners = register_.value();
-    const QString schoolName =
-        database->getSetting(QStringLiteral("school_name"), QStringLiteral("School Administration"));
+    // The reminders are signed with the school's name: never one it did not give.
+    const Fetched<QString> school =
+        database->readSetting(QStringLiteral("school_name"), QStringLiteral("School Administration"));
+    if (!school.ok()) {
+        FeeReminderOutcome unread;
+        unread.readError = school.why();
+        unread.unreadWhat = QStringLiteral("school's name");
+        return unread;
+    }
+    const QString &schoolName = school.value();
     if (!channels.trimmed().isEmpty())
         database->setSetting(QStringLiteral("payment_instructions"), channels.trimmed());
     FeeReminderBatch batch =

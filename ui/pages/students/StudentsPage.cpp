@@ -4,6 +4,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SettingsStore.h"
 #include "core/learners/FeeLock.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/learners/StudentStore.h"
@@ -313,7 +314,8 @@ bool StudentsPage::checkMayChangeLearners() {
 QString StudentsPage::suggestedAdmissionNumber() const {
     const QString prefix = QStringLiteral("ADM-%1-").arg(Clock::currentDate().year());
     // Numbers that could not be read suggest none: a taken one would be offered again.
-    const Fetched<QList<StudentRecord>> numbered = DatabaseManager::instance()->fetchStudents(prefix, QString(), QString());
+    const Fetched<QList<StudentRecord>> numbered =
+        DatabaseManager::instance()->fetchStudents(prefix, QString(), QString());
     if (!numbered.ok()) return QString();
     QSet<QString> taken;
     for (const StudentRecord &s : numbered.value())
@@ -409,8 +411,13 @@ void StudentsPage::onPrintCbcReportCard() {
     const StudentRecord learner = selectedStudent();
     if (learner.id < 1) return;
     DatabaseManager *dbm = DatabaseManager::instance();
-    const QString term = dbm->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 3"));
-    const QString year = dbm->academicYearSetting();
+    // The card is of the school's term and year: never of ones the settings did not give.
+    QString term, year, unread;
+    if (!dbm->settings().fillPeriod(&term, &year, &unread, QStringLiteral("Term 3"),
+                                    QStringLiteral("no report card was made"))) {
+        Prompts::instance()->warning(this, QStringLiteral("Report Card"), unread);
+        return;
+    }
     ReportCardRefusal refusal = ReportCardRefusal::NoLearner;
     const Fetched<ReportCardData> read = dbm->reportCards().fetchReportCard(learner.id, term, year, &refusal);
     if (unreadWarned(this, read, QStringLiteral("report card"))) return;

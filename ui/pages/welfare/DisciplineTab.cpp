@@ -5,6 +5,7 @@
 
 #include "core/database/DatabaseManager.h"
 #include "core/database/FetchedValue.h"
+#include "core/database/SettingsStore.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
 #include "core/welfare/WelfareRecords.h"
@@ -286,8 +287,18 @@ void DisciplineTab::onPrintDisciplineSummons() {
     }
     const DisciplineCaseRecord record = m_cases.at(row);
     DatabaseManager *dbm = DatabaseManager::instance();
-    const QString school = dbm->getSetting(QStringLiteral("school_name"), QStringLiteral("Quellora Academy"));
-    const QString phone = dbm->getSetting(QStringLiteral("school_phone"), QString());
+    // The letter goes home: never under a name or number the school did not give.
+    const Fetched<QString> schoolRead =
+        dbm->readSetting(QStringLiteral("school_name"), QStringLiteral("Quellora Academy"));
+    const Fetched<QString> phoneRead = dbm->readSetting(QStringLiteral("school_phone"), QString());
+    if (!schoolRead.ok() || !phoneRead.ok()) {
+        Prompts::instance()->warning(this, QStringLiteral("Summons Letter"),
+                                     unreadSettingText(QStringLiteral("school's name and phone number"),
+                                                       QStringLiteral("no letter was made")));
+        return;
+    }
+    const QString school = schoolRead.value();
+    const QString phone = phoneRead.value();
     const QDate today = Clock::currentDate();
     const PreviewWindow window{
         .title = QStringLiteral("Official Parent Summons & Conduct Notice — %1").arg(record.student_name),

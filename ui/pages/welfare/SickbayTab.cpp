@@ -4,6 +4,7 @@
 
 #include "core/database/DatabaseManager.h"
 #include "core/database/FetchedValue.h"
+#include "core/database/SettingsStore.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
 #include "core/welfare/WelfareRecords.h"
@@ -137,7 +138,8 @@ void SickbayTab::refreshTab() {
 
 void SickbayTab::onLogSickbayVisit() {
     DatabaseManager *dbm = DatabaseManager::instance();
-    const Fetched<QList<StudentRecord>> register_ = dbm->fetchStudents(QString(), QString(), QStringLiteral("Active"));
+    const Fetched<QList<StudentRecord>> register_ =
+        dbm->fetchStudents(QString(), QString(), QStringLiteral("Active"));
     if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
     const QList<StudentRecord> &learners = register_.value();
     if (learners.isEmpty()) {
@@ -205,9 +207,16 @@ void SickbayTab::onLogSickbayVisit() {
                           [&](QString *error) { return dbm->recordSickbayVisit(visit, error, &visitId); });
     });
     if (!saved) return;
-    if (textGuardian) {
-        const QString message = guardianText(
-            dbm->getSetting(QStringLiteral("school_name"), QStringLiteral("Quellora")), learner, visit);
+    // A parent is never texted under a name the school did not give.
+    const Fetched<QString> school =
+        textGuardian ? dbm->readSetting(QStringLiteral("school_name"), QStringLiteral("Quellora"))
+                     : Fetched<QString>::rows(QString());
+    if (!school.ok()) {
+        Prompts::instance()->warning(this, QStringLiteral("Guardian Not Texted"),
+                                     unreadSettingText(QStringLiteral("school's name"),
+                                                       QStringLiteral("the guardian was not texted")));
+    } else if (textGuardian) {
+        const QString message = guardianText(school.value(), learner, visit);
         QPointer<SickbayTab> self(this);
         bool sent = false;
         {

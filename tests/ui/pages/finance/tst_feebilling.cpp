@@ -261,6 +261,39 @@ private slots:
 
     // What the fee-item form refuses stays typed in it with the reason said over it: a votehead
     // of blanks, and a write the database refuses. Once mended, the same form saves.
+    // With the settings unreadable the desk files no fee line and bills no grade under a year
+    // they did not give: nothing is stored, and the bursar is told why.
+    void billingWithTheSettingsUnread_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("said");
+        const QString unread =
+            u"The academic year could not be read from the school's settings, so nothing was "
+            "saved. Please try again."_s;
+        QTest::newRow("fee item") << u"+ Fee Item"_s << u"warning|Fee Item|"_s + unread;
+        QTest::newRow("batch invoice") << u"Batch Invoice"_s << u"warning|Batch Billing|"_s + unread;
+    }
+    void billingWithTheSettingsUnread() {
+        QFETCH(QString, button);
+        QFETCH(QString, said);
+        QVERIFY(addLearnerIn(u"Grade 4"_s, u"ADM-001"_s, u"Achieng Otieno"_s) > 0);
+        QVERIFY(addStructureLine(u"Grade 4"_s, u"Term 1"_s, u"Tuition"_s, 2000000));
+        const QStringList lines = storedLines();
+        const auto page = FinancePageFixture::openPage();
+        m_fixture->prompts.onDialog = fillAndSave([](QDialog *dialog) {
+            dialogField<QComboBox>(dialog, "gradeBox")->setCurrentText(u"Grade 4"_s);
+            if (auto *votehead = dialog->findChild<QLineEdit *>(u"voteheadEdit"_s))
+                votehead->setText(u"Boarding"_s);
+        });
+        m_fixture->prompts.answers.enqueue(true);
+        const QSqlDatabase db = DatabaseManager::instance()->database();
+        QVERIFY(exec(db, u"ALTER TABLE school_settings RENAME TO away"_s));
+        buttonWithText(page.get(), button)->click();
+        QVERIFY(exec(db, u"ALTER TABLE away RENAME TO school_settings"_s));
+        QCOMPARE(messageLines(m_fixture->prompts), QStringList{said});
+        QCOMPARE(storedLines(), lines);
+        QCOMPARE(storedLedger(), QStringList());
+    }
+
     void feeItemRefusalKeepsTheForm_data() {
         QTest::addColumn<bool>("blankVotehead");
         QTest::addColumn<QString>("said");
