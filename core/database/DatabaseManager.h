@@ -335,7 +335,6 @@ public:
     bool saveTeacherDuty(const TeacherDutyRecord &duty, QString *error = nullptr);
     bool clearTeacherDuties(QString *error);
     Fetched<QList<ReliefAssignmentRecord>> fetchReliefAssignments(const QString &date) const;
-    RecordPage<ReliefAssignmentRecord> fetchReliefAssignmentPage(const PageWindow &window) const;
     bool addReliefAssignment(const ReliefAssignmentRecord &relief, QString *error = nullptr);
 
     // --- exam papers
@@ -422,8 +421,6 @@ public:
     bool markGatePassReturned(int id, const QString &returnTime, QString *error = nullptr);
     bool deleteGatePass(int id);
     Fetched<QList<GatePassRecord>> fetchGatePasses(const QString &status, const QString &search) const;
-    RecordPage<GatePassRecord> fetchGatePassPage(const QString &status, const QString &search,
-                                                 const PageWindow &window) const;
 
     // --- boarding and welfare: houses and beds, transport, the sickbay, discipline and
     // certificate registers, clubs and assets, pocket money
