@@ -425,6 +425,18 @@ int columnHeaded(const QTableView *table, const QString &start) {
     return -1;
 }
 
+// The demonstration school and one of long names, each in the light and the dark theme.
+void addSchoolAndThemeRows() {
+    QTest::addColumn<bool>("longNames");
+    QTest::addColumn<bool>("dark");
+    for (bool longNames : {false, true})
+        for (bool dark : {false, true})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(
+                longNames ? QStringLiteral("long names") : QStringLiteral("demonstration school"),
+                dark ? QStringLiteral("dark") : QStringLiteral("light"))))
+                << longNames << dark;
+}
+
 } // namespace
 
 class RegisterScreensTest : public QObject {
@@ -438,16 +450,7 @@ private slots:
     // its learner's admission number and its amount whole, within the view; every balance of the
     // students register shows whole, or ends in "…" where the register scrolls sideways with its
     // bar in view, never a figure cut to read as another.
-    void theDeskShowsEveryAdmissionNumberAndFigure_data() {
-        QTest::addColumn<bool>("longNames");
-        QTest::addColumn<bool>("dark");
-        for (bool longNames : {false, true})
-            for (bool dark : {false, true})
-                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(
-                    longNames ? QStringLiteral("long names") : QStringLiteral("demonstration school"),
-                    dark ? QStringLiteral("dark") : QStringLiteral("light"))))
-                    << longNames << dark;
-    }
+    void theDeskShowsEveryAdmissionNumberAndFigure_data() { addSchoolAndThemeRows(); }
 
     void theDeskShowsEveryAdmissionNumberAndFigure() {
         QFETCH(bool, longNames);
@@ -547,16 +550,7 @@ private slots:
     // longer than 24 characters give way first, together; no amount shown reads as another figure
     // (whole, or ended in "…" at the edge); scrolled to its end, every Net Pay and Status / Ref
     // shows whole inside the view.
-    void payrollShowsNetPayAndStatus_data() {
-        QTest::addColumn<bool>("longNames");
-        QTest::addColumn<bool>("dark");
-        for (bool longNames : {false, true})
-            for (bool dark : {false, true})
-                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(
-                    longNames ? QStringLiteral("long names") : QStringLiteral("demonstration school"),
-                    dark ? QStringLiteral("dark") : QStringLiteral("light"))))
-                    << longNames << dark;
-    }
+    void payrollShowsNetPayAndStatus_data() { addSchoolAndThemeRows(); }
 
     void payrollShowsNetPayAndStatus() {
         QFETCH(bool, longNames);
