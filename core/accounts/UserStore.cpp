@@ -363,6 +363,10 @@ bool UserStore::changeOwnPassword(const QString &currentPassword, const QString 
     if (!account->active) return refuse(error, QStringLiteral("This user account has been disabled."));
     const QString breach = passwordRuleBreach(newPassword);
     if (!breach.isEmpty()) return refuse(error, breach);
+    // Kept, the password a head set would stay known to the head, yet the account would no
+    // longer be marked as one its owner must still replace.
+    if (newPassword == currentPassword)
+        return refuse(error, QStringLiteral("The new password must differ from the current one."));
     if (!storePassword(account->username, newPassword, true))
         return refuse(error, QStringLiteral("The new password could not be saved."));
     return true;

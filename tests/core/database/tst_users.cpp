@@ -791,6 +791,8 @@ private slots:
             << "The new password cannot be the default staff password.";
         QTest::newRow("nobody signed in") << false << kPassword << "Msitu#Mpya7"
                                           << "Sign in first to change your password.";
+        QTest::newRow("the current one again")
+            << true << kPassword << kPassword << "The new password must differ from the current one.";
     }
 
     void changeOwnPassword() {
@@ -1004,8 +1006,8 @@ private slots:
         for (const AuditLogRecord &entry : dbm->fetchAuditLogs(10).value())
             trail.prepend(entry.action + QLatin1Char(':') + entry.actor);
         QCOMPARE(trail, (QStringList{u"USER_LOGIN:amina"_s, u"AUTH_FAILED:amina"_s, u"AUTH_FAILED:amina"_s,
-                                     u"AUTH_FAILED:amina"_s, u"AUTH_FAILED:amina"_s,
-                                     u"USER_LOCKOUT:amina"_s, u"AUTH_LOCKED_ATTEMPT:amina"_s}));
+                                     u"AUTH_FAILED:amina"_s, u"AUTH_FAILED:amina"_s, u"USER_LOCKOUT:amina"_s,
+                                     u"AUTH_LOCKED_ATTEMPT:amina"_s}));
         // The right current password is locked out too, and so is the desk's sign-in.
         QString error;
         QVERIFY(!dbm->changeOwnPassword(kPassword, QStringLiteral("Msitu#Mpya7"), &error));
@@ -1031,9 +1033,9 @@ private slots:
         QStringList trail;
         for (const AuditLogRecord &entry : dbm->fetchAuditLogs(6).value())
             trail.prepend(entry.action + QLatin1Char(':') + entry.actor);
-        QCOMPARE(trail, (QStringList{u"AUTH_FAILED:amina"_s, u"AUTH_FAILED:amina"_s,
-                                     u"AUTH_FAILED:amina"_s, u"AUTH_FAILED:amina"_s,
-                                     u"USER_LOCKOUT:amina"_s, u"AUTH_LOCKED_ATTEMPT:amina"_s}));
+        QCOMPARE(trail, (QStringList{u"AUTH_FAILED:amina"_s, u"AUTH_FAILED:amina"_s, u"AUTH_FAILED:amina"_s,
+                                     u"AUTH_FAILED:amina"_s, u"USER_LOCKOUT:amina"_s,
+                                     u"AUTH_LOCKED_ATTEMPT:amina"_s}));
         QCOMPARE(dbm->currentUser().username, QStringLiteral("head"));
     }
 
