@@ -217,7 +217,16 @@ void StaffRegistryTab::openStaffDialog(const StaffRecord &record) {
     // The login is named as the member got it: a derived name another person already had comes
     // with a number added. A new login has no password, and nothing signs it in until a head
     // gives it its first one; its owner then chooses their own at the first sign-in.
-    const QString login = record.id > 0
+    // The member may have been given a login they already had (their own name on it), which
+    // keeps its password: the box says "not yet given" only of one not known to have one.
+    bool passwordGiven = false;
+    if (record.id <= 0) {
+        const Fetched<QList<AccountRecord>> accounts = DatabaseManager::instance()->fetchUserAccounts();
+        if (accounts.ok())
+            for (const AccountRecord &account : accounts.value())
+                if (account.username == saved->network_username) passwordGiven = account.passwordGiven;
+    }
+    const QString login = record.id > 0 || passwordGiven
                               ? saved->network_username
                               : QStringLiteral("%1 (not yet given a password: a principal or administrator "
                                                "sets its first one in File → User Accounts…)")

@@ -276,6 +276,7 @@ private slots:
         QTest::newRow("typed with capitals and a blank") << u"  JOtieno "_s << u"jotieno"_s;
         QTest::newRow("cleared: last word of the name") << QString() << u"otieno"_s;
         QTest::newRow("derived name another person's") << u"taken"_s << u"otieno2"_s;
+        QTest::newRow("the member's own login, with its password") << u"own"_s << u"gotieno"_s;
     }
     void loginOfASavedMember() {
         QFETCH(QString, typed);
@@ -286,6 +287,18 @@ private slots:
                          "password_hash, active, created_at) VALUES ('otieno', 'Peter Otieno', "
                          "'Teacher', 'pbkdf2_v1', 'x', 1, '2026-01-01T08:00:00')"_s));
             typed.clear();
+        }
+        const bool ownLogin = typed == u"own"_s;
+        if (ownLogin) {
+            // The member already signs in as "gotieno", and a head (the signed-in principal) is
+            // on the school's accounts to read it.
+            QVERIFY(
+                exec(m_fixture->db(),
+                     u"INSERT INTO users (username, full_name, role, password_salt, password_hash, active, "
+                     "created_at) VALUES ('gotieno', 'Grace Wanjiru Otieno', 'Teacher', 'pbkdf2_v1', 'x', 1, "
+                     "'2026-01-01T08:00:00'), ('wkamau', 'Wanjiru Kamau', 'Principal', 'pbkdf2_v1', 'y', 1, "
+                     "'2026-01-01T08:00:00')"_s));
+            typed = u"gotieno"_s;
         }
         StaffRegistryTab tab;
         tab.refresh();
@@ -298,11 +311,14 @@ private slots:
         QCOMPARE(storedStaff().value(0).section(u'|', 4, 4), login);
         QVERIFY(accounts().contains(u"%1|Grace Wanjiru Otieno|1"_s.arg(login)));
         QCOMPARE(titles(), QStringList{u"information|Staff Saved"_s});
-        QCOMPARE(lastText(),
-                 u"Staff profile for Grace Wanjiru Otieno saved successfully.\nHomeroom Class: None "
-                 "(Subject Specialist)\nAssigned Subjects: All Departmental\nLogin: %1 (not yet given a "
-                 "password: a principal or administrator sets its first one in File \u2192 User Accounts\u2026)"_s
-                     .arg(login));
+        const QString saved =
+            u"Staff profile for Grace Wanjiru Otieno saved successfully.\nHomeroom Class: None "
+            "(Subject Specialist)\nAssigned Subjects: All Departmental\nLogin: %1"_s.arg(login);
+        QCOMPARE(lastText(), ownLogin
+                                 ? saved
+                                 : saved + u" (not yet given a password: a principal or administrator sets "
+                                           "its first one in File \u2192 User Accounts\u2026)"_s);
+        if (ownLogin) return;
         QCOMPARE(tab.staff().value(0).network_username, login);
         // The default staff password signs nobody in: the login waits for a head's first password.
         QVERIFY(!signsIn(login, kStaffPassword));
