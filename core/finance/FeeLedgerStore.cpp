@@ -14,7 +14,34 @@
 namespace quellora {
 
 bool FeeLedgerStore::recordFeeTransaction(FeeTransactionRecord &record, QString *error) {
-    return recordInTransaction(record, {}, error);
+    return recordInTransaction(
+        record,
+        [&](QString *refusal) {
+            return referenceNewToLearner(record.student_id, record.reference_code, refusal);
+        },
+        error);
+}
+
+bool FeeLedgerStore::referenceNewToLearner(int studentId, const QString &reference, QString *error) const {
+    const QString wanted = normalizedCode(reference);
+    if (wanted.isEmpty()) return true;
+    // The learner's own rows, oldest first, compared as the reconciler normalises codes.
+    SqlQuery rows(m_db, kLedgerRows + QLatin1String(" WHERE ft.student_id = ? AND ft.reference_code <> '' "
+                                                    "ORDER BY ft.id"));
+    rows.add(studentId);
+    QString unread;
+    if (rows.exec(&unread)) {
+        while (rows.next())
+            if (normalizedCode(rows.text("reference_code")) == wanted)
+                return refuse(error, referenceOnLedgerText(readLedgerRow(rows)) +
+                                         QStringLiteral(" It was not posted again."));
+        if (!rows.failed()) return true;
+        unread = rows.errorText();
+    }
+    return refuse(error,
+                  QStringLiteral("The ledger could not be checked for the reference %1, so nothing was "
+                                 "posted: %2")
+                      .arg(reference.trimmed(), unread));
 }
 
 bool FeeLedgerStore::recordInTransaction(FeeTransactionRecord &record,
@@ -249,6 +276,10 @@ int FeeLedgerStore::allocateBursaryBatch(const QString &sponsorName, const QStri
 
         for (const BursaryAllocation &allocation : allocations) {
             if (allocation.student_id <= 0 || !allocation.amount.isPositive()) continue;
+            // The placeholder a batch without a reference is filed under names no payment.
+            if (!reference.trimmed().isEmpty() &&
+                !referenceNewToLearner(allocation.student_id, row.reference_code, error))
+                return 0;
             qint64 sequence = 0;
             if (!ledger.nextSequence(&sequence, error)) return 0;
             row.receipt_no = ledgerDocumentNumber(QStringLiteral("BRS"), row.academic_year, sequence);

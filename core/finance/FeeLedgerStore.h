@@ -33,7 +33,9 @@ public:
 
     // Numbers, completes and inserts the record and writes its "FINANCE_<type>" entry, all or
     // nothing. The receipt number, recorder and date filled in stay in the record even when
-    // the write fails; id is set only on success.
+    // the write fails; id is set only on success. A reference the learner's ledger already
+    // carries is refused under the write's own lock, with the earlier row's facts
+    // (referenceOnLedgerText): a credit note sent twice, or again after a lost reply, is one.
     bool recordFeeTransaction(FeeTransactionRecord &record, QString *error = nullptr);
     // A payment whose reference may already be on the ledger, checked again inside the
     // posting's own write transaction: two desks that were both told a code was new cannot
@@ -74,7 +76,9 @@ public:
     Fetched<Money> totalFeePayments() const;
 
     // All or nothing: one "BRS-" receipt per learner with a positive amount, and one
-    // "BURSARY_BATCH" entry. The number of learners paid, or 0 with the reason.
+    // "BURSARY_BATCH" entry. The number of learners paid, or 0 with the reason. A reference
+    // given that a beneficiary's ledger already carries refuses the batch, naming the earlier
+    // receipt; the sponsor's one reference over several learners is the batch itself.
     int allocateBursaryBatch(const QString &sponsorName, const QString &reference, const QString &votehead,
                              const QList<BursaryAllocation> &allocations, QString *error = nullptr);
 
@@ -89,6 +93,10 @@ private:
     // agreed under the transaction's lock; a refusal leaves its reason in error.
     bool recordInTransaction(FeeTransactionRecord &record, const std::function<bool(QString *)> &mayInsert,
                              QString *error);
+    // True when the learner's ledger carries no row with the reference (an empty one never
+    // matches); false with the earlier row's facts in error, or why the ledger could not be
+    // checked: a look-up that failed is never taken for a new reference.
+    bool referenceNewToLearner(int studentId, const QString &reference, QString *error) const;
 };
 
 } // namespace quellora

@@ -8,6 +8,7 @@
 #include "core/finance/FeeLedgerStore.h"
 #include "support/AuditChain.h"
 #include "support/TestFiles.h"
+#include "support/UnreadableColumn.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -102,15 +103,29 @@ class ReferencePostingsTest : public FinanceSchoolTest {
     Q_OBJECT
 
     int m_learner = 0;
+    int m_sibling = 0;
 
     void fillSchool() override {
         m_learner = addLearner(u"ADM-2026-0042"_s, u"Amina Hassan"_s);
-        QVERIFY(m_learner > 0);
+        m_sibling = addLearner(u"ADM-2026-0043"_s, u"Baraka Hassan"_s);
+        QVERIFY(m_learner > 0 && m_sibling > 0);
         DatabaseManager::instance()->setCurrentUser(bursar());
         LocalizationManager::instance()->loadLocaleSettings();
     }
 
     int postedWith(const QString &code) const { return ledgerRows(u"reference_code = '%1'"_s.arg(code)); }
+
+    // A credit note or a one-learner bursary batch, as the desk's forms and the portal post them.
+    bool post(const QString &road, int learner, const QString &code, QString *error) const {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        if (road == u"bursary"_s)
+            return dbm->allocateBursaryBatch(u"NG-CDF"_s, code, QString(), {{learner, shillings(4000)}},
+                                             error) == 1;
+        FeeTransactionRecord note = payment(learner, shillings(300), u"CREDIT_NOTE"_s);
+        note.payment_method = u"Credit Note"_s;
+        note.reference_code = code;
+        return dbm->recordFeeTransaction(note, error);
+    }
 
 private slots:
     // before: ledger rows carrying the code before the question; agreedToAll: the bursar agreed
@@ -161,6 +176,68 @@ private slots:
                  u"The reference %1 is already on the ledger: receipt RCT-DESK-2, KES 2,500.00 for Amina "
                  "Hassan (ADM-2026-0042) on 2026-03-01.\n\nIt was posted after this payment was "
                  "checked, so this payment was not posted. Save again to be asked about it."_s.arg(between));
+    }
+
+    // A credit note or bursary sent again (a double tap, a retry after a lost reply) is refused
+    // under the posting's lock with the earlier receipt named, however the code is typed; the
+    // same sponsor's reference for another learner, and a bursary without one, still post.
+    void everyRoadPostsAReferenceOnce_data() {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<bool>("sibling");
+        QTest::addColumn<bool>("posts");
+        for (const QString &road : {u"credit note"_s, u"bursary"_s}) {
+            QTest::addRow("%s sent twice", qPrintable(road)) << road << u"CHQ-88"_s << false << false;
+            QTest::addRow("%s, the code in other letters", qPrintable(road))
+                << road << u" chq-88 "_s << false << false;
+            QTest::addRow("%s, the code for another learner", qPrintable(road))
+                << road << u"CHQ-88"_s << true << true;
+            QTest::addRow("%s, another code", qPrintable(road)) << road << u"CHQ-89"_s << false << true;
+        }
+        QTest::newRow("bursary without a reference, twice") << u"bursary"_s << QString() << false << true;
+    }
+    void everyRoadPostsAReferenceOnce() {
+        QFETCH(QString, road);
+        QFETCH(QString, again);
+        QFETCH(bool, sibling);
+        QFETCH(bool, posts);
+        const QString first = again.isEmpty() ? QString() : u"CHQ-88"_s;
+        QString error;
+        QVERIFY2(post(road, m_learner, first, &error), qPrintable(error));
+        const QList<FeeTransactionRecord> earlier =
+            DatabaseManager::instance()->fetchLearnerFeeTransactions(m_learner).value();
+        QCOMPARE(earlier.size(), 1);
+        const int rows = ledgerRows();
+        QCOMPARE(post(road, sibling ? m_sibling : m_learner, again, &error), posts);
+        QCOMPARE(ledgerRows(), posts ? rows + 1 : rows);
+        if (posts) return;
+        QCOMPARE(error, referenceOnLedgerText(earlier.first()) + u" It was not posted again."_s);
+        QVERIFY2(error.contains(earlier.first().receipt_no), qPrintable(error));
+    }
+
+    // The posting's own look-up of the learner's references cannot be read: nothing is posted,
+    // and the refusal says the ledger was not checked, on both roads.
+    void aLookUpThatFailsPostsNothing_data() {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("credit note") << u"credit note"_s;
+        QTest::newRow("bursary") << u"bursary"_s;
+    }
+    void aLookUpThatFailsPostsNothing() {
+        QFETCH(QString, road);
+        QString error;
+        QVERIFY2(post(road, m_learner, u"CHQ-88"_s, &error), qPrintable(error));
+        const int rows = ledgerRows();
+        {
+            UnreadableColumn references(m_school->db(), u"fee_transactions"_s, u"reference_code"_s,
+                                        u"student_id = %1"_s.arg(m_learner));
+            QVERIFY(references.ok());
+            QVERIFY(!post(road, m_learner, u"CHQ-88"_s, &error));
+            QVERIFY(references.putBack());
+        }
+        QCOMPARE(ledgerRows(), rows);
+        QVERIFY2(error.startsWith(u"The ledger could not be checked for the reference CHQ-88, so nothing was "
+                                  "posted"_s),
+                 qPrintable(error));
     }
 
     // Three desks, each a program of its own on the school file, are all told the 30 shared
