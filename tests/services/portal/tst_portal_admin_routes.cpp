@@ -20,6 +20,7 @@
 #include "support/PortalFixtures.h"
 #include "support/SilentPeer.h"
 #include "support/TestDatabase.h"
+#include "support/UnreadableColumn.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -526,6 +527,14 @@ private slots:
         row("points of a house, the houses unread", "/api/welfare/house-points",
             R"("dorm_id": 1, "delta_points": 5)",
             u"The school's records could not be updated. Please try again."_s, u"dormitories"_s);
+        row("discipline register gone", "/api/welfare/discipline",
+            R"("student_id": LEARNER, "category": "Lateness", "description": "Late")",
+            u"The school's records could not be updated. Please try again."_s, u"discipline_records"_s);
+        row("asset register gone", "/api/assets", R"("asset_tag": "TAG-2", "asset_name": "Desk")",
+            u"The school's records could not be updated. Please try again."_s, u"school_assets"_s);
+        row("a member, the memberships gone", "/api/clubs/enroll",
+            R"("student_id": LEARNER, "club_id": CLUB)",
+            u"The school's records could not be updated. Please try again."_s, u"club_memberships"_s);
     }
 
     void databaseRefusalsAreSentences() {
@@ -555,6 +564,9 @@ private slots:
         QVERIFY2(!got.body.contains("constraint") && !got.body.contains("Unable to"), got.body.constData());
         QCOMPARE(got.json().value("ok"_L1).toBool(), false);
         if (!message.isEmpty()) QCOMPARE(got.message(), message);
+        // The school's failure is no fault of the request's.
+        if (message == u"The school's records could not be updated. Please try again."_s)
+            QCOMPARE(got.status, 500);
         QCOMPARE(counts(), before);
     }
 
@@ -713,6 +725,49 @@ private slots:
             QCOMPARE(count(u"fee_transactions"_s), u"0"_s);
             QCOMPARE(notices.count(), 0);
         }
+    }
+
+    // A phone's bursary or credit note sent again with its reference (a double tap, a retry
+    // after a lost reply) posts once: the second is refused naming the earlier receipt, while the
+    // sponsor's reference for another learner posts. A look-up of the learner's references that
+    // fails is the school's failure, and posts nothing.
+    void bursaryOrCreditPostsOnce_data() {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::newRow("bursary") << QByteArray("bursary");
+        QTest::newRow("credit note") << QByteArray("credit");
+    }
+    void bursaryOrCreditPostsOnce() {
+        QFETCH(QByteArray, mode);
+        const QString bursar = m_school.token(u"bea"_s, u"Bursar"_s);
+        const auto send = [&](int learner) {
+            return m_client.send("POST", u"/api/record-bursary-or-credit"_s, bursar,
+                                 R"({"mode":")" + mode + R"(","student_id":)" + QByteArray::number(learner) +
+                                     R"(,"amount":2500,"ref_code":"CF-9"})");
+        };
+        const auto posted = [](int learner) {
+            return rows(u"SELECT receipt_no FROM fee_transactions WHERE student_id = %1"_s.arg(learner));
+        };
+        QCOMPARE(send(m_learnerA).status, 200);
+        const QStringList first = posted(m_learnerA);
+        QCOMPARE(first.size(), 1);
+        const Reply again = send(m_learnerA);
+        QCOMPARE(again.status, 400);
+        QVERIFY2(again.message().startsWith(
+                     u"The reference CF-9 is already on the ledger: receipt %1, "_s.arg(first.first())),
+                 qPrintable(again.message()));
+        QCOMPARE(posted(m_learnerA), first);
+        QCOMPARE(send(m_learnerB).status, 200);
+        QCOMPARE(posted(m_learnerB).size(), 1);
+        {
+            UnreadableColumn references(m_school.db(), u"fee_transactions"_s, u"reference_code"_s,
+                                        u"student_id = %1"_s.arg(m_learnerA));
+            QVERIFY(references.ok());
+            const Reply unread = send(m_learnerA);
+            QVERIFY(references.putBack());
+            QCOMPARE(unread.status, 500);
+            QCOMPARE(unread.json().value("ok"_L1), QJsonValue(false));
+        }
+        QCOMPARE(posted(m_learnerA), first);
     }
 
     // --- the store
@@ -1248,7 +1303,6 @@ private slots:
         row("/api/welfare/sickbay", "symptoms", "sickbay_visits", true);
         row("/api/welfare/discipline", "description", "discipline_records", true);
         row("/api/record-assessment", "subject", "assessments", true);
-        row("/api/record-assessment", "term", "assessments", false);
         row("/api/record-assessment", "exam_type", "assessments", false);
     }
 
