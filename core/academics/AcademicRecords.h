@@ -10,6 +10,13 @@
 
 namespace quellora {
 
+// The terms a school year is kept in, as every term box offers them.
+inline const QStringList &schoolTermNames() {
+    static const QStringList terms = {QStringLiteral("Term 1"), QStringLiteral("Term 2"),
+                                      QStringLiteral("Term 3")};
+    return terms;
+}
+
 // One class stream: a grade level and stream of one curriculum. enrolled is counted on reading.
 struct ClassStreamRecord {
     int id = 0;
@@ -57,6 +64,38 @@ struct AssessmentRecord {
     QString competency_summary;
     QString teacher_remarks;
     QString assessed_at;
+};
+
+// One learner's marks in one subject as a cohort analysis reads them, added up by the database:
+// how many, their sum, highest, lowest and points, with the learner's columns. The curriculum
+// is that of the first of the marks (the mark's own, else the learner's, else the Kenyan CBC),
+// normalised for the learner's grade.
+struct MarkGroup {
+    int student_id = 0;
+    QString admission_no;
+    QString student_name;
+    QString grade_level;
+    QString subject;
+    QString curriculum_id;
+    int marks = 0;
+    double total = 0.0;
+    double highest = 0.0;
+    double lowest = 0.0;
+    double points = 0.0;
+};
+
+// How many marks of one subject carry one score.
+struct MarkScoreCount {
+    QString subject;
+    double score = 0.0;
+    int marks = 0;
+};
+
+// A cohort's marks as its analysis reads them: a group per learner and subject, in the order
+// the marks are listed (admission number, then subject), and each subject's scores counted.
+struct MarkGroups {
+    QList<MarkGroup> groups;
+    QList<MarkScoreCount> scores;
 };
 
 // The sum and number of one learner's marks.

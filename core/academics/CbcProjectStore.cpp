@@ -23,9 +23,10 @@ bool CbcProjectStore::saveCbcProject(const CbcProjectRecord &project, QString *e
     // for both.
     if (!std::isfinite(project.score) || project.score < 0.0 || project.score > 100.0)
         return refuse(error, QStringLiteral("Score must be between 0 and 100."));
-    if (!std::isfinite(project.max_score) || project.max_score > 100.0)
+    // A maximum of 0 or less would be stored in place of a mark's scale and grade nothing.
+    if (!std::isfinite(project.max_score) || project.max_score <= 0.0 || project.max_score > 100.0)
         return refuse(error, QStringLiteral("Max project marks must be between 1 and 100."));
-    const double maximum = project.max_score > 0.0 ? project.max_score : 20.0;
+    const double maximum = project.max_score;
     QString rubric = project.rubric_level.trimmed();
     if (rubric.isEmpty())
         rubric = cbcRubricForScore(std::clamp(project.score / maximum * 100.0, 0.0, 100.0)).code;

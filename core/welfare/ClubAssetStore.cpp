@@ -3,6 +3,7 @@
 #include "core/database/AuditedChange.h"
 #include "core/database/PagedRead.h"
 #include "core/database/SqlQuery.h"
+#include "core/database/TransactionGuard.h"
 #include "core/util/Amounts.h"
 #include "core/welfare/WelfareRows.h"
 #include "core/welfare/WelfareText.h"
@@ -16,6 +17,10 @@ QString madeAssetTag(const QDateTime &instant) {
 }
 
 bool ClubAssetStore::saveClub(const ClubRecord &record, QString *error) {
+    return writeClub(record, nullptr, error);
+}
+
+bool ClubAssetStore::writeClub(const ClubRecord &record, qint64 *newId, QString *error) {
     const QString name = trimmedOrEmpty(record.club_name);
     if (name.isEmpty()) return refuse(error, QStringLiteral("Club or sports team name is required."));
     const bool isNew = record.id < 1;
@@ -28,7 +33,9 @@ bool ClubAssetStore::saveClub(const ClubRecord &record, QString *error) {
         .add(trimmedOrEmpty(record.patron_name))
         .add(orDefault(record.meeting_day, QStringLiteral("Thursday 3:30 PM")));
     if (!isNew) save.add(record.id);
-    return save.exec(error);
+    if (!save.exec(error)) return false;
+    if (isNew && newId) *newId = save.lastInsertId().toLongLong();
+    return true;
 }
 
 bool ClubAssetStore::addClubMembership(int studentId, int clubId, const QString &role,
@@ -38,6 +45,29 @@ bool ClubAssetStore::addClubMembership(int studentId, int clubId, const QString 
     QString term;
     QString year;
     if (!settings().fillPeriod(&term, &year, error, QStringLiteral("Term 3"))) return false;
+    return writeMembership(studentId, clubId, role, achievement, term, year, error);
+}
+
+bool ClubAssetStore::addClubWithMember(const ClubRecord &club, int studentId, const QString &role,
+                                       const QString &achievement, int *clubId, QString *error) {
+    if (club.id > 0) return refuse(error, QStringLiteral("Valid learner and club are required."));
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, transaction.openError());
+    QString term;
+    QString year;
+    if (studentId > 0 && !settings().fillPeriod(&term, &year, error, QStringLiteral("Term 3"))) return false;
+    qint64 made = 0;
+    if (!writeClub(club, &made, error)) return false;
+    if (studentId > 0 && !writeMembership(studentId, int(made), role, achievement, term, year, error))
+        return false;
+    if (!transaction.commit(error)) return false;
+    if (clubId) *clubId = int(made);
+    return true;
+}
+
+bool ClubAssetStore::writeMembership(int studentId, int clubId, const QString &role,
+                                     const QString &achievement, const QString &term, const QString &year,
+                                     QString *error) {
     SqlQuery enrol(m_db,
                    QStringLiteral("INSERT OR REPLACE INTO club_memberships (club_id, student_id, "
                                   "role_in_club, achievement, term, academic_year) VALUES (?, ?, ?, ?, ?, "

@@ -18,6 +18,12 @@ public:
     // membership (a new row) with the new role and achievement.
     bool addClubMembership(int studentId, int clubId, const QString &role, const QString &achievement,
                            QString *error = nullptr);
+    // A new club (club.id < 1) made and the learner enrolled in it as addClubMembership does, in
+    // one transaction: the period is read before anything is stored, so an enrolment refused or
+    // failed leaves no club behind to be "already" there on the next try. A studentId below 1
+    // makes the club alone. The new club's id in clubId.
+    bool addClubWithMember(const ClubRecord &club, int studentId, const QString &role,
+                           const QString &achievement, int *clubId, QString *error = nullptr);
     // By club name, each with its memberships of every term.
     Fetched<QList<ClubRecord>> fetchClubs() const;
     // Newest first, at most 300; an id of 0 or less does not narrow.
@@ -30,6 +36,13 @@ public:
     Fetched<QList<SchoolAssetRecord>> fetchAssets(const QString &category) const;
     // One page of the same, with how many assets and what value the whole list holds.
     Fetched<SchoolAssetPage> fetchAssetPage(const QString &category, PageWindow window) const;
+
+private:
+    // The club written, new or changed; a new club's id in newId when that is given.
+    bool writeClub(const ClubRecord &record, qint64 *newId, QString *error);
+    // The membership written under a period already read.
+    bool writeMembership(int studentId, int clubId, const QString &role, const QString &achievement,
+                         const QString &term, const QString &year, QString *error);
 };
 
 // The tag made for an asset saved without one at that instant.

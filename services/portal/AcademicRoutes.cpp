@@ -346,6 +346,14 @@ void recordAssessment(LanExchange &exchange) {
                   QByteArrayLiteral(R"({"ok":false,"message":"Score must be between 0 and 100."})"));
         return;
     }
+    // An empty term is the school's current one; any other must be one of its terms, or the
+    // mark is filed where no report, broadsheet or analysis looks.
+    const QString term = lanbody::trimmedText(body, "term");
+    if (!term.isEmpty() && !schoolTermNames().contains(term)) {
+        replyJson(exchange, 400, "Bad Request",
+                  lanFailure(QStringLiteral("term must be one of %1.").arg(schoolTermNames().join(u", "))));
+        return;
+    }
     const Fetched<StudentRecord> learnerRead = db->fetchStudentById(studentId);
     const StudentRecord learner = learnerRead.ok() ? learnerRead.value() : StudentRecord();
     if (!learnerRead.ok()) {
@@ -370,7 +378,7 @@ void recordAssessment(LanExchange &exchange) {
     mark.curriculum_id = ruleKey(curricula, learner);
     mark.subject = subject;
     // An empty period is filed under the settings' by the store, which refuses one it cannot read.
-    mark.term = lanbody::trimmedText(body, "term");
+    mark.term = term;
     mark.exam_type = lanbody::trimmedText(body, "exam_type");
     if (mark.exam_type.isEmpty()) mark.exam_type = QStringLiteral("End-Term Assessment");
     mark.score = score;

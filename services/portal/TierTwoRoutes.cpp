@@ -5,6 +5,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/database/FetchedValue.h"
 #include "core/security/AccessPolicy.h"
+#include "core/welfare/ClubAssetStore.h"
 #include "core/welfare/WelfareRecords.h"
 #include "services/portal/LanBodyFields.h"
 #include "services/portal/LearnerAccess.h"
@@ -184,10 +185,20 @@ void saveProject(LanExchange &exchange) {
         refuse(exchange, QStringLiteral("Score is out of range."));
         return;
     }
+    // An absent maximum is out of 20; one sent at zero or below marks nothing out of anything.
+    if (project.max_score <= 0.0) {
+        refuse(exchange, QStringLiteral("max_score must be greater than 0."));
+        return;
+    }
     if (!mayWriteFor(exchange, project.student_id, AccessPolicy::projectScopeRefusal)) return;
+    // Asked first, an unread period is told as the school's failure it is; the store files the
+    // project under the period it reads itself.
+    QString term;
+    QString year;
+    if (!lanCurrentPeriod(exchange, &term, &year)) return;
     QString error;
     if (!DatabaseManager::instance()->saveCbcProject(project, &error)) {
-        refuse(exchange, lanWriteRefusal(error, {learnerReference(project.student_id)}));
+        replyRefusedWrite(exchange, error, {learnerReference(project.student_id)});
         return;
     }
     replyJson(exchange, 200, "OK", QByteArrayLiteral(R"({"ok":true,"message":"CBC project rubric saved."})"));
@@ -198,57 +209,45 @@ void enrollInClub(LanExchange &exchange) {
     const QJsonObject body = exchange.request.jsonBody();
     const QByteArray noClub = QByteArrayLiteral(R"({"ok":false,"message":"Provide club or club name."})");
     const QByteArray updated = QByteArrayLiteral(R"({"ok":true,"message":"Club roster updated."})");
-    int clubId = lanbody::integer(body, "club_id");
+    const int clubId = lanbody::integer(body, "club_id");
     const QString newClubName = lanbody::trimmedText(body, "new_club_name");
     const int studentId = lanbody::integer(body, "student_id");
-    // Before the club is made: a refused enrolment leaves nothing behind.
+    const QString role = lanbody::textOr(body, "role_in_club", QStringLiteral("Member"));
+    const QString achievement = lanbody::textOr(body, "achievement", QStringLiteral("Active"));
+    // Before anything is stored: a refused enrolment leaves nothing behind.
     if (!mayWriteFor(exchange, studentId, AccessPolicy::clubScopeRefusal)) return;
     const bool creates = clubId <= 0 && !newClubName.isEmpty();
-    if (creates) {
-        ClubRecord club;
-        club.club_name = newClubName;
-        club.category = lanbody::textOr(body, "category", QStringLiteral("Academic Club"));
-        club.patron_name = lanbody::textOr(body, "patron_name", QString());
-        QString error;
-        if (!db->saveClub(club, &error)) {
-            refuse(exchange,
-                   lanWriteRefusal(error, {},
-                                   QStringLiteral("A club named %1 already exists.").arg(newClubName)));
-            return;
-        }
-        // The club is stored; a list that cannot be read to find it is the school's failure,
-        // never "Provide club or club name." for a club the phone did name.
-        const Fetched<QList<ClubRecord>> stored = db->fetchClubs();
-        if (!stored.ok()) {
-            replyUnreadRecords(exchange);
-            return;
-        }
-        for (const ClubRecord &saved : stored.value()) {
-            if (saved.club_name.compare(newClubName, Qt::CaseInsensitive) != 0) continue;
-            clubId = saved.id;
-            break;
-        }
-    }
-    if (studentId <= 0) {
-        if (clubId > 0 && creates)
-            replyJson(exchange, 200, "OK", updated);
-        else if (clubId > 0)
+    if (!creates && (clubId <= 0 || studentId <= 0)) {
+        if (clubId > 0)
             // Naming a club and nobody to enrol in it changes no roster.
             refuse(exchange, QStringLiteral("Learner not found."));
         else
             replyJson(exchange, 400, "Bad Request", noClub);
         return;
     }
-    if (clubId <= 0) {
-        replyJson(exchange, 400, "Bad Request", noClub);
+    // The ledger of memberships is filed by period: one that cannot be read is the school's
+    // failure, told before the club or the membership is stored.
+    QString term;
+    QString year;
+    if (studentId > 0 && !lanCurrentPeriod(exchange, &term, &year)) return;
+    const LanReference learner = learnerReference(studentId);
+    QString error;
+    if (creates) {
+        ClubRecord club;
+        club.club_name = newClubName;
+        club.category = lanbody::textOr(body, "category", QStringLiteral("Academic Club"));
+        club.patron_name = lanbody::textOr(body, "patron_name", QString());
+        // The club and its first member are one write: a membership refused takes the club with it.
+        if (!db->clubsAndAssets().addClubWithMember(club, studentId, role, achievement, nullptr, &error)) {
+            replyRefusedWrite(exchange, error, {learner},
+                              QStringLiteral("A club named %1 already exists.").arg(newClubName));
+            return;
+        }
+        replyJson(exchange, 200, "OK", updated);
         return;
     }
-    QString error;
-    if (!db->addClubMembership(studentId, clubId,
-                               lanbody::textOr(body, "role_in_club", QStringLiteral("Member")),
-                               lanbody::textOr(body, "achievement", QStringLiteral("Active")), &error)) {
-        refuse(exchange, lanWriteRefusal(error, {{"cocurricular_clubs", clubId, "Club not found."},
-                                                 learnerReference(studentId)}));
+    if (!db->addClubMembership(studentId, clubId, role, achievement, &error)) {
+        replyRefusedWrite(exchange, error, {{"cocurricular_clubs", clubId, "Club not found."}, learner});
         return;
     }
     replyJson(exchange, 200, "OK", updated);
@@ -272,9 +271,8 @@ void registerAsset(LanExchange &exchange) {
     asset.purchase_value = Money::fromDouble(value);
     QString error;
     if (!DatabaseManager::instance()->saveSchoolAsset(asset, &error)) {
-        refuse(exchange,
-               lanWriteRefusal(error, {},
-                               QStringLiteral("An asset with tag %1 already exists.").arg(asset.asset_tag)));
+        replyRefusedWrite(exchange, error, {},
+                          QStringLiteral("An asset with tag %1 already exists.").arg(asset.asset_tag));
         return;
     }
     replyJson(exchange, 200, "OK", QByteArrayLiteral(R"({"ok":true,"message":"BOM asset registered."})"));

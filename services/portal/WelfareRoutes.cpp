@@ -165,7 +165,7 @@ void awardHousePoints(LanExchange &exchange) {
     bool found = false;
     if (!DatabaseManager::instance()->dormitories().awardHousePoints(
             lanbody::integer(body, "dorm_id"), lanbody::integer(body, "delta_points"), &error, &found)) {
-        refuse(exchange, error);
+        replyRefusedWrite(exchange, error);
         return;
     }
     // A house that does not exist gained nothing; the phone must not say it did.
@@ -212,12 +212,12 @@ void logSickbayVisit(LanExchange &exchange) {
     QString error;
     int visitId = 0;
     if (!db->recordSickbayVisit(visit, &error, &visitId)) {
-        refuse(exchange, lanWriteRefusal(error, {learnerReference(visit.student_id)}));
+        replyRefusedWrite(exchange, error, {learnerReference(visit.student_id)});
         return;
     }
     if (lanbody::flag(body, "notify_parent") && visit.student_id > 0) {
         if (textGuardian(visit) && !db->markSickbayParentNotified(visitId, &error)) {
-            refuse(exchange, error);
+            replyRefusedWrite(exchange, error);
             return;
         }
     }
@@ -241,7 +241,7 @@ void recordDisciplineCase(LanExchange &exchange) {
     record.recorded_by = exchange.caller.userName;
     QString error;
     if (!DatabaseManager::instance()->recordDisciplineCase(record, &error)) {
-        refuse(exchange, lanWriteRefusal(error, {learnerReference(record.student_id)}));
+        replyRefusedWrite(exchange, error, {learnerReference(record.student_id)});
         return;
     }
     announceLanAction(
@@ -265,7 +265,7 @@ void updateDisciplineStatus(LanExchange &exchange) {
     if (!DatabaseManager::instance()->welfareRegisters().updateDisciplineStatus(
             lanbody::integer(body, "case_id"), status, lanbody::trimmedText(body, "action_taken"), &error,
             &found)) {
-        refuse(exchange, error);
+        replyRefusedWrite(exchange, error);
         return;
     }
     if (!found) {

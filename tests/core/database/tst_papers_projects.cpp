@@ -115,7 +115,7 @@ private slots:
         QTest::addColumn<QString>("rubric");
         QTest::addColumn<double>("storedMaximum");
         QTest::addColumn<QString>("storedRubric");
-        QTest::newRow("no maximum is out of 20") << 16.0 << 0.0 << QString() << 20.0 << u"EE2"_s;
+        QTest::newRow("out of 20") << 16.0 << 20.0 << QString() << 20.0 << u"EE2"_s;
         QTest::newRow("above the maximum") << 30.0 << 20.0 << QString() << 20.0 << u"EE1"_s;
         QTest::newRow("zero score") << 0.0 << 20.0 << QString() << 20.0 << u"BE2"_s;
         QTest::newRow("given rubric wins") << 2.0 << 50.0 << u" ME2 "_s << 50.0 << u"ME2"_s;
@@ -134,6 +134,8 @@ private slots:
         QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << 20.0 << score;
         QTest::newRow("1e308") << 1e308 << 20.0 << score;
         QTest::newRow("not a number") << std::nan("") << 20.0 << score;
+        QTest::newRow("zero maximum") << 10.0 << 0.0 << maximum;
+        QTest::newRow("negative maximum") << 10.0 << -1.0 << maximum;
         QTest::newRow("infinite maximum") << 10.0 << std::numeric_limits<double>::infinity() << maximum;
         QTest::newRow("maximum not a number") << 10.0 << std::nan("") << maximum;
         QTest::newRow("huge maximum") << 10.0 << 1e308 << maximum;

@@ -186,10 +186,6 @@ private slots:
         row("clubs", u"cocurricular_clubs"_s, "Principal", "GET", "/api/tier2");
         row("club members", u"club_memberships"_s, "Principal", "GET", "/api/tier2");
         row("assets", u"school_assets"_s, "Principal", "GET", "/api/tier2");
-        // A club made from a phone is looked up again to enrol the learner: a list that cannot
-        // be read is no "Provide club or club name." for a club the phone named.
-        row("a new club's look-up", u"club_memberships"_s, "Principal", "POST", "/api/clubs/enroll",
-            R"({"new_club_name": "Chess Club", "student_id": LEARNER})");
         row("gate passes", u"gate_passes"_s, "Principal", "GET", "/api/status");
         // Every part of the status feed: none is sent as 0 %, "0 / 0", no roster or a guessed
         // next lesson.
@@ -448,6 +444,54 @@ private slots:
         QCOMPARE(got.message(),
                  u"The current term could not be read from the school's settings, so nothing was "
                  "saved. Please try again."_s);
+    }
+
+    // A new club and its first member are one write: with the period unread, or the memberships
+    // unwritable, the phone is told of the school's failure (500) and no club is left behind to
+    // be "already" there on the next try. A project whose period or table fails is the same.
+    void clubsAndProjectsFailWhole_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("fault"); // a setting made unreadable, or a table put away
+        const QByteArray club = R"({"new_club_name": "Chess Club", "student_id": LEARNER})";
+        const QByteArray project =
+            R"({"student_id": LEARNER, "subject": "Science", "project_title": "Volcano"})";
+        QTest::newRow("a new club, the term unread") << u"/api/clubs/enroll"_s << club << u"current_term"_s;
+        QTest::newRow("a new club, the year unread") << u"/api/clubs/enroll"_s << club << u"academic_year"_s;
+        QTest::newRow("a new club, memberships unwritable")
+            << u"/api/clubs/enroll"_s << club << u"club_memberships"_s;
+        QTest::newRow("a project, the term unread") << u"/api/projects"_s << project << u"current_term"_s;
+        QTest::newRow("a project, projects unwritable") << u"/api/projects"_s << project << u"cbc_projects"_s;
+    }
+    void clubsAndProjectsFailWhole() {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, fault);
+        body.replace("LEARNER", QByteArray::number(m_learner));
+        const QString principal = m_school.token(u"pat"_s, u"Principal"_s);
+        const auto stored = [] {
+            return QStringList{count(u"cocurricular_clubs"_s), count(u"club_memberships"_s),
+                               count(u"cbc_projects"_s)};
+        };
+        const QStringList before = stored();
+        PortalReply got;
+        if (fault != u"current_term"_s && fault != u"academic_year"_s) {
+            QVERIFY(exec(m_school.db(), u"ALTER TABLE %1 RENAME TO away"_s.arg(fault)));
+            got = m_client.send("POST", path, principal, body);
+            QVERIFY(exec(m_school.db(), u"ALTER TABLE away RENAME TO %1"_s.arg(fault)));
+        } else {
+            UnreadableColumn setting(m_school.db(), u"school_settings"_s, u"value"_s,
+                                     u"key = '%1'"_s.arg(fault));
+            QVERIFY(setting.ok());
+            got = m_client.send("POST", path, principal, body);
+            QVERIFY(setting.putBack());
+        }
+        QCOMPARE(got.status, 500);
+        QCOMPARE(got.json().value("ok"_L1).toBool(true), false);
+        QVERIFY2(!got.message().contains(u"Unable to"_s), qPrintable(got.message()));
+        QCOMPARE(stored(), before);
+        // The fault passed, the same request goes through: nothing of the failed one is in its way.
+        QCOMPARE(m_client.send("POST", path, principal, body).status, 200);
     }
 
     // A punch whose commit the database refuses is not recorded: no mark, no log row, and the

@@ -316,6 +316,18 @@ private slots:
         QTest::newRow("1e308") << QStringLiteral("pat") << QStringLiteral("Principal")
                                << QByteArray(R"({"student_id":1,"subject":"Math","score":1e308})") << 400
                                << range;
+        // Only the school's terms: another would file the mark where no report looks for it.
+        const QByteArray unknownTerm =
+            R"({"message":"term must be one of Term 1, Term 2, Term 3.","ok":false})";
+        QTest::newRow("term 99") << QStringLiteral("pat") << QStringLiteral("Principal")
+                                 << QByteArray(
+                                        R"({"student_id":1,"subject":"Math","score":50,"term":"Term 99"})")
+                                 << 400 << unknownTerm;
+        QTest::newRow("a term of 5,000 characters")
+            << QStringLiteral("pat") << QStringLiteral("Principal")
+            << QByteArray(R"({"student_id":1,"subject":"Math","score":50,"term":")") + QByteArray(5000, 'T') +
+                   QByteArray(R"("})")
+            << 400 << unknownTerm;
         QTest::newRow("range before lookup")
             << QStringLiteral("pat") << QStringLiteral("Principal")
             << QByteArray(R"({"student_id":999,"subject":"Math","score":101})") << 400 << range;
@@ -440,6 +452,13 @@ private slots:
             << QByteArray("/api/projects") << QByteArray(R"({"student_id":1,"subject":"Science"})") << 400
             << QByteArray(
                    R"({"message":"Learner, learning area, and project title are required.","ok":false})");
+        // An absent maximum is out of 20; one sent must be above 0, named when it is not.
+        for (const char *maximum : {"0", "-1"})
+            QTest::addRow("project out of %s", maximum)
+                << QByteArray("/api/projects")
+                << QByteArray(R"({"student_id":1,"subject":"Science","project_title":"Water","max_score":)") +
+                       maximum + '}'
+                << 400 << QByteArray(R"({"message":"max_score must be greater than 0.","ok":false})");
         QTest::newRow("club by name only") << QByteArray("/api/clubs/enroll")
                                            << QByteArray(R"({"new_club_name":" Chess "})") << 200 << roster;
         QTest::newRow("neither club nor learner")
@@ -483,8 +502,7 @@ private slots:
     }
 
     void projectDefaults() {
-        QCOMPARE(post("/api/projects",
-                      R"({"student_id":1,"subject":" Art ","project_title":"Clay","max_score":0})",
+        QCOMPARE(post("/api/projects", R"({"student_id":1,"subject":" Art ","project_title":"Clay"})",
                       QStringLiteral("tkamau"), QStringLiteral("Teacher"))
                      .status,
                  200);
