@@ -109,13 +109,15 @@ public:
                           "rubric_level > level) FROM levels WHERE level IS NOT NULL) SELECT level AS "
                           "rubric_level, (SELECT COUNT(*) FROM assessments WHERE rubric_level = "
                           "level) AS marks FROM levels WHERE level IS NOT NULL"));
-        once(former ? QStringLiteral("SELECT subject, AVG(score) AS mean_score, COUNT(*) AS marks, "
-                                     "MAX(curriculum_id) AS curriculum_id FROM assessments GROUP BY subject "
-                                     "ORDER BY AVG(score) DESC")
-                    : QStringLiteral("SELECT subject, AVG(score) AS mean_score, COUNT(*) AS marks, (SELECT "
-                                     "MAX(curriculum_id) FROM assessments c WHERE c.subject IS a.subject) AS "
-                                     "curriculum_id FROM assessments a GROUP BY subject ORDER BY AVG(score) "
-                                     "DESC"));
+        once(former
+                 ? QStringLiteral("SELECT subject, AVG(score) AS mean_score, COUNT(*) AS marks, "
+                                  "MAX(curriculum_id) AS curriculum_id FROM assessments GROUP BY subject "
+                                  "ORDER BY AVG(score) DESC")
+                 // The school's academic year, then its marks' subject means.
+                 : QStringLiteral("SELECT subject, AVG(score) AS mean_score, COUNT(*) AS marks, "
+                                  "MAX(curriculum_id) AS curriculum_id FROM assessments WHERE academic_year "
+                                  "= (SELECT value FROM school_settings WHERE key = 'academic_year') GROUP "
+                                  "BY subject ORDER BY AVG(score) DESC"));
         once(QStringLiteral(
             "SELECT created_at, actor, action, details FROM audit_logs ORDER BY id DESC LIMIT 15"));
         once(QStringLiteral("SELECT COUNT(*) FROM gate_passes WHERE status = 'ACTIVE'"));

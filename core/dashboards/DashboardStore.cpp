@@ -2,6 +2,7 @@
 
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/Schema.h"
+#include "core/database/SettingsStore.h"
 #include "core/database/SqlQuery.h"
 #include "core/learners/StudentStore.h"
 #include "core/staff/StaffStore.h"
@@ -253,7 +254,8 @@ void readLearners(const QSqlDatabase &db, DashboardSummary &summary) {
         summary.male = summary.female = summary.boarders = summary.dayScholars = 0;
 }
 
-// Every mark stored: how many at each rubric level, and each subject's mean, graded.
+// How many of every mark stored are at each rubric level, and each subject's mean over the
+// marks of the school's academic year, graded.
 void readMarks(const QSqlDatabase &db, DashboardSummary &summary) {
     // A school marks at a handful of levels: each is found by one seek of the level index and its
     // marks counted over that stretch of it, which costs less than grouping every entry.
@@ -269,12 +271,18 @@ void readMarks(const QSqlDatabase &db, DashboardSummary &summary) {
     };
     if (!readWhole(levels, byLevel, summary, SummaryRead::Marks)) summary.rubricSpread.clear();
 
+    // A subject's standing this year, not the average of every year the school has kept: years
+    // of marks would bury this year's, and reading them all was most of the first window's wait.
+    const Fetched<QString> year = SettingsStore(db).readAcademicYear();
+    if (!year.ok()) {
+        noteUnread(summary, SummaryRead::Marks, year.why());
+        return;
+    }
     const CurriculumRegistry *registry = CurriculumRegistry::instance();
-    SqlQuery subjects(db,
-                      QStringLiteral("SELECT subject, AVG(score) AS mean_score, COUNT(*) AS marks, (SELECT "
-                                     "MAX(curriculum_id) FROM assessments c WHERE c.subject IS a.subject) AS "
-                                     "curriculum_id FROM assessments a GROUP BY subject ORDER BY AVG(score) "
-                                     "DESC"));
+    SqlQuery subjects(db, QStringLiteral("SELECT subject, AVG(score) AS mean_score, COUNT(*) AS marks, "
+                                         "MAX(curriculum_id) AS curriculum_id FROM assessments WHERE "
+                                         "academic_year = ? GROUP BY subject ORDER BY AVG(score) DESC"));
+    subjects.add(year.value());
     const auto bySubject = [&summary, registry](const SqlQuery &subject) {
         SubjectMeanRow row;
         row.subject = subject.text("subject");

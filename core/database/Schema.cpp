@@ -402,11 +402,12 @@ const QStringList &baseStatements() {
 // Indexes over columns the migrations add, made once an older file has them.
 const QStringList &migratedColumnIndexes() {
     static const QStringList statements = {
-        // The dashboard summary's subject means from the index alone, and each subject's curriculum
-        // in one seek to its end rather than compared on every mark.
+        // The dashboard summary's subject means of one academic year from the index alone, already
+        // grouped by subject: the year's marks are one stretch of it, the years before never read.
         QStringLiteral("DROP INDEX IF EXISTS idx_assessments_subject_score"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_subject_curriculum ON assessments "
-                       "(subject, curriculum_id, score)"),
+        QStringLiteral("DROP INDEX IF EXISTS idx_assessments_subject_curriculum"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_year_subject ON assessments "
+                       "(academic_year, subject, curriculum_id, score)"),
     };
     return statements;
 }

@@ -3,6 +3,7 @@
 #include "core/util/Clock.h"
 #include "core/util/Money.h"
 #include "support/TestDatabase.h"
+#include "support/UnreadableColumn.h"
 
 #include <QTest>
 
@@ -644,6 +645,8 @@ private slots:
         QVERIFY(scratch.ok());
         // Opening the file may leave audit entries of its own; the cases count only theirs.
         QVERIFY(exec(scratch.db(), u"DELETE FROM audit_logs"_s));
+        // The school's year, which the fixtures' marks are of.
+        QVERIFY(DatabaseManager::instance()->setSetting(u"academic_year"_s, u"2026"_s));
         QVERIFY(write(fixture));
         const DashboardSummary summary = summaryAt(today, now);
         QCOMPARE(describe(summary), describe(expected));
@@ -682,9 +685,12 @@ private slots:
             "'2026-03-01', 'Cash')"_s,
             u"DROP TABLE assessments"_s,
             u"CREATE TABLE assessments (id INTEGER PRIMARY KEY, subject TEXT, score REAL, rubric_level TEXT, "
-            "curriculum_id TEXT)"_s,
-            u"INSERT INTO assessments (subject, score, rubric_level, curriculum_id) VALUES (NULL, 90, NULL, NULL)"_s,
+            "curriculum_id TEXT, academic_year TEXT)"_s,
+            u"INSERT INTO assessments (subject, score, rubric_level, curriculum_id, academic_year) VALUES "
+            u"(NULL, "
+            "90, NULL, NULL, '2026')"_s,
         }));
+        QVERIFY(DatabaseManager::instance()->setSetting(u"academic_year"_s, u"2026"_s));
         DashboardSummary expected = blank();
         expected.activeStudents = 2;
         expected.enrolmentByGrade = {{u""_s, 1}, {u"Grade 6"_s, 1}};
@@ -703,6 +709,40 @@ private slots:
         QCOMPARE(describe(summaryAt(kWednesday, kMorning)), describe(expected));
         // The day after has no marks: over every mark, the one without a status is not attended.
         QCOMPARE(summaryAt(kWednesday.addDays(1), kMorning).todayAttendancePct, 200.0 / 3);
+    }
+
+    // The subject means are those of the school's academic year: the marks of other years, many
+    // as they are, count in none of them. A year that cannot be read gives no means and says so.
+    void subjectMeansOfTheAcademicYear() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QStringList marks{assessment(u"Mathematics"_s, u"80"_s, u"EE2"_s),
+                          assessment(u"Mathematics"_s, u"60"_s, u"ME2"_s)};
+        for (const QString &earlier : {u"2024"_s, u"2025"_s})
+            marks << assessment(u"Mathematics"_s, u"10"_s, u"BE2"_s)
+                         .replace(u"'2026'"_s, u"'%1'"_s.arg(earlier))
+                  << assessment(u"History"_s, u"30"_s, u"BE1"_s).replace(u"'2026'"_s, u"'%1'"_s.arg(earlier));
+        QVERIFY(write(marks));
+        const auto means = [] {
+            QStringList shown;
+            for (const SubjectMeanRow &row : summaryAt(kWednesday, kMorning).subjectMeans)
+                shown << u"%1 %2 %3"_s.arg(row.subject, number(row.meanScore)).arg(row.assessmentCount);
+            return shown;
+        };
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->setSetting(u"academic_year"_s, u"2026"_s));
+        QCOMPARE(means(), QStringList{u"Mathematics 70 2"_s});
+        QVERIFY(dbm->setSetting(u"academic_year"_s, u"2025"_s));
+        QCOMPARE(means(), (QStringList{u"History 30 1"_s, u"Mathematics 10 1"_s}));
+        // Every mark is still counted in the spread of rubric levels.
+        QCOMPARE(summaryAt(kWednesday, kMorning).rubricSpread.value(u"BE"_s), 4);
+
+        UnreadableColumn year(scratch.db(), u"school_settings"_s, u"value"_s, u"key = 'academic_year'"_s);
+        QVERIFY(year.ok());
+        const DashboardSummary unread = summaryAt(kWednesday, kMorning);
+        QVERIFY(year.putBack());
+        QVERIFY(unread.subjectMeans.isEmpty());
+        QVERIFY(!unread.whyUnread({SummaryRead::Marks}).isEmpty());
     }
 
     // A fee read that fails gives no fee figures and says why: never the zeros of a school that
