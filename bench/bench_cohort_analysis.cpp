@@ -2,10 +2,11 @@
 // five-year school (2,000 active and 3,000 former learners, 360,000 marks) and on a one-year
 // school of 200 learners (7,200 marks): one grade for one term, and the whole school for every
 // term of the academic year. Each is timed against the same whole work done the plain way
-// (the learners and the marks read through raw prepared SQLite statements on the same
+// (the learners and the figures the analysis needs, each learner's marks in a subject added up
+// and each subject's scores counted, read through raw prepared SQLite statements on the same
 // connection, every text made a QString once, then the same analysis), and against the bare
-// read of the same rows, the three in turn sample by sample; the goal is the plain way's, the bare
-// read is there for scale. The two schools are visited in
+// read of the learners and every mark, the three in turn sample by sample; each holds a goal.
+// The two schools are visited in
 // turn, so that the time per mark compares the code at two sizes rather than the machine at two
 // moments.
 
@@ -74,21 +75,25 @@ bool seedSchool(const Shape &shape) {
     return seeder.commit() && DatabaseManager::instance()->setSetting(QStringLiteral("academic_year"), kYear);
 }
 
-// The learners and the marks of a cohort read the plain way: one prepared statement each,
-// values taken by position, each text decoded from its UTF-8 once.
+// The learners and the figures of a cohort read the plain way: one prepared statement each,
+// values taken by position, each text decoded from its UTF-8 once; beside them the bare read of
+// the learners and of every mark.
 class PlainCohortRead {
 public:
     PlainCohortRead(sqlite3 *db, const QString &grade, const QString &term)
-        : m_learners(db, learnerStatement(grade)), m_marks(db, markStatement(grade, term)),
-          m_bareMarks(db, markStatement(grade, term)), m_bareLearners(db, learnerStatement(grade)) {
-        for (RawStatement *statement : {&m_learners, &m_marks, &m_bareMarks, &m_bareLearners}) {
+        : m_learners(db, learnerStatement(grade)), m_groups(db, groupStatement(grade, term)),
+          m_scores(db, scoreStatement(grade, term)), m_bareMarks(db, markStatement(grade, term)),
+          m_bareLearners(db, learnerStatement(grade)) {
+        for (RawStatement *statement : {&m_learners, &m_groups, &m_scores, &m_bareMarks, &m_bareLearners}) {
             statement->bind(":year", kYear);
             if (!grade.isEmpty()) statement->bind(":grade", grade);
             if (!term.isEmpty()) statement->bind(":term", term);
         }
     }
 
-    bool ok() const { return m_learners.ok() && m_marks.ok() && m_bareMarks.ok() && m_bareLearners.ok(); }
+    bool ok() const {
+        return m_learners.ok() && m_groups.ok() && m_scores.ok() && m_bareMarks.ok() && m_bareLearners.ok();
+    }
 
     // The same work as the analysis: read, then the same figures.
     ExamAnalysisResult analyse(const QString &grade, const QString &term) {
@@ -104,17 +109,24 @@ public:
             learner.stream = text(row, 5);
             marks.learners.insert(learner.id, learner);
         });
-        m_marks.each([&](sqlite3_stmt *row) {
-            AssessmentRecord entry;
-            entry.student_id = sqlite3_column_int(row, 0);
-            entry.student_name = text(row, 1);
-            entry.admission_no = text(row, 2);
-            entry.grade_level = text(row, 3);
-            entry.subject = text(row, 4);
-            entry.curriculum_id = text(row, 5);
-            entry.score = sqlite3_column_double(row, 6);
-            entry.points = sqlite3_column_int(row, 7);
-            marks.entries.append(entry);
+        m_groups.each([&](sqlite3_stmt *row) {
+            MarkGroup group;
+            group.student_id = sqlite3_column_int(row, 0);
+            group.subject = text(row, 1);
+            group.marks = sqlite3_column_int(row, 2);
+            group.total = sqlite3_column_double(row, 3);
+            group.highest = sqlite3_column_double(row, 4);
+            group.lowest = sqlite3_column_double(row, 5);
+            group.points = sqlite3_column_double(row, 6);
+            group.admission_no = text(row, 7);
+            group.student_name = text(row, 8);
+            group.grade_level = text(row, 9);
+            group.curriculum_id = text(row, 10);
+            marks.grouped.groups.append(group);
+        });
+        m_scores.each([&](sqlite3_stmt *row) {
+            marks.grouped.scores.append(
+                {text(row, 0), sqlite3_column_double(row, 1), sqlite3_column_int(row, 2)});
         });
         ExamAnalysisResult labels;
         labels.cohortLabel = grade.isEmpty() ? QStringLiteral("All Classes / Whole School") : grade;
@@ -124,7 +136,7 @@ public:
         return analyzeCohortMarks(labels, marks);
     }
 
-    // The same two statements run bare, every value made a Qt value and dropped.
+    // The learners and every mark run bare, every value made a Qt value and dropped.
     int bareRead() { return m_bareLearners.run(RawValues::QtValues) + m_bareMarks.run(RawValues::QtValues); }
 
 private:
@@ -138,18 +150,39 @@ private:
                    "SELECT id, admission_no, full_name, gender, grade_level, stream FROM students") +
                (grade.isEmpty() ? QString() : QStringLiteral(" WHERE grade_level = :grade"));
     }
+    static QString markSource(const QString &grade, const QString &term) {
+        return QStringLiteral(" FROM assessments a JOIN students s ON s.id = a.student_id WHERE "
+                              "a.academic_year = :year") +
+               (grade.isEmpty() ? QString() : QStringLiteral(" AND s.grade_level = :grade")) +
+               (term.isEmpty() ? QString() : QStringLiteral(" AND a.term = :term"));
+    }
+    static QString groupStatement(const QString &grade, const QString &term) {
+        return QStringLiteral("SELECT g.student_id, g.subject, g.marks, g.total, g.highest, g.lowest, "
+                              "g.points, s.admission_no, s.full_name, s.grade_level, "
+                              "COALESCE(NULLIF(f.curriculum_id, ''), NULLIF(s.curriculum_id, ''), "
+                              "'kenyan_cbc') FROM (SELECT a.student_id, a.subject, COUNT(*) AS marks, "
+                              "TOTAL(a.score) AS total, MAX(a.score) AS highest, MIN(a.score) AS lowest, "
+                              "TOTAL(a.points) AS points, MIN(a.id) AS first_id") +
+               markSource(grade, term) +
+               QStringLiteral(" GROUP BY a.student_id, a.subject) g JOIN assessments f ON f.id = "
+                              "g.first_id JOIN students s ON s.id = g.student_id ORDER BY s.admission_no, "
+                              "g.subject, g.first_id");
+    }
+    static QString scoreStatement(const QString &grade, const QString &term) {
+        return QStringLiteral("SELECT a.subject, a.score, COUNT(*)") + markSource(grade, term) +
+               QStringLiteral(" GROUP BY 1, 2");
+    }
     static QString markStatement(const QString &grade, const QString &term) {
         return QStringLiteral("SELECT a.student_id, s.full_name, s.admission_no, s.grade_level, a.subject, "
                               "COALESCE(NULLIF(a.curriculum_id, ''), NULLIF(s.curriculum_id, ''), "
-                              "'kenyan_cbc'), a.score, a.points FROM assessments a JOIN students s ON s.id "
-                              "= a.student_id WHERE a.academic_year = :year") +
-               (grade.isEmpty() ? QString() : QStringLiteral(" AND s.grade_level = :grade")) +
-               (term.isEmpty() ? QString() : QStringLiteral(" AND a.term = :term")) +
+                              "'kenyan_cbc'), a.score, a.points") +
+               markSource(grade, term) +
                QStringLiteral(" ORDER BY s.admission_no ASC, a.subject ASC, a.id ASC");
     }
 
     RawStatement m_learners;
-    RawStatement m_marks;
+    RawStatement m_groups;
+    RawStatement m_scores;
     RawStatement m_bareMarks;
     RawStatement m_bareLearners;
 };
@@ -216,7 +249,12 @@ int main(int argc, char *argv[]) {
                     const SqliteStatementCounter counter(dbm->database());
                     const Fetched<ExamAnalysisResult> read =
                         engine->analyzeExamResults(measure.grade, measure.term, kTarget);
-                    const ExamAnalysisResult result = read.ok() ? read.value() : ExamAnalysisResult();
+                    // A failed read stops the bench with its reason: it never times an empty analysis.
+                    if (!read.ok()) {
+                        report.note(QStringLiteral("the analysis could not read its marks: ") + read.why());
+                        return 1;
+                    }
+                    const ExamAnalysisResult &result = read.value();
                     timings.statements = counter.statements();
                     timings.entries = result.entryCount;
                     mismatches += result.entryCount != expected.entryCount ||
@@ -251,7 +289,7 @@ int main(int argc, char *argv[]) {
     }
 
     const QString plainName = QStringLiteral("the same work done the plain way");
-    const QString bareName = QStringLiteral("the bare read of the same rows");
+    const QString bareName = QStringLiteral("the bare read of the learners and every mark");
     const School &small = schools.front();
     const School &large = schools.back();
     const std::array<Goal, 2> goals = {Goal::underMs(50).andRatioAtMost(3.0),
@@ -277,12 +315,11 @@ int main(int argc, char *argv[]) {
         // kernel work whose time swings with the rest of the machine more than the bare read's, so
         // a ratio of medians measured the host's load as well.
         report.compare(measure.arg(large.shape.name), plainName, l.whole, goals.at(m).onPairs());
-        // Against the bare read the figures are shown without a goal: the plain way itself, the
-        // least any program doing the analysis does, reads 3.5 to 4 times the bare read at load
-        // 13 to 20, so a bound of 3 there judged the machine, not the program. The line after it
-        // shows that floor.
+        // Against the bare read of the learners and every mark: the analysis reads the figures it
+        // needs, added up by the database, instead of every mark, so it stays within half as much
+        // again as reading them. The line after it shows the plain way's own ratio.
         report.compare(measure.arg(large.shape.name) + QStringLiteral(" (bare read)"), bareName,
-                       Paired{l.bare, l.whole.path}, Goal::none().onPairs());
+                       Paired{l.bare, l.whole.path}, Goal::ratioAtMost(1.5).onPairs());
         report.compare(
             QStringLiteral("floor, %1, %2: the plain way").arg(kMeasures.at(m).name, large.shape.name),
             bareName, Paired{l.bare, l.whole.anchor}, Goal::none().onPairs());

@@ -358,6 +358,80 @@ Fetched<QList<AssessmentRecord>> AssessmentStore::readMarksInScope(const UserRec
     return Marks::rows(std::move(marks));
 }
 
+Fetched<MarkGroups> AssessmentStore::fetchMarkGroupsForAnalysis(const UserRecord &user, const QString &grade,
+                                                                const QString &term,
+                                                                const QString &academicYear,
+                                                                const QList<int> &cohort) const {
+    using Groups = Fetched<MarkGroups>;
+    const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
+    // A scope that could not be read is a failure, never a teacher with no marks to see.
+    QString error;
+    if (scopeUnread(scope, &error)) return Groups::failed(error);
+    if (scope.restricted && scope.staff_id <= 0) return Groups::rows({});
+    MarkConditions conditions(grade, term, 0, academicYear);
+    QString narrowed = conditions.sql();
+    QString learners;
+    if (scope.restricted) {
+        conditions.narrowToScope(scope);
+        narrowed = conditions.sql();
+        QStringList ids;
+        ids.reserve(cohort.size());
+        for (int id : cohort)
+            ids << QString::number(id);
+        narrowed += QLatin1String(" AND a.student_id IN (SELECT value FROM json_each(:cohort))");
+        learners = QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']');
+    }
+    const auto bind = [&](SqlQuery &query) {
+        conditions.bindTo(query);
+        if (scope.restricted) query.bind(QStringLiteral(":cohort"), learners);
+    };
+    // Scores as the list reads them: a missing one is 0, points are whole.
+    const QString source = QLatin1String(kMarkSource) + narrowed;
+    SqlQuery groups(m_db,
+                    QStringLiteral("SELECT g.student_id, g.subject, g.marks, g.total, g.highest, g.lowest, "
+                                   "g.points, s.admission_no, s.full_name, s.grade_level, "
+                                   "COALESCE(NULLIF(f.curriculum_id, ''), NULLIF(s.curriculum_id, ''), "
+                                   "'kenyan_cbc') AS curriculum_id FROM (SELECT a.student_id, a.subject, "
+                                   "COUNT(*) AS marks, TOTAL(COALESCE(a.score, 0)) AS total, "
+                                   "MAX(COALESCE(a.score, 0)) AS highest, MIN(COALESCE(a.score, 0)) AS "
+                                   "lowest, TOTAL(CAST(a.points AS INTEGER)) AS points, MIN(a.id) AS "
+                                   "first_id") +
+                        source +
+                        QStringLiteral(" GROUP BY a.student_id, a.subject) g JOIN assessments f ON f.id = "
+                                       "g.first_id JOIN students s ON s.id = g.student_id ORDER BY "
+                                       "s.admission_no, g.subject, g.first_id"));
+    bind(groups);
+    MarkGroups read;
+    CurriculumIdMemo curricula;
+    SharedTexts texts;
+    const auto keepGroup = [&](const SqlQuery &row) {
+        MarkGroup group;
+        group.student_id = row.integer("student_id");
+        group.admission_no = row.text("admission_no");
+        group.student_name = row.text("full_name");
+        group.grade_level = texts.shared(row.text("grade_level"));
+        group.subject = texts.shared(row.text("subject"));
+        group.curriculum_id = curricula.normalized(row.text("curriculum_id"), group.grade_level);
+        group.marks = row.integer("marks");
+        group.total = row.real("total");
+        group.highest = row.real("highest");
+        group.lowest = row.real("lowest");
+        group.points = row.real("points");
+        read.groups.append(std::move(group));
+    };
+    if (!forEachRow(groups, keepGroup, &error)) return Groups::failed(error);
+
+    SqlQuery scores(m_db,
+                    QStringLiteral("SELECT a.subject, COALESCE(a.score, 0) AS score, COUNT(*) AS marks") +
+                        source + QStringLiteral(" GROUP BY 1, 2"));
+    bind(scores);
+    const auto keepScore = [&](const SqlQuery &row) {
+        read.scores.append({texts.shared(row.text("subject")), row.real("score"), row.integer("marks")});
+    };
+    if (!forEachRow(scores, keepScore, &error)) return Groups::failed(error);
+    return Groups::rows(std::move(read));
+}
+
 Fetched<QHash<int, MarkTotals>> AssessmentStore::fetchMarkTotals(const QString &grade) const {
     QHash<int, MarkTotals> totals;
     const MarkConditions conditions(grade, QString(), 0);

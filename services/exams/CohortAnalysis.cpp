@@ -13,10 +13,6 @@
 #include <algorithm>
 #include <cmath>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace quellora {
 
 namespace {
@@ -27,21 +23,6 @@ struct Spread {
     double mean = 0.0;
     double standardDeviation = 0.0;
 };
-
-// Population figures: the cohort is the whole group, not a sample of it.
-Spread spreadOf(const QList<double> &scores) {
-    Spread spread;
-    if (scores.isEmpty()) return spread;
-    double sum = 0.0;
-    for (double score : scores)
-        sum += score;
-    spread.mean = sum / double(scores.size());
-    double squares = 0.0;
-    for (double score : scores)
-        squares += (score - spread.mean) * (score - spread.mean);
-    spread.standardDeviation = std::sqrt(squares / double(scores.size()));
-    return spread;
-}
 
 bool countsAsGirl(const QString &gender) {
     return gender.startsWith(QLatin1Char('F'), Qt::CaseInsensitive);
@@ -100,11 +81,50 @@ private:
     CurriculumIdMemo m_curricula;
 };
 
-LearnerAnalysis analyzeLearner(int studentId, const QList<const AssessmentRecord *> &entries,
+// A list of scores given as how many marks carry each.
+struct ScoreCounts {
+    QMap<double, int> counts;
+    int marks = 0;
+
+    void add(double score, int count) {
+        counts[score] += count;
+        marks += count;
+    }
+    // Population figures about the mean given: the cohort is the whole group, not a sample of it.
+    Spread spread(double sum) const {
+        Spread spread;
+        if (marks == 0) return spread;
+        spread.mean = sum / double(marks);
+        double squares = 0.0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            squares += it.value() * (it.key() - spread.mean) * (it.key() - spread.mean);
+        spread.standardDeviation = std::sqrt(squares / double(marks));
+        return spread;
+    }
+    // The score at place `index` of the scores in ascending order.
+    double at(int index) const {
+        int passed = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            passed += it.value();
+            if (index < passed) return it.key();
+        }
+        return 0.0;
+    }
+    // How many of the scores reach the bound.
+    int reaching(double bound) const {
+        int reached = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (scoreReaches(it.key(), bound)) reached += it.value();
+        return reached;
+    }
+};
+
+// groups: the learner's marks, a group per subject in subject order.
+LearnerAnalysis analyzeLearner(int studentId, const QList<const MarkGroup *> &groups,
                                const QHash<int, StudentRecord> &lookup, Grader &grader) {
     LearnerAnalysis learner;
     learner.studentId = studentId;
-    const AssessmentRecord &first = *entries.first();
+    const MarkGroup &first = *groups.first();
     if (const auto record = lookup.constFind(studentId); record != lookup.constEnd()) {
         learner.admissionNo = record->admission_no;
         learner.learnerName = record->full_name;
@@ -116,21 +136,21 @@ LearnerAnalysis analyzeLearner(int studentId, const QList<const AssessmentRecord
         learner.learnerName = first.student_name;
         learner.gradeLevel = first.grade_level;
     }
-    learner.entryCount = int(entries.size());
     learner.strongestScore = -1;
     learner.weakestScore = 101;
     double points = 0.0;
-    for (const AssessmentRecord *entry : entries) {
-        learner.totalScore += entry->score;
-        points += entry->points;
+    for (const MarkGroup *group : groups) {
+        learner.entryCount += group->marks;
+        learner.totalScore += group->total;
+        points += group->points;
         // Strict, so that on equal scores the first subject in subject order keeps the place.
-        if (entry->score > learner.strongestScore) {
-            learner.strongestArea = entry->subject;
-            learner.strongestScore = entry->score;
+        if (group->highest > learner.strongestScore) {
+            learner.strongestArea = group->subject;
+            learner.strongestScore = group->highest;
         }
-        if (entry->score < learner.weakestScore) {
-            learner.weakestArea = entry->subject;
-            learner.weakestScore = entry->score;
+        if (group->lowest < learner.weakestScore) {
+            learner.weakestArea = group->subject;
+            learner.weakestScore = group->lowest;
         }
     }
     learner.meanScore = learner.totalScore / learner.entryCount;
@@ -143,48 +163,48 @@ LearnerAnalysis analyzeLearner(int studentId, const QList<const AssessmentRecord
     return learner;
 }
 
-LearningAreaAnalysis analyzeArea(const QString &subject, const QList<const AssessmentRecord *> &entries,
-                                 const QSet<int> &upper, const QSet<int> &lower, Grader &grader) {
+// groups: the area's marks, a group per learner in the order of the marks list.
+LearningAreaAnalysis analyzeArea(const QString &subject, const QList<const MarkGroup *> &groups,
+                                 const ScoreCounts &scores, const QSet<int> &upper, const QSet<int> &lower,
+                                 Grader &grader) {
     LearningAreaAnalysis area;
     area.learningArea = subject;
-    area.entryCount = int(entries.size());
+    area.entryCount = scores.marks;
     area.lowestScore = 100;
     area.highestScore = 0;
-    QList<double> scores;
-    scores.reserve(entries.size());
     double points = 0.0;
     double upperSum = 0.0;
     double lowerSum = 0.0;
     int upperCount = 0;
     int lowerCount = 0;
-    for (const AssessmentRecord *entry : entries) {
-        const double score = entry->score;
-        scores.append(score);
-        points += entry->points;
-        area.lowestScore = std::min(area.lowestScore, score);
-        area.highestScore = std::max(area.highestScore, score);
-        if (scoreReaches(score, 80))
-            ++area.eeCount;
-        else if (scoreReaches(score, 60))
-            ++area.meCount;
-        else if (scoreReaches(score, 40))
-            ++area.aeCount;
-        else
-            ++area.beCount;
-        if (upper.contains(entry->student_id)) {
-            upperSum += score;
-            ++upperCount;
+    // Added in the order of the marks list, as a mean on a bound is worked out wherever it is shown.
+    double sum = 0.0;
+    for (const MarkGroup *group : groups) {
+        sum += group->total;
+        points += group->points;
+        area.lowestScore = std::min(area.lowestScore, group->lowest);
+        area.highestScore = std::max(area.highestScore, group->highest);
+        if (upper.contains(group->student_id)) {
+            upperSum += group->total;
+            upperCount += group->marks;
         }
-        if (lower.contains(entry->student_id)) {
-            lowerSum += score;
-            ++lowerCount;
+        if (lower.contains(group->student_id)) {
+            lowerSum += group->total;
+            lowerCount += group->marks;
         }
     }
-    const Spread spread = spreadOf(scores);
+    const int exceeding = scores.reaching(80);
+    const int meeting = scores.reaching(60);
+    const int approaching = scores.reaching(40);
+    area.eeCount = exceeding;
+    area.meCount = meeting - exceeding;
+    area.aeCount = approaching - meeting;
+    area.beCount = scores.marks - approaching;
+    const Spread spread = scores.spread(sum);
     area.meanScore = spread.mean;
     area.standardDeviation = spread.standardDeviation;
     area.meanPoints = points / area.entryCount;
-    const AssessmentRecord &first = *entries.first();
+    const MarkGroup &first = *groups.first();
     const GradeResult grade =
         grader.grade(grader.curriculumOf(first.curriculum_id, first.grade_level), area.meanScore);
     area.rubric = grade.code;
@@ -209,46 +229,43 @@ template <typename Row> void rankByMean(QList<Row> &rows) {
 
 ExamAnalysisResult analyzeCohortMarks(ExamAnalysisResult result, const CohortMarks &marks) {
     Grader grader;
-    result.entryCount = int(marks.entries.size());
-    if (marks.entries.isEmpty()) {
+    // Ordered maps: learners in ascending id, areas in ascending UTF-16 order of the exact
+    // subject text, each keeping its groups in the order they were read.
+    QMap<int, QList<const MarkGroup *>> byLearner;
+    QMap<QString, QList<const MarkGroup *>> byArea;
+    double sum = 0.0;
+    double points = 0.0;
+    for (const MarkGroup &group : marks.grouped.groups) {
+        byLearner[group.student_id].append(&group);
+        byArea[group.subject].append(&group);
+        sum += group.total;
+        points += group.points;
+    }
+    QHash<QString, ScoreCounts> areaScores;
+    ScoreCounts scores;
+    for (const MarkScoreCount &count : marks.grouped.scores) {
+        areaScores[count.subject].add(count.score, count.marks);
+        scores.add(count.score, count.marks);
+    }
+    result.entryCount = scores.marks;
+    if (scores.marks == 0 || byLearner.isEmpty()) {
         const GradeResult zero = grader.grade(marks.cohortCurriculum, 0.0);
         result.grade = zero.code;
         result.gradeColor = zero.colour;
         return result;
     }
 
-    // Ordered maps: learners in ascending id, areas in ascending UTF-16 order of the exact
-    // subject text, each keeping its entries in the order they were read.
-    QMap<int, QList<const AssessmentRecord *>> byLearner;
-    QMap<QString, QList<const AssessmentRecord *>> byArea;
-    QList<double> scores;
-    scores.reserve(marks.entries.size());
-    double points = 0.0;
-    int mastered = 0;
-    int exceeding = 0;
-    for (const AssessmentRecord &entry : marks.entries) {
-        byLearner[entry.student_id].append(&entry);
-        byArea[entry.subject].append(&entry);
-        scores.append(entry.score);
-        points += entry.points;
-        if (scoreReaches(entry.score, 60)) {
-            ++mastered;
-            if (scoreReaches(entry.score, 80)) ++exceeding;
-        }
-    }
-
-    const double n = double(scores.size());
-    const Spread spread = spreadOf(scores);
-    std::sort(scores.begin(), scores.end());
+    const double n = double(scores.marks);
+    const Spread spread = scores.spread(sum);
     result.meanScore = spread.mean;
-    result.medianScore = scores.at(scores.size() / 2);
+    result.medianScore = scores.at(scores.marks / 2);
     result.standardDeviation = spread.standardDeviation;
     result.meanPoints = points / n;
     const GradeResult grade = grader.grade(marks.cohortCurriculum, result.meanScore);
     result.grade = grade.code;
     result.gradeColor = grade.colour;
-    result.masteryRate = mastered * 100.0 / n;
-    result.exceedingRate = exceeding * 100.0 / n;
+    result.masteryRate = scores.reaching(60) * 100.0 / n;
+    result.exceedingRate = scores.reaching(80) * 100.0 / n;
     result.valueAdded = result.meanScore - result.targetMean;
 
     double girlsSum = 0.0;
@@ -292,7 +309,8 @@ ExamAnalysisResult analyzeCohortMarks(ExamAnalysisResult result, const CohortMar
 
     result.learningAreas.reserve(byArea.size());
     for (auto it = byArea.cbegin(); it != byArea.cend(); ++it)
-        result.learningAreas.append(analyzeArea(it.key(), it.value(), upper, lower, grader));
+        result.learningAreas.append(
+            analyzeArea(it.key(), it.value(), areaScores.value(it.key()), upper, lower, grader));
     rankByMean(result.learningAreas);
     return result;
 }
@@ -319,82 +337,14 @@ Fetched<ExamAnalysisResult> analyzeStoredMarks(ExamAnalysisResult labels, const 
     for (StudentRecord &learner : learners)
         marks.learners.insert(learner.id, std::move(learner));
 
-    // One year's marks only: the same term of an earlier year is another cohort's exam.
-    Fetched<QList<AssessmentRecord>> entries =
-        dbm->assessments().fetchMarksForAnalysis(user, classFilter, term, labels.academicYear);
-    if (!entries.ok()) return failedAs<ExamAnalysisResult>(entries);
-    marks.entries = std::move(entries).value();
-    if (dbm->resolveTeacherScope(user).restricted)
-        marks.entries.removeIf(
-            [&marks](const AssessmentRecord &entry) { return !marks.learners.contains(entry.student_id); });
+    // One year's marks only: the same term of an earlier year is another cohort's exam. Read as
+    // the figures the analysis needs, added up by the database; a teacher's kept to the learners
+    // looked up.
+    Fetched<MarkGroups> grouped = dbm->assessments().fetchMarkGroupsForAnalysis(
+        user, classFilter, term, labels.academicYear, marks.learners.keys());
+    if (!grouped.ok()) return failedAs<ExamAnalysisResult>(grouped);
+    marks.grouped = std::move(grouped).value();
     return Fetched<ExamAnalysisResult>::rows(analyzeCohortMarks(std::move(labels), marks));
-}
-
-// The size of read from which the memory it leaves behind is laid out anew and handed back:
-// more than a class's term, a small school's year.
-constexpr int kMarksWorthHandingBack = 5000;
-
-// The marks of a whole school are read as hundreds of megabytes of small blocks; freed, the
-// allocator would keep them apart and their pages mapped for the life of the process.
-void releaseFreeMemory() {
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
-
-// Each text of the result in a fixed order, the watchlist aside (its rows are copies of
-// learners' rows).
-template <typename Visit> void eachText(ExamAnalysisResult &result, Visit visit) {
-    for (QString *text :
-         {&result.cohortLabel, &result.term, &result.academicYear, &result.grade, &result.gradeColor})
-        visit(*text);
-    for (LearningAreaAnalysis &area : result.learningAreas)
-        for (QString *text : {&area.learningArea, &area.rubric, &area.rubricColor, &area.recommendation})
-            visit(*text);
-    for (LearnerAnalysis &learner : result.learners)
-        for (QString *text :
-             {&learner.admissionNo, &learner.learnerName, &learner.gender, &learner.gradeLevel,
-              &learner.stream, &learner.rubric, &learner.rubricColor, &learner.strongestArea,
-              &learner.weakestArea, &learner.supportCategory, &learner.supportPlan})
-            visit(*text);
-}
-
-// The result's texts laid out anew once the read is freed. Made while the marks were still
-// held, its strings filled the small gaps the read left all over its memory, and would keep
-// every one of those pages alive. They are packed into one block, released, the free memory
-// merged, and made again from the block, together in memory now free; repeated texts are made
-// once and shared.
-ExamAnalysisResult gathered(ExamAnalysisResult result) {
-    QString packed;
-    QList<qsizetype> ends;
-    eachText(result, [&](QString &text) {
-        packed += text;
-        ends.append(packed.size());
-        text = QString();
-    });
-    QList<int> watched;
-    watched.reserve(result.watchlist.size());
-    for (const LearnerAnalysis &learner : std::as_const(result.watchlist))
-        watched.append(learner.studentId);
-    result.watchlist = {};
-    releaseFreeMemory();
-
-    SharedTexts texts;
-    qsizetype next = 0;
-    qsizetype start = 0;
-    eachText(result, [&](QString &text) {
-        const qsizetype end = ends.at(next++);
-        text = texts.shared(QString::fromRawData(packed.constData() + start, end - start));
-        start = end;
-    });
-    QHash<int, qsizetype> rowOf;
-    rowOf.reserve(result.learners.size());
-    for (qsizetype row = 0; row < result.learners.size(); ++row)
-        rowOf.insert(result.learners.at(row).studentId, row);
-    result.watchlist.reserve(watched.size());
-    for (int studentId : std::as_const(watched))
-        result.watchlist.append(result.learners.at(rowOf.value(studentId)));
-    return result;
 }
 
 } // namespace
@@ -413,13 +363,7 @@ Fetched<ExamAnalysisResult> ExamAnalyzerEngine::analyzeExamResults(const QString
         return Fetched<ExamAnalysisResult>::failed(unread);
     labels.targetMean = targetMean;
 
-    Fetched<ExamAnalysisResult> read = analyzeStoredMarks(std::move(labels), classFilter, term);
-    if (!read.ok()) return read;
-    // A class's marks leave few blocks behind, and handing memory back walks the whole heap.
-    if (read.value().entryCount < kMarksWorthHandingBack) return read;
-    ExamAnalysisResult result = gathered(std::move(read).value());
-    releaseFreeMemory();
-    return Fetched<ExamAnalysisResult>::rows(std::move(result));
+    return analyzeStoredMarks(std::move(labels), classFilter, term);
 }
 
 } // namespace quellora
