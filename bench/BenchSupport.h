@@ -103,6 +103,17 @@ struct Paired {
             extras.push_back(path.ms[n] - anchor.ms[n]);
         return medianMs(extras);
     }
+    // The median of what each path sample spent off the processor (waiting: a sleep, a lock, the
+    // disk, a preemption) beyond the anchor sample beside it. A goal on the processor time alone
+    // would not see a wait added to the path; this does.
+    double pairedWaitExtraMs() const {
+        std::vector<double> extras;
+        const std::size_t count =
+            std::min({anchor.ms.size(), path.ms.size(), anchor.cpuMs.size(), path.cpuMs.size()});
+        for (std::size_t n = 0; n < count; ++n)
+            extras.push_back((path.ms[n] - path.cpuMs[n]) - (anchor.ms[n] - anchor.cpuMs[n]));
+        return medianMs(extras);
+    }
     // The same samples counted in the thread's processor time instead of the wall clock; empty
     // where they were not timed that way.
     Paired threadCpu() const {
@@ -171,10 +182,14 @@ struct Goal {
     // The ratio is the median of the paired samples' ratios instead (see Paired::pairedRatio).
     bool pairs = false;
     // Every figure, the bounds in milliseconds too, is taken of the thread's processor time
-    // (Samples::cpuMs) instead of the wall clock: for samples of a few milliseconds, whose wall
-    // time a loaded machine decides by when it preempts the bench, so that the same code has
-    // the same verdict at load 2 and at load 15.
+    // (Samples::cpuMs) instead of the wall clock. Only for pure computing or painting on the
+    // bench's own thread, never a path that touches the disk, a lock, another thread or the event
+    // loop: for samples of a few milliseconds, whose wall time a loaded machine decides by when it
+    // preempts the bench, so that the same code has the same verdict at load 2 and at load 15.
+    // The path may then wait at most kMostWaitBeyondAnchorMs beyond its anchor (pairedWaitExtraMs),
+    // so a sleep or a lock added to it still fails the goal.
     bool cpu = false;
+    static constexpr double kMostWaitBeyondAnchorMs = 10.0;
 
     static Goal none() { return {}; }
     static Goal underMs(double ms) { return Goal().andUnderMs(ms); }
@@ -244,6 +259,7 @@ struct Goal {
         const Paired paired = judged(timed);
         // Samples not timed on the thread's clock meet no goal taken of it.
         if (cpu && (paired.path.ms.empty() || paired.anchor.ms.empty())) return false;
+        if (cpu && timed.pairedWaitExtraMs() > kMostWaitBeyondAnchorMs) return false;
         return (maxMedianMs <= 0.0 || paired.path.median() < maxMedianMs) &&
                (maxRatio <= 0.0 || ratioOf(paired) <= maxRatio) &&
                (minRatio <= 0.0 || ratioOf(paired) >= minRatio) &&
@@ -265,8 +281,9 @@ struct Goal {
                             : minimums ? QStringLiteral("of minimums")
                                        : QString();
         if (cpu)
-            statistic = statistic.isEmpty() ? QStringLiteral("thread CPU time")
-                                            : QStringLiteral("thread CPU time, ") + statistic;
+            statistic = (statistic.isEmpty() ? QStringLiteral("thread CPU time")
+                                             : QStringLiteral("thread CPU time, ") + statistic) +
+                        QStringLiteral(", waiting at most %1 ms beyond it").arg(kMostWaitBeyondAnchorMs);
         if (!statistic.isEmpty()) parts << statistic;
         if (!isSet())
             return statistic.isEmpty() ? QStringLiteral("none (shown only)")
@@ -297,7 +314,8 @@ public:
         if (goal.maxExtraMs > 0.0) m_out << "; beyond it " << ms(paired.pairedExtraMs());
         if (goal.cpu)
             m_out << "; on the wall clock: median " << ms(timed.path.median()) << " against "
-                  << ms(timed.anchor.median());
+                  << ms(timed.anchor.median()) << ", waiting " << ms(timed.pairedWaitExtraMs())
+                  << " beyond it";
         m_out << "; goal " << goal.text() << (goal.isSet() ? met ? " met" : " MISSED" : "") << Qt::endl;
         summary(measure, QString::number(paired.path.min(), 'f', 2),
                 QString::number(paired.path.median(), 'f', 2), anchorName,

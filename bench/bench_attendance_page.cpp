@@ -187,9 +187,10 @@ int main(int argc, char *argv[]) {
     withPage.anchor = withoutPage.anchor;
     report.compare(QStringLiteral("sync of 300 punches, register of 2,000 shown"),
                    QStringLiteral("same sync, no page open"), withPage,
-                   // Both sides commit 300 punches to a disk other programs write to, a few
-                   // milliseconds each: judged on the thread's processor time.
-                   Goal::ratioAtMost(2.0).onThreadCpu());
+                   // Both sides commit 300 punches to the disk and wait on its lock: judged on the
+                   // wall clock, of the samples taken side by side, so that a spell of the disk's
+                   // other writers falls on both.
+                   Goal::ratioAtMost(2.0).onPairs());
     report.compare(QStringLiteral("sync of 300 punches, register of 2,000 shown"),
                    QStringLiteral("raw SQLite logging the punches"), againstRaw, Goal::none());
     Clock::unpin();

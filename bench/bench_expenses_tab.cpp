@@ -8,6 +8,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/RawSqlite.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SqlQuery.h"
 #include "core/finance/ExpenseRecords.h"
 #include "core/finance/FeeLedgerStore.h"
 #include "tests/support/ScriptedPrompts.h"
@@ -121,11 +122,13 @@ int main(int argc, char *argv[]) {
     // What a keystroke reads, raw: every voucher (the search narrows them as they are read) and
     // the two sums of the position line.
     RawStatement voucherRows(raw, kVoucherRows);
-    RawStatement receipts(raw, QStringLiteral("SELECT COALESCE(SUM(CAST(ROUND(ft.amount * 100) AS INTEGER)), "
-                                              "0) FROM fee_transactions ft JOIN students s ON s.id = "
-                                              "ft.student_id WHERE ft.tx_type = 'PAYMENT'"));
-    RawStatement expenses(raw, QStringLiteral("SELECT COALESCE(SUM(CAST(ROUND(amount * 100) AS INTEGER)), 0) "
-                                              "FROM school_expenses WHERE status != 'Cancelled'"));
+    // The two sums as the position line asks them: each amount to the cent within the ledger's
+    // ceiling, the payments of learners still on the register.
+    RawStatement receipts(raw, QStringLiteral("SELECT ") + centsTotalSql(QStringLiteral("ft.amount")) +
+                                   QStringLiteral(" FROM fee_transactions ft WHERE ft.tx_type = 'PAYMENT' "
+                                                  "AND ft.student_id IN (SELECT id FROM students)"));
+    RawStatement expenses(raw, QStringLiteral("SELECT ") + centsTotalSql(QStringLiteral("amount")) +
+                                   QStringLiteral(" FROM school_expenses WHERE status != 'Cancelled'"));
     if (!voucherRows.ok() || !receipts.ok() || !expenses.ok()) {
         report.note(QStringLiteral("cannot prepare the keystroke's anchor"));
         return 1;

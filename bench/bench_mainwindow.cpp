@@ -6,8 +6,11 @@
 // (the page on screen reads, the others when next shown), and one tick of the status line. The
 // start to the figures shown holds its absolute goal on the 20,000-learner school: the
 // dashboard's read grows with the school, so a slowdown that grows with it would pass unseen on
-// the smaller one. Beside it the same start on both schools in turn, taken of the minimums of
-// fifteen rounds, printed without a goal. The first two hold absolute goals only: the window (its
+// the smaller one. The first window of the day is timed too, in a process of its own per sample
+// (the style, the fonts and every statement met for the first time, what the school waits for
+// each morning), and holds an absolute goal of its own. Beside it the same start on both schools
+// in turn, fifteen rounds, the process's first window among them, printed without a goal. The
+// first three hold absolute goals only: the window (its
 // side menu, its seventeen page slots, the dashboard built and read) is work no bare program
 // does, so the figures set beside them (a bare QMainWindow holding one table; raw SQLite reading
 // the register and a block of marks) are there for scale, and their ratios are not judged.
@@ -79,12 +82,33 @@ template <typename Window> void showToFirstPaint(Window *window) {
     paint.wait();
 }
 
+// The process's first main window on the school at path, built and shown to its first frame,
+// its milliseconds printed; the file is opened untimed. Fails when the window opened a dialog.
+int firstWindowInChild(QApplication &app, const QString &path) {
+    DatabaseManager *db = DatabaseManager::instance();
+    test::ScriptedPrompts prompts;
+    if (!db->openDatabase(path)) return 1;
+    db->setCurrentUser(benchPrincipal());
+    applyLightTheme(&app);
+    Clock::pin(QDateTime(kToday, kNow));
+    const double ms = elapsedMs([] {
+        auto window = std::make_unique<MainWindow>();
+        showToFirstPaint(window.get());
+    });
+    db->closeDatabase();
+    if (!prompts.dialogTitles.isEmpty() || !prompts.messages.isEmpty()) return 1;
+    QTextStream(stdout) << QString::number(ms, 'f', 3) << Qt::endl;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
     preferOffscreenPlatform();
     QApplication app(argc, argv);
     nameBenchApplication();
+    if (argc == 3 && qstrcmp(argv[1], "--first-window") == 0)
+        return firstWindowInChild(app, QString::fromLocal8Bit(argv[2]));
     const int learners = intArgument(argc, argv, 1, 2000);
     Report report(QStringLiteral("mainwindow"));
 
@@ -128,9 +152,26 @@ int main(int argc, char *argv[]) {
             }));
         };
     };
-    firstPaintOn(school, growth.anchor)();
-    firstPaintOn(largeSchool, growth.path)();
-    growth = Paired{};
+    // The first window of the day, a fresh process a sample, on each school in turn.
+    db->closeDatabase();
+    Paired firstWindow;
+    for (int round = 0; round < 7; ++round)
+        for (const bool large : {round % 2 == 1, round % 2 == 0}) {
+            const QStringList fields =
+                childSampleFields({QStringLiteral("--first-window"), large ? largeSchool : school}, 1);
+            if (fields.isEmpty()) {
+                report.note(QStringLiteral("a first window could not be timed in its own process"));
+                return 1;
+            }
+            (large ? firstWindow.path : firstWindow.anchor).ms.push_back(fields.first().toDouble());
+        }
+    report.compare(QStringLiteral("the day's first main window to its figures shown, %1 learners, absolute "
+                                  "goal")
+                       .arg(largeLearners),
+                   QStringLiteral("for scale only: the same on %1 learners").arg(learners), firstWindow,
+                   Goal::underMs(1000.0));
+
+    // The windows after it, in this process: its first window among them.
     for (int round = 0; round < 15; ++round)
         inTurn(round, firstPaintOn(school, growth.anchor), firstPaintOn(largeSchool, growth.path));
     report.compare(QStringLiteral("main window to its figures shown, %1 learners").arg(largeLearners),

@@ -3,13 +3,14 @@
 // run, the tab's read of the register it leaves, the register refilled and fitted, laid out and
 // painted: what the bursar waits for) against the same job done the plain way: the bare
 // generateMonthlyPayroll call on another month of the same size, its month put into a bare
-// QTableView of the same size and drawn. Beside it, for scale, the run without the frame against
-// the bare call. The CSV export of the month's 500 payslips is timed against the same rows
-// written the plain way through a bare QSaveFile. Each pair in alternating rounds, 51 of them by
-// default: a sample is a few milliseconds, and the median of nine moved the generate ratio from
-// 1.31 to 1.56 between whole runs. The generate figures are the thread's processor time: both
-// sides commit their 500 rows to the disk, whose other writers, with the preemptions of a loaded
-// machine, decided a wall-clock verdict.
+// QTableView of the same size drawn by the tab's own cell delegate. Beside it, for scale, the
+// run without the frame against the bare call. The CSV export of the month's 500 payslips is
+// timed against the same rows written the plain way through a bare QSaveFile. Each pair in
+// alternating rounds, 51 of them by default: a sample is a few milliseconds, and the median of
+// nine moved the generate ratio from 1.31 to 1.56 between whole runs. Every figure is the wall
+// clock's: both sides commit to the disk and wait on its lock, and what the bursar waits for
+// includes that. The ratios are of the samples taken side by side, so a spell of the disk's
+// other writers falls on both sides of a pair.
 
 #include "bench/BenchSupport.h"
 #include "core/database/DatabaseManager.h"
@@ -18,6 +19,7 @@
 #include "tests/support/ScriptedPrompts.h"
 #include "ui/pages/staff/PayrollTab.h"
 #include "ui/pages/staff/StaffPage.h"
+#include "ui/widgets/RecordCellDelegate.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QAbstractTableModel>
@@ -159,19 +161,25 @@ int main(int argc, char *argv[]) {
     tab->onGeneratePayroll();
     dbm->generateMonthlyPayroll(other, true);
     QApplication::processEvents();
-    if (tab->payslips().size() != staff || dbm->fetchPayslips(other).value().size() != staff) {
+    const Fetched<QList<PayslipRecord>> otherMonth = dbm->fetchPayslips(other);
+    if (!otherMonth.ok()) {
+        report.note(QStringLiteral("the bare month could not be read: ") + otherMonth.why());
+        return 1;
+    }
+    if (tab->payslips().size() != staff || otherMonth.value().size() != staff) {
         report.note(QStringLiteral("the month was not generated for every member"));
         return 1;
     }
 
     // The anchor: the same job done the plain way, by a program that shows the run and nothing
     // of the tab's look or fitting: the bare run handing back its month, the slips into a bare
-    // QTableView as large as the tab's table (so that as many rows are drawn), and its frame.
-    // Not a floor: the bare view's default delegate draws a month slower than the tab's own.
+    // QTableView as large as the tab's table (so that as many rows are drawn), and its frame,
+    // its cells drawn as the tab draws them, by the tab's own delegate.
     QWidget bareWindow;
     auto *bareTable = new QTableView(&bareWindow);
     BareSlipModel bareModel;
     bareTable->setModel(&bareModel);
+    bareTable->setItemDelegate(new RecordCellDelegate(bareTable));
     auto *bareLayout = new QVBoxLayout(&bareWindow);
     bareLayout->setContentsMargins(0, 0, 0, 0);
     bareLayout->addWidget(bareTable);
@@ -188,11 +196,10 @@ int main(int argc, char *argv[]) {
     const auto bareRun = [&] { bareCount = dbm->generateMonthlyPayroll(other, true); };
 
     // What the bursar waits for: the run, the tab's refresh (its read of the month and the
-    // register refilled and fitted) and the frame that shows it, laid out and painted. A sample
-    // is a few milliseconds, and both sides commit 500 rows to a disk other programs write to:
-    // its wall time swung the ratio of medians from 1.47 to 2.08 for the same code within the
-    // hour, so the goal is taken of the thread's processor time. Beside it, for scale, the run
-    // with the refresh alone against the bare run.
+    // register refilled and fitted) and the frame that shows it, laid out and painted. Both
+    // sides commit 500 rows to a disk other programs write to: the ratio of medians swung from
+    // 1.47 to 2.08 for the same code within the hour, so the ratio is taken of the pairs.
+    // Beside it, for scale, the run with the refresh alone against the bare run.
     const Paired generateDrawn = interleave(rounds, bareShown, [&] {
         tab->onGeneratePayroll();
         drawn(&page);
@@ -207,10 +214,10 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     report.compare(QStringLiteral("Generate Monthly Payroll to the tab drawn, %1 staff").arg(staff),
-                   QStringLiteral("bare run, its month in a bare QTableView, drawn"), generateDrawn,
-                   Goal::ratioAtMost(1.25).onThreadCpu());
+                   QStringLiteral("bare run, its month in a bare QTableView drawn by the tab's delegate"),
+                   generateDrawn, Goal::ratioAtMost(1.25).onPairs());
     report.compare(QStringLiteral("the same, before the frame"),
-                   QStringLiteral("bare generateMonthlyPayroll"), generate, Goal::none().onThreadCpu());
+                   QStringLiteral("bare generateMonthlyPayroll"), generate, Goal::none().onPairs());
 
     const QString csv = dir.filePath(QStringLiteral("Payroll.csv"));
     const QString bareCsv = dir.filePath(QStringLiteral("bare.csv"));
@@ -225,10 +232,10 @@ int main(int argc, char *argv[]) {
         report.note(QStringLiteral("the payroll CSV or its anchor was not written"));
         return 1;
     }
-    // Both sides commit their file to the disk: judged, like the run, on the processor time.
+    // Both sides commit their file to the disk: judged, like the run, on the wall clock's pairs.
     report.compare(QStringLiteral("Export Payroll CSV, %1 payslips").arg(staff),
                    QStringLiteral("the same rows through a bare QSaveFile"), exported,
-                   Goal::ratioAtMost(2.0).onThreadCpu());
+                   Goal::ratioAtMost(2.0).onPairs());
     dbm->closeDatabase();
     return report.exitCode();
 }

@@ -3,10 +3,8 @@
 // alternating rounds against raw SQLite on the same connection doing the same read: the page's
 // refresh with the builder on screen (its lists, AI line, saved-paper list, question table, page
 // and LaTeX source) against a read of the saved-paper list's own columns (every value made into
-// what the list shows), under 100 ms and within 3 times it, so the list never reads the
-// questions of every paper, of the thread's processor time (a read of 2 ms and a refresh of 5,
-// whose wall time a loaded machine decides: at load 30 the refresh's median read 11 ms against
-// a minimum of 4); and loading one saved paper into the builder until it is shown
+// what the list shows), under 100 ms and within 3 times it on the wall clock, so the list never
+// reads the questions of every paper; and loading one saved paper into the builder until it is shown
 // whole (its fields, question table, page and LaTeX source drawn before the load returns)
 // against reading that one paper's row and parsing its questions, printed without a goal:
 // drawing the table, the page and the source is work the bare read does not do, and it alone
@@ -160,7 +158,9 @@ int main(int argc, char *argv[]) {
 
     report.compare(QStringLiteral("page refresh with the builder shown, %1 saved papers").arg(papers),
                    QStringLiteral("raw read of the list's columns"), interleave(rounds, bareList, refresh),
-                   Goal::underMs(100).andRatioAtMost(3).onThreadCpu());
+                   // The list is read from the disk and drawn through the event loop: judged on the
+                   // wall clock the teacher waits by.
+                   Goal::underMs(100).andRatioAtMost(3));
     report.compare(QStringLiteral("loading one saved paper, shown whole, %1 in the bank").arg(papers),
                    QStringLiteral("raw read of that paper's row, its questions parsed"),
                    interleave(rounds, bareLoad, load), Goal::none());

@@ -5,11 +5,10 @@
 // the duty chip and the live banner read), and a change of the teacher filter (one teacher's
 // week drawn, the chip and the banner read again; its anchor also draws the grid once, as it
 // stands). A change of grade, which draws a whole week of
-// cards anew, is shown beside them. The two ratios are taken of the thread's processor time: a
-// refresh of 1 to 2 ms against reads of half a millisecond is decided on the wall clock by when
-// a loaded machine preempts the bench (at load 30 its median read 2.06 ms against a minimum of
-// 1.12, ratio 3.25). The refresh's ratio is of the minimums: at that load even its processor
-// time swung, the median ratio reading 2.33 in one run and 2.96 in the next.
+// cards anew, is shown beside them. Every figure is the wall clock's: the reads touch the disk
+// and the drawing runs through the event loop, what the user waits on. The refresh's ratio is of
+// the minimums: a refresh of 1 to 2 ms against reads of half a millisecond is decided by when a
+// loaded machine preempts the bench (at load 30 its median read 2.06 ms against a minimum of 1.12).
 
 #include "bench/BenchSupport.h"
 #include "bench/RawSqlite.h"
@@ -163,7 +162,7 @@ int main(int argc, char *argv[]) {
     report.compare(
         QStringLiteral("refreshFilters, %1 staff, %2 grades").arg(kStaff).arg(kGrades),
         QStringLiteral("raw reads of staff, grades, the week, duties, the user, the member and the day"),
-        refresh, Goal::ratioAtMost(3.0).andUnderMs(100).onThreadCpu().onMinimums());
+        refresh, Goal::ratioAtMost(3.0).andUnderMs(100).onMinimums());
 
     // A refresh that finds the week as it was keeps its cards; another grade's week is drawn anew,
     // all thirty lessons of it. Shown against the same reads for the grade chosen.
@@ -213,7 +212,7 @@ int main(int argc, char *argv[]) {
     report.compare(QStringLiteral("teacher filter changed, %1 staff").arg(kStaff),
                    QStringLiteral("raw reads of the teacher's week, duties, the member and the day, the "
                                   "grid drawn again as it stands"),
-                   teacherChange, Goal::ratioAtMost(3.0).andUnderMs(100).onThreadCpu());
+                   teacherChange, Goal::ratioAtMost(3.0).andUnderMs(100));
 
     Clock::unpin();
     if (!refreshed || !changed || !prompts.messages.isEmpty()) {
