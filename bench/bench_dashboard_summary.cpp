@@ -20,6 +20,7 @@
 #include "core/dashboards/DashboardStore.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/Schema.h"
+#include "core/database/SettingsStore.h"
 #include "core/util/Clock.h"
 
 #include <QCoreApplication>
@@ -47,7 +48,7 @@ enum class Statements { Current, Former };
 // timetable stores run as those stores run them.
 class BareSummary {
 public:
-    BareSummary(sqlite3 *db, const QDate &today, Statements statements) {
+    BareSummary(sqlite3 *db, const QDate &today, Statements statements, const QString &academicYear) {
         const bool former = statements == Statements::Former;
         const auto once = [this, db](const QString &statement) { add(db, statement); };
         once(QStringLiteral("SELECT COUNT(*) FROM students WHERE status = 'Active'"));
@@ -109,15 +110,20 @@ public:
                           "rubric_level > level) FROM levels WHERE level IS NOT NULL) SELECT level AS "
                           "rubric_level, (SELECT COUNT(*) FROM assessments WHERE rubric_level = "
                           "level) AS marks FROM levels WHERE level IS NOT NULL"));
-        once(former
-                 ? QStringLiteral("SELECT subject, AVG(score) AS mean_score, COUNT(*) AS marks, "
-                                  "MAX(curriculum_id) AS curriculum_id FROM assessments GROUP BY subject "
-                                  "ORDER BY AVG(score) DESC")
-                 // The school's academic year, then its marks' subject means.
-                 : QStringLiteral("SELECT subject, AVG(score) AS mean_score, COUNT(*) AS marks, "
-                                  "MAX(curriculum_id) AS curriculum_id FROM assessments WHERE academic_year "
-                                  "= (SELECT value FROM school_settings WHERE key = 'academic_year') GROUP "
-                                  "BY subject ORDER BY AVG(score) DESC"));
+        if (former) {
+            once(QStringLiteral(
+                "SELECT subject, AVG(score) AS mean_score, COUNT(*) AS marks, MAX(curriculum_id) "
+                "AS curriculum_id FROM assessments GROUP BY subject ORDER BY AVG(score) DESC"));
+        } else {
+            // The school's academic year read, then its marks' subject means.
+            add(db, QStringLiteral("SELECT value FROM school_settings WHERE key = ?"))
+                .bind(1, QStringLiteral("academic_year"));
+            add(db,
+                QStringLiteral("SELECT subject, AVG(score) AS mean_score, COUNT(*) AS marks, "
+                               "MAX(curriculum_id) AS curriculum_id FROM assessments WHERE academic_year = "
+                               "? COLLATE NOCASE GROUP BY subject ORDER BY AVG(score) DESC"))
+                .bind(1, academicYear);
+        }
         once(QStringLiteral(
             "SELECT created_at, actor, action, details FROM audit_logs ORDER BY id DESC LIMIT 15"));
         once(QStringLiteral("SELECT COUNT(*) FROM gate_passes WHERE status = 'ACTIVE'"));
@@ -268,8 +274,14 @@ int main(int argc, char *argv[]) {
             if (!dbm->openDatabase(school.path)) return 1;
             sqlite3 *handle = sqliteHandle(dbm->database());
             const OwnConnection formerConnection(school.path);
-            BareSummary current(handle, kToday, Statements::Current);
-            BareSummary former(formerConnection.handle(), kToday, Statements::Former);
+            // The year the summary's means are of, as its settings give it.
+            const Fetched<QString> year = dbm->settings().readAcademicYear();
+            if (!year.ok()) {
+                report.note(QStringLiteral("cannot read the academic year: ") + year.why());
+                return 1;
+            }
+            BareSummary current(handle, kToday, Statements::Current, year.value());
+            BareSummary former(formerConnection.handle(), kToday, Statements::Former, year.value());
             if (!formerConnection.ok() || !current.ok() || !former.ok()) {
                 report.note(QStringLiteral("cannot prepare the bare statements"));
                 return 1;
@@ -282,8 +294,8 @@ int main(int argc, char *argv[]) {
                 sampleDay(round + sample, school.weekday, current, former, summaryOn(kToday), anchorFailures,
                           lessonsSeen);
             if (&school != &schools.back()) continue;
-            BareSummary currentWeekend(handle, saturday, Statements::Current);
-            BareSummary formerWeekend(formerConnection.handle(), saturday, Statements::Former);
+            BareSummary currentWeekend(handle, saturday, Statements::Current, year.value());
+            BareSummary formerWeekend(formerConnection.handle(), saturday, Statements::Former, year.value());
             currentWeekend.run();
             formerWeekend.run();
             summaryOn(saturday)();

@@ -281,7 +281,8 @@ void readMarks(const QSqlDatabase &db, DashboardSummary &summary) {
     const CurriculumRegistry *registry = CurriculumRegistry::instance();
     SqlQuery subjects(db, QStringLiteral("SELECT subject, AVG(score) AS mean_score, COUNT(*) AS marks, "
                                          "MAX(curriculum_id) AS curriculum_id FROM assessments WHERE "
-                                         "academic_year = ? GROUP BY subject ORDER BY AVG(score) DESC"));
+                                         "academic_year = ? COLLATE NOCASE GROUP BY subject ORDER BY "
+                                         "AVG(score) DESC"));
     subjects.add(year.value());
     const auto bySubject = [&summary, registry](const SqlQuery &subject) {
         SubjectMeanRow row;

@@ -404,10 +404,15 @@ const QStringList &migratedColumnIndexes() {
     static const QStringList statements = {
         // The dashboard summary's subject means of one academic year from the index alone, already
         // grouped by subject: the year's marks are one stretch of it, the years before never read.
+        // Its year is kept without regard to case, and only a comparison made so can use it: the
+        // marks readers, which compare the year exactly, keep reaching a grade's marks through the
+        // learners' index. A school keeps no planner statistics, and a plain year index looked
+        // as narrow to the planner as a learner's marks, so one grade's term was read through
+        // its whole year (80 ms instead of 17 on a school of five years).
         QStringLiteral("DROP INDEX IF EXISTS idx_assessments_subject_score"),
         QStringLiteral("DROP INDEX IF EXISTS idx_assessments_subject_curriculum"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_year_subject ON assessments "
-                       "(academic_year, subject, curriculum_id, score)"),
+                       "(academic_year COLLATE NOCASE, subject, curriculum_id, score)"),
     };
     return statements;
 }
