@@ -159,8 +159,11 @@ int main(int argc, char *argv[]) {
     report.compare(QStringLiteral("page refresh with the builder shown, %1 saved papers").arg(papers),
                    QStringLiteral("raw read of the list's columns"), interleave(rounds, bareList, refresh),
                    // The list is read from the disk and drawn through the event loop: judged on the
-                   // wall clock the teacher waits by.
-                   Goal::underMs(100).andRatioAtMost(3));
+                   // wall clock the teacher waits by. Of the minimums: a refresh of 2 ms against a
+                   // read of 1 is decided, sample by sample, by when a loaded machine preempts the
+                   // bench (at load 23 the refresh's median read 11 ms against a minimum of 2);
+                   // a wait added to the path raises its every sample, the least among them too.
+                   Goal::underMs(100).andRatioAtMost(3).onMinimums());
     report.compare(QStringLiteral("loading one saved paper, shown whole, %1 in the bank").arg(papers),
                    QStringLiteral("raw read of that paper's row, its questions parsed"),
                    interleave(rounds, bareLoad, load), Goal::none());
