@@ -57,7 +57,8 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
     const Fetched<QList<StudentRecord>> register_ =
         roll.fetchStudentsForUser(m_actor, QString(), QString(), QString(), QString());
     if (!register_.ok()) {
-        result.messages << QStringLiteral("The learner register could not be read, so no mark was imported (%1).")
+        result.messages << QStringLiteral(
+                               "The learner register could not be read, so no mark was imported (%1).")
                                .arg(register_.why());
         return result;
     }
@@ -81,15 +82,14 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
         return !code.isEmpty() && registered->contains(code);
     };
 
-    // Line 1 is a header only when its first field names the column without a digit (this
-    // system's numbers hold digits) and none of its later fields is a number: a headerless file
-    // whose first score is "absent" or blank is still data.
+    // The first line that is not blank is a header only when its first field names the column without a digit
+    // (this system's numbers hold digits) and none of its later fields is a number: a headerless file whose
+    // first score is "absent" or blank is still data.
     bool wide = false;
     bool hasHeader = false;
     QStringList subjectColumns;
-    const CsvRecord &firstRecord = csv.records.first();
-    const QStringList &first = firstRecord.fields;
-    if (firstRecord.number == 1 && first.size() > 2) {
+    const QStringList &first = csv.records.first().fields;
+    if (first.size() > 2) {
         bool numbersAfterLead = false;
         for (qsizetype i = 1; i < first.size(); ++i)
             numbersAfterLead = numbersAfterLead || isNumber(first.at(i));

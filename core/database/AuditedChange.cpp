@@ -6,7 +6,8 @@ namespace {
 
 bool runChange(const QSqlDatabase &db, TransactionStatements *prepared, SqlQuery &change,
                AuditAppender &audit, const QVariantList &values, const QString &action,
-               const QString &details, QString *error, bool *databaseFault, qint64 *insertedId) {
+               const QString &details, QString *error, bool *databaseFault, qint64 *insertedId,
+               const ChangeCheck &check) {
     bool fault = false;
     const auto failed = [&] {
         if (databaseFault) *databaseFault = fault;
@@ -18,6 +19,7 @@ bool runChange(const QSqlDatabase &db, TransactionStatements *prepared, SqlQuery
         fault = transaction.databaseFault();
         return failed();
     }
+    if (check && !check(error, &fault)) return failed();
     for (const QVariant &value : values)
         change.add(value);
     if (!change.exec(error)) {
@@ -39,11 +41,11 @@ bool runChange(const QSqlDatabase &db, TransactionStatements *prepared, SqlQuery
 
 bool runAuditedChange(const QSqlDatabase &db, AuditTrail audit, const QString &statement,
                       const QVariantList &values, const QString &action, const QString &details,
-                      QString *error, bool *databaseFault, qint64 *insertedId) {
+                      QString *error, bool *databaseFault, qint64 *insertedId, const ChangeCheck &check) {
     SqlQuery change(db, statement);
     AuditAppender appender(db, audit);
-    return runChange(db, nullptr, change, appender, values, action, details, error, databaseFault,
-                     insertedId);
+    return runChange(db, nullptr, change, appender, values, action, details, error, databaseFault, insertedId,
+                     check);
 }
 
 AuditedChangeRunner::AuditedChangeRunner(const QSqlDatabase &db, const AuditTrail &audit,
@@ -51,9 +53,9 @@ AuditedChangeRunner::AuditedChangeRunner(const QSqlDatabase &db, const AuditTrai
     : m_db(db), m_transaction(db), m_change(db, statement), m_audit(db, audit) {}
 
 bool AuditedChangeRunner::run(const QVariantList &values, const QString &action, const QString &details,
-                              QString *error, bool *databaseFault) {
+                              QString *error, bool *databaseFault, const ChangeCheck &check) {
     return runChange(m_db, &m_transaction, m_change, m_audit, values, action, details, error, databaseFault,
-                     nullptr);
+                     nullptr, check);
 }
 
 } // namespace quellora

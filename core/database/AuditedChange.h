@@ -8,17 +8,25 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
+
 namespace quellora {
+
+// A look-up a change depends on, made inside the change's own transaction (after its write lock
+// is taken), so no other writer can change the answer before the change lands. False, with why
+// in error and databaseFault set when the database itself failed, refuses the change.
+using ChangeCheck = std::function<bool(QString *error, bool *databaseFault)>;
 
 // Runs one statement with its values bound in order and writes its audit entry in the same
 // transaction, so the trail never names a change that is not there nor misses one that is.
 // False, with the driver's text in error, when the statement, the entry or the commit failed;
 // nothing is then left behind. databaseFault, when given, tells a failure of the database
 // itself (locked, full, read-only) from a refusal of these values. insertedId, when given,
-// receives the row id an INSERT made.
+// receives the row id an INSERT made. check, when given, runs first inside the transaction.
 bool runAuditedChange(const QSqlDatabase &db, AuditTrail audit, const QString &statement,
                       const QVariantList &values, const QString &action, const QString &details,
-                      QString *error, bool *databaseFault = nullptr, qint64 *insertedId = nullptr);
+                      QString *error, bool *databaseFault = nullptr, qint64 *insertedId = nullptr,
+                      const ChangeCheck &check = {});
 
 // The same audited change run for each of many rows (an import row by row): the statement, the
 // audit entry's and the transaction's are prepared once, and each run is still its own
@@ -28,7 +36,7 @@ public:
     AuditedChangeRunner(const QSqlDatabase &db, const AuditTrail &audit, const QString &statement);
 
     bool run(const QVariantList &values, const QString &action, const QString &details, QString *error,
-             bool *databaseFault = nullptr);
+             bool *databaseFault = nullptr, const ChangeCheck &check = {});
 
 private:
     QSqlDatabase m_db;

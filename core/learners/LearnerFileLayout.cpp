@@ -2,6 +2,9 @@
 
 #include "core/util/Csv.h"
 
+#include <QHash>
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace quellora {
@@ -25,17 +28,94 @@ QString columnKey(const QString &name) {
     return key;
 }
 
-// The template column a name stands for, kLearnerColumnCount for none. Every line of a file is
-// asked whether it is a header, so the names are keyed once.
-int templateColumn(const QString &key) {
-    static const QStringList keys = [] {
-        QStringList names;
-        for (const char *name : kColumnNames)
-            names << columnKey(QString::fromLatin1(name));
+// A school's class list has a "Class" column holding grade and stream in one cell ("Grade 8
+// East"); it has no place in the template's order.
+constexpr int kClassColumn = kLearnerColumnCount;
+constexpr int kNoColumn = kLearnerColumnCount + 1;
+
+// The words a school's own class list heads its columns with, beside the template's names.
+struct ColumnWord {
+    const char *word;
+    int column;
+};
+constexpr ColumnWord kSchoolWords[] = {
+    {"Adm No", int(LearnerColumn::AdmissionNo)},
+    {"Adm", int(LearnerColumn::AdmissionNo)},
+    {"Adm Number", int(LearnerColumn::AdmissionNo)},
+    {"Admission", int(LearnerColumn::AdmissionNo)},
+    {"Admission Number", int(LearnerColumn::AdmissionNo)},
+    {"Name", int(LearnerColumn::FullName)},
+    {"Names", int(LearnerColumn::FullName)},
+    {"Full Names", int(LearnerColumn::FullName)},
+    {"Name of Learner", int(LearnerColumn::FullName)},
+    {"Learner", int(LearnerColumn::FullName)},
+    {"Learner Name", int(LearnerColumn::FullName)},
+    {"Learner's Name", int(LearnerColumn::FullName)},
+    {"Name of Student", int(LearnerColumn::FullName)},
+    {"Student Name", int(LearnerColumn::FullName)},
+    {"Student's Name", int(LearnerColumn::FullName)},
+    {"Name of Pupil", int(LearnerColumn::FullName)},
+    {"Pupil Name", int(LearnerColumn::FullName)},
+    {"Sex", int(LearnerColumn::Gender)},
+    {"D.O.B", int(LearnerColumn::Dob)},
+    {"Date of Birth", int(LearnerColumn::Dob)},
+    {"Birth Date", int(LearnerColumn::Dob)},
+    {"UPI", int(LearnerColumn::NemisUpi)},
+    {"UPI No", int(LearnerColumn::NemisUpi)},
+    {"NEMIS", int(LearnerColumn::NemisUpi)},
+    {"NEMIS No", int(LearnerColumn::NemisUpi)},
+    {"NEMIS UPI No", int(LearnerColumn::NemisUpi)},
+    {"Grade", int(LearnerColumn::GradeLevel)},
+    {"Boarding", int(LearnerColumn::BoardingStatus)},
+    {"Day/Boarding", int(LearnerColumn::BoardingStatus)},
+    {"Boarder/Day", int(LearnerColumn::BoardingStatus)},
+    {"Residence", int(LearnerColumn::BoardingStatus)},
+    {"Residency", int(LearnerColumn::BoardingStatus)},
+    {"Parent/Guardian", int(LearnerColumn::GuardianName)},
+    {"Parent/Guardian Name", int(LearnerColumn::GuardianName)},
+    {"Name of Parent/Guardian", int(LearnerColumn::GuardianName)},
+    {"Parent", int(LearnerColumn::GuardianName)},
+    {"Parent Name", int(LearnerColumn::GuardianName)},
+    {"Parent's Name", int(LearnerColumn::GuardianName)},
+    {"Name of Parent", int(LearnerColumn::GuardianName)},
+    {"Guardian", int(LearnerColumn::GuardianName)},
+    {"Name of Guardian", int(LearnerColumn::GuardianName)},
+    {"Phone", int(LearnerColumn::GuardianPhone)},
+    {"Phone No", int(LearnerColumn::GuardianPhone)},
+    {"Phone Number", int(LearnerColumn::GuardianPhone)},
+    {"Telephone", int(LearnerColumn::GuardianPhone)},
+    {"Tel", int(LearnerColumn::GuardianPhone)},
+    {"Tel No", int(LearnerColumn::GuardianPhone)},
+    {"Mobile", int(LearnerColumn::GuardianPhone)},
+    {"Mobile No", int(LearnerColumn::GuardianPhone)},
+    {"Contact", int(LearnerColumn::GuardianPhone)},
+    {"Contacts", int(LearnerColumn::GuardianPhone)},
+    {"Parent Phone", int(LearnerColumn::GuardianPhone)},
+    {"Parent's Phone", int(LearnerColumn::GuardianPhone)},
+    {"Parent Contact", int(LearnerColumn::GuardianPhone)},
+    {"Parent/Guardian Phone", int(LearnerColumn::GuardianPhone)},
+    {"Parent/Guardian Contact", int(LearnerColumn::GuardianPhone)},
+    {"Guardian Contact", int(LearnerColumn::GuardianPhone)},
+    {"Guardian Mobile", int(LearnerColumn::GuardianPhone)},
+    {"Class", kClassColumn},
+    {"Class/Stream", kClassColumn},
+    {"Class & Stream", kClassColumn},
+    {"Grade/Stream", kClassColumn},
+    {"Grade & Stream", kClassColumn},
+};
+
+// The column a name stands for: a template column, kClassColumn or kNoColumn. Every line of a
+// file is asked whether it is a header, so the names are keyed once.
+int knownColumn(const QString &key) {
+    static const QHash<QString, int> keys = [] {
+        QHash<QString, int> names;
+        for (int i = 0; i < kLearnerColumnCount; ++i)
+            names.insert(columnKey(QString::fromLatin1(kColumnNames[i])), i);
+        for (const ColumnWord &word : kSchoolWords)
+            names.insert(columnKey(QString::fromUtf8(word.word)), word.column);
         return names;
     }();
-    const qsizetype column = keys.indexOf(key);
-    return column < 0 ? kLearnerColumnCount : int(column);
+    return keys.value(key, kNoColumn);
 }
 
 bool holdsDigit(const QString &text) {
@@ -71,7 +151,7 @@ bool LearnerFileLayout::isHeader(const QStringList &cells) {
         if (cell.trimmed().isEmpty()) continue;
         ++filled;
         const QString key = columnKey(cell);
-        if (templateColumn(key) < kLearnerColumnCount || key == balanceKey) ++known;
+        if (knownColumn(key) != kNoColumn || key == balanceKey) ++known;
     }
     return known * 2 > filled;
 }
@@ -93,6 +173,7 @@ LearnerFileLayout LearnerFileLayout::fromHeader(const QStringList &header, QStri
     named.m_index.fill(-1);
     QStringList unnamed;
     QStringList repeated;
+    QString classColumn;
     bool balance = false;
     // Whether every column the header names stands where the template has it.
     bool templateOrder = true;
@@ -100,13 +181,21 @@ LearnerFileLayout LearnerFileLayout::fromHeader(const QStringList &header, QStri
     for (qsizetype i = 0; i < header.size(); ++i) {
         const QString key = columnKey(header.at(i));
         if (key.isEmpty()) continue;
-        const int column = templateColumn(key);
+        const int column = knownColumn(key);
         if (column < kLearnerColumnCount) {
             templateOrder = templateOrder && column == i;
             if (named.m_index[column] < 0)
                 named.m_index[column] = i;
             else
                 repeated << header.at(i);
+        } else if (column == kClassColumn) {
+            templateOrder = false;
+            if (named.m_classIndex < 0) {
+                named.m_classIndex = i;
+                classColumn = header.at(i);
+            } else {
+                repeated << header.at(i);
+            }
         } else if (key == balanceKey) {
             if (balance) repeated << header.at(i);
             balance = true;
@@ -132,6 +221,14 @@ LearnerFileLayout LearnerFileLayout::fromHeader(const QStringList &header, QStri
                          [&name](const QString &seen) { return columnKey(seen) == columnKey(name); }))
             unknown->append(name);
     named.m_exported = balance;
+    // A file with grade or stream columns of its own says the class in them.
+    if (named.m_classIndex >= 0 && (named.m_index[int(LearnerColumn::GradeLevel)] >= 0 ||
+                                    named.m_index[int(LearnerColumn::Stream)] >= 0)) {
+        named.m_classIndex = -1;
+        *notes << QStringLiteral("Column %1 was not imported: the file's grade and stream columns give the "
+                                 "class.")
+                      .arg(classColumn);
+    }
     if (balance)
         *notes << QStringLiteral("Column %1 was not imported: a learner's fee balance comes from the fee "
                                  "ledger.")
@@ -179,6 +276,73 @@ QString LearnerFileLayout::cell(const QStringList &fields, LearnerColumn column)
     return m_exported ? withoutFormulaGuard(value) : value;
 }
 
+QString LearnerFileLayout::classCell(const QStringList &fields) const {
+    return m_classIndex < 0 ? QString() : fields.value(m_classIndex);
+}
+
+bool LearnerFileLayout::swallowsHeader(const CsvRecord &record, QChar delimiter) {
+    if (record.lines <= 1) return false;
+    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|\\r|\\n"));
+    const QStringList lines = record.fields.join(delimiter).split(lineBreak);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        QStringList cells = lines.at(i).split(delimiter);
+        for (QString &cell : cells)
+            cell = cell.trimmed();
+        if (isHeader(cells)) return true;
+    }
+    return false;
+}
+
+namespace {
+
+// A grade as a secretary writes it: without the stage the program names in brackets ("Grade 8"
+// for "Grade 8 (JSS)").
+QString shortGrade(const QString &grade) {
+    const qsizetype bracket = grade.indexOf(QLatin1Char('('));
+    return bracket > 0 ? grade.left(bracket).simplified() : grade.simplified();
+}
+
+bool sameGrade(const QString &written, const QString &grade) {
+    const QString key = columnKey(written);
+    return !key.isEmpty() && (key == columnKey(grade) || key == columnKey(shortGrade(grade)));
+}
+
+} // namespace
+
+LearnerClass readClassCell(const QString &cell, const QList<LearnerClass> &schoolClasses,
+                           const QStringList &gradeLevels) {
+    const QString text = cell.simplified();
+    if (text.isEmpty()) return {};
+    const QString key = columnKey(text);
+    for (const LearnerClass &known : schoolClasses) {
+        const QString stream = columnKey(known.stream);
+        if (key == columnKey(known.grade) + stream || key == columnKey(shortGrade(known.grade)) + stream)
+            return known;
+    }
+    QStringList grades;
+    for (const LearnerClass &known : schoolClasses)
+        if (!grades.contains(known.grade)) grades << known.grade;
+    for (const QString &grade : gradeLevels)
+        if (!grades.contains(grade)) grades << grade;
+    // A grade alone ("Grade 9 (JSS)") names no stream; else the grade comes first and the stream
+    // after it, in as many words as it takes: "Grade 8 (JSS) East", "Form 2 North Wing".
+    for (const QString &grade : std::as_const(grades))
+        if (sameGrade(text, grade)) return {grade, QString()};
+    const QStringList words = text.split(QLatin1Char(' '));
+    for (qsizetype streamWords = 1; streamWords < words.size(); ++streamWords) {
+        const QString gradePart = words.mid(0, words.size() - streamWords).join(QLatin1Char(' '));
+        const QString streamPart = words.mid(words.size() - streamWords).join(QLatin1Char(' '));
+        // Brackets hold a grade's stage ("(JSS)"), never a stream.
+        if (streamPart.contains(QLatin1Char('(')) || streamPart.contains(QLatin1Char(')'))) continue;
+        for (const QString &grade : std::as_const(grades))
+            if (sameGrade(gradePart, grade)) return {grade, streamPart};
+    }
+    // A class the school and the curriculum do not know is kept as written, its last word the
+    // stream, and named in the import's notes as outside the school's classes.
+    if (words.size() == 1 || text.endsWith(QLatin1Char(')'))) return {text, QString()};
+    return {words.mid(0, words.size() - 1).join(QLatin1Char(' ')), words.last()};
+}
+
 QString LearnerFileLayout::cellOr(const QStringList &fields, LearnerColumn column,
                                   const QString &fallback) const {
     const QString value = cell(fields, column);
@@ -187,13 +351,14 @@ QString LearnerFileLayout::cellOr(const QStringList &fields, LearnerColumn colum
 
 QString LearnerFileLayout::unreadableRow(const CsvRecord &record, bool header, int *rows) const {
     *rows = 1;
+    // Named by the lines a spreadsheet shows them on, counted as the learners they held.
     const int first = header ? record.number + 1 : record.number;
-    const int last = record.number + record.lines - 1;
+    const int last = record.lastLine;
     if (record.unclosedQuote) {
-        *rows = last - first + 1;
+        *rows = header ? record.lines - 1 : record.lines;
         if (*rows <= 0) return QString();
-        if (first == last)
-            return QStringLiteral("Row %1: a quote was never closed; the row was not imported.").arg(first);
+        if (*rows == 1)
+            return QStringLiteral("Row %1: a quote was never closed; the row was not imported.").arg(last);
         return QStringLiteral("Rows %1 to %2: a quote left open in row %3 ran them into one cell; none "
                               "was imported.")
             .arg(first)
@@ -204,10 +369,10 @@ QString LearnerFileLayout::unreadableRow(const CsvRecord &record, bool header, i
     // stray one ("Jane "Mama Amani"), and what it joined, up to the next stray quote, reads
     // as one learner with another family's phone.
     if (record.lines > 1) {
-        *rows = last - first + 1;
-        if (first == last)
+        *rows = header ? record.lines - 1 : record.lines;
+        if (*rows == 1)
             return QStringLiteral("Row %1: a quote in row %2 ran it into the header; it was not imported.")
-                .arg(first)
+                .arg(last)
                 .arg(record.number);
         return QStringLiteral("Rows %1 to %2: a quote in row %3 ran them into one record; none was imported.")
             .arg(first)

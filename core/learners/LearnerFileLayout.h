@@ -25,8 +25,22 @@ enum class LearnerColumn {
 };
 inline constexpr int kLearnerColumnCount = 11;
 
+// A class as a learner file names it: grade and stream.
+struct LearnerClass {
+    QString grade;
+    QString stream;
+};
+
+// The grade and stream a "Class" cell names ("Grade 8 East", "Grade 8 (JSS) East"): a class of
+// the school when the cell names one, its grade written with or without the stage in brackets;
+// else a grade of gradeLevels (or of the school) followed by the stream; else the cell as
+// written, its last word the stream. An empty part leaves the import's default.
+LearnerClass readClassCell(const QString &cell, const QList<LearnerClass> &schoolClasses,
+                           const QStringList &gradeLevels);
+
 // Which cell of a learner file's row holds which field. A file with a header is read by the
-// header's column names (the template's and the learner export's, in any case and spacing),
+// header's column names (the template's, the learner export's and the words schools head their
+// own class lists with, in any case and spacing),
 // so the export, whose columns stand in another order, imports back as it was written; a file
 // without one is read in the template's order.
 class LearnerFileLayout {
@@ -71,6 +85,12 @@ public:
     // template's (an unquoted comma in a name makes one cell two). rows is set to the rows it
     // stands for. header tells that the record's first line is a header.
     QString unreadableRow(const CsvRecord &record, bool header, int *rows) const;
+    // The cell of a "Class" column (grade and stream in one), empty when the file has none or
+    // names the grade and stream in columns of their own.
+    QString classCell(const QStringList &fields) const;
+    // Whether a quote ran a header into this record: a line after its first reads as one. The
+    // rows after such a record stand under columns nobody can know.
+    static bool swallowsHeader(const CsvRecord &record, QChar delimiter);
     // The cell, or fallback when it is empty. The learner export wrote what was stored, so in
     // its file an empty cell stays empty and the learner comes back as it left.
     QString cellOr(const QStringList &fields, LearnerColumn column, const QString &fallback) const;
@@ -78,6 +98,7 @@ public:
 private:
     std::array<qsizetype, kLearnerColumnCount> m_index;
     qsizetype m_width = 0;
+    qsizetype m_classIndex = -1;
     bool m_readable = true;
     // Whether the file is the learner export, which guarded cells a spreadsheet would run as
     // formulas with an apostrophe: read back, they lose it again.

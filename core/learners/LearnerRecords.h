@@ -64,6 +64,9 @@ struct CsvImportResult {
     // database itself (locked, full, read-only). The rows before it are kept.
     bool cancelled = false;
     bool stopped = false;
+    // Set when the file was refused whole (who asked may not import, the text is too large, the
+    // register or the file's columns could not be read): no row was read, none is counted.
+    bool refused = false;
 };
 
 } // namespace quellora

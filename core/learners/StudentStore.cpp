@@ -14,6 +14,7 @@
 #include "core/util/Clock.h"
 #include "core/util/Csv.h"
 #include "core/util/Files.h"
+#include "core/util/Phones.h"
 
 #include <QSet>
 
@@ -262,9 +263,56 @@ bool StudentStore::saveStudent(const StudentRecord &record, QString *error) {
     return writeStudent(record, error, &fault);
 }
 
+namespace {
+
+// The learner other than id who holds the admission number in any case, read inside the
+// writer's transaction: checked before it, another desk could admit the number in between.
+ChangeCheck admissionNumberFree(const QSqlDatabase &db, const QString &admission, int id, bool *taken) {
+    return [db, admission, id, taken](QString *error, bool *databaseFault) {
+        const auto refused = [error](const QString &why) {
+            if (error) *error = why;
+            return false;
+        };
+        *taken = false;
+        if (admission.isEmpty()) return true;
+        // Numbers in ASCII, as nearly every school's are, go through the number's index; SQLite
+        // folds only ASCII, so any other is compared as QString folds it.
+        bool ascii = true;
+        for (const QChar c : admission)
+            ascii = ascii && c.unicode() < 0x80;
+        SqlQuery holder(db, ascii
+                                ? QStringLiteral("SELECT admission_no, full_name FROM students WHERE "
+                                                 "admission_no = ? COLLATE NOCASE AND id <> ? LIMIT 1")
+                                : QStringLiteral("SELECT admission_no, full_name FROM students WHERE "
+                                                 "quellora_fold(admission_no) = quellora_fold(?) AND id <> ? "
+                                                 "LIMIT 1"));
+        holder.add(admission);
+        holder.add(id);
+        QString why;
+        if (!holder.exec(&why)) {
+            *databaseFault = holder.databaseFault();
+            return refused(why);
+        }
+        if (!holder.next()) {
+            if (!holder.failed()) return true;
+            *databaseFault = holder.databaseFault();
+            return refused(holder.errorText());
+        }
+        *taken = true;
+        return refused(QStringLiteral("Admission No %1 is already held by %2 (%3); each learner needs a "
+                                      "number of their own.")
+                           .arg(admission, holder.text("full_name"), holder.text("admission_no")));
+    };
+}
+
+} // namespace
+
 bool StudentStore::writeStudent(const StudentRecord &record, QString *error, bool *databaseFault,
-                                AuditedChangeRunner *enrolments) {
+                                AuditedChangeRunner *enrolments, bool *numberTaken) {
     *databaseFault = false;
+    bool taken = false;
+    if (!numberTaken) numberTaken = &taken;
+    *numberTaken = false;
     if (record.full_name.trimmed().isEmpty())
         return refuse(error, QStringLiteral("Student name is required."));
 
@@ -295,7 +343,9 @@ bool StudentStore::writeStudent(const StudentRecord &record, QString *error, boo
     const QString status = record.status.trimmed();
     const QString enrollment = record.enrollment_type.trimmed();
     const QString admissionDate = record.admission_date.trimmed();
-    QVariantList values = {trimmedOrEmpty(record.admission_no),
+    // Invisible characters pasted along with a number would make a second learner of it.
+    const QString admission = withoutFormatCharacters(record.admission_no).trimmed();
+    QVariantList values = {admission,
                            trimmedOrEmpty(record.full_name),
                            textOrEmpty(record.gender),
                            textOrEmpty(record.dob),
@@ -305,7 +355,7 @@ bool StudentStore::writeStudent(const StudentRecord &record, QString *error, boo
                            textOrEmpty(record.pathway),
                            textOrEmpty(record.boarding_status),
                            trimmedOrEmpty(record.guardian_name),
-                           trimmedOrEmpty(record.guardian_phone),
+                           trimmedOrEmpty(withLeadingZero(record.guardian_phone)),
                            trimmedOrEmpty(record.guardian_email),
                            status.isEmpty() ? QStringLiteral("Active") : status};
     if (isNew) values << isoTimestampText(Clock::currentDateTime());
@@ -315,15 +365,18 @@ bool StudentStore::writeStudent(const StudentRecord &record, QString *error, boo
            << trimmedOrEmpty(record.medical_conditions) << trimmedOrEmpty(record.blood_group)
            << trimmedOrEmpty(record.allergies_notes)
            << (admissionDate.isEmpty() ? Clock::currentDate().toString(Qt::ISODate) : admissionDate)
-           << trimmedOrEmpty(record.emergency_phone) << trimmedOrEmpty(record.birth_cert_no)
+           << trimmedOrEmpty(withLeadingZero(record.emergency_phone)) << trimmedOrEmpty(record.birth_cert_no)
            << trimmedOrEmpty(record.knec_assessment_no);
     values << (isNew ? QVariant(record.fee_locked ? 1 : 0) : QVariant(record.id));
     const QString action = isNew ? QStringLiteral("STUDENT_ENROLL") : QStringLiteral("STUDENT_UPDATE");
     const QString details =
         QStringLiteral("%1 (%2 - %3 - %4 [%5])")
             .arg(record.full_name, record.admission_no, record.grade_level, record.stream, curriculumId);
-    if (isNew && enrolments) return enrolments->run(values, action, details, error, databaseFault);
-    return runAuditedChange(m_db, audit(), statement, values, action, details, error, databaseFault);
+    const ChangeCheck numberFree = admissionNumberFree(m_db, admission, isNew ? 0 : record.id, numberTaken);
+    if (isNew && enrolments)
+        return enrolments->run(values, action, details, error, databaseFault, numberFree);
+    return runAuditedChange(m_db, audit(), statement, values, action, details, error, databaseFault, nullptr,
+                            numberFree);
 }
 
 namespace {
@@ -458,6 +511,7 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
     QString refusal;
     if (!mayChangeLearners(&refusal)) {
         result.messages << refusal;
+        result.refused = true;
         return result;
     }
     CsvText csv;
@@ -465,6 +519,7 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
     QStringList readerNotes;
     if (!readCsvForImport(csvText, &csv, &readerNotes)) {
         result.messages = readerNotes;
+        result.refused = !readerNotes.isEmpty();
         return result;
     }
     const int total = int(csv.records.size());
@@ -526,12 +581,12 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
             QStringLiteral("Row %1 is neither a header the import knows nor a learner's row, so "
                            "nothing was imported. %2")
                 .arg(QString::number(csv.records.first().number), LearnerFileLayout::columnsRead());
+    // Refused whole, the file's rows were never read as learners: none is counted as skipped.
     if (!wholeRefusal.isEmpty()) {
         result.messages << wholeRefusal << readerNotes;
-        for (int i = firstHeader < 0 ? 1 : 0; i < total; ++i)
-            if (kinds.at(i) != LearnerLine::Header && !titles.at(i)) ++result.skipped;
+        result.refused = true;
         audit().append(QStringLiteral("STUDENTS_CSV_IMPORT"),
-                       QStringLiteral("Imported 0 learner(s), skipped %1").arg(result.skipped));
+                       QStringLiteral("Imported 0 learner(s), skipped 0"));
         return result;
     }
 
@@ -548,6 +603,7 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
             result.messages << QStringLiteral("The admission numbers already on the register could not be "
                                               "read (%1), so nothing was imported.")
                                    .arg(unread);
+            result.refused = true;
             return result;
         }
     }
@@ -556,19 +612,26 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
     // has set up no class yet, or whose classes cannot be read, has no learner named for being
     // in none: every learner would be.
     QSet<QString> classes;
+    QList<LearnerClass> schoolClasses;
     const auto classKey = [](const QString &grade, const QString &stream) -> QString {
         return grade + QChar(u'\x1f') + stream;
     };
     {
         SqlQuery streams(m_db, QStringLiteral("SELECT grade_level, stream_name FROM classes_and_streams"));
         if (streams.exec())
-            while (streams.next())
+            while (streams.next()) {
                 classes.insert(classKey(streams.text("grade_level"), streams.text("stream_name")));
-        if (streams.failed()) classes.clear();
+                schoolClasses.append({streams.text("grade_level"), streams.text("stream_name")});
+            }
+        if (streams.failed()) {
+            classes.clear();
+            schoolClasses.clear();
+        }
     }
 
     CurriculumRegistry *registry = CurriculumRegistry::instance();
     const QString primaryId = registry->selectedCurriculumIds().value(0, registry->activeCurriculumId());
+    const QStringList gradeLevels = registry->gradeLevelsFor(primaryId);
     const QString primaryName = registry->findCurriculum(primaryId).name;
     const QString today = Clock::currentDate().toString(Qt::ISODate);
 
@@ -584,6 +647,10 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
     QStringList passedOver;
     QStringList outsideClasses;
     QHash<QString, int> outsideCounts;
+    int phonesMended = 0;
+    // The row of a record a quote ran a header into: until the next header the file's columns
+    // are not known, and a row read under the header above would be stored shifted.
+    int swallowedHeaderRow = 0;
     for (int i = 0; i < total; ++i) {
         if (progress && i % kImportProgressEvery == 0 && !progress(i, total)) {
             result.cancelled = true;
@@ -597,9 +664,20 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
         const int row = record.number;
         const QStringList &fields = record.fields;
         const bool header = kinds.at(i) == LearnerLine::Header;
-        if (header) layout = headers.value(i);
+        if (header) {
+            layout = headers.value(i);
+            swallowedHeaderRow = 0;
+        }
         // A title has the cells it has, not the header's; one a quote ran on is refused below.
         const bool title = titles.at(i) && record.lines == 1 && !record.unclosedQuote;
+        if (swallowedHeaderRow > 0 && !title) {
+            ++result.skipped;
+            refused << QStringLiteral("Row %1: it follows a header a quote in row %2 ran into one record, so "
+                                      "its columns are not known; it was not imported.")
+                           .arg(row)
+                           .arg(swallowedHeaderRow);
+            continue;
+        }
         // Cells of such a row stand under other columns than their own, or hold the rows after
         // them: stored, they would make a learner of a gender, a date of birth or five rows.
         int rows = 0;
@@ -607,6 +685,7 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
         if (!unreadable.isEmpty()) {
             result.skipped += rows;
             refused << unreadable;
+            if (LearnerFileLayout::swallowsHeader(record, csv.delimiter)) swallowedHeaderRow = row;
             continue;
         }
         if (header) continue;
@@ -624,13 +703,15 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
         // same number; they are not kept.
         QString admission =
             withoutFormatCharacters(layout.cell(fields, LearnerColumn::AdmissionNo)).trimmed();
-        if (admission.isEmpty()) {
-            // Generated numbers pass over ones already taken, so a gap-free register of
-            // imported and typed numbers does not turn every blank row into a duplicate.
+        const bool generated = admission.isEmpty();
+        // Generated numbers pass over ones already taken, so a gap-free register of imported and
+        // typed numbers does not turn every blank row into a duplicate.
+        const auto generate = [&] {
             do {
                 admission = QStringLiteral("ADM-%1").arg(nextNumber++, 4, 10, QLatin1Char('0'));
             } while (known.contains(normalizedCode(admission)));
-        }
+        };
+        if (generated) generate();
         if (known.contains(normalizedCode(admission))) {
             ++result.skipped;
             refused << QStringLiteral("Row %1: duplicate Admission No %2 skipped.")
@@ -644,13 +725,17 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
         learner.gender = layout.cellOr(fields, LearnerColumn::Gender, QStringLiteral("Female"));
         learner.dob = layout.cell(fields, LearnerColumn::Dob);
         learner.nemis_upi = layout.cell(fields, LearnerColumn::NemisUpi);
+        const LearnerClass named = readClassCell(layout.classCell(fields), schoolClasses, gradeLevels);
         learner.grade_level =
-            layout.cellOr(fields, LearnerColumn::GradeLevel, QStringLiteral("Grade 7 (JSS)"));
-        learner.stream = layout.cellOr(fields, LearnerColumn::Stream, QStringLiteral("North"));
+            layout.cellOr(fields, LearnerColumn::GradeLevel,
+                          named.grade.isEmpty() ? QStringLiteral("Grade 7 (JSS)") : named.grade);
+        learner.stream = layout.cellOr(fields, LearnerColumn::Stream,
+                                       named.stream.isEmpty() ? QStringLiteral("North") : named.stream);
         learner.pathway = layout.cell(fields, LearnerColumn::Pathway);
         learner.boarding_status = layout.cellOr(fields, LearnerColumn::BoardingStatus, QStringLiteral("Day"));
         learner.guardian_name = layout.cell(fields, LearnerColumn::GuardianName);
-        learner.guardian_phone = layout.cell(fields, LearnerColumn::GuardianPhone);
+        bool mended = false;
+        learner.guardian_phone = withLeadingZero(layout.cell(fields, LearnerColumn::GuardianPhone), &mended);
         learner.status = QStringLiteral("Active");
         learner.enrollment_type = QStringLiteral("NEW_ADMISSION");
         learner.curriculum = primaryName;
@@ -659,9 +744,20 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
 
         QString error;
         bool fault = false;
-        if (writeStudent(learner, &error, &fault, &enrolments)) {
+        bool taken = false;
+        bool written = writeStudent(learner, &error, &fault, &enrolments, &taken);
+        // Another desk admitted the number generated here since the register was read: the next
+        // free one serves as well.
+        while (!written && taken && generated) {
+            known.insert(normalizedCode(admission));
+            generate();
+            learner.admission_no = admission;
+            written = writeStudent(learner, &error, &fault, &enrolments, &taken);
+        }
+        if (written) {
             known.insert(normalizedCode(admission));
             ++result.imported;
+            if (mended) ++phonesMended;
             // Batch invoicing, class lists and the closing go by class: a learner outside every
             // class would be left out of them without a word.
             const QString key = classKey(learner.grade_level, learner.stream);
@@ -674,6 +770,12 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
                                       "learner(s) imported before it were kept.")
                            .arg(QString::number(row), admission, error, QString::number(result.imported)));
             break;
+        } else if (taken) {
+            // Admitted by another desk while this file was read.
+            known.insert(normalizedCode(admission));
+            ++result.skipped;
+            refused << QStringLiteral("Row %1: duplicate Admission No %2 skipped.")
+                           .arg(QString::number(row), admission);
         } else {
             ++result.skipped;
             refused << QStringLiteral("Row %1 (%2): %3").arg(QString::number(row), admission, error);
@@ -683,6 +785,10 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
     // The rows refused come first: a school reads the top of the list, and a note for every
     // learner of a class the school has not set up yet would hide them.
     result.messages << ending << refused << layoutNotes << passedOver << readerNotes;
+    if (phonesMended > 0)
+        result.messages << QStringLiteral("%1 guardian phone number(s) of nine digits from 7 or 1 had lost "
+                                          "their leading 0 in the spreadsheet; it was put back.")
+                               .arg(phonesMended);
     for (const QString &key : std::as_const(outsideClasses)) {
         const QStringList gradeAndStream = key.split(QChar(u'\x1f'));
         result.messages << QStringLiteral(

@@ -47,7 +47,8 @@ public:
                                                 const QString &status) const;
     // A learner who is not on the register reads as a record with id 0.
     Fetched<StudentRecord> fetchStudentById(int id) const;
-    Fetched<QList<StudentRecord>> fetchActiveStudentsForClass(const QString &grade, const QString &stream) const;
+    Fetched<QList<StudentRecord>> fetchActiveStudentsForClass(const QString &grade,
+                                                              const QString &stream) const;
     Fetched<QList<StudentRecord>> fetchStudentsForUser(const UserRecord &user, const QString &search,
                                                        const QString &grade, const QString &stream,
                                                        const QString &status) const;
@@ -89,8 +90,10 @@ private:
     bool mayChangeLearners(QString *error) const;
     // databaseFault tells a failure of the database itself from a refusal of this record. A new
     // learner goes in through enrolments when given (an import's statements prepared once).
+    // Another learner holding the admission number in any case refuses the record, looked up
+    // under the write's own lock; numberTaken, when given, tells that refusal from others.
     bool writeStudent(const StudentRecord &record, QString *error, bool *databaseFault,
-                      AuditedChangeRunner *enrolments = nullptr);
+                      AuditedChangeRunner *enrolments = nullptr, bool *numberTaken = nullptr);
 };
 
 } // namespace quellora

@@ -88,16 +88,28 @@ qsizetype recordEnd(QStringView text, qsizetype start) {
     return end;
 }
 
-// The lines of text (ended by LF, CRLF or a lone CR) that are not blank records: lines with
-// something besides blanks, delimiters and quotes.
-int nonBlankLines(QStringView text, QChar delimiter) {
-    int lines = 0;
+// The lines of text (ended by LF, CRLF or a lone CR) that are not blank records (lines with
+// something besides blanks, delimiters and quotes), and how many lines after the first the last
+// of them stands.
+struct FilledLines {
+    int count = 0;
+    int last = 0;
+};
+
+FilledLines filledLines(QStringView text, QChar delimiter) {
+    FilledLines lines;
+    int line = 0;
     bool filled = false;
     for (qsizetype i = 0; i <= text.size(); ++i) {
         const QChar c = i < text.size() ? text[i] : QChar(u'\n');
         if (c == u'\n' || c == u'\r') {
-            if (filled) ++lines;
+            if (filled) {
+                ++lines.count;
+                lines.last = line;
+            }
             filled = false;
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+            ++line;
         } else if (!c.isSpace() && c != delimiter && c != u'"') {
             filled = true;
         }
@@ -139,8 +151,10 @@ CsvText readCsvText(const QString &input, CsvDelimiter choice) {
     // Whether the cell dropped more than blanks once it had filled its room.
     bool overflowed = false;
     QStringList cleanedColumns;
-    // The lines that are not blank before the record being read.
-    int line = 0;
+    // The line breaks met so far, inside quotes or not (CRLF is one), and the line the record
+    // being read starts on.
+    int breaks = 0;
+    int recordLine = 1;
     // Where the record being read starts, whether a quote carried it over a line break, and
     // whether that quote was never closed.
     qsizetype recordStart = 0;
@@ -183,11 +197,11 @@ CsvText readCsvText(const QString &input, CsvDelimiter choice) {
     const auto endRecord = [&](qsizetype end) {
         endField();
         if (!isBlank(fields)) {
-            const int number = line + 1;
-            const int lines =
-                quotedBreak ? std::max(nonBlankLines(text.mid(recordStart, end - recordStart), delimiter), 1)
-                            : 1;
-            line += lines;
+            const int number = recordLine;
+            const FilledLines filled = quotedBreak
+                                           ? filledLines(text.mid(recordStart, end - recordStart), delimiter)
+                                           : FilledLines{1, 0};
+            const int lines = std::max(filled.count, 1);
             if (cut)
                 result.notes << QStringLiteral(
                                     "Row %1: a cell longer than %2 characters was cut to that length.")
@@ -197,7 +211,8 @@ CsvText readCsvText(const QString &input, CsvDelimiter choice) {
                 result.notes << QStringLiteral("Row %1: control characters were removed from column %2.")
                                     .arg(number)
                                     .arg(cleanedColumns.join(QStringLiteral(", ")));
-            result.records.append({number, fields, unclosed, unclosed ? lines - 1 : 0, lines});
+            result.records.append(
+                {number, number + filled.last, fields, unclosed, unclosed ? lines - 1 : 0, lines});
         }
         quotedBreak = false;
         fields.clear();
@@ -206,11 +221,13 @@ CsvText readCsvText(const QString &input, CsvDelimiter choice) {
     };
     // NUL, escape and the other control characters would cut a name where it is stored or
     // drive a printer it is sent to; a tab, and a line break inside quotes, are the format's own.
-    const auto keep = [&](QChar c) {
+    const auto keep = [&](QChar c, qsizetype at) {
         const bool lineBreak = c == u'\n' || c == u'\r';
         if (c.category() != QChar::Other_Control || c == u'\t' || (inQuotes && lineBreak)) {
             append(c);
             quotedBreak = quotedBreak || lineBreak;
+            // A spreadsheet shows the line a quote carried on as a row of its own.
+            if (c == u'\n' || (c == u'\r' && (at + 1 >= text.size() || text[at + 1] != u'\n'))) ++breaks;
         } else {
             fieldCleaned = true;
         }
@@ -228,7 +245,7 @@ CsvText readCsvText(const QString &input, CsvDelimiter choice) {
             } else if (plain(c)) {
                 appendPlainRun(i);
             } else {
-                keep(c);
+                keep(c, i);
             }
         } else if (c == u'"') {
             inQuotes = true;
@@ -238,18 +255,20 @@ CsvText readCsvText(const QString &input, CsvDelimiter choice) {
             const qsizetype end = i;
             if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
             endRecord(end);
+            ++breaks;
+            recordLine = breaks + 1;
             startRecord(i + 1);
             recordStart = i + 1;
         } else if (plain(c)) {
             appendPlainRun(i);
         } else {
-            keep(c);
+            keep(c, i);
         }
     }
     if (inQuotes) {
         result.notes << QStringLiteral("Row %1: a quote was never closed; the rest of the file was read as "
                                        "one cell.")
-                            .arg(line + 1);
+                            .arg(recordLine);
         unclosed = true;
     }
     endRecord(text.size());

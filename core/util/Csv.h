@@ -22,12 +22,13 @@ constexpr int kImportProgressEvery = 50;
 // The note an import gives for a text above kCsvImportMaxChars.
 QString csvTooLargeNote();
 
-// One record of a CSV text: its fields, trimmed, and its number: the lines that are not blank
-// up to its first, which is how the import notes name rows. A record a quote carried across
-// line breaks takes the numbers of every line it holds, so the rows after it keep the numbers
-// a person counting the lines gives them.
+// One record of a CSV text: its fields, trimmed, and its number: the line of the text it starts
+// on, blank lines counted, which is the row a spreadsheet shows it in and how the import notes
+// name rows. A record a quote carried across line breaks ends on lastLine, the last of its lines
+// that is not blank.
 struct CsvRecord {
     int number = 0;
+    int lastLine = 0;
     QStringList fields;
     // A quote opened in this record and never closed: the record ran to the end of the text,
     // taking in the lines after its own. swallowedLines counts those that are not blank, the
@@ -41,8 +42,9 @@ struct CsvRecord {
 
 // A CSV text read as spreadsheets write it: a quoted field may hold the delimiter, doubled
 // quotes and line breaks; records end at LF, CRLF or a lone CR outside quotes; blank records
-// (nothing but blanks) are skipped; a leading byte-order mark is dropped. The delimiter (tab,
-// else semicolon, else comma) is judged on the first record that is not blank, outside quotes.
+// (nothing but blanks) are skipped, though their lines are counted; a leading byte-order mark is dropped. The
+// delimiter (tab, else semicolon, else comma) is judged on the first record that is not blank, outside
+// quotes.
 struct CsvText {
     QList<CsvRecord> records;
     QChar delimiter = QLatin1Char(',');

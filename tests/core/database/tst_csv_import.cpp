@@ -92,9 +92,9 @@ private slots:
             << none << u"C1,Neema\rC2,Imani; Jr\r"_s << 2 << 0 << none
             << QStringList{u"C1|Neema"_s, u"C2|Imani; Jr"_s};
         // Lines of blanks or of empty cells (a spreadsheet's empty row) are blank too.
-        QTest::newRow("blank lines take no number")
+        QTest::newRow("blank lines keep their row numbers")
             << none << u"\n\nA1,Ann\n\n   \n,\nA2,\n"_s << 1 << 1
-            << QStringList{u"Row 2: missing learner full name."_s} << QStringList{u"A1|Ann"_s};
+            << QStringList{u"Row 7: missing learner full name."_s} << QStringList{u"A1|Ann"_s};
         QTest::newRow("duplicates across case, blanks and the file")
             << QStringList{u"ADM-0001"_s} << u"B1,Y\n adm-0001 ,X\nb1 ,Z\n"_s << 1 << 2
             << QStringList{u"Row 2: duplicate Admission No adm-0001 skipped."_s,
@@ -201,7 +201,7 @@ private slots:
                    u"ADM-03,\"Kamau Peter,Male,2012-03-04,UPI-03,Grade 8 (JSS),East,,Day,Jane,0711\n"_s +
                    row(4) + row(5) + u"\n,,,\n"_s + row(6) + row(7) + row(8)
             << 1 << 6
-            << QStringList{u"Rows 3 to 8: a quote left open in row 3 ran them into one cell; none was imported."_s,
+            << QStringList{u"Rows 3 to 10: a quote left open in row 3 ran them into one cell; none was imported."_s,
                            u"Row 3: a quote was never closed; the rest of the file was read as one cell."_s}
             << QStringList{stored(1)};
         QTest::newRow("a quote left open in the last cell of a file without a header")
@@ -243,7 +243,7 @@ private slots:
             << u"AdmissionNo,FullName,GradeLevel,Stream\nADM-9,'=Otieno,Grade 8 (JSS),West\n"_s << 1 << 0
             << QStringList{} << QStringList{u"ADM-9|'=Otieno|Female|||Grade 8 (JSS)|West||Day||"_s};
         QTest::newRow("a header naming no FullName in the template's order is read in it")
-            << u"AdmissionNo,Name,Gender\nADM-9,Baraka,Male\n"_s << 1 << 0
+            << u"AdmissionNo,Jina,Gender\nADM-9,Baraka,Male\n"_s << 1 << 0
             << QStringList{u"The header names no FullName column, so the columns were read in the template's "
                            "order: AdmissionNo, FullName, Gender, DOB, NEMIS_UPI, GradeLevel, Stream, "
                            "Pathway, "
@@ -336,20 +336,21 @@ private slots:
                            u"was "
                            "passed over."_s}
             << QStringList{stored(1), stored(3)};
+        // Refused whole, no row was read: none is counted as skipped.
         QTest::newRow("a header the import does not know is refused whole")
-            << u"Admission Number,Student Name,Gender,Class\nADM-101,Amani,Female,Grade 8\n"_s << 0 << 1
+            << u"Namba,Jina la Mwanafunzi,Jinsia,Darasa\nADM-101,Amani,Female,Grade 8\n"_s << 0 << 0
             << QStringList{firstLineRefused} << QStringList{};
         QTest::newRow("gender first without a header is refused whole")
-            << u"Female,ADM-101,Amani Wanjiku,2014-03-02\nMale,ADM-102,Baraka Otieno,2014-01-01\n"_s << 0 << 1
+            << u"Female,ADM-101,Amani Wanjiku,2014-03-02\nMale,ADM-102,Baraka Otieno,2014-01-01\n"_s << 0 << 0
             << QStringList{firstLineRefused} << QStringList{};
         QTest::newRow("a serial number first without a header is refused whole")
-            << u"1,"_s + row(1) + u"2,"_s + row(2) << 0 << 1 << QStringList{firstLineRefused}
+            << u"1,"_s + row(1) + u"2,"_s + row(2) << 0 << 0 << QStringList{firstLineRefused}
             << QStringList{};
         QTest::newRow("a title over a file without a header is refused whole")
-            << u"Grade 8 East \u2014 2026\n"_s + row(1) << 0 << 1 << QStringList{firstLineRefused}
+            << u"Grade 8 East \u2014 2026\n"_s + row(1) << 0 << 0 << QStringList{firstLineRefused}
             << QStringList{};
         QTest::newRow("a header naming no FullName out of the template's order is refused whole")
-            << u"Gender,AdmissionNo,Name\nMale,ADM-9,Baraka\n"_s << 0 << 1
+            << u"Gender,AdmissionNo,Jina\nMale,ADM-9,Baraka\n"_s << 0 << 0
             << QStringList{u"The header in row 1 names no FullName column and its columns do not stand in "
                            u"the "
                            "template's order, so nothing was imported."_s +
@@ -373,6 +374,68 @@ private slots:
             << 2 << 1
             << QStringList{u"Row 2: 12 cells, more than the template's 11 columns; the row was not imported."_s}
             << QStringList{stored(1), stored(3)};
+
+        // A class list as a secretary keeps it: a line of commas above her own header words, the
+        // class as grade and stream in one cell, phones the spreadsheet stripped of their 0.
+        const QString mended =
+            u"guardian phone number(s) of nine digits from 7 or 1 had lost their leading 0 "
+            "in the spreadsheet; it was put back."_s;
+        QTest::newRow("the secretary's own header words")
+            << u",,,,,,\r\nAdm No,Name of Learner,Sex,D.O.B,Class,Parent/Guardian,Phone\r\n"
+               "ADM-201,Amani Wanjiku,Female,2013-01-02,Grade 8 East,Mary Wanjiku,729962626\r\n"
+               "ADM-202,Dalia Mutua,Female,2013-05-06,Grade 8 (JSS) West,Ruth Mutua,0711222333\r\n"
+               "\r\n"
+               "ADM-203,Baraka Otieno,Male,2012-11-30,grade 8 west,John Otieno,112345678\r\n"
+               "ADM-204,,Male,2012-10-01,Grade 8 East,Peter,0722000204\r\n"_s
+            << 3 << 1 << QStringList{u"Row 7: missing learner full name."_s, u"2 "_s + mended}
+            << QStringList{
+                   u"ADM-201|Amani Wanjiku|Female|2013-01-02||Grade 8 (JSS)|East||Day|Mary Wanjiku|0729962626"_s,
+                   u"ADM-202|Dalia Mutua|Female|2013-05-06||Grade 8 (JSS)|West||Day|Ruth Mutua|0711222333"_s,
+                   u"ADM-203|Baraka Otieno|Male|2012-11-30||Grade 8 (JSS)|West||Day|John Otieno|0112345678"_s};
+        QTest::newRow("other words, the name first, a class the school has not set up")
+            << u"Name,Admission Number,Sex,Date of Birth,Class,Parent/Guardian,Phone,S/No\n"
+               "Esther Njeri,ADM-301,Female,2011-02-03,Grade 9 North,Paul Njeri,+254 729 962 626,1\n"
+               "Faith Achieng,ADM-302,Female,2011-04-05,Grade 9,Ann,72996262,2\n"_s
+            << 2 << 0
+            << QStringList{sNoNotImported,
+                           u"2 learner(s) admitted to Grade 9 (KJSEA) stream North, which is not a class of "
+                           "the school."_s}
+            << QStringList{
+                   u"ADM-301|Esther Njeri|Female|2011-02-03||Grade 9 (KJSEA)|North||Day|Paul Njeri|+254 729 962 626"_s,
+                   u"ADM-302|Faith Achieng|Female|2011-04-05||Grade 9 (KJSEA)|North||Day|Ann|72996262"_s};
+        QTest::newRow("a class column beside grade and stream columns")
+            << u"Adm No,Name,Class,Grade,Stream\nADM-401,Gitau Kamau,7 Red,Grade 8 (JSS),East\n"_s << 1 << 0
+            << QStringList{u"Column Class was not imported: the file's grade and stream columns give the class."_s}
+            << QStringList{u"ADM-401|Gitau Kamau|Female|||Grade 8 (JSS)|East||Day||"_s};
+        // Two class lists joined, each with a stray quote: the first quote runs on to the second,
+        // over the second list's header, whose columns stand in another order.
+        QTest::newRow("two joined lists, a stray quote in each")
+            << u"Grade 8 East \u2014 2026\n"
+               "AdmissionNo,FullName,Gender,GuardianName,GuardianPhone\n"
+               "ADM-101,Amani Wanjiku,Female,Mary,0711000101\n"
+               "ADM-102,Baraka Otieno,Male,Jane \"Mama Amani,0711000102\n"
+               "ADM-103,Chebet Kiprono,Female,Rose,0711000103\n"
+               "\n"
+               "Grade 8 West \u2014 2026\n"
+               "FullName,AdmissionNo,Gender,GuardianName,GuardianPhone\n"
+               "Dalia Mutua,ADM-201,Female,Ruth \"Mama Dalia,0711000201\n"
+               "Esther Njeri,ADM-202,Female,Peter,0711000202\n"
+               "Faith Achieng,ADM-203,Female,Paul,0711000203\n"_s
+            << 1 << 7
+            << QStringList{u"Rows 4 to 9: a quote in row 4 ran them into one record; none was imported."_s,
+                           u"Row 10: it follows a header a quote in row 4 ran into one record, so its "
+                           u"columns "
+                           "are not known; it was not imported."_s,
+                           u"Row 11: it follows a header a quote in row 4 ran into one record, so its "
+                           u"columns "
+                           "are not known; it was not imported."_s,
+                           u"Row 1 (Grade 8 East \u2014 2026) holds no learner and stands above a header; it "
+                           u"was "
+                           "passed over."_s,
+                           u"1 learner(s) admitted to Grade 7 (JSS) stream North, which is not a class of "
+                           u"the "
+                           "school."_s}
+            << QStringList{u"ADM-101|Amani Wanjiku|Female|||Grade 7 (JSS)|North||Day|Mary|0711000101"_s};
     }
 
     void learnerFilesReadWhole() {
@@ -397,6 +460,7 @@ private slots:
         QCOMPARE(result.messages, messages);
         QCOMPARE(result.imported, imported);
         QCOMPARE(result.skipped, skipped);
+        QCOMPARE(result.refused, messages.value(0).contains(u"so nothing was imported"_s));
         QCOMPARE(lastAuditDetails(u"STUDENTS_CSV_IMPORT"_s),
                  u"Imported %1 learner(s), skipped %2"_s.arg(imported).arg(skipped));
     }
@@ -553,9 +617,9 @@ private slots:
         QTest::newRow("case and blanks of the admission number")
             << u" adm-001 ,English,60\n"_s << 1 << 0 << none
             << QStringList{u"ADM-001|English|60|Good consistent understanding"_s};
-        QTest::newRow("unknown number keeps its line number past blank lines")
+        QTest::newRow("unknown number is named by its line, blank lines counted")
             << u"ADM-001,Maths,50\n\n\nADM-002,English,60\n Xyz-9 ,Maths,40\n"_s << 2 << 1
-            << QStringList{u"Row 3: unknown Admission No 'Xyz-9'."_s}
+            << QStringList{u"Row 5: unknown Admission No 'Xyz-9'."_s}
             << QStringList{u"ADM-001|Maths|50|Satisfactory progress; needs practice"_s,
                            u"ADM-002|English|60|Good consistent understanding"_s};
         QTest::newRow("scores at and past the range, and not numbers")

@@ -12,11 +12,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Records as "number:field|field", one per record.
+// Records as "number:field|field", one per record; "number-lastLine:" for one a quote carried
+// over lines.
 QStringList shape(const CsvText &csv) {
     QStringList rows;
-    for (const CsvRecord &record : csv.records)
-        rows << QString::number(record.number) + u':' + record.fields.join(u'|');
+    for (const CsvRecord &record : csv.records) {
+        QString lines = QString::number(record.number);
+        if (record.lastLine != record.number) lines += u'-' + QString::number(record.lastLine);
+        rows << lines + u':' + record.fields.join(u'|');
+    }
     return rows;
 }
 
@@ -52,24 +56,32 @@ private slots:
         QTest::newRow("trimmed") << u" a , b "_s << QStringList{u"1:a|b"_s} << 0;
         QTest::newRow("doubled quote") << u"\"say \"\"hi\"\"\",x"_s << QStringList{u"1:say \"hi\"|x"_s} << 0;
         QTest::newRow("quote mid field") << u"ab\"c,d\"e,f"_s << QStringList{u"1:abc,de|f"_s} << 0;
-        // A record over two lines takes both their numbers: the next is on line 3.
+        // Records are numbered by the rows a spreadsheet shows them in: a record over two lines
+        // takes both, and the next is on line 3.
         QTest::newRow("quoted line break stays in its cell")
             << u"A1,\"Amani\nOtieno\",Male\r\nA2,Baraka\r\n"_s
-            << QStringList{u"1:A1|Amani\nOtieno|Male"_s, u"3:A2|Baraka"_s} << 0;
-        QTest::newRow("a stray quote runs on to the next; blank lines in it take no number")
+            << QStringList{u"1-2:A1|Amani\nOtieno|Male"_s, u"3:A2|Baraka"_s} << 0;
+        QTest::newRow("a stray quote runs on to the next; the lines after it keep their numbers")
             << u"A1,Jane \"Mama\nA2,x\n\n,,\nA3,Rose \"Mama\nA4,y\n"_s
-            << QStringList{u"1:A1|Jane Mama\nA2,x\n\n,,\nA3,Rose Mama"_s, u"4:A4|y"_s} << 0;
-        QTest::newRow("blank and empty rows take no number")
-            << u"\n\nA1,Ann\n \t \n,,,\nA2,\n"_s << QStringList{u"1:A1|Ann"_s, u"2:A2|"_s} << 0;
+            << QStringList{u"1-5:A1|Jane Mama\nA2,x\n\n,,\nA3,Rose Mama"_s, u"6:A4|y"_s} << 0;
+        QTest::newRow("a quote carried over blank lines ends on its last line that is not blank")
+            << u"A1,\"x\n\ny\"\n\nA2,z"_s << QStringList{u"1-3:A1|x\n\ny"_s, u"5:A2|z"_s} << 0;
+        QTest::newRow("blank and empty rows keep their line numbers")
+            << u"\n\nA1,Ann\n \t \n,,,\nA2,\n"_s << QStringList{u"3:A1|Ann"_s, u"6:A2|"_s} << 0;
+        QTest::newRow("a line of commas above the header, CRLF")
+            << u",,,,\r\nAdmissionNo,FullName\r\n\r\nA1,Ann\r\n"_s
+            << QStringList{u"2:AdmissionNo|FullName"_s, u"4:A1|Ann"_s} << 0;
+        QTest::newRow("blank lines ended by carriage returns alone")
+            << u"\r\rA1,Ann\r\rA2,Ben"_s << QStringList{u"3:A1|Ann"_s, u"5:A2|Ben"_s} << 0;
         QTest::newRow("carriage returns alone")
             << u"C1,Neema\rC2,Imani\r"_s << QStringList{u"1:C1|Neema"_s, u"2:C2|Imani"_s} << 0;
         QTest::newRow("byte-order mark") << u"\uFEFFB1,Neema"_s << QStringList{u"1:B1|Neema"_s} << 0;
         QTest::newRow("unclosed quote runs on with a note")
-            << u"A1,\"Amani\nA2,Baraka"_s << QStringList{u"1:A1|Amani\nA2,Baraka"_s} << 1;
+            << u"A1,\"Amani\nA2,Baraka"_s << QStringList{u"1-2:A1|Amani\nA2,Baraka"_s} << 1;
         QTest::newRow("control characters dropped with a note; tab and quoted line break kept")
             << u"A\x00"
                "1,\"x\ty\nz\x7F\",\u0085w\nA2,ok"_s
-            << QStringList{u"1:A1|x\ty\nz|w"_s, u"3:A2|ok"_s} << 1;
+            << QStringList{u"1-2:A1|x\ty\nz|w"_s, u"3:A2|ok"_s} << 1;
         QTest::newRow("runs of letters broken by blanks, quotes and a quoted delimiter")
             << u"  ADM-0042 ,\"Achieng-Odhiambo, \"\"Wanjiku\"\"\" ,Grade 7 (JSS),\"P.O. Box\t12;Kisumu\"\n"_s
             << QStringList{u"1:ADM-0042|Achieng-Odhiambo, \"Wanjiku\"|Grade 7 (JSS)|P.O. Box\t12;Kisumu"_s}

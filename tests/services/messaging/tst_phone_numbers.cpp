@@ -9,8 +9,9 @@ class PhoneNumbersTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // Numbers as schools type them in each country the gateways know: nothing is added,
-    // nothing but the one leading "+" and what is not a digit is taken away.
+    // Numbers as schools type them in each country the gateways know: nothing is added but the
+    // leading 0 a spreadsheet took from a local number, nothing but the one leading "+" and what
+    // is not a digit is taken away.
     void normalisePhone_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("normalised");
@@ -27,6 +28,13 @@ private slots:
         QTest::newRow("IN international") << u"+91 98765 43210"_s << u"919876543210"_s;
         QTest::newRow("FR local") << u"01 23 45 67 89"_s << u"0123456789"_s;
         QTest::newRow("tabs and line breaks") << u"\t0711\n222\r333 "_s << u"0711222333"_s;
+        // Stored before the writers put the 0 back, such a number reaches every gateway with it.
+        QTest::newRow("KE spreadsheet dropped the 0 of a 07 number") << u"729962626"_s << u"0729962626"_s;
+        QTest::newRow("KE spreadsheet dropped the 0 of a 01 number") << u"112345678"_s << u"0112345678"_s;
+        QTest::newRow("KE dropped 0, typed with blanks") << u"729 962 626"_s << u"0729962626"_s;
+        QTest::newRow("nine digits after a plus are international") << u"+729962626"_s << u"729962626"_s;
+        QTest::newRow("nine digits from another figure stay") << u"829962626"_s << u"829962626"_s;
+        QTest::newRow("eight digits from 7 stay") << u"72996262"_s << u"72996262"_s;
         QTest::newRow("too short stays as typed") << u"12"_s << u"12"_s;
         QTest::newRow("single digit after plus") << u"+7"_s << u"7"_s;
         QTest::newRow("plus alone") << u"+"_s << u""_s;

@@ -109,7 +109,9 @@ private slots:
         config.sms_api_secret = secret;
         useConfig(config);
 
-        const Sent sent = sendSms({u"0711 222 333"_s, u"+254 (722) 000-111"_s, u"0711222333"_s});
+        // The last is the first as a spreadsheet kept it, without its 0: one number, sent once.
+        const Sent sent =
+            sendSms({u"0711 222 333"_s, u"+254 (722) 000-111"_s, u"0711222333"_s, u"711222333"_s});
         QVERIFY(sent.ok);
         QCOMPARE(sent.count, 2);
         QCOMPARE(sent.error, u"<untouched>"_s);

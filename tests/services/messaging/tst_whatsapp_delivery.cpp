@@ -83,7 +83,9 @@ private slots:
         config.whatsapp_phone_number_id = phoneNumberId;
         useConfig(config);
 
-        const Sent sent = sendWhatsApp({u"+254 711 222 333"_s, u"0722-000-111"_s, u"254711222333"_s});
+        // The last is the second as a spreadsheet kept it, without its 0: one number, sent once.
+        const Sent sent =
+            sendWhatsApp({u"+254 711 222 333"_s, u"0722-000-111"_s, u"254711222333"_s, u"722000111"_s});
         QVERIFY(sent.ok);
         QCOMPARE(sent.count, 2);
         QCOMPARE(sent.error, u"<untouched>"_s);

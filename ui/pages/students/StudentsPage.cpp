@@ -510,11 +510,14 @@ void StudentsPage::onImportCsv() {
         dialog.csvText(), Prompts::instance()->progress(this, QStringLiteral("Importing Learners"),
                                                         QStringLiteral("Importing learners...")));
     refreshTable();
-    showImportResult(this, QStringLiteral("Student CSV Import Complete"),
-                     QStringLiteral("Records Imported / Updated: %1\nSkipped Rows: %2")
-                         .arg(result.imported)
-                         .arg(result.skipped),
-                     result.messages);
+    // The import only ever adds learners; a file refused whole had no row read, so none is
+    // counted as skipped.
+    const QString summary = result.refused
+                                ? QStringLiteral("No records imported: the file was refused as a whole.")
+                                : QStringLiteral("Records Imported: %1\nSkipped Rows: %2")
+                                      .arg(result.imported)
+                                      .arg(result.skipped);
+    showImportResult(this, QStringLiteral("Student CSV Import Complete"), summary, result.messages);
 }
 
 void StudentsPage::onAssignSeniorPathway() {

@@ -38,10 +38,10 @@ private slots:
         QTest::addColumn<int>("listed");
         QTest::addColumn<QStringList>("streams"); // the school's classes of Grade 7 (JSS)
         QTest::newRow("template") << StudentImportDialog::templateCsv()
-                                  << u"Records Imported / Updated: 2\nSkipped Rows: 0"_s << QString() << 2
+                                  << u"Records Imported: 2\nSkipped Rows: 0"_s << QString() << 2
                                   << QStringList();
         QTest::newRow("two notes") << QByteArray("K-1,Amani\nK-1,Baraka\nK-2,   \nK-3,Chausiku\n")
-                                   << u"Records Imported / Updated: 2\nSkipped Rows: 2\n\nNotes (2):\n"
+                                   << u"Records Imported: 2\nSkipped Rows: 2\n\nNotes (2):\n"
                                       "• Row 2: duplicate Admission No K-1 skipped.\n"
                                       "• Row 3: missing learner full name."_s
                                    << QString() << 2 << QStringList();
@@ -53,7 +53,7 @@ private slots:
             notes += QStringLiteral("\n• Row %1: missing learner full name.").arg(row);
         QTest::newRow("seven notes, five shown, all in the details")
             << seven
-            << u"Records Imported / Updated: 0\nSkipped Rows: 7\n\nNotes (first 5 of 7; Show Details lists "
+            << u"Records Imported: 0\nSkipped Rows: 7\n\nNotes (first 5 of 7; Show Details lists "
                u"every "
                "one):"_s +
                    notes.section(u'\n', 0, 5)
@@ -65,17 +65,30 @@ private slots:
             u"learner(s) admitted to %1 stream %2, which is not a class of the school."_s;
         QTest::newRow("template in a new school")
             << StudentImportDialog::templateCsv()
-            << u"Records Imported / Updated: 2\nSkipped Rows: 0\n\nNotes (2):\n• 1 "_s +
+            << u"Records Imported: 2\nSkipped Rows: 0\n\nNotes (2):\n• 1 "_s +
                    notAClass.arg(u"Grade 10"_s, u"East"_s) + u"\n• 1 "_s +
                    notAClass.arg(u"Grade 8"_s, u"North"_s)
             << QString() << 2 << QStringList{u"East"_s, u"West"_s};
+        // A file refused whole had no row read: no count of skipped rows stands in the box.
+        QTest::newRow("a file refused whole")
+            << QByteArray("Female,ADM-101,Amani Wanjiku,2014-03-02\nMale,ADM-102,Baraka Otieno,2014-01-01\n")
+            << u"No records imported: the file was refused as a whole.\n\nNotes (1):\n• Row 1 is neither a "
+               u"header "
+               "the import knows nor a learner's row, so nothing was imported. The import reads these "
+               "columns by "
+               "their names, in any order: AdmissionNo, FullName, Gender, DOB, NEMIS_UPI, GradeLevel, "
+               "Stream, "
+               "Pathway, BoardingStatus, GuardianName, GuardianPhone; a file without a header holds them in "
+               "that "
+               "order."_s
+            << QString() << 0 << QStringList();
         QByteArray register_("AdmissionNo,FullName\n");
         for (int i = 1; i <= 8; ++i)
             register_ += "N-" + QByteArray::number(i) + ",Learner " + QByteArray::number(i) + "\n";
         register_ += "N-1,Again\nN-9,\n";
         QTest::newRow("refused rows before the class note")
             << register_
-            << u"Records Imported / Updated: 8\nSkipped Rows: 2\n\nNotes (3):\n"
+            << u"Records Imported: 8\nSkipped Rows: 2\n\nNotes (3):\n"
                "• Row 10: duplicate Admission No N-1 skipped.\n• Row 11: missing learner full name.\n• 8 "_s +
                    notAClass.arg(u"Grade 7 (JSS)"_s, u"North"_s)
             << QString() << 8 << QStringList{u"East"_s, u"West"_s};
@@ -127,7 +140,7 @@ private slots:
         QTest::mouseClick(buttonWithText(&page, QStringLiteral("Import Students CSV")), Qt::LeftButton);
         QCOMPARE(m_fixture->prompts.progressSteps, (QList<std::pair<int, int>>{{0, 120}, {50, 120}}));
         QCOMPARE(m_fixture->prompts.messages.last().text,
-                 u"Records Imported / Updated: 50\nSkipped Rows: 0\n\nNotes (1):\n• Import cancelled at row "
+                 u"Records Imported: 50\nSkipped Rows: 0\n\nNotes (1):\n• Import cancelled at row "
                  "51 of 120; the 50 learner(s) imported before it were kept."_s);
         QCOMPARE(page.displayedStudents().size(), 50);
     }
@@ -293,8 +306,10 @@ private slots:
         const CsvImportResult result =
             DatabaseManager::instance()->importStudentsCsv(QString::fromUtf8(expected));
         QCOMPARE(result.imported, 2);
-        const StudentRecord girl = DatabaseManager::instance()->fetchStudentById(
-            StudentsFixture::idOf(QStringLiteral("ADM-2026-101"))).value();
+        const StudentRecord girl =
+            DatabaseManager::instance()
+                ->fetchStudentById(StudentsFixture::idOf(QStringLiteral("ADM-2026-101")))
+                .value();
         QCOMPARE(girl.pathway, QStringLiteral("STEM (Science, Technology, Engineering & Mathematics)"));
         QCOMPARE(girl.guardian_phone, QStringLiteral("+254712345678"));
 
@@ -439,7 +454,8 @@ private slots:
         QVERIFY(m_fixture->seedRegister());
         StudentImportDialog import;
         import.textBox()->setPlainText(QString::fromUtf8(StudentImportDialog::templateCsv()));
-        SeniorPathwayDialog pathway(DatabaseManager::instance()->fetchStudents({}, {}, {}).value(), StudentRecord());
+        SeniorPathwayDialog pathway(DatabaseManager::instance()->fetchStudents({}, {}, {}).value(),
+                                    StudentRecord());
         for (QDialog *dialog : {static_cast<QDialog *>(&import), static_cast<QDialog *>(&pathway)}) {
             dialog->show();
             QVERIFY(QTest::qWaitForWindowExposed(dialog));
