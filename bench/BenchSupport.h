@@ -439,6 +439,25 @@ inline UserRecord benchPrincipal() {
     return principal;
 }
 
+// The bench principal as the open school's accounts hold them (written when missing): the
+// head's operations (the staff registry, the timetable) ask the file who is acting.
+inline UserRecord benchPrincipalOnTheAccounts(const QSqlDatabase &db) {
+    UserRecord principal = benchPrincipal();
+    QSqlQuery account(db);
+    account.prepare(QStringLiteral(
+        "INSERT OR IGNORE INTO users (username, full_name, role, password_salt, password_hash, active, "
+        "created_at) VALUES (?, ?, ?, 'pbkdf2_v1', '', 1, '2026-01-01T08:00:00')"));
+    account.addBindValue(principal.username);
+    account.addBindValue(principal.fullName);
+    account.addBindValue(principal.role);
+    account.exec();
+    QSqlQuery id(db);
+    id.prepare(QStringLiteral("SELECT id FROM users WHERE username = ?"));
+    id.addBindValue(principal.username);
+    if (id.exec() && id.next()) principal.id = id.value(0).toInt();
+    return principal;
+}
+
 // The defaults are a plain day scholar; a bench names only the columns its figures depend on.
 // Blank columns hold an empty string, not a null one: Qt binds a null QString as NULL, which the
 // NOT NULL columns refuse.

@@ -43,7 +43,7 @@ void seedStaff(QSqlDatabase db, int count) {
 
 int run(Report &report, int staffCount) {
     auto *dbm = DatabaseManager::instance();
-    UserRecord principal = benchPrincipal();
+    UserRecord principal = benchPrincipalOnTheAccounts(dbm->database());
     dbm->setCurrentUser(principal);
     QSqlDatabase db = dbm->database();
     sqlite3 *raw = sqliteHandle(db);

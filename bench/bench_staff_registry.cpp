@@ -97,7 +97,7 @@ int main(int argc, char *argv[]) {
         report.note(QStringLiteral("cannot create the bench database"));
         return 1;
     }
-    dbm->setCurrentUser(benchPrincipal());
+    dbm->setCurrentUser(benchPrincipalOnTheAccounts(dbm->database()));
     sqlite3 *raw = sqliteHandle(dbm->database());
     quellora::test::ScriptedPrompts prompts;
 

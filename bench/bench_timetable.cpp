@@ -61,6 +61,7 @@ int benchGeneration(Report &report, const QString &folder, int staffCount) {
         report.note(QStringLiteral("cannot seed the generation school"));
         return 1;
     }
+    dbm->setCurrentUser(benchPrincipalOnTheAccounts(dbm->database()));
     SmartTimetableEngine *engine = SmartTimetableEngine::instance();
     const QStringList grades = schoolGradeNames(kGrades);
     QString summary;

@@ -124,6 +124,7 @@ int main(int argc, char *argv[]) {
         qWarning("could not seed a school of %d staff and %d relief lessons", kStaff, kReliefRows);
         return 1;
     }
+    dbm->setCurrentUser(benchPrincipalOnTheAccounts(dbm->database()));
     Clock::pin(kNow);
     quellora::test::ScriptedPrompts prompts;
     sqlite3 *raw = sqliteHandle(dbm->database());

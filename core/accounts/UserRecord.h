@@ -31,12 +31,24 @@ struct AccountRecord {
     bool passwordGiven = true;
 };
 
-// What a member of staff leaving the registry does to their logins: their own (switchedOff)
-// go, a principal's or administrator's (keptAsHeads) stays active, as a head leaves by making
-// another account a head first. Both empty: the member has no active login.
+// What a member of staff leaving the registry does to the login their row names: their own
+// (switchedOff) goes; a principal's or administrator's (keptAsHeads) stays active, as a head
+// leaves by making another account a head first; one another row names too (keptShared, from a
+// file of before logins were kept apart) stays with that row's person. All empty: the member
+// has no active login.
 struct StaffLoginFate {
     QStringList switchedOff;
     QStringList keptAsHeads;
+    QStringList keptShared;
+};
+
+// What a save of a member of staff did with the login their row names.
+struct StaffLoginSaved {
+    QString username;
+    // The login was there before the save, its password kept.
+    bool existed = false;
+    // The login's former name, when the save gave it the one typed.
+    QString renamedFrom;
 };
 
 } // namespace quellora

@@ -2,9 +2,9 @@
 
 #include "core/accounts/PortalLocks.h"
 #include "core/database/DataHelpers.h"
+#include "core/database/OneRow.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
-#include "core/learners/TeacherScopes.h"
 #include "core/security/AccessPolicy.h"
 #include "core/security/Crypto.h"
 #include "core/security/PasswordHash.h"
@@ -80,45 +80,30 @@ QString staffDisplayName(const StaffRecord &staff) {
     return QStringLiteral("%1 (%2)").arg(staff.full_name, staff.assigned_class);
 }
 
-// An account is this staff member's own when its full name is theirs, with or without the
-// class that was appended when the account was made.
-bool accountBelongsTo(const QString &accountFullName, const StaffRecord &staff) {
-    const QString account = accountFullName.trimmed();
-    const QString name = staff.full_name.trimmed();
-    if (account.compare(name, Qt::CaseInsensitive) == 0) return true;
-    return account.endsWith(QLatin1Char(')')) &&
-           account.startsWith(name + QStringLiteral(" ("), Qt::CaseInsensitive);
+// The first staff row other than exceptId whose login is that username: a row names its login,
+// and a login another row names is that row's person's, whatever the names say.
+Fetched<std::optional<StaffRecord>> rowNamingLogin(const QSqlDatabase &db, const QString &username,
+                                                   int exceptId) {
+    SqlQuery row(db, QStringLiteral("SELECT id, full_name, staff_no FROM staff WHERE "
+                                    "lower(trim(network_username)) = ? AND id <> ? ORDER BY id LIMIT 1"));
+    row.add(username).add(exceptId);
+    return fetchOneRow(row, [](const SqlQuery &found) {
+        StaffRecord member;
+        member.id = found.integer("id");
+        member.full_name = found.text("full_name");
+        member.staff_no = found.text("staff_no");
+        return member;
+    });
 }
 
-struct StaffLogin {
-    bool readable = false;
-    QString own;  // the member's existing account, when there is one
-    QString free; // else the first name nobody holds
-};
-
-// Walks the derived name and its numbered forms up to the first that is free or the member's
-// own, so making a login and switching it off later reach the same account.
-StaffLogin resolveStaffLogin(const QSqlDatabase &db, const StaffRecord &staff) {
-    StaffLogin login;
-    const QString base = StaffStore::loginNameFor(staff);
-    if (base.isEmpty()) return login;
-    SqlQuery existing(db, QStringLiteral("SELECT id, full_name FROM users WHERE username = ?"));
-    for (int suffix = 1; suffix <= kMaxUsernameSuffix; ++suffix) {
-        const QString candidate = suffix == 1 ? base : base + QString::number(suffix);
-        existing.add(candidate);
-        if (!existing.exec()) return login;
-        if (!existing.next()) {
-            login.free = candidate;
-            break;
-        }
-        if (accountBelongsTo(existing.text("full_name"), staff)) {
-            login.own = candidate;
-            break;
-        }
-        // Otherwise the name is someone else's login: never hand it to this person.
-    }
-    login.readable = true;
-    return login;
+QString loginTakenText(const QString &username, const std::optional<StaffRecord> &byRow) {
+    if (byRow)
+        return QStringLiteral("The portal username \"%1\" is already the login of %2 (Staff No: %3). Type "
+                              "another portal username, or leave it empty to make one from the name.")
+            .arg(username, byRow->full_name, byRow->staff_no);
+    return QStringLiteral("The portal username \"%1\" already belongs to another user account. Type another "
+                          "portal username, or leave it empty to make one from the name.")
+        .arg(username);
 }
 
 } // namespace
@@ -333,7 +318,10 @@ bool UserStore::storePassword(const QString &username, const QString &newPasswor
 }
 
 bool UserStore::changePassword(const QString &username, const QString &newPassword) {
-    return storePassword(username, newPassword, false);
+    // Anyone's password: a head's change, as the file holds the head now.
+    TransactionGuard transaction(m_db);
+    return transaction.isOpen() && checkActingHead(nullptr) && storePassword(username, newPassword, false) &&
+           transaction.commit();
 }
 
 QString UserStore::passwordRuleBreach(const QString &newPassword) const {
@@ -349,6 +337,12 @@ bool UserStore::changeOwnPassword(const QString &currentPassword, const QString 
                                   QString *error) {
     if (m_actor.id <= 0 || m_actor.username.isEmpty())
         return refuse(error, QStringLiteral("Sign in first to change your password."));
+    const QString unsaved = QStringLiteral("The new password could not be saved.");
+    // The current password is checked against the one stored when the new one is stored: a
+    // head setting a new password at another desk meanwhile is never silently overwritten by a
+    // check made against the password before.
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, unsaved);
     const Fetched<std::optional<Credentials>> read = readCredentials(m_actor.username);
     if (!read.ok() || !read.value())
         return refuse(error, QStringLiteral("Your user account could not be read."));
@@ -359,7 +353,11 @@ bool UserStore::changeOwnPassword(const QString &currentPassword, const QString 
     const QString refusal = admitPassword(*account, currentPassword, Place::Desk, 0, &needsRewrite, [](int) {
         return QStringLiteral("The current password is not correct.");
     });
-    if (!refusal.isEmpty()) return refuse(error, refusal);
+    if (!refusal.isEmpty()) {
+        // The count and its entry stand, though the change does not.
+        transaction.commit();
+        return refuse(error, refusal);
+    }
     if (!account->active) return refuse(error, QStringLiteral("This user account has been disabled."));
     const QString breach = passwordRuleBreach(newPassword);
     if (!breach.isEmpty()) return refuse(error, breach);
@@ -367,13 +365,17 @@ bool UserStore::changeOwnPassword(const QString &currentPassword, const QString 
     // longer be marked as one its owner must still replace.
     if (newPassword == currentPassword)
         return refuse(error, QStringLiteral("The new password must differ from the current one."));
-    if (!storePassword(account->username, newPassword, true))
-        return refuse(error, QStringLiteral("The new password could not be saved."));
+    if (!storePassword(account->username, newPassword, true) || !transaction.commit())
+        return refuse(error, unsaved);
     return true;
 }
 
-bool UserStore::checkActingHead(QString *error) const {
-    if (m_actor.username.isEmpty()) return refuse(error, AccessPolicy::accountsRefusal(m_actor.role));
+bool UserStore::checkActingHead(QString *error,
+                                const std::function<QString(const QString &role)> &notHead) const {
+    const auto notHeadText = [&notHead](const QString &role) {
+        return notHead ? notHead(role) : AccessPolicy::accountsRefusal(role);
+    };
+    if (m_actor.username.isEmpty()) return refuse(error, notHeadText(m_actor.role));
     SqlQuery actor(m_db, QStringLiteral("SELECT role, active FROM users WHERE username = ?"));
     actor.add(m_actor.username);
     if (!actor.exec()) return refuse(error, QStringLiteral("The user accounts could not be read."));
@@ -384,7 +386,7 @@ bool UserStore::checkActingHead(QString *error) const {
     }
     if (!actor.flag("active")) return refuse(error, QStringLiteral("This user account has been disabled."));
     const QString role = actor.text("role");
-    if (!AccessPolicy::isPrincipalOrAdmin(role)) return refuse(error, AccessPolicy::accountsRefusal(role));
+    if (!AccessPolicy::isPrincipalOrAdmin(role)) return refuse(error, notHeadText(role));
     return true;
 }
 
@@ -531,99 +533,170 @@ bool UserStore::unlockAccount(const QString &username, QString *error) {
     return true;
 }
 
-bool UserStore::createUserAccount(const StaffRecord &staff, const QString &initialPassword,
-                                  QString *accountUsername) {
-    const StaffLogin login = resolveStaffLogin(m_db, staff);
-    if (!login.readable) return false;
-    QString username = login.own;
-    if (username.isEmpty()) {
-        username = login.free;
-        if (username.isEmpty()) return false;
+bool UserStore::makeStaffLogin(const QString &username, const StaffRecord &staff,
+                               const QString &initialPassword) {
+    // The default staff password is the same in every school: a login made with it has no
+    // password until a head gives it one.
+    const bool given = !initialPassword.isEmpty() && initialPassword != defaultStaffPassword();
+    const QString hash =
+        given ? formatPasswordHash(initialPassword, QByteArray(), kPasswordHashIterations) : QString();
+    if (given && hash.isEmpty()) return false;
+    SqlQuery insert(m_db, QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, "
+                                         "password_hash, active, failed_attempts, locked_until, created_at) "
+                                         "VALUES (?, ?, 'Teacher', 'pbkdf2_v1', ?, 1, 0, '', ?)"));
+    insert.add(username).add(textOrEmpty(staffDisplayName(staff))).add(textOrEmpty(hash));
+    insert.add(Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+    return insert.exec();
+}
 
-        // The default staff password is the same in every school: a login made with it has no
-        // password until a head gives it one.
-        const bool given = !initialPassword.isEmpty() && initialPassword != defaultStaffPassword();
-        const QString hash =
-            given ? formatPasswordHash(initialPassword, QByteArray(), kPasswordHashIterations) : QString();
-        if (given && hash.isEmpty()) return false;
+bool UserStore::settleStaffLogin(const StaffRecord &row, const QString &former,
+                                 const QString &initialPassword, StaffLoginSaved *saved, QString *error) {
+    const QString unread = accountsUnreadText();
+    const QString unsaved = QStringLiteral("The staff member's login could not be saved.");
+    const QString typed = row.network_username.trimmed().toLower();
+    const QString held = former.trimmed().toLower();
+    StaffLoginSaved done;
 
-        SqlQuery insert(m_db,
-                        QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, "
-                                       "password_hash, active, failed_attempts, locked_until, created_at) "
-                                       "VALUES (?, ?, 'Teacher', 'pbkdf2_v1', ?, 1, 0, '', ?)"));
-        insert.add(username).add(textOrEmpty(staffDisplayName(staff))).add(textOrEmpty(hash));
-        insert.add(Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
-        if (!insert.exec()) return false;
+    if (typed.isEmpty() && held.isEmpty()) {
+        // Nothing named: a name made from the member's own, with a digit added while it is
+        // taken, since a login under that name (or a row naming it) is another person's.
+        StaffRecord unnamed = row;
+        unnamed.network_username.clear();
+        const QString base = StaffStore::loginNameFor(unnamed);
+        if (base.isEmpty()) return refuse(error, unsaved);
+        for (int suffix = 1; suffix <= kMaxUsernameSuffix && done.username.isEmpty(); ++suffix) {
+            const QString candidate = suffix == 1 ? base : base + QString::number(suffix);
+            const Fetched<std::optional<UserRecord>> account = findAccount(candidate);
+            const Fetched<std::optional<StaffRecord>> named = rowNamingLogin(m_db, candidate, row.id);
+            if (!account.ok() || !named.ok()) return refuse(error, unread);
+            if (!account.value() && !named.value()) done.username = candidate;
+        }
+        if (done.username.isEmpty() || !makeStaffLogin(done.username, row, initialPassword))
+            return refuse(error, unsaved);
+        if (saved) *saved = done;
+        return true;
     }
-    if (accountUsername) *accountUsername = username;
-    // A login found under another name than the row's (a number added because the name was
-    // taken, or a row that named none) is written back: left alone, the row and the account
-    // drift apart and the member's removal could not find the account to switch off.
-    if (staff.id > 0 && username != staff.network_username.trimmed().toLower()) {
-        SqlQuery name(m_db, QStringLiteral("UPDATE staff SET network_username = ? WHERE id = ?"));
-        name.add(username).add(staff.id);
-        name.exec();
+
+    const QString wanted = typed.isEmpty() ? held : typed;
+    const Fetched<std::optional<UserRecord>> account = findAccount(wanted);
+    const Fetched<std::optional<StaffRecord>> named = rowNamingLogin(m_db, wanted, row.id);
+    if (!account.ok() || !named.ok()) return refuse(error, unread);
+    done.username = wanted;
+    // The account's full name follows the stored row it is the login of; not a head's, whose
+    // account is theirs to keep, nor one another row names too (a file from before logins were
+    // kept apart), where neither row may rename it.
+    const auto followRow = [&](const UserRecord &login) {
+        if (row.id <= 0 || named.value() || AccessPolicy::isPrincipalOrAdmin(login.role)) return true;
+        const QString fullName = staffDisplayName(row);
+        if (login.fullName == fullName) return true;
+        SqlQuery rename(m_db, QStringLiteral("UPDATE users SET full_name = ? WHERE id = ?"));
+        rename.add(textOrEmpty(fullName)).add(login.id);
+        return rename.exec() || refuse(error, unsaved);
+    };
+
+    if (wanted == held) {
+        // The row keeps the login it names, whatever became of the member's name.
+        if (account.value()) {
+            done.existed = true;
+            if (!followRow(*account.value())) return false;
+        } else if (!makeStaffLogin(wanted, row, initialPassword)) {
+            return refuse(error, unsaved);
+        }
+        if (saved) *saved = done;
+        return true;
     }
+
+    // A login chosen for the row: never one another row names or another person holds. The one
+    // account that is known to be the member's without a row naming it is the acting head's own,
+    // saving their own row.
+    if (named.value()) return refuse(error, loginTakenText(wanted, named.value()));
+    if (account.value()) {
+        if (account.value()->id != m_actor.id || m_actor.id <= 0)
+            return refuse(error, loginTakenText(wanted, std::nullopt));
+        done.existed = true;
+        if (!followRow(*account.value())) return false;
+        if (saved) *saved = done;
+        return true;
+    }
+
+    // A new name for a login the row already has: the login is renamed, so its person keeps
+    // their password and no login of theirs is left signing in for a row that no longer names
+    // it. A head's login, or one another row names too, stays as it is.
+    if (!held.isEmpty()) {
+        const Fetched<std::optional<UserRecord>> own = findAccount(held);
+        const Fetched<std::optional<StaffRecord>> sharing = rowNamingLogin(m_db, held, row.id);
+        if (!own.ok() || !sharing.ok()) return refuse(error, unread);
+        if (own.value() && !sharing.value() && !AccessPolicy::isPrincipalOrAdmin(own.value()->role)) {
+            SqlQuery rename(m_db,
+                            QStringLiteral("UPDATE users SET username = ?, full_name = ? WHERE id = ?"));
+            rename.add(wanted).add(textOrEmpty(staffDisplayName(row))).add(own.value()->id);
+            if (!rename.exec() || rename.rowsAffected() < 1 ||
+                !audit().append(
+                    QStringLiteral("USER_RENAMED"),
+                    QStringLiteral("Renamed user account %1 to %2 with the staff record of %3 (%4)")
+                        .arg(held, wanted, row.full_name.trimmed(), row.staff_no.trimmed())))
+                return refuse(error, unsaved);
+            countAccountChange(own.value()->id);
+            done.existed = true;
+            done.renamedFrom = held;
+            if (saved) *saved = done;
+            return true;
+        }
+    }
+    if (!makeStaffLogin(wanted, row, initialPassword)) return refuse(error, unsaved);
+    if (saved) *saved = done;
     return true;
 }
 
-Fetched<QList<UserRecord>> UserStore::staffLogins(const StaffRecord &member) const {
-    using Read = Fetched<QList<UserRecord>>;
-    if (member.id <= 0) return Read::rows({});
-    const QString ownName = member.network_username.trimmed().toLower();
-    QList<UserRecord> named;
-    {
-        // A school has few accounts; each that carries the member's name is then checked
-        // against the binding, which needs the row still stored.
-        SqlQuery accounts(m_db, QStringLiteral("SELECT id, username, full_name, role, active FROM users "
-                                               "WHERE active <> 0 ORDER BY username"));
-        if (!accounts.exec()) return Read::failed(accountsUnreadText());
-        while (accounts.next()) {
-            const UserRecord account = accountOf(accounts);
-            // Another person's account is never the member's, whatever an older row names.
-            if (accountBelongsTo(account.fullName, member)) named.append(account);
-        }
-        if (accounts.failed()) return Read::failed(accountsUnreadText());
+bool UserStore::createUserAccount(const StaffRecord &staff, const QString &initialPassword,
+                                  QString *accountUsername) {
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return false;
+    StaffLoginSaved login;
+    // A stored row keeps the login it names; a record with no row behind it chooses one, as a
+    // new row does.
+    if (!settleStaffLogin(staff, staff.id > 0 ? staff.network_username : QString(), initialPassword, &login,
+                          nullptr))
+        return false;
+    // A row that named no login names the one made for it, so its removal finds it.
+    if (staff.id > 0 && login.username != staff.network_username.trimmed().toLower()) {
+        SqlQuery name(m_db, QStringLiteral("UPDATE staff SET network_username = ? WHERE id = ?"));
+        name.add(login.username).add(staff.id);
+        if (!name.exec()) return false;
     }
-    const TeacherScopeResolver binding(m_db);
-    QList<UserRecord> own;
-    for (const UserRecord &account : std::as_const(named)) {
-        if (account.username == ownName) {
-            own.append(account);
-            continue;
-        }
-        // A binding that could not be read is no sign the login is someone else's: left out, it
-        // would stay active after its member has gone.
-        const Fetched<int> bound = binding.boundStaffId(account);
-        if (!bound.ok()) return Read::failed(accountsUnreadText());
-        if (bound.value() == member.id) own.append(account);
-    }
-    return Read::rows(std::move(own));
+    if (!transaction.commit()) return false;
+    if (accountUsername) *accountUsername = login.username;
+    return true;
 }
 
 Fetched<StaffLoginFate> UserStore::staffLoginFate(const StaffRecord &member) const {
-    const Fetched<QList<UserRecord>> logins = staffLogins(member);
-    if (!logins.ok()) return failedAs<StaffLoginFate>(logins);
+    using Read = Fetched<StaffLoginFate>;
     StaffLoginFate fate;
-    for (const UserRecord &account : logins.value())
-        (AccessPolicy::isPrincipalOrAdmin(account.role) ? fate.keptAsHeads : fate.switchedOff)
-            .append(account.username);
-    return Fetched<StaffLoginFate>::rows(std::move(fate));
+    const QString username = member.network_username.trimmed().toLower();
+    if (username.isEmpty()) return Read::rows(fate);
+    const Fetched<std::optional<UserRecord>> account = findAccount(username);
+    if (!account.ok()) return Read::failed(accountsUnreadText());
+    if (!account.value() || !account.value()->active) return Read::rows(fate);
+    const Fetched<std::optional<StaffRecord>> named = rowNamingLogin(m_db, username, member.id);
+    if (!named.ok()) return Read::failed(accountsUnreadText());
+    if (AccessPolicy::isPrincipalOrAdmin(account.value()->role))
+        fate.keptAsHeads.append(username);
+    else if (named.value())
+        fate.keptShared.append(username);
+    else
+        fate.switchedOff.append(username);
+    return Read::rows(std::move(fate));
 }
 
 bool UserStore::deactivateStaffLogin(const StaffRecord &member, StaffLoginFate *fate, QString *error) {
-    const Fetched<QList<UserRecord>> logins = staffLogins(member);
-    if (!logins.ok()) return refuse(error, logins.why());
-    StaffLoginFate done;
-    for (const UserRecord &account : logins.value()) {
-        if (AccessPolicy::isPrincipalOrAdmin(account.role)) {
-            done.keptAsHeads.append(account.username);
-            continue;
-        }
-        if (!writeAccountActive(account, false, error)) return false;
-        done.switchedOff.append(account.username);
+    const Fetched<StaffLoginFate> leaving = staffLoginFate(member);
+    if (!leaving.ok()) return refuse(error, leaving.why());
+    for (const QString &username : leaving.value().switchedOff) {
+        const Fetched<std::optional<UserRecord>> account = findAccount(username);
+        if (!account.ok() || !account.value()) return refuse(error, accountsUnreadText());
+        if (!writeAccountActive(*account.value(), false, error)) return false;
     }
-    if (fate) *fate = done;
+    if (fate) *fate = leaving.value();
     return true;
 }
 

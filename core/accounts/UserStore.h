@@ -34,8 +34,9 @@ public:
     // The refusal of either sign-in when the account could not be read at all: no verdict on
     // the password, so no caller counts it as a wrong one.
     static QString accountsUnreadText();
-    // The plain change, unchecked: the operations below decide who may make it. The password
-    // is marked as set by someone other than its owner.
+    // The plain change of any account's password, for a head as the file holds them now (no
+    // rule on the password itself: the operations below add theirs). The password is marked as
+    // set by someone other than its owner.
     bool changePassword(const QString &username, const QString &newPassword);
     // The acting user's own password: the current one must be right (a wrong one counts as a
     // wrong sign-in) and the new one must pass passwordRuleBreach.
@@ -44,8 +45,13 @@ public:
     QString passwordRuleBreach(const QString &newPassword) const;
     // Refuses unless the acting user's account, as it stands in the file now, is active and a
     // principal's or administrator's: a session's remembered role may be stale, changed from
-    // another desk on the same school file.
-    bool checkActingHead(QString *error) const;
+    // another desk on the same school file. Every head's operation (accounts, the staff
+    // registry, the timetable and duty roster, the set-up wizard, the school-wide AI key, the
+    // Staff Access Code) asks it inside its own transaction, so a change made at the other desk
+    // meanwhile is seen. notHead words the refusal of a role that is no head's (the accounts'
+    // refusal unless given).
+    bool checkActingHead(QString *error,
+                         const std::function<QString(const QString &role)> &notHead = {}) const;
 
     // What a principal or administrator does with the accounts. Each change writes its audit
     // entry in the same transaction; nobody changes their own account here (their password
@@ -58,21 +64,33 @@ public:
     bool setAccountRole(const QString &username, const QString &role, QString *error);
     bool setAccountActive(const QString &username, bool active, QString *error);
     bool unlockAccount(const QString &username, QString *error);
-    // Makes the member's login unless they have one, and writes the login's name onto a stored
-    // member's row, so the row names the account it stands for however the name was found.
-    // A new login made with the default staff password (or none) has no password: it signs in
-    // nowhere until a head gives it its first one. Any other initial password is stored as
-    // the owner's own.
+    // The login a staff row names, settled for a save of the row inside the save's transaction,
+    // before the row is written. row carries the portal user name typed (empty when none) and
+    // its id (0 for a new row); former is the login the stored row names (empty for a new row).
+    // A row keeps the login it names, its account's full name following the row; a name typed
+    // for it is never a login another row names or another person holds (the refusal says
+    // whose), only the acting head's own when they save their own row; a new name for the row's
+    // own login renames that login, password and all; nothing named makes a login from the
+    // member's name, with a digit added while that is taken. A login made with the default staff
+    // password (or none) has no password: it signs in nowhere until a head gives it its first
+    // one; any other initial password is stored as the owner's own. The check of who may save
+    // is the caller's.
+    bool settleStaffLogin(const StaffRecord &row, const QString &former, const QString &initialPassword,
+                          StaffLoginSaved *saved, QString *error);
+    // The login a stored member's row names, made when it is not there yet (from the name when
+    // the row names none, then written onto the row), in a transaction of its own or the
+    // caller's; a record with no row behind it (id 0) chooses its login as a new row does.
+    // Unchecked, as settleStaffLogin: the timetable and the staff save decide who may.
     bool createUserAccount(const StaffRecord &staff, const QString &initialPassword,
                            QString *accountUsername = nullptr);
-    // What leaving the registry does to a member's logins. Their own are the active accounts
-    // that carry the member's name (with or without a class appended) and are the row's
-    // network_username or bound to the row by the teacher binding; another person's account is
-    // never theirs. A principal's or administrator's stays active, so leaving the registry
-    // cannot lock the school out of its accounts.
+    // What leaving the registry does to the member's login: the active account the row's
+    // network_username names, switched off unless it is a principal's or administrator's (so
+    // leaving the registry cannot lock the school out of its accounts) or another row names
+    // it too. No name ties an account to the row.
     Fetched<StaffLoginFate> staffLoginFate(const StaffRecord &member) const;
-    // Switches those logins off, each through the one account operation with its entry, before
-    // the member's row changes; fate, when given, receives what became of each.
+    // Switches that login off, through the one account operation with its entry, before the
+    // member's row changes; fate, when given, receives what became of it. A login that could
+    // not be read refuses the whole change.
     bool deactivateStaffLogin(const StaffRecord &member, StaffLoginFate *fate, QString *error);
     // Whether any account exists.
     Fetched<bool> hasUsers() const;
@@ -90,7 +108,8 @@ private:
     // another's account that exists; target receives it. Run inside the change's transaction,
     // so that a head demoted from another desk meanwhile is refused.
     bool admitAccountChange(const QString &username, UserRecord *target, QString *error) const;
-    Fetched<QList<UserRecord>> staffLogins(const StaffRecord &member) const;
+    // Inserts a Teacher login under that username for the member.
+    bool makeStaffLogin(const QString &username, const StaffRecord &staff, const QString &initialPassword);
     // The one writer of an account's active flag: the last active principal or administrator
     // is never switched off, and the change writes its entry in the same transaction (a
     // savepoint inside the caller's).

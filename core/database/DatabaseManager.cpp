@@ -361,10 +361,13 @@ bool DatabaseManager::applySchoolSetup(const std::function<bool()> &writes, QStr
         if (error) *error = why;
         return false;
     };
-    if (!AccessPolicy::isPrincipalOrAdmin(currentUser().role))
-        return refuse(AccessPolicy::schoolSetupRefusal());
     TransactionGuard transaction(database());
     if (!transaction.isOpen()) return refuse(transaction.openError());
+    // The head as the file holds them now, under the write lock: a head demoted or disabled at
+    // another desk meanwhile sets up nothing.
+    if (!accounts().checkActingHead(error,
+                                    [](const QString &) { return AccessPolicy::schoolSetupRefusal(); }))
+        return false;
     if (!writes()) return false;
     return transaction.commit(error);
 }
@@ -886,8 +889,9 @@ PayrollStore DatabaseManager::payroll() const {
     return PayrollStore(database(), actingUser());
 }
 
-bool DatabaseManager::saveStaff(const StaffRecord &record, QString *error, int *newId) {
-    return staff().saveStaff(record, error, newId);
+bool DatabaseManager::saveStaff(const StaffRecord &record, QString *error, int *newId,
+                                StaffLoginSaved *login) {
+    return staff().saveStaff(record, error, newId, login);
 }
 
 bool DatabaseManager::deleteStaff(int id) {

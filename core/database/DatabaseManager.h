@@ -481,7 +481,8 @@ public:
     // --- staff registry and payroll
     // A new member (id 0 or less) gets a row and newId its id; every saved member gets a login
     // with the default staff password unless they have one.
-    bool saveStaff(const StaffRecord &record, QString *error = nullptr, int *newId = nullptr);
+    bool saveStaff(const StaffRecord &record, QString *error = nullptr, int *newId = nullptr,
+                   StaffLoginSaved *login = nullptr);
     // Also switches off the member's login.
     bool deleteStaff(int id);
     Fetched<QList<StaffRecord>> fetchStaff(const QString &search) const;

@@ -105,6 +105,10 @@ QString accountsRefusal(const QString &role) {
     return roleRefusal(role, QStringLiteral("manage user accounts"));
 }
 
+QString staffRegistryRefusal(const QString &role) {
+    return roleRefusal(role, QStringLiteral("manage the staff registry"));
+}
+
 QStringList assignableRoles() {
     return {QStringLiteral("Principal"), QStringLiteral("Bursar"), QStringLiteral("Teacher"),
             QStringLiteral("Secretary")};

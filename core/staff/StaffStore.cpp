@@ -6,6 +6,7 @@
 #include "core/database/OneRow.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
+#include "core/security/AccessPolicy.h"
 #include "core/util/Amounts.h"
 
 namespace quellora {
@@ -52,14 +53,34 @@ QString StaffStore::loginNameFor(const StaffRecord &record) {
     return words.isEmpty() ? record.staff_no.toLower() : words.last().toLower();
 }
 
-bool StaffStore::saveStaff(const StaffRecord &record, QString *error, int *newId) {
+bool StaffStore::saveStaff(const StaffRecord &record, QString *error, int *newId, StaffLoginSaved *login) {
     if (!m_db.isOpen()) return refuse(error, QStringLiteral("Database not open."));
     // The payroll computes deductions from it: a salary of 1e308 would give a PAYE in the trillions.
     const QString refusal =
         amountRefusal(record.basic_salary, AmountSign::NotNegative, QStringLiteral("The basic salary"));
     if (!refusal.isEmpty()) return refuse(error, refusal);
     const bool isNew = record.id <= 0;
-    const QString username = loginNameFor(record);
+    // The row and its login are one change: a login refused (another person's) stores no row,
+    // and a row stored always names the login it stands for.
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, transaction.openError());
+    UserStore accounts(m_db, m_actor);
+    if (!accounts.checkActingHead(error, AccessPolicy::staffRegistryRefusal)) return false;
+    QString former;
+    if (!isNew) {
+        SqlQuery stored(m_db, QStringLiteral("SELECT network_username FROM staff WHERE id = ?"));
+        stored.add(record.id);
+        const Fetched<std::optional<QString>> named =
+            fetchOneRow(stored, [](const SqlQuery &row) { return row.text("network_username"); });
+        if (!named.ok()) return refuse(error, named.why());
+        former = named.value().value_or(QString());
+    }
+    StaffRecord typed = record;
+    typed.network_username = record.network_username.trimmed().toLower();
+    StaffLoginSaved saved;
+    if (!accounts.settleStaffLogin(typed, former, accounts.defaultStaffPassword(), &saved, error))
+        return false;
+
     SqlQuery save(m_db,
                   isNew ? QStringLiteral("INSERT INTO staff (staff_no, full_name, tsc_number, "
                                          "role_department, phone, email, qualification, tpad_score, "
@@ -82,21 +103,14 @@ bool StaffStore::saveStaff(const StaffRecord &record, QString *error, int *newId
         // Only a new member is given a status; an edit stores what it is given.
         .add(textOrEmpty(isNew && record.status.isEmpty() ? QStringLiteral("Active") : record.status))
         .add(textOrEmpty(record.assigned_class.trimmed()))
-        .add(textOrEmpty(username))
+        .add(textOrEmpty(saved.username))
         .add(textOrEmpty(record.teaching_subjects.trimmed()));
     if (!isNew) save.add(record.id);
     if (!save.exec(error)) return false;
-
-    StaffRecord stored = record;
-    stored.id = isNew ? save.lastInsertId().toInt() : record.id;
-    stored.network_username = username;
-    if (newId) *newId = stored.id;
-
-    // When the derived name was another person's login the member gets it with a number added,
-    // and the account store writes that name onto the row, so the teacher's scope and the
-    // removal of the member reach their own account and never the other person's.
-    UserStore accounts(m_db, m_actor);
-    if (!username.isEmpty()) accounts.createUserAccount(stored, accounts.defaultStaffPassword());
+    const int id = isNew ? save.lastInsertId().toInt() : record.id;
+    if (!transaction.commit(error)) return false;
+    if (newId) *newId = id;
+    if (login) *login = saved;
     return true;
 }
 
@@ -116,7 +130,9 @@ bool readMember(const QSqlDatabase &db, int id, StaffRecord *record, bool *found
 
 // Runs change(member, found) on the member of that id under one write lock, so the member read
 // is the one changed, and commits only when the change went through.
-template <typename Change> bool changeMember(const QSqlDatabase &db, int id, QString *error, Change change) {
+// The acting user must be a head as the file holds them now, asked under the same lock.
+template <typename Change>
+bool changeMember(const QSqlDatabase &db, const UserRecord &actor, int id, QString *error, Change change) {
     const auto fail = [error](const QString &why) {
         if (error) *error = why;
         return false;
@@ -124,6 +140,7 @@ template <typename Change> bool changeMember(const QSqlDatabase &db, int id, QSt
     if (!db.isOpen()) return fail(QStringLiteral("The school's database is not open."));
     TransactionGuard transaction(db);
     if (!transaction.isOpen()) return fail(transaction.openError());
+    if (!UserStore(db, actor).checkActingHead(error, AccessPolicy::staffRegistryRefusal)) return false;
     StaffRecord record;
     bool found = false;
     if (!readMember(db, id, &record, &found, error)) return false;
@@ -166,6 +183,9 @@ QString loginFateEntry(const StaffLoginFate &fate) {
     if (!fate.keptAsHeads.isEmpty())
         parts.append(
             QStringLiteral("head's login %1 kept active").arg(fate.keptAsHeads.join(QStringLiteral(", "))));
+    if (!fate.keptShared.isEmpty())
+        parts.append(QStringLiteral("login %1 kept active for another staff record")
+                         .arg(fate.keptShared.join(QStringLiteral(", "))));
     return parts.isEmpty() ? QStringLiteral("no active login") : parts.join(QStringLiteral("; "));
 }
 
@@ -182,12 +202,16 @@ QString StaffStore::loginFateText(const StaffLoginFate &fate) {
                            "A head leaves by making another account a principal or administrator "
                            "first (File → User Accounts…), then disabling this one there.")
                 .arg(quotedNames(fate.keptAsHeads)));
+    if (!fate.keptShared.isEmpty())
+        lines.append(
+            QStringLiteral("The login %1 is also the login of another staff record and stays active.")
+                .arg(quotedNames(fate.keptShared)));
     if (lines.isEmpty()) return QStringLiteral("They have no active login to switch off.");
     return lines.join(QLatin1Char('\n'));
 }
 
 bool StaffStore::deleteStaff(int id, QString *error) {
-    return changeMember(m_db, id, error, [&](const StaffRecord &record, bool found) {
+    return changeMember(m_db, m_actor, id, error, [&](const StaffRecord &record, bool found) {
         if (!found) return true;
         const Fetched<int> payslips = countPayslips(id);
         if (!payslips.ok()) return refuse(error, payslips.why());
@@ -205,7 +229,7 @@ bool StaffStore::deleteStaff(int id, QString *error) {
 }
 
 bool StaffStore::markStaffLeft(int id, QString *error) {
-    return changeMember(m_db, id, error, [&](const StaffRecord &record, bool found) {
+    return changeMember(m_db, m_actor, id, error, [&](const StaffRecord &record, bool found) {
         if (!found) return refuse(error, QStringLiteral("The staff member is no longer on the registry."));
         StaffLoginFate fate;
         if (!UserStore(m_db, m_actor).deactivateStaffLogin(record, &fate, error)) return false;

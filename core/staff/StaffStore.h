@@ -17,13 +17,15 @@ class StaffStore : public DataStore {
 public:
     StaffStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
 
-    // Stores the member (id 0 or less adds one, newId then receives the new row's id) and makes
-    // sure the member has a login, made with the default staff password when there is none. The
-    // login is best effort: the save stands whatever becomes of it.
-    bool saveStaff(const StaffRecord &record, QString *error = nullptr, int *newId = nullptr);
+    // Stores the member (id 0 or less adds one, newId then receives the new row's id) with the
+    // login the row names (UserStore::settleStaffLogin), in one transaction: a login refused
+    // stores nothing. login, when given, receives what became of it. Only a head as the file
+    // holds them now saves a member.
+    bool saveStaff(const StaffRecord &record, QString *error = nullptr, int *newId = nullptr,
+                   StaffLoginSaved *login = nullptr);
     // Removes the member and switches off their login (UserStore::staffLoginFate), with its
-    // audit entry. A member with payslips is refused (payslipsKeptText), whoever asks: the
-    // schema would take the payslips with the member.
+    // audit entry; only a head as the file holds them now removes or retires a member. A member with payslips
+    // is refused (payslipsKeptText), whoever asks: the schema would take the payslips with the member.
     bool deleteStaff(int id, QString *error = nullptr);
     // How many payslips the member has.
     Fetched<int> countPayslips(int id) const;

@@ -1,5 +1,6 @@
 #include "services/exams/ExamAnalyzerEngine.h"
 
+#include "core/accounts/UserStore.h"
 #include "core/audit/AuditTrail.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
@@ -46,9 +47,12 @@ struct SettingWrite {
 };
 
 // Writes the rows and the audit entry in one transaction, so the trail names exactly the
-// settings that are stored. what names the save in the reasons it gives.
+// settings that are stored. what names the save in the reasons it gives. headRefusal, when
+// given, makes the save a head's: the acting account as the file holds it now, asked under the
+// write lock, so a head demoted or disabled at another desk is refused (its words for a role
+// that is no head's).
 bool writeAudited(const QList<SettingWrite> &writes, const QString &action, const QString &details,
-                  const QString &what, QString *error) {
+                  const QString &what, QString *error, const QString &headRefusal = QString()) {
     const auto refuse = [&](const QString &reason) {
         if (error) *error = QStringLiteral("%1 not saved: %2").arg(what, reason);
         return false;
@@ -56,6 +60,9 @@ bool writeAudited(const QList<SettingWrite> &writes, const QString &action, cons
     DatabaseManager *database = DatabaseManager::instance();
     TransactionGuard transaction(database->database());
     if (!transaction.isOpen()) return refuse(transaction.openError());
+    if (!headRefusal.isEmpty() &&
+        !database->accounts().checkActingHead(error, [&headRefusal](const QString &) { return headRefusal; }))
+        return false;
     for (const SettingWrite &write : writes) {
         QString reason;
         if (write.secret) {
@@ -93,7 +100,7 @@ bool ExamAnalyzerEngine::saveSchoolAiSettings(const QString &provider, const QSt
         writes, QStringLiteral("AI_CONFIG"),
         QStringLiteral("Updated School AI Settings (%1 / %2, Teachers Allowed: %3)")
             .arg(provider, model, allowTeachers ? QStringLiteral("YES") : QStringLiteral("NO")),
-        QStringLiteral("School AI settings"), error);
+        QStringLiteral("School AI settings"), error, AccessPolicy::schoolAiKeyRefusal());
 }
 
 bool ExamAnalyzerEngine::savePersonalAiSettings(const QString &username, const QString &provider,
@@ -114,7 +121,9 @@ bool ExamAnalyzerEngine::savePersonalAiSettings(const QString &username, const Q
     return writeAudited(
         writes, QStringLiteral("AI_TEACHER_KEY"),
         QStringLiteral("Updated Personal AI Settings for %1 (%2 / %3)").arg(account, provider, model),
-        QStringLiteral("Personal AI settings for %1").arg(account), error);
+        QStringLiteral("Personal AI settings for %1").arg(account), error,
+        // Anyone's but one's own is a head's.
+        acting.username.trimmed().toLower() == account ? QString() : AccessPolicy::personalAiKeyRefusal());
 }
 
 AiProviderProfile ExamAnalyzerEngine::resolveAiProvider(const QString &username) const {

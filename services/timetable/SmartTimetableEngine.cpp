@@ -1,6 +1,7 @@
 #include "services/timetable/SmartTimetableEngine.h"
 
 #include "core/academics/AcademicRecords.h"
+#include "core/accounts/UserStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
@@ -18,11 +19,11 @@ namespace quellora {
 namespace {
 
 // Generation and rotation change the whole school's week, from the desktop and the portal
-// alike, so the operation itself asks who is acting.
+// alike, so the operation itself asks who is acting: a head as the file holds them now, asked
+// inside the operation's transaction, so one demoted or disabled at another desk is refused.
 bool mayRearrangeTimetable(QString *summary) {
-    if (AccessPolicy::isPrincipalOrAdmin(DatabaseManager::instance()->actingUser().role)) return true;
-    if (summary) *summary = AccessPolicy::timetableRefusal();
-    return false;
+    return DatabaseManager::instance()->accounts().checkActingHead(
+        summary, [](const QString &) { return AccessPolicy::timetableRefusal(); });
 }
 
 // A curriculum's active subjects in catalogue order, each name once; its learning areas when
@@ -79,25 +80,7 @@ QStringList SmartTimetableEngine::defaultGradeLevels() {
 int SmartTimetableEngine::generateMasterTimetable(const QStringList &gradeLevels, QString *summary,
                                                   bool *failed) {
     if (failed) *failed = false;
-    if (!mayRearrangeTimetable(summary)) return 0;
     DatabaseManager *db = DatabaseManager::instance();
-
-    const Fetched<QList<StaffRecord>> registry = db->fetchStaff(QString());
-    if (!registry.ok()) {
-        if (failed) *failed = true;
-        if (summary)
-            *summary = QStringLiteral("The timetable could not be generated (%1); the earlier timetable is "
-                                      "unchanged.")
-                           .arg(failureReason(registry.why()));
-        return 0;
-    }
-    const QList<StaffRecord> &staff = registry.value();
-    QList<StaffRecord> teachers = teachersAmong(staff);
-    if (teachers.isEmpty() && staff.isEmpty()) {
-        if (summary) *summary = QStringLiteral("No active teachers found in Staff registry.");
-        return 0;
-    }
-
     // The old week goes and the new one comes in one transaction: a failure anywhere leaves the
     // earlier timetable whole, never a part of the new one. Taking the write lock once also means
     // a file held by another program is waited for once, for the busy limit, rather than once
@@ -112,6 +95,17 @@ int SmartTimetableEngine::generateMasterTimetable(const QStringList &gradeLevels
         return 0;
     };
     if (!transaction.isOpen()) return notGenerated(transaction.openError());
+    if (!mayRearrangeTimetable(summary)) return 0;
+
+    const Fetched<QList<StaffRecord>> registry = db->fetchStaff(QString());
+    if (!registry.ok()) return notGenerated(registry.why());
+    const QList<StaffRecord> &staff = registry.value();
+    QList<StaffRecord> teachers = teachersAmong(staff);
+    if (teachers.isEmpty() && staff.isEmpty()) {
+        if (summary) *summary = QStringLiteral("No active teachers found in Staff registry.");
+        return 0;
+    }
+
     if (!teachers.isEmpty()) {
         // Read once: the setting is a secret, decrypted on every read.
         const QString password = db->defaultStaffPassword();
@@ -176,7 +170,6 @@ int SmartTimetableEngine::generateMasterTimetable(const QStringList &gradeLevels
 
 int SmartTimetableEngine::generateDutyRoster(const QString &weekLabel, QString *summary, bool *failed) {
     if (failed) *failed = false;
-    if (!mayRearrangeTimetable(summary)) return 0;
     DatabaseManager *db = DatabaseManager::instance();
     const auto notRotated = [summary, failed](const QString &error) {
         if (failed) *failed = true;
@@ -191,6 +184,7 @@ int SmartTimetableEngine::generateDutyRoster(const QString &weekLabel, QString *
     // read: a clear or a duty that fails leaves the earlier roster whole, never both or half.
     TransactionGuard transaction(db->database());
     if (!transaction.isOpen()) return notRotated(transaction.openError());
+    if (!mayRearrangeTimetable(summary)) return 0;
     const Fetched<QList<StaffRecord>> staff = db->fetchStaff(QString());
     if (!staff.ok()) return notRotated(staff.why());
     const QList<StaffRecord> teachers = teachersAmong(staff.value());

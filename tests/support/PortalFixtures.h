@@ -2,6 +2,7 @@
 
 // Accounts and learners for the portal tests, written straight into the test's database.
 
+#include "core/accounts/ActingUser.h"
 #include "core/database/DatabaseManager.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/security/Crypto.h"
@@ -63,8 +64,19 @@ inline QString addPortalTeacher(const QString &staffNo, const QString &fullName,
     teacher.network_username = username;
     teacher.assigned_class = assignedClass;
     teacher.status = QStringLiteral("Active");
+    // Saved by a head of the school's accounts, who is gone again once the row is stored: the
+    // registry asks the file who is acting, and the portal tests keep the accounts they make.
+    UserRecord registrar;
+    registrar.username = QStringLiteral("fixture-registrar");
+    registrar.role = QStringLiteral("Principal");
+    registrar = onTheAccounts(registrar);
     QString error;
-    DatabaseManager::instance()->saveStaff(teacher, &error);
+    {
+        const ActingUserScope acting(registrar);
+        DatabaseManager::instance()->saveStaff(teacher, &error);
+    }
+    QSqlQuery gone(DatabaseManager::instance()->database());
+    gone.exec(QStringLiteral("DELETE FROM users WHERE username = 'fixture-registrar'"));
     return error;
 }
 

@@ -57,6 +57,40 @@ inline bool addFixtureAccount(const QSqlDatabase &db) {
                                "Teacher', 'Principal', 'pbkdf2_v1', '', 1, 0, '', '2026-01-01T08:00:00')"));
 }
 
+// The user as the school's accounts hold them: their account written, or given the user's role
+// and switched on, and its id taken, so an operation that asks the file who is acting finds
+// them as the test means. Nobody (no username) stays nobody.
+inline UserRecord onTheAccounts(UserRecord user) {
+    const QSqlDatabase db = DatabaseManager::instance()->database();
+    if (user.username.isEmpty() || !db.isOpen()) return user;
+    QSqlQuery account(db);
+    account.prepare(QStringLiteral(
+        "INSERT INTO users (username, full_name, role, password_salt, password_hash, active, created_at) "
+        "VALUES (?, ?, ?, 'pbkdf2_v1', '', 1, '2026-01-01T08:00:00') "
+        "ON CONFLICT(username) DO UPDATE SET role = excluded.role, active = 1"));
+    account.addBindValue(user.username);
+    account.addBindValue(user.fullName.isNull() ? QStringLiteral("") : user.fullName);
+    account.addBindValue(user.role);
+    if (!account.exec()) return user;
+    QSqlQuery id(db);
+    id.prepare(QStringLiteral("SELECT id FROM users WHERE username = ?"));
+    id.addBindValue(user.username);
+    if (id.exec() && id.next()) user.id = id.value(0).toInt();
+    return user;
+}
+
+// A principal signed in at the desk, on the school's accounts as "head": the head's operations
+// (the staff registry, the timetable, the set-up) ask the file who is acting.
+inline UserRecord signInHead() {
+    UserRecord head;
+    head.username = QStringLiteral("head");
+    head.fullName = QStringLiteral("Head Teacher");
+    head.role = QStringLiteral("Principal");
+    head = onTheAccounts(head);
+    DatabaseManager::instance()->setCurrentUser(head);
+    return head;
+}
+
 // Each row of a statement as its columns joined by "|", in the statement's order.
 inline QStringList queryRows(const QSqlDatabase &db, const QString &sql) {
     QStringList rows;

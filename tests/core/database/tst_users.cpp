@@ -430,6 +430,9 @@ private slots:
         auto *dbm = DatabaseManager::instance();
         QVERIFY(insertUser(scratch.db(), QStringLiteral("amina"), m_hash, QStringLiteral("legacy-salt"), 1, 3,
                            QDateTime::currentDateTimeUtc().addSecs(600).toString(Qt::ISODate)));
+        // Anyone's password is a head's to change, nobody's else.
+        QVERIFY(!dbm->changePassword(QStringLiteral("amina"), QStringLiteral("New#Pass2")));
+        signInHead();
         QVERIFY(!dbm->changePassword(QStringLiteral("nobody"), QStringLiteral("New#Pass2")));
         QVERIFY(!dbm->changePassword(QStringLiteral(" amina"), QStringLiteral("New#Pass2")));
         QVERIFY(dbm->fetchAuditLogs(10).value().isEmpty());
@@ -544,25 +547,26 @@ private slots:
         QString account;
         QVERIFY(dbm->createUserAccount(mary, dbm->defaultStaffPassword(), &account));
         QCOMPARE(account, QStringLiteral("otieno2"));
-        // Saving her again finds her own login, whatever class she has now.
+        // Naming Peter's login takes nothing of his, whatever the names say: no name ties a login
+        // to a person.
         mary.assigned_class = QStringLiteral("Grade 5 (North)");
         mary.network_username = QStringLiteral("otieno");
-        QVERIFY(dbm->createUserAccount(mary, dbm->defaultStaffPassword(), &account));
-        QCOMPARE(account, QStringLiteral("otieno2"));
+        account.clear();
+        QVERIFY(!dbm->createUserAccount(mary, dbm->defaultStaffPassword(), &account));
+        QCOMPARE(account, QString());
 
-        // Peter's own login is his, untouched.
+        // Peter, with no login named, gets one of his own; his old account is untouched.
         StaffRecord peter;
         peter.full_name = QStringLiteral("Peter Otieno");
         peter.assigned_class = QStringLiteral("Grade 8 (West)");
         QVERIFY(dbm->createUserAccount(peter, QStringLiteral("other123"), &account));
-        QCOMPARE(account, QStringLiteral("otieno"));
+        QCOMPARE(account, QStringLiteral("otieno3"));
         QCOMPARE(storedUser(scratch.db(), QStringLiteral("otieno")).passwordHash, m_hash);
 
         StaffRecord claimsAdmin;
         claimsAdmin.full_name = QStringLiteral("Eve Wambui");
         claimsAdmin.network_username = QStringLiteral("Admin");
-        QVERIFY(dbm->createUserAccount(claimsAdmin, dbm->defaultStaffPassword(), &account));
-        QCOMPARE(account, QStringLiteral("admin2"));
+        QVERIFY(!dbm->createUserAccount(claimsAdmin, dbm->defaultStaffPassword(), &account));
         QCOMPARE(storedUser(scratch.db(), QStringLiteral("admin")).passwordHash, m_hash);
         QCOMPARE(scalar(scratch.db(), QStringLiteral("SELECT COUNT(*) FROM users")).toInt(), 4);
         QCOMPARE(scalar(scratch.db(), QStringLiteral("SELECT role FROM users WHERE username = 'admin'"))
@@ -826,8 +830,8 @@ private slots:
 
     // Accounts that could not be read are said so, and no read that failed stands for an answer:
     // a sign-in is not a wrong password (nothing counted, nothing locked), a password change is
-    // refused, and a login whose binding to its member could not be read is no proof it is
-    // someone else's (left out, it would stay active after the member left).
+    // refused, and a login whose other rows could not be read is no proof it is someone else's
+    // (left out, it would stay active after the member left).
     void accountReadsThatFail_data() {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("table");
@@ -847,9 +851,6 @@ private slots:
         QVERIFY(scratch.ok());
         auto *dbm = DatabaseManager::instance();
         QVERIFY(insertUser(scratch.db(), u"amina"_s, m_hash, u"pbkdf2_v1"_s));
-        // A login of the member's from before the row named one: only the binding says it is hers.
-        QVERIFY(insertUser(scratch.db(), u"anjeri"_s, m_hash, u"pbkdf2_v1"_s, 1, 0, QString(),
-                           u"Amina Njeri"_s, u"Teacher"_s));
         QVERIFY(exec(scratch.db(),
                      u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, "
                      "email, qualification, network_username) VALUES ('S1', 'Amina Njeri', '', "
@@ -860,7 +861,7 @@ private slots:
         member.network_username = u"amina"_s;
         const Fetched<StaffLoginFate> before = dbm->accounts().staffLoginFate(member);
         QVERIFY2(before.ok(), qPrintable(before.why()));
-        QCOMPARE(before.value().switchedOff, (QStringList{u"amina"_s, u"anjeri"_s}));
+        QCOMPARE(before.value().switchedOff, QStringList{u"amina"_s});
         QVERIFY(dbm->authenticateUser(u"amina"_s, kPassword));
         const QString entries = dumpTables(scratch.db(), {u"audit_logs"_s});
 

@@ -195,6 +195,7 @@ QList<FigureWriter> figureWriters() {
              staff.staff_no = u"TSC-1"_s;
              staff.full_name = u"Grace Wanjiru"_s;
              staff.basic_salary = Money::fromDouble(figure);
+             signInHead();
              return dbm->saveStaff(staff, error);
          }},
         {"payslip", false,
@@ -273,7 +274,9 @@ private:
         bursar.staff_no = u"TSC-0"_s;
         bursar.full_name = u"Jane Wambui"_s;
         int staffId = 0;
+        signInHead();
         QVERIFY(dbm->saveStaff(bursar, nullptr, &staffId));
+        DatabaseManager::instance()->setCurrentUser(UserRecord());
         QCOMPARE(staffId, 1);
         FeeStructureRecord line;
         line.grade_level = u"Grade 5"_s;

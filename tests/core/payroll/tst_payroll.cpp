@@ -90,7 +90,10 @@ private slots:
         Clock::pin(QDateTime(QDate(2026, 3, 2), QTime(10, 15, 0)));
     }
     void cleanupTestCase() { Clock::unpin(); }
-    void cleanup() { DatabaseManager::setBusyTimeout(5000); }
+    void cleanup() {
+        DatabaseManager::setBusyTimeout(5000);
+        DatabaseManager::instance()->setCurrentUser(UserRecord());
+    }
 
     // The payment reference, the slip's last cell, is no formula when the file is opened in a
     // spreadsheet: one that would run gets a leading apostrophe, inside the quotes; a number or
@@ -417,6 +420,7 @@ private slots:
     void membersWithPayslipsAreKept() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        signInHead();
         DatabaseManager *dbm = DatabaseManager::instance();
         const int leaving = addMember(u"S1"_s, u"Amina Wanjiru"_s, 5000000);
         const int staying = addMember(u"S2"_s, u"Brian Kiprono"_s, 4000000);

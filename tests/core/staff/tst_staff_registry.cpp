@@ -5,6 +5,7 @@
 #include "core/util/Clock.h"
 #include "core/util/Money.h"
 #include "support/TestDatabase.h"
+#include "support/UnreadableColumn.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -26,9 +27,25 @@ StaffRecord member(const QString &staffNo, const QString &name, const QString &u
     return r;
 }
 
+// Every login but the signed-in head's, in the order made.
 QStringList logins(const QSqlDatabase &db) {
     return queryRows(db, u"SELECT username || ' ' || full_name || ' ' || role || ' ' || active FROM users "
-                         "ORDER BY id"_s);
+                         "WHERE username <> 'head' ORDER BY id"_s);
+}
+
+// The registry is a head's: a principal signed in at the desk, on the school's accounts.
+bool headSignedIn(const QSqlDatabase &db) {
+    if (!exec(db, u"INSERT INTO users (username, full_name, role, password_salt, password_hash, active, "
+                  "failed_attempts, locked_until, created_at) VALUES ('head', 'Head Teacher', 'Principal', "
+                  "'pbkdf2_v1', '', 1, 0, '', '2026-01-01T08:00:00')"_s))
+        return false;
+    UserRecord head;
+    head.id = scalar(db, u"SELECT id FROM users WHERE username = 'head'"_s).toInt();
+    head.username = u"head"_s;
+    head.fullName = u"Head Teacher"_s;
+    head.role = u"Principal"_s;
+    DatabaseManager::instance()->setCurrentUser(head);
+    return head.id > 0;
 }
 
 // Every field of a member, to compare two reads whole.
@@ -49,10 +66,15 @@ QStringList fields(const StaffRecord &r) {
             r.teaching_subjects};
 }
 
+// Whether the login signs in with the password; the head stays the one signed in.
 bool signsIn(const QString &username, const QString &password) {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const UserRecord before = dbm->currentUser();
     UserRecord user;
     QString error;
-    return DatabaseManager::instance()->authenticateUser(username, password, &user, &error);
+    const bool in = dbm->authenticateUser(username, password, &user, &error);
+    dbm->setCurrentUser(before);
+    return in;
 }
 
 // Whether the login is switched on; a login the registry made has no password to sign in with.
@@ -73,6 +95,7 @@ private slots:
         Clock::pin(QDateTime(QDate(2026, 3, 2), QTime(10, 15, 0)));
     }
     void cleanupTestCase() { Clock::unpin(); }
+    void cleanup() { DatabaseManager::instance()->setCurrentUser(UserRecord()); }
 
     // The login name: the typed one in lower case, else the name's last word, else the staff
     // number; stored in the registry and made into a Teacher login that has no password: the
@@ -95,6 +118,7 @@ private slots:
         QFETCH(QString, login);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        QVERIFY(headSignedIn(scratch.db()));
         DatabaseManager *dbm = DatabaseManager::instance();
         int id = 0;
         QVERIFY(dbm->saveStaff(member(staffNo, fullName, username), nullptr, &id));
@@ -113,6 +137,7 @@ private slots:
     void defaultsOnInsertAndUpdate() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        QVERIFY(headSignedIn(scratch.db()));
         DatabaseManager *dbm = DatabaseManager::instance();
         StaffRecord r = member(u"S1"_s, u"Amina Wanjiru"_s);
         r.basic_salary = Money::fromCents(4500050);
@@ -131,12 +156,14 @@ private slots:
         QCOMPARE(stored.qualification, u"B.Ed"_s);
     }
 
-    // One login per member: saving again makes none, a changed user name makes a second and
-    // leaves the first; a derived name that is someone else's login gets a number, and the
-    // registry keeps the name the member really signs in with.
+    // One login per member: saving again makes none, a changed user name renames the member's
+    // login (its password kept) rather than leave it signing in for no row; a derived name that
+    // is someone else's login gets a number, and the registry keeps the name the member really
+    // signs in with.
     void oneLoginPerMember() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        QVERIFY(headSignedIn(scratch.db()));
         DatabaseManager *dbm = DatabaseManager::instance();
         StaffRecord grace = member(u"S1"_s, u"Grace Otieno"_s);
         QVERIFY(dbm->saveStaff(grace, nullptr, &grace.id));
@@ -154,17 +181,126 @@ private slots:
         QVERIFY(dbm->saveStaff(peter));
         QCOMPARE(logins(scratch.db()).size(), 2);
 
+        QVERIFY(dbm->setUserPassword(u"otieno"_s, u"Mwanzo#2026"_s, nullptr));
         grace.network_username = u"gotieno"_s;
-        QVERIFY(dbm->saveStaff(grace));
+        StaffLoginSaved saved;
+        QVERIFY(dbm->saveStaff(grace, nullptr, nullptr, &saved));
+        QCOMPARE(saved.username, u"gotieno"_s);
+        QCOMPARE(saved.renamedFrom, u"otieno"_s);
         QCOMPARE(logins(scratch.db()),
-                 (QStringList{u"otieno Grace Otieno Teacher 1"_s, u"otieno2 Peter Otieno Teacher 1"_s,
-                              u"gotieno Grace Otieno Teacher 1"_s}));
+                 (QStringList{u"gotieno Grace Otieno Teacher 1"_s, u"otieno2 Peter Otieno Teacher 1"_s}));
+        QVERIFY(dbm->verifyDeskUser(u"gotieno"_s, u"Mwanzo#2026"_s));
+        QCOMPARE(queryRows(scratch.db(), u"SELECT action, details FROM audit_logs WHERE action = "
+                                         "'USER_RENAMED'"_s),
+                 QStringList{u"USER_RENAMED|Renamed user account otieno to gotieno with the staff record of "
+                             "Grace Otieno (S1)"_s});
+    }
+
+    // Correcting a member's name keeps the login their row names, password and all: no second
+    // login is made, the account's full name follows the row, and removing the member switches
+    // that login off so it signs in nowhere. An edit that leaves the portal name empty keeps it
+    // too.
+    void renameKeepsTheLogin_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("the login as the form shows it") << u"ochieng"_s;
+        QTest::newRow("the portal name cleared") << QString();
+    }
+    void renameKeepsTheLogin() {
+        QFETCH(QString, typed);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(headSignedIn(scratch.db()));
+        DatabaseManager *dbm = DatabaseManager::instance();
+        StaffRecord peter = member(u"S1"_s, u"Peter Otieno Ochieng"_s);
+        peter.assigned_class = u"Grade 7 (North)"_s;
+        QVERIFY(dbm->saveStaff(peter, nullptr, &peter.id));
+        QVERIFY(dbm->setUserPassword(u"ochieng"_s, u"Mwanzo#2026"_s, nullptr));
+
+        peter.full_name = u"Peter Otieno Ochieng-Wekesa"_s;
+        peter.network_username = typed;
+        StaffLoginSaved saved;
+        QString error;
+        QVERIFY2(dbm->saveStaff(peter, &error, nullptr, &saved), qPrintable(error));
+        QCOMPARE(saved.username, u"ochieng"_s);
+        QVERIFY(saved.existed);
+        QCOMPARE(logins(scratch.db()),
+                 QStringList{u"ochieng Peter Otieno Ochieng-Wekesa (Grade 7 (North)) Teacher 1"_s});
+        QCOMPARE(dbm->fetchStaff(QString()).value().value(0).network_username, u"ochieng"_s);
+        QVERIFY(dbm->verifyDeskUser(u"ochieng"_s, u"Mwanzo#2026"_s));
+
+        QVERIFY2(dbm->staff().deleteStaff(peter.id, &error), qPrintable(error));
+        QCOMPARE(logins(scratch.db()),
+                 QStringList{u"ochieng Peter Otieno Ochieng-Wekesa (Grade 7 (North)) Teacher 0"_s});
+        QVERIFY(!dbm->verifyDeskUser(u"ochieng"_s, u"Mwanzo#2026"_s));
+    }
+
+    // A new row never takes a login another row names or another person holds: a namesake saved
+    // with no portal name gets a numbered login of their own, a colleague's login typed is
+    // refused with a sentence and nothing is stored, and so is an account no row names that is
+    // not the acting head's own. The head saving their own row may name their own login, which
+    // then already existed. Removing the namesake switches off only the namesake's login.
+    void newRowNeverTakesAnotherPersonsLogin_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("login"); // empty: refused
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("a namesake, no portal name") << QString() << u"kamau2"_s << QString();
+        QTest::newRow("a colleague's login typed")
+            << u" Kamau "_s << QString()
+            << u"The portal username \"kamau\" is already the login of Peter Kamau (Staff No: S1). Type "
+               u"another "
+               "portal username, or leave it empty to make one from the name."_s;
+        QTest::newRow("another person's account typed")
+            << u"bursar"_s << QString()
+            << u"The portal username \"bursar\" already belongs to another user account. Type another portal "
+               "username, or leave it empty to make one from the name."_s;
+        QTest::newRow("the head's own login, saving their own row") << u"head"_s << u"head"_s << QString();
+    }
+    void newRowNeverTakesAnotherPersonsLogin() {
+        QFETCH(QString, typed);
+        QFETCH(QString, login);
+        QFETCH(QString, refusal);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(headSignedIn(scratch.db()));
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(exec(scratch.db(),
+                     u"INSERT INTO users (username, full_name, role, password_salt, password_hash, "
+                     "active, created_at) VALUES ('bursar', 'Peter Kamau', 'Bursar', 'pbkdf2_v1', '', "
+                     "1, '2026-01-01T08:00:00')"_s));
+        StaffRecord first = member(u"S1"_s, u"Peter Kamau"_s);
+        QVERIFY(dbm->saveStaff(first, nullptr, &first.id));
+        QVERIFY(dbm->setUserPassword(u"kamau"_s, u"Mwanzo#2026"_s, nullptr));
+        const QStringList staffBefore = queryRows(scratch.db(), u"SELECT * FROM staff"_s);
+        const QString accountsBefore = dumpTables(scratch.db(), {u"users"_s});
+
+        StaffRecord second = member(u"S2"_s, u"Peter Kamau"_s, typed);
+        StaffLoginSaved saved;
+        QString error;
+        const bool stored = dbm->saveStaff(second, &error, &second.id, &saved);
+        if (login.isEmpty()) {
+            QVERIFY(!stored);
+            QCOMPARE(error, refusal);
+            QCOMPARE(queryRows(scratch.db(), u"SELECT * FROM staff"_s), staffBefore);
+            QCOMPARE(dumpTables(scratch.db(), {u"users"_s}), accountsBefore);
+            return;
+        }
+        QVERIFY2(stored, qPrintable(error));
+        QCOMPARE(saved.username, login);
+        QCOMPARE(saved.existed, login == u"head"_s);
+        QCOMPARE(dbm->fetchStaff(u"S2"_s).value().value(0).network_username, login);
+        if (login == u"head"_s) return;
+        QVERIFY2(dbm->staff().deleteStaff(second.id, &error), qPrintable(error));
+        QCOMPARE(logins(scratch.db()),
+                 (QStringList{u"bursar Peter Kamau Bursar 1"_s, u"kamau Peter Kamau Teacher 1"_s,
+                              u"kamau2 Peter Kamau Teacher 0"_s}));
+        QVERIFY(dbm->verifyDeskUser(u"kamau"_s, u"Mwanzo#2026"_s));
     }
 
     // The school's own default staff password signs a new login in no more than the built-in one.
     void loginsUseTheDefaultPasswordSetting() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        QVERIFY(headSignedIn(scratch.db()));
         DatabaseManager *dbm = DatabaseManager::instance();
         QVERIFY(dbm->setSecretSetting(u"default_staff_password"_s, u"Kilima-2026!"_s));
         QVERIFY(dbm->saveStaff(member(u"S1"_s, u"Amina Wanjiru"_s)));
@@ -173,11 +309,13 @@ private slots:
         QVERIFY(active(u"wanjiru"_s));
     }
 
-    // Removing a member switches off their own login (they can no longer sign in) and leaves
-    // another person's account under the same name alone.
+    // Removing a member switches off exactly the login their row names (they can no longer sign
+    // in), and only when no other row names it: two rows of an older file that name one login
+    // keep it for the one who stays. A login no row names is nobody's to switch off.
     void removalSwitchesOffTheLogin() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        QVERIFY(headSignedIn(scratch.db()));
         DatabaseManager *dbm = DatabaseManager::instance();
         StaffRecord grace = member(u"S1"_s, u"Grace Otieno"_s);
         StaffRecord peter = member(u"S2"_s, u"Peter Otieno"_s);
@@ -186,13 +324,21 @@ private slots:
         // An older registry row that names Grace's login although it is not Peter's.
         QVERIFY(exec(scratch.db(),
                      u"UPDATE staff SET network_username = 'otieno' WHERE id = %1"_s.arg(peter.id)));
-        // Peter's own login goes with him, whatever his row names; Grace's stays.
+        peter = dbm->fetchStaff(u"Peter"_s).value().value(0);
+        const Fetched<StaffLoginFate> fate = dbm->accounts().staffLoginFate(peter);
+        QVERIFY2(fate.ok(), qPrintable(fate.why()));
+        QCOMPARE(StaffStore::loginFateText(fate.value()),
+                 u"The login \"otieno\" is also the login of another staff record and stays active."_s);
         QVERIFY(dbm->deleteStaff(peter.id));
         QCOMPARE(logins(scratch.db()),
-                 (QStringList{u"otieno Grace Otieno Teacher 1"_s, u"otieno2 Peter Otieno Teacher 0"_s}));
+                 (QStringList{u"otieno Grace Otieno Teacher 1"_s, u"otieno2 Peter Otieno Teacher 1"_s}));
+        QCOMPARE(
+            queryRows(scratch.db(), u"SELECT details FROM audit_logs WHERE action = 'STAFF_REMOVED'"_s),
+            QStringList{u"Removed Peter Otieno (S2) from the staff registry; login otieno kept active for "
+                        "another staff record"_s});
         QVERIFY(dbm->deleteStaff(grace.id));
         QCOMPARE(logins(scratch.db()),
-                 (QStringList{u"otieno Grace Otieno Teacher 0"_s, u"otieno2 Peter Otieno Teacher 0"_s}));
+                 (QStringList{u"otieno Grace Otieno Teacher 0"_s, u"otieno2 Peter Otieno Teacher 1"_s}));
         QVERIFY(!signsIn(u"otieno"_s, u"plimbow804"_s));
         QVERIFY(dbm->fetchStaff(QString()).value().isEmpty());
     }
@@ -215,6 +361,7 @@ private slots:
         QFETCH(bool, markedLeft);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        QVERIFY(headSignedIn(scratch.db()));
         DatabaseManager *dbm = DatabaseManager::instance();
         if (nameTaken) QVERIFY(dbm->saveStaff(member(u"S2"_s, u"Peter Otieno"_s)));
         QVERIFY(exec(scratch.db(), u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, "
@@ -232,22 +379,20 @@ private slots:
         if (nameTaken) QVERIFY(active(u"otieno"_s));
     }
 
-    // Every login of a member goes with them, and only theirs: one the registry was renamed
-    // away from, and one the timetable made under a numbered name while the row named another
-    // person's login (written back onto the row when made). Peter's account is never touched.
+    // The login a removal reaches is the one the row names, and only that: a login renamed with
+    // the row's portal name goes under its new name; a row of an older file that names another
+    // person's login is given no login of its own by the timetable, and removing it leaves that
+    // person's login to them.
     void removalReachesEveryLoginOfTheMember_data() {
         QTest::addColumn<bool>("renamed");
         QTest::addColumn<QStringList>("before");
         QTest::addColumn<QStringList>("after");
         QTest::newRow("login renamed in the registry")
-            << true
-            << QStringList{u"otieno Peter Otieno Teacher 1"_s, u"motieno Mary Otieno Teacher 1"_s,
-                           u"mary Mary Otieno Teacher 1"_s}
-            << QStringList{u"otieno Peter Otieno Teacher 1"_s, u"motieno Mary Otieno Teacher 0"_s,
-                           u"mary Mary Otieno Teacher 0"_s};
-        QTest::newRow("login the timetable made")
-            << false << QStringList{u"otieno Peter Otieno Teacher 1"_s, u"otieno2 Mary Otieno Teacher 1"_s}
-            << QStringList{u"otieno Peter Otieno Teacher 1"_s, u"otieno2 Mary Otieno Teacher 0"_s};
+            << true << QStringList{u"otieno Peter Otieno Teacher 1"_s, u"mary Mary Otieno Teacher 1"_s}
+            << QStringList{u"otieno Peter Otieno Teacher 1"_s, u"mary Mary Otieno Teacher 0"_s};
+        QTest::newRow("a row naming another person's login")
+            << false << QStringList{u"otieno Peter Otieno Teacher 1"_s}
+            << QStringList{u"otieno Peter Otieno Teacher 1"_s};
     }
     void removalReachesEveryLoginOfTheMember() {
         QFETCH(bool, renamed);
@@ -255,6 +400,7 @@ private slots:
         QFETCH(QStringList, after);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        QVERIFY(headSignedIn(scratch.db()));
         DatabaseManager *dbm = DatabaseManager::instance();
         QVERIFY(dbm->saveStaff(member(u"S1"_s, u"Peter Otieno"_s)));
         StaffRecord mary;
@@ -264,8 +410,8 @@ private slots:
             mary.network_username = u"mary"_s;
             QVERIFY(dbm->saveStaff(mary));
         } else {
-            // A row that names Peter's login, as an older file may hold; the timetable makes
-            // Mary's own login and the row then names it.
+            // A row that names Peter's login, as an older file may hold: the timetable finds the
+            // login the row names and makes none.
             QVERIFY(exec(scratch.db(),
                          u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, "
                          "phone, email, qualification, network_username) VALUES ('S2', "
@@ -273,8 +419,8 @@ private slots:
             mary = dbm->fetchStaff(u"Mary"_s).value().value(0);
             QString made;
             QVERIFY(dbm->createUserAccount(mary, u"plimbow804"_s, &made));
-            QCOMPARE(made, u"otieno2"_s);
-            QCOMPARE(dbm->fetchStaff(u"Mary"_s).value().value(0).network_username, u"otieno2"_s);
+            QCOMPARE(made, u"otieno"_s);
+            QCOMPARE(dbm->fetchStaff(u"Mary"_s).value().value(0).network_username, u"otieno"_s);
         }
         QCOMPARE(logins(scratch.db()), before);
         QVERIFY(dbm->deleteStaff(mary.id));
@@ -294,14 +440,12 @@ private slots:
         const QString head = u"principal Jane Achieng Principal 1"_s;
         QTest::newRow("own portal login, removed")
             << u"staff5"_s << false << QStringList{head, u"staff5 Jane Achieng Teacher 0"_s}
-            << u"Their login \"staff5\" will be switched off.\nThe login \"principal\" is a principal's"_s
-            << u"STAFF_REMOVED|Removed Jane Achieng (S5) from the staff registry; login staff5 switched off; "
-               "head's login principal kept active"_s;
+            << u"Their login \"staff5\" will be switched off."_s
+            << u"STAFF_REMOVED|Removed Jane Achieng (S5) from the staff registry; login staff5 switched off"_s;
         QTest::newRow("own portal login, marked as left")
             << u"staff5"_s << true << QStringList{head, u"staff5 Jane Achieng Teacher 0"_s}
             << u"Their login \"staff5\" will be switched off."_s
-            << u"STAFF_LEFT|Marked Jane Achieng (S5) as Inactive; payslips kept, login staff5 switched off; "
-               "head's login principal kept active"_s;
+            << u"STAFF_LEFT|Marked Jane Achieng (S5) as Inactive; payslips kept, login staff5 switched off"_s;
         QTest::newRow("the row names the principal's login, removed")
             << u"principal"_s << false << QStringList{head}
             << u"The login \"principal\" is a principal's or administrator's account and stays active."_s
@@ -322,12 +466,18 @@ private slots:
         QFETCH(QString, entry);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        QVERIFY(headSignedIn(scratch.db()));
         DatabaseManager *dbm = DatabaseManager::instance();
         QVERIFY(exec(scratch.db(),
                      u"INSERT INTO users (username, full_name, role, password_salt, password_hash, "
                      "active, failed_attempts, locked_until, created_at) VALUES ('principal', "
                      "'Jane Achieng', 'Principal', 'pbkdf2_v1', '', 1, 0, '', "
                      "'2026-01-01T08:00:00')"_s));
+        // Jane, the principal, saves her own row: her own login is one she may name.
+        UserRecord principal = dbm->currentUser();
+        principal.id = scalar(scratch.db(), u"SELECT id FROM users WHERE username = 'principal'"_s).toInt();
+        principal.username = u"principal"_s;
+        dbm->setCurrentUser(principal);
         StaffRecord jane = member(u"S5"_s, u"Jane Achieng"_s, username);
         QVERIFY(dbm->saveStaff(jane, nullptr, &jane.id));
         jane = dbm->fetchStaff(u"Jane"_s).value().value(0);
@@ -348,11 +498,42 @@ private slots:
                  QStringList{entry});
     }
 
+    // A departure whose login cannot be read is refused and says so: the member stays on the
+    // registry and the login stays active, rather than the member leaving with a login that
+    // still signs in.
+    void departureWithAnUnreadableLoginIsRefused_data() {
+        QTest::addColumn<bool>("markedLeft");
+        QTest::newRow("removed") << false;
+        QTest::newRow("marked as left") << true;
+    }
+    void departureWithAnUnreadableLoginIsRefused() {
+        QFETCH(bool, markedLeft);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(headSignedIn(scratch.db()));
+        DatabaseManager *dbm = DatabaseManager::instance();
+        StaffRecord mary = member(u"S2"_s, u"Mary Otieno"_s);
+        QVERIFY(dbm->saveStaff(mary, nullptr, &mary.id));
+        const QString before = dumpTables(scratch.db(), {u"staff"_s, u"users"_s, u"audit_logs"_s});
+        QString error;
+        {
+            UnreadableColumn roles(scratch.db(), u"users"_s, u"role"_s, u"username = 'otieno'"_s);
+            QVERIFY(roles.ok());
+            QVERIFY(markedLeft ? !dbm->staff().markStaffLeft(mary.id, &error)
+                               : !dbm->staff().deleteStaff(mary.id, &error));
+            QVERIFY(roles.putBack());
+        }
+        QCOMPARE(error, UserStore::accountsUnreadText());
+        QCOMPARE(dumpTables(scratch.db(), {u"staff"_s, u"users"_s, u"audit_logs"_s}), before);
+        QVERIFY(active(u"otieno"_s));
+    }
+
     // Switching a login off is the one account operation's: its entry is written with it, and
     // a refused entry leaves the member, the login and the registry as they were.
     void loginSwitchedOffWithItsEntry() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        QVERIFY(headSignedIn(scratch.db()));
         DatabaseManager *dbm = DatabaseManager::instance();
         StaffRecord mary = member(u"S2"_s, u"Mary Otieno"_s);
         QVERIFY(dbm->saveStaff(mary, nullptr, &mary.id));
@@ -378,6 +559,7 @@ private slots:
     void duplicateStaffNumberIsRefused() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        QVERIFY(headSignedIn(scratch.db()));
         DatabaseManager *dbm = DatabaseManager::instance();
         QVERIFY(dbm->saveStaff(member(u"S1"_s, u"Grace Otieno"_s)));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"UNIQUE"_s));
@@ -406,6 +588,7 @@ private slots:
         QFETCH(QStringList, found);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        QVERIFY(headSignedIn(scratch.db()));
         // Plain rows: the search does not need logins, and they cost a key derivation each.
         QVERIFY(exec(scratch.db(),
                      u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, "
@@ -446,6 +629,7 @@ private slots:
         QFETCH(QString, change);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        QVERIFY(headSignedIn(scratch.db()));
         QVERIFY(exec(scratch.db(),
                      u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, "
                      "email, qualification, tpad_score, basic_salary, status, assigned_class, "
@@ -488,6 +672,7 @@ private slots:
         QFETCH(QStringList, found);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        QVERIFY(headSignedIn(scratch.db()));
         QVERIFY(exec(scratch.db(),
                      u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, "
                      "email, qualification, assigned_class, network_username, teaching_subjects) VALUES "

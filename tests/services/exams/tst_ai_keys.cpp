@@ -36,8 +36,9 @@ UserRecord user(const QString &username, const QString &role, const QString &ful
     return u;
 }
 
+// Signs the user in as the school's accounts hold them: a head's save asks the file.
 void signIn(const UserRecord &u) {
-    DatabaseManager::instance()->setCurrentUser(u);
+    DatabaseManager::instance()->setCurrentUser(onTheAccounts(u));
 }
 
 // A stored row, written as the program would; "<none>" leaves the row out.

@@ -136,7 +136,7 @@ void signInPrincipal() {
     principal.id = 1;
     principal.username = u"principal"_s;
     principal.role = u"Principal"_s;
-    DatabaseManager::instance()->setCurrentUser(principal);
+    DatabaseManager::instance()->setCurrentUser(onTheAccounts(principal));
 }
 
 // Child mode: a school key of OpenAI's form and no test address: the request names the real host.

@@ -97,8 +97,14 @@ inline UserRecord userWithRole(const QString &role, const QString &username = QS
     return user;
 }
 
+// The user of that role as the school's accounts hold them, for an operation that asks the
+// file who is acting.
+inline UserRecord accountWithRole(const QString &role, const QString &username = QStringLiteral("head")) {
+    return onTheAccounts(userWithRole(role, username));
+}
+
 inline void signInAs(const QString &role) {
-    DatabaseManager::instance()->setCurrentUser(userWithRole(role));
+    DatabaseManager::instance()->setCurrentUser(role.isEmpty() ? UserRecord() : accountWithRole(role));
 }
 
 // Audit entries of one action, oldest first, as "details".

@@ -105,7 +105,7 @@ private slots:
 
         signInAs(signedIn);
         std::optional<ActingUserScope> portal;
-        if (!acting.isEmpty()) portal.emplace(userWithRole(acting, QStringLiteral("caller")));
+        if (!acting.isEmpty()) portal.emplace(accountWithRole(acting, QStringLiteral("caller")));
         SmartTimetableEngine *engine = SmartTimetableEngine::instance();
         QSignalSpy generated(engine, &SmartTimetableEngine::masterTimetableGenerated);
         QSignalSpy rotated(engine, &SmartTimetableEngine::dutyRosterUpdated);
@@ -460,7 +460,8 @@ private slots:
         SmartTimetableEngine::instance()->generateMasterTimetable({QStringLiteral("Grade 4")});
         SmartTimetableEngine::instance()->generateMasterTimetable({QStringLiteral("Grade 4")});
         QCOMPARE(
-            queryRows(db(), QStringLiteral("SELECT username, full_name, role FROM users ORDER BY username")),
+            queryRows(db(), QStringLiteral("SELECT username, full_name, role FROM users WHERE username <> "
+                                           "'head' ORDER BY username")),
             (QStringList{QStringLiteral("otieno|Peter Otieno|Bursar"),
                          QStringLiteral("otieno2|Mary Otieno|Teacher")}));
         // The default staff password, the school's own or the built-in one, signs it in nowhere.

@@ -135,7 +135,13 @@ private slots:
         cook.network_username = QStringLiteral("jmutua");
         QVERIFY(dbm->createUserAccount(cook, dbm->defaultStaffPassword()));
         const QString given = QStringLiteral("Mwanzo#2026");
-        QVERIFY(dbm->changePassword(QStringLiteral("jmutua"), given));
+        {
+            // A head gives the first password, and leaves the desk.
+            const UserRecord before = dbm->currentUser();
+            signInHead();
+            QVERIFY(dbm->changePassword(QStringLiteral("jmutua"), given));
+            dbm->setCurrentUser(before);
+        }
         const int changes = auditCount(m_fixture->db(), QStringLiteral("PASSWORD_CHANGED"));
 
         ScriptedPrompts prompts;

@@ -560,6 +560,9 @@ private slots:
         DatabaseManager *dbm = DatabaseManager::instance();
         dbm->seedDemoData();
         if (longNames) {
+            // The registry is a head's, as the school's accounts hold them.
+            const UserRecord before = dbm->currentUser();
+            signInHead();
             int number = 100;
             for (const QString &name :
                  {kPayingLongName, QStringLiteral("Wanjiru Nyambura Achieng-Odhiambo Chepkoech Wairimu N"),
@@ -574,6 +577,7 @@ private slots:
                 member.status = QStringLiteral("Active");
                 QVERIFY(dbm->saveStaff(member));
             }
+            dbm->setCurrentUser(before);
         }
         const QString period = Clock::currentDate().toString(QStringLiteral("yyyy-MM"));
         QVERIFY(dbm->generateMonthlyPayroll(period, true) > 0);

@@ -103,7 +103,8 @@ StaffRecord storedMember(const StaffRecord &saved) {
 
 } // namespace
 
-std::optional<StaffRecord> editStaffMember(QWidget *parent, const StaffRecord &record, int listedRows) {
+std::optional<StaffRecord> editStaffMember(QWidget *parent, const StaffRecord &record, int listedRows,
+                                           StaffLoginSaved *login) {
     DatabaseManager *dbm = DatabaseManager::instance();
     // The form is not opened on classes, departments or subjects it could not read: saved, an
     // empty choice would take the member's homeroom or subjects away.
@@ -213,7 +214,7 @@ std::optional<StaffRecord> editStaffMember(QWidget *parent, const StaffRecord &r
         }
         QString error;
         int newId = 0;
-        if (!dbm->saveStaff(stored, &error, &newId)) {
+        if (!dbm->saveStaff(stored, &error, &newId, login)) {
             Prompts::instance()->critical(on, QStringLiteral("Save Failed"), error);
             return false;
         }

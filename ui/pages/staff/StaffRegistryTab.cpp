@@ -210,27 +210,26 @@ void StaffRegistryTab::onEditSelected() {
 }
 
 void StaffRegistryTab::openStaffDialog(const StaffRecord &record) {
-    const std::optional<StaffRecord> saved = staff::editStaffMember(this, record, m_model->rowCount());
+    StaffLoginSaved made;
+    const std::optional<StaffRecord> saved = staff::editStaffMember(this, record, m_model->rowCount(), &made);
     if (!saved) return;
     refreshAfterPosting();
     emit classStreamsChanged();
-    // The login is named as the member got it: a derived name another person already had comes
-    // with a number added. A new login has no password, and nothing signs it in until a head
-    // gives it its first one; its owner then chooses their own at the first sign-in.
-    // The member may have been given a login they already had (their own name on it), which
-    // keeps its password: the box says "not yet given" only of one not known to have one.
-    bool passwordGiven = false;
-    if (record.id <= 0) {
-        const Fetched<QList<AccountRecord>> accounts = DatabaseManager::instance()->fetchUserAccounts();
-        if (accounts.ok())
-            for (const AccountRecord &account : accounts.value())
-                if (account.username == saved->network_username) passwordGiven = account.passwordGiven;
-    }
-    const QString login = record.id > 0 || passwordGiven
-                              ? saved->network_username
-                              : QStringLiteral("%1 (not yet given a password: a principal or administrator "
-                                               "sets its first one in File → User Accounts…)")
-                                    .arg(saved->network_username);
+    // The box names the login as the save settled it. A login made now has no password, and
+    // nothing signs it in until a head gives it its first one; its owner then chooses their own
+    // at the first sign-in. One that was there already (the head's own, saving their own row)
+    // or was renamed keeps its password, and the box says so.
+    QString login = saved->network_username;
+    if (!made.renamedFrom.isEmpty())
+        login =
+            QStringLiteral("%1 (renamed from %2; its password is unchanged)").arg(login, made.renamedFrom);
+    else if (!made.existed)
+        login =
+            QStringLiteral("%1 (not yet given a password: a principal or administrator sets its first one "
+                           "in File → User Accounts…)")
+                .arg(login);
+    else if (record.id <= 0)
+        login = QStringLiteral("%1 (it already existed; its password is unchanged)").arg(login);
     Prompts::instance()->information(
         this, QStringLiteral("Staff Saved"),
         QStringLiteral("Staff profile for %1 saved successfully.\nHomeroom Class: %2\nAssigned Subjects: "

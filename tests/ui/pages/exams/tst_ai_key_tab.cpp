@@ -93,7 +93,8 @@ private:
         return items;
     }
     static void signIn(const QString &role, const QString &username) {
-        DatabaseManager::instance()->setCurrentUser(userWith(role, username, u"Somebody"_s));
+        // As the school's accounts hold them: a head's save asks the file.
+        DatabaseManager::instance()->setCurrentUser(onTheAccounts(userWith(role, username, u"Somebody"_s)));
     }
     std::unique_ptr<AiKeyConfigTab> makeTab() {
         auto tab = std::make_unique<AiKeyConfigTab>();

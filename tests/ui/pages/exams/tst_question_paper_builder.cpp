@@ -822,7 +822,7 @@ private:
     void useLoopbackService(const LoopbackHttpPeer &peer) {
         DatabaseManager *dbm = DatabaseManager::instance();
         const UserRecord teacher = dbm->currentUser();
-        dbm->setCurrentUser(userWith(u"Principal"_s, u"head"_s, u"Head Teacher"_s));
+        dbm->setCurrentUser(onTheAccounts(userWith(u"Principal"_s, u"head"_s, u"Head Teacher"_s)));
         QString error;
         QVERIFY2(ExamAnalyzerEngine::instance()->saveSchoolAiSettings(
                      u"OpenAI"_s, u"sk-loopback-4fQ8r2Lm9Xv1Tb7Kp3W"_s, u"gpt-4o-mini"_s, true, &error),

@@ -33,13 +33,13 @@ public:
         CurriculumRegistry::instance()->loadCurriculumSettings();
         signInAs(u"Principal"_s);
     }
+    // The head as the school's accounts hold them: the wizard's writes ask the file.
     static void signInAs(const QString &role) {
         UserRecord user;
-        user.id = 1;
         user.username = u"head"_s;
         user.fullName = u"Head Teacher"_s;
         user.role = role;
-        DatabaseManager::instance()->setCurrentUser(user);
+        DatabaseManager::instance()->setCurrentUser(onTheAccounts(user));
     }
     QString settingsDump() const {
         return queryRows(db(), u"SELECT key, value FROM school_settings ORDER BY key"_s).join(u'\n');

@@ -27,8 +27,9 @@ public:
     StaffFixture() {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         Clock::pin(QDateTime(QDate(2026, 3, 2), QTime(9, 30)));
-        DatabaseManager::instance()->setCurrentUser(
-            userWith(QStringLiteral("Principal"), QStringLiteral("wkamau"), QStringLiteral("Wanjiru Kamau")));
+        // The registry is a head's, as the school's accounts hold them.
+        DatabaseManager::instance()->setCurrentUser(onTheAccounts(userWith(
+            QStringLiteral("Principal"), QStringLiteral("wkamau"), QStringLiteral("Wanjiru Kamau"))));
         m_ok = m_scratch.ok() && DatabaseManager::instance()->setSetting(QStringLiteral("academic_year"),
                                                                          QStringLiteral("2026"));
     }

@@ -80,8 +80,9 @@ QStringList storedStaff() {
 
 // "login|full name|active" of every account but the fixture's own.
 QStringList accounts() {
-    return queryRows(DatabaseManager::instance()->database(),
-                     u"SELECT username, full_name, active FROM users ORDER BY id"_s);
+    return queryRows(
+        DatabaseManager::instance()->database(),
+        u"SELECT username, full_name, active FROM users WHERE username <> 'wkamau' ORDER BY id"_s);
 }
 
 void readWithFirstRowCurrent(StaffRegistryTab &tab) {
@@ -276,7 +277,7 @@ private slots:
         QTest::newRow("typed with capitals and a blank") << u"  JOtieno "_s << u"jotieno"_s;
         QTest::newRow("cleared: last word of the name") << QString() << u"otieno"_s;
         QTest::newRow("derived name another person's") << u"taken"_s << u"otieno2"_s;
-        QTest::newRow("the member's own login, with its password") << u"own"_s << u"gotieno"_s;
+        QTest::newRow("the head's own login, saving their own row") << u"own"_s << u"wkamau"_s;
     }
     void loginOfASavedMember() {
         QFETCH(QString, typed);
@@ -288,18 +289,9 @@ private slots:
                          "'Teacher', 'pbkdf2_v1', 'x', 1, '2026-01-01T08:00:00')"_s));
             typed.clear();
         }
+        // The signed-in principal adds their own row, naming the login they sign in with.
         const bool ownLogin = typed == u"own"_s;
-        if (ownLogin) {
-            // The member already signs in as "gotieno", and a head (the signed-in principal) is
-            // on the school's accounts to read it.
-            QVERIFY(
-                exec(m_fixture->db(),
-                     u"INSERT INTO users (username, full_name, role, password_salt, password_hash, active, "
-                     "created_at) VALUES ('gotieno', 'Grace Wanjiru Otieno', 'Teacher', 'pbkdf2_v1', 'x', 1, "
-                     "'2026-01-01T08:00:00'), ('wkamau', 'Wanjiru Kamau', 'Principal', 'pbkdf2_v1', 'y', 1, "
-                     "'2026-01-01T08:00:00')"_s));
-            typed = u"gotieno"_s;
-        }
+        if (ownLogin) typed = u"wkamau"_s;
         StaffRegistryTab tab;
         tab.refresh();
         m_fixture->prompts.onDialog = [&typed](QDialog *dialog) {
@@ -309,13 +301,13 @@ private slots:
         };
         tab.onAddStaff();
         QCOMPARE(storedStaff().value(0).section(u'|', 4, 4), login);
-        QVERIFY(accounts().contains(u"%1|Grace Wanjiru Otieno|1"_s.arg(login)));
+        QVERIFY(ownLogin || accounts().contains(u"%1|Grace Wanjiru Otieno|1"_s.arg(login)));
         QCOMPARE(titles(), QStringList{u"information|Staff Saved"_s});
         const QString saved =
             u"Staff profile for Grace Wanjiru Otieno saved successfully.\nHomeroom Class: None "
             "(Subject Specialist)\nAssigned Subjects: All Departmental\nLogin: %1"_s.arg(login);
         QCOMPARE(lastText(), ownLogin
-                                 ? saved
+                                 ? saved + u" (it already existed; its password is unchanged)"_s
                                  : saved + u" (not yet given a password: a principal or administrator sets "
                                            "its first one in File \u2192 User Accounts\u2026)"_s);
         if (ownLogin) return;

@@ -1,0 +1,263 @@
+// Two desks on one school file: what one desk changes, the other's operations see. A head
+// demoted and disabled at the other desk still has a session that remembers the head's role;
+// every head's operation asks the file instead, inside its own transaction. An owner choosing
+// their own password checks the current one in the transaction that stores the new one, so a
+// head's password set at the other desk meanwhile is never silently replaced.
+
+#include "core/accounts/UserStore.h"
+#include "core/database/DatabaseManager.h"
+#include "core/database/SqlQuery.h"
+#include "core/database/SqliteHandle.h"
+#include "core/security/AccessPolicy.h"
+#include "core/security/PasswordHash.h"
+#include "core/staff/StaffStore.h"
+#include "services/exams/ExamAnalyzerEngine.h"
+#include "services/timetable/SmartTimetableEngine.h"
+#include "support/TestDatabase.h"
+
+#include <QTest>
+
+#include <functional>
+
+#include <sqlite3.h>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kPassword = u"Correct#Pass1"_s;
+
+using Operation = std::function<bool(QString *error)>;
+
+bool addAccount(const QString &username, const QString &role, const QString &hash) {
+    QSqlQuery insert(DatabaseManager::instance()->database());
+    insert.prepare(u"INSERT INTO users (username, full_name, role, password_salt, password_hash, active, "
+                   "failed_attempts, locked_until, created_at) VALUES (?, ?, ?, 'pbkdf2_v1', ?, 1, 0, '', "
+                   "'2026-01-01T08:00:00')"_s);
+    insert.addBindValue(username);
+    insert.addBindValue(username.toUpper());
+    insert.addBindValue(role);
+    insert.addBindValue(hash.isNull() ? u""_s : hash);
+    return insert.exec();
+}
+
+UserRecord account(const QString &username) {
+    UserRecord user;
+    user.id = scalar(DatabaseManager::instance()->database(),
+                     u"SELECT id FROM users WHERE username = '%1'"_s.arg(username))
+                  .toInt();
+    user.username = username;
+    user.role = scalar(DatabaseManager::instance()->database(),
+                       u"SELECT role FROM users WHERE username = '%1'"_s.arg(username))
+                    .toString();
+    return user;
+}
+
+// The other desk: its own connection to the school file, acting as user, for one change.
+class OtherDesk {
+public:
+    OtherDesk(const QString &path, const UserRecord &user) : m_user(user) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
+        db.setDatabaseName(path);
+        m_ok = db.open();
+    }
+    ~OtherDesk() {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            releaseStatements(db);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    OtherDesk(const OtherDesk &) = delete;
+    OtherDesk &operator=(const OtherDesk &) = delete;
+
+    bool ok() const { return m_ok; }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+    UserStore accounts() const { return UserStore(db(), m_user); }
+
+private:
+    const QString m_name = u"other_desk"_s;
+    UserRecord m_user;
+    bool m_ok = false;
+};
+
+// Runs then() once, when the connection first starts a statement whose text holds the marker:
+// the moment between two statements of an operation, where another desk may act.
+class BetweenStatements {
+public:
+    BetweenStatements(const QSqlDatabase &db, QByteArray marker, std::function<void()> then)
+        : m_connection(sqliteConnection(db)), m_marker(std::move(marker)), m_then(std::move(then)) {
+        if (m_connection)
+            sqlite3_trace_v2(m_connection, SQLITE_TRACE_STMT, &BetweenStatements::started, this);
+    }
+    ~BetweenStatements() {
+        if (m_connection) sqlite3_trace_v2(m_connection, 0, nullptr, nullptr);
+    }
+    BetweenStatements(const BetweenStatements &) = delete;
+    BetweenStatements &operator=(const BetweenStatements &) = delete;
+
+    bool ok() const { return m_connection != nullptr; }
+    bool ran() const { return m_ran; }
+
+private:
+    static int started(unsigned, void *self, void *, void *sql) {
+        auto *between = static_cast<BetweenStatements *>(self);
+        if (between->m_ran || !sql) return 0;
+        if (!QByteArray(static_cast<const char *>(sql)).contains(between->m_marker)) return 0;
+        between->m_ran = true;
+        between->m_then();
+        return 0;
+    }
+
+    sqlite3 *m_connection = nullptr;
+    QByteArray m_marker;
+    std::function<void()> m_then;
+    bool m_ran = false;
+};
+
+// What a head's operation may change: compared whole before and after a refusal.
+QString schoolDump() {
+    return dumpTables(
+               DatabaseManager::instance()->database(),
+               {u"users"_s, u"staff"_s, u"timetable_entries"_s, u"teacher_duties"_s, u"audit_logs"_s}) +
+           queryRows(DatabaseManager::instance()->database(),
+                     u"SELECT key, value FROM school_settings ORDER BY key"_s)
+               .join(u'\n');
+}
+
+StaffRecord newMember() {
+    StaffRecord member;
+    member.staff_no = u"S9"_s;
+    member.full_name = u"Faith Kariuki"_s;
+    member.role_department = u"Languages"_s;
+    return member;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Operation)
+
+class TwoDesksTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setApplicationIdentity(); }
+    void cleanup() { DatabaseManager::instance()->setCurrentUser(UserRecord()); }
+
+    // Every operation that writes an account, saves, removes or retires staff, rearranges the
+    // school's week or applies school-wide settings refuses a head demoted and disabled at the
+    // other desk, and changes nothing.
+    void staleHeadIsRefusedEverywhere_data() {
+        QTest::addColumn<Operation>("operation");
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const auto memberId = [] {
+            return scalar(DatabaseManager::instance()->database(),
+                          u"SELECT id FROM staff WHERE staff_no = 'S1'"_s)
+                .toInt();
+        };
+        QTest::newRow("add a member of staff")
+            << Operation([dbm](QString *error) { return dbm->saveStaff(newMember(), error); });
+        QTest::newRow("edit a member of staff") << Operation([dbm, memberId](QString *error) {
+            StaffRecord member = dbm->fetchStaff(QString()).value().value(0);
+            member.id = memberId();
+            member.full_name = u"Amina Wanjiru Otieno"_s;
+            return dbm->saveStaff(member, error);
+        });
+        QTest::newRow("remove a member of staff") << Operation(
+            [dbm, memberId](QString *error) { return dbm->staff().deleteStaff(memberId(), error); });
+        QTest::newRow("mark a member as left") << Operation(
+            [dbm, memberId](QString *error) { return dbm->staff().markStaffLeft(memberId(), error); });
+        QTest::newRow("regenerate the timetable") << Operation([](QString *error) {
+            return SmartTimetableEngine::instance()->generateMasterTimetable({u"Grade 7 (JSS)"_s}, error) > 0;
+        });
+        QTest::newRow("rotate the duty roster") << Operation([](QString *error) {
+            return SmartTimetableEngine::instance()->generateDutyRoster(u"Week 3"_s, error) > 0;
+        });
+        QTest::newRow("apply the set-up wizard") << Operation([dbm](QString *error) {
+            return dbm->applySchoolSetup(
+                [dbm] { return dbm->setSetting(u"school_name"_s, u"Taken Over Academy"_s); }, error);
+        });
+        QTest::newRow("the school-wide AI key") << Operation([](QString *error) {
+            return ExamAnalyzerEngine::instance()->saveSchoolAiSettings(
+                u"OpenAI"_s, u"sk-taken-over-0123456789"_s, u"gpt-4o"_s, true, error);
+        });
+        QTest::newRow("a teacher's AI key") << Operation([](QString *error) {
+            return ExamAnalyzerEngine::instance()->savePersonalAiSettings(
+                u"otieno"_s, u"OpenAI"_s, u"pk-0123"_s, u"gpt-4o"_s, true, error);
+        });
+        QTest::newRow("an account's password") << Operation(
+            [dbm](QString *error) { return dbm->setUserPassword(u"otieno"_s, u"Mwanzo#2026"_s, error); });
+        QTest::newRow("an account's state")
+            << Operation([dbm](QString *error) { return dbm->setUserActive(u"otieno"_s, false, error); });
+    }
+    void staleHeadIsRefusedEverywhere() {
+        QFETCH(Operation, operation);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(addAccount(u"head"_s, u"Principal"_s, QString()));
+        QVERIFY(addAccount(u"deputy"_s, u"Principal"_s, QString()));
+        QVERIFY(addAccount(u"otieno"_s, u"Teacher"_s, QString()));
+        QVERIFY(exec(scratch.db(),
+                     u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, "
+                     "email, qualification, network_username) VALUES ('S1', 'Amina Otieno', '', "
+                     "'Teaching', '', '', 'B.Ed', 'otieno')"_s));
+        dbm->setCurrentUser(account(u"head"_s));
+
+        {
+            // The deputy, at the other desk, demotes the head and switches the account off.
+            OtherDesk desk(scratch.path(), account(u"deputy"_s));
+            QVERIFY(desk.ok());
+            QString error;
+            QVERIFY2(desk.accounts().setAccountRole(u"head"_s, u"Teacher"_s, &error), qPrintable(error));
+            QVERIFY2(desk.accounts().setAccountActive(u"head"_s, false, &error), qPrintable(error));
+        }
+        QCOMPARE(dbm->currentUser().role, u"Principal"_s);
+
+        const QString before = schoolDump();
+        QString error;
+        QVERIFY(!operation(&error));
+        QCOMPARE(error, u"This user account has been disabled."_s);
+        QCOMPARE(schoolDump(), before);
+    }
+
+    // The owner checks their current password and stores the new one in one transaction: a head
+    // setting a new password at the other desk while the owner's check runs either goes first,
+    // and the owner's current password is then wrong, or waits and is refused; it is never
+    // reported as set and then overwritten.
+    void ownPasswordAgainstAHeadsAtTheOtherDesk() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const QString hash = formatPasswordHash(kPassword, QByteArray(), kPasswordHashIterations);
+        QVERIFY(addAccount(u"head"_s, u"Principal"_s, hash));
+        QVERIFY(addAccount(u"amina"_s, u"Teacher"_s, hash));
+        // The other program waits for the write lock no longer than a moment.
+        OtherDesk desk(scratch.path(), account(u"head"_s));
+        QVERIFY(desk.ok());
+        QVERIFY(exec(desk.db(), u"PRAGMA busy_timeout = 0"_s));
+
+        dbm->setCurrentUser(account(u"amina"_s));
+        bool headSet = false;
+        QString headError;
+        // The owner's check reads the default staff password, to refuse it, once it has read the
+        // account: the head's change is made right then.
+        BetweenStatements between(scratch.db(), "school_settings", [&] {
+            headSet = desk.accounts().setAccountPassword(u"amina"_s, u"Mkuu#Wetu2026"_s, &headError);
+        });
+        QVERIFY(between.ok());
+        QString error;
+        const bool ownSet = dbm->changeOwnPassword(kPassword, u"Yangu#Mwenyewe9"_s, &error);
+        QVERIFY(between.ran());
+
+        // Exactly one of the two stands, and the one that stands is the one stored.
+        QVERIFY2(headSet != ownSet, qPrintable(u"head: %1 / owner: %2"_s.arg(headError, error)));
+        QVERIFY(dbm->verifyDeskUser(u"amina"_s, headSet ? u"Mkuu#Wetu2026"_s : u"Yangu#Mwenyewe9"_s));
+    }
+};
+
+QTEST_GUILESS_MAIN(TwoDesksTest)
+#include "tst_two_desks.moc"
