@@ -8,6 +8,10 @@
 #include "core/database/TransactionGuard.h"
 #include "core/util/Clock.h"
 
+#include <QCollator>
+
+#include <algorithm>
+
 namespace quellora {
 
 namespace {
@@ -226,8 +230,8 @@ Fetched<QList<SubjectRecord>> ClassStore::fetchSubjects(const QString &search, c
 }
 
 Fetched<bool> ClassStore::refreshSubjects(QList<SubjectRecord> *subjects, const QString &search,
-                                 const QString &department, const QString &category,
-                                 const QString &curriculum) const {
+                                          const QString &department, const QString &category,
+                                          const QString &curriculum) const {
     QString sql = QStringLiteral(
         "SELECT id, COALESCE(NULLIF(curriculum_id, ''), 'kenyan_cbc') AS curriculum_id, code, name, "
         "department, category, applicable_grades, weekly_lessons, status, sort_order "
@@ -340,6 +344,21 @@ Fetched<QStringList> ClassStore::fetchGradeLevels() const {
     SqlQuery query(
         m_db, QStringLiteral("SELECT DISTINCT grade_level FROM classes_and_streams ORDER BY grade_level"));
     return orFallback(textColumn(query, "grade_level"), CurriculumRegistry::instance()->mergedGradeLevels());
+}
+
+Fetched<QStringList> ClassStore::fetchHeldGradeLevels() const {
+    SqlQuery query(m_db,
+                   QStringLiteral("SELECT grade_level FROM classes_and_streams WHERE TRIM(grade_level) != '' "
+                                  "UNION SELECT grade_level FROM students WHERE TRIM(grade_level) != ''"));
+    Fetched<QStringList> read = textColumn(query, "grade_level");
+    if (!read.ok()) return read;
+    QStringList grades = std::move(read).value();
+    QCollator order;
+    order.setNumericMode(true);
+    order.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(grades.begin(), grades.end(),
+                     [&order](const QString &a, const QString &b) { return order.compare(a, b) < 0; });
+    return Fetched<QStringList>::rows(std::move(grades));
 }
 
 } // namespace quellora

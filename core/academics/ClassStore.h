@@ -33,8 +33,9 @@ public:
     // fetchSubjects read again into the list held, as the catalogue refreshes: a subject that
     // reads as one held keeps the record, texts and all. Whether the list changed; a failed read
     // empties the list.
-    Fetched<bool> refreshSubjects(QList<SubjectRecord> *subjects, const QString &search, const QString &department,
-                         const QString &category, const QString &curriculum) const;
+    Fetched<bool> refreshSubjects(QList<SubjectRecord> *subjects, const QString &search,
+                                  const QString &department, const QString &category,
+                                  const QString &curriculum) const;
     bool saveSubject(const SubjectRecord &record, QString *error = nullptr);
     bool deleteSubject(int id, QString *error = nullptr);
     bool toggleSubjectCategory(int id, QString *error = nullptr);
@@ -44,6 +45,11 @@ public:
     Fetched<QStringList> fetchSubjectDepartments() const;
     Fetched<QStringList> fetchStreamsForGrade(const QString &grade) const;
     Fetched<QStringList> fetchGradeLevels() const;
+    // The grades the school holds: those of its classes and of its learners (whatever their
+    // status), each once, in the order a person counts them ("Grade 4" before "Grade 10"). Never
+    // the curricula's names: a school whose learners are in "Grade 9 (JSS)" is offered that, and
+    // one with no classes and no learners nothing.
+    Fetched<QStringList> fetchHeldGradeLevels() const;
 };
 
 } // namespace quellora

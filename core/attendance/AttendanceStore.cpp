@@ -44,6 +44,21 @@ SqlQuery &bindMark(SqlQuery &query, int studentId, const QString &date, const QS
 
 } // namespace
 
+QString attendanceDateRefusal(const QString &date) {
+    const QString format = QStringLiteral("yyyy-MM-dd");
+    const QDate day = QDate::fromString(date, format);
+    // The register reads days by comparing this text, so any other spelling is a mark no
+    // register would ever show.
+    if (!day.isValid() || day.toString(format) != date)
+        return QStringLiteral("The attendance date must be a real date written yyyy-MM-dd.");
+    const QDate today = Clock::currentDate();
+    if (day > today)
+        return QStringLiteral(
+                   "Attendance cannot be recorded for %1: that day has not come yet (today is %2).")
+            .arg(date, today.toString(format));
+    return QString();
+}
+
 Fetched<QList<AttendanceRecord>> AttendanceStore::fetchAttendanceRegister(const QString &grade,
                                                                           const QString &date) const {
     return readRegister(grade, date, TeacherScope());
@@ -163,11 +178,16 @@ Fetched<QHash<int, AttendanceSummary>> AttendanceStore::fetchAttendanceSummaries
 
 bool AttendanceStore::saveAttendanceMark(int studentId, const QString &date, const QString &status,
                                          const QString &remarks, QString *error) {
+    if (const QString refusal = attendanceDateRefusal(date); !refusal.isEmpty())
+        return refuse(error, refusal);
     SqlQuery query(m_db, kUpsertMark);
     return bindMark(query, studentId, date, status, remarks).exec(error);
 }
 
 bool AttendanceStore::saveAttendanceRegister(const QList<AttendanceRecord> &records, QString *error) {
+    for (const AttendanceRecord &r : records)
+        if (const QString refusal = attendanceDateRefusal(r.att_date); !refusal.isEmpty())
+            return refuse(error, refusal);
     if (!mayMarkAll(records, error)) return false;
     TransactionGuard transaction(m_db);
     if (!transaction.isOpen()) return refuse(error, transaction.openError());

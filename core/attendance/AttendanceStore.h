@@ -11,6 +11,11 @@
 
 namespace quellora {
 
+// Why attendance cannot be recorded for the date (a "yyyy-MM-dd" text), or empty when it can: the
+// date must be a real day written that way, and not one after today, since a day that has not
+// come has no register to take (a date typed a year ahead would otherwise stand as taken).
+QString attendanceDateRefusal(const QString &date);
+
 // The daily register: a grade's learners with the day's marks, one learner's history, single
 // marks and the whole register saved at once, and the present-today count of a class.
 class AttendanceStore : public DataStore {
@@ -34,6 +39,7 @@ public:
     Fetched<QHash<int, AttendanceSummary>> fetchAttendanceSummaries(const QList<int> &studentIds, int limit,
                                                                     const QString &date) const;
 
+    // Both writers refuse a date attendanceDateRefusal refuses.
     bool saveAttendanceMark(int studentId, const QString &date, const QString &status, const QString &remarks,
                             QString *error = nullptr);
     // All rows and their audit entry, or nothing. A teacher acting is refused the whole register

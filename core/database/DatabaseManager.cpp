@@ -478,10 +478,9 @@ TeacherScope DatabaseManager::resolveTeacherScope(const UserRecord &user) const 
     return TeacherScopeResolver(database()).resolve(user);
 }
 
-Fetched<QList<StudentRecord>> DatabaseManager::fetchStudentsForUser(const UserRecord &user,
-                                                                    const QString &search,
-                                                                    const QString &grade, const QString &stream,
-                                                                    const QString &status) const {
+Fetched<QList<StudentRecord>>
+DatabaseManager::fetchStudentsForUser(const UserRecord &user, const QString &search, const QString &grade,
+                                      const QString &stream, const QString &status) const {
     return learners().fetchStudentsForUser(user, search, grade, stream, status);
 }
 
@@ -511,8 +510,8 @@ bool DatabaseManager::batchGenerateClassStreams(const QStringList &gradeLevels,
 }
 
 Fetched<QList<SubjectRecord>> DatabaseManager::fetchSubjects(const QString &search, const QString &department,
-                                                    const QString &category,
-                                                    const QString &curriculum) const {
+                                                             const QString &category,
+                                                             const QString &curriculum) const {
     return classes().fetchSubjects(search, department, category, curriculum);
 }
 
@@ -542,6 +541,10 @@ Fetched<QStringList> DatabaseManager::fetchStreamsForGrade(const QString &grade)
 
 Fetched<QStringList> DatabaseManager::fetchGradeLevels() const {
     return classes().fetchGradeLevels();
+}
+
+Fetched<QStringList> DatabaseManager::fetchHeldGradeLevels() const {
+    return classes().fetchHeldGradeLevels();
 }
 
 AssessmentStore DatabaseManager::assessments() const {
@@ -593,21 +596,23 @@ ClassResultsBuilder DatabaseManager::classResults() const {
 }
 
 Fetched<ClassResults> DatabaseManager::buildClassResults(const QString &grade, const QString &stream,
-                                                const QString &term, const QString &academicYear,
-                                                const QString &examType, const QString &curriculum) const {
+                                                         const QString &term, const QString &academicYear,
+                                                         const QString &examType,
+                                                         const QString &curriculum) const {
     return classResults().buildClassResults(grade, stream, term, academicYear, examType, curriculum);
 }
 
 Fetched<ClassResults> DatabaseManager::buildClassResultsForUser(const UserRecord &user, const QString &grade,
-                                                       const QString &stream, const QString &term,
-                                                       const QString &academicYear, const QString &examType,
-                                                       const QString &curriculum) const {
+                                                                const QString &stream, const QString &term,
+                                                                const QString &academicYear,
+                                                                const QString &examType,
+                                                                const QString &curriculum) const {
     return classResults().buildClassResults(grade, stream, term, academicYear, examType, curriculum,
                                             resolveTeacherScope(user));
 }
 
-Fetched<QString> DatabaseManager::exportSbaCsv(const QString &grade, const QString &term, const QString &academicYear,
-                                      const QString &subject) const {
+Fetched<QString> DatabaseManager::exportSbaCsv(const QString &grade, const QString &term,
+                                               const QString &academicYear, const QString &subject) const {
     return classResults().exportSbaCsv(grade, term, academicYear, subject);
 }
 
@@ -1145,7 +1150,7 @@ bool DatabaseManager::recordStockMovement(const InventoryTransactionRecord &move
 }
 
 Fetched<QList<InventoryItemRecord>> DatabaseManager::fetchInventoryItems(const QString &search,
-                                                                const QString &category) const {
+                                                                         const QString &category) const {
     return inventory().fetchInventoryItems(search, category);
 }
 
@@ -1216,7 +1221,7 @@ Fetched<int> DatabaseManager::countPresentToday(const QString &grade, const QStr
 // --- timetable, duties and relief
 
 Fetched<QList<TimetableEntryRecord>> DatabaseManager::fetchTimetableForTeacher(int teacherId,
-                                                                      const QString &weekday) const {
+                                                                               const QString &weekday) const {
     return timetable().fetchTimetableForTeacher(teacherId, weekday);
 }
 

@@ -230,7 +230,8 @@ public:
     Fetched<QList<StudentRecord>> fetchStudents(const QString &search, const QString &grade,
                                                 const QString &status) const;
     Fetched<StudentRecord> fetchStudentById(int id) const;
-    Fetched<QList<StudentRecord>> fetchActiveStudentsForClass(const QString &grade, const QString &stream) const;
+    Fetched<QList<StudentRecord>> fetchActiveStudentsForClass(const QString &grade,
+                                                              const QString &stream) const;
     bool saveStudent(const StudentRecord &record, QString *error = nullptr);
     bool deleteStudent(int id, QString *error = nullptr);
     Fetched<int> countActiveStudents() const;
@@ -275,6 +276,7 @@ public:
     Fetched<QStringList> fetchSubjectDepartments() const;
     Fetched<QStringList> fetchStreamsForGrade(const QString &grade) const;
     Fetched<QStringList> fetchGradeLevels() const;
+    Fetched<QStringList> fetchHeldGradeLevels() const;
 
     // --- assessment marks
     bool saveAssessment(const AssessmentRecord &record, QString *error = nullptr);
@@ -300,14 +302,15 @@ public:
 
     // --- class results and the school-based assessment return
     Fetched<ClassResults> buildClassResults(const QString &grade, const QString &stream, const QString &term,
-                                   const QString &academicYear, const QString &examType,
-                                   const QString &curriculum) const;
+                                            const QString &academicYear, const QString &examType,
+                                            const QString &curriculum) const;
     Fetched<QString> exportSbaCsv(const QString &grade, const QString &term, const QString &academicYear,
-                         const QString &subject) const;
+                                  const QString &subject) const;
     // The same results over the learners of the user's teacher scope only.
-    Fetched<ClassResults> buildClassResultsForUser(const UserRecord &user, const QString &grade, const QString &stream,
-                                          const QString &term, const QString &academicYear,
-                                          const QString &examType, const QString &curriculum) const;
+    Fetched<ClassResults> buildClassResultsForUser(const UserRecord &user, const QString &grade,
+                                                   const QString &stream, const QString &term,
+                                                   const QString &academicYear, const QString &examType,
+                                                   const QString &curriculum) const;
 
     // --- attendance
     Fetched<QList<AttendanceRecord>> fetchAttendanceRegister(const QString &grade, const QString &date) const;
@@ -325,7 +328,8 @@ public:
     Fetched<int> countPresentToday(const QString &grade, const QString &stream) const;
 
     // --- timetable, duties and relief
-    Fetched<QList<TimetableEntryRecord>> fetchTimetableForTeacher(int teacherId, const QString &weekday) const;
+    Fetched<QList<TimetableEntryRecord>> fetchTimetableForTeacher(int teacherId,
+                                                                  const QString &weekday) const;
     Fetched<QList<TimetableEntryRecord>> fetchAllTimetableEntries() const;
     Fetched<QList<TimetableEntryRecord>> fetchTimetableForGrade(const QString &grade) const;
     bool saveTimetableEntry(const TimetableEntryRecord &entry, QString *error = nullptr);
@@ -475,7 +479,8 @@ public:
     bool saveInventoryItem(const InventoryItemRecord &item, QString *error = nullptr,
                            QString *savedCode = nullptr);
     bool recordStockMovement(const InventoryTransactionRecord &movement, QString *error = nullptr);
-    Fetched<QList<InventoryItemRecord>> fetchInventoryItems(const QString &search, const QString &category) const;
+    Fetched<QList<InventoryItemRecord>> fetchInventoryItems(const QString &search,
+                                                            const QString &category) const;
     Fetched<QList<InventoryTransactionRecord>> fetchInventoryTransactions(int itemId) const;
     Fetched<int> countLowStockItems() const;
     // --- staff registry and payroll

@@ -22,4 +22,6 @@ target_sources(quellora_core PRIVATE
     database/Schema.h
     database/Schema.cpp
     database/DataHelpers.h
+    database/EngineWords.h
+    database/EngineWords.cpp
     database/DataHelpers.cpp)

@@ -1,5 +1,6 @@
 #include "services/portal/SchoolDayRoutes.h"
 
+#include "core/attendance/AttendanceStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
@@ -74,13 +75,6 @@ bool isAttendanceStatus(const QString &status) {
     return allowed.contains(status);
 }
 
-// The register stores "yyyy-MM-dd" and reads days by comparing that text, so any other
-// spelling would be a mark no register ever shows.
-bool isIsoDate(const QString &text) {
-    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    return date.isValid() && date.toString(QStringLiteral("yyyy-MM-dd")) == text;
-}
-
 void markAttendance(LanExchange &exchange) {
     const QJsonObject body = exchange.request.jsonBody();
     QString date = body.value(QLatin1String("date")).toString().trimmed();
@@ -91,10 +85,8 @@ void markAttendance(LanExchange &exchange) {
         exchange.server->writeHttpResponse(exchange, 400, "Bad Request", kLanJsonType, kNoRecordsBody);
         return;
     }
-    if (!isIsoDate(date)) {
-        exchange.server->writeHttpResponse(
-            exchange, 400, "Bad Request", kLanJsonType,
-            lanFailure(QStringLiteral("The attendance date must be a real date written yyyy-MM-dd.")));
+    if (const QString refusal = attendanceDateRefusal(date); !refusal.isEmpty()) {
+        exchange.server->writeHttpResponse(exchange, 400, "Bad Request", kLanJsonType, lanFailure(refusal));
         return;
     }
 

@@ -46,21 +46,22 @@ public:
     QList<std::pair<int, int>> progressSteps;
     int cancelProgressAt = -1;
 
-    void information(QWidget *, const QString &title, const QString &text, Qt::TextFormat format) override {
+    void showInformation(QWidget *, const QString &title, const QString &text,
+                         Qt::TextFormat format) override {
         messages.append({QStringLiteral("information"), title, text, format, QString()});
     }
-    void warning(QWidget *, const QString &title, const QString &text, Qt::TextFormat format) override {
+    void showWarning(QWidget *, const QString &title, const QString &text, Qt::TextFormat format) override {
         messages.append({QStringLiteral("warning"), title, text, format, QString()});
     }
-    void critical(QWidget *, const QString &title, const QString &text, Qt::TextFormat format) override {
+    void showCritical(QWidget *, const QString &title, const QString &text, Qt::TextFormat format) override {
         messages.append({QStringLiteral("critical"), title, text, format, QString()});
     }
-    bool question(QWidget *, const QString &title, const QString &text, Qt::TextFormat format) override {
+    bool askQuestion(QWidget *, const QString &title, const QString &text, Qt::TextFormat format) override {
         messages.append({QStringLiteral("question"), title, text, format, QString()});
         return answers.isEmpty() ? false : answers.dequeue();
     }
-    void informationWithDetails(QWidget *, const QString &title, const QString &text,
-                                const QString &details) override {
+    void showInformationWithDetails(QWidget *, const QString &title, const QString &text,
+                                    const QString &details) override {
         messages.append({QStringLiteral("information"), title, text, Qt::PlainText, details});
     }
     QString openFileName(QWidget *, const QString &, const QString &, const QString &) override {

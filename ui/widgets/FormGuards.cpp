@@ -1,5 +1,6 @@
 #include "ui/widgets/FormGuards.h"
 
+#include "core/util/Clock.h"
 #include "ui/widgets/Prompts.h"
 
 #include <QAbstractScrollArea>
@@ -17,6 +18,7 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -169,9 +171,39 @@ QString separatorName(const QLocale &locale) {
     return QStringLiteral("\"%1\"").arg(group);
 }
 
+// "YYYY-MM-DD" for "yyyy-MM-dd": a display format as a person reads it.
+QString formatAsWritten(QString format) {
+    format.replace(QLatin1String("yyyy"), QLatin1String("YYYY"));
+    format.replace(QLatin1String("dd"), QLatin1String("DD"));
+    format.replace(QLatin1String("HH"), QLatin1String("hh"));
+    return format;
+}
+
+// The refusal of a date or time box's text: none in the box's format, or one outside its range.
+std::pair<QString, QString> dateRefusalOf(const QDateTimeEdit *box, const QString &name) {
+    const QString typed = box->text().trimmed();
+    const QString format = box->displayFormat();
+    const QDateTime read = QDateTime::fromString(typed, format);
+    const QString nothing = QStringLiteral(" Nothing was saved.");
+    if (read.isValid())
+        return {QStringLiteral("Date Out of Range"),
+                QStringLiteral("%1 takes a date from %2 to %3: \"%4\" is outside that range.")
+                        .arg(name, box->minimumDateTime().toString(format),
+                             box->maximumDateTime().toString(format), typed) +
+                    nothing};
+    const QDateTime example(Clock::currentDate(), QTime(8, 0));
+    const QString what = box->displayedSections() & QDateTimeEdit::DateSections_Mask ? QStringLiteral("date")
+                                                                                     : QStringLiteral("time");
+    return {what == u"date" ? QStringLiteral("Date Not Accepted") : QStringLiteral("Time Not Accepted"),
+            QStringLiteral("%1 takes a %2 written %3, as in %4: \"%5\" is no such %2.")
+                    .arg(name, what, formatAsWritten(format), example.toString(format), typed) +
+                nothing};
+}
+
 // The title and sentence of a refusal of the box's text; the box is named named, when it has one.
 std::pair<QString, QString> refusalOf(const QAbstractSpinBox *box, FigureFault fault, const QString &named) {
     const QString name = named.isEmpty() ? QStringLiteral("This box") : named;
+    if (const auto *date = qobject_cast<const QDateTimeEdit *>(box)) return dateRefusalOf(date, name);
     const QString typed = shownFigure(box);
     const QString nothing = QStringLiteral(" Nothing was saved.");
     const QString notAccepted = QStringLiteral("Figure Not Accepted");
@@ -362,6 +394,109 @@ template <typename Box> void TypedFigureBox<Box>::keyPressEvent(QKeyEvent *event
 template class TypedFigureBox<QSpinBox>;
 template class TypedFigureBox<QDoubleSpinBox>;
 
+namespace {
+
+// The whole text as a date in the box's format, or an invalid one.
+QDateTime typedDateTime(const QDateTimeEdit *box, const QString &text) {
+    const QDateTime read = QDateTime::fromString(text.trimmed(), box->displayFormat());
+    // In the box's own time spec: read as local time, the box took it for another and moved it by
+    // the zone's offset at every reading, a day back each time east of Greenwich.
+    return read.isValid() ? QDateTime(read.date(), read.time(), box->timeSpec()) : read;
+}
+
+} // namespace
+
+template <typename Box> TypedDateBox<Box>::TypedDateBox(QWidget *parent) : Box(parent) {
+    // The plain box moves the cursor to the section it thinks the text has at every move; the
+    // text here is edited as a line, so the cursor stays where the person put it.
+    QObject::disconnect(this->lineEdit(), &QLineEdit::cursorPositionChanged, this, nullptr);
+}
+
+template <typename Box>
+TypedDateBox<Box>::TypedDateBox(const QDateTime &value, QWidget *parent) : TypedDateBox(parent) {
+    this->setDateTime(value);
+}
+
+template <typename Box> QValidator::State TypedDateBox<Box>::validate(QString &input, int &) const {
+    // Anything else is on its way to a date as far as the keys go; the check refuses it at Save.
+    const QDateTime typed = typedDateTime(this, input);
+    return typed.isValid() && typed >= this->minimumDateTime() && typed <= this->maximumDateTime()
+               ? QValidator::Acceptable
+               : QValidator::Intermediate;
+}
+
+template <typename Box> void TypedDateBox<Box>::fixup(QString &) const {}
+
+template <typename Box> QDateTime TypedDateBox<Box>::dateTimeFromText(const QString &text) const {
+    const QDateTime typed = typedDateTime(this, text);
+    return typed.isValid() ? typed : this->dateTime();
+}
+
+template <typename Box> void TypedDateBox<Box>::focusInEvent(QFocusEvent *event) {
+    // The plain box writes its last date over the text as it takes the focus: a refusal that gives
+    // the box the focus back must leave what was typed on screen to be mended.
+    const QString typed = this->lineEdit()->text();
+    Box::focusInEvent(event);
+    if (this->lineEdit()->text() != typed) this->lineEdit()->setText(typed);
+    // Reached by the keys, typing replaces the whole date, as a person writing one expects; a
+    // click puts the cursor where it falls.
+    if (event->reason() != Qt::MouseFocusReason && event->reason() != Qt::PopupFocusReason)
+        this->lineEdit()->selectAll();
+}
+
+template <typename Box> void TypedDateBox<Box>::focusOutEvent(QFocusEvent *event) {
+    int position = 0;
+    QString typed = this->lineEdit()->text();
+    const bool noDate = validate(typed, position) != QValidator::Acceptable;
+    Box::focusOutEvent(event);
+    // The box has put its last date back; what was typed stays on screen for the check to refuse.
+    if (noDate && this->lineEdit()->text() != typed) this->lineEdit()->setText(typed);
+}
+
+template <typename Box> void TypedDateBox<Box>::keyPressEvent(QKeyEvent *event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!showsFigureInRange(this)) {
+            // Left to the form as it stands: its default button runs the check, which refuses it.
+            event->ignore();
+            return;
+        }
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        // A step changes the part of the date the cursor is in, once the text is a date.
+        if (!showsFigureInRange(this)) return;
+        const QString before = this->lineEdit()->text().left(this->lineEdit()->cursorPosition());
+        int section = 0;
+        for (qsizetype at = 1; at < before.size(); ++at)
+            if (!before.at(at).isDigit() && before.at(at - 1).isDigit()) ++section;
+        this->setCurrentSectionIndex(std::min(section, this->sectionCount() - 1));
+        Box::keyPressEvent(event);
+        return;
+    }
+    default:
+        break;
+    }
+    // Every other key edits the text as a line edit does, skipping the section editing.
+    QAbstractSpinBox::keyPressEvent(event);
+}
+
+template class TypedDateBox<QDateEdit>;
+template class TypedDateBox<QDateTimeEdit>;
+template class TypedDateBox<QTimeEdit>;
+
+QDateEdit *makeDateBox(const QDate &date, const char *name, QWidget *parent) {
+    auto *box = new CheckedDateEdit(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    box->setCalendarPopup(true);
+    box->setDate(date);
+    return box;
+}
+
 void setFigureKind(QAbstractSpinBox *box, FigureKind kind) {
     box->setProperty(kFigureKind, int(kind));
 }
@@ -392,6 +527,20 @@ bool checkTypedFigures(QWidget *form) {
         if (!checkTypedFigure(box, form)) return false;
     }
     return true;
+}
+
+void takeOnlyListedChoices(QComboBox *box, const QString &placeholder) {
+    box->setEditable(false);
+    box->setPlaceholderText(placeholder);
+    box->setCurrentIndex(-1);
+}
+
+bool checkListChosen(QComboBox *box, const QString &title, const QString &text, QWidget *form) {
+    if (box->currentIndex() >= 0 && !box->currentText().trimmed().isEmpty()) return true;
+    Prompts::instance()->warning(form ? form : box->window(), title, text);
+    box->setFocus(Qt::OtherFocusReason);
+    bringIntoView(box);
+    return false;
 }
 
 void keepWheelForScrolling(QApplication *app) {

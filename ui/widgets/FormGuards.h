@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QDoubleSpinBox>
 #include <QSpinBox>
+#include <QTimeEdit>
 
 #include <functional>
 #include <optional>
@@ -9,6 +12,7 @@
 
 class QAbstractSpinBox;
 class QApplication;
+class QComboBox;
 class QFocusEvent;
 class QKeyEvent;
 class QLocale;
@@ -100,6 +104,40 @@ extern template class TypedFigureBox<QDoubleSpinBox>;
 using CheckedSpinBox = TypedFigureBox<QSpinBox>;
 using CheckedDoubleSpinBox = TypedFigureBox<QDoubleSpinBox>;
 
+// A date box that stores the date typed. A plain date box edits its text a section at a time: a
+// key typed over a selection that is not a whole section, or a dash typed as a person writes
+// one, moves to another section and keeps the digits it was given there, so "2027-12-16" typed
+// over a double-clicked year is stored as 2027-12-12 and "2026-11-20" as 2026-12-11. This box
+// edits its text as a line is edited, takes the focus with its whole text chosen (so typing
+// replaces the date), and reads its value only from the whole text in its display format.
+// Text that is no such date stays on screen and checkTypedFigures refuses it with a sentence
+// before anything is saved; it never goes back to the last date without a word.
+template <typename Box> class TypedDateBox : public Box {
+public:
+    explicit TypedDateBox(QWidget *parent = nullptr);
+    TypedDateBox(const QDateTime &value, QWidget *parent);
+
+    QValidator::State validate(QString &input, int &pos) const override;
+    // Left as typed: the plain box's mending puts the sections of the last date back.
+    void fixup(QString &input) const override;
+
+protected:
+    QDateTime dateTimeFromText(const QString &text) const override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+};
+extern template class TypedDateBox<QDateEdit>;
+extern template class TypedDateBox<QDateTimeEdit>;
+extern template class TypedDateBox<QTimeEdit>;
+// The date boxes every form uses: a day ("yyyy-MM-dd"), a day with its time, a time of day.
+using CheckedDateEdit = TypedDateBox<QDateEdit>;
+using CheckedDateTimeEdit = TypedDateBox<QDateTimeEdit>;
+using CheckedTimeEdit = TypedDateBox<QTimeEdit>;
+// A date box on date, written yyyy-MM-dd with its calendar under it, named name: the one every
+// page makes.
+QDateEdit *makeDateBox(const QDate &date, const char *name, QWidget *parent);
+
 // What a box's figure is, for the words of its refusals: a sum of money ("Type the amount …") or
 // any other figure, such as a mark ("Type the figure …").
 enum class FigureKind { Amount, Figure };
@@ -120,5 +158,13 @@ bool checkTypedFigure(QAbstractSpinBox *box, QWidget *form = nullptr);
 // focus and brought into view, and the answer is false, so that nothing is saved and the form
 // stays open. Every other box's value is then the figure it shows.
 bool checkTypedFigures(QWidget *form);
+
+// A list whose entry a form saves (a mark's subject) takes only its own entries, none typed, and
+// starts with none chosen, the placeholder showing: nothing is saved under an entry nobody chose.
+void takeOnlyListedChoices(QComboBox *box, const QString &placeholder);
+// Whether an entry of the list is chosen. When none is, a warning over the form (the box's window
+// when none is given) says so with title and text, the box is given the focus, and the answer is
+// false.
+bool checkListChosen(QComboBox *box, const QString &title, const QString &text, QWidget *form = nullptr);
 
 } // namespace quellora

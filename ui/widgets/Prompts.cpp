@@ -1,5 +1,7 @@
 #include "ui/widgets/Prompts.h"
 
+#include "core/database/EngineWords.h"
+
 #include <QDialog>
 #include <QFileDialog>
 #include <QList>
@@ -57,29 +59,50 @@ PromptEvents *Prompts::events() {
     return &events;
 }
 
-void DesktopPrompts::information(QWidget *parent, const QString &title, const QString &text,
-                                 Qt::TextFormat format) {
+void Prompts::information(QWidget *parent, const QString &title, const QString &text, Qt::TextFormat format) {
+    showInformation(parent, title, deskFailureText(text), format);
+}
+
+void Prompts::warning(QWidget *parent, const QString &title, const QString &text, Qt::TextFormat format) {
+    showWarning(parent, title, deskFailureText(text), format);
+}
+
+void Prompts::critical(QWidget *parent, const QString &title, const QString &text, Qt::TextFormat format) {
+    showCritical(parent, title, deskFailureText(text), format);
+}
+
+bool Prompts::question(QWidget *parent, const QString &title, const QString &text, Qt::TextFormat format) {
+    return askQuestion(parent, title, deskFailureText(text), format);
+}
+
+void Prompts::informationWithDetails(QWidget *parent, const QString &title, const QString &text,
+                                     const QString &details) {
+    showInformationWithDetails(parent, title, deskFailureText(text), deskFailureText(details));
+}
+
+void DesktopPrompts::showInformation(QWidget *parent, const QString &title, const QString &text,
+                                     Qt::TextFormat format) {
     showBox(parent, QMessageBox::Information, title, text, format, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-void DesktopPrompts::warning(QWidget *parent, const QString &title, const QString &text,
-                             Qt::TextFormat format) {
+void DesktopPrompts::showWarning(QWidget *parent, const QString &title, const QString &text,
+                                 Qt::TextFormat format) {
     showBox(parent, QMessageBox::Warning, title, text, format, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-void DesktopPrompts::critical(QWidget *parent, const QString &title, const QString &text,
-                              Qt::TextFormat format) {
+void DesktopPrompts::showCritical(QWidget *parent, const QString &title, const QString &text,
+                                  Qt::TextFormat format) {
     showBox(parent, QMessageBox::Critical, title, text, format, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-bool DesktopPrompts::question(QWidget *parent, const QString &title, const QString &text,
-                              Qt::TextFormat format) {
+bool DesktopPrompts::askQuestion(QWidget *parent, const QString &title, const QString &text,
+                                 Qt::TextFormat format) {
     return showBox(parent, QMessageBox::Question, title, text, format, QMessageBox::Yes | QMessageBox::No,
                    QMessageBox::No) == QMessageBox::Yes;
 }
 
-void DesktopPrompts::informationWithDetails(QWidget *parent, const QString &title, const QString &text,
-                                            const QString &details) {
+void DesktopPrompts::showInformationWithDetails(QWidget *parent, const QString &title, const QString &text,
+                                                const QString &details) {
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.setDetailedText(details);

@@ -32,20 +32,22 @@ public:
     static void install(Prompts *prompts);
 
     // Message texts are shown as plain text unless the caller asks otherwise, so names and
-    // other record text can never turn into markup.
-    virtual void information(QWidget *parent, const QString &title, const QString &text,
-                             Qt::TextFormat format = Qt::PlainText) = 0;
-    virtual void warning(QWidget *parent, const QString &title, const QString &text,
-                         Qt::TextFormat format = Qt::PlainText) = 0;
-    virtual void critical(QWidget *parent, const QString &title, const QString &text,
-                          Qt::TextFormat format = Qt::PlainText) = 0;
+    // other record text can never turn into markup. Every text passes through deskFailureText on
+    // its way: a refusal that carries the database engine's words ("database is locked Unable to
+    // fetch row") is shown as a sentence a school can act on, and the words go to the log.
+    void information(QWidget *parent, const QString &title, const QString &text,
+                     Qt::TextFormat format = Qt::PlainText);
+    void warning(QWidget *parent, const QString &title, const QString &text,
+                 Qt::TextFormat format = Qt::PlainText);
+    void critical(QWidget *parent, const QString &title, const QString &text,
+                  Qt::TextFormat format = Qt::PlainText);
     // A Yes/No question; true for Yes.
-    virtual bool question(QWidget *parent, const QString &title, const QString &text,
-                          Qt::TextFormat format = Qt::PlainText) = 0;
+    bool question(QWidget *parent, const QString &title, const QString &text,
+                  Qt::TextFormat format = Qt::PlainText);
     // A message with a longer plain text the person can open under it and copy: the whole
     // list of an import's notes, of which the message shows the first few.
-    virtual void informationWithDetails(QWidget *parent, const QString &title, const QString &text,
-                                        const QString &details) = 0;
+    void informationWithDetails(QWidget *parent, const QString &title, const QString &text,
+                                const QString &details);
 
     // Empty when the chooser was cancelled.
     virtual QString openFileName(QWidget *parent, const QString &title, const QString &folder,
@@ -70,18 +72,22 @@ public:
 protected:
     // Shows the dialog and waits for its answer.
     virtual int runDialog(QDialog *dialog) = 0;
+    // The boxes themselves, given the texts as the desk shows them.
+    virtual void showInformation(QWidget *parent, const QString &title, const QString &text,
+                                 Qt::TextFormat format) = 0;
+    virtual void showWarning(QWidget *parent, const QString &title, const QString &text,
+                             Qt::TextFormat format) = 0;
+    virtual void showCritical(QWidget *parent, const QString &title, const QString &text,
+                              Qt::TextFormat format) = 0;
+    virtual bool askQuestion(QWidget *parent, const QString &title, const QString &text,
+                             Qt::TextFormat format) = 0;
+    virtual void showInformationWithDetails(QWidget *parent, const QString &title, const QString &text,
+                                            const QString &details) = 0;
 };
 
 // The production prompts: QMessageBox, QFileDialog and QDialog::exec.
 class DesktopPrompts : public Prompts {
 public:
-    void information(QWidget *parent, const QString &title, const QString &text,
-                     Qt::TextFormat format) override;
-    void warning(QWidget *parent, const QString &title, const QString &text, Qt::TextFormat format) override;
-    void critical(QWidget *parent, const QString &title, const QString &text, Qt::TextFormat format) override;
-    bool question(QWidget *parent, const QString &title, const QString &text, Qt::TextFormat format) override;
-    void informationWithDetails(QWidget *parent, const QString &title, const QString &text,
-                                const QString &details) override;
     QString openFileName(QWidget *parent, const QString &title, const QString &folder,
                          const QString &filter) override;
     QString saveFileName(QWidget *parent, const QString &title, const QString &suggested,
@@ -92,6 +98,16 @@ public:
 
 protected:
     int runDialog(QDialog *dialog) override;
+    void showInformation(QWidget *parent, const QString &title, const QString &text,
+                         Qt::TextFormat format) override;
+    void showWarning(QWidget *parent, const QString &title, const QString &text,
+                     Qt::TextFormat format) override;
+    void showCritical(QWidget *parent, const QString &title, const QString &text,
+                      Qt::TextFormat format) override;
+    bool askQuestion(QWidget *parent, const QString &title, const QString &text,
+                     Qt::TextFormat format) override;
+    void showInformationWithDetails(QWidget *parent, const QString &title, const QString &text,
+                                    const QString &details) override;
 };
 
 } // namespace quellora

@@ -1,5 +1,6 @@
 #include "ui/widgets/RecordTables.h"
 
+#include "core/database/EngineWords.h"
 #include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/LearnerChoiceBox.h"
@@ -223,7 +224,8 @@ QLabel *makeReadFailureNotice(const QString &text, const QString &objectName, QW
 }
 
 void showReadFailure(QLabel *notice, const QString &error) {
-    notice->setToolTip(error);
+    // The database's own words go to the log; the person hovering reads a sentence.
+    notice->setToolTip(deskFailureText(error));
     notice->setVisible(!error.isEmpty());
 }
 

@@ -2,7 +2,11 @@
 
 #include "core/database/Fetched.h"
 
+#include <QLabel>
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 class QWidget;
 
@@ -22,5 +26,27 @@ template <typename T> bool unreadWarned(QWidget *parent, const Fetched<T> &read,
 
 // The sentence warnUnreadRecords shows, for a page that says it in a notice of its own.
 QString unreadRecordsText(const QString &what, const QString &why);
+
+// One notice on a page for every register the page could not read, in place of a message box at
+// each read (a refresh reads several times, and each box said the same) or an empty state that
+// reads as a school with no records: a danger chip, hidden while every register was read, naming
+// each one not read. The engine's words go to the log, never to the notice.
+class UnreadNotice : public QLabel {
+public:
+    UnreadNotice(const QString &objectName, QWidget *parent);
+
+    // The last read of what: failed for why, or read when why is empty. True when it failed.
+    bool note(const QString &what, const QString &why);
+    template <typename T> bool note(const QString &what, const Fetched<T> &read) {
+        return note(what, read.ok() ? QString() : read.why());
+    }
+    bool anyUnread() const { return !m_unread.isEmpty(); }
+
+private:
+    void showUnread();
+
+    // What could not be read and why, in the order first noted.
+    QList<std::pair<QString, QString>> m_unread;
+};
 
 } // namespace quellora

@@ -16,6 +16,8 @@ target_sources(quellora_ui PRIVATE
     widgets/FieldCells.h
     widgets/FieldCells.cpp
     widgets/FormGuards.h
+    widgets/GradeChoices.h
+    widgets/GradeChoices.cpp
     widgets/ImportNotes.h
     widgets/ImportNotes.cpp
     widgets/FormGuards.cpp

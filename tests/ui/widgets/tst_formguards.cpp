@@ -5,10 +5,12 @@
 // inside the range is saved exactly as typed. Text that is no figure (a letter, an exponent, a
 // separator out of place, a decimal too many) is refused with a sentence saying so.
 
+#include "core/util/Clock.h"
 #include "support/DialogScript.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/RecordTables.h"
 
+#include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -57,7 +59,12 @@ double valueOf(const QAbstractSpinBox *box) {
 
 } // namespace
 
+// How the date box is entered before typing: by Tab, which chooses its whole text, or by a
+// double click on the year, which chooses only that.
+enum class DateEntry { ByTab, YearDoubleClicked };
+
 Q_DECLARE_METATYPE(Kind)
+Q_DECLARE_METATYPE(DateEntry)
 Q_DECLARE_METATYPE(FigureFault)
 
 class FormGuardsTest : public QObject {
@@ -341,6 +348,97 @@ private slots:
         QCOMPARE(changes, before + 1);
         QCOMPARE(figureShown(box), std::nullopt);
         QCOMPARE(readShownFigure(box).fault, FigureFault::OutOfRange);
+    }
+
+    // A date typed into a form's date box is the date saved, or it is refused with a sentence and
+    // the form stays open with what was typed: the section editing of a plain date box saved
+    // "2027-12-16" typed over a double-clicked year as 2027-12-12, "2026-11-20" as 2026-12-11, and
+    // kept 2026-12-16 for "2027-12-16" typed over its whole text.
+    void typedDateIsStoredOrRefused_data() {
+        QTest::addColumn<DateEntry>("entry");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("byEnter");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QDate>("saved");
+        const QDate none;
+        QTest::newRow("earlier day") << DateEntry::ByTab << u"2026-12-15"_s << false << u"2026-12-15"_s
+                                     << QDate(2026, 12, 15);
+        QTest::newRow("next year") << DateEntry::ByTab << u"2027-12-16"_s << false << u"2027-12-16"_s
+                                   << QDate(2027, 12, 16);
+        QTest::newRow("other month, by Enter")
+            << DateEntry::ByTab << u"2026-11-20"_s << true << u"2026-11-20"_s << QDate(2026, 11, 20);
+        QTest::newRow("no such day") << DateEntry::ByTab << u"2026-02-30"_s << false << u"2026-02-30"_s
+                                     << none;
+        QTest::newRow("not finished, by Enter")
+            << DateEntry::ByTab << u"2026-11-2"_s << true << u"2026-11-2"_s << none;
+        QTest::newRow("over the year only")
+            << DateEntry::YearDoubleClicked << u"2027-12-16"_s << false << u"2027-12-16-12-16"_s << none;
+        QTest::newRow("over the year only, by Enter")
+            << DateEntry::YearDoubleClicked << u"2026-11-20"_s << true << u"2026-11-20-12-16"_s << none;
+    }
+    void typedDateIsStoredOrRefused() {
+        QFETCH(DateEntry, entry);
+        QFETCH(QString, typed);
+        QFETCH(bool, byEnter);
+        QFETCH(QString, shown);
+        QFETCH(QDate, saved);
+        Clock::pin(QDateTime(QDate(2026, 12, 16), QTime(9, 0)));
+        ScriptedPrompts prompts;
+        QWidget page;
+        const FormDialog form = makeFormDialog(&page, u"Record Expense"_s, 420, 200, 300, 150);
+        auto *before = new QLineEdit(form.dialog);
+        form.form->addRow(u"Voucher:"_s, before);
+        QDateEdit *box = makeDateBox(QDate(2026, 12, 16), "expenseDateEdit", form.dialog);
+        form.form->addRow(u"Date of Expense:"_s, box);
+        addSaveCancel(form);
+
+        bool shownWhole = false, openAfter = false;
+        QString left;
+        prompts.onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            shownWhole = QTest::qWaitForWindowActive(dialog);
+            before->setFocus();
+            auto *line = box->findChild<QLineEdit *>();
+            if (entry == DateEntry::ByTab) {
+                QTest::keyClick(before, Qt::Key_Tab);
+            } else {
+                // A click into the year, then the year chosen, as a double click on it does.
+                QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(3, line->height() / 2));
+                line->setSelection(0, 4);
+            }
+            QTest::keyClicks(box, typed);
+            if (byEnter)
+                QTest::keyClick(box, Qt::Key_Return);
+            else
+                clickSave(dialog);
+            openAfter = dialog->isVisible();
+            left = box->text();
+            return dialog->result();
+        };
+        std::optional<QDate> posted;
+        const bool accepted = runFormDialog(form, [&] {
+            posted = box->date();
+            return true;
+        });
+        Clock::unpin();
+
+        QVERIFY(shownWhole);
+        QCOMPARE(left, shown);
+        if (!saved.isValid()) {
+            QVERIFY(!accepted);
+            QVERIFY(openAfter);
+            QVERIFY(!posted.has_value());
+            QCOMPARE(prompts.messages.size(), 1);
+            QCOMPARE(prompts.messages.first().title, u"Date Not Accepted"_s);
+            QCOMPARE(prompts.messages.first().text,
+                     u"Date of Expense takes a date written YYYY-MM-DD, as in 2026-12-16: \"%1\" is no such "
+                     "date. Nothing was saved."_s.arg(shown));
+            QVERIFY(box->hasFocus());
+            return;
+        }
+        QVERIFY(accepted);
+        QVERIFY2(prompts.messages.isEmpty(), qPrintable(prompts.messages.value(0).text));
+        QCOMPARE(posted, std::optional<QDate>(saved));
     }
 
     // A form whose boxes carry no row label names the box by its accessible name, as the captioned

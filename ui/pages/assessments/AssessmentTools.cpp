@@ -122,10 +122,33 @@ void fillSubjectChoices(QComboBox *learnerBox, const QHash<int, QString> &curric
         offer(area);
 
     subjectBox->addItems(names);
-    if (!remembered.isEmpty())
-        subjectBox->setCurrentText(remembered);
-    else if (editing && !editing->subject.isEmpty())
-        subjectBox->setCurrentText(editing->subject);
+    // The subject chosen before stays chosen when this learner has it too; none is chosen for the
+    // teacher otherwise. A stored mark keeps its own subject even when the list no longer has it,
+    // so opening it never moves it to another.
+    const QString wanted = !remembered.isEmpty() ? remembered
+                           : editing             ? editing->subject.trimmed()
+                                                 : QString();
+    int chosen = wanted.isEmpty() ? -1 : subjectBox->findText(wanted);
+    if (chosen < 0 && editing && !wanted.isEmpty() && wanted == editing->subject.trimmed()) {
+        subjectBox->addItem(wanted);
+        chosen = subjectBox->count() - 1;
+    }
+    subjectBox->setCurrentIndex(chosen);
+}
+
+QComboBox *makeSubjectBox(QWidget *parent) {
+    auto *box = new QComboBox(parent);
+    box->setObjectName(QStringLiteral("subjectBox"));
+    takeOnlyListedChoices(box, QStringLiteral("Choose a subject"));
+    return box;
+}
+
+bool checkSubjectChosen(QComboBox *subjectBox, QWidget *dialog) {
+    return checkListChosen(
+        subjectBox, QStringLiteral("No Subject Chosen"),
+        QStringLiteral("Choose the subject from the list: a mark is recorded only under one "
+                       "of the school's subjects. Nothing was saved."),
+        dialog);
 }
 
 QString pointsInGeneralForm(double points) {

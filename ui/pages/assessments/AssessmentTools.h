@@ -55,6 +55,11 @@ bool storeMarkFromDialog(QDialog *dialog, const AssessmentRecord &mark);
 void fillSubjectChoices(QComboBox *learnerBox, const QHash<int, QString> &curricula, QComboBox *subjectBox,
                         const TeacherScope &scope, const AssessmentRecord *editing);
 
+// The "subjectBox" of the mark dialogs: the school's subjects only, none typed, none chosen yet.
+QComboBox *makeSubjectBox(QWidget *parent);
+// Whether a subject is chosen in the box; when none is, "No Subject Chosen" over the dialog.
+bool checkSubjectChosen(QComboBox *subjectBox, QWidget *dialog);
+
 // "8" for whole points, else six significant digits ("3.7").
 QString pointsInGeneralForm(double points);
 

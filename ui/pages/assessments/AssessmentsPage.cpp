@@ -17,6 +17,7 @@
 #include "ui/pages/assessments/WeightedDialog.h"
 #include "ui/previews/LearnerDocumentPreviews.h"
 #include "ui/widgets/ColumnFit.h"
+#include "ui/widgets/GradeChoices.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTableModel.h"
@@ -165,8 +166,9 @@ AssessmentsPage::AssessmentsPage(QWidget *parent, FirstRead firstRead) : Page(pa
     m_gradeFilter->setObjectName(QStringLiteral("gradeFilter"));
     m_gradeFilter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_gradeFilter->setMinimumContentsLength(10);
+    // The grades the school holds are read with the marks; the curricula's own names would leave
+    // a school's "Grade 9 (JSS)" out of reach.
     m_gradeFilter->addItem(QStringLiteral("All Grades"));
-    m_gradeFilter->addItems(CurriculumRegistry::instance()->mergedGradeLevels());
     connect(m_gradeFilter, &QComboBox::currentTextChanged, this, &AssessmentsPage::onSearchOrFilterChanged);
 
     m_termFilter = new QComboBox(this);
@@ -188,6 +190,8 @@ AssessmentsPage::AssessmentsPage(QWidget *parent, FirstRead firstRead) : Page(pa
                                          makeFilterField(QStringLiteral("Term:"), m_termFilter),
                                          makeFilterField(QStringLiteral("Learner:"), m_learnerFilter)},
                                         this, 8, 8));
+    m_unread = new UnreadNotice(QStringLiteral("assessmentsUnread"), this);
+    layout->addWidget(m_unread);
 
     m_model = new RecordTableModel<AssessmentRecord>(markColumns(), this);
     m_table = makeRecordTable(m_model, QStringLiteral("assessmentsTable"), this);
@@ -253,6 +257,8 @@ QWidget *AssessmentsPage::makeFilterField(const QString &label, QComboBox *box) 
 }
 
 void AssessmentsPage::refreshTable() {
+    m_unread->note(QStringLiteral("grade list"),
+                   refillHeldGrades(m_gradeFilter, {QStringLiteral("All Grades")}));
     reloadLearnerFilter();
     reloadMarks();
 }
@@ -262,7 +268,8 @@ void AssessmentsPage::reloadLearnerFilter() {
     QList<std::pair<int, QString>> choices;
     const Fetched<QList<StudentRecord>> learners =
         dbm->learners().fetchLearnerChoicesForUser(dbm->currentUser());
-    if (unreadWarned(this, learners, QStringLiteral("learner register"))) return;
+    m_unreadLearners = learners.ok() ? QString() : learners.why();
+    if (m_unread->note(QStringLiteral("learner register"), m_unreadLearners)) return;
     for (const StudentRecord &learner : learners.value())
         choices.append({learner.id, QStringLiteral("%1 (%2)").arg(learner.full_name, learner.admission_no)});
     // Refilled only when the register changed: a chooser of a school's learners takes longer
@@ -284,7 +291,7 @@ void AssessmentsPage::reloadLearnerFilter() {
 }
 
 void AssessmentsPage::readBlockHolding(int row) {
-    if (m_learnerFilter->currentIndex() < 0) {
+    if (m_learnerFilter->currentIndex() < 0 || !m_unreadLearners.isEmpty()) {
         // A text typed into the learner filter that finds nobody lists nobody's marks, never all.
         m_totalRows = 0;
         m_blockStart = qMax(0, row) / kBlockRows * kBlockRows;
@@ -305,6 +312,7 @@ void AssessmentsPage::readBlockHolding(int row) {
         dbm->assessments().fetchAssessmentPageForUser(dbm->currentUser(), request);
     // Marks that could not be read are no list at all, never "No assessments found".
     m_unreadMarks = read.ok() ? QString() : read.why();
+    m_unread->note(QStringLiteral("marks"), m_unreadMarks);
     AssessmentListPage block = read.ok() ? std::move(read).value() : AssessmentListPage();
     m_totalRows = block.total;
     m_blockStart = request.offset;
@@ -342,8 +350,10 @@ void AssessmentsPage::renderCurrentPage() {
                                      ? m_model->index(qMin(current.row(), rows - 1), current.column())
                                      : m_model->index(0, 0));
 
+    // What could not be read is said once, in the page's notice: no count, and never "No
+    // assessments found" for marks or learners that were not read.
     m_summary->setText(
-        !m_unreadMarks.isEmpty() ? unreadRecordsText(QStringLiteral("marks"), m_unreadMarks)
+        m_unread->anyUnread() ? QString()
         : totalRows() > 0
             ? QStringLiteral("Showing %1 to %2 of %3 assessments").arg(first + 1).arg(end).arg(totalRows())
             : QStringLiteral("No assessments found matching criteria"));

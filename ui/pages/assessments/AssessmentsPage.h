@@ -17,6 +17,7 @@ class QTimer;
 namespace quellora {
 
 class LearnerChoiceBox;
+class UnreadNotice;
 
 template <class Record> class RecordTableModel;
 
@@ -116,6 +117,11 @@ private:
     int m_totalRows = 0;
     // Why the marks last read could not be read; empty when they were.
     QString m_unreadMarks;
+    // Why the learner choices last read could not be read; empty when they were. Marks are then
+    // listed for no learner, and never as "No assessments found".
+    QString m_unreadLearners;
+    // The one notice of what the page could not read: the learners, the grades, the marks.
+    UnreadNotice *m_unread = nullptr;
     // Where m_filteredMarks starts in the list.
     int m_blockStart = 0;
     QList<AssessmentRecord> m_filteredMarks;

@@ -8,6 +8,7 @@
 #include "ui/pages/assessments/AssessmentTools.h"
 #include "ui/pages/assessments/BroadsheetPrint.h"
 #include "ui/pages/assessments/BroadsheetTableModel.h"
+#include "ui/widgets/GradeChoices.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/UnreadRecords.h"
@@ -76,7 +77,10 @@ BroadsheetDialog::BroadsheetDialog(QWidget *parent) : QDialog(parent) {
 
     m_grade = new QComboBox(this);
     m_grade->setObjectName(QStringLiteral("gradeBox"));
-    m_grade->addItems(CurriculumRegistry::instance()->mergedGradeLevels());
+    // The grades the school's classes and learners hold: the curricula's own names left the
+    // demonstration school's "Grade 6" and "Grade 9 (JSS)" out of reach.
+    if (const QString unread = refillHeldGrades(m_grade, {}); !unread.isEmpty())
+        warnUnreadRecords(this, QStringLiteral("grade list"), unread);
     m_stream = makeStreamBox(this);
     m_term = makeTermBox(this, currentTermSetting());
     m_examType = new QComboBox(this);
@@ -170,8 +174,11 @@ void BroadsheetDialog::refresh() {
         warnUnreadRecords(this, QStringLiteral("class results"), results.why());
 
     m_totalCandidates->setText(QStringLiteral("%1 Learners").arg(m_results.learner_count));
+    // A class of nobody has no mean: "0.0%" would read as a class that scored nothing.
     m_classMean->setText(
-        QStringLiteral("%1% (%2)").arg(oneDecimal(m_results.class_mean), m_results.class_grade));
+        m_results.learner_count > 0
+            ? QStringLiteral("%1% (%2)").arg(oneDecimal(m_results.class_mean), m_results.class_grade)
+            : QStringLiteral("---"));
     m_topCandidate->setText(m_results.rows.isEmpty()
                                 ? QStringLiteral("---")
                                 : QStringLiteral("%1 — %2%")

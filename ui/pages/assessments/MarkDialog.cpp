@@ -41,9 +41,7 @@ MarkDialog::MarkDialog(const AssessmentRecord &record, QWidget *parent) : QDialo
     }
     form->addRow(QStringLiteral("Student:"), m_learner);
 
-    m_subject = new QComboBox(this);
-    m_subject->setObjectName(QStringLiteral("subjectBox"));
-    m_subject->setEditable(true);
+    m_subject = makeSubjectBox(this);
     refillSubjects();
     form->addRow(QStringLiteral("Subject:"), m_subject);
 
@@ -135,7 +133,8 @@ void MarkDialog::gradeLabelForScore() {
 }
 
 void MarkDialog::saveMark() {
-    if (!checkTypedFigures(this) || !checkLearnersChosen(this)) return;
+    if (!checkTypedFigures(this) || !checkLearnersChosen(this) || !checkSubjectChosen(m_subject, this))
+        return;
     AssessmentRecord mark = m_record;
     mark.student_id =
         m_record.id > 0 && m_record.student_id > 0 ? m_record.student_id : m_learner->currentData().toInt();

@@ -125,12 +125,16 @@ void ProjectBrowser::openProjectEditor() {
     // Found by the admission number typed whole, as at the fee desk: the project is that learner's.
     LearnerChoiceBox *learner = makeLearnerChoice(
         reached.value(),
-        [](const StudentRecord &s) { return QStringLiteral(" (%1 - %2)").arg(s.admission_no, s.grade_level); },
+        [](const StudentRecord &s) {
+            return QStringLiteral(" (%1 - %2)").arg(s.admission_no, s.grade_level);
+        },
         on);
     auto *subject = new QComboBox(on);
     subject->setObjectName(QStringLiteral("subjectBox"));
-    subject->setEditable(true);
     subject->addItems(cbcLearningAreas());
+    // A project is filed under a learning area of the list, never one typed or chosen for the
+    // teacher.
+    takeOnlyListedChoices(subject, QStringLiteral("Choose a learning area"));
     QLineEdit *title = makeFormLine(QStringLiteral("titleEdit"),
                                     QStringLiteral("e.g. Rainwater Harvesting Gutter Prototype"), on);
     QLineEdit *strand = makeFormLine(QStringLiteral("strandEdit"),
@@ -156,6 +160,10 @@ void ProjectBrowser::openProjectEditor() {
     addSaveCancel(editor);
 
     const bool saved = runFormDialog(editor, [&] {
+        if (!checkListChosen(subject, QStringLiteral("No Learning Area Chosen"),
+                             QStringLiteral("Choose the learning area from the list. Nothing was saved."),
+                             editor.dialog))
+            return false;
         CbcProjectRecord project;
         project.student_id = learner->currentData().toInt();
         project.subject = subject->currentText().trimmed();

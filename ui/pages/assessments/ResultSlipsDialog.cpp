@@ -169,7 +169,7 @@ ResultSlipsDialog::ResultSlipsDialog(const QString &pageGrade, const QString &pa
     m_grade->setObjectName(QStringLiteral("gradeBox"));
     // Grades that could not be read are said so, never the curricula's list: only the page's own
     // grade is offered then, and with none no slip is composed, as an empty grade is the school.
-    const Fetched<QStringList> grades = dbm->fetchGradeLevels();
+    const Fetched<QStringList> grades = dbm->fetchHeldGradeLevels();
     if (!unreadWarned(this, grades, QStringLiteral("grade list")))
         m_grade->addItems(grades.value());
     else if (pageGrade != QLatin1String("All Grades"))

@@ -3,8 +3,8 @@
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/assessments/AssessmentTools.h"
 #include "ui/widgets/FormGuards.h"
-#include "ui/widgets/Prompts.h"
 #include "ui/widgets/LearnerChoiceBox.h"
+#include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QComboBox>
@@ -48,9 +48,7 @@ WeightedDialog::WeightedDialog(const QList<StudentRecord> &learners, QWidget *pa
     m_learner = makeLearnerBox(learners, this);
     m_form->addRow(QStringLiteral("Learner:"), m_learner);
 
-    m_subject = new QComboBox(this);
-    m_subject->setObjectName(QStringLiteral("subjectBox"));
-    m_subject->setEditable(true);
+    m_subject = makeSubjectBox(this);
     fillSubjectChoices(m_learner, m_curricula, m_subject, m_scope, nullptr);
     m_form->addRow(QStringLiteral("Subject / Learning Area:"), m_subject);
 
@@ -223,7 +221,8 @@ void WeightedDialog::updateWeightedPreview() {
 }
 
 void WeightedDialog::saveWeightedMark() {
-    if (!checkTypedFigures(this) || !checkLearnersChosen(this)) return;
+    if (!checkTypedFigures(this) || !checkLearnersChosen(this) || !checkSubjectChosen(m_subject, this))
+        return;
     AssessmentRecord mark;
     mark.student_id = m_learner->currentData().toInt();
     mark.curriculum_id = curriculumOfLearner(m_curricula, mark.student_id);

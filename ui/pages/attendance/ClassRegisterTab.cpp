@@ -1,11 +1,14 @@
 #include "ui/pages/attendance/ClassRegisterTab.h"
 
+#include "core/attendance/AttendanceStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/EngineWords.h"
 #include "core/util/Clock.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
 #include "ui/pages/attendance/ClassRegisterModel.h"
 #include "ui/widgets/ColumnFit.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/UnreadRecords.h"
@@ -70,10 +73,8 @@ ClassRegisterTab::ClassRegisterTab(QWidget *parent) : PageTab(parent) {
     m_gradeFilter->addItems(CurriculumRegistry::instance()->mergedGradeLevels());
     m_gradeFilter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(m_gradeFilter, &QComboBox::currentTextChanged, this, [this] { refresh(); });
-    m_registerDate = new QDateEdit(Clock::currentDate(), this);
-    m_registerDate->setObjectName(QStringLiteral("registerDate"));
-    m_registerDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_registerDate->setCalendarPopup(true);
+    m_registerDate = makeDateBox(Clock::currentDate(), "registerDate", this);
+    m_registerDate->setAccessibleName(QStringLiteral("Register Date"));
     m_registerDate->setMinimumDate(QDate(100, 1, 1));
     m_registerDate->setMaximumDate(QDate(9999, 12, 31));
     connect(m_registerDate, &QDateEdit::dateChanged, this, [this] { refresh(); });
@@ -108,7 +109,7 @@ void ClassRegisterTab::refreshTab() {
     DatabaseManager *dbm = DatabaseManager::instance();
     const QString remembered = m_gradeFilter->currentText();
     // Grades that could not be read leave the choices as they were, never the curricula's list.
-    const Fetched<QStringList> grades = dbm->fetchGradeLevels();
+    const Fetched<QStringList> grades = dbm->fetchHeldGradeLevels();
     if (!unreadWarned(this, grades, QStringLiteral("grade list"))) {
         // Rebuilding the list must not read the register a second time.
         const QSignalBlocker quiet(m_gradeFilter);
@@ -127,7 +128,7 @@ void ClassRegisterTab::refreshTab() {
     m_model->load(read.ok() ? read.value() : QList<AttendanceRecord>());
     // A register that could not be read has no count: "0 / 0" would read as a class of nobody,
     // and saving it would record a register of nobody.
-    m_summary->setToolTip(read.why());
+    m_summary->setToolTip(deskFailureText(read.why()));
     m_saveButton->setEnabled(read.ok());
     if (!read.ok()) {
         m_summary->setText(QStringLiteral("The register could not be read. Please try again."));
@@ -159,7 +160,15 @@ void ClassRegisterTab::onMarkAllPresent() {
 }
 
 void ClassRegisterTab::onSaveRegister() {
+    // The register is saved for the date typed, or not at all: text that is no date is refused
+    // here, and the store refuses a day that has not come.
+    if (!checkTypedFigure(m_registerDate, this)) return;
     const QString date = m_registerDate->date().toString(Qt::ISODate);
+    // Refused here as well, so a class of nobody is not saved for that day either.
+    if (const QString refusal = attendanceDateRefusal(date); !refusal.isEmpty()) {
+        Prompts::instance()->warning(this, QStringLiteral("Register Not Saved"), refusal);
+        return;
+    }
     QString error;
     const QList<AttendanceRecord> marked = m_model->markedRegister(date);
     // Learners still not yet taken are not saved as anything: the save says so.

@@ -6,6 +6,7 @@
 #include "core/util/Clock.h"
 #include "services/messaging/CommunicationGatewayManager.h"
 #include "ui/previews/GatePassSlipPreview.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordCellDelegate.h"
@@ -229,7 +230,7 @@ void GatePassTab::onIssueGatePass() {
                      QStringLiteral("Parent, Guardian, or Accompanying Staff"), form.dialog);
     const QDateTime now = Clock::currentDateTime();
     const auto timeEdit = [&](const char *name, const QDateTime &at) {
-        auto *edit = new QDateTimeEdit(at, form.dialog);
+        auto *edit = new CheckedDateTimeEdit(at, form.dialog);
         edit->setObjectName(QLatin1String(name));
         edit->setDisplayFormat(kMinuteFormat);
         edit->setCalendarPopup(true);

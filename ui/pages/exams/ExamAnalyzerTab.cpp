@@ -244,7 +244,7 @@ void ExamAnalyzerTab::dropUserResults() {
 void ExamAnalyzerTab::refillClassList() {
     DatabaseManager *dbm = DatabaseManager::instance();
     // Grades that could not be read leave the choices as they were, never the curricula's list.
-    const Fetched<QStringList> grades = dbm->fetchGradeLevels();
+    const Fetched<QStringList> grades = dbm->fetchHeldGradeLevels();
     if (unreadWarned(this, grades, QStringLiteral("grade list"))) return;
     const QString remembered = m_classCombo->currentData().toString();
     const QSignalBlocker blocker(m_classCombo);

@@ -221,10 +221,7 @@ void ExpensesTab::onRecordExpense() {
 
     QLineEdit *number = makeFormLine(QStringLiteral("voucherNumberEdit"), QString(), dialog);
     const SuggestedCode suggested(number, dbm->nextVoucherNumber(), QStringLiteral("voucher number"));
-    auto *date = new QDateEdit(Clock::currentDate(), dialog);
-    date->setObjectName(QStringLiteral("expenseDateEdit"));
-    date->setCalendarPopup(true);
-    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    QDateEdit *date = makeDateBox(Clock::currentDate(), "expenseDateEdit", dialog);
     auto *category = new QComboBox(dialog);
     category->setObjectName(QStringLiteral("categoryBox"));
     category->addItems(expenseCategories());

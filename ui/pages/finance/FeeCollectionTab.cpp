@@ -103,6 +103,8 @@ FeeCollectionTab::FeeCollectionTab(QWidget *parent) : PageTab(parent) {
     connect(m_pager, &RegisterPager::pageChanged, this, &FeeCollectionTab::refresh);
     filters->addWidget(m_pager);
     layout->addLayout(filters);
+    m_unread = new UnreadNotice(QStringLiteral("feesUnread"), this);
+    layout->addWidget(m_unread);
 
     buildTables();
     layout->addWidget(m_splitter, 1);
@@ -204,8 +206,11 @@ void FeeCollectionTab::readLedger() {
     // The ledger got shorter than the page shown: the last page is read instead.
     if (page.ok() && m_pager->setTotal(page.value().total))
         page = dbm->fetchFeeTransactionPage(search, type, {m_pager->offset(), m_pager->pageSize()});
-    // A ledger that could not be read is said so, never shown as a school with no payments.
-    if (!page.ok()) warnUnreadRecords(this, QStringLiteral("fee ledger"), page.why());
+    // A ledger that could not be read is said so once, on the tab, never shown as a school with no
+    // payments nor as a first page of one; a refresh reads it more than once and a box at each read
+    // said the same again.
+    m_unread->note(QStringLiteral("fee ledger"), page);
+    m_pager->setVisible(page.ok());
     m_ledgerRows = page.ok() ? page.value().rows : QList<FeeTransactionRecord>();
 
     const LocalizationManager *money = LocalizationManager::instance();
@@ -227,7 +232,7 @@ void FeeCollectionTab::readLedger() {
 void FeeCollectionTab::readStructures() {
     const Fetched<QList<FeeStructureRecord>> lines =
         DatabaseManager::instance()->fetchFeeStructures(QString());
-    if (!lines.ok()) warnUnreadRecords(this, QStringLiteral("fee structure"), lines.why());
+    m_unread->note(QStringLiteral("fee structure"), lines);
     m_structureRows = lines.ok() ? lines.value() : QList<FeeStructureRecord>();
     const LocalizationManager *money = LocalizationManager::instance();
     QList<QStringList> rows;
@@ -243,10 +248,11 @@ void FeeCollectionTab::showPrinterBanner() {
     const HardwareDeviceRecord printer = read.ok() ? read.value() : HardwareDeviceRecord();
     const bool ready = !printer.device_uid.isEmpty();
     m_banner->setText(
-        ready       ? glyphText(0xF02F, QStringLiteral("Receipt Printer Ready: %1").arg(printer.name))
-        : read.ok() ? glyphText(0xF02F, QStringLiteral("Receipt Printer: Not configured — open "
-                                                       "Printers & Devices"))
-                    : glyphText(0xF02F, QStringLiteral("Receipt Printer: the device register could not be read")));
+        ready ? glyphText(0xF02F, QStringLiteral("Receipt Printer Ready: %1").arg(printer.name))
+        : read.ok()
+            ? glyphText(0xF02F, QStringLiteral("Receipt Printer: Not configured — open "
+                                               "Printers & Devices"))
+            : glyphText(0xF02F, QStringLiteral("Receipt Printer: the device register could not be read")));
     setStyleFlag(m_banner, "ready", ready);
 }
 

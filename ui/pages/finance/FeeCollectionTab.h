@@ -19,6 +19,7 @@ class QTableWidget;
 namespace quellora {
 
 class RegisterPager;
+class UnreadNotice;
 
 // The bursar's fee desk: the fee ledger (searched, filtered by type and read a page at a time,
 // newest first) beside the fee structures, the receipt printer's banner, and the money path of
@@ -94,6 +95,8 @@ private:
     void runBillingDialog(void (*dialog)(QWidget *, const std::function<void()> &));
 
     QLabel *m_banner = nullptr;
+    // The one notice of a ledger or fee structure that could not be read.
+    UnreadNotice *m_unread = nullptr;
     QLineEdit *m_search = nullptr;
     QComboBox *m_typeFilter = nullptr;
     QSplitter *m_splitter = nullptr;

@@ -7,6 +7,7 @@
 #include "ui/pages/finance/FeeArrears.h"
 #include "ui/pages/finance/FeeReminders.h"
 #include "ui/previews/LearnerDocumentPreviews.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/UnreadRecords.h"
@@ -61,9 +62,7 @@ FeeNoticesDialog::FeeNoticesDialog(QWidget *page, Money lockThreshold)
     m_slips->addItems({QStringLiteral("3 slips per A4 sheet (Standard trifold slips)"),
                        QStringLiteral("2 slips per A4 sheet (Half-page vouchers)"),
                        QStringLiteral("4 slips per A4 sheet (Quarter-page slips)")});
-    m_dueDate = new QDateEdit(Clock::currentDate().addDays(14), this);
-    m_dueDate->setObjectName(QStringLiteral("dueDateEdit"));
-    m_dueDate->setCalendarPopup(true);
+    m_dueDate = makeDateBox(Clock::currentDate().addDays(14), "dueDateEdit", this);
     m_channels = new QLineEdit(
         DatabaseManager::instance()->getSetting(QStringLiteral("payment_instructions"), QString()), this);
     m_channels->setObjectName(QStringLiteral("channelsEdit"));
@@ -116,7 +115,7 @@ int FeeNoticesDialog::noticesPerSheet() const {
 }
 
 void FeeNoticesDialog::previewNotices() {
-    if (!mayHandleFeesHere(this)) return;
+    if (!mayHandleFeesHere(this) || !checkTypedFigures(this)) return;
     DatabaseManager *database = DatabaseManager::instance();
     const Fetched<QList<StudentRecord>> register_ = database->fetchStudents(QString(), QString(), QString());
     if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
@@ -144,6 +143,8 @@ void FeeNoticesDialog::previewNotices() {
 }
 
 void FeeNoticesDialog::broadcastReminders() {
+    // The due date the guardians are told is the one typed, or none is sent.
+    if (!checkTypedFigures(this)) return;
     // Nothing here may start again, nor the notices open, while the gateways are waited for.
     const WaitGuard waiting({m_broadcast, m_print});
     broadcastFeeReminders(this, m_channels->text(), m_dueDate->date());

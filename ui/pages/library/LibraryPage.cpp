@@ -1,6 +1,7 @@
 #include "ui/pages/library/LibraryPage.h"
 
 #include "core/database/DatabaseManager.h"
+#include "core/database/EngineWords.h"
 #include "core/database/FetchedValue.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
@@ -142,7 +143,7 @@ void LibraryPage::showReadFailure() {
     const QString what =
         m_booksUnread.isEmpty() ? QStringLiteral("book loans") : QStringLiteral("library catalogue");
     m_readFailure->setText(why.isEmpty() ? QString() : unreadRecordsText(what, why));
-    m_readFailure->setToolTip(why);
+    m_readFailure->setToolTip(deskFailureText(why));
     m_readFailure->setVisible(!why.isEmpty());
 }
 
@@ -266,10 +267,7 @@ void LibraryPage::onIssueBook() {
         register_.value(),
         [](const StudentRecord &learner) { return QStringLiteral(" (%1)").arg(learner.admission_no); },
         form.dialog);
-    auto *due = new QDateEdit(Clock::currentDate().addDays(14), form.dialog);
-    due->setObjectName(QStringLiteral("dueDateEdit"));
-    due->setCalendarPopup(true);
-    due->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    QDateEdit *due = makeDateBox(Clock::currentDate().addDays(14), "dueDateEdit", form.dialog);
     form.form->addRow(QStringLiteral("Book:"), bookBox);
     form.form->addRow(QStringLiteral("Learner:"), learnerBox);
     form.form->addRow(QStringLiteral("Due Date:"), due);

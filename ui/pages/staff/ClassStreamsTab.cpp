@@ -6,6 +6,7 @@
 #include "ui/pages/staff/BatchStreamGenerator.h"
 #include "ui/pages/staff/ClassStreamDialog.h"
 #include "ui/pages/staff/StaffTabKit.h"
+#include "ui/widgets/GradeChoices.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordCellDelegate.h"
 #include "ui/widgets/RecordTableModel.h"
@@ -137,9 +138,9 @@ ClassStreamsTab::ClassStreamsTab(QWidget *parent) : PageTab(parent) {
         QStringLiteral("🔍 Search classes by grade, stream (e.g. Grade 1 A), teacher, room..."));
     m_searchPause = searchWhenTypingPauses(m_search, this, [this] { refresh(); });
     m_gradeFilter = staff::makeTabFilter(this, QStringLiteral("streamGradeFilter"));
-    // The grade levels of the curricula selected when the page is built.
+    // The grades the school's classes and learners hold, read with the classes: the curricula's
+    // own names left a class of "Grade 9 (JSS)" out of reach.
     m_gradeFilter->addItem(QStringLiteral("All Grade Levels"));
-    m_gradeFilter->addItems(CurriculumRegistry::instance()->mergedGradeLevels());
     connect(m_gradeFilter, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
     filters->addWidget(m_search, 1);
     filters->addWidget(m_gradeFilter);
@@ -166,13 +167,19 @@ void ClassStreamsTab::refreshTab() {
 void ClassStreamsTab::refreshClassStreams() {
     // This read answers whatever was typed so far.
     m_searchPause->stop();
+    // Grades that could not be read leave the filter's choices as they were.
+    const QString gradesUnread = refillHeldGrades(m_gradeFilter, {QStringLiteral("All Grade Levels")});
     Fetched<QList<ClassStreamRecord>> read =
         DatabaseManager::instance()->fetchClassStreams(m_search->text().trimmed(), QString());
     // A class list that could not be read has no totals: "Total Streams: 0" would read as a
     // school without classes.
-    if (!read.ok()) {
+    // Nor does a grade filter that could not be read: its choice may not be a grade of the list.
+    if (!read.ok() || !gradesUnread.isEmpty()) {
         staff::showRecords(m_table, m_model, QList<ClassStreamRecord>());
-        m_summary->setText(unreadRecordsText(QStringLiteral("class list"), read.why()).toHtmlEscaped());
+        m_summary->setText(
+            unreadRecordsText(read.ok() ? QStringLiteral("grade list") : QStringLiteral("class list"),
+                              read.ok() ? gradesUnread : read.why())
+                .toHtmlEscaped());
         return;
     }
     QList<ClassStreamRecord> rows = std::move(read).value();

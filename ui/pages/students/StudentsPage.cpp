@@ -16,6 +16,7 @@
 #include "ui/pages/students/StudentProfileDialog.h"
 #include "ui/previews/LearnerDocumentPreviews.h"
 #include "ui/widgets/ColumnFit.h"
+#include "ui/widgets/GradeChoices.h"
 #include "ui/widgets/ImportNotes.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordCellDelegate.h"
@@ -195,8 +196,9 @@ QWidget *StudentsPage::buildFilters() {
     for (const CurriculumDefinition &entry : registry->curricula())
         m_curriculumFilter->addItem(QStringLiteral("%1  %2").arg(entry.flag, entry.shortName), entry.id);
     m_gradeFilter = filterCombo(QStringLiteral("gradeFilter"), this);
+    // The grades the school's classes and learners hold are read with the register: the
+    // curricula's own names left the demonstration school's "Grade 9 (JSS)" out of reach.
     m_gradeFilter->addItem(QStringLiteral("All Grades"));
-    m_gradeFilter->addItems(registry->mergedGradeLevels());
     m_streamFilter = filterCombo(QStringLiteral("streamFilter"), this);
     m_streamFilter->addItem(QStringLiteral("All Streams"));
     m_streamFilter->addItems(registry->mergedStreamNames());
@@ -240,10 +242,15 @@ void StudentsPage::refreshTable() {
     const int previousRow = m_table->currentIndex().row();
 
     const QString curriculumId = m_curriculumFilter->currentData().toString();
+    const QString gradesUnread = refillHeldGrades(m_gradeFilter, {QStringLiteral("All Grades")});
     Fetched<QList<StudentRecord>> read =
         dbm->fetchStudentsForUser(user, m_search->text(), m_gradeFilter->currentText(),
                                   m_streamFilter->currentText(), m_statusFilter->currentText());
-    showReadFailure(m_readFailure, read.why());
+    // The register unread is said first; grades unread leave the filter as it was, and say so.
+    m_readFailure->setText(!read.ok()
+                               ? QStringLiteral("The learner register could not be read. Please try again.")
+                               : unreadRecordsText(QStringLiteral("grade list"), gradesUnread));
+    showReadFailure(m_readFailure, read.ok() ? gradesUnread : read.why());
     QList<StudentRecord> learners = read.ok() ? std::move(read).value() : QList<StudentRecord>();
     if (!curriculumId.isEmpty()) {
         CurriculumRegistry *registry = CurriculumRegistry::instance();

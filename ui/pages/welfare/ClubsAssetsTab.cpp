@@ -119,12 +119,13 @@ ClubsAssetsTab::ClubsAssetsTab(QWidget *parent) : PageTab(parent) {
 void ClubsAssetsTab::refreshTab() {
     DatabaseManager *dbm = DatabaseManager::instance();
     LocalizationManager *money = LocalizationManager::instance();
-    QString unread;
-    m_clubs = valueOrNone(dbm->fetchClubs(), &unread);
-    const QList<ClubMembershipRecord> memberships = valueOrNone(dbm->fetchClubMemberships(0, 0), &unread);
+    QString unread, unreadWhat;
+    m_clubs = readNamed(dbm->fetchClubs(), QStringLiteral("club register"), &unread, &unreadWhat);
+    const QList<ClubMembershipRecord> memberships =
+        readNamed(dbm->fetchClubMemberships(0, 0), QStringLiteral("club memberships"), &unread, &unreadWhat);
     const auto readAssets = [&] {
-        return valueOrNone(dbm->fetchAssetPage(QString(), {m_assetPager->offset(), m_assetPager->pageSize()}),
-                           &unread);
+        return readNamed(dbm->fetchAssetPage(QString(), {m_assetPager->offset(), m_assetPager->pageSize()}),
+                         QStringLiteral("asset register"), &unread, &unreadWhat);
     };
     SchoolAssetPage assets = readAssets();
     // The register got shorter than the page shown: the last page is read instead.
@@ -160,11 +161,11 @@ void ClubsAssetsTab::refreshTab() {
 
     // Clubs or assets that could not be read are no school without them: no figure is shown.
     if (!unread.isEmpty()) {
-        sayUnreadInSummary(m_summary, QStringLiteral("clubs and assets"), unread);
+        sayUnreadInSummary(m_summary, unreadWhat, unread);
         return;
     }
-    m_summary->setToolTip(QString());
-    m_summary->setText(
+    sayReadSummary(
+        m_summary,
         QStringList{QStringLiteral("Active Clubs & Teams: %1 (%2 Learner Memberships)")
                         .arg(QString::number(m_clubs.size()), QString::number(memberships.size())),
                     QStringLiteral("BOM Registered Assets: %1").arg(assets.total),

@@ -136,16 +136,17 @@ void DisciplineTab::refreshTab() {
     DatabaseManager *dbm = DatabaseManager::instance();
     const QString filter = m_caseFilter->currentText();
     const QString status = filter == QLatin1String("All Cases") ? QString() : filter;
-    QString unread;
+    QString unread, unreadWhat;
     const auto readPage = [&] {
-        return valueOrNone(dbm->fetchDisciplineCasePage(status, {m_pager->offset(), m_pager->pageSize()}),
-                           &unread);
+        return readNamed(dbm->fetchDisciplineCasePage(status, {m_pager->offset(), m_pager->pageSize()}),
+                         QStringLiteral("discipline register"), &unread, &unreadWhat);
     };
     DisciplineCasePage page = readPage();
     // The register got shorter than the page shown: the last page is read instead.
     if (unread.isEmpty() && m_pager->setTotal(page.total)) page = readPage();
     m_cases = page.rows;
-    m_certificates = valueOrNone(dbm->fetchCertificateCollections(0), &unread);
+    m_certificates = readNamed(dbm->fetchCertificateCollections(0), QStringLiteral("certificate register"),
+                               &unread, &unreadWhat);
 
     QList<QStringList> caseRows;
     caseRows.reserve(m_cases.size());
@@ -175,14 +176,15 @@ void DisciplineTab::refreshTab() {
 
     // A register that could not be read is no school without cases: no figure is shown for it.
     if (!unread.isEmpty()) {
-        sayUnreadInSummary(m_summary, QStringLiteral("discipline and certificate registers"), unread);
+        sayUnreadInSummary(m_summary, unreadWhat, unread);
         return;
     }
-    m_summary->setToolTip(QString());
-    m_summary->setText(joinSummary(
-        {QStringLiteral("Discipline Cases Displayed: %1 (%2 Active/Pending)")
-             .arg(QString::number(page.total), QString::number(page.active)),
-         QStringLiteral("Collected KNEC / Leaving Certificates Logged: %1").arg(m_certificates.size())}));
+    sayReadSummary(
+        m_summary,
+        joinSummary(
+            {QStringLiteral("Discipline Cases Displayed: %1 (%2 Active/Pending)")
+                 .arg(QString::number(page.total), QString::number(page.active)),
+             QStringLiteral("Collected KNEC / Leaving Certificates Logged: %1").arg(m_certificates.size())}));
 }
 
 void DisciplineTab::onLogDisciplineCase() {

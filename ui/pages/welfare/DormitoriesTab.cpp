@@ -108,9 +108,10 @@ DormitoriesTab::DormitoriesTab(QWidget *parent) : PageTab(parent) {
 
 void DormitoriesTab::refreshTab() {
     DatabaseManager *dbm = DatabaseManager::instance();
-    QString readError;
-    m_houses = valueOrNone(dbm->fetchDormitories(), &readError);
-    m_allocations = valueOrNone(dbm->fetchDormAllocations(), &readError);
+    QString readError, unreadWhat;
+    m_houses = readNamed(dbm->fetchDormitories(), kHouses, &readError, &unreadWhat);
+    m_allocations =
+        readNamed(dbm->fetchDormAllocations(), QStringLiteral("bed allocations"), &readError, &unreadWhat);
     m_unread = readError;
 
     QList<QStringList> houseRows;
@@ -140,16 +141,15 @@ void DormitoriesTab::refreshTab() {
     fillRecordTable(m_allocationTable, allocationRows);
 
     // Houses that could not be read are no school without boarders: no figure is shown for them.
-    m_summary->setToolTip(readError);
     if (!readError.isEmpty()) {
-        m_summary->setText(QStringLiteral("The boarding houses could not be read. Please try again."));
+        sayUnreadInSummary(m_summary, unreadWhat, readError);
         return;
     }
-    m_summary->setText(
-        joinSummary({QStringLiteral("Boarding Houses: %1").arg(m_houses.size()),
-                     QStringLiteral("Total Bed Capacity: %1").arg(capacity),
-                     QStringLiteral("Occupied Beds: %1").arg(occupied),
-                     QStringLiteral("Vacant Beds: %1").arg(std::max(0, capacity - occupied))}));
+    sayReadSummary(m_summary,
+                   joinSummary({QStringLiteral("Boarding Houses: %1").arg(m_houses.size()),
+                                QStringLiteral("Total Bed Capacity: %1").arg(capacity),
+                                QStringLiteral("Occupied Beds: %1").arg(occupied),
+                                QStringLiteral("Vacant Beds: %1").arg(std::max(0, capacity - occupied))}));
 }
 
 void DormitoriesTab::onSaveDormitory(bool editSelected) {

@@ -74,9 +74,11 @@ PocketMoneyTab::PocketMoneyTab(QWidget *parent) : PageTab(parent) {
 void PocketMoneyTab::refreshTab() {
     DatabaseManager *dbm = DatabaseManager::instance();
     LocalizationManager *money = LocalizationManager::instance();
-    QString unread;
-    m_wallets = valueOrNone(dbm->fetchPocketMoneyBalances(), &unread);
-    const QList<PocketMoneyTxRecord> ledger = valueOrNone(dbm->fetchPocketMoneyLedger(0), &unread);
+    QString unread, unreadWhat;
+    m_wallets = readNamed(dbm->fetchPocketMoneyBalances(), QStringLiteral("pocket money wallets"), &unread,
+                          &unreadWhat);
+    const QList<PocketMoneyTxRecord> ledger = readNamed(
+        dbm->fetchPocketMoneyLedger(0), QStringLiteral("pocket money ledger"), &unread, &unreadWhat);
 
     QList<QStringList> walletRows;
     walletRows.reserve(m_wallets.size());
@@ -109,11 +111,11 @@ void PocketMoneyTab::refreshTab() {
 
     // Wallets that could not be read hold no 0.00 in trust: no figure is shown for them.
     if (!unread.isEmpty()) {
-        sayUnreadInSummary(m_summary, QStringLiteral("pocket money wallets"), unread);
+        sayUnreadInSummary(m_summary, unreadWhat, unread);
         return;
     }
-    m_summary->setToolTip(QString());
-    m_summary->setText(
+    sayReadSummary(
+        m_summary,
         QStringList{QStringLiteral("Student Wallets Tracked: %1").arg(m_wallets.size()),
                     QStringLiteral("Total Pocket Money Trust Held: %1").arg(money->formatCurrency(held)),
                     QStringLiteral("Ledger Entries: %1").arg(ledger.size())}

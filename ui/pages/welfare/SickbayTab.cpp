@@ -101,10 +101,10 @@ void SickbayTab::refreshTab() {
     m_searchPause->stop();
     DatabaseManager *dbm = DatabaseManager::instance();
     const QString term = m_search->text().trimmed();
-    QString unread;
+    QString unread, unreadWhat;
     const auto readPage = [&] {
-        return valueOrNone(dbm->fetchSickbayVisitPage(term, {m_pager->offset(), m_pager->pageSize()}),
-                           &unread);
+        return readNamed(dbm->fetchSickbayVisitPage(term, {m_pager->offset(), m_pager->pageSize()}),
+                         QStringLiteral("sickbay visits"), &unread, &unreadWhat);
     };
     SickbayVisitPage page = readPage();
     // The log got shorter than the page shown: the last page is read instead.
@@ -127,13 +127,13 @@ void SickbayTab::refreshTab() {
 
     // A log that could not be read is no day without visits: no figure is shown for it.
     if (!unread.isEmpty()) {
-        sayUnreadInSummary(m_summary, QStringLiteral("sickbay visits"), unread);
+        sayUnreadInSummary(m_summary, unreadWhat, unread);
         return;
     }
-    m_summary->setToolTip(QString());
-    m_summary->setText(joinSummary({QStringLiteral("Total Dispensary Visits: %1").arg(page.total),
-                                    QStringLiteral("Today's Visits: %1").arg(page.today),
-                                    QStringLiteral("External Hospital Referrals: %1").arg(page.referred)}));
+    sayReadSummary(m_summary,
+                   joinSummary({QStringLiteral("Total Dispensary Visits: %1").arg(page.total),
+                                QStringLiteral("Today's Visits: %1").arg(page.today),
+                                QStringLiteral("External Hospital Referrals: %1").arg(page.referred)}));
 }
 
 void SickbayTab::onLogSickbayVisit() {
@@ -177,7 +177,7 @@ void SickbayTab::onLogSickbayVisit() {
     form.form->addRow(QStringLiteral("Learner:"), learnerBox);
     form.form->addRow(QStringLiteral("Presenting Symptoms *:"), symptoms);
     form.form->addRow(QStringLiteral("Clinical Assessment / Diagnosis:"), diagnosis);
-    form.form->addRow(QStringLiteral("Treatment & Medication:"), treatment);
+    form.form->addRow(QStringLiteral("Treatment && Medication:"), treatment);
     form.form->addRow(refer);
     form.form->addRow(notify);
     form.form->addRow(QStringLiteral("Attended By (Nurse / Matron):"), attendant);

@@ -102,8 +102,10 @@ void TransportTab::refreshTab() {
     DatabaseManager *dbm = DatabaseManager::instance();
     LocalizationManager *money = LocalizationManager::instance();
     QString unread;
-    m_routes = valueOrNone(dbm->fetchTransportRoutes(), &unread);
-    m_riders = valueOrNone(dbm->fetchTransportAllocations(), &unread);
+    QString unreadWhat;
+    m_routes = readNamed(dbm->fetchTransportRoutes(), kRoutes, &unread, &unreadWhat);
+    m_riders =
+        readNamed(dbm->fetchTransportAllocations(), QStringLiteral("bus riders"), &unread, &unreadWhat);
     m_unread = unread;
     const QDate limit = Clock::currentDate().addDays(30);
 
@@ -140,13 +142,13 @@ void TransportTab::refreshTab() {
 
     // Routes that could not be read are no school without buses: no figure is shown for them.
     if (!unread.isEmpty()) {
-        sayUnreadInSummary(m_summary, kRoutes, unread);
+        sayUnreadInSummary(m_summary, unreadWhat, unread);
         return;
     }
-    m_summary->setToolTip(QString());
-    m_summary->setText(joinSummary({QStringLiteral("Active School Bus Routes: %1").arg(m_routes.size()),
-                                    QStringLiteral("Enrolled Learners: %1").arg(riders),
-                                    QStringLiteral("NTSA/Insurance Alerts (30d): %1").arg(alertCount)}));
+    sayReadSummary(m_summary,
+                   joinSummary({QStringLiteral("Active School Bus Routes: %1").arg(m_routes.size()),
+                                QStringLiteral("Enrolled Learners: %1").arg(riders),
+                                QStringLiteral("NTSA/Insurance Alerts (30d): %1").arg(alertCount)}));
 }
 
 void TransportTab::onSaveTransportRoute(bool editSelected) {

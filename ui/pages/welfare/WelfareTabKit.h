@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/database/FetchedValue.h"
+
 // The pieces every tab of the welfare page is made of: the tab's own layout, its buttons, a pane
 // of a heading over a table, and the learner list its dialogs choose from.
 
@@ -50,8 +52,20 @@ bool writeOrSay(QWidget *form, const QString &failureTitle, const std::function<
 // the tab: an action then does nothing rather than act on lists the tab could not read.
 bool unreadSaid(QWidget *tab, const QString &what, const QString &why);
 // A summary line that could not be given its totals: the sentence naming what could not be read,
-// with the database's own text in its tooltip.
+// in the danger tone whatever the tab's own (a green band read as good news); the database's own
+// text goes to the log.
 void sayUnreadInSummary(QLabel *summary, const QString &what, const QString &why);
+// A summary line given its totals, in the tab's own tone again.
+void sayReadSummary(QLabel *summary, const QString &text);
+
+// One of a refresh's reads: its rows, or none when it failed. The first failure's reason goes to
+// unread and the register it is (named what) to unreadWhat, so the summary names the register
+// that could not be read rather than the tab's.
+template <typename T>
+T readNamed(const Fetched<T> &read, const QString &what, QString *unread, QString *unreadWhat) {
+    if (!read.ok() && unread->isEmpty()) *unreadWhat = what;
+    return valueOrNone(read, unread);
+}
 
 // A drop-down named for tests, with one item a record and the record's id as its data.
 QComboBox *makeFormCombo(const QString &objectName, QWidget *parent);

@@ -6,6 +6,7 @@
 #include "core/database/SqliteHandle.h"
 #include "support/ElidedCells.h"
 #include "support/LearnerTyping.h"
+#include "support/UnreadableColumn.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
 #include "ui/widgets/ThemeTokens.h"
 
@@ -19,6 +20,7 @@
 #include <QTableView>
 
 #include <cmath>
+#include <optional>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -132,23 +134,52 @@ private slots:
         QCOMPARE(comboItems(parts.learner), QStringList{QStringLiteral("All Learners")});
     }
 
-    // Marks that could not be read say so, never "No assessments found matching criteria", and
-    // the list comes back once they can be read.
-    void unreadMarksSaySo() {
+    // Marks or learner names that could not be read say so in one notice on the page, naming
+    // what was not read, with no message box and never "No assessments found matching criteria";
+    // the list comes back once they can be read. With the names unread the page said "No
+    // assessments found".
+    void unreadRecordsSaySo_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("marks") << QStringLiteral("assessments") << QString()
+                               << QStringLiteral("The marks could not be read (");
+        QTest::newRow("learner names") << QStringLiteral("students") << QStringLiteral("full_name")
+                                       << QStringLiteral("The learner register could not be read (");
+    }
+    void unreadRecordsSaySo() {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QString, notice);
         seedMarks(3);
         AssessmentsPage page;
         page.refreshTable();
         QCOMPARE(page.table()->model()->rowCount(), 3);
         const QSqlDatabase db = DatabaseManager::instance()->database();
-        QVERIFY(exec(db, QStringLiteral("ALTER TABLE assessments RENAME TO away")));
-        page.refreshTable();
-        QVERIFY(exec(db, QStringLiteral("ALTER TABLE away RENAME TO assessments")));
+        auto *said = child<QLabel>(&page, QStringLiteral("assessmentsUnread"));
+        QVERIFY(said && said->isHidden());
+        {
+            std::optional<UnreadableColumn> unreadable;
+            if (column.isEmpty())
+                QVERIFY(exec(db, QStringLiteral("ALTER TABLE %1 RENAME TO away").arg(table)));
+            else
+                QVERIFY(unreadable.emplace(db, table, column).ok());
+            page.refreshTable();
+            if (column.isEmpty())
+                QVERIFY(exec(db, QStringLiteral("ALTER TABLE away RENAME TO %1").arg(table)));
+            else
+                QVERIFY(unreadable->putBack());
+        }
         const PageParts parts = partsOf(page);
         QCOMPARE(page.table()->model()->rowCount(), 0);
-        QVERIFY2(parts.summary->text().startsWith(QStringLiteral("The marks could not be read (")),
+        QVERIFY(!said->isHidden());
+        QVERIFY2(said->text().startsWith(notice), qPrintable(said->text()));
+        QVERIFY2(!parts.summary->text().contains(QStringLiteral("No assessments found")),
                  qPrintable(parts.summary->text()));
+        QVERIFY(m_fixture->prompts.messages.isEmpty());
         page.refreshTable();
         QCOMPARE(page.table()->model()->rowCount(), 3);
+        QVERIFY(said->isHidden());
     }
 
     void paging_data() {

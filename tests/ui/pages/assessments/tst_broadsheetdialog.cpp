@@ -126,7 +126,8 @@ private slots:
         seedClass();
         BroadsheetDialog dialog;
         auto *grade = child<QComboBox>(&dialog, QStringLiteral("gradeBox"));
-        QCOMPARE(comboItems(grade), CurriculumRegistry::instance()->mergedGradeLevels());
+        // The grades the school's learners hold, never the curricula's own names.
+        QCOMPARE(comboItems(grade), (QStringList{kGrade7, QStringLiteral("Grade 8 (JSS)")}));
         QCOMPARE(comboItems(child<QComboBox>(&dialog, QStringLiteral("streamBox"))),
                  QStringList{QStringLiteral("All Streams")} +
                      CurriculumRegistry::instance()->mergedStreamNames());
@@ -156,6 +157,34 @@ private slots:
         child<QComboBox>(&dialog, QStringLiteral("streamBox"))->setCurrentText(QStringLiteral("West"));
         QCOMPARE(child<QLabel>(&dialog, QStringLiteral("totalCandidatesValue"))->text(),
                  QStringLiteral("1 Learners"));
+    }
+
+    // The grades offered are those the school's classes and learners hold, so a learner of a grade
+    // the curricula do not name ("Grade 9 (JSS)", "Grade 6") is reached; a class of nobody shows
+    // no mean, never "0.0 %".
+    void heldGradesAreReached() {
+        QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("current_term"),
+                                                        QStringLiteral("Term 1")));
+        const QString grade9 = QStringLiteral("Grade 9 (JSS)");
+        QVERIFY(!CurriculumRegistry::instance()->mergedGradeLevels().contains(grade9));
+        const int amina = addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"), grade9,
+                                     QStringLiteral("North"));
+        const int tom = addLearner(QStringLiteral("ADM-002"), QStringLiteral("Tom Otieno"),
+                                   QStringLiteral("Grade 6"), QStringLiteral("Green"));
+        addMark(amina, QStringLiteral("Mathematics"), 81, QStringLiteral("Term 1"));
+        addMark(tom, QStringLiteral("Mathematics"), 52, QStringLiteral("Term 1"));
+        BroadsheetDialog dialog;
+        auto *grade = child<QComboBox>(&dialog, QStringLiteral("gradeBox"));
+        QCOMPARE(comboItems(grade), (QStringList{QStringLiteral("Grade 6"), grade9}));
+        grade->setCurrentText(grade9);
+        QCOMPARE(child<QLabel>(&dialog, QStringLiteral("totalCandidatesValue"))->text(),
+                 QStringLiteral("1 Learners"));
+        QCOMPARE(child<QLabel>(&dialog, QStringLiteral("topCandidateValue"))->text(),
+                 QStringLiteral("Amina Hassan — 81.0%"));
+        child<QComboBox>(&dialog, QStringLiteral("streamBox"))->setCurrentText(QStringLiteral("South"));
+        QCOMPARE(child<QLabel>(&dialog, QStringLiteral("totalCandidatesValue"))->text(),
+                 QStringLiteral("0 Learners"));
+        QCOMPARE(child<QLabel>(&dialog, QStringLiteral("classMeanValue"))->text(), QStringLiteral("---"));
     }
 
     // The assessment types offered are those the year's marks hold, as the program stores them,
@@ -211,14 +240,14 @@ private slots:
         }
     }
 
+    // A school with no learners offers no grade and shows a class of nobody: no mean ("0.0%"
+    // would read as a class that scored nothing).
     void aClassWithoutLearners() {
         BroadsheetDialog dialog;
-        child<QComboBox>(&dialog, QStringLiteral("gradeBox"))
-            ->setCurrentText(QStringLiteral("Grade 9 (KJSEA)"));
+        QCOMPARE(comboItems(child<QComboBox>(&dialog, QStringLiteral("gradeBox"))), QStringList());
         QCOMPARE(child<QLabel>(&dialog, QStringLiteral("totalCandidatesValue"))->text(),
                  QStringLiteral("0 Learners"));
-        QCOMPARE(child<QLabel>(&dialog, QStringLiteral("classMeanValue"))->text(),
-                 QStringLiteral("0.0% (---)"));
+        QCOMPARE(child<QLabel>(&dialog, QStringLiteral("classMeanValue"))->text(), QStringLiteral("---"));
         QCOMPARE(child<QLabel>(&dialog, QStringLiteral("topCandidateValue"))->text(), QStringLiteral("---"));
         QCOMPARE(child<QLabel>(&dialog, QStringLiteral("bestAreaValue"))->text(), QStringLiteral("---"));
         auto *table = child<QTableView>(&dialog, QStringLiteral("broadsheetTable"));
@@ -446,6 +475,7 @@ private slots:
         QFETCH(QString, title);
         if (target == QLatin1String("/dev/full") && !fullDeviceAvailable())
             QSKIP("/dev/full is not the full device here");
+        addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"), kGrade7);
         BroadsheetDialog dialog;
         child<QComboBox>(&dialog, QStringLiteral("gradeBox"))->setCurrentText(kGrade7);
         child<QComboBox>(&dialog, QStringLiteral("termBox"))->setCurrentText(term);

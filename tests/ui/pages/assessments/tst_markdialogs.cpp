@@ -110,7 +110,7 @@ private slots:
                                       .name()));
             }();
             child<QComboBox>(dialog, QStringLiteral("subjectBox"))
-                ->setCurrentText(QStringLiteral(" Mathematics "));
+                ->setCurrentText(QStringLiteral("Mathematics"));
             child<QLineEdit>(dialog, QStringLiteral("remarksEdit"))
                 ->setText(QStringLiteral("  Sharp reasoning "));
             return pressSave(dialog);
@@ -128,6 +128,47 @@ private slots:
         QCOMPARE(mark.score, 93.0);
         QCOMPARE(mark.remarks, QStringLiteral("Sharp reasoning"));
         QCOMPARE(page.table()->model()->rowCount(), 1);
+    }
+
+    // A mark's subject is one of the school's subjects: the box takes no typed text (a typed
+    // "Mathmatics" was stored and printed on the report card) and starts with none chosen, and
+    // Save with none chosen stores nothing and says so.
+    void markSubjectIsOneOfTheSchools_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("none chosen") << QString() << false;
+        QTest::newRow("misspelt typed") << QStringLiteral("Mathmatics") << true;
+    }
+    void markSubjectIsOneOfTheSchools() {
+        QFETCH(QString, keys);
+        QFETCH(bool, stored);
+        addLearner(QStringLiteral("QS-0001"), QStringLiteral("Achieng Otieno"), kGrade7,
+                   QStringLiteral("East"));
+        AssessmentsPage page;
+        QStringList offered;
+        bool editable = true;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowActive(dialog)) return int(QDialog::Rejected);
+            typeLearner(child<QComboBox>(dialog, QStringLiteral("learnerBox")), QStringLiteral("QS-0001"),
+                        LearnerTyping::Closed);
+            auto *subject = child<QComboBox>(dialog, QStringLiteral("subjectBox"));
+            offered = comboItems(subject);
+            editable = subject->isEditable();
+            subject->setFocus();
+            QTest::keyClicks(subject, keys);
+            return pressSave(dialog);
+        };
+        buttonWithText(&page, QStringLiteral("+ Record Assessment"))->click();
+        QVERIFY(!editable);
+        if (!stored) {
+            QCOMPARE(markCount(), 0);
+            QCOMPARE(m_fixture->prompts.messages.size(), 1);
+            QCOMPARE(m_fixture->prompts.messages.first().title, QStringLiteral("No Subject Chosen"));
+            return;
+        }
+        QCOMPARE(markCount(), 1);
+        QVERIFY2(offered.contains(storedMark().subject), qPrintable(storedMark().subject));
     }
 
     // "+ Record Assessment" finds the learner by the admission number typed whole, the list closed
@@ -251,7 +292,7 @@ private slots:
         QTest::addColumn<bool>("asked");
         QTest::addColumn<QStringList>("stored");
         QTest::newRow("same subject, edit it")
-            << "mathematics"
+            << "Mathematics"
             << "Term 1" << true << true << QStringList{QStringLiteral("Mathematics|Term 1|75|End-Term Exam")};
         QTest::newRow("same subject, add another")
             << "Mathematics"
@@ -264,10 +305,10 @@ private slots:
             << QStringList{QStringLiteral("Mathematics|Term 1|92|End-Term Exam"),
                            QStringLiteral("Mathematics|Term 2|75|Summative Assessment")};
         QTest::newRow("another subject")
-            << "English"
+            << "English Language"
             << "Term 1" << true << false
             << QStringList{QStringLiteral("Mathematics|Term 1|92|End-Term Exam"),
-                           QStringLiteral("English|Term 1|75|Summative Assessment")};
+                           QStringLiteral("English Language|Term 1|75|Summative Assessment")};
     }
 
     void earlierMarkIsOffered() {
@@ -357,10 +398,15 @@ private slots:
         QTest::addColumn<bool>("withLearner");
         QTest::addColumn<QString>("subject");
         QTest::addColumn<QString>("message");
+        // No learner listed, the box lists the curriculum's areas all the same; the store refuses
+        // the mark of nobody, in words a school can act on.
         QTest::newRow("no learner listed") << false << "Mathematics"
-                                           << "FOREIGN KEY constraint failed";
-        QTest::newRow("no subject") << true << "   "
-                                    << "Learner, subject, and numeric score (0-100) are required.";
+                                           << "This clashes with records already stored";
+        // A subject none chose: the dialog refuses it before the store is asked.
+        QTest::newRow("no subject")
+            << true << "   "
+            << "Choose the subject from the list: a mark is recorded only under one of "
+               "the school's subjects. Nothing was saved.";
     }
 
     void refusedSaveKeepsTheDialogOpen() {
@@ -379,7 +425,7 @@ private slots:
             firstResult = pressSave(dialog);
             remarksAfter = child<QLineEdit>(dialog, QStringLiteral("remarksEdit"))->text();
             if (!withLearner) return int(QDialog::Rejected);
-            subjectBox->setCurrentText(QStringLiteral("English"));
+            subjectBox->setCurrentText(QStringLiteral("English Language"));
             return pressSave(dialog);
         };
         page.onRecordAssessment();
@@ -387,11 +433,12 @@ private slots:
         QCOMPARE(remarksAfter, QStringLiteral("Typed with care"));
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
         QCOMPARE(m_fixture->prompts.messages.first().kind, QStringLiteral("warning"));
-        QCOMPARE(m_fixture->prompts.messages.first().title, QStringLiteral("Save Failed"));
+        QCOMPARE(m_fixture->prompts.messages.first().title,
+                 withLearner ? QStringLiteral("No Subject Chosen") : QStringLiteral("Save Failed"));
         QVERIFY2(m_fixture->prompts.messages.first().text.contains(message),
                  qPrintable(m_fixture->prompts.messages.first().text));
         QCOMPARE(markCount(), withLearner ? 1 : 0);
-        if (withLearner) QCOMPARE(storedMark().subject, QStringLiteral("English"));
+        if (withLearner) QCOMPARE(storedMark().subject, QStringLiteral("English Language"));
     }
 
     // Editing writes to the same mark and never moves it to another learner or term, even when the
@@ -673,7 +720,7 @@ private slots:
                 if (papers.at(i) >= 0)
                     spin(dialog, boxes.at(i % 3) + QString::number(i / 3 + 1))->setValue(papers.at(i));
             child<QComboBox>(dialog, QStringLiteral("subjectBox"))
-                ->setCurrentText(QStringLiteral("Chemistry"));
+                ->setCurrentText(QStringLiteral("Mathematics"));
             preview = child<QLabel>(dialog, QStringLiteral("weightedPreview"))->text();
             return pressSave(dialog);
         };
@@ -698,7 +745,7 @@ private slots:
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
         QCOMPARE(m_fixture->prompts.messages.first().title, QStringLiteral("Weighted Assessment Recorded"));
         QCOMPARE(m_fixture->prompts.messages.first().text,
-                 QStringLiteral("Saved Chemistry weighted score: %1%.").arg(finalText));
+                 QStringLiteral("Saved Mathematics weighted score: %1%.").arg(finalText));
         QCOMPARE(page.totalRows(), 1);
     }
 
@@ -714,14 +761,14 @@ private slots:
             child<QComboBox>(dialog, QStringLiteral("examTypeBox"))
                 ->setCurrentText(QStringLiteral(" KCSE Trial / Mock "));
             firstResult = pressSave(dialog);
-            subject->setCurrentText(QStringLiteral("Biology"));
+            subject->setCurrentText(QStringLiteral("Integrated Science"));
             return pressSave(dialog);
         };
         page.onRecordWeightedAssessment();
         QCOMPARE(firstResult, int(QDialog::Rejected));
-        QCOMPARE(m_fixture->prompts.messages.first().title, QStringLiteral("Save Failed"));
+        QCOMPARE(m_fixture->prompts.messages.first().title, QStringLiteral("No Subject Chosen"));
         const StoredMark mark = storedMark();
-        QCOMPARE(mark.subject, QStringLiteral("Biology"));
+        QCOMPARE(mark.subject, QStringLiteral("Integrated Science"));
         QCOMPARE(mark.examType, QStringLiteral("KCSE Trial / Mock"));
         QCOMPARE(mark.remarks,
                  QStringLiteral("Practical was strong [P1:58/80 + P2:60/80 (60%), P3:30/40 (40%)]"));
@@ -762,7 +809,7 @@ private slots:
             if (QLatin1String(QTest::currentDataTag()) == QLatin1String("score over its maximum"))
                 look = faultsInBothThemes(dialog, QStringLiteral("weighted-calculator-no-figure"));
             child<QComboBox>(dialog, QStringLiteral("subjectBox"))
-                ->setCurrentText(QStringLiteral("Chemistry"));
+                ->setCurrentText(QStringLiteral("Mathematics"));
             return pressSave(dialog);
         };
         page.onRecordWeightedAssessment();

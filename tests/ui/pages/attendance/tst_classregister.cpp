@@ -8,6 +8,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/EngineWords.h"
 #include "core/database/SqliteHandle.h"
 #include "core/devices/DeviceRecords.h"
 #include "devices/FakeTerminal.h"
@@ -225,7 +226,7 @@ private slots:
         tab.refresh();
         QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO attendance"_s));
         QCOMPARE(tab.summary()->text(), u"The register could not be read. Please try again."_s);
-        QVERIFY2(tab.summary()->toolTip().contains(u"no such table"_s), qPrintable(tab.summary()->toolTip()));
+        QCOMPARE(tab.summary()->toolTip(), deskFailureText(u"no such table: away"_s));
         QAbstractButton *save = nullptr;
         for (QAbstractButton *button : tab.findChildren<QAbstractButton *>())
             if (button->text() == u"Save Register"_s) save = button;
@@ -320,13 +321,13 @@ private slots:
         QCOMPARE(counter.statements(), shown + 2);
     }
 
-    // The grade stays chosen across reads while it exists; once gone, "All Grades" lists every
-    // active learner. With no class on record the curriculum's grade levels are offered.
+    // The grade stays chosen across reads while a class or a learner holds it; once gone, "All
+    // Grades" lists every active learner. With no class and no learner on record no grade is
+    // offered: the curriculum's own names are no grades of the school.
     void vanishedGradeFallsBack() {
         ClassRegisterTab tab;
         tab.refresh();
-        const QStringList catalogue = CurriculumRegistry::instance()->mergedGradeLevels();
-        QCOMPARE(comboTexts(tab.gradeFilter()), QStringList{u"All Grades"_s} + catalogue);
+        QCOMPARE(comboTexts(tab.gradeFilter()), QStringList{u"All Grades"_s});
 
         QVERIFY(addClass(u"Grade 5"_s) && addClass(u"Grade 6"_s) && addClass(u"Grade 6"_s, u"South"_s));
         QVERIFY(addLearner(u"A-1"_s, u"Abebe Otieno"_s, u"Grade 5"_s) > 0);
@@ -339,6 +340,8 @@ private slots:
         QCOMPARE(tab.registerRows().size(), 1);
 
         QVERIFY(exec(m_fixture->db(), u"DELETE FROM classes_and_streams WHERE grade_level = 'Grade 6'"_s));
+        QVERIFY(exec(m_fixture->db(),
+                     u"UPDATE students SET grade_level = 'Grade 5' WHERE admission_no = 'B-1'"_s));
         const SqliteStatementCounter counter(m_fixture->db());
         tab.refresh();
         QCOMPARE(tab.gradeFilter()->currentText(), u"All Grades"_s);
@@ -439,7 +442,7 @@ private slots:
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
         QCOMPARE(m_fixture->prompts.messages.at(0).kind, u"critical"_s);
         QCOMPARE(m_fixture->prompts.messages.at(0).title, u"Error"_s);
-        QVERIFY2(m_fixture->prompts.messages.at(0).text.contains(lock->reason()),
+        QVERIFY2(m_fixture->prompts.messages.at(0).text.contains(lock->shownReason()),
                  qPrintable(m_fixture->prompts.messages.at(0).text));
         QVERIFY(lock->lift());
         QCOMPARE(m_fixture->storedMarks(kToday), QStringList{u"A-1|Late|bus"_s});
@@ -450,6 +453,54 @@ private slots:
         clickButton(&tab, u"Save Register"_s);
         QCOMPARE(m_fixture->storedMarks(kToday),
                  (QStringList{u"A-1|Absent|bus"_s, u"A-2|Present|left early"_s}));
+    }
+
+    // The register is saved for the date typed into its box, whole, or not at all: a day after
+    // today is refused with a sentence, as is text that is no date, and nothing is stored. A plain
+    // date box saved "2026-12-15" typed as 2027-12-15 and "2027-12-16" as 2027-12-12.
+    void typedDateIsTheDateSaved_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("an earlier day") << u"2026-02-27"_s << QString() << QString();
+        QTest::newRow("today") << u"2026-03-02"_s << QString() << QString();
+        QTest::newRow("tomorrow")
+            << u"2026-03-03"_s << u"Register Not Saved"_s
+            << u"Attendance cannot be recorded for 2026-03-03: that day has not come yet "
+               "(today is 2026-03-02)."_s;
+        QTest::newRow("a year ahead")
+            << u"2027-03-02"_s << u"Register Not Saved"_s
+            << u"Attendance cannot be recorded for 2027-03-02: that day has not come "
+               "yet (today is 2026-03-02)."_s;
+        QTest::newRow("no such day") << u"2026-02-30"_s << u"Date Not Accepted"_s
+                                     << u"Register Date takes a date written YYYY-MM-DD, as in 2026-03-02: "
+                                        "\"2026-02-30\" is no such date. Nothing was saved."_s;
+    }
+    void typedDateIsTheDateSaved() {
+        QFETCH(QString, typed);
+        QFETCH(QString, title);
+        QFETCH(QString, refusal);
+        QVERIFY(addLearner(u"A-1"_s, u"Abebe Otieno"_s, u"Grade 5"_s) > 0);
+        ClassRegisterTab tab;
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowActive(&tab));
+        tab.refresh();
+        tab.registerDate()->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(tab.registerDate(), typed);
+        QTest::keyClick(tab.registerDate(), Qt::Key_Tab);
+        clickButton(&tab, glyphText(0xF058, u"Mark All Present"_s));
+        clickButton(&tab, u"Save Register"_s);
+        const QStringList stored = queryRows(m_fixture->db(), u"SELECT att_date, status FROM attendance"_s);
+        if (refusal.isEmpty()) {
+            QCOMPARE(
+                messages(m_fixture->prompts),
+                QStringList{u"information|Attendance Saved|Saved attendance register for 1 learners."_s});
+            QCOMPARE(stored, QStringList{typed + u"|Present"_s});
+            return;
+        }
+        QCOMPARE(messages(m_fixture->prompts), QStringList{u"warning|"_s + title + u"|"_s + refusal});
+        QCOMPARE(stored, QStringList());
+        QCOMPARE(auditCount(u"ATTENDANCE_SAVE"_s), 0);
     }
 
     // A sync reads the register again and shows the service's text unchanged, success or not; a

@@ -283,7 +283,7 @@ private slots:
         QVERIFY(lock->ok());
         buttonWithText(&tab, kCheckIn)->click();
         QCOMPARE(titles().last(), u"critical|Error"_s);
-        QVERIFY2(lastText().contains(lock->reason()), qPrintable(lastText()));
+        QVERIFY2(lastText().contains(lock->shownReason()), qPrintable(lastText()));
         QVERIFY(lock->lift());
         QCOMPARE(rowTexts(tab.passTable(), 0).at(10), u"ACTIVE"_s);
 

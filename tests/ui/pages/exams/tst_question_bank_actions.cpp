@@ -286,7 +286,7 @@ private slots:
         const ScriptedPrompts::Message last = m_prompts->messages.last();
         QCOMPARE(last.kind, u"warning"_s);
         QCOMPARE(last.title, action == "save"_L1 ? u"Save Paper Failed"_s : u"Delete Failed"_s);
-        QVERIFY2(last.text.contains(blocked.reason()), qPrintable(last.text));
+        QVERIFY2(last.text.contains(blocked.shownReason()), qPrintable(last.text));
         QVERIFY(!m_calls.contains(u"refreshSavedPapers"_s));
         QCOMPARE(m_bank.loadedPaperId(), 1);
         QCOMPARE(m_bank.currentPaper, held);

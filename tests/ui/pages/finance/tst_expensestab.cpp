@@ -468,7 +468,7 @@ private slots:
         QCOMPARE(m_fixture->prompts.messages.size(), 2);
         QCOMPARE(m_fixture->prompts.messages.last().kind, u"warning"_s);
         QCOMPARE(m_fixture->prompts.messages.last().title, u"Cancel Failed"_s);
-        QVERIFY2(m_fixture->prompts.messages.last().text.contains(obstacle->reason()),
+        QVERIFY2(m_fixture->prompts.messages.last().text.contains(obstacle->shownReason()),
                  qPrintable(m_fixture->prompts.messages.last().text));
         QVERIFY(obstacle->lift());
         QCOMPARE(storedVouchers(), before);

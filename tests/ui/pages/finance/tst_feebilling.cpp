@@ -774,7 +774,7 @@ private slots:
         QCOMPARE(storedMeanwhile, QStringList());
         QCOMPARE(saidMeanwhile.size(), 1);
         QVERIFY2(saidMeanwhile.first().startsWith(u"warning|Credit Note Failed|"_s) &&
-                     saidMeanwhile.first().contains(obstacle->reason()),
+                     saidMeanwhile.first().contains(obstacle->shownReason()),
                  qPrintable(saidMeanwhile.first()));
         QCOMPARE(
             storedLedger(),

@@ -559,7 +559,8 @@ private slots:
         for (const FeeTransactionRecord &row : rows)
             if (row.tx_type == u"PAYMENT"_s) payments << QString::number(row.amount.cents());
         QCOMPARE(payments, QStringList{u"234567"_s});
-        QCOMPARE(DatabaseManager::instance()->fetchStudentById(learner).value().balance, Money::fromCents(1265433));
+        QCOMPARE(DatabaseManager::instance()->fetchStudentById(learner).value().balance,
+                 Money::fromCents(1265433));
         QVERIFY2(receiptText(receipt).contains(u"2,345.67"_s), qPrintable(receiptText(receipt)));
     }
 
@@ -598,7 +599,7 @@ private slots:
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
         QCOMPARE(m_fixture->prompts.messages.first().kind, u"critical"_s);
         QCOMPARE(m_fixture->prompts.messages.first().title, u"Error"_s);
-        QVERIFY2(m_fixture->prompts.messages.first().text.contains(obstacle->reason()),
+        QVERIFY2(m_fixture->prompts.messages.first().text.contains(obstacle->shownReason()),
                  qPrintable(m_fixture->prompts.messages.first().text));
 
         QCOMPARE(storedPayments().size(), 1);

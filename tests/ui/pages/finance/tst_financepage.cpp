@@ -176,10 +176,10 @@ private slots:
                  (QStringList{u"Voucher / Receipt"_s, u"Date"_s, u"Learner Name"_s, u"Grade"_s, u"Type"_s,
                               u"Channel & Ref"_s, u"Votehead"_s, u"Amount (KES)"_s}));
         QCOMPARE(fees->ledgerTable()->rowCount(), 4);
-        QCOMPARE(rowTexts(fees->ledgerTable(), 0),
-                 (QStringList{u"RCT-2026-0004"_s, u"2026-03-01"_s, u"Brian Kamau (ADM-002)"_s,
-                              u"Grade 8 (JSS)"_s, u"PAYMENT"_s, u"Mobile Money"_s,
-                              u"Term 1 Tuition & Fees"_s, u"KES 15,000.35"_s}));
+        QCOMPARE(
+            rowTexts(fees->ledgerTable(), 0),
+            (QStringList{u"RCT-2026-0004"_s, u"2026-03-01"_s, u"Brian Kamau (ADM-002)"_s, u"Grade 8 (JSS)"_s,
+                         u"PAYMENT"_s, u"Mobile Money"_s, u"Term 1 Tuition & Fees"_s, u"KES 15,000.35"_s}));
         QCOMPARE(rowTexts(fees->ledgerTable(), 3).at(5), u"Invoice (BILL-T1-001)"_s);
         QCOMPARE(fees->ledgerTable()->currentRow(), 0);
         QCOMPARE(headerTexts(fees->structureTable()),
@@ -266,8 +266,10 @@ private slots:
         QCOMPARE(shownReceipts(fees), QStringList{u"RCT-2026-0002"_s});
     }
 
-    // A ledger or fee structure that could not be read is said so, never shown as a school with
-    // no payments or no fee lines; read again, both are back.
+    // A ledger or fee structure that could not be read is said so once, in a notice on the tab, never
+    // shown as a school with no payments or no fee lines, nor as a first page of nothing: a box at
+    // each of a refresh's reads said it two or three times, then "Page 1 of 1". Read again, both
+    // are back and the notice is gone.
     void unreadRegistersAreSaid_data() {
         addTextCases({"table", "said"},
                      {{"ledger", {u"fee_transactions"_s, u"The fee ledger could not be read"_s}},
@@ -282,13 +284,20 @@ private slots:
         m_fixture->prompts.messages.clear();
         QVERIFY(exec(m_fixture->db(), u"ALTER TABLE %1 RENAME TO away"_s.arg(table)));
         fees->refresh();
+        fees->refresh();
         QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
-        const QStringList shown = shownMessages(m_fixture->prompts);
-        QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown.first().startsWith(u"warning|Records Not Read|"_s + said), qPrintable(shown.first()));
+        QCOMPARE(shownMessages(m_fixture->prompts), QStringList());
+        auto *notice = fees->findChild<QLabel *>(u"feesUnread"_s);
+        QVERIFY(notice && notice->isVisibleTo(fees));
+        QVERIFY2(notice->text().startsWith(said), qPrintable(notice->text()));
+        auto *pager = fees->findChild<QWidget *>(u"ledgerPager"_s);
+        QVERIFY(pager);
+        QCOMPARE(pager->isVisibleTo(fees), table != u"fee_transactions"_s);
         if (table == u"fee_transactions"_s) QCOMPARE(fees->ledgerTable()->rowCount(), 0);
         fees->refresh();
-        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QVERIFY(m_fixture->prompts.messages.isEmpty());
+        QVERIFY(!notice->isVisibleTo(fees));
+        QVERIFY(pager->isVisibleTo(fees));
         QVERIFY(!fees->ledgerRows().isEmpty());
     }
 

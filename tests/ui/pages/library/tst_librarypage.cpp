@@ -5,6 +5,7 @@
 
 #include "../welfare/WelfarePageFixture.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/EngineWords.h"
 #include "core/library/LibraryRecords.h"
 #include "support/CatalogueBook.h"
 #include "support/ElidedCells.h"
@@ -118,7 +119,7 @@ private slots:
         QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
         QVERIFY(!notice->isHidden());
         QVERIFY2(notice->text().startsWith(said), qPrintable(notice->text()));
-        QVERIFY2(notice->toolTip().contains(u"no such table"_s), qPrintable(notice->toolTip()));
+        QCOMPARE(notice->toolTip(), deskFailureText(u"no such table: away"_s));
         page.refreshPage();
         QVERIFY(notice->isHidden());
         QCOMPARE(page.catalogueTable()->rowCount(), 1);
@@ -438,7 +439,7 @@ private slots:
             if (message.kind != u"question"_s) texts << message.text;
         QCOMPARE(texts.size(), 4);
         for (const QString &text : std::as_const(texts))
-            QVERIFY2(text.contains(lock->reason()), qPrintable(text));
+            QVERIFY2(text.contains(lock->shownReason()), qPrintable(text));
         QVERIFY(lock->lift());
         QCOMPARE(dumpTables(m_fixture->db(), {u"library_books"_s, u"book_loans"_s}), before);
         QCOMPARE(cellText(page.catalogueTable(), 0, 4), u"1 / 2"_s);

@@ -282,7 +282,7 @@ private slots:
         QVERIFY(refusal.ok());
         tab.onGeneratePayroll();
         QCOMPARE(titles(), QStringList{u"critical|Payroll Generation Failed"_s});
-        QVERIFY2(lastMessage().text.contains(refusal.reason()), qPrintable(lastMessage().text));
+        QVERIFY2(lastMessage().text.contains(refusal.shownReason()), qPrintable(lastMessage().text));
         QVERIFY(tab.payslips().isEmpty());
         QVERIFY(refusal.lift());
         QVERIFY(storedSlips(kMarch).isEmpty());
@@ -388,7 +388,7 @@ private slots:
         QVERIFY(stayedOpen);
         QCOMPARE(kept, (QStringList{u"61000.00"_s, u"4000.00"_s, u"100.00"_s}));
         QCOMPARE(titles(), (QStringList{u"information|Payroll Generated"_s, u"critical|Save Failed"_s}));
-        QVERIFY2(m_fixture->prompts.messages.last().text.contains(lock->reason()),
+        QVERIFY2(m_fixture->prompts.messages.last().text.contains(lock->shownReason()),
                  qPrintable(m_fixture->prompts.messages.last().text));
         QVERIFY(storedSlips(kMarch) != before);
         QCOMPARE(tab.payslips().first().basic_salary, Money::fromCents(6100000));
@@ -513,7 +513,7 @@ private slots:
         m_fixture->prompts.onDialog = answerReference(u"EFT-1"_s, &offered);
         tab.onMarkPayslipPaid();
         QCOMPARE(titles().last(), u"critical|Update Failed"_s);
-        QVERIFY2(lastMessage().text.contains(lock->reason()), qPrintable(lastMessage().text));
+        QVERIFY2(lastMessage().text.contains(lock->shownReason()), qPrintable(lastMessage().text));
         QVERIFY(lock->lift());
         QCOMPARE(storedSlips(kMarch), before);
         QCOMPARE(tab.payrollTable()->model()->index(0, 11).data().toString(), u"GENERATED"_s);

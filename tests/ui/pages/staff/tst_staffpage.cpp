@@ -72,8 +72,8 @@ private slots:
                  (QStringList{u"Grade / Year Level"_s, u"Stream Name"_s, u"Full Class Code"_s,
                               u"Curriculum"_s, u"Assigned Class Teacher"_s, u"Classroom Venue"_s,
                               u"Capacity & Enrolled"_s, u"Academic Year"_s}));
-        QCOMPARE(comboTexts(classes->gradeFilter()),
-                 QStringList{u"All Grade Levels"_s} + CurriculumRegistry::instance()->mergedGradeLevels());
+        // No class and no learner on record: no grade to offer.
+        QCOMPARE(comboTexts(classes->gradeFilter()), QStringList{u"All Grade Levels"_s});
         QCOMPARE(classes->search()->placeholderText(),
                  u"🔍 Search classes by grade, stream (e.g. Grade 1 A), teacher, room..."_s);
         QCOMPARE(classes->summary()->text(),

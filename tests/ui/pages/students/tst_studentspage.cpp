@@ -2,6 +2,7 @@
 // narrowed list, the two exports, deletion and who may change the register.
 
 #include "StudentsFixture.h"
+#include "core/database/EngineWords.h"
 #include "core/database/SqliteHandle.h"
 #include "support/ElidedCells.h"
 #include "support/TestFiles.h"
@@ -376,7 +377,7 @@ private slots:
         QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO fee_transactions"_s));
         QVERIFY(!notice->isHidden());
         QCOMPARE(notice->text(), u"The learner register could not be read. Please try again."_s);
-        QVERIFY2(notice->toolTip().contains(u"no such table"_s), qPrintable(notice->toolTip()));
+        QCOMPARE(notice->toolTip(), deskFailureText(u"no such table: away"_s));
         QCOMPARE(page.displayedStudents().size(), 0);
         page.refreshTable();
         QVERIFY(notice->isHidden());

@@ -186,7 +186,7 @@ private slots:
         m_fixture->prompts.onDialog = logVisit({u"Fever"_s, {}, {}, true, true});
         buttonWithText(&tab, u"+ Log Sickbay Clinic Visit"_s)->click();
         QCOMPARE(m_fixture->prompts.messages.at(1).title, u"Save Failed"_s);
-        QVERIFY2(m_fixture->prompts.messages.at(1).text.contains(lock->reason()),
+        QVERIFY2(m_fixture->prompts.messages.at(1).text.contains(lock->shownReason()),
                  qPrintable(m_fixture->prompts.messages.at(1).text));
         QVERIFY(lock->lift());
 
@@ -196,7 +196,7 @@ private slots:
         buttonWithText(&tab, u"+ Log Sickbay Clinic Visit"_s)->click();
         QVERIFY(gate.lift());
         QCOMPARE(m_fixture->prompts.messages.at(2).title, u"Save Failed"_s);
-        QVERIFY2(m_fixture->prompts.messages.at(2).text.contains(gate.reason()),
+        QVERIFY2(m_fixture->prompts.messages.at(2).text.contains(gate.shownReason()),
                  qPrintable(m_fixture->prompts.messages.at(2).text));
         QVERIFY(smsLog().isEmpty());
         QVERIFY(m_provider->requests().isEmpty());

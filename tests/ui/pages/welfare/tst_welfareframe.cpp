@@ -279,8 +279,9 @@ private slots:
         QVERIFY(exec(db, u"ALTER TABLE dormitories RENAME TO away"_s));
         tab.refresh();
         QVERIFY(exec(db, u"ALTER TABLE away RENAME TO dormitories"_s));
-        QCOMPARE(tab.summary()->text(), u"The boarding houses could not be read. Please try again."_s);
-        QVERIFY2(tab.summary()->toolTip().contains(u"no such table"_s), qPrintable(tab.summary()->toolTip()));
+        QVERIFY2(tab.summary()->text().startsWith(u"The boarding houses could not be read ("_s),
+                 qPrintable(tab.summary()->text()));
+        QVERIFY(tab.summary()->toolTip().isEmpty());
         tab.refresh();
         QCOMPARE(
             tab.summary()->text(),
@@ -289,8 +290,11 @@ private slots:
     }
 
     // Every other tab the same: a register that could not be read gives no figures (no "0
-    // routes", "0 visits" or "0.00 held"), its tables stay empty, and the tab's summary names what
-    // could not be read, the database's own text in its tooltip.
+    // routes", "0 visits" or "0.00 held"), its tables stay empty, and the tab's summary names the
+    // register whose read failed (the routes are read with their riders, the clubs with their
+    // members; unread certificates no longer read "discipline and certificate registers"), in
+    // the danger tone whatever the tab's own (the clubs' green band read as good news), with no
+    // database words in a tooltip; read again, the figures are back in the tab's own tone.
     void unreadRegistersGiveNoFigures_data() {
         QTest::addColumn<int>("tab");
         QTest::addColumn<QString>("table");
@@ -299,12 +303,12 @@ private slots:
         QTest::newRow("bus routes") << 1 << u"transport_routes"_s << u"The bus routes"_s;
         QTest::newRow("bus riders") << 1 << u"transport_allocations"_s << u"The bus routes"_s;
         QTest::newRow("sickbay visits") << 2 << u"sickbay_visits"_s << u"The sickbay visits"_s;
-        const QString discipline = u"The discipline and certificate registers"_s;
-        QTest::newRow("discipline cases") << 3 << u"discipline_records"_s << discipline;
-        QTest::newRow("certificate hand-overs") << 3 << u"certificate_collections"_s << discipline;
-        QTest::newRow("clubs") << 4 << u"cocurricular_clubs"_s << u"The clubs and assets"_s;
-        QTest::newRow("club members") << 4 << u"club_memberships"_s << u"The clubs and assets"_s;
-        QTest::newRow("assets") << 4 << u"school_assets"_s << u"The clubs and assets"_s;
+        QTest::newRow("discipline cases") << 3 << u"discipline_records"_s << u"The discipline register"_s;
+        QTest::newRow("certificate hand-overs")
+            << 3 << u"certificate_collections"_s << u"The certificate register"_s;
+        QTest::newRow("clubs") << 4 << u"cocurricular_clubs"_s << u"The club register"_s;
+        QTest::newRow("club members") << 4 << u"club_memberships"_s << u"The club register"_s;
+        QTest::newRow("assets") << 4 << u"school_assets"_s << u"The asset register"_s;
         QTest::newRow("pocket money") << 5 << u"pocket_money_ledger"_s << u"The pocket money wallets"_s;
     }
     void unreadRegistersGiveNoFigures() {
@@ -319,16 +323,20 @@ private slots:
             return label->objectName().endsWith(u"Summary"_s);
         });
         QVERIFY(summary != labels.end());
+        const QString ownTone = (*summary)->property("tone").toString();
+        QVERIFY(!ownTone.isEmpty());
         QVERIFY(exec(m_fixture->db(), u"ALTER TABLE %1 RENAME TO away"_s.arg(table)));
         shown->refresh();
         QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
         const QString text = (*summary)->text();
         QVERIFY2(text.startsWith(said + u" could not be read"_s), qPrintable(text));
-        QVERIFY2((*summary)->toolTip().contains(u"no such table"_s), qPrintable((*summary)->toolTip()));
+        QCOMPARE((*summary)->property("tone").toString(), u"red"_s);
+        QVERIFY((*summary)->toolTip().isEmpty());
         for (const QTableWidget *register_ : shown->findChildren<QTableWidget *>())
             QCOMPARE(register_->rowCount(), 0);
         shown->refresh();
         QVERIFY2(!(*summary)->text().contains(u"could not be read"_s), qPrintable((*summary)->text()));
+        QCOMPARE((*summary)->property("tone").toString(), ownTone);
         QVERIFY((*summary)->toolTip().isEmpty());
     }
 
@@ -501,7 +509,7 @@ private slots:
         QStringList titles;
         for (const auto &message : std::as_const(m_fixture->prompts.messages)) {
             titles << message.title;
-            QVERIFY2(message.text.contains(lock->reason()), qPrintable(message.text));
+            QVERIFY2(message.text.contains(lock->shownReason()), qPrintable(message.text));
         }
         QCOMPARE(titles, (QStringList{u"Save Failed"_s, u"Save Failed"_s, u"Bed Assignment Failed"_s,
                                       u"Update Failed"_s}));
