@@ -116,8 +116,7 @@ void ProjectBrowser::openProjectEditor() {
     spaceFormOut(editor);
     QWidget *on = editor.dialog;
 
-    const Fetched<QList<StudentRecord>> reached = dbm->fetchStudentsForUser(
-        dbm->currentUser(), QString(), QStringLiteral("All Grades"), QString(), QStringLiteral("Active"));
+    const Fetched<OfferedLearners> reached = readOfferedLearners(QStringLiteral("Active"));
     if (unreadWarned(this, reached, QStringLiteral("learner register"))) {
         delete editor.dialog;
         return;
@@ -125,7 +124,9 @@ void ProjectBrowser::openProjectEditor() {
     // Found by the admission number typed whole, as at the fee desk: the project is that learner's.
     LearnerChoiceBox *learner = makeLearnerChoice(
         reached.value(),
-        [](const StudentRecord &s) { return QStringLiteral(" (%1 - %2)").arg(s.admission_no, s.grade_level); },
+        [](const StudentRecord &s) {
+            return QStringLiteral(" (%1 - %2)").arg(s.admission_no, s.grade_level);
+        },
         on);
     auto *subject = new QComboBox(on);
     subject->setObjectName(QStringLiteral("subjectBox"));

@@ -243,10 +243,11 @@ void FeeCollectionTab::showPrinterBanner() {
     const HardwareDeviceRecord printer = read.ok() ? read.value() : HardwareDeviceRecord();
     const bool ready = !printer.device_uid.isEmpty();
     m_banner->setText(
-        ready       ? glyphText(0xF02F, QStringLiteral("Receipt Printer Ready: %1").arg(printer.name))
-        : read.ok() ? glyphText(0xF02F, QStringLiteral("Receipt Printer: Not configured — open "
-                                                       "Printers & Devices"))
-                    : glyphText(0xF02F, QStringLiteral("Receipt Printer: the device register could not be read")));
+        ready ? glyphText(0xF02F, QStringLiteral("Receipt Printer Ready: %1").arg(printer.name))
+        : read.ok()
+            ? glyphText(0xF02F, QStringLiteral("Receipt Printer: Not configured — open "
+                                               "Printers & Devices"))
+            : glyphText(0xF02F, QStringLiteral("Receipt Printer: the device register could not be read")));
     setStyleFlag(m_banner, "ready", ready);
 }
 
@@ -275,7 +276,7 @@ void FeeCollectionTab::recordFeePayment() {
         Prompts::instance()->warning(this, QStringLiteral("Records Not Read"), unread);
         return;
     }
-    const Fetched<QList<StudentRecord>> learners = dbm->fetchStudents(QString(), QString(), QString());
+    const Fetched<OfferedLearners> learners = readOfferedLearners();
     if (unreadWarned(this, learners, QStringLiteral("learner register"))) return;
     const FeePaymentForm form = makeFeePaymentForm(this, learners.value(), term);
 
@@ -285,9 +286,11 @@ void FeeCollectionTab::recordFeePayment() {
     // Validated and written while the form is open: a refusal keeps the form and what was typed.
     const bool saved = runFormDialog(form.form, [&] {
         QWidget *dialog = form.form.dialog;
-        if (form.learner->currentIndex() < 0) {
+        // The register holds nobody (checkLearnersChosen speaks for a box of learners): nothing
+        // to post.
+        if (form.learner->currentLearnerId() < 1) {
             Prompts::instance()->warning(
-                dialog, QStringLiteral("Validation"),
+                dialog, form.learner->noneChosenRefusal().first,
                 QStringLiteral("Select the learner who is paying; enroll learners first if none is listed."));
             return false;
         }

@@ -8,6 +8,7 @@
 #include "support/ContrastCheck.h"
 #include "support/DialogScript.h"
 #include "support/ElidedCells.h"
+#include "support/LearnerTyping.h"
 #include "support/ReceiptSamples.h"
 #include "support/TextCases.h"
 #include "ui/pages/finance/SchoolStoreTab.h"
@@ -176,10 +177,10 @@ private slots:
                  (QStringList{u"Voucher / Receipt"_s, u"Date"_s, u"Learner Name"_s, u"Grade"_s, u"Type"_s,
                               u"Channel & Ref"_s, u"Votehead"_s, u"Amount (KES)"_s}));
         QCOMPARE(fees->ledgerTable()->rowCount(), 4);
-        QCOMPARE(rowTexts(fees->ledgerTable(), 0),
-                 (QStringList{u"RCT-2026-0004"_s, u"2026-03-01"_s, u"Brian Kamau (ADM-002)"_s,
-                              u"Grade 8 (JSS)"_s, u"PAYMENT"_s, u"Mobile Money"_s,
-                              u"Term 1 Tuition & Fees"_s, u"KES 15,000.35"_s}));
+        QCOMPARE(
+            rowTexts(fees->ledgerTable(), 0),
+            (QStringList{u"RCT-2026-0004"_s, u"2026-03-01"_s, u"Brian Kamau (ADM-002)"_s, u"Grade 8 (JSS)"_s,
+                         u"PAYMENT"_s, u"Mobile Money"_s, u"Term 1 Tuition & Fees"_s, u"KES 15,000.35"_s}));
         QCOMPARE(rowTexts(fees->ledgerTable(), 3).at(5), u"Invoice (BILL-T1-001)"_s);
         QCOMPARE(fees->ledgerTable()->currentRow(), 0);
         QCOMPARE(headerTexts(fees->structureTable()),
@@ -354,7 +355,8 @@ private slots:
         fees->pager()->nextButton()->click();
         QCOMPARE(fees->pager()->pageLabel()->text(), u"Page 3 of 3"_s);
         m_fixture->prompts.onDialog =
-            answersInTurn({fillAndSave([](QDialog *) {}), [](QDialog *) { return int(QDialog::Rejected); }});
+            answersInTurn({fillAndSave([](QDialog *dialog) { chooseLearnerOf(dialog, u"ADM-001"_s); }),
+                           [](QDialog *) { return int(QDialog::Rejected); }});
         buttonWithText(page.get(), u"+ Record Payment"_s)->click();
         QCOMPARE(fees->pager()->pageLabel()->text(), u"Page 1 of 3"_s);
         QCOMPARE(shownReceipts(fees).first(), u"RCT-2026-0251"_s);

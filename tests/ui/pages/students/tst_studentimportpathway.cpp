@@ -293,8 +293,10 @@ private slots:
         const CsvImportResult result =
             DatabaseManager::instance()->importStudentsCsv(QString::fromUtf8(expected));
         QCOMPARE(result.imported, 2);
-        const StudentRecord girl = DatabaseManager::instance()->fetchStudentById(
-            StudentsFixture::idOf(QStringLiteral("ADM-2026-101"))).value();
+        const StudentRecord girl =
+            DatabaseManager::instance()
+                ->fetchStudentById(StudentsFixture::idOf(QStringLiteral("ADM-2026-101")))
+                .value();
         QCOMPARE(girl.pathway, QStringLiteral("STEM (Science, Technology, Engineering & Mathematics)"));
         QCOMPARE(girl.guardian_phone, QStringLiteral("+254712345678"));
 
@@ -315,9 +317,8 @@ private slots:
         QTest::newRow("listed learners, selected one current")
             << u"Grade 8 (JSS)"_s << QString() << 3 << u"Esther Njeri (ADM-005) — Grade 8 (JSS)"_s
             << u"Arts & Sports Science"_s;
-        QTest::newRow("nobody listed: the whole register, first current")
-            << u"All Grades"_s << u"nobody at all"_s << 7 << u"Achieng Otieno (ADM-001) — Grade 7 (JSS)"_s
-            << u"General CBC (PP1 - Grade 9)"_s;
+        QTest::newRow("nobody listed: the whole register, nobody chosen")
+            << u"All Grades"_s << u"nobody at all"_s << 7 << QString() << u"General CBC (PP1 - Grade 9)"_s;
     }
 
     void pathwayLearnerBox() {
@@ -439,7 +440,8 @@ private slots:
         QVERIFY(m_fixture->seedRegister());
         StudentImportDialog import;
         import.textBox()->setPlainText(QString::fromUtf8(StudentImportDialog::templateCsv()));
-        SeniorPathwayDialog pathway(DatabaseManager::instance()->fetchStudents({}, {}, {}).value(), StudentRecord());
+        SeniorPathwayDialog pathway(DatabaseManager::instance()->fetchStudents({}, {}, {}).value(),
+                                    StudentRecord());
         for (QDialog *dialog : {static_cast<QDialog *>(&import), static_cast<QDialog *>(&pathway)}) {
             dialog->show();
             QVERIFY(QTest::qWaitForWindowExposed(dialog));
