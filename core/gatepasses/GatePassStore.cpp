@@ -3,6 +3,8 @@
 #include "core/database/DataHelpers.h"
 #include "core/database/PagedRead.h"
 #include "core/database/SqlQuery.h"
+#include "core/learners/TeacherScopes.h"
+#include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
 
 namespace quellora {
@@ -67,6 +69,9 @@ PassFilter passFilter(const QString &status, const QString &search) {
 bool GatePassStore::saveGatePass(GatePassRecord &record, QString *error) {
     if (!m_db.isOpen()) return refuse(error, QStringLiteral("Database not open."));
     const bool isNew = record.id == 0;
+    if (isNew &&
+        !mayWriteForLearner(m_db, m_actor, record.student_id, AccessPolicy::gatePassScopeRefusal, error))
+        return false;
     SqlQuery save(m_db,
                   isNew ? QStringLiteral("INSERT INTO gate_passes (student_id, admission_no, student_name, "
                                          "grade_level, stream, pass_type, reason, authorized_by, "
@@ -159,7 +164,8 @@ bool GatePassStore::deleteGatePass(int id) {
 
 Fetched<QList<GatePassRecord>> GatePassStore::fetchGatePasses(const QString &status,
                                                               const QString &search) const {
-    if (!m_db.isOpen()) return Fetched<QList<GatePassRecord>>::failed(QStringLiteral("The database is not open."));
+    if (!m_db.isOpen())
+        return Fetched<QList<GatePassRecord>>::failed(QStringLiteral("The database is not open."));
     const PassFilter filter = passFilter(status, search);
     SqlQuery query(m_db, kPassRows + filter.where + QLatin1String(" ORDER BY id DESC"));
     for (const QVariant &value : filter.values)

@@ -37,6 +37,36 @@ void appendOnce(QStringList &list, const QString &text) {
 
 } // namespace
 
+bool mayWriteForLearner(const QSqlDatabase &db, const UserRecord &actor, int studentId,
+                        QString (*refusal)(const QString &learnerName, const QString &admissionNo),
+                        QString *error) {
+    // Only a teacher is narrowed: nothing is read for anybody else.
+    if (studentId < 1 || !AccessPolicy::isScopedTeacher(actor.role)) return true;
+    const TeacherScope scope = TeacherScopeResolver(db).resolve(actor);
+    if (scopeUnread(scope, error)) return false;
+    if (!scope.restricted) return true;
+    SqlQuery query(db, QStringLiteral("SELECT id, admission_no, full_name, grade_level, stream FROM students "
+                                      "WHERE id = ?"));
+    query.add(studentId);
+    if (!query.exec(error)) return false;
+    const bool found = query.next();
+    if (query.failed()) {
+        if (error) *error = query.errorText();
+        return false;
+    }
+    if (!found) return true;
+    StudentRecord learner;
+    learner.id = query.integer("id");
+    learner.admission_no = query.text("admission_no");
+    learner.full_name = query.text("full_name");
+    learner.grade_level = query.text("grade_level");
+    learner.stream = query.text("stream");
+    // A teacher bound to no staff row teaches nobody, whatever the scope's lists say.
+    if (scope.staff_id > 0 && learnerInScope(learner, scope)) return true;
+    if (error) *error = refusal(learner.full_name, learner.admission_no);
+    return false;
+}
+
 bool scopeUnread(const TeacherScope &scope, QString *error) {
     if (scope.readError.isEmpty()) return false;
     if (error) *error = scope.readError;

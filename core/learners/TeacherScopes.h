@@ -16,6 +16,15 @@ bool learnerInScope(const StudentRecord &learner, const TeacherScope &scope);
 // a failure, not an empty list.
 bool scopeUnread(const TeacherScope &scope, QString *error);
 
+// Whether the actor may write a record of the learner: always, unless the actor is a teacher
+// whose scope leaves the learner out (or reaches nobody); then false with refusal(name, admission
+// number) in error. A learner who is not on the register is left to the writer's own refusal; a
+// scope or a learner that could not be read refuses. Writers of one learner's records call it
+// before they write, so no page, link or route writes for a learner outside a teacher's classes.
+bool mayWriteForLearner(const QSqlDatabase &db, const UserRecord &actor, int studentId,
+                        QString (*refusal)(const QString &learnerName, const QString &admissionNo),
+                        QString *error);
+
 // Works out what a signed-in teacher may see from the staff registry, the class list and
 // the timetable.
 class TeacherScopeResolver {

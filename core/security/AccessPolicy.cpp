@@ -188,6 +188,30 @@ QString pocketMoneyScopeRefusal(const QString &learnerName, const QString &admis
     return scopeRefusal(QStringLiteral("The pocket-money wallet of %1 (%2) is"), learnerName, admissionNo);
 }
 
+QString transportScopeRefusal(const QString &learnerName, const QString &admissionNo) {
+    return scopeRefusal(QStringLiteral("The bus route of %1 (%2) is"), learnerName, admissionNo);
+}
+
+QString boardingScopeRefusal(const QString &learnerName, const QString &admissionNo) {
+    return scopeRefusal(QStringLiteral("The boarding bed of %1 (%2) is"), learnerName, admissionNo);
+}
+
+QString sickbayScopeRefusal(const QString &learnerName, const QString &admissionNo) {
+    return scopeRefusal(QStringLiteral("The sickbay records of %1 (%2) are"), learnerName, admissionNo);
+}
+
+QString disciplineScopeRefusal(const QString &learnerName, const QString &admissionNo) {
+    return scopeRefusal(QStringLiteral("The discipline records of %1 (%2) are"), learnerName, admissionNo);
+}
+
+QString certificateScopeRefusal(const QString &learnerName, const QString &admissionNo) {
+    return scopeRefusal(QStringLiteral("The certificates of %1 (%2) are"), learnerName, admissionNo);
+}
+
+QString gatePassScopeRefusal(const QString &learnerName, const QString &admissionNo) {
+    return scopeRefusal(QStringLiteral("The gate passes of %1 (%2) are"), learnerName, admissionNo);
+}
+
 bool canReleaseReportCard(const QString &role, bool learnerFeeLocked) {
     return isPrincipalOrAdmin(role) || !learnerFeeLocked;
 }

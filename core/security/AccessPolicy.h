@@ -102,6 +102,14 @@ QString projectScopeRefusal(const QString &learnerName, const QString &admission
 // And when such a learner is enrolled in a club, or pocket money is moved in their wallet.
 QString clubScopeRefusal(const QString &learnerName, const QString &admissionNo);
 QString pocketMoneyScopeRefusal(const QString &learnerName, const QString &admissionNo);
+// And when such a learner is put on a bus route or in a boarding bed, or a sickbay visit, a
+// discipline case, a certificate handover or a gate pass of theirs is recorded.
+QString transportScopeRefusal(const QString &learnerName, const QString &admissionNo);
+QString boardingScopeRefusal(const QString &learnerName, const QString &admissionNo);
+QString sickbayScopeRefusal(const QString &learnerName, const QString &admissionNo);
+QString disciplineScopeRefusal(const QString &learnerName, const QString &admissionNo);
+QString certificateScopeRefusal(const QString &learnerName, const QString &admissionNo);
+QString gatePassScopeRefusal(const QString &learnerName, const QString &admissionNo);
 // Every report-card output (preview, print, PDF, LaTeX): principals and administrators
 // release any card; everyone else only a learner the fee lock does not hold.
 bool canReleaseReportCard(const QString &role, bool learnerFeeLocked);

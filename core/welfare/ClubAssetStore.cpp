@@ -4,6 +4,8 @@
 #include "core/database/PagedRead.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
+#include "core/learners/TeacherScopes.h"
+#include "core/security/AccessPolicy.h"
 #include "core/util/Amounts.h"
 #include "core/welfare/WelfareRows.h"
 #include "core/welfare/WelfareText.h"
@@ -42,6 +44,7 @@ bool ClubAssetStore::addClubMembership(int studentId, int clubId, const QString 
                                        const QString &achievement, QString *error) {
     if (studentId < 1 || clubId < 1)
         return refuse(error, QStringLiteral("Valid learner and club are required."));
+    if (!mayWriteForLearner(m_db, m_actor, studentId, AccessPolicy::clubScopeRefusal, error)) return false;
     QString term;
     QString year;
     if (!settings().fillPeriod(&term, &year, error, QStringLiteral("Term 3"))) return false;

@@ -1,6 +1,8 @@
 #include "core/welfare/DormitoryStore.h"
 
 #include "core/database/SqlQuery.h"
+#include "core/learners/TeacherScopes.h"
+#include "core/security/AccessPolicy.h"
 #include "core/welfare/WelfareRows.h"
 #include "core/welfare/WelfareText.h"
 
@@ -64,6 +66,8 @@ bool DormitoryStore::allocateDormitory(int studentId, int dormitoryId, const QSt
                                        const QString &bedNo, QString *error) {
     if (studentId < 1 || dormitoryId < 1)
         return refuse(error, QStringLiteral("Select both a learner and a dormitory house."));
+    if (!mayWriteForLearner(m_db, m_actor, studentId, AccessPolicy::boardingScopeRefusal, error))
+        return false;
     SqlQuery allocate(m_db,
                       QStringLiteral("INSERT INTO dorm_allocations (student_id, dormitory_id, cubicle, "
                                      "bed_no, assigned_at) VALUES (?, ?, ?, ?, ?) ON CONFLICT(student_id) "

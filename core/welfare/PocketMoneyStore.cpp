@@ -3,6 +3,8 @@
 #include "core/database/AuditedChange.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
+#include "core/learners/TeacherScopes.h"
+#include "core/security/AccessPolicy.h"
 #include "core/security/Randomness.h"
 #include "core/util/Amounts.h"
 #include "core/welfare/WelfareRows.h"
@@ -29,6 +31,8 @@ bool PocketMoneyStore::recordPocketMoney(const PocketMoneyTxRecord &record, QStr
                                          QString *error) {
     if (record.student_id < 1 || !amountRefusal(record.amount, AmountSign::Positive, QString()).isEmpty())
         return refuse(error, QStringLiteral("Learner and positive amount are required."));
+    if (!mayWriteForLearner(m_db, m_actor, record.student_id, AccessPolicy::pocketMoneyScopeRefusal, error))
+        return false;
     const bool withdrawal = record.tx_type.toUpper() == QLatin1String("WITHDRAWAL");
     const QString type = withdrawal ? QStringLiteral("WITHDRAWAL") : QStringLiteral("DEPOSIT");
 

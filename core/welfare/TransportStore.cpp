@@ -3,6 +3,7 @@
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
 #include "core/finance/LedgerRecorder.h"
+#include "core/learners/TeacherScopes.h"
 #include "core/security/AccessPolicy.h"
 #include "core/util/Amounts.h"
 #include "core/welfare/WelfareRows.h"
@@ -45,6 +46,8 @@ bool TransportStore::allocateTransport(int studentId, int routeId, const QString
                                        const QString &stopPoint, QString *error) {
     if (studentId < 1 || routeId < 1)
         return refuse(error, QStringLiteral("Select both a learner and a bus route."));
+    if (!mayWriteForLearner(m_db, m_actor, studentId, AccessPolicy::transportScopeRefusal, error))
+        return false;
     SqlQuery allocate(m_db,
                       QStringLiteral("INSERT INTO transport_allocations (student_id, route_id, trip_mode, "
                                      "stop_point, active) VALUES (?, ?, ?, ?, 1) ON CONFLICT(student_id) "

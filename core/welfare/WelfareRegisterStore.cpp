@@ -3,6 +3,8 @@
 #include "core/database/AuditedChange.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
+#include "core/learners/TeacherScopes.h"
+#include "core/security/AccessPolicy.h"
 #include "core/welfare/WelfareRows.h"
 #include "core/welfare/WelfareText.h"
 
@@ -165,6 +167,8 @@ bool WelfareRegisterStore::recordSickbayVisit(const SickbayVisitRecord &record, 
     const QString symptoms = trimmedOrEmpty(record.symptoms);
     if (record.student_id < 1 || symptoms.isEmpty())
         return refuse(error, QStringLiteral("Learner and presenting symptoms are required."));
+    if (!mayWriteForLearner(m_db, m_actor, record.student_id, AccessPolicy::sickbayScopeRefusal, error))
+        return false;
     qint64 insertedId = 0;
     const bool stored = runAuditedChange(
         m_db, audit(),
@@ -196,6 +200,8 @@ bool WelfareRegisterStore::recordDisciplineCase(const DisciplineCaseRecord &reco
     const QString description = trimmedOrEmpty(record.description);
     if (record.student_id < 1 || description.isEmpty())
         return refuse(error, QStringLiteral("Learner and incident description are required."));
+    if (!mayWriteForLearner(m_db, m_actor, record.student_id, AccessPolicy::disciplineScopeRefusal, error))
+        return false;
     // The entry names severity and category as the caller gave them, even when the row holds
     // their defaults.
     return runAuditedChange(
@@ -231,6 +237,8 @@ bool WelfareRegisterStore::recordCertificateCollection(const CertificateCollecti
     const QString collector = trimmedOrEmpty(record.collected_by);
     if (record.student_id < 1 || collector.isEmpty())
         return refuse(error, QStringLiteral("Learner and collector full name are required."));
+    if (!mayWriteForLearner(m_db, m_actor, record.student_id, AccessPolicy::certificateScopeRefusal, error))
+        return false;
     return runAuditedChange(
         m_db, audit(),
         QStringLiteral(

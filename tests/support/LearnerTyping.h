@@ -6,6 +6,8 @@
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMetaType>
@@ -38,6 +40,28 @@ inline void typeLearner(QComboBox *box, const QString &text, LearnerTyping how) 
         QTest::keyClicks(target, text);
     }
     if (open) QTest::keyClick(target, Qt::Key_Return);
+}
+
+// Chooses the learner of that admission number in the form's learner box of that name, as a
+// clerk does: the number typed whole into the closed box.
+inline void chooseLearnerOf(QWidget *form, const QString &admissionNo, const char *boxName = "learnerBox") {
+    auto *box = form->findChild<QComboBox *>(QString::fromLatin1(boxName));
+    if (!box) return;
+    // Tabbed into afresh, so the number is a text of its own even when the box was typed into
+    // before (a form not shown gets no focus of its own).
+    QFocusEvent tabbedIn(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(box, &tabbedIn);
+    typeLearner(box, admissionNo, LearnerTyping::Closed);
+}
+
+// Chooses the learner listed at row in the form's learner box of that name, as a clerk picks
+// with the arrow keys in the closed box.
+inline void chooseListedLearner(QWidget *form, int row = 0, const char *boxName = "learnerBox") {
+    auto *box = form->findChild<QComboBox *>(QString::fromLatin1(boxName));
+    if (!box || row >= box->count()) return;
+    box->setFocus();
+    for (int step = box->currentIndex(); step < row; ++step)
+        QTest::keyClick(box, Qt::Key_Down);
 }
 
 } // namespace quellora::test

@@ -1,5 +1,8 @@
 #include "ui/widgets/LearnerChoiceBox.h"
 
+#include "core/database/DatabaseManager.h"
+#include "core/learners/StudentStore.h"
+#include "core/learners/TeacherScopes.h"
 #include "core/util/Csv.h"
 #include "ui/widgets/ColumnFit.h"
 
@@ -11,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QFocusEvent>
 #include <QHash>
 #include <QKeyEvent>
 #include <QLayout>
@@ -30,8 +34,8 @@ namespace {
 // in any school. Shaping every one of a school's thousands of learners would cost the form more
 // than reading them did, and ranking by length would miss a name of wide letters.
 constexpr int kMeasured = 5;
-// Keys typed within this many milliseconds of the last make one search, as in a list.
-constexpr int kTypingPauseMs = 1500;
+// The fewest rows the list keeps when it moves above the box to stay clear of the fields below.
+constexpr int kRowsAbove = 5;
 
 // The learners behind the box, one row each: no item is made for each of thousands of learners.
 class LearnerChoiceModel : public QAbstractListModel {
@@ -115,6 +119,13 @@ LearnerChoiceBox::LearnerChoiceBox(QWidget *parent) : ElidedComboBox(parent) {
     // Ahead of the list's own handling, which takes Enter as the row highlighted.
     view()->installEventFilter(this);
     setNoneChosenRefusal(QStringLiteral("No Learner Chosen"), QString());
+    // A learner chosen from the list by hand (a click, the arrow keys) stands for itself, not
+    // for what was typed before: the next key begins a new text.
+    connect(this, &QComboBox::activated, this, [this] {
+        m_search.clear();
+        m_freshSearch = true;
+        setPlaceholderText(QString());
+    });
 }
 
 void LearnerChoiceBox::setLearners(QList<LearnerChoice> learners) {
@@ -125,12 +136,10 @@ void LearnerChoiceBox::setLearners(QList<LearnerChoice> learners) {
     for (const LearnerChoice &learner : std::as_const(learners))
         m_codes << normalizedCode(learner.admission_no);
     static_cast<LearnerChoiceModel *>(model())->setLearners(std::move(learners));
-    if (!listedBefore) {
-        setPlaceholderText(QString());
-        setCurrentIndex(count() > 0 ? 0 : -1);
-    } else {
-        setCurrentIndex(chosen > 0 ? findData(chosen) : -1);
-    }
+    // Nobody is chosen for the user: a box listing its first learners chooses nobody, and a
+    // refresh keeps the learner the user chose, or nobody.
+    if (!listedBefore) setPlaceholderText(QString());
+    setCurrentIndex(chosen > 0 ? findData(chosen) : -1);
     m_measured = false;
     view()->setMinimumWidth(
         widestOfLongest(view()->fontMetrics(), this->learners(),
@@ -152,9 +161,18 @@ int LearnerChoiceBox::currentLearnerId() const {
     return row >= 0 && row < learners().size() ? learners().at(row).id : 0;
 }
 
+void LearnerChoiceBox::setOutsideScope(const QStringList &admissionNumbers) {
+    m_outsideScope.clear();
+    for (const QString &number : admissionNumbers)
+        m_outsideScope.insert(normalizedCode(number));
+}
+
 bool LearnerChoiceBox::chooseLearner(int id) {
     const int row = findData(id);
     if (row < 0) return false;
+    m_search.clear();
+    m_freshSearch = true;
+    setPlaceholderText(QString());
     setCurrentIndex(row);
     return true;
 }
@@ -184,6 +202,11 @@ std::pair<QString, QString> LearnerChoiceBox::noneChosenRefusal() const {
     const QString typed = placeholderText().trimmed();
     if (typed.isEmpty())
         return {m_refusalTitle, QStringLiteral("Choose a learner from the list. Nothing was saved.")};
+    if (m_outsideScope.contains(normalizedCode(typed)))
+        return {m_refusalTitle,
+                QStringLiteral("The learner with the admission number \"%1\" is not in a class you teach: "
+                               "choose one of your own learners from the list. Nothing was saved.")
+                    .arg(typed)};
     return {m_refusalTitle, QStringLiteral("No learner has the admission number or name \"%1\": type it "
                                            "again or choose the learner from the list. Nothing was saved.")
                                 .arg(typed)};
@@ -249,21 +272,21 @@ void LearnerChoiceBox::changeEvent(QEvent *event) {
 
 bool LearnerChoiceBox::takeTypedKey(const QKeyEvent *event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-    const bool live = m_typing.isValid() && m_typing.elapsed() <= kTypingPauseMs;
     if (event->matches(QKeySequence::Paste)) {
-        // A pasted number is one search of its own, its line breaks and outer blanks aside.
+        // A pasted number is a text of its own, its line breaks and outer blanks aside.
         const QClipboard *clipboard = QGuiApplication::clipboard();
         m_search = clipboard ? clipboard->text().simplified() : QString();
     } else if (event->key() == Qt::Key_Backspace && !modifiers) {
-        if (!live || m_search.isEmpty()) return false;
+        // Takes back the last key of the text kept, whenever it was typed.
+        if (m_search.isEmpty()) return false;
         m_search.chop(1);
     } else {
         const QString typed = event->text();
         if (typed.isEmpty() || !typed.at(0).isPrint() || modifiers) return false;
-        if (!live) m_search.clear();
+        if (m_freshSearch) m_search.clear();
         m_search += typed;
     }
-    m_typing.restart();
+    m_freshSearch = false;
     return true;
 }
 
@@ -282,12 +305,40 @@ void LearnerChoiceBox::keyPressEvent(QKeyEvent *event) {
         QComboBox::keyPressEvent(event);
         return;
     }
+    const int key = event->key();
+    if (key == Qt::Key_Enter || key == Qt::Key_Return) {
+        // The box already chose what the text finds; Enter here is never the form's Save.
+        if (!m_search.isEmpty()) chooseFound(findTyped(m_search), m_search);
+        event->accept();
+        return;
+    }
     if (!takeTypedKey(event)) {
         QComboBox::keyPressEvent(event);
         return;
     }
-    chooseFound(m_search.isEmpty() ? currentIndex() : findTyped(m_search), m_search);
+    chooseFound(m_search.isEmpty() ? -1 : findTyped(m_search), m_search);
     event->accept();
+}
+
+void LearnerChoiceBox::focusInEvent(QFocusEvent *event) {
+    // The focus coming back from the box's own list, or with its window, is no new visit.
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        m_freshSearch = true;
+    ElidedComboBox::focusInEvent(event);
+}
+
+void LearnerChoiceBox::closeListOnKey() {
+    if (!m_typedInList) {
+        // Moved through by hand: the row highlighted is the learner chosen, as a click on it.
+        const QModelIndex highlighted = view()->currentIndex();
+        if (highlighted.isValid() && highlighted.row() != currentIndex()) {
+            hidePopup();
+            setCurrentIndex(highlighted.row());
+            emit activated(highlighted.row());
+            return;
+        }
+    }
+    hidePopup();
 }
 
 bool LearnerChoiceBox::eventFilter(QObject *watched, QEvent *event) {
@@ -303,12 +354,10 @@ bool LearnerChoiceBox::eventFilter(QObject *watched, QEvent *event) {
             m_enterTaken = false;
             return true;
         }
-        if (!m_typedInList) return false;
-        const QString typed = m_search;
-        const int row = findTyped(typed);
-        view()->setCurrentIndex(row >= 0 ? model()->index(row, modelColumn()) : QModelIndex());
+        if (!m_typedInList && view()->currentIndex().isValid()) return false;
+        // The learner typed (hidePopup takes it), or, with nothing typed and nothing highlighted,
+        // the list only closes.
         hidePopup();
-        chooseFound(row, typed);
         key->accept();
         m_enterTaken = type == QEvent::ShortcutOverride;
         return true;
@@ -321,10 +370,20 @@ bool LearnerChoiceBox::eventFilter(QObject *watched, QEvent *event) {
     case Qt::Key_PageDown:
     case Qt::Key_Home:
     case Qt::Key_End:
-        // Moving through the list by hand: Enter then takes the row moved to.
+        // Moving through the list by hand: closing it then takes the row moved to.
         m_typedInList = false;
         m_search.clear();
         return false;
+    case Qt::Key_Escape:
+        // Closes the list on what the text found, never on the learner chosen before the text.
+        hidePopup();
+        return true;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: {
+        closeListOnKey();
+        focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+        return true;
+    }
     default:
         break;
     }
@@ -342,16 +401,42 @@ bool LearnerChoiceBox::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void LearnerChoiceBox::showPopup() {
-    m_search.clear();
+    m_freshSearch = true;
     m_typedInList = false;
     m_enterTaken = false;
+    // With nobody chosen the list opens with no row highlighted: a list taking the focus would
+    // otherwise highlight its first learner, and Enter or Tab take them though nobody chose them.
+    if (currentIndex() < 0) view()->setCurrentIndex(QModelIndex());
     ElidedComboBox::showPopup();
+    placeListClearOfFields();
 }
 
 void LearnerChoiceBox::hidePopup() {
-    m_search.clear();
+    const bool typed = m_typedInList;
     m_typedInList = false;
     ElidedComboBox::hidePopup();
+    // However the list closes (Enter, Tab, Escape, a click beside it, the form losing the
+    // focus), what was typed into it is the learner chosen; a click on a row then chooses that
+    // row after this.
+    if (typed) chooseFound(m_search.isEmpty() ? -1 : findTyped(m_search), m_search);
+}
+
+void LearnerChoiceBox::placeListClearOfFields() {
+    QWidget *list = view()->window();
+    if (!list || list == window() || !list->isVisible() || !screen()) return;
+    const QRect room = screen()->availableGeometry();
+    const QPoint boxTop = mapToGlobal(QPoint(0, 0));
+    const QRect shown = list->geometry();
+    // Already clear of everything below the box.
+    if (shown.bottom() < boxTop.y()) return;
+    const int rowHeight = std::max(1, view()->sizeHintForRow(0));
+    const int above = boxTop.y() - room.top();
+    const int frame = shown.height() - view()->viewport()->height();
+    const int fewest = std::min(shown.height(), frame + kRowsAbove * rowHeight);
+    if (above < fewest) return;
+    const int height = std::min(shown.height(), above);
+    list->setGeometry(shown.left(), boxTop.y() - height, shown.width(), height);
+    if (view()->currentIndex().isValid()) view()->scrollTo(view()->currentIndex());
 }
 
 bool checkLearnersChosen(QWidget *form) {
@@ -366,6 +451,26 @@ bool checkLearnersChosen(QWidget *form) {
         return false;
     }
     return true;
+}
+
+Fetched<OfferedLearners> readOfferedLearners(const QString &status) {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const UserRecord user = dbm->currentUser();
+    Fetched<QList<StudentRecord>> reached =
+        dbm->fetchStudentsForUser(user, QString(), QString(), QString(), status);
+    if (!reached.ok()) return failedAs<OfferedLearners>(reached);
+    OfferedLearners offered;
+    offered.learners = std::move(reached).value();
+    const TeacherScope scope = dbm->resolveTeacherScope(user);
+    if (!scope.restricted) return Fetched<OfferedLearners>::rows(std::move(offered));
+    // Only the numbers of learners the scope leaves out, so a teacher typing one is told why
+    // nobody was chosen; who they are stays unsaid.
+    const Fetched<QList<StudentRecord>> everybody = dbm->learners().fetchLearnerChoices();
+    if (!everybody.ok()) return failedAs<OfferedLearners>(everybody);
+    for (const StudentRecord &learner : everybody.value())
+        if (scope.staff_id <= 0 || !learnerInScope(learner, scope))
+            offered.outsideScope << learner.admission_no;
+    return Fetched<OfferedLearners>::rows(std::move(offered));
 }
 
 } // namespace quellora

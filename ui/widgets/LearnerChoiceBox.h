@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/database/Fetched.h"
+#include "core/learners/LearnerRecords.h"
 #include "ui/widgets/ElidedComboBox.h"
 
-#include <QElapsedTimer>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <utility>
@@ -33,22 +35,30 @@ QList<LearnerChoice> learnerChoices(const QList<Learner> &learners, Tail tail) {
 
 // The box every form uses to pick a learner. Closed, it cuts the name first, so what stands
 // around it (admission number, grade, balance) stays in view; it asks for room to show a name
-// of up to 40 characters whole beside the widest of those, and never gives way below 24. Typing
-// or pasting finds a learner, with the list closed or open alike: an admission number typed whole
-// picks exactly that learner, whatever its case; otherwise the first learner whose name holds the
-// text, then the first whose admission number does (a number still being typed). A text that
-// finds nobody chooses nobody, and the box shows that text in place of a learner. With the list
-// open, Enter takes the learner the text found, wherever the pointer or the list's scrolling has
-// moved the highlight; a click takes the learner clicked. Its data (Qt::UserRole) is the
-// learner's id.
+// of up to 40 characters whole beside the widest of those, and never gives way below 24. It
+// starts with nobody chosen. Typing or pasting finds a learner, with the list closed or open
+// alike: an admission number typed whole picks exactly that learner, whatever its case;
+// otherwise the first learner whose name holds the text, then the first whose admission number
+// does (a number still being typed). The text typed is searched whole, however long the pauses
+// between its keys; a new text begins only when the user comes to the box again (the focus
+// enters it, or the list is opened) or chooses a learner from the list. A text that finds nobody
+// chooses nobody, and the box shows that text in place of a learner. Enter chooses and is never
+// passed on to the form's Save. With the list open, Enter, Tab, Escape and a click outside the
+// list take the learner the text found (nobody when it found nobody), wherever the pointer or the
+// list's scrolling has moved the highlight; Tab then moves on to the next field. A click on a row
+// takes the learner clicked. The open list stands clear of the fields below the box wherever the
+// screen has room above it. Its data (Qt::UserRole) is the learner's id.
 class LearnerChoiceBox : public ElidedComboBox {
 public:
     explicit LearnerChoiceBox(QWidget *parent = nullptr);
 
     // In the order given. The learner chosen stays chosen while listed (a refresh, a change of
-    // theme); a box listing its first learners chooses the first, and one whose learner is no
-    // longer listed chooses nobody rather than a learner nobody picked.
+    // theme); a box whose learner is no longer listed, or that chose nobody, chooses nobody.
     void setLearners(QList<LearnerChoice> learners);
+    // The admission numbers of learners on the register the user may not reach (a teacher's
+    // scope leaves them out): one of them typed is refused as outside the user's classes rather
+    // than as a number of nobody.
+    void setOutsideScope(const QStringList &admissionNumbers);
     const QList<LearnerChoice> &learners() const;
     // The chosen learner's id; 0 when none is chosen.
     int currentLearnerId() const;
@@ -64,8 +74,9 @@ public:
 
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
-    // Opening or closing the list begins a new search.
+    // Opening the list begins a new text.
     void showPopup() override;
+    // Closing it after keys were typed into it takes the learner they found.
     void hidePopup() override;
 
 protected:
@@ -73,6 +84,8 @@ protected:
     // the box widens its dialog as far as the screen allows.
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // Coming to the box begins a new text.
+    void focusInEvent(QFocusEvent *event) override;
     // The open list's own search matches the start of each entry, which is the name: typed keys
     // go to the box's search instead.
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -89,28 +102,55 @@ private:
     bool takeTypedKey(const QKeyEvent *event);
     // Chooses the row typed found (none at -1, showing typed in its place).
     void chooseFound(int row, const QString &typed);
+    // Closes the open list on a key (Enter, Tab, Escape): the learner typed when keys were typed
+    // into it, else the row highlighted, else the learner chosen before.
+    void closeListOnKey();
+    // Moves the open list above the box when the screen has room for it there, so it covers
+    // none of the fields below.
+    void placeListClearOfFields();
 
     QString m_search;
-    QElapsedTimer m_typing;
-    // Keys were typed into the open list since it opened, so Enter takes what they found.
+    // The next key typed begins a new text.
+    bool m_freshSearch = true;
+    // Keys were typed into the open list since it opened, so closing it takes what they found.
     bool m_typedInList = false;
     // Enter was taken as it was claimed as a shortcut; its press that follows is the same key.
     bool m_enterTaken = false;
     QString m_refusalTitle;
     QString m_refusalText;
     QList<QString> m_codes;
+    QSet<QString> m_outsideScope;
     // The widths asked for, kept until the learners or the font change: layouts ask often.
     mutable bool m_measured = false;
     mutable int m_shortestWidth = 0;
     mutable int m_wholeWidth = 0;
 };
 
-// A form's "learnerBox", listing learners as learnerChoices does, the first chosen.
+// The learners a learner box offers the signed-in user, read through their scope: a teacher's
+// own classes (nobody for a teacher of no class), everybody for the other roles; of the status
+// given (empty: every status), by admission number. With them the admission numbers of the
+// register's learners the scope leaves out (see setOutsideScope). Every learner box reads its
+// learners here, so no page can offer a learner the user may not reach.
+struct OfferedLearners {
+    QList<StudentRecord> learners;
+    QStringList outsideScope;
+};
+Fetched<OfferedLearners> readOfferedLearners(const QString &status = QString());
+
+// A form's "learnerBox", listing learners as learnerChoices does, nobody chosen.
 template <typename Learner, typename Tail>
 LearnerChoiceBox *makeLearnerChoice(const QList<Learner> &learners, Tail tail, QWidget *parent) {
     auto *box = new LearnerChoiceBox(parent);
     box->setObjectName(QStringLiteral("learnerBox"));
     box->setLearners(learnerChoices(learners, tail));
+    return box;
+}
+
+// The same for the learners offered to the signed-in user.
+template <typename Tail>
+LearnerChoiceBox *makeLearnerChoice(const OfferedLearners &offered, Tail tail, QWidget *parent) {
+    LearnerChoiceBox *box = makeLearnerChoice(offered.learners, tail, parent);
+    box->setOutsideScope(offered.outsideScope);
     return box;
 }
 

@@ -6,13 +6,7 @@
 // are looked at; so are the boxes on the pages themselves. Then each of those boxes is given a
 // figure above its maximum and Save is pressed: nothing may be written.
 
-#include "core/database/AcademicFixture.h"
-#include "core/util/Clock.h"
-#include "devices/SystemTree.h"
-#include "support/DialogScript.h"
-#include "ui/pages/Page.h"
-#include "ui/pages/PageTable.h"
-#include "ui/pages/PageTest.h"
+#include "DeskForms.h"
 #include "ui/widgets/FormGuards.h"
 
 #include <QAbstractItemView>
@@ -32,19 +26,6 @@ using namespace quellora::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class DemoSchoolFixture : public PageFixture {
-public:
-    DemoSchoolFixture() {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        Clock::pin(QDateTime(QDate(2026, 3, 2), QTime(9, 30)));
-        DatabaseManager *dbm = DatabaseManager::instance();
-        dbm->setCurrentUser(userWith(u"Principal"_s, u"wkamau"_s, u"Wanjiru Kamau"_s));
-        m_ok = m_scratch.ok();
-        if (m_ok) dbm->seedDemoData();
-    }
-    ~DemoSchoolFixture() { Clock::unpin(); }
-};
 
 bool isNumberBox(const QObject *box) {
     return qobject_cast<const QSpinBox *>(box) || qobject_cast<const QDoubleSpinBox *>(box);
@@ -83,47 +64,11 @@ void editFirstRows(QWidget *form) {
     QApplication::processEvents();
 }
 
-// The first row of each table on the page chosen, for the forms that edit or move a chosen row.
-void chooseFirstRows(QWidget *page) {
-    for (QAbstractItemView *view : page->findChildren<QAbstractItemView *>())
-        if (view->isVisible() && view->model() && view->model()->rowCount() > 0)
-            view->setCurrentIndex(view->model()->index(0, 0));
-}
-
-QAbstractButton *shownButton(const QWidget *parent, const QString &text) {
-    for (QAbstractButton *button : parent->findChildren<QAbstractButton *>())
-        if (button->text() == text && button->isVisible() && button->isEnabled()) return button;
-    return nullptr;
-}
-
 // A figure just above what box takes.
 QString aboveTheMaximum(const QAbstractSpinBox *box) {
     if (const auto *whole = qobject_cast<const QSpinBox *>(box))
         return QString::number(qint64(whole->maximum()) + 1);
     return QString::number(std::floor(qobject_cast<const QDoubleSpinBox *>(box)->maximum()) + 1, 'f', 0);
-}
-
-// Clicks the form's default button, for the forms whose Save is no button box's; false when it
-// has none.
-bool clickDefault(QDialog *dialog) {
-    for (QPushButton *button : dialog->findChildren<QPushButton *>())
-        if (button->isDefault() && button->isVisible() && button->isEnabled()) {
-            QTest::mouseClick(button, Qt::LeftButton);
-            return true;
-        }
-    return false;
-}
-
-// Every row the program's connection has written since it opened.
-qint64 totalChanges() {
-    return scalar(DatabaseManager::instance()->database(), u"SELECT total_changes()"_s).toLongLong();
-}
-
-QString toldTitles(const ScriptedPrompts &prompts) {
-    QStringList titles;
-    for (const ScriptedPrompts::Message &message : prompts.messages)
-        titles << message.title;
-    return titles.join(u", "_s);
 }
 
 // Number boxes on a page that save nothing: the target of an analysis and the number of
@@ -132,42 +77,13 @@ const QStringList kSettingBoxes = {u"examTargetSpin"_s, u"examCountSpin"_s};
 
 } // namespace
 
-class SavingBoxesTest : public PageTest<DemoSchoolFixture> {
+class SavingBoxesTest : public DeskFormTest {
     Q_OBJECT
-
-    std::unique_ptr<QWidget> m_holder;
-    // The hardware page scans the machine when shown: here one with no devices and no network.
-    SystemTree m_machine;
-
-    Page *openPage(int index, int tab) {
-        m_holder = std::make_unique<QWidget>();
-        m_holder->resize(1366, 768);
-        Page *page = pageEntry(index)->create(m_holder.get());
-        page->resize(m_holder->size());
-        m_holder->show();
-        if (tab >= 0) page->selectTab(tab);
-        page->refreshPage();
-        QApplication::processEvents();
-        return page;
-    }
-
-protected:
-    void tearDownFixture() override {
-        m_holder.reset();
-        PageTest::tearDownFixture();
-    }
 
 private slots:
 
     void formsSaveThroughCheckedBoxes_data() {
-        QTest::addColumn<int>("page");
-        QTest::addColumn<int>("tab");
-        QTest::addColumn<QString>("button");
-        // A button of the form itself that opens the form holding the boxes.
-        QTest::addColumn<QString>("inner");
-        // A button of the page pressed first, for the rows the form works on.
-        QTest::addColumn<QString>("first");
-        QTest::addColumn<bool>("chooseRow");
+        addFormColumns();
         const struct {
             const char *name;
             int page, tab;
@@ -207,45 +123,13 @@ private slots:
                                     << QString::fromUtf8(row.inner) << QString::fromUtf8(row.first)
                                     << row.choose;
     }
-    // Opens the form of the row under test as the desk opens it, its table cells' editors open,
-    // and hands it to look; the titles of the forms opened on the way.
-    QStringList openForm(const std::function<void(QDialog *)> &look) {
-        QFETCH(int, page);
-        QFETCH(int, tab);
-        QFETCH(QString, button);
-        QFETCH(QString, inner);
-        QFETCH(QString, first);
-        QFETCH(bool, chooseRow);
-        QStringList forms;
-        Page *shown = openPage(page, tab);
-        if (!first.isEmpty()) {
-            QAbstractButton *makes = shownButton(shown, first);
-            if (!makes) return {u"no button "_s + first};
-            makes->click();
-        }
-        if (chooseRow) chooseFirstRows(shown);
-        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
-            dialog->show();
-            forms << dialog->windowTitle();
-            if (!inner.isEmpty() && forms.size() == 1) {
-                if (QAbstractButton *opens = shownButton(dialog, inner)) opens->click();
-                return int(QDialog::Rejected);
-            }
-            editFirstRows(dialog);
-            look(dialog);
-            return int(QDialog::Rejected);
-        };
-        QAbstractButton *opens = shownButton(shown, button);
-        if (!opens) return {u"no button "_s + button};
-        opens->click();
-        return forms;
-    }
-
     void formsSaveThroughCheckedBoxes() {
         int boxes = 0;
         QStringList plain;
-        const QStringList forms =
-            openForm([&](QDialog *dialog) { plain += plainBoxesUnder(dialog, &boxes); });
+        const QStringList forms = openForm([&](QDialog *dialog) {
+            editFirstRows(dialog);
+            plain += plainBoxesUnder(dialog, &boxes);
+        });
         QVERIFY2(boxes > 0, qPrintable(u"forms: %1; told: %2"_s.arg(forms.join(u", "_s),
                                                                     toldTitles(m_fixture->prompts))));
         QCOMPARE(plain, QStringList());
@@ -259,6 +143,7 @@ private slots:
         int boxes = 0;
         QStringList faults;
         const QStringList forms = openForm([&](QDialog *dialog) {
+            editFirstRows(dialog);
             for (QAbstractSpinBox *box : dialog->findChildren<QAbstractSpinBox *>()) {
                 if (!isNumberBox(box) || !box->isVisibleTo(dialog) || box->isReadOnly() || !box->isEnabled())
                     continue;

@@ -1,8 +1,10 @@
-// The learner box as a bursar uses it: the learner chosen is the learner whose admission number
-// was typed whole, else the one whose name holds the text, whether the list was open or closed
-// and the text typed or pasted; with the list open Enter takes the learner typed wherever the
-// pointer moved the highlight, and a click the learner clicked. A text that finds nobody chooses
-// nobody, shows itself in the box and is refused by Save; a refresh keeps the learner chosen.
+// The learner box as a bursar uses it: it opens with nobody chosen; the learner chosen is the
+// learner whose admission number was typed whole, else the one whose name holds the text,
+// whether the list was open or closed and the text typed or pasted, however the keys were spread
+// out; with the list open Enter, Tab, Escape and a click beside the list take the learner typed
+// wherever the pointer moved the highlight, and a click on a row the learner clicked. Enter
+// never presses the form's Save. A text that finds nobody chooses nobody, shows itself in the box
+// and is refused by Save; a refresh keeps the learner chosen, or nobody.
 
 #include "support/DialogScript.h"
 #include "support/LearnerTyping.h"
@@ -13,7 +15,11 @@
 
 #include <QAbstractItemView>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 using namespace quellora;
@@ -34,15 +40,27 @@ QList<LearnerChoice> school() {
             learner(8, u"ADM-2026-008"_s, u"Zawadi Adm Njeri"_s)};
 }
 
-// A shown form holding a learner box of the school, for the list to drop down from.
+// A shown form holding a learner box of the school and the field a clerk fills next, with Save
+// as its default button, as every form of the desk has it; saves counts its presses.
 struct Form {
     QDialog dialog;
     LearnerChoiceBox *box = new LearnerChoiceBox(&dialog);
+    QLineEdit *next = new QLineEdit(&dialog);
+    int saves = 0;
 
     Form() {
         auto *rows = new QFormLayout(&dialog);
         rows->addRow(u"Learner:"_s, box);
+        rows->addRow(u"Reference:"_s, next);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, &dialog);
+        rows->addRow(buttons);
+        buttons->button(QDialogButtonBox::Save)->setDefault(true);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [this] { ++saves; });
         box->setLearners(school());
+        // Low on the screen, as a form stands below the page that opened it, so the list has
+        // room to open above the box.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        dialog.move(screen.left() + 40, screen.bottom() - 200);
         dialog.show();
     }
     bool shown() { return QTest::qWaitForWindowExposed(&dialog); }
@@ -118,8 +136,6 @@ private slots:
         QCOMPARE(form.box->currentLearnerId(), 8);
     }
 
-    // Save refuses a box that chose nobody, saying what was typed, and saves nothing; the
-    // learner typed whole is saved.
     // The least width the box asks for shows every learner of up to 24 characters whole with what
     // stands around the name, though the widest name on screen is not among the longest in
     // characters: "Wambui Mumbua Mwangemi" (22) is wider than five names of 23 narrow letters.
@@ -164,12 +180,19 @@ private slots:
         QCOMPARE(cut, QStringList());
     }
 
+    // Save refuses a box that chose nobody, untouched or given a text of nobody, saying what was
+    // typed, and saves nothing; the learner typed whole is saved.
     void saveSaysNobodyWasChosen() {
         ScriptedPrompts prompts;
+        const QString nobodyTyped = u"No learner has the admission number or name \"ADM-2026-999\": type it "
+                                    "again or choose the learner from the list. Nothing was saved."_s;
+        const QString untouched = u"Choose a learner from the list. Nothing was saved."_s;
         for (const auto &attempt :
-             {std::pair{u"ADM-2026-999"_s, true}, std::pair{u"ADM-2026-005"_s, false}}) {
+             {std::pair{u"ADM-2026-999"_s, nobodyTyped}, std::pair{QString(), untouched},
+              std::pair{u"ADM-2026-005"_s, QString()}}) {
             const QString typed = attempt.first;
-            const bool refused = attempt.second;
+            const QString said = attempt.second;
+            const bool refused = !said.isEmpty();
             prompts.messages.clear();
             const FormDialog form = makeFormDialog(nullptr, u"Pick"_s, 420, 200, 300, 160);
             auto *box = new LearnerChoiceBox(form.dialog);
@@ -195,9 +218,7 @@ private slots:
                 QCOMPARE(saved, 0);
                 QCOMPARE(prompts.messages.size(), 1);
                 QCOMPARE(prompts.messages.first().title, u"No Learner Chosen"_s);
-                QCOMPARE(prompts.messages.first().text,
-                         u"No learner has the admission number or name \"ADM-2026-999\": type it again or "
-                         "choose the learner from the list. Nothing was saved."_s);
+                QCOMPARE(prompts.messages.first().text, said);
             } else {
                 QCOMPARE(closedOpen, int(QDialog::Accepted));
                 QCOMPARE(saved, 5);
@@ -206,12 +227,20 @@ private slots:
         }
     }
 
-    // Listed again (a refresh, a change of theme), the box keeps the learner chosen; one no longer
-    // listed leaves nobody chosen rather than the first learner.
-    void refreshKeepsTheChoice() {
+    // The box opens with nobody chosen, and a refresh (listed again: a change of theme, a
+    // posting) keeps nobody chosen, or the learner the user chose; one no longer listed leaves
+    // nobody chosen rather than the first learner.
+    void opensAndRefreshesWithNobodyChosen() {
         LearnerChoiceBox box;
+        box.setLearners({});
         box.setLearners(school());
-        QCOMPARE(box.currentLearnerId(), 1);
+        QCOMPARE(box.currentLearnerId(), 0);
+        QCOMPARE(box.currentIndex(), -1);
+        box.setLearners(school());
+        QCOMPARE(box.currentLearnerId(), 0);
+        box.setLearners({});
+        box.setLearners(school());
+        QCOMPARE(box.currentLearnerId(), 0);
         QVERIFY(box.chooseLearner(5));
         box.setLearners(school());
         QCOMPARE(box.currentLearnerId(), 5);
@@ -219,6 +248,157 @@ private slots:
         fewer.removeAt(3);
         box.setLearners(fewer);
         QCOMPARE(box.currentLearnerId(), 0);
+    }
+
+    // The text typed is searched whole however it is spread out: keys with the list closed, the
+    // events of a whole desk run between them, Enter and a backspace in the middle; the same
+    // with the list open. Coming to the box again begins a new text.
+    void typedTextIsKeptWhole_data() {
+        QTest::addColumn<bool>("open");
+        QTest::newRow("list closed") << false;
+        QTest::newRow("list open") << true;
+    }
+    void typedTextIsKeptWhole() {
+        QFETCH(bool, open);
+        Form form;
+        QVERIFY(form.shown());
+        form.box->setFocus();
+        if (open) form.box->showPopup();
+        QWidget *keys = open ? static_cast<QWidget *>(form.box->view()) : form.box;
+        QTest::keyClicks(keys, u"ADM-2026-00"_s);
+        QCoreApplication::processEvents();
+        QTest::keyClicks(keys, u"0"_s);
+        QTest::keyClick(keys, Qt::Key_Backspace);
+        QCoreApplication::processEvents();
+        QTest::keyClicks(keys, u"5"_s);
+        QCOMPARE(open ? form.box->view()->currentIndex().data(Qt::UserRole).toInt()
+                      : form.box->currentLearnerId(),
+                 5);
+        QTest::keyClicks(keys, u"0"_s);
+        if (open) QTest::keyClick(keys, Qt::Key_Return);
+        QCOMPARE(form.box->currentLearnerId(), 3);
+        QCOMPARE(form.saves, 0);
+
+        // Back in the box after the next field: a new text.
+        form.next->setFocus();
+        form.box->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(form.box, u"ADM-2026-002"_s);
+        QCOMPARE(form.box->currentLearnerId(), 2);
+    }
+
+    // Enter in the box chooses what was typed and never presses the form's Save, with the list
+    // closed or open, whether the text found a learner or nobody, or nothing was typed.
+    void enterNeverSavesTheForm_data() {
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("chosen");
+        for (const bool open : {false, true}) {
+            const char *way = open ? "list open" : "list closed";
+            QTest::addRow("%s: whole number", way) << open << u"ADM-2026-005"_s << 5;
+            QTest::addRow("%s: nobody", way) << open << u"ADM-2026-999"_s << 0;
+            QTest::addRow("%s: nothing typed", way) << open << QString() << 0;
+        }
+    }
+    void enterNeverSavesTheForm() {
+        QFETCH(bool, open);
+        QFETCH(QString, typed);
+        QFETCH(int, chosen);
+        Form form;
+        QVERIFY(form.shown());
+        form.box->setFocus();
+        if (open) form.box->showPopup();
+        QWidget *keys = open ? static_cast<QWidget *>(form.box->view()) : form.box;
+        QTest::keyClicks(keys, typed);
+        QTest::keyClick(keys, Qt::Key_Return);
+        QVERIFY(!form.box->view()->isVisible());
+        QCOMPARE(form.box->currentLearnerId(), chosen);
+        // Enter again, the list closed now: still the box's.
+        QTest::keyClick(form.box, Qt::Key_Enter);
+        QCOMPARE(form.saves, 0);
+        QVERIFY(form.dialog.isVisible());
+    }
+
+    // With the list open, Tab takes the learner the text found and moves to the next field;
+    // Escape closes the list on what the text found (nobody for a text of nobody), never on the
+    // learner chosen before the text; a list moved through by the arrow keys gives the row moved
+    // to on Tab.
+    void listClosesOnTheLearnerTyped_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("Tab, whole number") << int(Qt::Key_Tab) << u"ADM-2026-005"_s << 5;
+        QTest::newRow("Tab, name") << int(Qt::Key_Tab) << u"zawadi"_s << 8;
+        QTest::newRow("Tab, nobody") << int(Qt::Key_Tab) << u"ADM-2026-999"_s << 0;
+        QTest::newRow("Tab, arrows") << int(Qt::Key_Tab) << u"<down>"_s << 5;
+        QTest::newRow("Escape, whole number") << int(Qt::Key_Escape) << u"ADM-2026-005"_s << 5;
+        QTest::newRow("Escape, nobody") << int(Qt::Key_Escape) << u"ADM-2026-999"_s << 0;
+    }
+    void listClosesOnTheLearnerTyped() {
+        QFETCH(int, key);
+        QFETCH(QString, typed);
+        QFETCH(int, chosen);
+        Form form;
+        QVERIFY(form.shown());
+        // A learner chosen earlier, whom the text typed since replaces.
+        QVERIFY(form.box->chooseLearner(3));
+        form.box->setFocus();
+        form.box->showPopup();
+        QAbstractItemView *list = form.box->view();
+        if (typed == u"<down>"_s)
+            QTest::keyClick(list, Qt::Key_Down);
+        else
+            QTest::keyClicks(list, typed);
+        QTest::keyClick(list, Qt::Key(key));
+        QTRY_VERIFY(!list->isVisible());
+        QCOMPARE(form.box->currentLearnerId(), chosen);
+        QVERIFY(form.dialog.isVisible());
+        QCOMPARE(form.saves, 0);
+        if (key == Qt::Key_Tab) QTRY_COMPARE(QApplication::focusWidget(), form.next);
+    }
+
+    // The open list stands clear of the field below the box, so a click there lands on the
+    // field: the list closes on the learner typed, never on the learner under the pointer.
+    void clickBesideTheListTakesTheLearnerTyped() {
+        Form form;
+        QVERIFY(form.shown());
+        form.box->setFocus();
+        form.box->showPopup();
+        QAbstractItemView *list = form.box->view();
+        QTest::keyClicks(list, u"ADM-2026-002"_s);
+        const QRect field(form.next->mapToGlobal(QPoint(0, 0)), form.next->size());
+        QVERIFY2(!list->window()->geometry().intersects(field),
+                 qPrintable(u"list %1, field %2"_s.arg(QVariant(list->window()->geometry()).toString(),
+                                                       QVariant(field).toString())));
+        // Through the window, as the pointer's click comes, so the open list sees it first.
+        QTest::mouseClick(form.dialog.windowHandle(), Qt::LeftButton, {},
+                          form.next->mapTo(&form.dialog, form.next->rect().center()));
+        QTRY_VERIFY(!list->isVisible());
+        QCOMPARE(form.box->currentLearnerId(), 2);
+        QCOMPARE(form.saves, 0);
+    }
+
+    // A teacher typing the number of a learner outside their classes is told so, not that
+    // nobody has the number.
+    void numberOutsideTheScopeIsSaidSo() {
+        ScriptedPrompts prompts;
+        Form form;
+        QVERIFY(form.shown());
+        form.box->setOutsideScope({u"ADM-2026-777"_s});
+        for (const QString &typed : {u"adm-2026-777"_s, u"ADM-2026-778"_s}) {
+            prompts.messages.clear();
+            typeLearner(form.box, typed, LearnerTyping::Closed);
+            QVERIFY(!checkLearnersChosen(&form.dialog));
+            QCOMPARE(prompts.messages.size(), 1);
+            QCOMPARE(prompts.messages.first().title, u"No Learner Chosen"_s);
+            const QString said = prompts.messages.first().text;
+            if (typed.endsWith(u"777"_s))
+                QCOMPARE(said,
+                         u"The learner with the admission number \"adm-2026-777\" is not in a class you "
+                         "teach: choose one of your own learners from the list. Nothing was saved."_s);
+            else
+                QVERIFY2(said.startsWith(u"No learner has the admission number or name"_s), qPrintable(said));
+            form.next->setFocus();
+        }
     }
 };
 

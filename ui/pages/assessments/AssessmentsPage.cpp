@@ -431,17 +431,14 @@ AssessmentsPage::ReportCardChoice AssessmentsPage::reportCardChoice() const {
     ReportCardChoice choice;
     const AssessmentRecord *mark = m_model->recordAt(currentTableRow());
     const int filtered = m_learnerFilter->currentLearnerId();
-    if (filtered > 0) {
+    // The learner the user chose, in the filter or by a mark's row; nobody otherwise, never a
+    // learner nobody chose.
+    if (filtered > 0)
         choice.learnerId = filtered;
-    } else if (mark && mark->student_id > 0) {
+    else if (mark && mark->student_id > 0)
         choice.learnerId = mark->student_id;
-    } else {
-        // The first learner the user may reach: a teacher's own classes, never the school's first.
-        const Fetched<QList<StudentRecord>> learners =
-            dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString());
-        if (unreadWarned(nullptr, learners, QStringLiteral("learner register"))) return choice;
-        choice.learnerId = learners.value().isEmpty() ? 0 : learners.value().first().id;
-    }
+    else
+        return choice;
     // The card is of the marks the user chose: the row's own term and year, whatever year the
     // school has moved on to since. Without a row of that learner, the term filter's term (or
     // the current one) of the current year.
@@ -470,6 +467,14 @@ std::optional<AssessmentsPage::ReportCardRequest> AssessmentsPage::releasedRepor
             QStringLiteral("No learner has the admission number or name \"%1\": type it again or choose the "
                            "learner from the list. No report card was made.")
                 .arg(m_learnerFilter->placeholderText().trimmed()));
+        return std::nullopt;
+    }
+    const AssessmentRecord *mark = m_model->recordAt(currentTableRow());
+    if (m_learnerFilter->currentLearnerId() < 1 && (!mark || mark->student_id < 1)) {
+        Prompts::instance()->warning(
+            this, QStringLiteral("No Learner Chosen"),
+            QStringLiteral("Choose the learner in the Learner box, or a mark of theirs "
+                           "in the table. No report card was made."));
         return std::nullopt;
     }
     const ReportCardChoice choice = reportCardChoice();
@@ -554,17 +559,15 @@ void AssessmentsPage::openAssessmentDialog(const AssessmentRecord &record) {
 }
 
 void AssessmentsPage::onRecordWeightedAssessment() {
-    DatabaseManager *dbm = DatabaseManager::instance();
-    const Fetched<QList<StudentRecord>> learners =
-        dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString());
+    const Fetched<OfferedLearners> learners = readOfferedLearners();
     if (unreadWarned(this, learners, QStringLiteral("learner register"))) return;
-    if (learners.value().isEmpty()) {
+    if (learners.value().learners.isEmpty()) {
         Prompts::instance()->information(
             this, QStringLiteral("No Students"),
             QStringLiteral("Enroll learners before recording multi-paper assessments."));
         return;
     }
-    WeightedDialog dialog(learners.value(), this);
+    WeightedDialog dialog(learners.value().learners, this, learners.value().outsideScope);
     if (Prompts::instance()->exec(&dialog) != QDialog::Accepted) return;
     refreshTable();
     const AssessmentRecord &saved = dialog.savedMark();

@@ -94,7 +94,7 @@ private:
     void reloadLearnerFilter();
     void reloadMarks();
     // The card the two report-card buttons give. The learner: the learner filter's, else the
-    // current row's, else the first learner the user may reach; 0 for none. The term and year:
+    // current row's; 0 for none, with no term. The term and year:
     // the current row's own when it is that learner's mark, else the term filter's term (the
     // current term under "All Terms") of the current academic year.
     struct ReportCardChoice {

@@ -31,10 +31,12 @@ MarkDialog::MarkDialog(const AssessmentRecord &record, QWidget *parent) : QDialo
     auto *form = new QFormLayout(this);
 
     m_scope = dbm->resolveTeacherScope(dbm->currentUser());
-    const QList<StudentRecord> learners = learnersOffered();
-    m_curricula = learnerCurriculumMap(learners);
+    const OfferedLearners offered = learnersOffered();
+    m_curricula = learnerCurriculumMap(offered.learners);
 
-    m_learner = makeLearnerBox(learners, this);
+    LearnerChoiceBox *learnerBox = makeLearnerBox(offered.learners, this);
+    learnerBox->setOutsideScope(offered.outsideScope);
+    m_learner = learnerBox;
     if (editing && record.student_id > 0) {
         m_learner->setCurrentIndex(m_learner->findData(record.student_id));
         m_learner->setEnabled(false);
@@ -86,19 +88,19 @@ MarkDialog::~MarkDialog() {
     stopFollowingShownFigure(m_score, this);
 }
 
-QList<StudentRecord> MarkDialog::learnersOffered() const {
+OfferedLearners MarkDialog::learnersOffered() const {
     DatabaseManager *dbm = DatabaseManager::instance();
-    Fetched<QList<StudentRecord>> read =
-        dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString());
+    Fetched<OfferedLearners> read = readOfferedLearners();
     if (!read.ok()) warnUnreadRecords(nullptr, QStringLiteral("learner register"), read.why());
-    QList<StudentRecord> learners = read.ok() ? std::move(read).value() : QList<StudentRecord>();
+    OfferedLearners offered = read.ok() ? std::move(read).value() : OfferedLearners();
+    QList<StudentRecord> &learners = offered.learners;
     // A stored mark stays with its learner even when that learner is no longer listed for this
     // user (another stream now, or left the school), so the box must be able to show them.
     const AssessmentRecord &record = m_record;
     if (record.id <= 0 || record.student_id <= 0 ||
         std::any_of(learners.cbegin(), learners.cend(),
                     [&](const StudentRecord &learner) { return learner.id == record.student_id; }))
-        return learners;
+        return offered;
     const Fetched<StudentRecord> storedRead = dbm->fetchStudentById(record.student_id);
     StudentRecord stored = storedRead.ok() ? storedRead.value() : StudentRecord();
     if (stored.id <= 0) {
@@ -109,7 +111,7 @@ QList<StudentRecord> MarkDialog::learnersOffered() const {
         stored.curriculum_id = record.curriculum_id;
     }
     learners.append(stored);
-    return learners;
+    return offered;
 }
 
 void MarkDialog::refillSubjects() {

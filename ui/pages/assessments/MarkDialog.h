@@ -12,6 +12,8 @@ class QLineEdit;
 
 namespace quellora {
 
+struct OfferedLearners;
+
 // One score for one learner and subject: a mark with id 0 or less is recorded new, any other
 // is edited and keeps its learner. The grade the learner's curriculum gives the score is shown
 // as it is typed. Save stores the mark before the dialog closes, so a refused mark stays on
@@ -27,7 +29,7 @@ public:
     void gradeLabelForScore();
 
 private:
-    QList<StudentRecord> learnersOffered() const;
+    OfferedLearners learnersOffered() const;
     void refillSubjects();
     void saveMark();
     // A new mark whose learner already has one in that subject, term and year: says so, and

@@ -116,8 +116,7 @@ void ProjectBrowser::openProjectEditor() {
     spaceFormOut(editor);
     QWidget *on = editor.dialog;
 
-    const Fetched<QList<StudentRecord>> reached = dbm->fetchStudentsForUser(
-        dbm->currentUser(), QString(), QStringLiteral("All Grades"), QString(), QStringLiteral("Active"));
+    const Fetched<OfferedLearners> reached = readOfferedLearners(QStringLiteral("Active"));
     if (unreadWarned(this, reached, QStringLiteral("learner register"))) {
         delete editor.dialog;
         return;

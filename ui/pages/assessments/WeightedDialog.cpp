@@ -30,7 +30,9 @@ bool presetShowsThirdPaper(int preset) {
 
 } // namespace
 
-WeightedDialog::WeightedDialog(const QList<StudentRecord> &learners, QWidget *parent) : QDialog(parent) {
+WeightedDialog::WeightedDialog(const QList<StudentRecord> &learners, QWidget *parent,
+                               const QStringList &outsideScope)
+    : QDialog(parent) {
     DatabaseManager *dbm = DatabaseManager::instance();
     setObjectName(QStringLiteral("weightedDialog"));
     setWindowTitle(QStringLiteral("Weighted Multi-Paper & CBC SBA Score Calculator"));
@@ -45,7 +47,9 @@ WeightedDialog::WeightedDialog(const QList<StudentRecord> &learners, QWidget *pa
     m_scope = dbm->resolveTeacherScope(dbm->currentUser());
     m_curricula = learnerCurriculumMap(learners);
 
-    m_learner = makeLearnerBox(learners, this);
+    LearnerChoiceBox *learnerBox = makeLearnerBox(learners, this);
+    learnerBox->setOutsideScope(outsideScope);
+    m_learner = learnerBox;
     m_form->addRow(QStringLiteral("Learner:"), m_learner);
 
     m_subject = makeSubjectBox(this);

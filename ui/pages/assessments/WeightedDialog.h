@@ -25,8 +25,10 @@ class WeightedDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // The learners offered, in order; the first is chosen.
-    explicit WeightedDialog(const QList<StudentRecord> &learners, QWidget *parent = nullptr);
+    // The learners offered, in order, nobody chosen; outsideScope the admission numbers of the
+    // learners the user may not reach (see LearnerChoiceBox::setOutsideScope).
+    explicit WeightedDialog(const QList<StudentRecord> &learners, QWidget *parent = nullptr,
+                            const QStringList &outsideScope = {});
     ~WeightedDialog() override;
 
     // Labels the paper rows, sets their maxima and weights, and shows or hides the third, as

@@ -195,10 +195,10 @@ const GatePassRecord *GatePassTab::currentPass() const {
 
 void GatePassTab::onIssueGatePass() {
     DatabaseManager *dbm = DatabaseManager::instance();
-    const Fetched<QList<StudentRecord>> register_ = dbm->fetchStudents(QString(), QString(), QString());
+    const Fetched<OfferedLearners> register_ = readOfferedLearners();
     if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
-    const QList<StudentRecord> &learners = register_.value();
-    if (learners.isEmpty()) {
+    const OfferedLearners &learners = register_.value();
+    if (learners.learners.isEmpty()) {
         Prompts::instance()->warning(this, QStringLiteral("No Students"),
                                      QStringLiteral("No students enrolled yet."));
         return;

@@ -141,7 +141,8 @@ BursarySplitDialog::BursarySplitDialog(QList<StudentRecord> learners, QWidget *p
     connect(m_fields, &FieldCellDelegate::shownAmountChanged, this, &BursarySplitDialog::showSummary);
     onShownFigureChange(m_lumpSum, this, [this] { showSummary(); });
     connect(m_filter, &QLineEdit::textChanged, this, &BursarySplitDialog::applyFilter);
-    distributeEqually();
+    // Nobody is ticked yet, so nothing is shared: the summary shows the whole cheque unallocated.
+    showSummary();
 }
 
 BursarySplitDialog::~BursarySplitDialog() {

@@ -2,7 +2,6 @@
 
 #include "core/curriculum/LocalizationManager.h"
 #include "core/util/Csv.h"
-#include "ui/pages/finance/FeeArrears.h"
 
 #include <algorithm>
 
@@ -11,10 +10,6 @@ namespace quellora {
 namespace {
 
 using R = StudentRecord;
-
-// Only the first learners of the list are proposed, so a school's whole register is never
-// ticked by opening the dialog.
-constexpr int kProposed = 10;
 
 QList<RecordColumn<R>> splitColumns() {
     const QString code = LocalizationManager::instance()->currencyCode();
@@ -64,12 +59,10 @@ QList<bool> learnersFilterHides(const QList<StudentRecord> &learners, const QStr
 BursarySplitModel::BursarySplitModel(QObject *parent) : RecordTableModel<R>(splitColumns(), parent) {}
 
 void BursarySplitModel::load(QList<StudentRecord> learners) {
-    QList<bool> ticked;
-    ticked.reserve(learners.size());
-    for (qsizetype row = 0; row < learners.size(); ++row)
-        ticked << (row < kProposed && inArrears(learners.at(row)));
-    // Before the reset, so the view reads the new ticks with the new rows.
-    m_ticked = std::move(ticked);
+    // Nobody is ticked for the bursar: a cheque is shared among the learners the bursar chose
+    // (by hand, or with "Check Balance > 0"), never posted to learners nobody chose. Before the
+    // reset, so the view reads the new ticks with the new rows.
+    m_ticked = QList<bool>(learners.size(), false);
     m_amounts = QList<Money>(learners.size());
     setRecords(std::move(learners));
     emit allocationChanged();

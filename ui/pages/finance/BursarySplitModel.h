@@ -33,7 +33,7 @@ public:
 
     explicit BursarySplitModel(QObject *parent = nullptr);
 
-    // Replaces the learners; the first ten who owe more than 0.01 start ticked, every amount at 0.
+    // Replaces the learners, none ticked, every amount at 0.
     void load(QList<StudentRecord> learners);
 
     bool isTicked(int row) const { return m_ticked.value(row); }

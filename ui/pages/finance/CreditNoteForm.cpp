@@ -27,9 +27,9 @@ namespace quellora {
 
 void recordCreditNote(QWidget *parent, const std::function<void()> &written) {
     DatabaseManager *dbm = DatabaseManager::instance();
-    const Fetched<QList<StudentRecord>> register_ = dbm->fetchStudents(QString(), QString(), QString());
+    const Fetched<OfferedLearners> register_ = readOfferedLearners();
     if (unreadWarned(parent, register_, QStringLiteral("learner register"))) return;
-    const QList<StudentRecord> &learners = register_.value();
+    const QList<StudentRecord> &learners = register_.value().learners;
     Prompts *prompts = Prompts::instance();
     if (learners.isEmpty()) {
         prompts->information(parent, QStringLiteral("No Students"),
@@ -44,6 +44,7 @@ void recordCreditNote(QWidget *parent, const std::function<void()> &written) {
     auto *learner = new LearnerChoiceBox(form.dialog);
     learner->setObjectName(QStringLiteral("learnerBox"));
     learner->setLearners(learnersWithBalance(learners, &LocalizationManager::formatAmount));
+    learner->setOutsideScope(register_.value().outsideScope);
 
     auto *reason = new QComboBox(form.dialog);
     reason->setObjectName(QStringLiteral("reasonBox"));

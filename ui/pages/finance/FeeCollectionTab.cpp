@@ -281,7 +281,7 @@ void FeeCollectionTab::recordFeePayment() {
         Prompts::instance()->warning(this, QStringLiteral("Records Not Read"), unread);
         return;
     }
-    const Fetched<QList<StudentRecord>> learners = dbm->fetchStudents(QString(), QString(), QString());
+    const Fetched<OfferedLearners> learners = readOfferedLearners();
     if (unreadWarned(this, learners, QStringLiteral("learner register"))) return;
     const FeePaymentForm form = makeFeePaymentForm(this, learners.value(), term);
 
@@ -291,9 +291,11 @@ void FeeCollectionTab::recordFeePayment() {
     // Validated and written while the form is open: a refusal keeps the form and what was typed.
     const bool saved = runFormDialog(form.form, [&] {
         QWidget *dialog = form.form.dialog;
-        if (form.learner->currentIndex() < 0) {
+        // The register holds nobody (checkLearnersChosen speaks for a box of learners): nothing
+        // to post.
+        if (form.learner->currentLearnerId() < 1) {
             Prompts::instance()->warning(
-                dialog, QStringLiteral("Validation"),
+                dialog, form.learner->noneChosenRefusal().first,
                 QStringLiteral("Select the learner who is paying; enroll learners first if none is listed."));
             return false;
         }

@@ -21,8 +21,7 @@ QList<LearnerChoice> learnersWithBalance(const QList<StudentRecord> &learners,
     return choices;
 }
 
-FeePaymentForm makeFeePaymentForm(QWidget *parent, const QList<StudentRecord> &learners,
-                                  const QString &term) {
+FeePaymentForm makeFeePaymentForm(QWidget *parent, const OfferedLearners &learners, const QString &term) {
     const LocalizationManager *money = LocalizationManager::instance();
     FeePaymentForm payment;
     payment.form = makeFormDialog(parent, QStringLiteral("Record Student Fee Payment"), 480, 340, 360, 260);
@@ -30,11 +29,9 @@ FeePaymentForm makeFeePaymentForm(QWidget *parent, const QList<StudentRecord> &l
 
     payment.learner = new LearnerChoiceBox(dialog);
     payment.learner->setObjectName(QStringLiteral("learnerBox"));
-    payment.learner->setNoneChosenRefusal(
-        QStringLiteral("Validation"),
-        QStringLiteral("Select the learner who is paying; enroll learners first if none is listed."));
-    payment.learner->setLearners(
-        learnersWithBalance(learners, [money](Money balance) { return money->formatCurrency(balance); }));
+    payment.learner->setLearners(learnersWithBalance(
+        learners.learners, [money](Money balance) { return money->formatCurrency(balance); }));
+    payment.learner->setOutsideScope(learners.outsideScope);
 
     payment.method = new QComboBox(dialog);
     payment.method->setObjectName(QStringLiteral("methodBox"));

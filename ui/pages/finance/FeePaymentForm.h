@@ -32,9 +32,9 @@ struct FeePaymentForm {
 QList<LearnerChoice> learnersWithBalance(const QList<StudentRecord> &learners,
                                          const std::function<QString(Money)> &balance);
 
-// Built over parent, every learner listed in the order given, the first chosen; the votehead
+// Built over parent, the learners offered listed in the order given, nobody chosen; the votehead
 // proposed for the term.
-FeePaymentForm makeFeePaymentForm(QWidget *parent, const QList<StudentRecord> &learners, const QString &term);
+FeePaymentForm makeFeePaymentForm(QWidget *parent, const OfferedLearners &learners, const QString &term);
 
 // The "PAYMENT" the form describes, for the term and year given; receipt number, date and
 // recorder are left for the ledger to fill. A votehead left blank goes as unset, so the ledger

@@ -257,7 +257,7 @@ void LibraryPage::onIssueBook() {
     for (const LibraryBookRecord &book : catalogue.value())
         bookBox->addItem(
             QStringLiteral("%1 (%2 avail)").arg(book.title, QString::number(book.available_copies)), book.id);
-    const Fetched<QList<StudentRecord>> register_ = dbm->fetchStudents(QString(), QString(), QString());
+    const Fetched<OfferedLearners> register_ = readOfferedLearners();
     if (unreadWarned(this, register_, QStringLiteral("learner register"))) {
         delete form.dialog;
         return;

@@ -210,11 +210,10 @@ void ClubsAssetsTab::onEnrollClubMember() {
                                          QStringLiteral("Create a club or sports team first."));
         return;
     }
-    const Fetched<QList<StudentRecord>> register_ = DatabaseManager::instance()->fetchStudents(
-        QString(), QStringLiteral("All Grades"), QStringLiteral("Active"));
+    const Fetched<OfferedLearners> register_ = readOfferedLearners(QStringLiteral("Active"));
     if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
-    const QList<StudentRecord> &learners = register_.value();
-    if (learners.isEmpty()) return;
+    const OfferedLearners &learners = register_.value();
+    if (learners.learners.isEmpty()) return;
 
     const FormDialog form =
         makeFormDialog(this, QStringLiteral("Assign Learner to Club / Sports Squad"), 460, 290, 380, 240);

@@ -189,10 +189,10 @@ void DisciplineTab::refreshTab() {
 
 void DisciplineTab::onLogDisciplineCase() {
     DatabaseManager *dbm = DatabaseManager::instance();
-    const Fetched<QList<StudentRecord>> register_ = dbm->fetchStudents(QString(), QString(), QString());
+    const Fetched<OfferedLearners> register_ = readOfferedLearners();
     if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
-    const QList<StudentRecord> &learners = register_.value();
-    if (learners.isEmpty()) return;
+    const OfferedLearners &learners = register_.value();
+    if (learners.learners.isEmpty()) return;
 
     const FormDialog form =
         makeFormDialog(this, QStringLiteral("Log Student Discipline / Conduct Case"), 540, 440, 400, 340);
@@ -316,10 +316,10 @@ void DisciplineTab::onPrintDisciplineSummons() {
 
 void DisciplineTab::onLogCertificateCollection() {
     DatabaseManager *dbm = DatabaseManager::instance();
-    const Fetched<QList<StudentRecord>> register_ = dbm->fetchStudents(QString(), QString(), QString());
+    const Fetched<OfferedLearners> register_ = readOfferedLearners();
     if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
-    const QList<StudentRecord> &learners = register_.value();
-    if (learners.isEmpty()) return;
+    const OfferedLearners &learners = register_.value();
+    if (learners.learners.isEmpty()) return;
 
     const FormDialog form = makeFormDialog(
         this, QStringLiteral("Log Original KNEC / Leaving Certificate Handover"), 520, 380, 400, 300);

@@ -230,11 +230,10 @@ void DormitoriesTab::onAssignDormBed() {
                                          QStringLiteral("Add a dormitory / boarding house first."));
         return;
     }
-    const Fetched<QList<StudentRecord>> register_ =
-        DatabaseManager::instance()->fetchStudents(QString(), QString(), QStringLiteral("Active"));
+    const Fetched<OfferedLearners> register_ = readOfferedLearners(QStringLiteral("Active"));
     if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
-    const QList<StudentRecord> &learners = register_.value();
-    if (learners.isEmpty()) {
+    const OfferedLearners &learners = register_.value();
+    if (learners.learners.isEmpty()) {
         Prompts::instance()->information(this, QStringLiteral("No Learners"),
                                          QStringLiteral("Enroll students before assigning boarding beds."));
         return;

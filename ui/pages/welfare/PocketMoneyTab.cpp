@@ -124,11 +124,10 @@ void PocketMoneyTab::refreshTab() {
 
 void PocketMoneyTab::onRecordPocketMoneyTx() {
     DatabaseManager *dbm = DatabaseManager::instance();
-    const Fetched<QList<StudentRecord>> register_ =
-        dbm->fetchStudents(QString(), QStringLiteral("All Grades"), QStringLiteral("Active"));
+    const Fetched<OfferedLearners> register_ = readOfferedLearners(QStringLiteral("Active"));
     if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
-    const QList<StudentRecord> &learners = register_.value();
-    if (learners.isEmpty()) return;
+    const OfferedLearners &learners = register_.value();
+    if (learners.learners.isEmpty()) return;
 
     const FormDialog form = makeFormDialog(this, QStringLiteral("Pocket Money / Tuckshop Wallet Transaction"),
                                            480, 340, 380, 280);
@@ -142,8 +141,11 @@ void PocketMoneyTab::onRecordPocketMoneyTx() {
             return QStringLiteral(" (%1 - %2)").arg(learner.admission_no, learner.grade_level);
         },
         form.dialog);
+    // The wallet the user picked in the table; a row the table only made current as it took the
+    // focus is nobody's choice.
     const int row = m_walletTable->currentRow();
-    if (const QTableWidgetItem *first = row < 0 ? nullptr : m_walletTable->item(row, WalletAdmission))
+    const bool picked = row >= 0 && m_walletTable->selectionModel()->isRowSelected(row, QModelIndex());
+    if (const QTableWidgetItem *first = picked ? m_walletTable->item(row, WalletAdmission) : nullptr)
         learnerBox->chooseLearner(first->data(Qt::UserRole).toInt());
     QComboBox *type = makeFormCombo(QStringLiteral("typeBox"), form.dialog);
     type->addItem(QStringLiteral("DEPOSIT (Parent Cash / M-Pesa)"), QStringLiteral("DEPOSIT"));

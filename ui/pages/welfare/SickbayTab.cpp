@@ -138,11 +138,10 @@ void SickbayTab::refreshTab() {
 
 void SickbayTab::onLogSickbayVisit() {
     DatabaseManager *dbm = DatabaseManager::instance();
-    const Fetched<QList<StudentRecord>> register_ =
-        dbm->fetchStudents(QString(), QString(), QStringLiteral("Active"));
+    const Fetched<OfferedLearners> register_ = readOfferedLearners(QStringLiteral("Active"));
     if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
-    const QList<StudentRecord> &learners = register_.value();
-    if (learners.isEmpty()) {
+    const OfferedLearners &learners = register_.value();
+    if (learners.learners.isEmpty()) {
         Prompts::instance()->information(this, QStringLiteral("No Learners"),
                                          QStringLiteral("Enroll learners first."));
         return;

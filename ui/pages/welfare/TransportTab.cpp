@@ -222,11 +222,10 @@ void TransportTab::onAssignTransportRider() {
                                          QStringLiteral("Add a school bus route first."));
         return;
     }
-    const Fetched<QList<StudentRecord>> register_ =
-        DatabaseManager::instance()->fetchStudents(QString(), QString(), QStringLiteral("Active"));
+    const Fetched<OfferedLearners> register_ = readOfferedLearners(QStringLiteral("Active"));
     if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
-    const QList<StudentRecord> &learners = register_.value();
-    if (learners.isEmpty()) {
+    const OfferedLearners &learners = register_.value();
+    if (learners.learners.isEmpty()) {
         Prompts::instance()->information(this, QStringLiteral("No Learners"),
                                          QStringLiteral("Enroll learners before assigning bus routes."));
         return;

@@ -4,6 +4,7 @@
 
 #include "AssessmentsFixture.h"
 #include "core/curriculum/CbcRubric.h"
+#include "support/LearnerTyping.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
 #include "ui/pages/assessments/ProjectBrowser.h"
 
@@ -35,6 +36,7 @@ struct Entry {
 };
 
 void fillEditor(QDialog *editor, const Entry &entry) {
+    chooseLearnerOf(editor, QStringLiteral("ADM-001"));
     child<QComboBox>(editor, QStringLiteral("subjectBox"))->setCurrentText(entry.subject);
     child<QLineEdit>(editor, QStringLiteral("titleEdit"))->setText(entry.title);
     child<QLineEdit>(editor, QStringLiteral("strandEdit"))->setText(QStringLiteral(" Water & Soil "));

@@ -84,6 +84,7 @@ private slots:
                                      QStringLiteral("East"));
         AssessmentsPage page;
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            chooseLearnerOf(dialog, QStringLiteral("ADM-001"));
             auto *learner = child<QComboBox>(dialog, QStringLiteral("learnerBox"));
             auto *term = child<QComboBox>(dialog, QStringLiteral("termBox"));
             auto *grade = child<QLabel>(dialog, QStringLiteral("gradePreview"));
@@ -258,6 +259,7 @@ private slots:
         AssessmentsPage page;
         QString grade;
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            chooseLearnerOf(dialog, QStringLiteral("ADM-001"));
             dialog->show();
             QDoubleSpinBox *box = spin(dialog, QStringLiteral("scoreBox"));
             box->setFocus();
@@ -324,6 +326,7 @@ private slots:
         AssessmentsPage page;
         m_fixture->prompts.answers.enqueue(answer);
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            chooseLearnerOf(dialog, QStringLiteral("ADM-001"));
             child<QComboBox>(dialog, QStringLiteral("subjectBox"))->setCurrentText(subject);
             child<QComboBox>(dialog, QStringLiteral("termBox"))->setCurrentText(term);
             spin(dialog, QStringLiteral("scoreBox"))->setValue(75);
@@ -418,6 +421,7 @@ private slots:
         int firstResult = -1;
         QString remarksAfter;
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            if (withLearner) chooseLearnerOf(dialog, QStringLiteral("ADM-001"));
             auto *subjectBox = child<QComboBox>(dialog, QStringLiteral("subjectBox"));
             subjectBox->setCurrentText(subject);
             child<QLineEdit>(dialog, QStringLiteral("remarksEdit"))
@@ -712,6 +716,7 @@ private slots:
         AssessmentsPage page;
         QString preview;
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            chooseLearnerOf(dialog, QStringLiteral("ADM-001"));
             for (int preset : presets)
                 child<QComboBox>(dialog, QStringLiteral("presetBox"))->setCurrentIndex(preset);
             const QStringList boxes{QStringLiteral("paperScore"), QStringLiteral("paperMaximum"),
@@ -754,6 +759,7 @@ private slots:
         AssessmentsPage page;
         int firstResult = -1;
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            chooseLearnerOf(dialog, QStringLiteral("ADM-001"));
             auto *subject = child<QComboBox>(dialog, QStringLiteral("subjectBox"));
             subject->setCurrentText(QString());
             child<QLineEdit>(dialog, QStringLiteral("remarksEdit"))
@@ -798,6 +804,7 @@ private slots:
         AssessmentsPage page;
         QString preview, look;
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            chooseLearnerOf(dialog, QStringLiteral("ADM-001"));
             dialog->show();
             QDoubleSpinBox *typedIn = spin(dialog, box);
             typedIn->setFocus();

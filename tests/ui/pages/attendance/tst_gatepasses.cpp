@@ -8,6 +8,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/gatepasses/GatePassRecords.h"
 #include "services/messaging/CommunicationGatewayManager.h"
+#include "support/LearnerTyping.h"
 #include "support/LoopbackGateway.h"
 #include "support/PdfProbe.h"
 #include "support/PreviewCapture.h"
@@ -233,6 +234,7 @@ private slots:
             DIALOG_COMPARE(comboTexts(learners),
                            (QStringList{u"Amina Otieno (ADM-001) — Grade 8 (JSS) East"_s,
                                         u"Baraka Njoroge (ADM-002) — Grade 8 (JSS) East"_s}));
+            chooseLearnerOf(dialog, u"ADM-001"_s);
             auto *phone = field<QLineEdit>(dialog, "guardianPhoneEdit");
             DIALOG_COMPARE(phone->text(), u"0711000001"_s);
             DIALOG_COMPARE(field<QLineEdit>(dialog, "authorizedEdit")->text(), u"Dr. Jane Karanja"_s);

@@ -96,14 +96,23 @@ class BursarySplitTest : public PageTest<FinancePageFixture> {
     Q_OBJECT
 
     // Opens the split from the fee desk and hands it to script; the dialog's result as the script
-    // leaves it (accepted only once the receipts were written), -1 when none opened.
-    int runSplit(FinancePage *page, const Script &script) {
-        return runDeskDialog<BursarySplitDialog>(m_fixture->prompts, page, kSplit, script);
+    // leaves it (accepted only once the receipts were written), -1 when none opened. The script
+    // gets the dialog as the bursar makes it ready, with "Check Balance > 0" and "Distribute
+    // Lump-Sum Equally" pressed, unless it asks for the dialog as it opened.
+    int runSplit(FinancePage *page, const Script &script, bool asOpened = false) {
+        return runDeskDialog<BursarySplitDialog>(
+            m_fixture->prompts, page, kSplit, [&](BursarySplitDialog *dialog) {
+                if (!asOpened) {
+                    buttonWithText(dialog, u"Check Balance > 0"_s)->click();
+                    buttonWithText(dialog, u"Distribute Lump-Sum Equally"_s)->click();
+                }
+                script(dialog);
+            });
     }
 
     QStringList messages() const { return shownMessages(m_fixture->prompts); }
 
-    // Two learners owing 12,345.67 each share the 50,000 proposed; the split is opened from the
+    // Two learners owing 12,345.67 each share the 50,000 distributed; the split is opened from the
     // desk and shown, and script gets it with the first learner's amount cell open. The dialog's
     // result as the script leaves it; -2 when the learners, the window or the cell were missing.
     int runWithShareOpen(const std::function<void(BursarySplitDialog *, QDoubleSpinBox *)> &script) {
@@ -157,29 +166,30 @@ private slots:
         QVERIFY(splitLumpSum(Money::fromCents(lump), 0).isEmpty());
     }
 
-    // The first ten learners who owe more than 0.01 start ticked and share the 50,000 the dialog
-    // proposes; a balance of exactly 0.01, a credit, or a place beyond the first ten leaves a
-    // learner out. With no one of the first ten owing, nothing is ticked or filled and the summary
-    // starts empty. The texts that name money name the school's currency.
-    void opensWithAProposal_data() {
+    // The dialog opens with nobody ticked and nothing shared, whoever owes: a cheque is never
+    // shared among learners nobody chose, and Post refuses the untouched dialog. "Check Balance >
+    // 0" then ticks every learner who owes more than 0.01 (a balance of exactly 0.01 or a credit
+    // leaves a learner out), whose place in the list does not matter, and "Distribute Lump-Sum
+    // Equally" shares the 50,000 among them. The texts that name money name the school's currency.
+    void opensWithNobodyTicked_data() {
         QTest::addColumn<QList<qint64>>("balances");
         QTest::addColumn<QString>("currency");
         QTest::addColumn<QList<int>>("ticks");
         QTest::addColumn<QStringList>("shares");
         QTest::addColumn<QString>("summary");
         const QList<qint64> someOwing{300000, 0, 1, -5000, 2, 0, 0, 0, 0, 150000, 900000, 700000};
-        QTest::newRow("three of the first ten owing")
-            << someOwing << u"KES"_s << QList<int>{0, 4, 9}
-            << QStringList{u"16666.68"_s, u"16666.66"_s, u"16666.66"_s}
-            << summaryText(3, u"50,000.00"_s, u"0.00"_s);
-        QTest::newRow("none of the first ten owing")
-            << QList<qint64>{0, 1, -100, 0, 0, 0, 0, 0, 0, 0, 500000} << u"KES"_s << QList<int>()
-            << QStringList() << QString();
-        QTest::newRow("the school's currency") << someOwing << u"UGX"_s << QList<int>{0, 4, 9}
-                                               << QStringList{u"16666.68"_s, u"16666.66"_s, u"16666.66"_s}
-                                               << summaryText(3, u"50,000.00"_s, u"0.00"_s, u"UGX"_s);
+        QTest::newRow("five owing") << someOwing << u"KES"_s << QList<int>{0, 4, 9, 10, 11}
+                                    << QStringList{u"10000.00"_s, u"10000.00"_s, u"10000.00"_s, u"10000.00"_s,
+                                                   u"10000.00"_s}
+                                    << summaryText(5, u"50,000.00"_s, u"0.00"_s);
+        QTest::newRow("nobody owing") << QList<qint64>{0, 1, -100, 0} << u"KES"_s << QList<int>()
+                                      << QStringList() << summaryText(0, u"0.00"_s, u"50,000.00"_s);
+        QTest::newRow("the school's currency")
+            << someOwing << u"UGX"_s << QList<int>{0, 4, 9, 10, 11}
+            << QStringList{u"10000.00"_s, u"10000.00"_s, u"10000.00"_s, u"10000.00"_s, u"10000.00"_s}
+            << summaryText(5, u"50,000.00"_s, u"0.00"_s, u"UGX"_s);
     }
-    void opensWithAProposal() {
+    void opensWithNobodyTicked() {
         QFETCH(QList<qint64>, balances);
         QFETCH(QString, currency);
         QFETCH(QList<int>, ticks);
@@ -192,23 +202,38 @@ private slots:
         const auto page = FinancePageFixture::openPage();
         QList<int> shownTicks;
         QStringList shownShares, headers;
-        QString shownSummary, prefix, gradeAndBalance;
+        QString shownSummary, prefix, gradeAndBalance, openingSummary;
         QList<bool> editable;
-        runSplit(page.get(), [&](BursarySplitDialog *dialog) {
-            const BursarySplitModel *model = dialog->splitModel();
-            shownTicks = ticked(model);
-            for (const int row : std::as_const(shownTicks))
-                shownShares << model->amountAt(row).toFixed(2);
-            for (int row = 0; row < model->rowCount(); ++row)
-                editable << bool(model->flags(model->index(row, BursarySplitModel::Amount)) &
-                                 Qt::ItemIsEditable);
-            for (int column = 0; column < model->columnCount(); ++column)
-                headers << model->headerData(column, Qt::Horizontal).toString();
-            shownSummary = dialog->summary()->text();
-            prefix = dialog->lumpSum()->prefix();
-            gradeAndBalance = model->data(model->index(0, BursarySplitModel::GradeAndBalance)).toString();
-        });
+        QList<int> openingTicks;
+        bool postRefused = false;
+        runSplit(
+            page.get(),
+            [&](BursarySplitDialog *dialog) {
+                const BursarySplitModel *model = dialog->splitModel();
+                openingTicks = ticked(model);
+                openingSummary = dialog->summary()->text();
+                dialog->show();
+                clickSave(dialog);
+                postRefused = dialog->result() != QDialog::Accepted;
+                buttonWithText(dialog, u"Check Balance > 0"_s)->click();
+                buttonWithText(dialog, u"Distribute Lump-Sum Equally"_s)->click();
+                shownTicks = ticked(model);
+                for (const int row : std::as_const(shownTicks))
+                    shownShares << model->amountAt(row).toFixed(2);
+                for (int row = 0; row < model->rowCount(); ++row)
+                    editable << bool(model->flags(model->index(row, BursarySplitModel::Amount)) &
+                                     Qt::ItemIsEditable);
+                for (int column = 0; column < model->columnCount(); ++column)
+                    headers << model->headerData(column, Qt::Horizontal).toString();
+                shownSummary = dialog->summary()->text();
+                prefix = dialog->lumpSum()->prefix();
+                gradeAndBalance = model->data(model->index(0, BursarySplitModel::GradeAndBalance)).toString();
+            },
+            true);
         LocalizationManager::instance()->setCurrency(u"KES"_s, u"KES"_s);
+        QCOMPARE(openingTicks, QList<int>());
+        QCOMPARE(openingSummary, summaryText(0, u"0.00"_s, u"50,000.00"_s, currency));
+        QVERIFY(postRefused);
         QCOMPARE(shownTicks, ticks);
         QCOMPARE(shownShares, shares);
         for (int row = 0; row < editable.size(); ++row)

@@ -579,6 +579,7 @@ private slots:
         m_fixture->prompts.onDialog = fillAndSave([&](QDialog *dialog) {
             auto *learner = dialogField<QComboBox>(dialog, "learnerBox");
             learners = comboTexts(learner);
+            chooseLearnerOf(dialog, u"ADM-001"_s);
             auto *reasonBox = dialogField<QComboBox>(dialog, "reasonBox");
             reasons = comboTexts(reasonBox);
             reasonTyped = reasonBox->isEditable();
@@ -755,6 +756,7 @@ private slots:
         int firstPress = -1;
         QStringList kept, storedMeanwhile, saidMeanwhile;
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            chooseLearnerOf(dialog, u"ADM-001"_s);
             dialogField<QComboBox>(dialog, "reasonBox")->setCurrentText(u"Bus withdrawn"_s);
             dialogField<QDoubleSpinBox>(dialog, "amountSpin")->setValue(1750.25);
             dialogField<QLineEdit>(dialog, "approvalEdit")->setText(u"MEMO-9"_s);

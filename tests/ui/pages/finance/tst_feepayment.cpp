@@ -180,6 +180,7 @@ private slots:
         PreviewCapture receipt;
         answerFormThenPreview(receipt, fillAndSave([&](QDialog *dialog) {
                                   learners = comboTexts(dialogField<QComboBox>(dialog, "learnerBox"));
+                                  chooseLearnerOf(dialog, u"ADM-001"_s);
                                   methods = comboTexts(dialogField<QComboBox>(dialog, "methodBox"));
                                   method = dialogField<QComboBox>(dialog, "methodBox")->currentText();
                                   votehead = dialogField<QLineEdit>(dialog, "voteheadEdit")->text();
@@ -259,6 +260,7 @@ private slots:
         const auto page = FinancePageFixture::openPage();
         PreviewCapture receipt;
         answerFormThenPreview(receipt, fillAndSave([](QDialog *dialog) {
+                                  chooseLearnerOf(dialog, u"ADM-001"_s);
                                   dialogField<QLineEdit>(dialog, "referenceEdit")->setText(u"DESK-A"_s);
                               }));
         buttonWithText(page.get(), u"+ Record Payment"_s)->click();
@@ -291,6 +293,7 @@ private slots:
         PreviewCapture receipt;
         answerFormThenPreview(
             receipt, fillAndSave([](QDialog *dialog) {
+                chooseLearnerOf(dialog, u"ADM-001"_s);
                 dialogField<QLineEdit>(dialog, "referenceEdit")->setText(u"FROM-EXPENSES"_s);
                 dialogField<QDoubleSpinBox>(dialog, "amountSpin")->setValue(2500);
             }));
@@ -383,7 +386,9 @@ private slots:
             box->repaint();
             shownLong = box->property("shownText").toString();
             tooltip = box->toolTip();
-            QTest::qWait(1600);
+            // Back in the box after another field: a new text.
+            dialogField<QLineEdit>(dialog, "referenceEdit")->setFocus();
+            box->setFocus(Qt::TabFocusReason);
             QTest::keyClicks(box, u"00043"_s);
             afterNumber = box->currentText();
             return QDialog::Rejected;
@@ -432,10 +437,11 @@ private slots:
         if (paying.isEmpty()) {
             QCOMPARE(firstPress, int(QDialog::Rejected));
             QCOMPARE(paid, QStringList());
-            QCOMPARE(
-                shownMessages(m_fixture->prompts),
-                QStringList{u"warning|Validation|Select the learner who is paying; enroll learners first "
-                            "if none is listed."_s});
+            QCOMPARE(shownMessages(m_fixture->prompts),
+                     QStringList{
+                         u"warning|No Learner Chosen|No learner has the admission number or name "
+                         "\"ADM-2026-999\": type it again or choose the learner from the list. Nothing was "
+                         "saved."_s});
         } else {
             QCOMPARE(firstPress, int(QDialog::Accepted));
             QCOMPARE(paid, QStringList{paying});
@@ -514,6 +520,7 @@ private slots:
         QList<ScriptedPrompts::Message> toldMeanwhile;
         PreviewCapture receipt;
         answerFormThenPreview(receipt, [&](QDialog *dialog) {
+            chooseLearnerOf(dialog, u"ADM-001"_s);
             dialog->show();
             active = QTest::qWaitForWindowActive(dialog);
             auto *amount = dialogField<QDoubleSpinBox>(dialog, "amountSpin");
@@ -580,6 +587,7 @@ private slots:
         QStringList keptAfterRefusal, storedMeanwhile, sentMeanwhile;
         PreviewCapture receipt;
         answerFormThenPreview(receipt, [&](QDialog *dialog) {
+            chooseLearnerOf(dialog, u"ADM-001"_s);
             dialogField<QLineEdit>(dialog, "referenceEdit")->setText(u"QAB12CD34"_s);
             dialogField<QDoubleSpinBox>(dialog, "amountSpin")->setValue(2500);
             firstPress = pressSave(dialog);
@@ -619,7 +627,7 @@ private slots:
         page->recordFeePayment();
         QCOMPARE(pressed, int(QDialog::Rejected));
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
-        QCOMPARE(m_fixture->prompts.messages.first().title, u"Validation"_s);
+        QCOMPARE(m_fixture->prompts.messages.first().title, u"No Learner Chosen"_s);
         QCOMPARE(scalar(m_fixture->db(), u"SELECT COUNT(*) FROM fee_transactions"_s).toInt(), 0);
         QVERIFY(alertsSent().isEmpty());
     }
@@ -633,7 +641,8 @@ private slots:
         WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s);
         const auto page = FinancePageFixture::openPage();
         PreviewCapture receipt;
-        answerFormThenPreview(receipt, fillAndSave(nullptr));
+        answerFormThenPreview(receipt,
+                              fillAndSave([](QDialog *dialog) { chooseLearnerOf(dialog, u"ADM-001"_s); }));
         page->recordFeePayment();
         QCOMPARE(storedPayments().size(), 1);
         QVERIFY(m_provider->requests().isEmpty());
@@ -663,7 +672,8 @@ private slots:
             page->recordFeePayment();
         });
         PreviewCapture receipt;
-        answerFormThenPreview(receipt, fillAndSave(nullptr));
+        answerFormThenPreview(receipt,
+                              fillAndSave([](QDialog *dialog) { chooseLearnerOf(dialog, u"ADM-001"_s); }));
         record->click();
         QVERIFY(offMeanwhile);
         QCOMPARE(storedMeanwhile, 1);
@@ -678,7 +688,8 @@ private slots:
         QTimer::singleShot(100, closing, [closing] { closing->close(); });
         m_fixture->prompts.dialogTitles.clear();
         // Only the form is answered: a preview opened after the page went would be recorded.
-        m_fixture->prompts.onDialog = fillAndSave(nullptr);
+        m_fixture->prompts.onDialog =
+            fillAndSave([](QDialog *dialog) { chooseLearnerOf(dialog, u"ADM-001"_s); });
         closing->recordFeePayment();
         QTRY_VERIFY(watched.isNull());
         QCOMPARE(m_fixture->prompts.dialogTitles, QStringList{u"Record Student Fee Payment"_s});

@@ -8,6 +8,7 @@
 #include "support/ContrastCheck.h"
 #include "support/DialogScript.h"
 #include "support/ElidedCells.h"
+#include "support/LearnerTyping.h"
 #include "support/ReceiptSamples.h"
 #include "support/TextCases.h"
 #include "ui/pages/finance/SchoolStoreTab.h"
@@ -363,7 +364,8 @@ private slots:
         fees->pager()->nextButton()->click();
         QCOMPARE(fees->pager()->pageLabel()->text(), u"Page 3 of 3"_s);
         m_fixture->prompts.onDialog =
-            answersInTurn({fillAndSave([](QDialog *) {}), [](QDialog *) { return int(QDialog::Rejected); }});
+            answersInTurn({fillAndSave([](QDialog *dialog) { chooseLearnerOf(dialog, u"ADM-001"_s); }),
+                           [](QDialog *) { return int(QDialog::Rejected); }});
         buttonWithText(page.get(), u"+ Record Payment"_s)->click();
         QCOMPARE(fees->pager()->pageLabel()->text(), u"Page 1 of 3"_s);
         QCOMPARE(shownReceipts(fees).first(), u"RCT-2026-0251"_s);

@@ -9,6 +9,7 @@
 #include "core/library/LibraryRecords.h"
 #include "support/CatalogueBook.h"
 #include "support/ElidedCells.h"
+#include "support/LearnerTyping.h"
 #include "support/TextCases.h"
 #include "ui/pages/library/LibraryPage.h"
 #include "ui/widgets/RegisterPager.h"
@@ -44,9 +45,10 @@ std::function<int(QDialog *)> addBook(const QString &isbn, const QString &title,
     };
 }
 
-// Issues the first book to the first learner, noting the due date the dialog proposed.
+// Issues the first book to ADM-001, noting the due date the dialog proposed.
 std::function<int(QDialog *)> issueFirst(QDate *proposedDue = nullptr) {
     return [proposedDue](QDialog *dialog) {
+        chooseLearnerOf(dialog, u"ADM-001"_s);
         if (proposedDue) *proposedDue = field<QDateEdit>(dialog, "dueDateEdit")->date();
         return pressSave(dialog);
     };
@@ -388,6 +390,7 @@ private slots:
         QCOMPARE(cellText(page.catalogueTable(), 0, 1), u"Title 100"_s);
         int titlesOffered = 0;
         m_fixture->prompts.onDialog = [&titlesOffered](QDialog *dialog) {
+            chooseLearnerOf(dialog, u"ADM-001"_s);
             titlesOffered = field<QComboBox>(dialog, "bookBox")->count();
             return pressSave(dialog);
         };

@@ -70,6 +70,11 @@ QString teacherDefault(const QString &name) {
     return name + u" demonstrates commendable commitment across all subjects and activities."_s;
 }
 
+// The first learner the box lists, chosen as the user chooses one: the page opens with nobody.
+void chooseFirstLearner(ReportStudioPage &page) {
+    page.learnerCombo()->chooseLearner(page.learnerCombo()->itemData(0).toInt());
+}
+
 } // namespace
 
 class ReportStudioPageTest : public PageTest<WelfarePageFixture> {
@@ -173,6 +178,9 @@ private slots:
     void principalSeesEveryLearner() {
         const StudioSchool school = seedSchool();
         ReportStudioPage page;
+        // The page opens with nobody chosen; the principal then chooses the first.
+        QCOMPARE(page.learnerCombo()->currentData().toInt(), 0);
+        chooseFirstLearner(page);
         QCOMPARE(comboTexts(page.learnerCombo()),
                  (QStringList{u"ADM-1 — Achieng Otieno (Grade 8 (JSS) East)"_s,
                               u"ADM-10 — Brian Kiprop (Grade 8 (JSS) East)"_s,
@@ -205,6 +213,7 @@ private slots:
             userWith(u"teacher"_s, u"pochieng"_s, u"Peter Ochieng"_s));
         {
             ReportStudioPage page;
+            chooseFirstLearner(page);
             QCOMPARE(comboTexts(page.learnerCombo()).size(), 2);
             QCOMPARE(page.learnerCombo()->findData(school.chebet), -1);
             QVERIFY(!page.scopeBadge()->isHidden());
@@ -332,6 +341,7 @@ private slots:
         QFETCH(bool, byTemplate);
         const StudioSchool school = seedSchool();
         ReportStudioPage page;
+        chooseFirstLearner(page);
         QCOMPARE(textField(&page, "teacherRemarksField")->toPlainText(), teacherDefault(u"Achieng Otieno"_s));
         textField(&page, "teacherRemarksField")->setPlainText(u"Unsaved words"_s);
         lineField(&page, "circularHeadingField")->setText(u"Typed heading"_s);
@@ -357,6 +367,7 @@ private slots:
         DatabaseManager *dbm = DatabaseManager::instance();
         {
             ReportStudioPage page;
+            chooseFirstLearner(page);
             QCOMPARE(page.documentTexts().principalRemarks,
                      u"Promoted with commendation. Approved by School Principal."_s);
             QCOMPARE(page.documentTexts().term, u"Term 1"_s);
@@ -371,6 +382,7 @@ private slots:
         QVERIFY(dbm->setSetting(u"academic_year"_s, u"2027"_s));
         QVERIFY(dbm->setSetting(u"remarks_teacher_%1"_s.arg(school.achieng), u""_s));
         ReportStudioPage page;
+        chooseFirstLearner(page);
         QCOMPARE(page.documentTexts().principalRemarks,
                  u"Promoted with commendation. Approved by Dr. Wanjiku."_s);
         // A stored empty remark is the remark.
@@ -387,6 +399,7 @@ private slots:
     void saveWritesTheSettings() {
         const StudioSchool school = seedSchool();
         ReportStudioPage page;
+        chooseFirstLearner(page);
         textField(&page, "teacherRemarksField")->setPlainText(u"  Works hard.\n "_s);
         textField(&page, "principalRemarksField")->setPlainText(u" Promoted. "_s);
         lineField(&page, "certificateTitleField")->setText(u" Award of Merit "_s);
@@ -441,6 +454,7 @@ private slots:
     void refusedSaveSaysSo() {
         seedSchool();
         ReportStudioPage page;
+        chooseFirstLearner(page);
         textField(&page, "teacherRemarksField")->setPlainText(u"Refused words"_s);
         QVERIFY(exec(m_fixture->db(),
                      u"CREATE TRIGGER refuse_remarks BEFORE INSERT ON school_settings WHEN "
@@ -465,6 +479,7 @@ private slots:
         const StudioSchool school = seedSchool();
         const QString id = QString::number(school.achieng);
         ReportStudioPage page;
+        chooseFirstLearner(page);
         textField(&page, "teacherRemarksField")->setPlainText(u"Saved words"_s);
         textField(&page, "principalRemarksField")->setPlainText(u"Saved endorsement"_s);
         lineField(&page, "certificateTitleField")->setText(u"Kept title"_s);
@@ -526,6 +541,7 @@ private slots:
         QVERIFY(addFee(school.brian, u"PAYMENT"_s, 1500));
         QVERIFY(addFee(school.brian, u"PAYMENT"_s, 2500));
         ReportStudioPage page;
+        chooseFirstLearner(page);
         page.templateCombo()->setCurrentIndex(FeeReceiptTemplate);
         QVERIFY(page.canvas()->showsEmptyReceipt());
         QCOMPARE(
@@ -558,6 +574,7 @@ private slots:
             QVERIFY(
                 dbm->saveAssessment(assessmentMark(school.achieng, subject, 70, term, u"End Term"_s, year)));
         ReportStudioPage page;
+        chooseFirstLearner(page);
         QCOMPARE(page.canvas()->assessments().size(), 1);
         QCOMPARE(page.canvas()->assessments().at(0).subject, u"Mathematics"_s);
         QVERIFY(page.latexEditor()->toPlainText().contains(u"Mathematics"_s));
@@ -685,6 +702,7 @@ private slots:
         qputenv("PATH", (bin.path() + u":/usr/bin:/bin"_s).toUtf8());
 
         ReportStudioPage page;
+        chooseFirstLearner(page);
         // A card of the page's term and year has marks to show.
         QVERIFY(DatabaseManager::instance()->saveAssessment(
             assessmentMark(school.achieng, u"Mathematics"_s, 70, page.documentTexts().term, QString(),

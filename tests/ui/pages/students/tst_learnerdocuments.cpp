@@ -224,9 +224,9 @@ private slots:
         QVERIFY(!chosen.contains(u"Mathematics"_s));
     }
 
-    // A teacher's cards: the fallback learner is the first of their classes, not of the school;
-    // the batch sheet holds their learners only; a learner outside their classes is refused by
-    // the gate itself; a teacher bound to no staff row reaches nobody.
+    // A teacher's cards: the card of the mark row in view is of their classes; the batch sheet
+    // holds their learners only; a learner outside their classes is refused by the gate itself;
+    // a teacher bound to no staff row reaches nobody and is told nobody was chosen.
     void teacherReachesTheirClassesOnly() {
         QVERIFY(addStaff(u"TSC-1"_s, u"Peter Ochieng"_s, u"pochieng"_s, u"Grade 8 (JSS) (East)"_s) > 0);
         QVERIFY(DatabaseManager::instance()->saveAssessment(assessmentMark(
@@ -275,8 +275,28 @@ private slots:
         unbound.onPrintSelectedReportCard();
         unbound.onCompileSelectedLatexReportCard();
         QVERIFY(m_fixture->prompts.dialogTitles.isEmpty());
-        QVERIFY(m_fixture->prompts.messages.isEmpty());
+        QCOMPARE(m_fixture->messageTitles(), (QStringList{u"No Learner Chosen"_s, u"No Learner Chosen"_s}));
         QVERIFY(m_fixture->prompts.suggestedFileNames.isEmpty());
+    }
+
+    // With no learner in the filter and no mark row in view, the report card buttons make no card
+    // and say nobody was chosen; they made the school's first learner's.
+    void reportCardOfNobodyIsRefused() {
+        PreviewCapture capture;
+        capture.answer(m_fixture->prompts, m_fixture->folder());
+        AssessmentsPage assessments;
+        QCOMPARE(assessments.pageMarks().size(), 0);
+        const QString pdf = m_fixture->filePath(u"ReportCard.pdf"_s);
+        m_fixture->prompts.fileNames.enqueue(pdf);
+        assessments.onPrintSelectedReportCard();
+        assessments.onCompileSelectedLatexReportCard();
+        QVERIFY(m_fixture->prompts.dialogTitles.isEmpty());
+        QVERIFY(m_fixture->prompts.suggestedFileNames.isEmpty());
+        QVERIFY(!QFileInfo::exists(pdf));
+        QCOMPARE(m_fixture->messageTitles(), (QStringList{u"No Learner Chosen"_s, u"No Learner Chosen"_s}));
+        QCOMPARE(m_fixture->prompts.messages.first().text,
+                 u"Choose the learner in the Learner box, or a mark of theirs in the table. No report card "
+                 "was made."_s);
     }
 
     // The batch sheet takes every learner the page lists, on as many sheets as they need, each

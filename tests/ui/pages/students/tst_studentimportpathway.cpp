@@ -330,9 +330,8 @@ private slots:
         QTest::newRow("listed learners, selected one current")
             << u"Grade 8 (JSS)"_s << QString() << 3 << u"Esther Njeri (ADM-005) — Grade 8 (JSS)"_s
             << u"Arts & Sports Science"_s;
-        QTest::newRow("nobody listed: the whole register, first current")
-            << u"All Grades"_s << u"nobody at all"_s << 7 << u"Achieng Otieno (ADM-001) — Grade 7 (JSS)"_s
-            << u"General CBC (PP1 - Grade 9)"_s;
+        QTest::newRow("nobody listed: the whole register, nobody chosen")
+            << u"All Grades"_s << u"nobody at all"_s << 7 << QString() << u"General CBC (PP1 - Grade 9)"_s;
     }
 
     void pathwayLearnerBox() {

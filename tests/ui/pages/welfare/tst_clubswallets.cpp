@@ -29,6 +29,7 @@ namespace {
 
 std::function<int(QDialog *)> enrol(const QString &role, const QString &achievement) {
     return [=](QDialog *dialog) {
+        chooseLearnerOf(dialog, u"ADM-001"_s);
         field<QComboBox>(dialog, "roleBox")->setCurrentText(role);
         field<QLineEdit>(dialog, "achievementEdit")->setText(achievement);
         return pressSave(dialog);
@@ -378,6 +379,7 @@ private slots:
             dialog->resize(560, dialog->height());
             dialog->show();
             if (!QTest::qWaitForWindowExposed(dialog)) return int(QDialog::Rejected);
+            chooseLearnerOf(dialog, u"ADM-2026-00042-B"_s);
             auto *learners = field<QComboBox>(dialog, "learnerBox");
             learners->repaint();
             whole = learners->currentText();

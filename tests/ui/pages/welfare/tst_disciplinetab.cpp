@@ -5,6 +5,7 @@
 #include "WelfarePageFixture.h"
 #include "core/database/DatabaseManager.h"
 #include "core/welfare/WelfareRecords.h"
+#include "support/LearnerTyping.h"
 #include "support/PdfProbe.h"
 #include "support/PreviewCapture.h"
 #include "ui/pages/welfare/CampusWelfarePage.h"
@@ -98,6 +99,7 @@ private slots:
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             DIALOG_COMPARE(comboTexts(field<QComboBox>(dialog, "learnerBox")),
                            QStringList{u"Achieng Otieno (ADM-001) — Grade 8 (JSS)"_s});
+            chooseLearnerOf(dialog, u"ADM-001"_s);
             field<QPlainTextEdit>(dialog, "detailsEdit")->setPlainText(u"  \n "_s);
             return pressSave(dialog);
         };
@@ -106,6 +108,7 @@ private slots:
         QCOMPARE(tab.caseTable()->rowCount(), 0);
 
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            chooseLearnerOf(dialog, u"ADM-001"_s);
             field<QPlainTextEdit>(dialog, "detailsEdit")->setPlainText(u" Broke a window "_s);
             field<QComboBox>(dialog, "severityBox")->setCurrentText(u"Major"_s);
             field<QComboBox>(dialog, "actionBox")->setCurrentText(u" Restitution / Property Repair "_s);
@@ -219,6 +222,7 @@ private slots:
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             DIALOG_COMPARE(comboTexts(field<QComboBox>(dialog, "learnerBox")),
                            QStringList{u"Achieng Otieno (ADM-001) — Grade 8 (JSS) [Graduated]"_s});
+            chooseLearnerOf(dialog, u"ADM-001"_s);
             field<QLineEdit>(dialog, "collectorEdit")->setText(u"Mary Otieno"_s);
             return pressSave(dialog);
         };
@@ -229,6 +233,7 @@ private slots:
         QCOMPARE(tab.certificateTable()->rowCount(), 0);
 
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            chooseLearnerOf(dialog, u"ADM-001"_s);
             field<QLineEdit>(dialog, "serialEdit")->setText(u" 0412345 "_s);
             field<QLineEdit>(dialog, "collectorEdit")->setText(u"Mary Otieno"_s);
             return pressSave(dialog);

@@ -7,6 +7,7 @@
 #include "core/welfare/WelfareRecords.h"
 #include "services/messaging/CommunicationGatewayManager.h"
 #include "support/Golden.h"
+#include "support/LearnerTyping.h"
 #include "support/LoopbackHttpPeer.h"
 #include "support/LoopbackProviders.h"
 #include "support/UnreadableColumn.h"
@@ -36,6 +37,7 @@ struct VisitInput {
 
 std::function<int(QDialog *)> logVisit(const VisitInput &input) {
     return [input](QDialog *dialog) {
+        chooseLearnerOf(dialog, u"ADM-001"_s);
         field<QLineEdit>(dialog, "symptomsEdit")->setText(input.symptoms);
         field<QLineEdit>(dialog, "diagnosisEdit")->setText(input.diagnosis);
         field<QLineEdit>(dialog, "treatmentEdit")->setText(input.treatment);

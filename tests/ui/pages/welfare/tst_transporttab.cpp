@@ -6,6 +6,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/util/Money.h"
 #include "core/welfare/WelfareRecords.h"
+#include "support/LearnerTyping.h"
 #include "ui/pages/welfare/CampusWelfarePage.h"
 #include "ui/pages/welfare/TransportTab.h"
 
@@ -223,6 +224,7 @@ private slots:
         TransportTab tab;
         tab.refresh();
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            chooseLearnerOf(dialog, u"ADM-001"_s);
             DIALOG_COMPARE(comboTexts(field<QComboBox>(dialog, "routeBox")),
                            QStringList{u"RT-01 (KDL 412B • KES 12,500)"_s});
             DIALOG_COMPARE(comboTexts(field<QComboBox>(dialog, "learnerBox")),

@@ -4,6 +4,7 @@
 
 #include "WelfarePageFixture.h"
 #include "core/database/DatabaseManager.h"
+#include "support/LearnerTyping.h"
 #include "support/TextCases.h"
 #include "ui/pages/welfare/ClubsAssetsTab.h"
 #include "ui/pages/welfare/DisciplineTab.h"
@@ -296,6 +297,8 @@ private slots:
         QString typedAfterRefusal;
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
             const QSignalSpy finished(dialog, &QDialog::finished);
+            // The learner forms' learner, as the clerk chooses them first.
+            chooseLearnerOf(dialog, u"ADM-001"_s);
             refused(dialog);
             const int result = pressSave(dialog);
             closedOnRefusal = int(finished.size()) + (result == QDialog::Accepted ? 1 : 0);

@@ -5,6 +5,7 @@
 #include "WelfarePageFixture.h"
 #include "core/database/DatabaseManager.h"
 #include "core/welfare/WelfareRecords.h"
+#include "support/LearnerTyping.h"
 #include "ui/pages/welfare/CampusWelfarePage.h"
 #include "ui/pages/welfare/DormitoriesTab.h"
 #include "ui/widgets/ThemeTokens.h"
@@ -452,6 +453,7 @@ private slots:
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             DIALOG_COMPARE(comboTexts(field<QComboBox>(dialog, "learnerBox")),
                            QStringList{u"Njeri Wambui (ADM-009) — Grade 8 (JSS) [Boarding]"_s});
+            chooseLearnerOf(dialog, u"ADM-009"_s);
             DIALOG_COMPARE(field<QComboBox>(dialog, "houseBox")->currentText(),
                            u"Baringo (0/10 beds used)"_s);
             DIALOG_COMPARE(field<QLineEdit>(dialog, "cubicleEdit")->text(), u"Cube A"_s);
@@ -498,6 +500,7 @@ private slots:
         auto lock = m_fixture->holdWriteLock();
         QVERIFY(lock->ok());
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            chooseListedLearner(dialog);
             if (auto *name = field<QLineEdit>(dialog, "houseNameEdit")) name->setText(u"Renamed"_s);
             if (auto *bed = field<QLineEdit>(dialog, "bedEdit")) bed->setText(u"Bed 9"_s);
             return pressSave(dialog);

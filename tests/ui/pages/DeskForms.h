@@ -1,0 +1,148 @@
+#pragma once
+
+// The demonstration school opened page by page as the desk opens it: a form is opened through its
+// own button (and a button of that form, or of the page first), with the page's rows chosen when
+// the form works on one, and handed to the test while it is open.
+
+#include "core/database/AcademicFixture.h"
+#include "core/util/Clock.h"
+#include "devices/SystemTree.h"
+#include "support/DialogScript.h"
+#include "ui/pages/Page.h"
+#include "ui/pages/PageTable.h"
+#include "ui/pages/PageTest.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialog>
+#include <QLocale>
+#include <QPushButton>
+
+#include <functional>
+#include <memory>
+
+namespace quellora::test {
+
+class DemoSchoolFixture : public PageFixture {
+public:
+    DemoSchoolFixture() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        Clock::pin(QDateTime(QDate(2026, 3, 2), QTime(9, 30)));
+        DatabaseManager *dbm = DatabaseManager::instance();
+        dbm->setCurrentUser(
+            userWith(QStringLiteral("Principal"), QStringLiteral("wkamau"), QStringLiteral("Wanjiru Kamau")));
+        m_ok = m_scratch.ok();
+        if (m_ok) dbm->seedDemoData();
+    }
+    ~DemoSchoolFixture() { Clock::unpin(); }
+};
+
+// The first row of each table on the page chosen, for the forms that edit or move a chosen row.
+inline void chooseFirstRows(QWidget *page) {
+    for (QAbstractItemView *view : page->findChildren<QAbstractItemView *>())
+        if (view->isVisible() && view->model() && view->model()->rowCount() > 0)
+            view->setCurrentIndex(view->model()->index(0, 0));
+}
+
+inline QAbstractButton *shownButton(const QWidget *parent, const QString &text) {
+    for (QAbstractButton *button : parent->findChildren<QAbstractButton *>())
+        if (button->text() == text && button->isVisible() && button->isEnabled()) return button;
+    return nullptr;
+}
+
+// Clicks the form's default button, for the forms whose Save is no button box's; false when it
+// has none.
+inline bool clickDefault(QDialog *dialog) {
+    for (QPushButton *button : dialog->findChildren<QPushButton *>())
+        if (button->isDefault() && button->isVisible() && button->isEnabled()) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return true;
+        }
+    return false;
+}
+
+// Every row the program's connection has written since it opened.
+inline qint64 totalChanges() {
+    return scalar(DatabaseManager::instance()->database(), QStringLiteral("SELECT total_changes()"))
+        .toLongLong();
+}
+
+inline QString toldTitles(const ScriptedPrompts &prompts) {
+    QStringList titles;
+    for (const ScriptedPrompts::Message &message : prompts.messages)
+        titles << message.title;
+    return titles.join(QStringLiteral(", "));
+}
+
+// A test of the demonstration school's forms. Its table of cases has the columns addFormColumns
+// names; openForm opens the case's form.
+class DeskFormTest : public PageTest<DemoSchoolFixture> {
+protected:
+    std::unique_ptr<QWidget> m_holder;
+    // The hardware page scans the machine when shown: here one with no devices and no network.
+    SystemTree m_machine;
+
+    Page *openPage(int index, int tab) {
+        m_holder = std::make_unique<QWidget>();
+        m_holder->resize(1366, 768);
+        Page *page = pageEntry(index)->create(m_holder.get());
+        page->resize(m_holder->size());
+        m_holder->show();
+        if (tab >= 0) page->selectTab(tab);
+        page->refreshPage();
+        QApplication::processEvents();
+        return page;
+    }
+
+    void tearDownFixture() override {
+        m_holder.reset();
+        PageTest::tearDownFixture();
+    }
+
+    // The columns of a table of forms: the page and tab, the button that opens the form, a button
+    // of the form itself that opens the form under test, a button of the page pressed first, and
+    // whether the first rows of the page's tables are chosen first.
+    static void addFormColumns() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("inner");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<bool>("chooseRow");
+    }
+
+    // Opens the form of the row under test as the desk opens it and hands it to look; the titles
+    // of the forms opened on the way.
+    QStringList openForm(const std::function<void(QDialog *)> &look) {
+        QFETCH(int, page);
+        QFETCH(int, tab);
+        QFETCH(QString, button);
+        QFETCH(QString, inner);
+        QFETCH(QString, first);
+        QFETCH(bool, chooseRow);
+        QStringList forms;
+        Page *shown = openPage(page, tab);
+        if (!first.isEmpty()) {
+            QAbstractButton *makes = shownButton(shown, first);
+            if (!makes) return {QStringLiteral("no button ") + first};
+            makes->click();
+        }
+        if (chooseRow) chooseFirstRows(shown);
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            forms << dialog->windowTitle();
+            if (!inner.isEmpty() && forms.size() == 1) {
+                if (QAbstractButton *opens = shownButton(dialog, inner)) opens->click();
+                return int(QDialog::Rejected);
+            }
+            look(dialog);
+            return int(QDialog::Rejected);
+        };
+        QAbstractButton *opens = shownButton(shown, button);
+        if (!opens) return {QStringLiteral("no button ") + button};
+        opens->click();
+        return forms;
+    }
+};
+
+} // namespace quellora::test
