@@ -4,6 +4,7 @@
 // their classes, and each card carries only the chosen term's marks.
 
 #include "core/academics/ReportCardStore.h"
+#include "ui/pages/ThemedLook.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
 #include "ui/pages/students/StudentsFixture.h"
 #include "ui/pages/students/StudentsPage.h"
@@ -35,6 +36,8 @@ struct PreviewCapture {
     QStringList pages;
     QStringList periodsOffered;
     std::optional<std::pair<QString, QString>> period;
+    // The form as it first opened, looked at in both themes: its contrast faults.
+    std::optional<QString> periodFormLook;
 
     void answer(ScriptedPrompts &prompts, const QString &folder) {
         prompts.onDialog = [this, folder](QDialog *dialog) {
@@ -43,6 +46,7 @@ struct PreviewCapture {
                 auto *year = dialogField<QLineEdit>(dialog, "yearField");
                 if (!term || !year) return int(QDialog::Rejected);
                 periodsOffered << term->currentText() + u' ' + year->text();
+                if (!periodFormLook) periodFormLook = faultsInBothThemes(dialog, u"report-card-term"_s);
                 if (period) {
                     term->setCurrentText(period->first);
                     year->setText(period->second);
@@ -201,6 +205,7 @@ private slots:
             capture.period.reset();
         }
         QCOMPARE(capture.periodsOffered, QStringList{u"Term 1 2027"_s});
+        QCOMPARE(capture.periodFormLook, std::optional<QString>(QString()));
         QCOMPARE(capture.pages.size(), 1);
         const QString students2026 = capture.text(0);
         for (const QString &expected :
