@@ -34,6 +34,19 @@ QStringList billedInvoices() {
         "WHERE f.tx_type = 'INVOICE' ORDER BY f.id"_s);
 }
 
+// An invoice of the term of 2026 already on the learner's ledger, under the reference given.
+bool invoiceHeld(int learner, const QString &reference, qint64 shillingsAmount,
+                 const QString &term = u"Term 1"_s) {
+    FeeTransactionRecord invoice;
+    invoice.student_id = learner;
+    invoice.tx_type = u"INVOICE"_s;
+    invoice.reference_code = reference;
+    invoice.amount = shillings(shillingsAmount);
+    invoice.term = term;
+    invoice.academic_year = u"2026"_s;
+    return DatabaseManager::instance()->recordFeeTransaction(invoice);
+}
+
 } // namespace
 
 class FeeBillingTest : public FinanceSchoolTest {
@@ -281,21 +294,9 @@ private slots:
         QVERIFY(addLearner(u"ADM-1"_s, u"Amina Hassan"_s, u"Grade 4"_s) > 0);
         const int baraka = addLearner(u"ADM-2"_s, u"Baraka Otieno"_s, u"Grade 4"_s);
         const int chebet = addLearner(u"ADM-3"_s, u"Chebet Kip"_s, u"Grade 4"_s);
-        FeeTransactionRecord handMade;
-        handMade.student_id = baraka;
-        handMade.tx_type = u"INVOICE"_s;
-        handMade.reference_code = u"BILL-T3-010"_s;
-        handMade.amount = shillings(12500);
-        handMade.term = u"Term 3"_s;
-        handMade.academic_year = u"2026"_s;
-        QVERIFY(dbm->recordFeeTransaction(handMade));
+        QVERIFY(invoiceHeld(baraka, u"BILL-T3-010"_s, 12500, u"Term 3"_s));
         // This term's batch invoice of an earlier run: the batch's own rule passes over it.
-        FeeTransactionRecord earlierRun = handMade;
-        earlierRun.id = 0;
-        earlierRun.receipt_no.clear();
-        earlierRun.student_id = chebet;
-        earlierRun.reference_code = u"BATCH-Term3-ADM-3"_s;
-        QVERIFY(dbm->recordFeeTransaction(earlierRun));
+        QVERIFY(invoiceHeld(chebet, u"BATCH-Term3-ADM-3"_s, 12500, u"Term 3"_s));
 
         const BatchInvoicePlan plan = dbm->planBatchInvoice(u"Grade 4"_s, u"Term 3"_s, u"2026"_s).value();
         QCOMPARE(plan.learners, 1);
@@ -394,21 +395,10 @@ private slots:
             QVERIFY(addLearner(u"ADM-%1"_s.arg(n), u"Learner %1"_s.arg(n), u"Grade 8"_s) > 0);
         QString error;
         QCOMPARE(dbm->batchInvoiceTerm(u"Grade 8"_s, u"Term 1"_s, u"2026"_s, &error), 3);
-        const int shortOther = addLearner(u"ADM-4"_s, u"Learner 4"_s, u"Grade 8"_s);
-        FeeTransactionRecord earlier;
-        earlier.student_id = shortOther;
-        earlier.tx_type = u"INVOICE"_s;
-        earlier.reference_code = u"BATCH-Term1-ADM-4"_s;
-        earlier.amount = shillings(5000);
-        earlier.term = u"Term 1"_s;
-        earlier.academic_year = u"2026"_s;
-        QVERIFY(dbm->recordFeeTransaction(earlier));
+        QVERIFY(
+            invoiceHeld(addLearner(u"ADM-4"_s, u"Learner 4"_s, u"Grade 8"_s), u"BATCH-Term1-ADM-4"_s, 5000));
         const int handBilled = addLearner(u"ADM-5"_s, u"Learner 5"_s, u"Grade 8"_s);
-        FeeTransactionRecord byHand = earlier;
-        byHand.student_id = handBilled;
-        byHand.receipt_no.clear();
-        byHand.reference_code = u"BILL-T1-005"_s;
-        QVERIFY(dbm->recordFeeTransaction(byHand));
+        QVERIFY(invoiceHeld(handBilled, u"BILL-T1-005"_s, 5000));
         QVERIFY(addLearner(u"ADM-6"_s, u"Learner 6"_s, u"Grade 8"_s) > 0);
 
         const int line = dbm->fetchFeeStructures(u"Grade 8"_s).value().first().id;
