@@ -54,6 +54,10 @@ bool DemoReportExport::readSample() {
         database->fetchAssessments(QString(), kTerm, learner.id, m_academicYear);
     if (!marks.ok()) return false;
     m_marks = marks.value();
+    // The class the card names, read as every card reads it.
+    const Fetched<PeriodClass> held = database->reportCards().periodClassOf(learner, kTerm, m_academicYear);
+    if (!held.ok()) return false;
+    m_periodClass = held.value();
     // The learner's own payment: a search by admission number would also find another learner
     // whose number contains this one.
     const Fetched<std::optional<FeeTransactionRecord>> paid = database->fetchLatestFeePayment(learner.id);
@@ -82,18 +86,18 @@ QList<DemoExportFile> DemoReportExport::files() {
     const StudentRecord learner = sample();
     const auto latex = [this, learner] {
         if (!m_latex)
-            m_latex = buildReportCardLatex(learner, m_marks, kTerm, m_academicYear, QString(), QString(),
-                                           QString());
+            m_latex = buildReportCardLatex({learner, m_marks, m_periodClass}, kTerm, m_academicYear,
+                                           QString(), QString(), QString());
         return *m_latex;
     };
 
     QList<DemoExportFile> files;
     const bool cards = !m_marks.isEmpty();
     if (cards)
-        files << DemoExportFile{QStringLiteral("/CBC_ReportCard_Vector_1200DPI.pdf"),
-                                [this, learner](const QString &path) {
-                                    writeReportCardPdf(learner, m_marks, kTerm, m_academicYear, path);
-                                }};
+        files << DemoExportFile{
+            QStringLiteral("/CBC_ReportCard_Vector_1200DPI.pdf"), [this, learner](const QString &path) {
+                writeReportCardPdf({learner, m_marks, m_periodClass}, kTerm, m_academicYear, path);
+            }};
     files << DemoExportFile{QStringLiteral("/Student_ID_Card_CR80_Proof.pdf"),
                             [learner](const QString &path) { writeIdCardsPdf({learner}, true, path); }}
           << DemoExportFile{QStringLiteral("/Student_ID_Cards_Batch_Sheet.pdf"),

@@ -4,6 +4,7 @@
 // demonstration school (or the school's own first learner) into a folder, without a window.
 
 #include "core/academics/AcademicRecords.h"
+#include "core/academics/ClassHistory.h"
 #include "core/academics/ExamPaper.h"
 #include "core/finance/FinanceRecords.h"
 #include "core/learners/LearnerRecords.h"
@@ -57,6 +58,7 @@ private:
     QString m_folder;
     QList<StudentRecord> m_learners;
     QList<AssessmentRecord> m_marks;
+    PeriodClass m_periodClass;
     QString m_academicYear;
     std::optional<FeeTransactionRecord> m_payment;
     std::optional<QString> m_latex;

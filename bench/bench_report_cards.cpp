@@ -206,8 +206,8 @@ double writeBarePages(const QString &path, int count) {
         for (const ReportCardData &card : cards.value()) {
             {
                 QPainter onTaker(&taker);
-                paintReportCard(&onTaker, QRectF(0, 0, 1000, 1414), card.learner, card.assessments, kTerm,
-                                kYear, QString(), QString(), QString());
+                paintReportCard(&onTaker, QRectF(0, 0, 1000, 1414), card, kTerm, kYear, QString(), QString(),
+                                QString());
             }
             const QList<TextTaker::Text> texts = taker.take();
             const ReportCardFigures figures = reportCardFigures(card.learner, card.assessments);

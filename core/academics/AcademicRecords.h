@@ -133,6 +133,9 @@ struct ClassResults {
     double class_mean = 0.0;
     QString class_grade;
     int learner_count = 0;
+    // The learners with at least one mark: with none, the class mean and every learner's mean
+    // are no figures but a sheet of nothing read.
+    int learners_with_marks = 0;
 };
 
 // A saved question paper; the questions are kept as the exam studio's JSON text.

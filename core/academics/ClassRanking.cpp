@@ -100,6 +100,7 @@ void rankClassResults(ClassResults &results, const QList<StudentRecord> &learner
     }
 
     results.learner_count = int(results.rows.size());
+    results.learners_with_marks = learnersWithMarks;
     if (learnersWithMarks > 0) {
         results.class_mean = sumOfMeans / learnersWithMarks;
         results.class_grade = gradeCode(results.curriculum_id, results.class_mean);

@@ -1,5 +1,6 @@
 #include "core/academics/ClassResultsBuilder.h"
 
+#include "core/academics/ClassHistory.h"
 #include "core/academics/ClassRanking.h"
 #include "core/academics/ClassStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
@@ -10,32 +11,51 @@
 #include "core/util/Csv.h"
 
 #include <QHash>
+#include <QSet>
+
+#include <algorithm>
 
 namespace quellora {
 
 namespace {
 
-// The term's marks of the active learners of a grade, one subject's when given, oldest first,
-// so that of several marks of one subject the latest saved is the one a cell shows.
-Fetched<QList<TermMark>> readTermMarks(const QSqlDatabase &db, const QString &grade, const QString &term,
-                                       const QString &year, const QString &subject = QString()) {
-    QString sql =
-        QStringLiteral("SELECT a.student_id, a.subject, a.exam_type, a.score, a.rubric_level, "
-                       "COALESCE(NULLIF(a.points_real, 0.0), CAST(a.points AS REAL)) AS points_real "
-                       "FROM assessments a JOIN students s ON s.id = a.student_id "
-                       "WHERE a.term = :term AND a.academic_year = :year AND s.status = 'Active'");
-    if (gradeFilterSet(grade)) sql += QLatin1String(" AND s.grade_level = :grade");
-    if (!subject.isEmpty()) sql += QLatin1String(" AND a.subject = :subject");
-    sql += QLatin1String(" ORDER BY a.id ASC");
-    SqlQuery query(db, sql);
-    query.bind(QStringLiteral(":term"), textOrEmpty(term));
-    query.bind(QStringLiteral(":year"), textOrEmpty(year));
-    if (gradeFilterSet(grade)) query.bind(QStringLiteral(":grade"), grade);
-    if (!subject.isEmpty()) query.bind(QStringLiteral(":subject"), subject);
-    return fetchRows(query, [](const SqlQuery &q) {
-        return TermMark{q.integer("student_id"), q.text("subject"),       q.text("exam_type"),
-                        q.real("score"),         q.text("rubric_level"), q.real("points_real")};
-    });
+// The term's marks of the learners, one subject's when given, oldest first, so that of several
+// marks of one subject the latest saved is the one a cell shows. Read by the learners' ids: a
+// class of an earlier year holds learners who are in another grade now, or have left.
+Fetched<QList<TermMark>> readTermMarks(const QSqlDatabase &db, const QList<StudentRecord> &learners,
+                                       const QString &term, const QString &year,
+                                       const QString &subject = QString()) {
+    QList<TermMark> marks;
+    // Bound values per statement stay well below SQLite's limit of variables.
+    constexpr qsizetype kChunk = 400;
+    for (qsizetype start = 0; start < learners.size(); start += kChunk) {
+        const QList<StudentRecord> chunk = learners.mid(start, kChunk);
+        QStringList placeholders;
+        for (qsizetype i = 0; i < chunk.size(); ++i)
+            placeholders << QStringLiteral(":s%1").arg(i);
+        QString sql =
+            QStringLiteral("SELECT a.student_id, a.subject, a.exam_type, a.score, a.rubric_level, "
+                           "COALESCE(NULLIF(a.points_real, 0.0), CAST(a.points AS REAL)) AS points_real "
+                           "FROM assessments a WHERE a.term = :term AND a.academic_year = :year AND "
+                           "a.student_id IN (%1)")
+                .arg(placeholders.join(QStringLiteral(", ")));
+        if (!subject.isEmpty()) sql += QLatin1String(" AND a.subject = :subject");
+        sql += QLatin1String(" ORDER BY a.id ASC");
+        SqlQuery query(db, sql);
+        query.bind(QStringLiteral(":term"), textOrEmpty(term));
+        query.bind(QStringLiteral(":year"), textOrEmpty(year));
+        for (qsizetype i = 0; i < chunk.size(); ++i)
+            query.bind(placeholders.at(i), chunk.at(i).id);
+        if (!subject.isEmpty()) query.bind(QStringLiteral(":subject"), subject);
+        const Fetched<QList<TermMark>> read = fetchRows(query, [](const SqlQuery &q) {
+            return TermMark{q.integer("student_id"), q.text("subject"),      q.text("exam_type"),
+                            q.real("score"),         q.text("rubric_level"), q.real("points_real")};
+        });
+        if (!read.ok()) return read;
+        marks += read.value();
+    }
+    // A learner's marks are all in one chunk, oldest first.
+    return Fetched<QList<TermMark>>::rows(std::move(marks));
 }
 
 } // namespace
@@ -59,14 +79,43 @@ Fetched<ClassResults> ClassResultsBuilder::buildClassResults(const QString &grad
 
     // A class that could not be read is no class of nobody, and marks that could not be read
     // rank no learner last.
+    const StudentStore learnerRegister(m_db, m_actor);
     Fetched<QList<StudentRecord>> read =
-        StudentStore(m_db, m_actor).fetchStudents(QString(), grade, QStringLiteral("Active"));
+        learnerRegister.fetchStudents(QString(), grade, QStringLiteral("Active"));
     if (!read.ok()) return failedAs<ClassResults>(read);
     QList<StudentRecord> learners = std::move(read).value();
+    // The class of the term and year as it was: learners a closing filed in the grade that year
+    // are in it, wherever they are now, and those it has moved out since are not.
+    const Fetched<QList<StudentRecord>> filed = learnerRegister.fetchStudentsFiledIn(grade, academicYear);
+    if (!filed.ok()) return failedAs<ClassResults>(filed);
+    if (!filed.value().isEmpty()) {
+        QSet<int> listed;
+        for (const StudentRecord &learner : std::as_const(learners))
+            listed.insert(learner.id);
+        for (const StudentRecord &learner : filed.value())
+            if (!listed.contains(learner.id)) learners.append(learner);
+        std::stable_sort(
+            learners.begin(), learners.end(),
+            [](const StudentRecord &a, const StudentRecord &b) { return a.admission_no < b.admission_no; });
+    }
+    const Fetched<QHash<int, PeriodClass>> held =
+        ClassHistory(m_db, m_actor).classesDuring(learners, term, academicYear);
+    if (!held.ok()) return failedAs<ClassResults>(held);
+    const bool byGrade = gradeFilterSet(grade);
     learners.removeIf([&](const StudentRecord &s) {
-        return (byStream && s.stream != stream) || (byCurriculum && s.curriculum_id != curriculumFilter) ||
-               !learnerInScope(s, scope);
+        const PeriodClass then = held.value().value(s.id);
+        // A learner whose class then is not known is in no class of that period; one not filed is
+        // of the class now only while active, as the sheet of the current term lists them.
+        if (!then.known || (!then.filed && s.status != QLatin1String("Active"))) return true;
+        return (byGrade && then.grade_level != grade) || (byStream && then.stream != stream) ||
+               (byCurriculum && s.curriculum_id != curriculumFilter) || !learnerInScope(s, scope);
     });
+    // Shown as the learner was then: the sheet's stream column, the grade its return names.
+    for (StudentRecord &learner : learners) {
+        const PeriodClass then = held.value().value(learner.id);
+        learner.grade_level = then.grade_level;
+        learner.stream = then.stream;
+    }
 
     if (byCurriculum)
         results.curriculum_id = curriculumFilter;
@@ -90,8 +139,7 @@ Fetched<ClassResults> ClassResultsBuilder::buildClassResults(const QString &grad
         curriculumSubjects = registry->findCurriculum(results.curriculum_id).learningAreas;
 
     // Every mark of the term for the class in one statement.
-    Fetched<QList<TermMark>> marks = learners.isEmpty() ? Fetched<QList<TermMark>>::rows({})
-                                                        : readTermMarks(m_db, grade, term, academicYear);
+    Fetched<QList<TermMark>> marks = readTermMarks(m_db, learners, term, academicYear);
     if (!marks.ok()) return failedAs<ClassResults>(marks);
     rankClassResults(results, learners, curriculumSubjects, marks.value(),
                      [registry](const QString &curriculumId, double score) {
@@ -127,7 +175,11 @@ Fetched<QString> ClassResultsBuilder::exportSbaCsv(const QString &grade, const Q
         Component formative, project, summative;
     };
     QHash<int, Components> components;
-    const Fetched<QList<TermMark>> subjectMarks = readTermMarks(m_db, grade, term, year, subjectName);
+    QList<StudentRecord> ranked;
+    ranked.reserve(results.rows.size());
+    for (const ClassResultRow &row : results.rows)
+        ranked.append(row.student);
+    const Fetched<QList<TermMark>> subjectMarks = readTermMarks(m_db, ranked, term, year, subjectName);
     if (!subjectMarks.ok()) return failedAs<QString>(subjectMarks);
     for (const TermMark &mark : subjectMarks.value()) {
         const QString type = mark.exam_type.toLower();

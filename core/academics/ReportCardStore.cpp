@@ -52,7 +52,14 @@ Fetched<ReportCardData> ReportCardStore::fetchReportCard(int studentId, const QS
         AssessmentStore(m_db, m_actor).fetchTermAssessments({card.learner.id}, term, academicYear);
     if (!marks.ok()) return failedAs<ReportCardData>(marks);
     card.assessments = marks.value().value(card.learner.id);
-    if (card.assessments.isEmpty() && refusal) *refusal = ReportCardRefusal::NoMarks;
+    if (card.assessments.isEmpty()) {
+        if (refusal) *refusal = ReportCardRefusal::NoMarks;
+        return Fetched<ReportCardData>::rows(card);
+    }
+    const Fetched<QHash<int, PeriodClass>> held =
+        ClassHistory(m_db, m_actor).classesDuring({card.learner}, term, academicYear);
+    if (!held.ok()) return failedAs<ReportCardData>(held);
+    card.periodClass = held.value().value(card.learner.id);
     return Fetched<ReportCardData>::rows(card);
 }
 
@@ -69,7 +76,7 @@ Fetched<QList<ReportCardData>> ReportCardStore::fetchReportCards(const QList<Stu
             ++left;
             continue;
         }
-        cards.append({learner, {}});
+        cards.append({learner, {}, {}});
         ids.append(learner.id);
     }
     Fetched<QHash<int, QList<AssessmentRecord>>> read =
@@ -87,8 +94,25 @@ Fetched<QList<ReportCardData>> ReportCardStore::fetchReportCards(const QList<Stu
         }
         marked.append(std::move(card));
     }
+    QList<StudentRecord> markedLearners;
+    markedLearners.reserve(marked.size());
+    for (const ReportCardData &card : std::as_const(marked))
+        markedLearners.append(card.learner);
+    const Fetched<QHash<int, PeriodClass>> held =
+        ClassHistory(m_db, m_actor).classesDuring(markedLearners, term, academicYear);
+    if (!held.ok()) return failedAs<QList<ReportCardData>>(held);
+    for (ReportCardData &card : marked)
+        card.periodClass = held.value().value(card.learner.id);
     if (refused) *refused = left;
     return Fetched<QList<ReportCardData>>::rows(std::move(marked));
+}
+
+Fetched<PeriodClass> ReportCardStore::periodClassOf(const StudentRecord &learner, const QString &term,
+                                                    const QString &academicYear) const {
+    const Fetched<QHash<int, PeriodClass>> held =
+        ClassHistory(m_db, m_actor).classesDuring({learner}, term, academicYear);
+    if (!held.ok()) return failedAs<PeriodClass>(held);
+    return Fetched<PeriodClass>::rows(held.value().value(learner.id));
 }
 
 } // namespace quellora

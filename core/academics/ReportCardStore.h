@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/academics/AcademicRecords.h"
+#include "core/academics/ClassHistory.h"
 #include "core/database/DataStore.h"
 
 #include <QList>
@@ -26,15 +27,18 @@ QString reportCardNoMarksTitle();
 QString reportCardNoMarksRefusal(const StudentRecord &learner, const QString &term,
                                  const QString &academicYear);
 
-// One learner's card as it is printed: the learner and the marks of the chosen term and year.
+// One learner's card as it is printed: the learner, the marks of the chosen term and year, and
+// the class the learner was in then (not known unless read: never the current class unasked).
 struct ReportCardData {
     StudentRecord learner;
     QList<AssessmentRecord> assessments;
+    PeriodClass periodClass;
 };
 
 // The one gate of every report-card output (preview, print, PDF, LaTeX, a batch): who may see
-// the learner's card under the teacher scope and the fee lock, and the marks it reports,
-// which are those of the chosen term and academic year only.
+// the learner's card under the teacher scope and the fee lock, the marks it reports, which are
+// those of the chosen term and academic year only, and the class it names, the learner's in
+// that term and year.
 class ReportCardStore : public DataStore {
 public:
     ReportCardStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
@@ -42,9 +46,9 @@ public:
     // Decided on the record as given: its fee_locked as the register computed it.
     ReportCardRefusal refusalFor(const StudentRecord &learner) const;
 
-    // The learner read afresh, checked, and on release their marks of the term and year; refusal
-    // says why not, NoMarks when that term and year hold none of the learner's marks. A learner
-    // or marks that could not be read fail the read, refusal untouched.
+    // The learner read afresh, checked, and on release their marks and class of the term and
+    // year; refusal says why not, NoMarks when that term and year hold none of the learner's
+    // marks. A learner or marks that could not be read fail the read, refusal untouched.
     Fetched<ReportCardData> fetchReportCard(int studentId, const QString &term, const QString &academicYear,
                                             ReportCardRefusal *refusal) const;
 
@@ -54,6 +58,11 @@ public:
     Fetched<QList<ReportCardData>> fetchReportCards(const QList<StudentRecord> &learners, const QString &term,
                                                     const QString &academicYear, int *refused = nullptr,
                                                     QList<StudentRecord> *withoutMarks = nullptr) const;
+
+    // The class the card of the learner for the term and year names; what the studio's own page
+    // of the card shows, read as the cards above read it.
+    Fetched<PeriodClass> periodClassOf(const StudentRecord &learner, const QString &term,
+                                       const QString &academicYear) const;
 
 private:
     ReportCardRefusal refusalFor(const StudentRecord &learner, const TeacherScope &scope) const;

@@ -9,6 +9,8 @@ target_sources(quellora_core PRIVATE
     academics/ClassRanking.cpp
     academics/ClassResultsBuilder.h
     academics/ClassResultsBuilder.cpp
+    academics/ClassHistory.h
+    academics/ClassHistory.cpp
     academics/ExamPaperStore.h
     academics/ExamPaperStore.cpp
     academics/CbcProjectStore.h

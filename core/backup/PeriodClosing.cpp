@@ -1,4 +1,5 @@
 #include "core/academics/AcademicRecords.h"
+#include "core/academics/ClassHistory.h"
 #include "core/academics/ClassStore.h"
 #include "core/audit/AuditTrail.h"
 #include "core/backup/BackupSteps.h"
@@ -448,6 +449,9 @@ bool DatabaseManager::closePeriodInTransaction(const PeriodCloseOptions &options
     reachBackupStep("period-gate-passes");
 
     if (options.promote_classes) {
+        // Filed before anyone moves: last year's cards and broadsheets name the class the
+        // learner was in then, not the one this closing moves them to.
+        if (!ClassHistory(db, actingUser()).keepClasses(source.term, source.year, error)) return false;
         QList<LearnerStep> steps;
         if (!promotionSteps(db, &steps, &done->off_ladder, error)) return false;
         for (const LearnerStep &learner : std::as_const(steps)) {

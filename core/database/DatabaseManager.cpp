@@ -738,8 +738,8 @@ int DatabaseManager::batchInvoiceTerm(const QString &grade, const QString &term,
 }
 
 int DatabaseManager::batchInvoiceTerm(const QString &grade, const QString &term, const QString &academicYear,
-                                      QString *error, AlreadyInvoiced others, int *skipped) {
-    return feeBilling().batchInvoiceTerm(grade, term, academicYear, error, others, skipped);
+                                      QString *error, AlreadyInvoiced others, BatchInvoiceDone *done) {
+    return feeBilling().batchInvoiceTerm(grade, term, academicYear, error, others, done);
 }
 
 Fetched<BatchInvoicePlan> DatabaseManager::planBatchInvoice(const QString &grade, const QString &term,

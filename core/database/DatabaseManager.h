@@ -32,6 +32,7 @@ struct BiometricPunchLogRecord;
 struct BookLoanRecord;
 struct BursaryAllocation;
 struct BatchInvoicePlan;
+struct BatchInvoiceDone;
 enum class AlreadyInvoiced;
 struct CbcProjectRecord;
 struct CertificateCollectionRecord;
@@ -375,7 +376,7 @@ public:
     int batchInvoiceTerm(const QString &grade, const QString &term, const QString &academicYear,
                          QString *error = nullptr);
     int batchInvoiceTerm(const QString &grade, const QString &term, const QString &academicYear,
-                         QString *error, AlreadyInvoiced others, int *skipped);
+                         QString *error, AlreadyInvoiced others, BatchInvoiceDone *done);
     Fetched<BatchInvoicePlan> planBatchInvoice(const QString &grade, const QString &term,
                                                const QString &academicYear) const;
     int allocateBursaryBatch(const QString &sponsorName, const QString &reference, const QString &votehead,

@@ -395,6 +395,18 @@ const QStringList &baseStatements() {
         // grouped, it takes 1 to 3.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_students_status_gender_boarding ON students (status, "
                        "gender, boarding_status)"),
+        // A closing that promotes moves each learner's grade on and keeps no other trace of the
+        // class they were in: a card or broadsheet of last year would name this year's class. Each
+        // such closing files the class every active learner ends the period in here first.
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS learner_class_history (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+            "student_id INTEGER NOT NULL, academic_year TEXT NOT NULL, term TEXT NOT NULL, "
+            "grade_level TEXT NOT NULL, stream TEXT NOT NULL, recorded_at TEXT NOT NULL, "
+            "UNIQUE(student_id, academic_year, term), FOREIGN KEY(student_id) REFERENCES "
+            "students(id) ON DELETE CASCADE)"),
+        // Last year's broadsheet finds the learners filed in its grade without reading the years.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_class_history_year ON learner_class_history "
+                       "(academic_year, grade_level)"),
     };
     return statements;
 }

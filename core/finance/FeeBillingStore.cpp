@@ -228,6 +228,10 @@ QString batchReferencePrefix(const QString &term) {
     return QStringLiteral("BATCH-%1-").arg(term.simplified().remove(QLatin1Char(' ')));
 }
 
+QString batchDifferenceVotehead(const QString &term) {
+    return QStringLiteral("%1 Consolidated Fee Invoice (difference)").arg(term);
+}
+
 } // namespace
 
 Money FeeBillingStore::termTotal(const QString &grade, const QString &term, const QString &academicYear,
@@ -256,16 +260,17 @@ Money FeeBillingStore::termTotal(const QString &grade, const QString &term, cons
 bool FeeBillingStore::readBatchLearners(const QString &grade, const QString &term,
                                         const QString &academicYear, bool withInvoiced,
                                         QList<BatchLearner> *learners, QString *error) const {
-    // The learners, whether each already holds this term's batch invoice and whether any invoice
-    // of the term is theirs, in one statement; each look-up is a seek in the ledger's indexes.
+    // The learners, what this term's batch invoices of each come to (the first run's and any
+    // difference billed since) and whether any invoice of the term is theirs, in one statement;
+    // each look-up is a seek in the ledger's indexes.
     // Whether other invoices are held is asked only when the answer is used: a run that bills
     // them anyway does not pay for the look-up.
     QString sql =
+        QStringLiteral("SELECT s.id, s.admission_no, (SELECT ") + centsTotalSql(QStringLiteral("f.amount")) +
         QStringLiteral(
-            "SELECT s.id, s.admission_no, EXISTS (SELECT 1 FROM fee_transactions f WHERE f.tx_type = "
-            "'INVOICE' "
-            "AND f.reference_code = :prefix || s.admission_no AND f.student_id = s.id AND f.term = :term AND "
-            "f.academic_year = :year) AS billed, %1 AS invoiced FROM students s WHERE s.status = 'Active'")
+            " FROM fee_transactions f WHERE f.tx_type = 'INVOICE' AND f.reference_code = :prefix || "
+            "s.admission_no AND f.student_id = s.id AND f.term = :term AND f.academic_year = :year) AS "
+            "billed_cents, %1 AS invoiced FROM students s WHERE s.status = 'Active'")
             .arg(withInvoiced ? QStringLiteral("EXISTS (SELECT 1 FROM fee_transactions f WHERE "
                                                "f.student_id = s.id AND f.tx_type = 'INVOICE' AND f.term "
                                                "= :term AND f.academic_year = :year)")
@@ -282,10 +287,19 @@ bool FeeBillingStore::readBatchLearners(const QString &grade, const QString &ter
     return forEachRow(
         rows,
         [&](const SqlQuery &row) {
-            learners->append(
-                {row.integer("id"), row.text("admission_no"), row.flag("invoiced"), row.flag("billed")});
+            learners->append({row.integer("id"), row.text("admission_no"), row.flag("invoiced"),
+                              row.centsTotal("billed_cents")});
         },
         error);
+}
+
+FeeBillingStore::BatchShare FeeBillingStore::shareOf(const BatchLearner &learner, Money total) {
+    // A fee line corrected upwards after the term was billed leaves the batch's invoices short of
+    // the total; what is missing is billed, never the whole total a second time. Only the batch's
+    // own invoices count towards it: a transport bill or a hand-made invoice is another charge.
+    if (learner.billed.isPositive())
+        return learner.billed < total ? BatchShare::Difference : BatchShare::BilledInFull;
+    return learner.invoiced ? BatchShare::InvoicedOtherwise : BatchShare::Whole;
 }
 
 Fetched<BatchInvoicePlan> FeeBillingStore::planBatchInvoice(const QString &grade, const QString &term,
@@ -308,22 +322,32 @@ Fetched<BatchInvoicePlan> FeeBillingStore::planBatchInvoice(const QString &grade
     }
     if (!readBatchLearners(grade, term, academicYear, true, &learners, &error))
         return Fetched<BatchInvoicePlan>::failed(error);
-    // A learner billed by an earlier run holds an invoice of the term too: the bursar is told of
-    // every learner passed over, not only of those billed some other way.
+    // A learner billed in full by an earlier run holds an invoice of the term too: the bursar is
+    // told of every learner passed over, not only of those billed some other way.
     for (const BatchLearner &learner : std::as_const(learners)) {
-        if (!learner.invoiced) {
+        switch (shareOf(learner, plan.amountEach)) {
+        case BatchShare::Whole:
             ++plan.learners;
-            continue;
+            break;
+        case BatchShare::Difference:
+            ++plan.shortBilled;
+            plan.differenceTotal += plan.amountEach - learner.billed;
+            break;
+        case BatchShare::BilledInFull:
+            ++plan.alreadyInvoiced;
+            break;
+        case BatchShare::InvoicedOtherwise:
+            ++plan.alreadyInvoiced;
+            ++plan.billableToo;
+            break;
         }
-        ++plan.alreadyInvoiced;
-        if (!learner.billed) ++plan.billableToo;
     }
     return Fetched<BatchInvoicePlan>::rows(std::move(plan));
 }
 
 int FeeBillingStore::batchInvoiceTerm(const QString &grade, const QString &term, const QString &academicYear,
-                                      QString *error, AlreadyInvoiced others, int *skipped) {
-    if (skipped) *skipped = 0;
+                                      QString *error, AlreadyInvoiced others, BatchInvoiceDone *done) {
+    if (done) *done = {};
     if (!AccessPolicy::mayHandleFees(m_actor.role, error)) return 0;
     // The whole run holds the write lock: the check for an existing invoice and the new one
     // cannot be overtaken by another workstation billing the same grade, and the run costs one
@@ -354,24 +378,38 @@ int FeeBillingStore::batchInvoiceTerm(const QString &grade, const QString &term,
     invoice.term = term;
     invoice.academic_year = academicYear;
     invoice.tx_date = Clock::currentDate().toString(Qt::ISODate);
+    // The difference keeps the batch's reference, so the next run counts it with the first
+    // invoice, and says in its votehead what it is.
+    FeeTransactionRecord difference = invoice;
+    difference.votehead = batchDifferenceVotehead(term);
     const QString referencePrefix = batchReferencePrefix(term);
     QList<FeeTransactionRecord> invoices;
     invoices.reserve(learners.size());
-    int passedOver = 0;
+    BatchInvoiceDone outcome;
     for (const BatchLearner &learner : std::as_const(learners)) {
-        if (learner.billed) continue;
-        if (learner.invoiced && others == AlreadyInvoiced::Skip) {
-            ++passedOver;
+        const BatchShare share = shareOf(learner, total);
+        if (share == BatchShare::BilledInFull) continue;
+        if (share == BatchShare::InvoicedOtherwise && others == AlreadyInvoiced::Skip) {
+            ++outcome.skipped;
             continue;
         }
-        invoices << invoice;
+        invoices << (share == BatchShare::Difference ? difference : invoice);
         invoices.last().student_id = learner.id;
         invoices.last().reference_code = referencePrefix + learner.admissionNo;
+        if (share == BatchShare::Difference) invoices.last().amount = total - learner.billed;
     }
     // A learner whose invoice alone is refused is not counted; the next run tries again.
     const int billed = LedgerRecorder(m_db, m_actor).recordEach(invoices, error);
     if (billed < 0 || !transaction.commit(error)) return 0;
-    if (skipped) *skipped = passedOver;
+    if (done) {
+        // Counted from what was written: recordEach sets the id of each row it kept.
+        for (const FeeTransactionRecord &written : std::as_const(invoices))
+            if (written.id > 0 && written.votehead == difference.votehead) {
+                ++outcome.differences;
+                outcome.differenceTotal += written.amount;
+            }
+        *done = outcome;
+    }
     return billed;
 }
 

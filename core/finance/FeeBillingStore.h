@@ -8,12 +8,16 @@
 namespace quellora {
 
 // What billing a grade for a term would do, told before it runs, over the active learners of the
-// grade: those it bills (who hold no invoice of that term and year), what each owes, how many
-// already hold an invoice of that term and year, whatever made it, and how many of those hold one
-// made some other way than this term's batch and are billed too if the bursar chooses.
+// grade: those it bills the whole total (who hold no invoice of that term and year), what each
+// owes, those this term's batch billed short of the total (a fee line corrected upwards since),
+// who are billed the difference, and how many hold an invoice of the term and year that leaves
+// them out: billed in full by this term's batch, or billed some other way and billed too only
+// if the bursar chooses.
 struct BatchInvoicePlan {
     int learners = 0;
     Money amountEach;
+    int shortBilled = 0;
+    Money differenceTotal;
     int alreadyInvoiced = 0;
     int billableToo = 0;
     // The grade with its active learners when it has no fee line to bill them by, and so none of
@@ -33,6 +37,15 @@ QString notInvoicedText(const QString &term, const QString &year, const QList<Un
 // Whether a term billing also bills learners who already hold an invoice of the term and year
 // under another reference (a transport invoice, one typed by hand, one of an earlier run).
 enum class AlreadyInvoiced { Bill, Skip };
+
+// What a term billing wrote beyond its count of invoices: the learners passed over for holding
+// another invoice of the term and year, and the invoices among those written that bill only the
+// difference to the term's total, with what they come to.
+struct BatchInvoiceDone {
+    int skipped = 0;
+    int differences = 0;
+    Money differenceTotal;
+};
 
 // What the school charges and how it bills it: the fee structure of each grade and term, the
 // itemised fee invoices, and term billing, which turns a grade's structure into one
@@ -58,15 +71,16 @@ public:
     // Every invoice of every term, counted in SQL.
     Fetched<int> countFeeInvoices() const;
 
-    // Bills every active learner of the grade the term's total once, in one transaction: a
-    // learner who already holds this term's batch invoice is passed over, so a run that is
-    // repeated, or that follows new admissions, bills only those still missing. The number of
-    // invoices written; 0 with the reason when there is no total or the run failed as a whole.
-    // With Skip, a learner holding any invoice of the term and year is passed over too, and
-    // counted in skipped.
+    // Bills every active learner of the grade up to the term's total, in one transaction: a
+    // learner this term's batch has billed the total already is passed over, and one it billed
+    // short (the structure corrected upwards since) gets one invoice of the difference, so a run
+    // that is repeated bills nobody twice, and one that follows new admissions or a correction
+    // bills only what is still missing. The number of invoices written; 0 with the reason when
+    // there is no total or the run failed as a whole. With Skip, a learner holding only invoices
+    // of the term and year made some other way is passed over too, and counted in done.
     int batchInvoiceTerm(const QString &grade, const QString &term, const QString &academicYear,
                          QString *error = nullptr, AlreadyInvoiced others = AlreadyInvoiced::Bill,
-                         int *skipped = nullptr);
+                         BatchInvoiceDone *done = nullptr);
     // What batchInvoiceTerm would do now, read without writing; amountEach zero (with the same
     // reason in nothingToBill) when the grade has no fee structure for the term.
     Fetched<BatchInvoicePlan> planBatchInvoice(const QString &grade, const QString &term,
@@ -77,14 +91,19 @@ private:
         int id = 0;
         QString admissionNo;
         bool invoiced = false;
-        bool billed = false;
+        // What this term's batch invoices of the learner come to.
+        Money billed;
     };
+    // How a run of the term treats a learner: billed the whole total, billed the difference
+    // still missing, passed over as billed in full, or holding only invoices made another way.
+    enum class BatchShare { Whole, Difference, BilledInFull, InvoicedOtherwise };
+    static BatchShare shareOf(const BatchLearner &learner, Money total);
     // The term's total of the grade, zero with the reason when it has none; read tells a total
     // of nothing from one that could not be read.
     Money termTotal(const QString &grade, const QString &term, const QString &academicYear, QString *error,
                     bool *read = nullptr) const;
-    // The active learners of the grade in admission-number order, each with whether this term's
-    // batch invoice is theirs (billed) and whether any invoice of the term and year is.
+    // The active learners of the grade in admission-number order, each with what this term's
+    // batch invoices of theirs come to (billed) and whether any invoice of the term and year is.
     // withInvoiced false leaves invoiced unread (false).
     bool readBatchLearners(const QString &grade, const QString &term, const QString &academicYear,
                            bool withInvoiced, QList<BatchLearner> *learners, QString *error) const;

@@ -75,7 +75,7 @@ LedgerWrite LedgerRecorder::record(FeeTransactionRecord &record, QString *error)
     return LedgerWrite::Written;
 }
 
-int LedgerRecorder::recordEach(QList<FeeTransactionRecord> rows, QString *error, QString *refused) {
+int LedgerRecorder::recordEach(QList<FeeTransactionRecord> &rows, QString *error, QString *refused) {
     int written = 0;
     for (FeeTransactionRecord &row : rows) {
         QString reason;

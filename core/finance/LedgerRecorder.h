@@ -49,10 +49,11 @@ public:
     // follows), the row is inserted with the votehead and method defaults, and its
     // "FINANCE_<type>" entry is appended. The record's id is set only when both were written.
     LedgerWrite record(FeeTransactionRecord &record, QString *error);
-    // The rows of a batch recorded in turn as record does. A row refused alone is passed over,
-    // its reason kept in refused when that is given; a failure stops the batch, its reason in
-    // error. The rows written, or -1 after a failure: the caller's transaction must not commit.
-    int recordEach(QList<FeeTransactionRecord> rows, QString *error, QString *refused = nullptr);
+    // The rows of a batch recorded in turn as record does, each row's id set when it was
+    // written. A row refused alone is passed over, its reason kept in refused when that is given;
+    // a failure stops the batch, its reason in error. The rows written, or -1 after a failure:
+    // the caller's transaction must not commit.
+    int recordEach(QList<FeeTransactionRecord> &rows, QString *error, QString *refused = nullptr);
     // Only the insert, for rows whose every field the caller has decided; id set on success.
     LedgerWrite insert(FeeTransactionRecord &record, QString *error);
 

@@ -156,6 +156,29 @@ Fetched<QList<StudentRecord>> StudentStore::fetchStudents(const QString &search,
     return Read::rows(std::move(students));
 }
 
+Fetched<QList<StudentRecord>> StudentStore::fetchStudentsFiledIn(const QString &grade,
+                                                                 const QString &academicYear) const {
+    using Read = Fetched<QList<StudentRecord>>;
+    const Fetched<FeeLockPolicy> policy = fetchFeeLockPolicy(settings());
+    if (!policy.ok()) return failedAs<QList<StudentRecord>>(policy);
+    StudentRowReader reader(policy.value());
+    const bool byGrade = gradeFilterSet(grade);
+    SqlQuery query(m_db,
+                   kStudentColumns +
+                       QStringLiteral(" WHERE s.id IN (SELECT h.student_id FROM learner_class_history h "
+                                      "WHERE h.academic_year = :year%1) ORDER BY s.admission_no ASC")
+                           .arg(byGrade ? QStringLiteral(" AND h.grade_level = :grade") : QString()));
+    query.bind(QStringLiteral(":year"), academicYear.trimmed());
+    if (byGrade) query.bind(QStringLiteral(":grade"), grade);
+    QString error;
+    if (!query.exec(&error)) return Read::failed(error);
+    QList<StudentRecord> students;
+    while (query.next())
+        students.append(reader.read(query));
+    if (query.failed()) return Read::failed(query.errorText());
+    return Read::rows(std::move(students));
+}
+
 Fetched<StudentRecord> StudentStore::fetchStudentById(int id) const {
     if (id < 1) return Fetched<StudentRecord>::rows({});
     const Fetched<FeeLockPolicy> policy = fetchFeeLockPolicy(settings());

@@ -47,8 +47,11 @@ public:
                                                 const QString &status) const;
     // A learner who is not on the register reads as a record with id 0.
     Fetched<StudentRecord> fetchStudentById(int id) const;
-    Fetched<QList<StudentRecord>> fetchActiveStudentsForClass(const QString &grade,
-                                                              const QString &stream) const;
+    Fetched<QList<StudentRecord>> fetchActiveStudentsForClass(const QString &grade, const QString &stream) const;
+    // The learners a closing filed in the grade ("All Grades": in any) during the academic year,
+    // whatever their status and grade now, in admission-number order.
+    Fetched<QList<StudentRecord>> fetchStudentsFiledIn(const QString &grade,
+                                                       const QString &academicYear) const;
     Fetched<QList<StudentRecord>> fetchStudentsForUser(const UserRecord &user, const QString &search,
                                                        const QString &grade, const QString &stream,
                                                        const QString &status) const;

@@ -101,25 +101,37 @@ int TransportStore::billTransportRoute(int routeId, const QString &term, const Q
     QString billedYear = academicYear;
     if (!settings().fillPeriod(&billedTerm, &billedYear, error)) return 0;
     const QString votehead = QStringLiteral("Transport (%1)").arg(routeName);
+    // A route's fee raised after its riders were billed leaves them billed short: what is missing
+    // is billed as a difference, named so, and counted with the first invoice by the next run.
+    const QString differenceVotehead = votehead + QStringLiteral(" (difference)");
 
-    // The riders and whether each already holds this route's invoice for the term, in one
+    // The riders and what this route's invoices of the term already bill each of them, in one
     // statement on the ledger's (student_id, tx_type) index.
-    QList<int> pending;
+    struct Pending {
+        int rider = 0;
+        Money billed;
+    };
+    QList<Pending> pending;
     {
         SqlQuery riders(m_db,
-                        QStringLiteral("SELECT ta.student_id, EXISTS (SELECT 1 FROM fee_transactions f "
-                                       "WHERE f.student_id = ta.student_id AND f.tx_type = 'INVOICE' AND "
-                                       "f.votehead = :votehead AND f.term = :term AND f.academic_year = "
-                                       ":year) AS billed FROM transport_allocations ta WHERE ta.route_id = "
-                                       ":route AND ta.active = 1 ORDER BY ta.id ASC"));
+                        QStringLiteral("SELECT ta.student_id, (SELECT ") +
+                            centsTotalSql(QStringLiteral("f.amount")) +
+                            QStringLiteral(" FROM fee_transactions f WHERE f.student_id = ta.student_id AND "
+                                           "f.tx_type = 'INVOICE' AND f.votehead IN (:votehead, "
+                                           ":difference) AND f.term = :term AND f.academic_year = :year) "
+                                           "AS billed_cents FROM transport_allocations ta WHERE "
+                                           "ta.route_id = :route AND ta.active = 1 ORDER BY ta.id ASC"));
         riders.bind(QStringLiteral(":votehead"), votehead)
+            .bind(QStringLiteral(":difference"), differenceVotehead)
             .bind(QStringLiteral(":term"), billedTerm)
             .bind(QStringLiteral(":year"), billedYear)
             .bind(QStringLiteral(":route"), routeId);
         // A failed read would bill nobody or, worse, everybody again; the run stops instead.
         if (!riders.exec(error)) return 0;
-        while (riders.next())
-            if (!riders.flag("billed")) pending.append(riders.integer("student_id"));
+        while (riders.next()) {
+            const Money billed = riders.centsTotal("billed_cents");
+            if (billed < fee) pending.append({riders.integer("student_id"), billed});
+        }
         if (riders.failed()) {
             refuse(error, riders.errorText());
             return 0;
@@ -136,9 +148,13 @@ int TransportStore::billTransportRoute(int routeId, const QString &term, const Q
     invoice.academic_year = billedYear;
     QList<FeeTransactionRecord> invoices;
     invoices.reserve(pending.size());
-    for (const int rider : pending) {
+    for (const Pending &rider : std::as_const(pending)) {
         invoices << invoice;
-        invoices.last().student_id = rider;
+        invoices.last().student_id = rider.rider;
+        if (rider.billed.isPositive()) {
+            invoices.last().votehead = differenceVotehead;
+            invoices.last().amount = fee - rider.billed;
+        }
     }
     // A rider's invoice refused alone is told in error; the others are still billed.
     const int billed = LedgerRecorder(m_db, m_actor).recordEach(invoices, error, error);

@@ -20,8 +20,9 @@ public:
                            QString *error = nullptr);
     // One "INV-" ledger invoice of the route's term fee for each active rider not yet billed
     // under this route's name for the term and year (empty texts: the current term and year
-    // settings). The run is one transaction: a rider whose invoice alone is refused is left
-    // for the next run (its reason in error), while a failure of the database bills nobody.
+    // settings); a rider billed short of a fee raised since gets one of the difference, its
+    // votehead saying so. The run is one transaction: a rider whose invoice alone is refused is
+    // left for the next run (its reason in error), while a failure of the database bills nobody.
     // Store-only roles are refused, as by every fee writer. The number of invoices posted.
     int billTransportRoute(int routeId, const QString &term, const QString &academicYear,
                            QString *error = nullptr);

@@ -2,6 +2,7 @@
 
 #include "core/academics/AcademicRecords.h"
 #include "core/academics/ExamPaper.h"
+#include "core/academics/ReportCardStore.h"
 #include "core/finance/FinanceRecords.h"
 #include "core/learners/LearnerRecords.h"
 
@@ -15,8 +16,7 @@ namespace quellora {
 // is escaped once, so nothing a user typed can act as LaTeX.
 
 // One learner's report card for one term: the subject rows in the order given.
-QString buildReportCardLatex(const StudentRecord &learner, const QList<AssessmentRecord> &assessments,
-                             const QString &term, const QString &academicYear,
+QString buildReportCardLatex(const ReportCardData &card, const QString &term, const QString &academicYear,
                              const QString &classTeacherRemarks, const QString &principalRemarks,
                              const QString &nextTermOpens);
 

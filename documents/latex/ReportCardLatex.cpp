@@ -55,7 +55,7 @@ const QString kReportCardTemplate =
 \begin{tabular}{|l|l|l|l|}
 \hline
 \rl{28mm}{\textbf{Learner Name:}} & \rl{50mm}{\textbf{%9}} & \rl{38mm}{\textbf{Admission No:}} & \rl{36mm}{\textbf{%10}} \\ \hline
-\rl{28mm}{\textbf{Grade \& Stream:}} & \rl{50mm}{%11 (%12)} & \rl{38mm}{\textbf{%24:}} & \rl{36mm}{%13} \\ \hline
+\rl{28mm}{\textbf{Grade \& Stream:}} & \rl{50mm}{%11} & \rl{38mm}{\textbf{%24:}} & \rl{36mm}{%13} \\ \hline
 \rl{28mm}{\textbf{Pathway:}} & \rl{50mm}{\small %14} & \rl{38mm}{\textbf{Mean Achievement:}} & \rl{36mm}{\textbf{\color{teal}%15 (%16\%)}} \\ \hline
 \end{tabular}
 \vspace{2.5mm}
@@ -137,10 +137,11 @@ QString lineBreakUnlessLast(qsizetype index, qsizetype count) {
 
 } // namespace
 
-QString buildReportCardLatex(const StudentRecord &learner, const QList<AssessmentRecord> &assessments,
-                             const QString &term, const QString &academicYear,
+QString buildReportCardLatex(const ReportCardData &card, const QString &term, const QString &academicYear,
                              const QString &classTeacherRemarks, const QString &principalRemarks,
                              const QString &nextTermOpens) {
+    const StudentRecord &learner = card.learner;
+    const QList<AssessmentRecord> &assessments = card.assessments;
     using latex::escapedSetting;
     using latex::fillPlaceholders;
     const QString schoolName =
@@ -219,8 +220,9 @@ QString buildReportCardLatex(const StudentRecord &learner, const QList<Assessmen
             Clock::currentDate().toString(QStringLiteral("dd MMM yyyy")),
             latexEscape(learner.full_name),
             latexEscape(learner.admission_no),
-            latexEscape(learner.grade_level),
-            latexEscape(learner.stream),
+            // The class of the card's period, as the PDF card names it; the stream is in it.
+            latexEscape(periodClassText(card.periodClass, academicYear)),
+            QString(),
             latexEscape(learner.nemis_upi.isEmpty() ? learner.admission_no : learner.nemis_upi),
             latexEscape(learner.pathway),
             latexEscape(overall.code),

@@ -94,11 +94,12 @@ void drawLabelValuePair(QPainter *painter, const QString &label, const QString &
                    value, 11, 7, true, false);
 }
 
-void paintReportCard(QPainter *painter, const QRectF &target, const StudentRecord &learner,
-                     const QList<AssessmentRecord> &assessments, const QString &term,
+void paintReportCard(QPainter *painter, const QRectF &target, const ReportCardData &card, const QString &term,
                      const QString &academicYear, const QString &classTeacherRemarks,
                      const QString &principalEndorsement, const QString &nextTermOpening) {
     if (!painter) return;
+    const StudentRecord &learner = card.learner;
+    const QList<AssessmentRecord> &assessments = card.assessments;
     PageSpace space(painter, target, PageOrientation::Portrait);
     QPainter &p = *painter;
     const CurriculumRegistry *registry = CurriculumRegistry::instance();
@@ -192,7 +193,7 @@ void paintReportCard(QPainter *painter, const QRectF &target, const StudentRecor
                        learner.nemis_upi.isEmpty() ? learner.admission_no : learner.nemis_upi, 68, 288,
                        leftValueWidth);
     drawLabelValuePair(&p, QStringLiteral("GRADE & %1:").arg(curriculum.streamLabel.toUpper()),
-                       QStringLiteral("%1 (%2)").arg(learner.grade_level, learner.stream), 382, 236);
+                       periodClassText(card.periodClass, academicYear), 382, 236);
     drawLabelValuePair(&p, QStringLiteral("CURRICULUM:"),
                        QStringLiteral("%1 \u2014 %2").arg(curriculum.shortName, learner.pathway), 382, 262);
     drawLabelValuePair(&p, QStringLiteral("RESIDENCY:"), learner.boarding_status, 382, 288);
@@ -388,19 +389,18 @@ PdfDocument reportCardDocument(const QString &title) {
 
 } // namespace
 
-bool writeReportCardPdf(const StudentRecord &learner, const QList<AssessmentRecord> &assessments,
-                        const QString &term, const QString &academicYear, const QString &path, QString *error,
-                        const QString &classTeacherRemarks, const QString &principalEndorsement,
-                        const QString &nextTermOpening) {
+bool writeReportCardPdf(const ReportCardData &card, const QString &term, const QString &academicYear,
+                        const QString &path, QString *error, const QString &classTeacherRemarks,
+                        const QString &principalEndorsement, const QString &nextTermOpening) {
     // A card without a mark of its term would print a failing mean as the learner's result.
-    if (assessments.isEmpty()) {
-        if (error) *error = reportCardNoMarksRefusal(learner, term, academicYear);
+    if (card.assessments.isEmpty()) {
+        if (error) *error = reportCardNoMarksRefusal(card.learner, term, academicYear);
         return false;
     }
     return writePdfPage(
-        path, reportCardDocument(QStringLiteral("CBC Report Card - %1").arg(learner.full_name)),
+        path, reportCardDocument(QStringLiteral("CBC Report Card - %1").arg(card.learner.full_name)),
         [&](QPainter &painter, const QRectF &page) {
-            paintReportCard(&painter, page, learner, assessments, term, academicYear, classTeacherRemarks,
+            paintReportCard(&painter, page, card, term, academicYear, classTeacherRemarks,
                             principalEndorsement, nextTermOpening);
         },
         error);
@@ -427,8 +427,8 @@ bool writeReportCardsPdf(const ReportCardSource &source, int total, const QStrin
                         return false;
                     }
                     if (done > 0 && !newPage()) return true;
-                    paintReportCard(&painter, page, card.learner, card.assessments, term, academicYear,
-                                    QString(), QString(), QString());
+                    paintReportCard(&painter, page, card, term, academicYear, QString(), QString(),
+                                    QString());
                     ++done;
                     if (progress && !progress(done, std::max(total, done))) {
                         stopped = true;

@@ -45,14 +45,15 @@ double competencyLevel(const ReportCardFigures &figures, int k);
 void drawLabelValuePair(QPainter *painter, const QString &label, const QString &value, qreal x, qreal y,
                         qreal valueWidth = 218, bool wraps = false);
 
-void paintReportCard(QPainter *painter, const QRectF &target, const StudentRecord &learner,
-                     const QList<AssessmentRecord> &assessments, const QString &term,
+// The card names the class of card.periodClass, the learner's in the card's term and year, and
+// says so when that is not known: never the learner's current class in its place.
+void paintReportCard(QPainter *painter, const QRectF &target, const ReportCardData &card, const QString &term,
                      const QString &academicYear, const QString &classTeacherRemarks,
                      const QString &principalEndorsement, const QString &nextTermOpening);
 
-bool writeReportCardPdf(const StudentRecord &learner, const QList<AssessmentRecord> &assessments,
-                        const QString &term, const QString &academicYear, const QString &path,
-                        QString *error = nullptr, const QString &classTeacherRemarks = QString(),
+bool writeReportCardPdf(const ReportCardData &card, const QString &term, const QString &academicYear,
+                        const QString &path, QString *error = nullptr,
+                        const QString &classTeacherRemarks = QString(),
                         const QString &principalEndorsement = QString(),
                         const QString &nextTermOpening = QString());
 

@@ -11,6 +11,7 @@
 #include "core/util/Money.h"
 #include "documents/latex/LatexCompiler.h"
 #include "documents/latex/LatexSources.h"
+#include "support/DocumentFixtures.h"
 #include "support/TestDatabase.h"
 
 #include <QProcess>
@@ -70,7 +71,7 @@ FeeTransactionRecord payment() {
 QString reportCard(const StudentRecord &who, const QList<AssessmentRecord> &marks,
                    const QString &teacher = QString(), const QString &principal = QString(),
                    const QString &nextTerm = QString()) {
-    return buildReportCardLatex(who, marks, u"Term 1"_s, u"2026"_s, teacher, principal, nextTerm);
+    return buildReportCardLatex(cardOf(who, marks), u"Term 1"_s, u"2026"_s, teacher, principal, nextTerm);
 }
 
 QString lineContaining(const QString &source, const QString &marker) {

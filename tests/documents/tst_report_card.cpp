@@ -19,6 +19,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <utility>
+
 using namespace quellora;
 using namespace quellora::test;
 using namespace Qt::StringLiterals;
@@ -51,7 +53,7 @@ StudentRecord learnerOf(const QString &curriculumId, const QString &grade = u"Gr
 QString written(const StudentRecord &learner, const QList<AssessmentRecord> &marks, const QTemporaryDir &dir,
                 const QString &name = u"card.pdf"_s) {
     const QString path = dir.filePath(name);
-    return writeReportCardPdf(learner, marks, u"Term 2"_s, u"2026"_s, path) ? path : QString();
+    return writeReportCardPdf(cardOf(learner, marks), u"Term 2"_s, u"2026"_s, path) ? path : QString();
 }
 
 } // namespace
@@ -243,7 +245,8 @@ private slots:
         // refusal naming the learner and the term, and no file.
         const QString empty = dir.filePath(u"empty.pdf"_s);
         QString error;
-        QVERIFY(!writeReportCardPdf(learnerOf(u"kenyan_cbc"_s), {}, u"Term 1"_s, u"2027"_s, empty, &error));
+        QVERIFY(!writeReportCardPdf(cardOf(learnerOf(u"kenyan_cbc"_s), {}), u"Term 1"_s, u"2027"_s, empty,
+                                    &error));
         QCOMPARE(error, u"Amina Hassan (ADM-2026-0007) has no marks recorded for Term 1 2027, so no report "
                         "card is made for that term."_s);
         QVERIFY(!QFileInfo::exists(empty));
@@ -287,7 +290,7 @@ private slots:
 
         QTemporaryDir dir;
         const QString path = dir.filePath(u"batch.pdf"_s);
-        QList<ReportCardData> given = {cards.first(), {learners.at(1), {}}};
+        QList<ReportCardData> given = {cards.first(), cardOf(learners.at(1), {})};
         QString error;
         QVERIFY(!writeReportCardsPdf(
             [&given] { return Fetched<QList<ReportCardData>>::rows(std::exchange(given, {})); }, 2,
@@ -360,7 +363,7 @@ private slots:
         for (int i = 0; i < 5; ++i) {
             StudentRecord learner = learnerOf(u"kenyan_cbc"_s);
             learner.full_name = u"Learner %1"_s.arg(i + 1);
-            cards.append({learner, {mark(u"Mathematics"_s, 40 + 10 * i)}});
+            cards.append(cardOf(learner, {mark(u"Mathematics"_s, 40 + 10 * i)}));
         }
         const auto sourceOf = [&cards] {
             return [&cards, next = qsizetype(0)]() mutable {
@@ -397,12 +400,62 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"batch.pdf"_s});
     }
 
+    // A card of a past period names the class the learner was in then, as the year closing
+    // filed it, on the one card and in a batch alike; where that class cannot be known (a year
+    // before the closings kept classes) the card says so and never prints the class the learner
+    // is in now.
+    void cardNamesTheClassOfItsPeriod() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->setSetting(u"academic_year"_s, u"2026"_s));
+        const int amina = addLearner(u"ADM-1"_s, u"Amina Hassan"_s, u"Grade 8 (JSS)"_s, u"East"_s);
+        const int brian = addLearner(u"ADM-2"_s, u"Brian Otieno"_s, u"Grade 8 (JSS)"_s, u"East"_s);
+        QVERIFY(amina > 0 && brian > 0);
+        QVERIFY(dbm->saveAssessment(
+            assessmentMark(amina, u"Mathematics"_s, 70, u"Term 3"_s, QString(), u"2025"_s)));
+        QVERIFY(dbm->saveAssessment(
+            assessmentMark(brian, u"Mathematics"_s, 60, u"Term 3"_s, QString(), u"2024"_s)));
+        QVERIFY(
+            exec(dbm->database(),
+                 u"INSERT INTO learner_class_history (student_id, academic_year, term, grade_level, stream, "
+                 "recorded_at) VALUES (%1, '2025', 'Term 3', 'Grade 7 (JSS)', 'West', "
+                 "'2025-12-01T10:00:00')"_s.arg(amina)));
+
+        QTemporaryDir dir;
+        const auto cardText = [&](int id, const QString &year) {
+            ReportCardRefusal refusal = ReportCardRefusal::NoLearner;
+            const ReportCardData card =
+                dbm->reportCards().fetchReportCard(id, u"Term 3"_s, year, &refusal).value();
+            const QString path = dir.filePath(u"card-%1-%2.pdf"_s.arg(id).arg(year));
+            return refusal == ReportCardRefusal::None && writeReportCardPdf(card, u"Term 3"_s, year, path)
+                       ? foldBlanks(PdfProbe(path).text())
+                       : QString();
+        };
+        const QString past = cardText(amina, u"2025"_s);
+        QVERIFY2(past.contains(u"Grade 7 (JSS) (West)"_s) && !past.contains(u"Grade 8"_s), qPrintable(past));
+        const QString unknown = cardText(brian, u"2024"_s);
+        QVERIFY2(unknown.contains(u"Not on record for 2024"_s) && !unknown.contains(u"Grade 8"_s),
+                 qPrintable(unknown));
+
+        // The batch of last year's cards reads the classes as the one card does.
+        const QString batch = dir.filePath(u"batch.pdf"_s);
+        bool handedOut = false;
+        const ReportCardSource source = [&]() -> Fetched<QList<ReportCardData>> {
+            if (std::exchange(handedOut, true)) return Fetched<QList<ReportCardData>>::rows({});
+            return dbm->reportCards().fetchReportCards({dbm->fetchStudentById(amina).value()}, u"Term 3"_s,
+                                                       u"2025"_s);
+        };
+        QVERIFY(writeReportCardsPdf(source, 1, u"Term 3"_s, u"2025"_s, batch));
+        const QString batchText = foldBlanks(PdfProbe(batch).text());
+        QVERIFY2(batchText.contains(u"Grade 7 (JSS) (West)"_s) && !batchText.contains(u"Grade 8"_s),
+                 qPrintable(batchText));
+    }
+
     void unwritablePathSaysSo() {
         QTemporaryDir dir;
         const QString path = dir.filePath(u"gone/card.pdf"_s);
         QString error;
-        QVERIFY(!writeReportCardPdf(learnerOf(u"kenyan_cbc"_s), {mark(u"Mathematics"_s, 60)}, u"Term 1"_s,
-                                    u"2026"_s, path, &error));
+        QVERIFY(!writeReportCardPdf(cardOf(learnerOf(u"kenyan_cbc"_s), {mark(u"Mathematics"_s, 60)}),
+                                    u"Term 1"_s, u"2026"_s, path, &error));
         QCOMPARE(error, u"Unable to open PDF file for writing: %1"_s.arg(path));
         QVERIFY(!QFileInfo::exists(path));
     }

@@ -3,6 +3,7 @@
 // What the document tests share beyond reading the PDF: a learner with every field a slip or a
 // certificate prints, and the check that a writer refused cleanly.
 
+#include "core/academics/ReportCardStore.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
@@ -62,6 +63,12 @@ inline StudentRecord sampleLearner(int n) {
     record.guardian_phone = QStringLiteral("0700 000 %1").arg(n, 3, 10, QLatin1Char('0'));
     record.balance = Money::fromCents(1250050 + n);
     return record;
+}
+
+// A card of the learner's marks naming the learner's class as it stands, as the store gives it
+// for a term of the school's current year.
+inline ReportCardData cardOf(const StudentRecord &learner, const QList<AssessmentRecord> &marks) {
+    return {learner, marks, PeriodClass{true, learner.grade_level, learner.stream, false}};
 }
 
 inline QList<StudentRecord> sampleLearners(int count) {

@@ -25,6 +25,7 @@
 #include "documents/reportcards/ReportCard.h"
 #include "documents/reportcards/StudentIdCards.h"
 #include "documents/store/StoreStockReport.h"
+#include "support/DocumentFixtures.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 #include "support/TestFiles.h"
@@ -111,7 +112,7 @@ std::map<QString, Writer> writers() {
         [=](const QString &path, QString *) { return write80mmReceiptPdf(payment, learner, path); });
     pdf(u"report card"_s, u"Unable to open PDF file for writing: %1"_s,
         [=](const QString &path, QString *error) {
-            return writeReportCardPdf(learner, {assessmentMark(0, u"Mathematics"_s, 60, u"Term 1"_s)},
+            return writeReportCardPdf(cardOf(learner, {assessmentMark(0, u"Mathematics"_s, 60, u"Term 1"_s)}),
                                       u"Term 1"_s, u"2026"_s, path, error);
         });
     pdf(u"report cards of a class"_s, u"Unable to open PDF file for writing: %1"_s,

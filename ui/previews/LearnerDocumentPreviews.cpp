@@ -84,20 +84,19 @@ void previewCircular(QWidget *parent, const StudentRecord &learner, const QStrin
                        });
 }
 
-void previewReportCard(QWidget *parent, const StudentRecord &learner,
-                       const QList<AssessmentRecord> &assessments, const QString &term,
+void previewReportCard(QWidget *parent, const ReportCardData &card, const QString &term,
                        const QString &academicYear, const QString &classTeacherRemarks,
                        const QString &principalEndorsement, const QString &nextTermOpening) {
     // A card without a mark of its term would show a failing mean as the learner's result.
-    if (assessments.isEmpty()) {
+    if (card.assessments.isEmpty()) {
         Prompts::instance()->warning(parent, reportCardNoMarksTitle(),
-                                     reportCardNoMarksRefusal(learner, term, academicYear));
+                                     reportCardNoMarksRefusal(card.learner, term, academicYear));
         return;
     }
-    previewLearnerPage(parent, QStringLiteral("CBC Report Card"), learner, PageOrientation::Portrait,
+    previewLearnerPage(parent, QStringLiteral("CBC Report Card"), card.learner, PageOrientation::Portrait,
                        QSize(980, 780), [&](QPainter &painter, const QRectF &page) {
-                           paintReportCard(&painter, page, learner, assessments, term, academicYear,
-                                           classTeacherRemarks, principalEndorsement, nextTermOpening);
+                           paintReportCard(&painter, page, card, term, academicYear, classTeacherRemarks,
+                                           principalEndorsement, nextTermOpening);
                        });
 }
 

@@ -5,6 +5,7 @@
 // may see a report card; these only show what they are given.
 
 #include "core/academics/AcademicRecords.h"
+#include "core/academics/ReportCardStore.h"
 #include "core/learners/LearnerRecords.h"
 
 #include <QList>
@@ -32,8 +33,7 @@ void previewCircular(QWidget *parent, const StudentRecord &learner, const QStrin
                      const QString &guidance, const QString &nextTermFees);
 
 // A learner with no marks of the term and year is told so and shown no card.
-void previewReportCard(QWidget *parent, const StudentRecord &learner,
-                       const QList<AssessmentRecord> &assessments, const QString &term,
+void previewReportCard(QWidget *parent, const ReportCardData &card, const QString &term,
                        const QString &academicYear, const QString &classTeacherRemarks = QString(),
                        const QString &principalEndorsement = QString(),
                        const QString &nextTermOpening = QString());

@@ -3,6 +3,8 @@ target_sources(quellora_ui PRIVATE
     widgets/ColumnFit.cpp
     widgets/CounterReceipt.h
     widgets/CounterReceipt.cpp
+    widgets/PeriodChoice.h
+    widgets/PeriodChoice.cpp
     widgets/UnreadRecords.h
     widgets/UnreadRecords.cpp
     widgets/SuggestedCode.h

@@ -2,6 +2,7 @@
 // commits whole or not at all, and that a package from outside is checked before anything of
 // it is stored.
 
+#include "core/academics/ReportCardStore.h"
 #include "core/backup/BackupCounts.h"
 #include "core/backup/BackupSteps.h"
 #include "core/backup/PeriodClose.h"
@@ -38,8 +39,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QStringList kSchoolTables = {u"students"_s,    u"classes_and_streams"_s, u"school_subjects"_s,
-                                   u"gate_passes"_s, u"fee_structures"_s,      u"fee_transactions"_s};
+const QStringList kSchoolTables = {
+    u"students"_s,       u"classes_and_streams"_s, u"school_subjects"_s,      u"gate_passes"_s,
+    u"fee_structures"_s, u"fee_transactions"_s,    u"learner_class_history"_s};
 
 DatabaseManager *dbm() {
     return DatabaseManager::instance();
@@ -159,6 +161,45 @@ bool exportAndOpen(const QString &path, const PeriodCloseOptions &options, QByte
     return false;
 }
 
+// One mark of the learner, stored as the marks desk stores it.
+bool addMark(const QString &admission, const QString &subject, double score, const QString &term,
+             const QString &year) {
+    QSqlQuery insert(db());
+    insert.prepare(
+        u"INSERT INTO assessments (student_id, curriculum_id, subject, term, academic_year, exam_type, "
+        "score, rubric_level, points, competency_summary, teacher_remarks, assessed_at) SELECT id, "
+        "'kenyan_cbc', ?, ?, ?, 'End-Term Exam', ?, 'ME', 3, '', '', '2026-03-01' FROM students "
+        "WHERE admission_no = ?"_s);
+    for (const QVariant &value : QVariantList{subject, term, year, score, admission})
+        insert.addBindValue(value);
+    return insert.exec() && insert.numRowsAffected() == 1;
+}
+
+// "known|grade|stream" of the class the learner's card of the period names.
+QString cardClass(const QString &admission, const QString &term, const QString &year) {
+    const int id =
+        scalar(db(), u"SELECT id FROM students WHERE admission_no = '%1'"_s.arg(admission)).toInt();
+    ReportCardRefusal refusal = ReportCardRefusal::NoLearner;
+    const Fetched<ReportCardData> card = dbm()->reportCards().fetchReportCard(id, term, year, &refusal);
+    if (!card.ok()) return u"unread: "_s + card.why();
+    if (refusal != ReportCardRefusal::None) return u"refused"_s;
+    const PeriodClass &held = card.value().periodClass;
+    return QStringList{held.known ? u"known"_s : u"unknown"_s, held.grade_level, held.stream}.join(u'|');
+}
+
+// "admission|stream|mean" of each learner of the class's sheet of the period, then the class mean.
+QStringList sheet(const QString &grade, const QString &term, const QString &year) {
+    const Fetched<ClassResults> read =
+        dbm()->buildClassResults(grade, u"All Streams"_s, term, year, u"All Assessment Types"_s, QString());
+    if (!read.ok()) return {u"unread: "_s + read.why()};
+    QStringList rows;
+    for (const ClassResultRow &row : read.value().rows)
+        rows << u"%1|%2|%3"_s.arg(row.student.admission_no, row.student.stream,
+                                  QString::number(row.mean_score));
+    rows << u"marked %1"_s.arg(read.value().learners_with_marks);
+    return rows;
+}
+
 } // namespace
 
 class PeriodClosingTest : public QObject {
@@ -269,6 +310,46 @@ private slots:
         QCOMPARE(schoolDump(), closed);
         QCOMPARE(learners().mid(0, 2),
                  (QStringList{u"A001|Grade 6 (KPSEA)|Active"_s, u"A002|Grade 6 (Middle School)|Active"_s}));
+    }
+
+    // The year closing files the class every active learner ends the year in before it promotes
+    // anyone, in its own transaction: after it last year's card names the class the learner was
+    // in then ("grade 5", East), this year's the class now, and last year's broadsheet of that
+    // grade lists the promoted learner with the marks entered while the new grade's lists only
+    // whoever was in it then. A year before the program kept classes cannot be known: the card
+    // says so rather than name this year's class.
+    void lastYearsClassAsItWas() {
+        QVERIFY(dbm()->setSetting(u"current_term"_s, u"Term 3"_s));
+        QVERIFY(addMark(u"A001"_s, u"Mathematics"_s, 81, u"Term 1"_s, u"2026"_s));
+        QVERIFY(addMark(u"A001"_s, u"Mathematics"_s, 65, u"Term 1"_s, u"2025"_s));
+        QVERIFY(addMark(u"A002"_s, u"Mathematics"_s, 70, u"Term 1"_s, u"2027"_s));
+        QCOMPARE(cardClass(u"A001"_s, u"Term 1"_s, u"2026"_s), u"known| grade 5|East"_s);
+        QCOMPARE(cardClass(u"A001"_s, u"Term 1"_s, u"2025"_s), u"unknown||"_s);
+
+        PeriodCloseOptions options;
+        options.target_year = u"2027"_s;
+        options.target_term = u"Term 1"_s;
+        options.promote_classes = true;
+        PeriodCloseResult result;
+        QString error;
+        QVERIFY2(dbm()->closeAcademicPeriod(options, &result, &error), qPrintable(error));
+        QCOMPARE(result.promoted, 2);
+        QCOMPARE(queryRows(db(),
+                           u"SELECT s.admission_no, h.academic_year, h.term, h.grade_level, h.stream FROM "
+                           "learner_class_history h JOIN students s ON s.id = h.student_id ORDER BY "
+                           "s.admission_no"_s),
+                 (QStringList{u"A001|2026|Term 3| grade 5|East"_s, u"A002|2026|Term 3|grade 5|East"_s,
+                              u"A003|2026|Term 3|Grade 12 (Senior)|East"_s,
+                              u"A005|2026|Term 3|Space Cadets|East"_s}));
+
+        QCOMPARE(cardClass(u"A001"_s, u"Term 1"_s, u"2026"_s), u"known| grade 5|East"_s);
+        QCOMPARE(cardClass(u"A002"_s, u"Term 1"_s, u"2027"_s), u"known|Grade 6 (Middle School)|East"_s);
+        QCOMPARE(cardClass(u"A001"_s, u"Term 1"_s, u"2025"_s), u"unknown||"_s);
+        QCOMPARE(sheet(u" grade 5"_s, u"Term 1"_s, u"2026"_s),
+                 (QStringList{u"A001|East|81"_s, u"marked 1"_s}));
+        QCOMPARE(sheet(u"Grade 6 (KPSEA)"_s, u"Term 1"_s, u"2026"_s), QStringList{u"marked 0"_s});
+        QCOMPARE(sheet(u"Grade 6 (KPSEA)"_s, u"Term 1"_s, u"2027"_s),
+                 (QStringList{u"A001|East|0"_s, u"marked 0"_s}));
     }
 
     // The school's period changed from several programs at once (three windows, a second
@@ -597,7 +678,7 @@ private slots:
     void unreadInvoicingFailsTheClosing_data() {
         QTest::addColumn<QByteArray>("unread");
         QTest::newRow("a grade's total") << QByteArray("AS total_cents FROM fee_structures");
-        QTest::newRow("a grade's learners") << QByteArray("AS billed, ");
+        QTest::newRow("a grade's learners") << QByteArray("AS billed_cents, ");
     }
 
     void unreadInvoicingFailsTheClosing() {

@@ -5,6 +5,7 @@
 
 #include "core/finance/FeeBillingStore.h"
 #include "support/AuditChain.h"
+#include "support/WriteObstacle.h"
 
 #include <QTest>
 
@@ -31,6 +32,19 @@ QStringList billedInvoices() {
         u"SELECT s.admission_no, printf('%.2f', f.amount), f.reference_code, f.votehead, "
         "f.payment_method, f.receipt_no FROM fee_transactions f JOIN students s ON s.id = f.student_id "
         "WHERE f.tx_type = 'INVOICE' ORDER BY f.id"_s);
+}
+
+// An invoice of the term of 2026 already on the learner's ledger, under the reference given.
+bool invoiceHeld(int learner, const QString &reference, qint64 shillingsAmount,
+                 const QString &term = u"Term 1"_s) {
+    FeeTransactionRecord invoice;
+    invoice.student_id = learner;
+    invoice.tx_type = u"INVOICE"_s;
+    invoice.reference_code = reference;
+    invoice.amount = shillings(shillingsAmount);
+    invoice.term = term;
+    invoice.academic_year = u"2026"_s;
+    return DatabaseManager::instance()->recordFeeTransaction(invoice);
 }
 
 } // namespace
@@ -216,8 +230,8 @@ private slots:
     }
 
     // Every active learner of the grade gets one consolidated invoice of the term's total;
-    // running the term again bills only learners admitted since, at the new total, and never
-    // tops up those billed already.
+    // running the term again bills learners admitted since the new total, and those billed
+    // already only what a line added since comes to.
     void billingTwiceBillsNobodyTwice() {
         DatabaseManager *dbm = DatabaseManager::instance();
         QVERIFY(dbm->addFeeStructure(structureLine(u"Grade 5"_s, u"Tuition"_s, 12000)));
@@ -244,13 +258,17 @@ private slots:
 
         QVERIFY(dbm->addFeeStructure(structureLine(u"Grade 5"_s, u"Lunch"_s, 1000)));
         QVERIFY(addLearner(u"ADM-6"_s, u"Faith Wairimu"_s, u"Grade 5"_s) > 0);
-        QCOMPARE(dbm->batchInvoiceTerm(u"Grade 5"_s, u"Term 1"_s, u"2026"_s, &error), 1);
-        QCOMPARE(billedInvoices(),
-                 first +
-                     QStringList{u"ADM-6|16000.00|BATCH-Term1-ADM-6|Term 1 Consolidated Fee Invoice|Invoice|"
-                                 "INV-2026-0003"_s});
-        QCOMPARE(dbm->fetchStudentById(amina).value().balance, shillings(15000));
-        QCOMPARE(auditCount(u"FINANCE_INVOICE"_s), 3);
+        QCOMPARE(dbm->batchInvoiceTerm(u"Grade 5"_s, u"Term 1"_s, u"2026"_s, &error), 3);
+        const QString difference = u"|BATCH-Term1-%1|Term 1 Consolidated Fee Invoice (difference)|Invoice|"_s;
+        QCOMPARE(
+            billedInvoices(),
+            (first + QStringList{u"ADM-1|1000.00"_s + difference.arg(u"ADM-1"_s) + u"INV-2026-0003"_s,
+                                 u"ADM-2|1000.00"_s + difference.arg(u"ADM-2"_s) + u"INV-2026-0004"_s,
+                                 u"ADM-6|16000.00|BATCH-Term1-ADM-6|Term 1 Consolidated Fee Invoice|Invoice|"
+                                 "INV-2026-0005"_s}));
+        QCOMPARE(dbm->fetchStudentById(amina).value().balance, shillings(16000));
+        QCOMPARE(auditCount(u"FINANCE_INVOICE"_s), 5);
+        QCOMPARE(dbm->batchInvoiceTerm(u"Grade 5"_s, u"Term 1"_s, u"2026"_s, &error), 0);
     }
 
     // Before a run the plan tells what it would do: the learners it bills (who hold no invoice of
@@ -276,21 +294,9 @@ private slots:
         QVERIFY(addLearner(u"ADM-1"_s, u"Amina Hassan"_s, u"Grade 4"_s) > 0);
         const int baraka = addLearner(u"ADM-2"_s, u"Baraka Otieno"_s, u"Grade 4"_s);
         const int chebet = addLearner(u"ADM-3"_s, u"Chebet Kip"_s, u"Grade 4"_s);
-        FeeTransactionRecord handMade;
-        handMade.student_id = baraka;
-        handMade.tx_type = u"INVOICE"_s;
-        handMade.reference_code = u"BILL-T3-010"_s;
-        handMade.amount = shillings(12500);
-        handMade.term = u"Term 3"_s;
-        handMade.academic_year = u"2026"_s;
-        QVERIFY(dbm->recordFeeTransaction(handMade));
+        QVERIFY(invoiceHeld(baraka, u"BILL-T3-010"_s, 12500, u"Term 3"_s));
         // This term's batch invoice of an earlier run: the batch's own rule passes over it.
-        FeeTransactionRecord earlierRun = handMade;
-        earlierRun.id = 0;
-        earlierRun.receipt_no.clear();
-        earlierRun.student_id = chebet;
-        earlierRun.reference_code = u"BATCH-Term3-ADM-3"_s;
-        QVERIFY(dbm->recordFeeTransaction(earlierRun));
+        QVERIFY(invoiceHeld(chebet, u"BATCH-Term3-ADM-3"_s, 12500, u"Term 3"_s));
 
         const BatchInvoicePlan plan = dbm->planBatchInvoice(u"Grade 4"_s, u"Term 3"_s, u"2026"_s).value();
         QCOMPARE(plan.learners, 1);
@@ -299,11 +305,12 @@ private slots:
         QCOMPARE(plan.billableToo, 1);
 
         QString error;
-        int passedOver = -1;
+        BatchInvoiceDone done;
+        done.skipped = -1;
         QCOMPARE(dbm->batchInvoiceTerm(u"Grade 4"_s, u"Term 3"_s, u"2026"_s, &error,
-                                       skip ? AlreadyInvoiced::Skip : AlreadyInvoiced::Bill, &passedOver),
+                                       skip ? AlreadyInvoiced::Skip : AlreadyInvoiced::Bill, &done),
                  int(billed.size()));
-        QCOMPARE(passedOver, skipped);
+        QCOMPARE(done.skipped, skipped);
         QStringList batch;
         for (const QString &row : billedInvoices())
             if (row.contains(u"|Term 3 Consolidated Fee Invoice|"_s)) batch << row.section(u'|', 0, 0);
@@ -346,11 +353,12 @@ private slots:
         const auto stepsOf = [&](const QString &term, int *counted) {
             steps.take();
             QCOMPARE(dbm->planBatchInvoice(u"Grade 4"_s, term, u"2026"_s).value().learners, 2);
-            int skipped = -1;
-            QCOMPARE(dbm->batchInvoiceTerm(u"Grade 4"_s, term, u"2026"_s, nullptr, AlreadyInvoiced::Skip,
-                                           &skipped),
-                     2);
-            QCOMPARE(skipped, 0);
+            BatchInvoiceDone done;
+            done.skipped = -1;
+            QCOMPARE(
+                dbm->batchInvoiceTerm(u"Grade 4"_s, term, u"2026"_s, nullptr, AlreadyInvoiced::Skip, &done),
+                2);
+            QCOMPARE(done.skipped, 0);
             *counted = steps.take();
         };
         int withoutHistory = 0;
@@ -372,6 +380,102 @@ private slots:
         QVERIFY2(
             withHistory - withoutHistory < 100,
             qPrintable(u"%1 steps without the history, %2 with it"_s.arg(withoutHistory).arg(withHistory)));
+    }
+
+    // A line typed 1,600 instead of 16,000 and billed to the grade, then corrected upwards: the
+    // next run bills each learner the 14,400 still missing, once, as a difference; one billed
+    // short some other amount by an earlier run gets what is missing for them, one admitted since
+    // the whole total, and one who holds only another invoice of the term is left to the
+    // bursar's choice. The plan says the same before. A run after that bills nobody, and so does
+    // one after a correction downwards (a credit note is the bursar's to write).
+    void correctedUpwardsBillsTheDifference() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->addFeeStructure(structureLine(u"Grade 8"_s, u"Tuition"_s, 1600)));
+        for (int n = 1; n <= 3; ++n)
+            QVERIFY(addLearner(u"ADM-%1"_s.arg(n), u"Learner %1"_s.arg(n), u"Grade 8"_s) > 0);
+        QString error;
+        QCOMPARE(dbm->batchInvoiceTerm(u"Grade 8"_s, u"Term 1"_s, u"2026"_s, &error), 3);
+        QVERIFY(
+            invoiceHeld(addLearner(u"ADM-4"_s, u"Learner 4"_s, u"Grade 8"_s), u"BATCH-Term1-ADM-4"_s, 5000));
+        const int handBilled = addLearner(u"ADM-5"_s, u"Learner 5"_s, u"Grade 8"_s);
+        QVERIFY(invoiceHeld(handBilled, u"BILL-T1-005"_s, 5000));
+        QVERIFY(addLearner(u"ADM-6"_s, u"Learner 6"_s, u"Grade 8"_s) > 0);
+
+        const int line = dbm->fetchFeeStructures(u"Grade 8"_s).value().first().id;
+        QVERIFY2(dbm->feeBilling().updateFeeStructureAmount(line, shillings(16000), &error),
+                 qPrintable(error));
+        const BatchInvoicePlan plan = dbm->planBatchInvoice(u"Grade 8"_s, u"Term 1"_s, u"2026"_s).value();
+        QCOMPARE(plan.learners, 1);
+        QCOMPARE(plan.amountEach, shillings(16000));
+        QCOMPARE(plan.shortBilled, 4);
+        QCOMPARE(plan.differenceTotal, shillings(3 * 14400 + 11000));
+        QCOMPARE(plan.alreadyInvoiced, 1);
+        QCOMPARE(plan.billableToo, 1);
+
+        const QStringList before = billedInvoices();
+        BatchInvoiceDone done;
+        QCOMPARE(
+            dbm->batchInvoiceTerm(u"Grade 8"_s, u"Term 1"_s, u"2026"_s, &error, AlreadyInvoiced::Skip, &done),
+            5);
+        QCOMPARE(done.differences, 4);
+        QCOMPARE(done.differenceTotal, plan.differenceTotal);
+        QCOMPARE(done.skipped, 1);
+        const QString difference =
+            u"|BATCH-Term1-%1|Term 1 Consolidated Fee Invoice (difference)|Invoice|INV-2026-%2"_s;
+        QCOMPARE(billedInvoices().mid(before.size()),
+                 (QStringList{u"ADM-1|14400.00"_s + difference.arg(u"ADM-1"_s, u"0006"_s),
+                              u"ADM-2|14400.00"_s + difference.arg(u"ADM-2"_s, u"0007"_s),
+                              u"ADM-3|14400.00"_s + difference.arg(u"ADM-3"_s, u"0008"_s),
+                              u"ADM-4|11000.00"_s + difference.arg(u"ADM-4"_s, u"0009"_s),
+                              u"ADM-6|16000.00|BATCH-Term1-ADM-6|Term 1 Consolidated Fee Invoice|Invoice|"
+                              "INV-2026-0010"_s}));
+        for (const StudentRecord &learner : dbm->fetchStudents(QString(), u"Grade 8"_s, QString()).value())
+            QCOMPARE(learner.balance, shillings(learner.id == handBilled ? 5000 : 16000));
+
+        const QStringList billed = billedInvoices();
+        QCOMPARE(
+            dbm->batchInvoiceTerm(u"Grade 8"_s, u"Term 1"_s, u"2026"_s, &error, AlreadyInvoiced::Skip, &done),
+            0);
+        QCOMPARE(done.differences, 0);
+        QVERIFY2(dbm->feeBilling().updateFeeStructureAmount(line, shillings(10000), &error),
+                 qPrintable(error));
+        const BatchInvoicePlan lowered = dbm->planBatchInvoice(u"Grade 8"_s, u"Term 1"_s, u"2026"_s).value();
+        QCOMPARE(lowered.learners + lowered.shortBilled, 0);
+        QCOMPARE(dbm->batchInvoiceTerm(u"Grade 8"_s, u"Term 1"_s, u"2026"_s, &error, AlreadyInvoiced::Skip,
+                                       nullptr),
+                 0);
+        QCOMPARE(billedInvoices(), billed);
+    }
+
+    // A run of differences refused at its commit leaves no difference behind and says why; the
+    // same run once the database takes it bills each difference once.
+    void differencesAreAllOrNothing() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->addFeeStructure(structureLine(u"Grade 8"_s, u"Tuition"_s, 1600)));
+        for (int n = 1; n <= 2; ++n)
+            QVERIFY(addLearner(u"ADM-%1"_s.arg(n), u"Learner %1"_s.arg(n), u"Grade 8"_s) > 0);
+        QCOMPARE(dbm->batchInvoiceTerm(u"Grade 8"_s, u"Term 1"_s, u"2026"_s), 2);
+        QString error;
+        const int line = dbm->fetchFeeStructures(u"Grade 8"_s).value().first().id;
+        QVERIFY(dbm->feeBilling().updateFeeStructureAmount(line, shillings(16000), &error));
+        const QStringList billed = billedInvoices();
+        {
+            WriteObstacle refused(u"commit"_s, m_school->path(), m_school->db());
+            QVERIFY(refused.ok());
+            BatchInvoiceDone done;
+            QCOMPARE(dbm->batchInvoiceTerm(u"Grade 8"_s, u"Term 1"_s, u"2026"_s, &error,
+                                           AlreadyInvoiced::Skip, &done),
+                     0);
+            QVERIFY2(error.contains(refused.reason()), qPrintable(error));
+            QCOMPARE(done.differences, 0);
+            QCOMPARE(billedInvoices(), billed);
+            QVERIFY(refused.lift());
+        }
+        QCOMPARE(dbm->planBatchInvoice(u"Grade 8"_s, u"Term 1"_s, u"2026"_s).value().shortBilled, 2);
+        QCOMPARE(dbm->batchInvoiceTerm(u"Grade 8"_s, u"Term 1"_s, u"2026"_s, &error), 2);
+        QCOMPARE(dbm->batchInvoiceTerm(u"Grade 8"_s, u"Term 1"_s, u"2026"_s, &error), 0);
+        for (const StudentRecord &learner : dbm->fetchStudents(QString(), u"Grade 8"_s, QString()).value())
+            QCOMPARE(learner.balance, shillings(16000));
     }
 
     // Another term or year is another bill; a term written with two blanks keeps its text in

@@ -192,6 +192,34 @@ private slots:
         QVERIFY(auditChainIntact());
     }
 
+    // A route's fee raised after the term was billed: the next run bills each rider the
+    // difference once, under a votehead that says so, and a run after it bills nobody; a fee
+    // lowered bills nobody (a credit note is the bursar's to write).
+    void raisedFeeBillsTheDifference() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->saveTransportRoute(route(u"North Route"_s, 1200)));
+        const int north = routeId(u"North Route"_s);
+        QVERIFY(dbm->allocateTransport(m_amina, north, QString(), QString()));
+        QString error;
+        QCOMPARE(dbm->billTransportRoute(north, u"Term 2"_s, u"2026"_s, &error), 1);
+        QVERIFY(dbm->allocateTransport(m_brian, north, QString(), QString()));
+        TransportRouteRecord raised = dbm->fetchTransportRoutes().value().first();
+        raised.term_fee = shillings(12000);
+        QVERIFY(dbm->saveTransportRoute(raised));
+        QCOMPARE(dbm->billTransportRoute(north, u"Term 2"_s, u"2026"_s, &error), 2);
+        QCOMPARE(error, QString());
+        QCOMPARE(invoices().mid(1),
+                 (QStringList{u"ADM-1|10800.00|Transport (North Route) (difference)|Transport Billing|BUS-1|"
+                              "Term 2|2026|INV-2026-0002"_s,
+                              u"ADM-2|12000.00|Transport (North Route)|Transport Billing|BUS-1|Term 2|2026|"
+                              "INV-2026-0003"_s}));
+        QCOMPARE(dbm->billTransportRoute(north, u"Term 2"_s, u"2026"_s, &error), 0);
+        raised.term_fee = shillings(9000);
+        QVERIFY(dbm->saveTransportRoute(raised));
+        QCOMPARE(dbm->billTransportRoute(north, u"Term 2"_s, u"2026"_s, &error), 0);
+        QCOMPARE(dbm->fetchStudentById(m_amina).value().balance, shillings(12000));
+    }
+
     void emptyTermAndYearComeFromSettings_data() {
         addTextCases({"term", "year", "billed"}, {{"nothing set", {QString(), QString(), u"Term 1|2026"_s}},
                                                   {"settings", {u"Term 2"_s, u"2027"_s, u"Term 2|2027"_s}}});

@@ -110,7 +110,7 @@ private slots:
             emit preview->paintRequested(&printer);
             return int(QDialog::Accepted);
         };
-        previewReportCard(nullptr, learner, {mark}, u"Term 2"_s, u"2026"_s);
+        previewReportCard(nullptr, cardOf(learner, {mark}), u"Term 2"_s, u"2026"_s);
         previewIdCards(nullptr, {learner, learner}, false);
         QCOMPARE(prompts.dialogTitles, (QStringList{u"Print Preview — CBC Report Card (Amina Hassan)"_s,
                                                     u"Print Preview — CR-80 Student Identity Cards"_s}));
@@ -118,7 +118,7 @@ private slots:
 
         const QString card = dir.filePath(u"card.pdf"_s);
         const QString sheet = dir.filePath(u"sheet.pdf"_s);
-        QVERIFY(writeReportCardPdf(learner, {mark}, u"Term 2"_s, u"2026"_s, card));
+        QVERIFY(writeReportCardPdf(cardOf(learner, {mark}), u"Term 2"_s, u"2026"_s, card));
         QVERIFY(writeIdCardsPdf({learner, learner}, false, sheet));
         const auto words = [](const QString &path) { return textWords(PdfProbe(path).text()); };
         QVERIFY(words(card).contains(u"Mathematics"_s));

@@ -6,6 +6,7 @@
 #include "core/learners/LearnerRecords.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/LearnerChoiceBox.h"
+#include "ui/widgets/PeriodChoice.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/ThemeTokens.h"
 #include "ui/widgets/UnreadRecords.h"
@@ -52,12 +53,7 @@ QComboBox *makeStreamBox(QWidget *parent) {
 }
 
 QComboBox *makeTermBox(QWidget *parent, const QString &term) {
-    auto *box = new QComboBox(parent);
-    box->setObjectName(QStringLiteral("termBox"));
-    box->addItems({QStringLiteral("Term 1"), QStringLiteral("Term 2"), QStringLiteral("Term 3")});
-    const int index = box->findText(term);
-    if (index >= 0) box->setCurrentIndex(index);
-    return box;
+    return makeAcademicTermBox(parent, term);
 }
 
 LearnerChoiceBox *makeLearnerBox(const QList<StudentRecord> &learners, QWidget *parent) {

@@ -517,8 +517,7 @@ std::optional<AssessmentsPage::ReportCardRequest> AssessmentsPage::releasedRepor
 void AssessmentsPage::onPrintSelectedReportCard() {
     const std::optional<ReportCardRequest> request = releasedReportCard();
     if (!request) return;
-    previewReportCard(this, request->card.learner, request->card.assessments, request->term,
-                      request->academicYear);
+    previewReportCard(this, request->card, request->term, request->academicYear);
 }
 
 void AssessmentsPage::onCompileSelectedLatexReportCard() {
@@ -529,8 +528,7 @@ void AssessmentsPage::onCompileSelectedLatexReportCard() {
         proposedFileName(QStringLiteral("ReportCard_%1.pdf"), request->card.learner.admission_no),
         QStringLiteral("PDF Files (*.pdf)"));
     if (path.isEmpty()) return;
-    if (writeReportCardPdf(request->card.learner, request->card.assessments, request->term,
-                           request->academicYear, path)) {
+    if (writeReportCardPdf(request->card, request->term, request->academicYear, path)) {
         Prompts::instance()->information(this, QStringLiteral("Report Card Exported"),
                                          QStringLiteral("Saved PDF report card to:\n%1").arg(path));
     } else {

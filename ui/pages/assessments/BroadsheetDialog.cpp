@@ -9,6 +9,7 @@
 #include "ui/pages/assessments/BroadsheetPrint.h"
 #include "ui/pages/assessments/BroadsheetTableModel.h"
 #include "ui/widgets/GradeChoices.h"
+#include "ui/widgets/PeriodChoice.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/UnreadRecords.h"
@@ -18,9 +19,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QTextStream>
 #include <QVBoxLayout>
@@ -83,17 +86,20 @@ BroadsheetDialog::BroadsheetDialog(QWidget *parent) : QDialog(parent) {
         warnUnreadRecords(this, QStringLiteral("grade list"), unread);
     m_stream = makeStreamBox(this);
     m_term = makeTermBox(this, currentTermSetting());
+    // The school's year to start with; any other is typed, so last year's sheet can be made
+    // after the year closing. One that could not be read is left empty and said at the refresh.
+    const Fetched<QString> startYear = DatabaseManager::instance()->readAcademicYearSetting();
+    m_year = makeAcademicYearField(this, startYear.ok() ? startYear.value() : QString());
     m_examType = new QComboBox(this);
     m_examType->setObjectName(QStringLiteral("examTypeBox"));
-    // The filter keeps the marks whose exam type is exactly the one chosen, so it offers the
-    // types the year's marks hold, as they were stored ("Mid-Term CAT", "End-Term Exam"); a
-    // shorter word of its own would match none of them and show an empty sheet.
-    m_examType->addItem(QStringLiteral("All Assessment Types"));
-    const Fetched<QStringList> examTypes = DatabaseManager::instance()->fetchAssessmentExamTypes(
-        DatabaseManager::instance()->academicYearSetting());
-    if (!unreadWarned(this, examTypes, QStringLiteral("exam types"))) m_examType->addItems(examTypes.value());
+    loadExamTypes(m_year->text().trimmed());
     for (QComboBox *box : {m_grade, m_stream, m_term, m_examType})
         connect(box, &QComboBox::currentTextChanged, this, &BroadsheetDialog::refresh);
+    connect(m_year, &QLineEdit::editingFinished, this, [this] {
+        if (m_year->text().trimmed() == m_academicYear) return;
+        loadExamTypes(m_year->text().trimmed());
+        refresh();
+    });
 
     auto *print = new QPushButton(QStringLiteral("🖨️ Print Landscape Broadsheet"), this);
     print->setObjectName(QStringLiteral("printButton"));
@@ -107,6 +113,7 @@ BroadsheetDialog::BroadsheetDialog(QWidget *parent) : QDialog(parent) {
         {makeLabeledField(QStringLiteral("Grade Level:"), m_grade, this),
          makeLabeledField(QStringLiteral("Stream:"), m_stream, this),
          makeLabeledField(QStringLiteral("Term:"), m_term, this),
+         makeLabeledField(QStringLiteral("Year:"), m_year, this),
          makeLabeledField(QStringLiteral("Assessment Type:"), m_examType, this), print, exportButton},
         this, 8, 8));
 
@@ -121,6 +128,15 @@ BroadsheetDialog::BroadsheetDialog(QWidget *parent) : QDialog(parent) {
     m_topCandidate->setObjectName(QStringLiteral("topCandidateValue"));
     m_bestArea->setObjectName(QStringLiteral("bestAreaValue"));
     layout->addWidget(makeFlowContainer({cards[0], cards[1], cards[2], cards[3]}, this, 10, 8));
+
+    // Said in place of figures when the class has no marks in the term and year chosen.
+    m_noMarks = new QLabel(this);
+    m_noMarks->setObjectName(QStringLiteral("noMarksNotice"));
+    m_noMarks->setTextFormat(Qt::PlainText);
+    m_noMarks->setWordWrap(true);
+    setStyleRole(m_noMarks, "chip", "info");
+    m_noMarks->hide();
+    layout->addWidget(m_noMarks);
 
     m_model = new BroadsheetTableModel(this);
     m_table = new QTableView(this);
@@ -152,14 +168,24 @@ void BroadsheetDialog::refresh() {
     // prints and exports nothing, and says so.
     const Fetched<QString> school =
         dbm->readSetting(QStringLiteral("school_name"), QStringLiteral("Your School"));
-    const Fetched<QString> year = dbm->readAcademicYearSetting();
+    // The year typed; with none (the school's could not be read when the sheet opened), the
+    // school's read again.
+    QString chosenYear = m_year->text().trimmed();
+    Fetched<QString> year = Fetched<QString>::rows(chosenYear);
+    if (chosenYear.isEmpty()) {
+        year = dbm->readAcademicYearSetting();
+        if (year.ok()) {
+            const QSignalBlocker quiet(m_year);
+            m_year->setText(year.value());
+        }
+    }
     m_unreadSettings.clear();
     if (!school.ok())
         m_unreadSettings = unreadSettingText(QStringLiteral("school's name"), kNoBroadsheet);
     else if (!year.ok())
         m_unreadSettings = unreadSettingText(QStringLiteral("academic year"), kNoBroadsheet);
     m_schoolName = school.ok() ? school.value() : QString();
-    m_academicYear = year.ok() ? year.value() : QString();
+    m_academicYear = year.ok() ? year.value().trimmed() : QString();
     const Fetched<ClassResults> results =
         m_unreadSettings.isEmpty()
             ? dbm->buildClassResultsForUser(dbm->currentUser(), m_grade->currentText(),
@@ -173,17 +199,24 @@ void BroadsheetDialog::refresh() {
     else if (!results.ok())
         warnUnreadRecords(this, QStringLiteral("class results"), results.why());
 
+    // A class with no marks in the period has no mean and no top candidate: a figure of nothing
+    // read would be taken for the class's result.
+    const bool marked = m_results.learners_with_marks > 0;
+    m_noMarks->setVisible(results.ok() && m_unreadSettings.isEmpty() && !marked);
+    if (m_noMarks->isVisibleTo(this)) {
+        const QString stream = m_stream->currentText();
+        const QString named = stream == QLatin1String("All Streams") ? m_grade->currentText()
+                                                                     : m_grade->currentText() + u' ' + stream;
+        m_noMarks->setText(QStringLiteral("No marks are recorded for %1 in %2 %3, so the sheet shows no mean "
+                                          "and no top candidate.")
+                               .arg(named, m_term->currentText(), m_academicYear));
+    }
     m_totalCandidates->setText(QStringLiteral("%1 Learners").arg(m_results.learner_count));
-    // A class of nobody has no mean: "0.0%" would read as a class that scored nothing.
-    m_classMean->setText(
-        m_results.learner_count > 0
-            ? QStringLiteral("%1% (%2)").arg(oneDecimal(m_results.class_mean), m_results.class_grade)
-            : QStringLiteral("---"));
-    m_topCandidate->setText(m_results.rows.isEmpty()
-                                ? QStringLiteral("---")
-                                : QStringLiteral("%1 — %2%")
-                                      .arg(m_results.rows.first().student.full_name,
-                                           oneDecimal(m_results.rows.first().mean_score)));
+    m_classMean->setText(marked ? classMeanText(m_results) : QStringLiteral("---"));
+    m_topCandidate->setText(!marked ? QStringLiteral("---")
+                                    : QStringLiteral("%1 — %2%")
+                                          .arg(m_results.rows.first().student.full_name,
+                                               oneDecimal(m_results.rows.first().mean_score)));
     QString bestSubject;
     double best = -1.0;
     for (auto it = m_results.subject_means.cbegin(); it != m_results.subject_means.cend(); ++it) {
@@ -195,6 +228,20 @@ void BroadsheetDialog::refresh() {
     m_bestArea->setText(best > 0.0 ? QStringLiteral("%1 (%2%)").arg(bestSubject, oneDecimal(best))
                                    : QStringLiteral("---"));
     m_model->setResults(m_results);
+}
+
+void BroadsheetDialog::loadExamTypes(const QString &year) {
+    const QSignalBlocker quiet(m_examType);
+    const QString chosen = m_examType->currentText();
+    m_examType->clear();
+    // The filter keeps the marks whose exam type is exactly the one chosen, so it offers the
+    // types the year's marks hold, as they were stored ("Mid-Term CAT", "End-Term Exam"); a
+    // shorter word of its own would match none of them and show an empty sheet.
+    m_examType->addItem(QStringLiteral("All Assessment Types"));
+    const Fetched<QStringList> examTypes = DatabaseManager::instance()->fetchAssessmentExamTypes(year);
+    if (!unreadWarned(this, examTypes, QStringLiteral("exam types"))) m_examType->addItems(examTypes.value());
+    const int kept = m_examType->findText(chosen);
+    m_examType->setCurrentIndex(kept >= 0 ? kept : 0);
 }
 
 void BroadsheetDialog::printBroadsheet() {

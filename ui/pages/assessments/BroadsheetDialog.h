@@ -8,6 +8,7 @@
 class QComboBox;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QPagedPaintDevice;
 class QPrinter;
 class QTableView;
@@ -45,15 +46,19 @@ public:
 
 private:
     BroadsheetHeading printHeading() const;
+    // The exam types the year's marks hold, keeping the one chosen when the year holds it.
+    void loadExamTypes(const QString &year);
 
     QComboBox *m_grade = nullptr;
     QComboBox *m_stream = nullptr;
     QComboBox *m_term = nullptr;
+    QLineEdit *m_year = nullptr;
     QComboBox *m_examType = nullptr;
     QLabel *m_totalCandidates = nullptr;
     QLabel *m_classMean = nullptr;
     QLabel *m_topCandidate = nullptr;
     QLabel *m_bestArea = nullptr;
+    QLabel *m_noMarks = nullptr;
     QTableView *m_table = nullptr;
     BroadsheetTableModel *m_model = nullptr;
     ClassResults m_results;

@@ -143,10 +143,15 @@ private:
             Cell{}, Cell{},
             Cell{QStringLiteral("SUBJECT MEANS:"), QString(), true, true, Qt::AlignLeft | Qt::AlignVCenter},
             Cell{}};
+        // A class without a mark in the period has no means to print.
+        const bool marked = m_results.learners_with_marks > 0;
         for (const QString &subject : m_results.subjects)
-            m_means.cells << Cell{oneDecimal(m_results.subject_means.value(subject, 0.0)) + u'%',
-                                  m_results.subject_grades.value(subject), true};
-        m_means.cells << Cell{} << Cell{oneDecimal(m_results.class_mean) + u'%', QString(), true}
+            m_means.cells << (marked ? Cell{oneDecimal(m_results.subject_means.value(subject, 0.0)) + u'%',
+                                            m_results.subject_grades.value(subject), true}
+                                     : Cell{QStringLiteral("\u2014"), QString(), true});
+        m_means.cells << Cell{}
+                      << Cell{marked ? oneDecimal(m_results.class_mean) + u'%' : QStringLiteral("\u2014"),
+                              QString(), true}
                       << Cell{m_results.class_grade, QString(), true};
     }
 
@@ -307,8 +312,7 @@ private:
         const QFont figures = font(8, true);
         const QFontMetricsF metrics(figures, m_device);
         const QStringList boxes = {QStringLiteral("Students: %1").arg(m_results.learner_count),
-                                   QStringLiteral("Class Mean: %1% (%2)")
-                                       .arg(oneDecimal(m_results.class_mean), m_results.class_grade)};
+                                   QStringLiteral("Class Mean: %1").arg(classMeanText(m_results))};
         const double gap = pt(12);
         const double boxHeight = metrics.height() + pt(6);
         QList<double> widths;
@@ -398,6 +402,11 @@ int paintBroadsheet(QPagedPaintDevice *device, const ClassResults &results,
                     const BroadsheetHeading &heading) {
     if (!device) return 0;
     return BroadsheetPainter(device, results, heading).paint();
+}
+
+QString classMeanText(const ClassResults &results) {
+    if (results.learners_with_marks < 1) return QStringLiteral("\u2014");
+    return QStringLiteral("%1% (%2)").arg(oneDecimal(results.class_mean), results.class_grade);
 }
 
 } // namespace quellora

@@ -26,4 +26,8 @@ struct BroadsheetHeading {
 // of pages printed, 0 when the device could not be painted on.
 int paintBroadsheet(QPagedPaintDevice *device, const ClassResults &results, const BroadsheetHeading &heading);
 
+// "64.5% (ME)", or "—" for a class with no marks in its period: a mean of nothing read is no
+// figure.
+QString classMeanText(const ClassResults &results);
+
 } // namespace quellora

@@ -152,9 +152,11 @@ QVariant BroadsheetTableModel::meansCell(int column, int role) const {
     if (trailing == MeanOffset || trailing == GradeOffset) {
         switch (role) {
         case Qt::DisplayRole:
-            return trailing == MeanOffset
+            // A class without a mark in the period has no mean to show.
+            if (trailing == GradeOffset) return m_results.class_grade;
+            return m_results.learners_with_marks > 0
                        ? QStringLiteral("%1%").arg(QString::number(m_results.class_mean, 'f', 1))
-                       : m_results.class_grade;
+                       : QStringLiteral("---");
         case Qt::FontRole:
             return boldAt(10);
         case Qt::TextAlignmentRole:

@@ -116,12 +116,13 @@ void addFeeStructureItem(QWidget *parent, const std::function<void()> &written) 
 
 namespace {
 
-// What so many learners billed the amount each come to. Each amount is below the operations'
-// ceiling, but a grade of thousands could still take the product past what cents hold; the box
-// then shows the largest figure rather than a wrapped one.
-Money billedTotal(Money amountEach, int learners) {
+// What so many learners billed the amount each come to, with the differences billed beside them.
+// Each amount is below the operations' ceiling, but a grade of thousands could still take the
+// product past what cents hold; the box then shows the largest figure rather than a wrapped one.
+Money billedTotal(Money amountEach, int learners, Money differences = Money()) {
     qint64 totalCents = 0;
-    if (__builtin_mul_overflow(amountEach.cents(), qint64(learners), &totalCents))
+    if (__builtin_mul_overflow(amountEach.cents(), qint64(learners), &totalCents) ||
+        __builtin_add_overflow(totalCents, differences.cents(), &totalCents))
         totalCents = std::numeric_limits<qint64>::max();
     return Money::fromCents(totalCents);
 }
@@ -129,10 +130,18 @@ Money billedTotal(Money amountEach, int learners) {
 QString batchInvoiceQuestion(const QString &grade, const QString &term, const QString &year,
                              const BatchInvoicePlan &plan) {
     const LocalizationManager *money = LocalizationManager::instance();
+    // Learners billed short by an earlier run (a fee line corrected upwards since) are billed
+    // what is missing; the bursar sees how many and what it comes to before anything is written.
+    const QString differences =
+        plan.shortBilled > 0
+            ? QStringLiteral("\nBilled short before, to be billed the difference: %1 learner(s), %2")
+                  .arg(QString::number(plan.shortBilled), money->formatCurrency(plan.differenceTotal))
+            : QString();
     QString text =
-        QStringLiteral("Bill %1 for %2 %3?\n\nLearners to bill: %4\nAmount each: %5\nTotal: %6")
+        QStringLiteral("Bill %1 for %2 %3?\n\nLearners to bill: %4\nAmount each: %5%6\nTotal: %7")
             .arg(grade, term, year, QString::number(plan.learners), money->formatCurrency(plan.amountEach),
-                 money->formatCurrency(billedTotal(plan.amountEach, plan.learners)));
+                 differences,
+                 money->formatCurrency(billedTotal(plan.amountEach, plan.learners, plan.differenceTotal)));
     if (plan.alreadyInvoiced > 0) {
         QStringList held;
         const int batchBilled = plan.alreadyInvoiced - plan.billableToo;
@@ -154,7 +163,8 @@ QString billInvoicedTooQuestion(const QString &term, const QString &year, const 
     return QStringLiteral("%1 learner(s) already hold an invoice for %2 %3 made another way.\n\nBill them %4 "
                           "each as well? The total then comes to %5.\n\nYes bills them too; No skips them.")
         .arg(QString::number(plan.billableToo), term, year, money->formatCurrency(plan.amountEach),
-             money->formatCurrency(billedTotal(plan.amountEach, plan.learners + plan.billableToo)));
+             money->formatCurrency(
+                 billedTotal(plan.amountEach, plan.learners + plan.billableToo, plan.differenceTotal)));
 }
 
 } // namespace
@@ -201,8 +211,8 @@ void batchInvoiceGrade(QWidget *parent, const std::function<void()> &written) {
         others = AlreadyInvoiced::Bill;
 
     QString error;
-    int skipped = 0;
-    const int billed = dbm->batchInvoiceTerm(grade, term, year, &error, others, &skipped);
+    BatchInvoiceDone done;
+    const int billed = dbm->batchInvoiceTerm(grade, term, year, &error, others, &done);
     if (billed == 0 && !error.isEmpty()) {
         prompts->warning(parent, QStringLiteral("Batch Billing"), error);
         return;
@@ -210,9 +220,14 @@ void batchInvoiceGrade(QWidget *parent, const std::function<void()> &written) {
     written();
     QString summary = QStringLiteral("Generated invoices for %1 active learners in %2.")
                           .arg(QString::number(billed), grade);
-    if (skipped > 0)
+    if (done.differences > 0)
+        summary += QStringLiteral("\n\n%1 of them bill only the difference to the term's total, %2 in all, "
+                                  "for learners billed short before.")
+                       .arg(QString::number(done.differences),
+                            LocalizationManager::instance()->formatCurrency(done.differenceTotal));
+    if (done.skipped > 0)
         summary += QStringLiteral("\n\nSkipped %1 learner(s) who already hold an invoice for %2 %3.")
-                       .arg(QString::number(skipped), term, year);
+                       .arg(QString::number(done.skipped), term, year);
     prompts->information(parent, QStringLiteral("Batch Billing Complete"), summary);
 }
 

@@ -22,6 +22,11 @@ QString lineName(const FeeStructureRecord &line) {
 
 const QString kInvoicesStay =
     QStringLiteral("Invoices already made from this line stay as billed; a credit note corrects them.");
+// A credit note only lowers a balance: what a line raised is billed by the next batch run, which
+// bills each learner billed short the difference.
+const QString kDifferenceBilled =
+    QStringLiteral("Invoices already made from this line stay as billed; Batch Invoice bills each learner "
+                   "of the term the difference.");
 
 } // namespace
 
@@ -48,7 +53,8 @@ void correctFeeStructureLine(QWidget *parent, const FeeStructureRecord &line,
         if (!prompts->question(form.dialog, QStringLiteral("Correct Fee Line"),
                                QStringLiteral("Change %1 from %2 to %3?\n\n%4")
                                    .arg(lineName(line), money->formatCurrency(line.amount),
-                                        money->formatCurrency(corrected), kInvoicesStay)))
+                                        money->formatCurrency(corrected),
+                                        corrected > line.amount ? kDifferenceBilled : kInvoicesStay)))
             return false;
         QString error;
         if (!DatabaseManager::instance()->feeBilling().updateFeeStructureAmount(line.id, corrected, &error)) {

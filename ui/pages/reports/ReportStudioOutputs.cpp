@@ -174,12 +174,12 @@ std::optional<StudioDocument> studioDocument(QWidget *parent, const StudioOutput
         if (!tellIfRefused(parent, refusal, card.learner.id >= 1 ? card.learner : learner, t))
             return std::nullopt;
         document.preview = [card, t](QWidget *p) {
-            previewReportCard(p, card.learner, card.assessments, t.term, t.academicYear, t.teacherRemarks,
-                              t.principalRemarks, t.nextTermOpens);
+            previewReportCard(p, card, t.term, t.academicYear, t.teacherRemarks, t.principalRemarks,
+                              t.nextTermOpens);
         };
         document.write = [card, t](const QString &path, QString *error) {
-            return writeReportCardPdf(card.learner, card.assessments, t.term, t.academicYear, path, error,
-                                      t.teacherRemarks, t.principalRemarks, t.nextTermOpens);
+            return writeReportCardPdf(card, t.term, t.academicYear, path, error, t.teacherRemarks,
+                                      t.principalRemarks, t.nextTermOpens);
         };
         break;
     }

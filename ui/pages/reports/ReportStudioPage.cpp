@@ -542,8 +542,22 @@ void ReportStudioPage::publishDocument(const FeeTransactionRecord &payment, bool
     }
     const int templateIndex = m_templateCombo->currentIndex();
     const QList<AssessmentRecord> marks = termMarks();
+    // The card names the class the learner was in during its term and year, read as every other
+    // road to the card reads it; one that could not be read is said, never shown as another.
+    PeriodClass periodClass;
+    if (templateIndex == ReportCardTemplate && !marks.isEmpty()) {
+        const Fetched<PeriodClass> held = DatabaseManager::instance()->reportCards().periodClassOf(
+            m_learner, m_texts.term, m_texts.academicYear);
+        if (!held.ok()) {
+            m_canvas->showNotice(templateIndex, QStringLiteral("Report Card"), held.why(), effectiveZoom(),
+                                 m_texts);
+            m_latexEditor->setPlainText(QStringLiteral("% ") + held.why() + QLatin1Char('\n'));
+            return;
+        }
+        periodClass = held.value();
+    }
     m_canvas->setDocument(templateIndex, m_learner, m_learnersInScope, marks, payment, effectiveZoom(),
-                          m_texts);
+                          m_texts, periodClass);
 
     QString source;
     if (templateIndex == IdCardProofTemplate || templateIndex == IdCardBatchTemplate) {
@@ -562,8 +576,8 @@ void ReportStudioPage::publishDocument(const FeeTransactionRecord &payment, bool
                  reportCardNoMarksRefusal(m_learner, m_texts.term, m_texts.academicYear) + QLatin1Char('\n');
     } else {
         source =
-            buildReportCardLatex(m_learner, marks, m_texts.term, m_texts.academicYear, m_texts.teacherRemarks,
-                                 m_texts.principalRemarks, m_texts.nextTermOpens);
+            buildReportCardLatex({m_learner, marks, periodClass}, m_texts.term, m_texts.academicYear,
+                                 m_texts.teacherRemarks, m_texts.principalRemarks, m_texts.nextTermOpens);
     }
     m_latexEditor->setPlainText(source);
 }

@@ -60,11 +60,12 @@ void VectorDocumentCanvas::setDocument(int templateIndex, const StudentRecord &l
                                        const QList<StudentRecord> &learners,
                                        const QList<AssessmentRecord> &assessments,
                                        const FeeTransactionRecord &payment, double zoom,
-                                       const ReportDocumentTexts &texts) {
+                                       const ReportDocumentTexts &texts, const PeriodClass &periodClass) {
     m_templateIndex = templateIndex;
     m_learner = learner;
     m_learners = learners;
     m_assessments = assessments;
+    m_periodClass = periodClass;
     m_payment = payment;
     m_zoom = zoom;
     m_texts = texts;
@@ -131,8 +132,9 @@ void VectorDocumentCanvas::paintEvent(QPaintEvent *) {
             paintNotice(painter, page, reportCardNoMarksTitle(),
                         reportCardNoMarksRefusal(m_learner, m_texts.term, m_texts.academicYear));
         else
-            paintReportCard(&painter, page, m_learner, m_assessments, m_texts.term, m_texts.academicYear,
-                            m_texts.teacherRemarks, m_texts.principalRemarks, m_texts.nextTermOpens);
+            paintReportCard(&painter, page, {m_learner, m_assessments, m_periodClass}, m_texts.term,
+                            m_texts.academicYear, m_texts.teacherRemarks, m_texts.principalRemarks,
+                            m_texts.nextTermOpens);
         break;
     case IdCardProofTemplate:
         paintStudentIdCards(&painter, page, {m_learner}, true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/academics/AcademicRecords.h"
+#include "core/academics/ClassHistory.h"
 #include "core/finance/FinanceRecords.h"
 #include "core/learners/LearnerRecords.h"
 #include "ui/pages/reports/ReportDocumentTexts.h"
@@ -21,9 +22,11 @@ class VectorDocumentCanvas : public QWidget {
 public:
     explicit VectorDocumentCanvas(QWidget *parent = nullptr);
 
+    // periodClass is the class a report card names: the learner's in the texts' term and year;
+    // left unknown, the card says the class is not on record.
     void setDocument(int templateIndex, const StudentRecord &learner, const QList<StudentRecord> &learners,
                      const QList<AssessmentRecord> &assessments, const FeeTransactionRecord &payment,
-                     double zoom, const ReportDocumentTexts &texts);
+                     double zoom, const ReportDocumentTexts &texts, const PeriodClass &periodClass = {});
     // In place of a document: a blank page of the template holding a title and a sentence, of
     // nobody (no learner, no marks, no payment).
     void showNotice(int templateIndex, const QString &title, const QString &text, double zoom,
@@ -70,6 +73,7 @@ private:
     StudentRecord m_learner;
     QList<StudentRecord> m_learners;
     QList<AssessmentRecord> m_assessments;
+    PeriodClass m_periodClass;
     FeeTransactionRecord m_payment;
     double m_zoom = 1.0;
     ReportDocumentTexts m_texts;

@@ -18,6 +18,7 @@
 #include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/GradeChoices.h"
 #include "ui/widgets/ImportNotes.h"
+#include "ui/widgets/PeriodChoice.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordCellDelegate.h"
 #include "ui/widgets/RecordTableModel.h"
@@ -418,13 +419,19 @@ void StudentsPage::onPrintCbcReportCard() {
     const StudentRecord learner = selectedStudent();
     if (learner.id < 1) return;
     DatabaseManager *dbm = DatabaseManager::instance();
-    // The card is of the school's term and year: never of ones the settings did not give.
+    // The form starts on the school's term and year, never on ones the settings did not give;
+    // last year's term is chosen in it after the year closing.
     QString term, year, unread;
     if (!dbm->settings().fillPeriod(&term, &year, &unread, QStringLiteral("Term 3"),
                                     QStringLiteral("no report card was made"))) {
         Prompts::instance()->warning(this, QStringLiteral("Report Card"), unread);
         return;
     }
+    const std::optional<ReportPeriod> period =
+        askReportPeriod(this, QStringLiteral("Report Card Term"), {term, year});
+    if (!period) return;
+    term = period->term;
+    year = period->academicYear;
     ReportCardRefusal refusal = ReportCardRefusal::NoLearner;
     const Fetched<ReportCardData> read = dbm->reportCards().fetchReportCard(learner.id, term, year, &refusal);
     if (unreadWarned(this, read, QStringLiteral("report card"))) return;
@@ -458,7 +465,7 @@ void StudentsPage::onPrintCbcReportCard() {
         return;
     }
     if (refusal != ReportCardRefusal::None) return;
-    previewReportCard(this, learner, card.assessments, term, year);
+    previewReportCard(this, card, term, year);
 }
 
 void StudentsPage::onExportCsv() {

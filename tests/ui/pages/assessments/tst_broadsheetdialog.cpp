@@ -2,6 +2,7 @@
 // print preview, rendered with the poppler tools; the CSV file byte for byte; a teacher's view.
 
 #include "AssessmentsFixture.h"
+#include "core/backup/PeriodClose.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "ui/pages/ThemedLook.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
@@ -10,6 +11,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -241,13 +243,14 @@ private slots:
     }
 
     // A school with no learners offers no grade and shows a class of nobody: no mean ("0.0%"
-    // would read as a class that scored nothing).
+    // would read as a class that scored nothing) and says why.
     void aClassWithoutLearners() {
         BroadsheetDialog dialog;
         QCOMPARE(comboItems(child<QComboBox>(&dialog, QStringLiteral("gradeBox"))), QStringList());
         QCOMPARE(child<QLabel>(&dialog, QStringLiteral("totalCandidatesValue"))->text(),
                  QStringLiteral("0 Learners"));
         QCOMPARE(child<QLabel>(&dialog, QStringLiteral("classMeanValue"))->text(), QStringLiteral("---"));
+        QVERIFY(child<QLabel>(&dialog, QStringLiteral("noMarksNotice"))->isVisibleTo(&dialog));
         QCOMPARE(child<QLabel>(&dialog, QStringLiteral("topCandidateValue"))->text(), QStringLiteral("---"));
         QCOMPARE(child<QLabel>(&dialog, QStringLiteral("bestAreaValue"))->text(), QStringLiteral("---"));
         auto *table = child<QTableView>(&dialog, QStringLiteral("broadsheetTable"));
@@ -255,6 +258,64 @@ private slots:
         QVERIFY(dialog.results().subjects.size() > 0);
         for (int i = 0; i < dialog.results().subjects.size(); ++i)
             QCOMPARE(cellText(table, 0, 4 + i), QStringLiteral("---"));
+    }
+
+    // After the year closing the sheet opens on the new year, where last year's Grade 7 holds
+    // nobody: it says there are no marks and shows no mean and no top candidate (never "0.0%").
+    // The year typed back to 2026 makes last year's sheet of the class as it was, the promoted
+    // learners with the marks entered, and offers that year's assessment types; printed, it
+    // names 2026.
+    void lastYearsSheetAfterTheYearClosing() {
+        QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("current_term"),
+                                                        QStringLiteral("Term 3")));
+        seedClass();
+        PeriodCloseOptions options;
+        options.target_year = QStringLiteral("2027");
+        options.target_term = QStringLiteral("Term 1");
+        options.promote_classes = true;
+        QString error;
+        QVERIFY2(DatabaseManager::instance()->closeAcademicPeriod(options, nullptr, &error),
+                 qPrintable(error));
+        QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("current_term"),
+                                                        QStringLiteral("Term 1")));
+
+        BroadsheetDialog dialog;
+        auto *year = child<QLineEdit>(&dialog, QStringLiteral("yearField"));
+        QCOMPARE(year->text(), QStringLiteral("2027"));
+        child<QComboBox>(&dialog, QStringLiteral("gradeBox"))->setCurrentText(kGrade7);
+        QCOMPARE(child<QLabel>(&dialog, QStringLiteral("classMeanValue"))->text(), QStringLiteral("---"));
+        QCOMPARE(child<QLabel>(&dialog, QStringLiteral("topCandidateValue"))->text(), QStringLiteral("---"));
+        auto *notice = child<QLabel>(&dialog, QStringLiteral("noMarksNotice"));
+        QVERIFY(notice->isVisibleTo(&dialog));
+        QCOMPARE(notice->text(),
+                 QStringLiteral("No marks are recorded for Grade 7 (JSS) in Term 1 2027, so the "
+                                "sheet shows no mean and no top candidate."));
+        QCOMPARE(comboItems(child<QComboBox>(&dialog, QStringLiteral("examTypeBox"))),
+                 QStringList{QStringLiteral("All Assessment Types")});
+
+        year->setText(QStringLiteral("2026"));
+        emit year->editingFinished();
+        QVERIFY(!notice->isVisibleTo(&dialog));
+        QCOMPARE(child<QLabel>(&dialog, QStringLiteral("totalCandidatesValue"))->text(),
+                 QStringLiteral("4 Learners"));
+        QCOMPARE(child<QLabel>(&dialog, QStringLiteral("topCandidateValue"))->text(),
+                 QStringLiteral("Dalia Wanjiru — 72.4%"));
+        QCOMPARE(comboItems(child<QComboBox>(&dialog, QStringLiteral("examTypeBox"))),
+                 QStringList({QStringLiteral("All Assessment Types"), QStringLiteral("End-Term Exam"),
+                              QStringLiteral("Opener")}));
+        const QString printed = printedText(dialog, m_files->filePath(QStringLiteral("last-year.pdf")));
+        QVERIFY2(printed.contains(QStringLiteral("Term 1 2026")) && printed.contains(QStringLiteral("Dalia")),
+                 qPrintable(printed));
+
+        // A class and period without marks prints no class mean either.
+        year->setText(QStringLiteral("2027"));
+        emit year->editingFinished();
+        const QString empty = printedText(dialog, m_files->filePath(QStringLiteral("empty.pdf")));
+        QVERIFY2(empty.contains(QStringLiteral("Class Mean: \u2014")) &&
+                     !empty.contains(QStringLiteral("0.0%")),
+                 qPrintable(empty));
+        dialog.resize(1180, 560);
+        QCOMPARE(faultsInBothThemes(&dialog, QStringLiteral("broadsheet-no-marks")), QString());
     }
 
     void bestAreaTieGoesToTheFirstName() {

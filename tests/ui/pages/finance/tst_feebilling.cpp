@@ -5,6 +5,7 @@
 
 #include "FinancePageFixture.h"
 #include "core/curriculum/LocalizationManager.h"
+#include "core/finance/FeeBillingStore.h"
 #include "core/security/AccessPolicy.h"
 #include "support/DialogScript.h"
 #include "support/LearnerTyping.h"
@@ -176,8 +177,11 @@ private slots:
     // A line typed wrong on the fee desk is corrected (the amount typed in the form) or removed,
     // each only after Yes, with its audit entry; No leaves it. The invoice already made from the
     // line stays as billed, and the register shows the change.
+    // A line corrected upwards says instead that Batch Invoice bills the difference: a credit
+    // note only lowers a balance.
     void feeLineCorrectedOrRemoved_data() {
         QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("yes");
         QTest::addColumn<QString>("question");
         QTest::addColumn<QStringList>("lines");
@@ -185,27 +189,36 @@ private slots:
         const QString correct = u"Change Tuition, Grade 7 (JSS), Term 1 2026 from KES 150,000.00 to KES "
                                 "15,000.00?\n\nInvoices already made from this line stay as billed; a credit "
                                 "note corrects them."_s;
+        const QString raise = u"Change Tuition, Grade 7 (JSS), Term 1 2026 from KES 150,000.00 to KES "
+                              "165,000.00?\n\nInvoices already made from this line stay as billed; Batch "
+                              "Invoice bills each learner of the term the difference."_s;
         const QString remove = u"Remove Tuition, Grade 7 (JSS), Term 1 2026 (KES 150,000.00) from the fee "
                                "structure?\n\nInvoices already made from this line stay as billed; a credit "
                                "note corrects them."_s;
         const QString lunch = u"Grade 7 (JSS)|Term 1|2026|Lunch|4500"_s;
-        QTest::newRow("corrected") << u"Correct Fee Line"_s << true << correct
+        QTest::newRow("corrected") << u"Correct Fee Line"_s << u"15000"_s << true << correct
                                    << QStringList{u"Grade 7 (JSS)|Term 1|2026|Tuition|15000"_s, lunch}
                                    << u"FEE_STRUCTURE_UPDATE|Corrected fee line Grade 7 (JSS) Term 1 2026 "
                                       "Tuition (150000.00) to 15000.00"_s;
+        QTest::newRow("corrected upwards")
+            << u"Correct Fee Line"_s << u"165000"_s << true << raise
+            << QStringList{u"Grade 7 (JSS)|Term 1|2026|Tuition|165000"_s, lunch}
+            << u"FEE_STRUCTURE_UPDATE|Corrected fee line Grade 7 (JSS) Term 1 2026 Tuition (150000.00) to "
+               "165000.00"_s;
         QTest::newRow("correction declined")
-            << u"Correct Fee Line"_s << false << correct
+            << u"Correct Fee Line"_s << u"15000"_s << false << correct
             << QStringList{u"Grade 7 (JSS)|Term 1|2026|Tuition|150000"_s, lunch} << QString();
         QTest::newRow("removed")
-            << u"Remove Fee Line"_s << true << remove << QStringList{lunch}
+            << u"Remove Fee Line"_s << u"15000"_s << true << remove << QStringList{lunch}
             << u"FEE_STRUCTURE_DELETE|Removed fee line Grade 7 (JSS) Term 1 2026 Tuition "
                "(150000.00)"_s;
         QTest::newRow("removal declined")
-            << u"Remove Fee Line"_s << false << remove
+            << u"Remove Fee Line"_s << u"15000"_s << false << remove
             << QStringList{u"Grade 7 (JSS)|Term 1|2026|Tuition|150000"_s, lunch} << QString();
     }
     void feeLineCorrectedOrRemoved() {
         QFETCH(QString, action);
+        QFETCH(QString, typed);
         QFETCH(bool, yes);
         QFETCH(QString, question);
         QFETCH(QStringList, lines);
@@ -221,7 +234,7 @@ private slots:
         structures->setCurrentCell(1, 0);
         m_fixture->prompts.answers.enqueue(yes);
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
-            typeIntoBox(dialogField<QDoubleSpinBox>(dialog, "amountSpin"), u"15000"_s);
+            typeIntoBox(dialogField<QDoubleSpinBox>(dialog, "amountSpin"), typed);
             const int saved = pressSave(dialog);
             return saved == int(QDialog::Accepted) ? saved : int(QDialog::Rejected);
         };
@@ -417,6 +430,65 @@ private slots:
                                        billed.at(n).second);
         QCOMPARE(storedLedger(), expected);
         QCOMPARE(page->feesTab()->ledgerRows().size(), invoices);
+    }
+
+    // Grade 4 billed 1,600 a learner, then its tuition corrected to 16,000: Batch Invoice's box
+    // says who is billed the difference and what it comes to, the run bills each learner the
+    // 14,400 once under a votehead that says so, and its result names it; the box of a second
+    // run bills nobody. Both boxes are looked at in both themes.
+    void batchInvoiceBillsTheDifference() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int achieng = addLearnerIn(u"Grade 4"_s, u"ADM-001"_s, u"Achieng Otieno"_s);
+        const int brian = addLearnerIn(u"Grade 4"_s, u"ADM-002"_s, u"Brian Kamau"_s);
+        QVERIFY(achieng > 0 && brian > 0);
+        QVERIFY(addStructureLine(u"Grade 4"_s, u"Term 1"_s, u"Tuition"_s, 160000));
+        QCOMPARE(dbm->batchInvoiceTerm(u"Grade 4"_s, u"Term 1"_s, u"2026"_s), 2);
+        const int line = dbm->fetchFeeStructures(u"Grade 4"_s).value().first().id;
+        QVERIFY(dbm->feeBilling().updateFeeStructureAmount(line, Money::fromCents(1600000)));
+        const QStringList billedShort = storedLedger();
+        const auto page = FinancePageFixture::openPage();
+
+        m_fixture->prompts.onDialog = fillAndSave([](QDialog *dialog) {
+            dialogField<QComboBox>(dialog, "gradeBox")->setCurrentText(u"Grade 4"_s);
+        });
+        for (int run = 0; run < 2; ++run) {
+            m_fixture->prompts.answers.enqueue(true);
+            buttonWithText(page.get(), u"Batch Invoice"_s)->click();
+        }
+        const LocalizationManager *money = LocalizationManager::instance();
+        const QString each = money->formatCurrency(Money::fromCents(1600000));
+        const QString differences = money->formatCurrency(Money::fromCents(2 * 1440000));
+        const QStringList said = messageLines(m_fixture->prompts);
+        QCOMPARE(
+            said,
+            (QStringList{u"question|Batch Invoice|Bill Grade 4 for Term 1 2026?\n\nLearners to bill: 0\n"
+                         "Amount each: %1\nBilled short before, to be billed the difference: 2 learner(s), "
+                         "%2\nTotal: %2"_s.arg(each, differences),
+                         u"information|Batch Billing Complete|Generated invoices for 2 active learners in "
+                         "Grade 4.\n\n2 of them bill only the difference to the term's total, %1 in all, for "
+                         "learners billed short before."_s.arg(differences),
+                         u"question|Batch Invoice|Bill Grade 4 for Term 1 2026?\n\nLearners to bill: 0\n"
+                         "Amount each: %1\nTotal: %2\n\n2 learner(s) already hold an invoice for Term 1 2026 "
+                         "and are not counted above: 2 from this term's batch billing, not billed "
+                         "again."_s.arg(each, money->formatCurrency(Money())),
+                         u"information|Batch Billing Complete|Generated invoices for 0 active learners in "
+                         "Grade 4."_s}));
+        QCOMPARE(
+            storedLedger().mid(billedShort.size()),
+            (QStringList{u"INV-2026-0003|%1|INVOICE|Term 1 Consolidated Fee Invoice (difference)|Invoice|"
+                         "BATCH-Term1-ADM-001|14400|Term 1|2026"_s.arg(achieng),
+                         u"INV-2026-0004|%1|INVOICE|Term 1 Consolidated Fee Invoice (difference)|Invoice|"
+                         "BATCH-Term1-ADM-002|14400|Term 1|2026"_s.arg(brian)}));
+        QCOMPARE(dbm->fetchStudentById(brian).value().balance, Money::fromCents(1600000));
+
+        QStringList faults;
+        bool kept = true;
+        QMessageBox box(QMessageBox::Question, u"Batch Invoice"_s, said.first().section(u'|', 2),
+                        QMessageBox::Yes | QMessageBox::No, page.get());
+        box.setTextFormat(Qt::PlainText);
+        lookInBothThemes(u"batch-invoice-difference"_s, &faults, &kept)(&box);
+        QVERIFY(kept);
+        QCOMPARE(faults, QStringList());
     }
 
     // A whole grade is billed only after a Yes/No box has said how many learners, how much each

@@ -12,6 +12,7 @@
 #include "ui/pages/reports/ReportStudioOutputs.h"
 #include "ui/pages/students/StudentsFixture.h"
 
+#include "support/DocumentFixtures.h"
 #include "support/LimitedWrite.h"
 #include "support/PdfProbe.h"
 #include "support/PreviewCapture.h"
@@ -414,8 +415,8 @@ private slots:
     void templateTabIsTypesetAsEdited() {
         DatabaseManager *dbm = DatabaseManager::instance();
         const StudentRecord david = dbm->fetchStudentById(StudentsFixture::idOf(u"ADM-004"_s)).value();
-        QString source = buildReportCardLatex(david, {}, u"Term 3"_s, u"2026"_s, u"Steady work."_s, QString(),
-                                              u"Tuesday, 5th January 2027"_s);
+        QString source = buildReportCardLatex(cardOf(david, {}), u"Term 3"_s, u"2026"_s, u"Steady work."_s,
+                                              QString(), u"Tuesday, 5th January 2027"_s);
         const qsizetype end = source.lastIndexOf(u"\\end{document}"_s);
         QVERIFY(end > 0);
         source.insert(end, u"\\par Typed into the template tab: Ünïcode kept\n"_s);

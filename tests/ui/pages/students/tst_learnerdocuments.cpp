@@ -4,18 +4,24 @@
 // their classes, and each card carries only the chosen term's marks.
 
 #include "core/academics/ReportCardStore.h"
+#include "ui/pages/ThemedLook.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
 #include "ui/pages/students/StudentsFixture.h"
 #include "ui/pages/students/StudentsPage.h"
 
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTableView>
 
+#include "support/DialogScript.h"
 #include "support/PdfProbe.h"
+
+#include <optional>
+#include <utility>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -24,12 +30,29 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Answers each print preview by painting it once into a PDF of its own, so a test can read what
-// the user would have seen.
+// the user would have seen. The Students page's form of the card's term and year is kept as it
+// opens (the school's term and year), or set to period when one is given, and accepted.
 struct PreviewCapture {
     QStringList pages;
+    QStringList periodsOffered;
+    std::optional<std::pair<QString, QString>> period;
+    // The form as it first opened, looked at in both themes: its contrast faults.
+    std::optional<QString> periodFormLook;
 
     void answer(ScriptedPrompts &prompts, const QString &folder) {
         prompts.onDialog = [this, folder](QDialog *dialog) {
+            if (dialog->objectName() == u"reportPeriodDialog"_s) {
+                auto *term = dialogField<QComboBox>(dialog, "termBox");
+                auto *year = dialogField<QLineEdit>(dialog, "yearField");
+                if (!term || !year) return int(QDialog::Rejected);
+                periodsOffered << term->currentText() + u' ' + year->text();
+                if (!periodFormLook) periodFormLook = faultsInBothThemes(dialog, u"report-card-term"_s);
+                if (period) {
+                    term->setCurrentText(period->first);
+                    year->setText(period->second);
+                }
+                return pressSave(dialog);
+            }
             auto *preview = qobject_cast<QPrintPreviewDialog *>(dialog);
             if (!preview) return int(QDialog::Rejected);
             QPrinter printer(QPrinter::HighResolution);
@@ -111,8 +134,9 @@ private slots:
         prompts.fileNames.enqueue(pdf);
         QTest::mouseClick(buttonWithText(&assessments, u"Export PDF Report"_s), Qt::LeftButton);
 
+        // The Students page asks the card's term and year first.
         if (!released) {
-            QCOMPARE(prompts.dialogTitles, QStringList());
+            QCOMPARE(prompts.dialogTitles, QStringList{u"Report Card Term"_s});
             QCOMPARE(prompts.suggestedFileNames, QStringList());
             QVERIFY(!QFileInfo::exists(pdf));
             QCOMPARE(m_fixture->messageTitles(),
@@ -130,7 +154,7 @@ private slots:
             return;
         }
         const QString title = u"Print Preview — CBC Report Card (Esther Njeri)"_s;
-        QCOMPARE(prompts.dialogTitles, (QStringList{title, title}));
+        QCOMPARE(prompts.dialogTitles, (QStringList{u"Report Card Term"_s, title, title}));
         QCOMPARE(prompts.suggestedFileNames, QStringList{u"ReportCard_ADM-005.pdf"_s});
         QCOMPARE(m_fixture->messageTitles(), QStringList{u"Report Card Exported"_s});
         QCOMPARE(prompts.messages.first().text, u"Saved PDF report card to:\n"_s + pdf);
@@ -165,6 +189,30 @@ private slots:
                                         u"1 Subjects Evaluated"_s, u"Mathematics"_s, u"92"_s})
             QVERIFY2(text.contains(expected), qPrintable(expected + u"\n---\n"_s + text));
         QVERIFY(!text.contains(u"2027"_s) && !text.contains(u"0 Subjects Evaluated"_s));
+
+        // The Students page's card offers the term and year, starting on the school's: Term 1
+        // 2026 chosen there makes the card of the 2026 mark, naming the class he was in then.
+        QVERIFY(
+            exec(m_fixture->db(),
+                 u"INSERT INTO learner_class_history (student_id, academic_year, term, grade_level, stream, "
+                 "recorded_at) VALUES (%1, '2026', 'Term 3', 'Grade 7 (JSS)', 'West', '2026-11-30')"_s.arg(
+                     david)));
+        {
+            StudentsPage students;
+            selectLearner(students, u"ADM-004"_s);
+            capture.period = {u"Term 1"_s, u"2026"_s};
+            students.onPrintCbcReportCard();
+            capture.period.reset();
+        }
+        QCOMPARE(capture.periodsOffered, QStringList{u"Term 1 2027"_s});
+        QCOMPARE(capture.periodFormLook, std::optional<QString>(QString()));
+        QCOMPARE(capture.pages.size(), 1);
+        const QString students2026 = capture.text(0);
+        for (const QString &expected :
+             {u"Academic Year: 2026"_s, u"Term: Term 1"_s, u"92"_s, u"Grade 7 (JSS) (West)"_s})
+            QVERIFY2(students2026.contains(expected), qPrintable(expected + u"\n---\n"_s + students2026));
+        QVERIFY2(!students2026.contains(u"Grade 8"_s), qPrintable(students2026));
+        capture.pages.clear();
 
         // The current term, Term 1 2027, holds no mark of David's: the Students page's card, and
         // the assessments page's with no row of his, are refused.

@@ -1,0 +1,120 @@
+#include "core/academics/ClassHistory.h"
+
+#include "core/database/DataHelpers.h"
+#include "core/database/SqlQuery.h"
+#include "core/util/Clock.h"
+
+#include <optional>
+
+namespace quellora {
+
+namespace {
+
+// Periods in the order a school lives them: by year (as numbers when both are), then by term
+// ("Term 1" before "Term 2"). Negative, zero or positive as a is before, the same as or after b.
+int comparePeriods(const QString &yearA, const QString &termA, const QString &yearB, const QString &termB) {
+    bool numberA = false;
+    bool numberB = false;
+    const qlonglong a = yearA.trimmed().toLongLong(&numberA);
+    const qlonglong b = yearB.trimmed().toLongLong(&numberB);
+    const int years = numberA && numberB ? (a < b   ? -1
+                                            : a > b ? 1
+                                                    : 0)
+                                         : yearA.trimmed().compare(yearB.trimmed(), Qt::CaseInsensitive);
+    if (years != 0) return years;
+    return termA.simplified().compare(termB.simplified(), Qt::CaseInsensitive);
+}
+
+struct KeptClass {
+    QString year;
+    QString term;
+    QString grade;
+    QString stream;
+};
+
+} // namespace
+
+QString periodClassText(const PeriodClass &held, const QString &academicYear) {
+    if (!held.known) return QStringLiteral("Not on record for %1").arg(academicYear.trimmed());
+    return QStringLiteral("%1 (%2)").arg(held.grade_level, held.stream);
+}
+
+bool ClassHistory::keepClasses(const QString &term, const QString &academicYear, QString *error) const {
+    SqlQuery keep(m_db,
+                  QStringLiteral("INSERT OR IGNORE INTO learner_class_history (student_id, academic_year, "
+                                 "term, grade_level, stream, recorded_at) SELECT id, ?, ?, grade_level, "
+                                 "stream, ? FROM students WHERE status = 'Active'"));
+    keep.add(academicYear.trimmed())
+        .add(term.simplified())
+        .add(Clock::currentDateTime().toString(Qt::ISODate));
+    return keep.exec(error);
+}
+
+Fetched<QHash<int, PeriodClass>> ClassHistory::classesDuring(const QList<StudentRecord> &learners,
+                                                             const QString &term,
+                                                             const QString &academicYear) const {
+    using Classes = Fetched<QHash<int, PeriodClass>>;
+    QHash<int, PeriodClass> classes;
+    if (learners.isEmpty()) return Classes::rows(classes);
+    const Fetched<QString> currentYear = settings().readAcademicYear();
+    if (!currentYear.ok()) return failedAs<QHash<int, PeriodClass>>(currentYear);
+    // Closings have filed every promotion since the first year one filed: a period of that year
+    // or later (or of the current year, which began with the last promotion) has its class on
+    // record. Before it, a closing that kept nothing may have moved the learner.
+    bool kept = academicYear.trimmed().compare(currentYear.value().trimmed(), Qt::CaseInsensitive) == 0;
+    {
+        SqlQuery years(m_db, QStringLiteral("SELECT DISTINCT academic_year FROM learner_class_history"));
+        QString error;
+        const bool read = forEachRow(
+            years,
+            [&](const SqlQuery &row) {
+                kept = kept ||
+                       comparePeriods(academicYear, QString(), row.text("academic_year"), QString()) >= 0;
+            },
+            &error);
+        if (!read) return Classes::failed(error);
+    }
+
+    QHash<int, QList<KeptClass>> filedRows;
+    // Bound values per statement stay well below SQLite's limit of variables.
+    constexpr qsizetype kChunk = 400;
+    for (qsizetype start = 0; start < learners.size(); start += kChunk) {
+        const QList<StudentRecord> chunk = learners.mid(start, kChunk);
+        QStringList placeholders;
+        for (qsizetype i = 0; i < chunk.size(); ++i)
+            placeholders << QStringLiteral("?");
+        SqlQuery rows(m_db, QStringLiteral("SELECT student_id, academic_year, term, grade_level, stream FROM "
+                                           "learner_class_history WHERE student_id IN (%1)")
+                                .arg(placeholders.join(QStringLiteral(", "))));
+        for (const StudentRecord &learner : chunk)
+            rows.add(learner.id);
+        QString error;
+        const bool read = forEachRow(
+            rows,
+            [&filedRows](const SqlQuery &row) {
+                filedRows[row.integer("student_id")].append({row.text("academic_year"), row.text("term"),
+                                                             row.text("grade_level"), row.text("stream")});
+            },
+            &error);
+        if (!read) return Classes::failed(error);
+    }
+
+    for (const StudentRecord &learner : learners) {
+        PeriodClass held;
+        if (kept) {
+            // The first closing at or after the period filed the class the learner was in then;
+            // with none, no closing has moved them since.
+            std::optional<KeptClass> first;
+            for (const KeptClass &row : filedRows.value(learner.id)) {
+                if (comparePeriods(row.year, row.term, academicYear, term) < 0) continue;
+                if (!first || comparePeriods(row.year, row.term, first->year, first->term) < 0) first = row;
+            }
+            held = first ? PeriodClass{true, first->grade, first->stream, true}
+                         : PeriodClass{true, learner.grade_level, learner.stream, false};
+        }
+        classes.insert(learner.id, held);
+    }
+    return Classes::rows(std::move(classes));
+}
+
+} // namespace quellora

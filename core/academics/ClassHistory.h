@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/database/DataStore.h"
+#include "core/database/Fetched.h"
+#include "core/learners/LearnerRecords.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+namespace quellora {
+
+// The class a learner was in during a term and year. Not known for a period before the
+// closings began to keep classes, when the learner has been promoted since by one that did
+// not: the current class would then be another year's, and is never put in its place.
+struct PeriodClass {
+    bool known = false;
+    QString grade_level;
+    QString stream;
+    // Read from what a closing filed, not from the learner's class now.
+    bool filed = false;
+    bool operator==(const PeriodClass &) const = default;
+};
+
+// "Grade 7 (JSS) (East)", or the sentence a card prints in its place when the class is not
+// known: "Not on record for 2025".
+QString periodClassText(const PeriodClass &held, const QString &academicYear);
+
+// The classes the learners held, kept by each closing that promotes: the class every active
+// learner ends the period in, filed under that period, before anyone is moved.
+class ClassHistory : public DataStore {
+public:
+    ClassHistory(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
+
+    // Files every active learner's class under the term and year being closed, inside the
+    // closing's transaction; a period filed already keeps what it holds.
+    bool keepClasses(const QString &term, const QString &academicYear, QString *error) const;
+
+    // The class of each learner during the term and year, by id: the one filed by the first
+    // closing at or after that period, else the learner's class now (nothing has moved them
+    // since). Known for a period of the school's current year or of a year from the first one a
+    // closing filed; before that an earlier closing may have moved the learner unfiled, and the
+    // class is not known. A failed read is a failure, never a class.
+    Fetched<QHash<int, PeriodClass>> classesDuring(const QList<StudentRecord> &learners, const QString &term,
+                                                   const QString &academicYear) const;
+};
+
+} // namespace quellora
