@@ -239,7 +239,9 @@ StartupSequence::Outcome StartupSequence::becomeSingleInstance() {
 StartupSequence::Outcome StartupSequence::removeLeftoverWork() {
     // Only once this start is the one running: before, a second start would remove the work
     // folder, the half-written file or the sandbox of the first one.
-    const DatabaseManager *database = DatabaseManager::instance();
+    DatabaseManager *database = DatabaseManager::instance();
+    // A restore killed after its image took the school's place left its entry in the image.
+    database->finishRestoreEntry();
     removeLeftoverWorkFolders(database->databasePath());
     removeInterruptedWrites(database->databasePath(),
                             database->getSetting(QStringLiteral("last_backup_path")),

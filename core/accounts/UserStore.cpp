@@ -12,8 +12,6 @@
 #include "core/util/Clock.h"
 
 #include <QCryptographicHash>
-#include <QHash>
-#include <QMutex>
 #include <QStringList>
 
 namespace quellora {
@@ -39,22 +37,6 @@ const QString &decoyHash() {
     return hash;
 }
 
-// How often each account's role or state was changed in this run. A role set and set back
-// leaves the row as it was, yet the sessions made before the first change must stay ended;
-// sessions do not outlive the run, so a count kept in memory is enough.
-QMutex g_accountChangesLock;
-QHash<int, quint64> g_accountChanges;
-
-quint64 accountChanges(int id) {
-    const QMutexLocker locker(&g_accountChangesLock);
-    return g_accountChanges.value(id);
-}
-
-void countAccountChange(int id) {
-    const QMutexLocker locker(&g_accountChangesLock);
-    ++g_accountChanges[id];
-}
-
 // The account a row of users names: its id, names, role and state.
 UserRecord accountOf(const SqlQuery &row) {
     UserRecord account;
@@ -64,6 +46,19 @@ UserRecord accountOf(const SqlQuery &row) {
     account.role = row.text("role");
     account.active = row.integer("active") != 0;
     return account;
+}
+
+// The entries of a lock, the desk's and the portal's alike.
+bool enterLockout(const QSqlDatabase &db, const QString &username) {
+    return AuditTrail(db, username)
+        .append(QStringLiteral("USER_LOCKOUT"),
+                QStringLiteral("Locked account %1 for 15 minutes after 5 failed attempts").arg(username));
+}
+
+bool enterLockedAttempt(const QSqlDatabase &db, const QString &username) {
+    return AuditTrail(db, username)
+        .append(QStringLiteral("AUTH_LOCKED_ATTEMPT"),
+                QStringLiteral("Blocked login attempt while locked for user %1").arg(username));
 }
 
 void spendOneDerivation(const QString &password) {
@@ -158,9 +153,7 @@ QString UserStore::lockRefusal(const Credentials &account, Place place) {
     const QDateTime now = Clock::currentDateTimeUtc();
     const QDateTime lockEnd = QDateTime::fromString(account.lockedUntil, Qt::ISODate);
     if (!lockEnd.isValid() || lockEnd <= now) return {};
-    AuditTrail(m_db, account.username)
-        .append(QStringLiteral("AUTH_LOCKED_ATTEMPT"),
-                QStringLiteral("Blocked login attempt while locked for user %1").arg(account.username));
+    enterLockedAttempt(m_db, account.username);
     if (place == Place::Portal) return QStringLiteral("Invalid username or password.");
     return QStringLiteral(
                "Account temporarily locked after repeated failed attempts. Try again in %1 minute(s).")
@@ -181,7 +174,10 @@ bool UserStore::passwordMatches(const Credentials &account, const QString &passw
     // still on it (a login made before it stopped signing anyone in) was never given a
     // password of its own, and whoever typed it first would own it.
     *onDefault = constantTimeEquals(password.toUtf8(), defaultStaffPassword().toUtf8());
-    return !*onDefault;
+    // A head still on it (a school registered before registration refused it) is the one
+    // account that can give every other its first password: refused, the school would have
+    // nobody left who can sign in. It is let in at the desk to choose its own first.
+    return !*onDefault || AccessPolicy::isPrincipalOrAdmin(account.role);
 }
 
 int UserStore::countWrongPassword(const Credentials &account, Place place, int portalAttempt,
@@ -216,29 +212,25 @@ int UserStore::countWrongPassword(const Credentials &account, Place place, int p
     count.add(lockNow ? QVariant(now.addSecs(kLockSeconds).toString(Qt::ISODate)) : QVariant(newCount))
         .add(account.id);
     if (count.exec()) {
-        const bool entered =
-            lockNow ? trail.append(QStringLiteral("USER_LOCKOUT"),
-                                   QStringLiteral("Locked account %1 for 15 minutes after 5 failed attempts")
-                                       .arg(account.username))
-                    : trail.append(QStringLiteral("AUTH_FAILED"),
-                                   QStringLiteral("Failed password attempt #%1 for user %2")
-                                       .arg(QString::number(newCount), account.username));
+        const bool entered = lockNow ? enterLockout(m_db, account.username)
+                                     : trail.append(QStringLiteral("AUTH_FAILED"),
+                                                    QStringLiteral("Failed password attempt #%1 for user %2")
+                                                        .arg(QString::number(newCount), account.username));
         if (entered) transaction.commit();
     }
     return lockNow ? 0 : kMaxFailedAttempts - newCount;
 }
 
 QString UserStore::admitPassword(const Credentials &account, const QString &password, Place place,
-                                 int portalAttempt, bool *needsRewrite,
+                                 int portalAttempt, bool *needsRewrite, bool *onDefault,
                                  const std::function<QString(int remaining)> &wrongText) {
     const QString locked = lockRefusal(account, place);
     if (!locked.isEmpty()) {
         spendOneDerivation(password);
         return locked;
     }
-    bool onDefault = false;
-    if (passwordMatches(account, password, needsRewrite, &onDefault)) return {};
-    const int remaining = countWrongPassword(account, place, portalAttempt, onDefault);
+    if (passwordMatches(account, password, needsRewrite, onDefault)) return {};
+    const int remaining = countWrongPassword(account, place, portalAttempt, *onDefault);
     if (remaining == 0 && place == Place::Desk)
         return QStringLiteral("Too many failed login attempts. Account locked for 15 minutes.");
     return wrongText(remaining);
@@ -255,7 +247,8 @@ bool UserStore::checkPassword(const QString &username, const QString &password, 
         return refuse(error, read.ok() ? unknown : accountsUnreadText());
     }
     bool needsRewrite = false;
-    const QString refusal = admitPassword(*account, password, place, portalAttempt, &needsRewrite,
+    bool onDefault = false;
+    const QString refusal = admitPassword(*account, password, place, portalAttempt, &needsRewrite, &onDefault,
                                           [place, &unknown](int remaining) {
                                               if (place == Place::Portal) return unknown;
                                               return QStringLiteral("Invalid username or password (%1 "
@@ -272,8 +265,9 @@ bool UserStore::checkPassword(const QString &username, const QString &password, 
     signedIn.fullName = account->fullName;
     signedIn.role = account->role;
     signedIn.active = true;
-    signedIn.mustChoosePassword = account->mustChoosePassword;
-    if (account->mustChoosePassword && place == Place::Portal) {
+    // A head on the default staff password has none of its own yet, as one a head set.
+    signedIn.mustChoosePassword = account->mustChoosePassword || onDefault;
+    if (signedIn.mustChoosePassword && place == Place::Portal) {
         // Whoever set the password knows it: the account gets no session until its owner has
         // chosen their own at the desk. The password was right, so this is no failed attempt.
         if (user) *user = signedIn;
@@ -293,13 +287,26 @@ bool UserStore::checkPassword(const QString &username, const QString &password, 
     // An account row that refuses the reset still signs in: the password was right.
     reset.exec();
     if (user) *user = signedIn;
-
-    // The sign-in entry names the user who signed in, whoever else is at the desk.
-    AuditTrail(m_db, account->username)
-        .append(QStringLiteral("USER_LOGIN"),
-                QStringLiteral("Authenticated user %1 (%2)").arg(account->username, account->role));
+    // At the desk the password is only the first step: the sign-in is entered once someone is
+    // signed in (recordSignIn), not for a consent asked or a password change left unfinished.
+    if (place == Place::Portal) recordSignIn(signedIn);
     transaction.commit();
     return true;
+}
+
+bool UserStore::recordPortalLock(const QString &username, bool lockedNow) {
+    // A name no account has locks nothing anyone could lift: it is not entered.
+    const Fetched<std::optional<Credentials>> read = readCredentials(username.trimmed());
+    if (!read.ok() || !read.value()) return false;
+    const QString &name = read.value()->username;
+    return lockedNow ? enterLockout(m_db, name) : enterLockedAttempt(m_db, name);
+}
+
+bool UserStore::recordSignIn(const UserRecord &user) {
+    // The sign-in entry names the user who signed in, whoever else is at the desk.
+    return AuditTrail(m_db, user.username)
+        .append(QStringLiteral("USER_LOGIN"),
+                QStringLiteral("Authenticated user %1 (%2)").arg(user.username, user.role));
 }
 
 bool UserStore::storePassword(const QString &username, const QString &newPassword, bool ownersOwn) {
@@ -350,9 +357,10 @@ bool UserStore::changeOwnPassword(const QString &currentPassword, const QString 
     // A wrong current password is a guess like a wrong sign-in: it is counted, locks and is
     // audited the same way, so an unattended desk is no unlimited guess at its user's password.
     bool needsRewrite = false;
-    const QString refusal = admitPassword(*account, currentPassword, Place::Desk, 0, &needsRewrite, [](int) {
-        return QStringLiteral("The current password is not correct.");
-    });
+    bool onDefault = false;
+    const QString refusal =
+        admitPassword(*account, currentPassword, Place::Desk, 0, &needsRewrite, &onDefault,
+                      [](int) { return QStringLiteral("The current password is not correct."); });
     if (!refusal.isEmpty()) {
         // The count and its entry stand, though the change does not.
         transaction.commit();
@@ -482,7 +490,6 @@ bool UserStore::setAccountRole(const QString &username, const QString &role, QSt
                             .arg(target.username, target.role, role)) ||
         !transaction.commit())
         return refuse(error, QStringLiteral("The role could not be saved."));
-    countAccountChange(target.id);
     return true;
 }
 
@@ -510,7 +517,6 @@ bool UserStore::writeAccountActive(const UserRecord &target, bool active, QStrin
                 .arg(target.username)) ||
         !transaction.commit())
         return refuse(error, QStringLiteral("The account could not be changed."));
-    countAccountChange(target.id);
     return true;
 }
 
@@ -712,8 +718,8 @@ Fetched<bool> UserStore::hasUsers() const {
 Fetched<std::optional<UserRecord>> UserStore::findAccount(const QString &username,
                                                           QString *credentialStamp) const {
     using Found = Fetched<std::optional<UserRecord>>;
-    SqlQuery query(m_db, QStringLiteral("SELECT id, username, full_name, role, active, password_hash "
-                                        "FROM users WHERE username = ?"));
+    SqlQuery query(m_db, QStringLiteral("SELECT id, username, full_name, role, active, password_hash, "
+                                        "session_changes FROM users WHERE username = ?"));
     query.add(username);
     QString error;
     if (!query.exec(&error)) return Found::failed(error);
@@ -724,7 +730,7 @@ Fetched<std::optional<UserRecord>> UserStore::findAccount(const QString &usernam
     const UserRecord account = accountOf(query);
     if (credentialStamp) {
         const QByteArray changes = query.text("password_hash").toUtf8() + QByteArrayLiteral("|") +
-                                   QByteArray::number(accountChanges(account.id));
+                                   QByteArray::number(query.int64("session_changes"));
         *credentialStamp = QString::fromLatin1(
             QCryptographicHash::hash(changes, QCryptographicHash::Sha256).toHex().left(16));
     }

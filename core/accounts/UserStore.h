@@ -16,11 +16,13 @@ public:
     UserStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
 
     // Checks the password, the account's state and its lockout; on success user receives the
-    // account and the "USER_LOGIN" entry names it as actor. A wrong password is counted and
-    // audited under the account it was typed for, whoever is signed in at the desk. Only the
+    // account. No "USER_LOGIN" is written: the desk enters the sign-in (recordSignIn) once the
+    // user is signed in, so a consent asked or a password choice abandoned is no sign-in. A wrong password is
+    // counted and audited under the account it was typed for, whoever is signed in at the desk. Only the
     // right password learns that an account is disabled; the default staff password, and any
-    // password for an account not yet given one, reads as a wrong one. An account whose
-    // password someone else set signs in with mustChoosePassword set. Nobody is made the
+    // password for an account not yet given one, reads as a wrong one, except for a principal
+    // or administrator still on it, which signs in with mustChoosePassword set (and is never
+    // emptied), as does an account whose password someone else set. Nobody is made the
     // signed-in user here: that is the desktop's own step.
     bool signIn(const QString &username, const QString &password, UserRecord *user, QString *error);
     // The same check for a password typed on the LAN portal, which counts its own failures
@@ -28,9 +30,16 @@ public:
     // password changes nothing of the account's lock at the desk, and every refusal of a
     // wrong password or a lock reads as for a name that does not exist. An account whose
     // password someone else set is refused without a sign-in or a failure: user then receives
-    // it with mustChoosePassword set, so the portal does not count the refusal.
+    // it with mustChoosePassword set, so the portal does not count the refusal. A sign-in
+    // writes its "USER_LOGIN" entry here.
     bool signInFromPortal(const QString &username, const QString &password, int attempt, UserRecord *user,
                           QString *error);
+    // The "USER_LOGIN" entry of a desk sign-in, naming the user as actor.
+    bool recordSignIn(const UserRecord &user);
+    // The portal's own lock of an account's portal sign-in, entered as the desk enters its
+    // lock: "USER_LOCKOUT" as it is set (lockedNow), "AUTH_LOCKED_ATTEMPT" for a try while it
+    // holds. A name no account has is not entered.
+    bool recordPortalLock(const QString &username, bool lockedNow);
     // The refusal of either sign-in when the account could not be read at all: no verdict on
     // the password, so no caller counts it as a wrong one.
     static QString accountsUnreadText();
@@ -97,8 +106,8 @@ public:
     // The account under exactly this username, as stored; none when there is none. An account
     // that could not be read is a failed read, no answer that it is not there.
     // credentialStamp receives a short digest that changes with every password change and every
-    // change of the account's role or state made in this run: a session made before can tell
-    // it is stale, even when the role was set back since.
+    // change of the account's role or state, counted in the file by whichever program made it: a
+    // session made before can tell it is stale, even when the role was set back since.
     Fetched<std::optional<UserRecord>> findAccount(const QString &username,
                                                    QString *credentialStamp = nullptr) const;
     QString defaultStaffPassword() const;
@@ -131,8 +140,9 @@ private:
     // The refusal for an account whose lock is in force now, its entry written; empty when no
     // lock holds.
     QString lockRefusal(const Credentials &account, Place place);
-    // Whether the typed password is the account's own. onDefault is set when it matched the
-    // default staff password, which is nobody's own.
+    // Whether the typed password is the account's own, or the default staff password on a
+    // principal's or administrator's account. onDefault is set when it matched the default
+    // staff password, which is nobody's own.
     bool passwordMatches(const Credentials &account, const QString &password, bool *needsRewrite,
                          bool *onDefault) const;
     // Counts a wrong password against the account with its entry, named for the account; the
@@ -141,8 +151,10 @@ private:
     int countWrongPassword(const Credentials &account, Place place, int portalAttempt, bool forgetDefault);
     // The lock and the password of one attempt: empty when the password is the account's own,
     // else the refusal, the lock's or wrongText's for the attempts left, a wrong one counted.
+    // onDefault is set when a head got in on the default staff password.
     QString admitPassword(const Credentials &account, const QString &password, Place place, int portalAttempt,
-                          bool *needsRewrite, const std::function<QString(int remaining)> &wrongText);
+                          bool *needsRewrite, bool *onDefault,
+                          const std::function<QString(int remaining)> &wrongText);
     bool storePassword(const QString &username, const QString &newPassword, bool ownersOwn);
     bool checkPassword(const QString &username, const QString &password, Place place, int portalAttempt,
                        UserRecord *user, QString *error);

@@ -9,6 +9,7 @@
 #include "core/database/SettingsStore.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
+#include "core/security/AccessPolicy.h"
 #include "core/security/Vault.h"
 #include "core/util/Clock.h"
 #include "core/util/Files.h"
@@ -17,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
@@ -68,36 +71,76 @@ std::unique_ptr<QTemporaryDir> privateFolderBeside(const QString &file, QString 
     return folder;
 }
 
+// A school image opened on a connection of its own, closed and let go with the object.
+class ImageConnection {
+public:
+    explicit ImageConnection(const QString &path) {
+        static QAtomicInteger<quint64> serial;
+        m_name = QStringLiteral("quellora_restore_check_%1").arg(++serial);
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        m_db.setDatabaseName(path);
+        m_open = m_db.open();
+    }
+    ~ImageConnection() {
+        releaseStatements(m_db);
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    ImageConnection(const ImageConnection &) = delete;
+    ImageConnection &operator=(const ImageConnection &) = delete;
+
+    bool isOpen() const { return m_open; }
+    const QSqlDatabase &db() const { return m_db; }
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
+    bool m_open = false;
+};
+
 // A school file holds every table of the schema (each is made at the first open, and has been
 // since the first version) and the accounts that sign in to it. A database with a few of those
 // names and no account would, in the school's place, open registration to whoever sat at the
 // desk next.
-bool isSchoolImage(const QString &path) {
-    static QAtomicInteger<quint64> serial;
-    const QString name = QStringLiteral("quellora_restore_check_%1").arg(++serial);
-    bool school = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSet<QString> tables;
-            SqlQuery query(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
-            if (query.exec())
-                while (query.next())
-                    tables.insert(query.text("name"));
-            const QStringList wanted = schemaTables();
-            school = std::all_of(wanted.cbegin(), wanted.cend(),
-                                 [&tables](const QString &table) { return tables.contains(table); });
-            if (school) {
-                SqlQuery accounts(db, QStringLiteral("SELECT EXISTS (SELECT 1 FROM users) AS any"));
-                school = accounts.exec() && accounts.next() && accounts.integer("any") == 1;
-            }
-        }
-        releaseStatements(db);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return school;
+bool isSchoolImage(const QSqlDatabase &db) {
+    QSet<QString> tables;
+    SqlQuery query(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    if (query.exec())
+        while (query.next())
+            tables.insert(query.text("name"));
+    const QStringList wanted = schemaTables();
+    if (!std::all_of(wanted.cbegin(), wanted.cend(),
+                     [&tables](const QString &table) { return tables.contains(table); }))
+        return false;
+    SqlQuery accounts(db, QStringLiteral("SELECT EXISTS (SELECT 1 FROM users) AS any"));
+    return accounts.exec() && accounts.next() && accounts.integer("any") == 1;
+}
+
+// Only a principal or administrator gives accounts their passwords, roles and state: restored
+// without an active one that can sign in (one with a password, its own or the default staff
+// password it must replace at the desk), the school could never be managed again.
+bool holdsHeadWhoCanSignIn(const QSqlDatabase &db) {
+    SqlQuery heads(db, QStringLiteral("SELECT role FROM users WHERE active <> 0 AND password_hash <> ''"));
+    if (!heads.exec()) return false;
+    while (heads.next())
+        if (AccessPolicy::isPrincipalOrAdmin(heads.text("role"))) return true;
+    return false;
+}
+
+// The restore's entry, waiting in the image itself until the restored school writes it: a
+// restore killed between the image taking the school's place and its entry has it written at
+// the next start (DatabaseManager::finishRestoreEntry). School settings are in every school
+// file ever made, whatever columns its activity log has yet.
+const QLatin1String kPendingRestoreEntry("pending_restore_entry");
+
+bool notePendingEntry(const QSqlDatabase &db, const QString &actor, const QString &details, QString *error) {
+    SqlQuery note(db, QStringLiteral("INSERT INTO school_settings (key, value) VALUES (?, ?) "
+                                     "ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
+    const QJsonObject entry{{QStringLiteral("actor"), actor}, {QStringLiteral("details"), details}};
+    note.add(QString(kPendingRestoreEntry))
+        .add(QString::fromUtf8(QJsonDocument(entry).toJson(QJsonDocument::Compact)));
+    return note.exec(error);
 }
 
 // Each restore keeps its own copy of the data it replaces, so a second restore (after the wrong
@@ -514,7 +557,20 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
     bool outputFailed = false;
     if (!decryptVaultToFile(backupPath, image, password, error, &outputFailed))
         return outputFailed ? fail(error, writeFailed) : false;
-    if (!beginsWithSqliteImage(image) || !isSchoolImage(image)) return fail(error, kNotAnImage);
+    if (!beginsWithSqliteImage(image)) return fail(error, kNotAnImage);
+    {
+        const ImageConnection restored(image);
+        if (!restored.isOpen() || !isSchoolImage(restored.db())) return fail(error, kNotAnImage);
+        if (!holdsHeadWhoCanSignIn(restored.db()))
+            return fail(error, QStringLiteral("This backup holds no active principal or administrator with a "
+                                              "password, so nobody could sign in to manage the school. "
+                                              "Nothing was restored."));
+        // Written with the image, so the entry goes wherever the image goes.
+        if (!notePendingEntry(restored.db(), actingUser().username,
+                              QStringLiteral("Restored database snapshot from: %1").arg(backup.fileName()),
+                              &why))
+            return fail(error, writeFailed);
+    }
     reachBackupStep("image-ready");
 
     const auto backIntoWal = [this] {
@@ -611,12 +667,25 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
     reachBackupStep("restored-opened");
     // A restore nobody can see in the activity log did not happen: without its entry (a full
     // disk), the school's own data goes back.
-    if (!auditTrail().append(QStringLiteral("DB_RESTORE"),
-                             QStringLiteral("Restored database snapshot from: %1").arg(backup.fileName()),
-                             &why))
+    if (!finishRestoreEntry(&why))
         return putBack(QStringLiteral("The restore's audit entry could not be written"), why);
     pruneSafetyCopies(safetyFolder, safety);
     if (safetyBackupPath) *safetyBackupPath = safety;
+    return true;
+}
+
+bool DatabaseManager::finishRestoreEntry(QString *error) {
+    TransactionGuard transaction(database());
+    if (!transaction.isOpen()) return fail(error, transaction.openError());
+    const Fetched<QString> pending = readSetting(QString(kPendingRestoreEntry));
+    if (!pending.ok()) return fail(error, pending.why());
+    if (pending.value().isEmpty()) return true;
+    const QJsonObject entry = QJsonDocument::fromJson(pending.value().toUtf8()).object();
+    QString why;
+    if (!AuditTrail(database(), entry.value(QStringLiteral("actor")).toString())
+             .append(QStringLiteral("DB_RESTORE"), entry.value(QStringLiteral("details")).toString(), &why) ||
+        !settings().remove(QString(kPendingRestoreEntry), &why) || !transaction.commit(&why))
+        return fail(error, why);
     return true;
 }
 

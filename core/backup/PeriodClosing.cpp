@@ -29,6 +29,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -969,10 +970,26 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
 
     // The safety backup comes before any row of the package, so restoring it gives the school
     // exactly as it was.
+    const Fetched<QString> lastBackupAt = readSetting(QStringLiteral("last_backup_at"));
+    const Fetched<QString> lastBackupPath = readSetting(QStringLiteral("last_backup_path"));
     QString backupPath;
     if (!m_databasePath.isEmpty() &&
         !writeSafetyBackup(preCloseBackupPath(m_databasePath, options), QString(), &backupPath, error))
         return false;
+    // A package refused from here on changed nothing, so its copy of the school goes: each retry
+    // would otherwise leave one more passwordless copy of the whole school beside it. The name
+    // was claimed free for this copy, so no other file is removed.
+    bool applied = false;
+    const auto dropOwnCopy = qScopeGuard([&] {
+        if (applied || backupPath.isEmpty()) return;
+        QFile::remove(backupPath);
+        // The record of the last backup named this copy: it names the one before again.
+        const Fetched<QString> named = readSetting(QStringLiteral("last_backup_path"));
+        if (!named.ok() || named.value() != backupPath || !lastBackupAt.ok() || !lastBackupPath.ok()) return;
+        SettingsStore store = settings();
+        store.setValue(QStringLiteral("last_backup_at"), lastBackupAt.value());
+        store.setValue(QStringLiteral("last_backup_path"), lastBackupPath.value());
+    });
     reachBackupStep("period-backup-written");
 
     TransactionGuard transaction(database());
@@ -1014,6 +1031,7 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
     fence.allowCommit();
     if (!transaction.commit(error)) return false;
     reachBackupStep("period-committed");
+    applied = true;
     CurriculumRegistry::instance()->loadCurriculumSettings();
     done.safety_backup_path = backupPath;
     if (result) *result = done;

@@ -17,12 +17,14 @@ QString quoted(const QString &name) {
     return u'"' + QString(name).replace(QLatin1String("\""), QLatin1String("\"\"")) + u'"';
 }
 
-// The rows a backup or a package export writes to record itself, in the row named (NEW, OLD).
+// The rows a backup, a package export or a restore writes to record itself, in the row named
+// (NEW, OLD).
 QString ownRecord(const QString &table, const QString &row) {
     if (table == QLatin1String("audit_logs"))
         return row + QLatin1String(".action IN ('DB_BACKUP', 'PERIOD_PACKAGE_EXPORT')");
+    // A restore's entry waiting in its image is written, and its note removed, as the entry.
     if (table == QLatin1String("school_settings"))
-        return row + QLatin1String(".key IN ('last_backup_at', 'last_backup_path')");
+        return row + QLatin1String(".key IN ('last_backup_at', 'last_backup_path', 'pending_restore_entry')");
     return {};
 }
 

@@ -1281,9 +1281,15 @@ bool DatabaseManager::authenticateUser(const QString &username, const QString &p
         if (error) *error = QStringLiteral("Choose a password of your own to sign in.");
         return false;
     }
-    m_currentUser = signedIn;
+    completeDeskSignIn(signedIn);
     if (user) *user = signedIn;
     return true;
+}
+
+void DatabaseManager::completeDeskSignIn(const UserRecord &user) {
+    // An entry that cannot be written (a full disk) does not keep the right password out.
+    accounts().recordSignIn(user);
+    m_currentUser = user;
 }
 
 bool DatabaseManager::verifyDeskUser(const QString &username, const QString &password, UserRecord *user,

@@ -176,6 +176,10 @@ public:
     bool restoreEncryptedBackup(const QString &backupPath, const QString &password, QString *error = nullptr,
                                 QString *safetyBackupPath = nullptr);
     bool restoreEncryptedBackup(const QString &backupPath, QString *error = nullptr);
+    // Writes the "DB_RESTORE" entry a restore left waiting in the image it put in the school's
+    // place; the start calls it, so a restore killed before its entry has it all the same.
+    // True when nothing waits.
+    bool finishRestoreEntry(QString *error = nullptr);
     // Opens the image inside a full backup as a new file under "consultant_workspaces" beside
     // the school's own database and works on it until reopenDatabase.
     bool openConsultantSandbox(const QString &backupPath, const QString &password, QString *label = nullptr,
@@ -522,10 +526,14 @@ public:
     // someone else set is refused here: its owner chooses their own in the sign-in window.
     bool authenticateUser(const QString &username, const QString &password, UserRecord *user = nullptr,
                           QString *error = nullptr);
-    // The desktop's checks, lock and audit entries without making anyone the signed-in user:
-    // a principal's consent asked for at the desk.
+    // The desktop's checks, lock and audit entries without making anyone the signed-in user
+    // and without a "USER_LOGIN" entry: a principal's consent asked for at the desk, or the
+    // first step of the sign-in window, which then calls completeDeskSignIn.
     bool verifyDeskUser(const QString &username, const QString &password, UserRecord *user = nullptr,
                         QString *error = nullptr);
+    // Makes a user verifyDeskUser admitted the signed-in user and writes the sign-in's
+    // "USER_LOGIN" entry.
+    void completeDeskSignIn(const UserRecord &user);
     // A LAN portal sign-in: the same password check and entries, but its failures (the
     // portal's attempt number given) never count towards the lock at the desk, it never
     // replaces the desktop's signed-in user, and its refusals never tell a known name.

@@ -411,7 +411,7 @@ const QStringList &baseStatements() {
     return statements;
 }
 
-// Indexes over columns the migrations add, made once an older file has them.
+// Indexes and triggers over columns the migrations add, made once an older file has them.
 const QStringList &migratedColumnIndexes() {
     static const QStringList statements = {
         // The dashboard summary's subject means of one academic year from the index alone, already
@@ -425,6 +425,15 @@ const QStringList &migratedColumnIndexes() {
         QStringLiteral("DROP INDEX IF EXISTS idx_assessments_subject_curriculum"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_year_subject ON assessments "
                        "(academic_year COLLATE NOCASE, subject, curriculum_id, score)"),
+        // Counted by the file itself, so every writer of a role, a state or a guardian phone (a
+        // desk, an import, a second program) ends the portal sessions made before.
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS users_session_changes AFTER UPDATE OF role, active ON "
+                       "users WHEN OLD.role IS NOT NEW.role OR OLD.active IS NOT NEW.active BEGIN UPDATE "
+                       "users SET session_changes = session_changes + 1 WHERE id = NEW.id; END"),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS students_guardian_phone_changes AFTER UPDATE OF "
+                       "guardian_phone ON students WHEN OLD.guardian_phone IS NOT NEW.guardian_phone BEGIN "
+                       "UPDATE students SET guardian_phone_changes = guardian_phone_changes + 1 WHERE id = "
+                       "NEW.id; END"),
     };
     return statements;
 }
@@ -437,6 +446,11 @@ const QStringList &columnMigrations() {
         QStringLiteral("ALTER TABLE users ADD COLUMN locked_until TEXT NOT NULL DEFAULT ''"),
         // Set while the account's password is one someone other than its owner set.
         QStringLiteral("ALTER TABLE users ADD COLUMN must_choose_password INTEGER NOT NULL DEFAULT 0"),
+        // How often the account's role or state changed, and the guardian phone of a learner:
+        // kept in the file, so a portal session made before a change stays ended whichever
+        // program made it, and when the value is set back.
+        QStringLiteral("ALTER TABLE users ADD COLUMN session_changes INTEGER NOT NULL DEFAULT 0"),
+        QStringLiteral("ALTER TABLE students ADD COLUMN guardian_phone_changes INTEGER NOT NULL DEFAULT 0"),
         QStringLiteral("ALTER TABLE staff ADD COLUMN assigned_class TEXT NOT NULL DEFAULT ''"),
         QStringLiteral("ALTER TABLE staff ADD COLUMN network_username TEXT NOT NULL DEFAULT ''"),
         QStringLiteral("ALTER TABLE staff ADD COLUMN teaching_subjects TEXT NOT NULL DEFAULT ''"),

@@ -437,6 +437,12 @@ Fetched<std::optional<LearnerMoneyRecords>> StudentStore::fetchLearnerMoneyRecor
     });
 }
 
+Fetched<std::optional<qint64>> StudentStore::guardianPhoneChanges(int id) const {
+    SqlQuery query(m_db, QStringLiteral("SELECT guardian_phone_changes FROM students WHERE id = ?"));
+    query.add(id);
+    return fetchOneRow(query, [](const SqlQuery &q) { return q.int64("guardian_phone_changes"); });
+}
+
 bool StudentStore::deleteStudent(int id, QString *error) {
     if (!mayChangeLearners(error)) return false;
     // The count and the deletion under one write lock: a receipt posted in between would

@@ -65,6 +65,10 @@ public:
     Fetched<int> countActiveStudents() const;
 
     Fetched<bool> isStudentFeeLocked(int id) const;
+    // How often the learner's guardian phone has been changed, by any writer: a parent's portal
+    // session made before a change stays ended when the phone is set back. None when the
+    // learner is not there.
+    Fetched<std::optional<qint64>> guardianPhoneChanges(int id) const;
     // An empty role stands for the acting user's role.
     Fetched<bool> canReleaseReportCard(int id, const QString &role) const;
 

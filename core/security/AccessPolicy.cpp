@@ -31,6 +31,9 @@ const std::initializer_list<RoleGroup> kRoleGroups = {
 
 // Every refusal of a role names the role and what it may not do, with the same advice.
 QString roleRefusal(const QString &role, const QString &what) {
+    // No role is nobody signed in, not a role without rights.
+    if (role.trimmed().isEmpty())
+        return QStringLiteral("Nobody is signed in. Sign in with your own account to %1.").arg(what);
     return QStringLiteral("Your current role '%1' does not have authorization to %2.\n\nPlease contact the "
                           "School Administrator to adjust your role permissions.")
         .arg(role, what);

@@ -8,6 +8,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/database/TransactionGuard.h"
 #include "core/learners/LearnerRecords.h"
+#include "core/learners/StudentStore.h"
 #include "core/security/AccessPolicy.h"
 #include "core/security/Crypto.h"
 #include "core/util/Clock.h"
@@ -63,6 +64,10 @@ QString accountKey(const QString &username) {
     return QStringLiteral("account:") + username;
 }
 
+QString addressKey(const QString &clientAddress) {
+    return QStringLiteral("address:") + clientAddress;
+}
+
 } // namespace
 
 QHostAddress portalListenAddress() {
@@ -76,7 +81,7 @@ public:
     bool isLocked(const QString &username) const override {
         return m_limiter->refuses({accountKey(username)});
     }
-    void lift(const QString &username) override { m_limiter->recordSuccess({accountKey(username)}); }
+    void lift(const QString &username) override { m_limiter->lift(accountKey(username)); }
 
 private:
     SignInLimiter *m_limiter;
@@ -207,8 +212,15 @@ QString SchoolLanServer::bindingStamp(const QString &kind, const QString &value)
         hmacSha256(m_sessionKey, (kind + QLatin1Char('|') + value).toUtf8()).toHex().left(16));
 }
 
-QString SchoolLanServer::guardianPhoneStamp(const StudentRecord &learner) {
-    return bindingStamp(QStringLiteral("guardian"), phoneDigits(learner.guardian_phone));
+Fetched<QString> SchoolLanServer::guardianPhoneStamp(const StudentRecord &learner) {
+    // The count of changes, kept in the file, tells a phone set back from the one the session
+    // was opened with.
+    const Fetched<std::optional<qint64>> changes =
+        DatabaseManager::instance()->learners().guardianPhoneChanges(learner.id);
+    if (!changes.ok()) return failedAs<QString>(changes);
+    const QString counted = changes.value() ? QString::number(*changes.value()) : QStringLiteral("gone");
+    return Fetched<QString>::rows(bindingStamp(
+        QStringLiteral("guardian"), phoneDigits(learner.guardian_phone) + QLatin1Char('|') + counted));
 }
 
 QString SchoolLanServer::issueSessionToken(const QString &user, const QString &role) {
@@ -217,8 +229,11 @@ QString SchoolLanServer::issueSessionToken(const QString &user, const QString &r
     const AccessPolicy::PortalRights rights = AccessPolicy::portalRights(role);
     if (rights.isParent()) {
         // Unread, the stamp matches no phone: the session ends at its first request.
-        const Fetched<StudentRecord> learner = DatabaseManager::instance()->fetchStudentById(rights.parentStudentId);
-        stamp = learner.ok() ? guardianPhoneStamp(learner.value()) : QStringLiteral("unread");
+        const Fetched<StudentRecord> learner =
+            DatabaseManager::instance()->fetchStudentById(rights.parentStudentId);
+        const Fetched<QString> phone =
+            learner.ok() ? guardianPhoneStamp(learner.value()) : failedAs<QString>(learner);
+        stamp = phone.ok() ? phone.value() : QStringLiteral("unread");
     } else if (user == kPairedUser && role == kPairedRole)
         stamp = bindingStamp(QStringLiteral("code"), pairingToken());
     else if (!DatabaseManager::instance()->accounts().findAccount(user, &stamp).ok())
@@ -269,9 +284,15 @@ bool SchoolLanServer::sessionStillHolds(const LanCaller &caller, const QString &
             if (readError) *readError = learner.why();
             return false;
         }
-        return learner.value().id == caller.rights.parentStudentId &&
-               learner.value().admission_no == caller.userName &&
-               constantTimeEquals(guardianPhoneStamp(learner.value()).toLatin1(), credentialStamp.toLatin1());
+        if (learner.value().id != caller.rights.parentStudentId ||
+            learner.value().admission_no != caller.userName)
+            return false;
+        const Fetched<QString> phone = guardianPhoneStamp(learner.value());
+        if (!phone.ok()) {
+            if (readError) *readError = phone.why();
+            return false;
+        }
+        return constantTimeEquals(phone.value().toLatin1(), credentialStamp.toLatin1());
     }
     // The pairing session stands for the workstation, not for an account, and lasts as long as
     // the code it was opened with.
@@ -774,8 +795,8 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
     }
     const QByteArray noMatch =
         lanFailure(QStringLiteral("No learner matched that Admission No and registered guardian phone."));
-    const QStringList keys{QStringLiteral("address:") + exchange.clientAddress,
-                           QStringLiteral("admission:") + admissionNo.toCaseFolded()};
+    const QString admissionKey = QStringLiteral("admission:") + admissionNo.toCaseFolded();
+    const QStringList keys{addressKey(exchange.clientAddress), admissionKey};
     if (m_signInLimiter.refuses(keys)) {
         writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, noMatch);
         return;
@@ -793,13 +814,20 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
     for (const StudentRecord &learner : register_.value()) {
         if (learner.admission_no.compare(admissionNo, Qt::CaseInsensitive) != 0) continue;
         if (!sameLastSixDigits(phoneDigits(learner.guardian_phone), digits)) continue;
-        m_signInLimiter.recordSuccess(keys);
+        const Fetched<QString> phoneStamp = guardianPhoneStamp(learner);
+        if (!phoneStamp.ok()) {
+            writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
+                              lanFailure(QStringLiteral("The learner records could not be read, so nobody "
+                                                        "was signed in. Please try again.")));
+            return;
+        }
+        m_signInLimiter.recordSuccess(addressKey(exchange.clientAddress), admissionKey);
         const QString guardian = learner.guardian_name.trimmed();
         QJsonObject reply{
             {QStringLiteral("ok"), true},
             {QStringLiteral("token"),
              issueToken(learner.admission_no, QStringLiteral("Parent:%1").arg(learner.id),
-                        guardianPhoneStamp(learner))},
+                        phoneStamp.value())},
             {QStringLiteral("role"), QStringLiteral("Parent")},
             {QStringLiteral("username"), learner.admission_no},
             {QStringLiteral("full_name"),
@@ -810,22 +838,22 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
         writeHttpResponse(exchange, 200, "OK", kLanJsonType, lanJson(reply));
         return;
     }
-    m_signInLimiter.recordFailure(keys);
+    m_signInLimiter.recordFailure(addressKey(exchange.clientAddress), admissionKey);
     writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, noMatch);
 }
 
 void SchoolLanServer::pairingSignIn(LanExchange &exchange, const QString &code) {
     // Counted per address only: wrong codes from one device must not lock every phone out.
-    const QStringList keys{QStringLiteral("address:") + exchange.clientAddress};
-    if (!m_signInLimiter.refuses(keys) && constantTimeEquals(pairingToken().toUtf8(), code.toUtf8())) {
-        m_signInLimiter.recordSuccess(keys);
+    const QString address = addressKey(exchange.clientAddress);
+    if (!m_signInLimiter.refuses({address}) && constantTimeEquals(pairingToken().toUtf8(), code.toUtf8())) {
+        m_signInLimiter.recordSuccess(address, QString());
         const QJsonObject reply{{QStringLiteral("ok"), true},
                                 {QStringLiteral("token"), issueSessionToken(kPairedUser, kPairedRole)},
                                 {QStringLiteral("role"), kPairedRole}};
         writeHttpResponse(exchange, 200, "OK", kLanJsonType, lanJson(reply));
         return;
     }
-    if (!m_signInLimiter.refuses(keys)) m_signInLimiter.recordFailure(keys);
+    if (!m_signInLimiter.refuses({address})) m_signInLimiter.recordFailure(address, QString());
     writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType,
                       lanFailure(QStringLiteral("Invalid workstation pairing token.")));
 }
@@ -835,23 +863,26 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
     // Counted per address and per name typed, here and not on the account: failures from a
     // phone lock that account's portal sign-in, never its sign-in at the desk. A refusal reads
     // as a wrong password does, whether the name exists or not.
-    const QString accountKey = QStringLiteral("account:") + username;
-    const QStringList keys{QStringLiteral("address:") + exchange.clientAddress, accountKey};
+    const QString address = addressKey(exchange.clientAddress);
+    const QString account = accountKey(username);
     const QByteArray refusal = lanFailure(QStringLiteral("Invalid username or password."));
-    if (m_signInLimiter.refuses(keys)) {
+    if (m_signInLimiter.refuses({address, account})) {
+        // Entered as the desk enters a try on a locked account.
+        if (m_signInLimiter.refuses({account}))
+            DatabaseManager::instance()->accounts().recordPortalLock(username, false);
         writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, refusal);
         return;
     }
-    UserRecord account;
+    UserRecord user;
     QString reason;
     bool signedIn = false;
     {
         // Nobody is signed in on the phone yet: refusals are not the desktop user's doing.
         ActingUserScope anonymous{UserRecord()};
-        signedIn = DatabaseManager::instance()->authenticatePortalUser(
-            username, password, &account, &reason, m_signInLimiter.failures(accountKey) + 1);
+        signedIn = DatabaseManager::instance()->authenticatePortalUser(username, password, &user, &reason,
+                                                                       m_signInLimiter.failures(account) + 1);
     }
-    if (!signedIn && account.mustChoosePassword) {
+    if (!signedIn && user.mustChoosePassword) {
         // The right password, so no failure is counted; but no session until the account has
         // a password of its own.
         writeHttpResponse(exchange, 403, "Forbidden", kLanJsonType, lanFailure(reason));
@@ -863,17 +894,21 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
         return;
     }
     if (!signedIn) {
-        m_signInLimiter.recordFailure(keys);
+        m_signInLimiter.recordFailure(address, account);
+        // The fifth wrong password locks the account's portal sign-in: entered as the desk
+        // enters its own lock.
+        if (m_signInLimiter.refuses({account}))
+            DatabaseManager::instance()->accounts().recordPortalLock(username, true);
         writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType,
                           lanFailure(reason.isEmpty() ? QStringLiteral("Invalid credentials.") : reason));
         return;
     }
-    m_signInLimiter.recordSuccess(keys);
+    m_signInLimiter.recordSuccess(address, account);
     QJsonObject reply{{QStringLiteral("ok"), true},
-                      {QStringLiteral("token"), issueSessionToken(account.username, account.role)},
-                      {QStringLiteral("role"), account.role},
-                      {QStringLiteral("username"), account.username},
-                      {QStringLiteral("full_name"), account.fullName}};
+                      {QStringLiteral("token"), issueSessionToken(user.username, user.role)},
+                      {QStringLiteral("role"), user.role},
+                      {QStringLiteral("username"), user.username},
+                      {QStringLiteral("full_name"), user.fullName}};
     appendSchoolInfo(reply);
     writeHttpResponse(exchange, 200, "OK", kLanJsonType, lanJson(reply));
 }

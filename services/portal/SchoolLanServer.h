@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/Fetched.h"
 #include "services/portal/LanRoutes.h"
 #include "services/portal/SignInLimiter.h"
 
@@ -193,7 +194,7 @@ private:
     // What a session stands on (a guardian phone, an access code) as a short digest under the
     // session key: the token carries it without telling it.
     QString bindingStamp(const QString &kind, const QString &value);
-    QString guardianPhoneStamp(const StudentRecord &learner);
+    Fetched<QString> guardianPhoneStamp(const StudentRecord &learner);
     void passwordSignIn(LanExchange &exchange, const QString &username, const QString &password);
     // Whether the session's account or learner still stands as the token names it.
     // readError receives the driver's text when the session's learner could not be read.

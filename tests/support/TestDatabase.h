@@ -48,13 +48,14 @@ inline bool exec(const QSqlDatabase &db, const QString &sql) {
     return query.exec(sql);
 }
 
-// An account for a fixture school that nobody signs in to (a school is restored only with an
-// account to sign in to it), so its password is no concern.
+// The principal of a fixture school that nobody signs in to (a school is restored only with an
+// active head who has a password), so its password, which no typed one matches, is no concern.
 inline bool addFixtureAccount(const QSqlDatabase &db) {
     return exec(db,
                 QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, password_hash, "
                                "active, failed_attempts, locked_until, created_at) VALUES ('head', 'Head "
-                               "Teacher', 'Principal', 'pbkdf2_v1', '', 1, 0, '', '2026-01-01T08:00:00')"));
+                               "Teacher', 'Principal', 'pbkdf2_v1', 'fixture-no-password-matches', 1, 0, '', "
+                               "'2026-01-01T08:00:00')"));
 }
 
 // The user as the school's accounts hold them: their account written, or given the user's role

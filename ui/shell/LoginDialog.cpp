@@ -195,7 +195,7 @@ void LoginDialog::onLoginClicked() {
         return;
     }
     user.mustChoosePassword = false;
-    database->setCurrentUser(user);
+    database->completeDeskSignIn(user);
     signedInUserRecord = user;
     accept();
 }
@@ -229,6 +229,14 @@ bool LoginDialog::confirmRegistrationRights() {
     }
     if (!AccessPolicy::isPrincipalOrAdmin(user.role)) {
         showError(AccessPolicy::registrationRefusal());
+        return false;
+    }
+    // Whoever set that password knows it too: registering replaces every account and record,
+    // so the owner chooses their own first, as before any page opens.
+    if (user.mustChoosePassword && !chooseOwnPassword(user, password)) {
+        passwordEdit->clear();
+        showError(QStringLiteral("Choose a password of your own before registering the school."));
+        passwordEdit->setFocus();
         return false;
     }
     errorLabel->hide();

@@ -969,6 +969,111 @@ private slots:
         QCOMPARE(scalar(school.db(), QStringLiteral("SELECT COUNT(*) FROM users")).toInt(), 1);
     }
 
+    // A school restored without an active principal or administrator who can sign in could
+    // never be managed again (only a head gives accounts their passwords and roles): such an
+    // image is refused before anything is replaced. A head still on the default staff
+    // password can sign in to choose their own, so theirs restores.
+    void restoreNeedsAHeadWhoCanSignIn_data() {
+        QTest::addColumn<QStringList>("changes");
+        QTest::addColumn<bool>("restores");
+        const QString teacher = QStringLiteral(
+            "INSERT INTO users (username, full_name, role, password_salt, password_hash, active, created_at) "
+            "VALUES ('wanjiru', 'Grace Wanjiru', 'Teacher', 'pbkdf2_v1', 'teacher-hash', 1, '2026-01-01')");
+        QTest::newRow("the only principal disabled")
+            << QStringList{teacher, QStringLiteral("UPDATE users SET active = 0 WHERE username = 'head'")}
+            << false;
+        QTest::newRow("the only principal without a password")
+            << QStringList{teacher,
+                           QStringLiteral("UPDATE users SET password_hash = '' WHERE username = 'head'")}
+            << false;
+        QTest::newRow("the head made a teacher")
+            << QStringList{QStringLiteral("UPDATE users SET role = 'Teacher'")} << false;
+        QTest::newRow("an administrator beside a disabled principal")
+            << QStringList{QStringLiteral("UPDATE users SET active = 0 WHERE username = 'head'"),
+                           QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, "
+                                          "password_hash, active, created_at) VALUES ('admin', 'Office', "
+                                          "'Administrator', 'pbkdf2_v1', 'admin-hash', 1, '2026-01-01')")}
+            << true;
+    }
+
+    void restoreNeedsAHeadWhoCanSignIn() {
+        QFETCH(QStringList, changes);
+        QFETCH(bool, restores);
+        School school;
+        QVERIFY(school.ok());
+        const QStringList accounts = tableRows(school.db(), QStringLiteral("users"));
+        for (const QString &change : std::as_const(changes))
+            QVERIFY2(exec(school.db(), change), qPrintable(change));
+        QVERIFY(setMarker(QStringLiteral("in the backup")));
+        const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
+        QVERIFY(dbm()->createPasswordlessBackup(backup));
+        QVERIFY(exec(school.db(), QStringLiteral("DELETE FROM users WHERE username <> 'head'")));
+        QVERIFY(exec(school.db(), QStringLiteral("UPDATE users SET active = 1, role = 'Principal', "
+                                                 "password_hash = 'fixture-no-password-matches'")));
+        QVERIFY(setMarker(QStringLiteral("live")));
+        const QByteArray live = liveHash(school.path());
+        const QString folder = entries(school.folder());
+
+        QString error;
+        const bool restored = dbm()->restoreEncryptedBackup(backup, QString(), &error);
+        if (restores) {
+            QVERIFY2(restored, qPrintable(error));
+            QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("in the backup"));
+            return;
+        }
+        QVERIFY(!restored);
+        QCOMPARE(error, QStringLiteral("This backup holds no active principal or administrator with a "
+                                       "password, so nobody could sign in to manage the school. Nothing was "
+                                       "restored."));
+        QCOMPARE(liveHash(school.path()), live);
+        QCOMPARE(entries(school.folder()), folder);
+        QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("live"));
+        QCOMPARE(tableRows(school.db(), QStringLiteral("users")).size(), accounts.size());
+    }
+
+    // A restore killed once its image has the school's place, before its entry was written,
+    // still has its entry after the next start: the image carried it. Killed before the rename,
+    // the school is its old self, with no entry and nothing waiting.
+    void restoreKilledBeforeItsEntryHasItAfterTheNextStart_data() {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("restored");
+        for (const char *step : {"image-ready", "safety-written", "closed"})
+            QTest::newRow(step) << step << false;
+        for (const char *step : {"renamed", "restored-opened"})
+            QTest::newRow(step) << step << true;
+    }
+
+    void restoreKilledBeforeItsEntryHasItAfterTheNextStart() {
+        QFETCH(QString, step);
+        QFETCH(bool, restored);
+        QTemporaryDir dir;
+        const QString school = dir.filePath(QStringLiteral("school.sqlite3"));
+        QVERIFY(dbm()->openDatabase(school));
+        QVERIFY(addAccount());
+        QVERIFY(setMarker(QStringLiteral("new")));
+        QVERIFY(dbm()->createPasswordlessBackup(dir.filePath(QStringLiteral("new.qlabackup"))));
+        QVERIFY(setMarker(QStringLiteral("old")));
+        dbm()->closeDatabase();
+
+        const QString killed = runKilled(dir.path(), QStringLiteral("restore"), step);
+        QVERIFY2(killed.isEmpty(), qPrintable(killed));
+
+        QVERIFY(dbm()->openDatabase(school));
+        QCOMPARE(storedSetting(QStringLiteral("marker")),
+                 restored ? QStringLiteral("new") : QStringLiteral("old"));
+        QString error;
+        QVERIFY2(dbm()->finishRestoreEntry(&error), qPrintable(error));
+        // Once, however often the program starts again.
+        QVERIFY(dbm()->finishRestoreEntry(&error));
+        QCOMPARE(
+            queryRows(dbm()->database(),
+                      QStringLiteral("SELECT actor, details FROM audit_logs WHERE action = 'DB_RESTORE'")),
+            restored ? QStringList{QStringLiteral("system|Restored database snapshot from: new.qlabackup")}
+                     : QStringList());
+        QCOMPARE(storedSetting(QStringLiteral("pending_restore_entry")), QStringLiteral("<missing>"));
+        QCOMPARE(sqliteCli(school, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+    }
+
     // Each restore keeps its own dated copy of the data it replaced: a second restore (after
     // the wrong file was restored) leaves the first one's copy, and the newest five are kept.
     void eachRestoreKeepsItsOwnSafetyCopy() {

@@ -1068,7 +1068,41 @@ private slots:
         setBackupStepHook({});
         QVERIFY2(error.contains(u"FOREIGN KEY constraint failed"_s), qPrintable(error));
         QCOMPARE(schoolDump(), before);
-        QVERIFY(QFileInfo(folder() + u"/PreClose_2026_Term1.qlabackup"_s).isFile());
+        // Nothing was applied, so the copy it took of the school went with it.
+        QCOMPARE(QDir(folder()).entryList({u"PreClose_*"_s}), QStringList());
+    }
+
+    // A package refused after its safety backup (a class it cannot add, found under the write
+    // lock) removes that copy and only that one: every retry would otherwise leave another
+    // passwordless copy of the whole school. The user's earlier backup under the same name
+    // stays, and stays the school's last backup.
+    void refusedApplyRemovesOnlyItsOwnCopy() {
+        const QString earlier = folder() + u"/PreClose_2026_Term1.qlabackup"_s;
+        QVERIFY(dbm()->createPasswordlessBackup(earlier));
+        const QByteArray earlierBytes = readFileBytes(earlier);
+        const QString lastBackupAt = storedSetting(u"last_backup_at"_s);
+        const QJsonObject clashingClass{
+            {u"curriculum_id"_s, u"CBC"_s}, {u"grade_level"_s, u"Grade 5"_s}, {u"stream_name"_s, u"East"_s}};
+        const QString package = folder() + u"/next.qlaclose"_s;
+        QVERIFY(writePackage(package, packagePayload({{u"classes"_s, QJsonArray{clashingClass}}})));
+        bool copied = false;
+        setBackupStepHook([&](const char *reached) {
+            if (qstrcmp(reached, "period-backup-written") == 0)
+                copied = QFileInfo(folder() + u"/PreClose_2026_Term1_2.qlabackup"_s).isFile();
+        });
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            copied = false;
+            QString error;
+            QVERIFY(!dbm()->applyPeriodClosingPackage(package, QString(), nullptr, &error));
+            QVERIFY2(error.startsWith(u"These classes and subjects could not be added"_s), qPrintable(error));
+            QVERIFY(copied);
+            QCOMPARE(QDir(folder()).entryList({u"PreClose_*"_s}),
+                     QStringList{u"PreClose_2026_Term1.qlabackup"_s});
+            QCOMPARE(readFileBytes(earlier), earlierBytes);
+            QCOMPARE(storedSetting(u"last_backup_path"_s), earlier);
+            QCOMPARE(storedSetting(u"last_backup_at"_s), lastBackupAt);
+        }
+        setBackupStepHook({});
     }
 
     // Refused before anything changes: a full backup, a school of another name, the period the
@@ -1337,7 +1371,8 @@ private slots:
 
     // Two applies of one package racing: the second starts while the first is between its safety
     // backup's snapshot and its file, finishes first, and moves the school on; the first is then
-    // refused. Each kept its own safety backup, under its own name.
+    // refused. Each wrote its own safety backup, under its own name, and the refused one removed
+    // only its own.
     void racingAppliesKeepBothSafetyBackups() {
         const QString package = folder() + u"/next.qlaclose"_s;
         QVERIFY(writePackage(package, packagePayload({})));
@@ -1357,9 +1392,9 @@ private slots:
         QCOMPARE(error,
                  u"This school is already on Term 2 2026. Period-Closing Package was not applied again."_s);
         QCOMPARE(second.safety_backup_path, folder() + u"/PreClose_2026_Term1_2.qlabackup"_s);
+        // The refused one changed nothing and took its own copy with it; the applied one's stays.
         const QStringList kept = QDir(folder()).entryList({u"PreClose_*"_s});
-        QCOMPARE(kept,
-                 (QStringList{u"PreClose_2026_Term1.qlabackup"_s, u"PreClose_2026_Term1_2.qlabackup"_s}));
+        QCOMPARE(kept, (QStringList{u"PreClose_2026_Term1_2.qlabackup"_s}));
         for (const QString &name : kept)
             QVERIFY2(readBackupHeader(folder() + u'/' + name).valid, qPrintable(name));
     }

@@ -980,6 +980,81 @@ private slots:
         QVERIFY(dbm->authenticateUser(QStringLiteral("jmutua"), QStringLiteral("Jiko#Langu9")));
     }
 
+    // A school whose only principal is still on the default staff password (registration took
+    // it before it was refused) keeps its way in: the default signs that head in at the desk,
+    // to choose their own before anything else, is never emptied and counts as no failure. The
+    // portal gives it no session. A teacher on it keeps today's rule: it signs in nowhere.
+    void headOnTheDefaultPasswordChoosesItsOwn() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        auto *dbm = DatabaseManager::instance();
+        const QString fallback = dbm->defaultStaffPassword();
+        const QString onDefault = formatPasswordHash(fallback, QByteArray(), kPasswordHashIterations);
+        QVERIFY(insertUser(scratch.db(), QStringLiteral("head"), onDefault, QStringLiteral("pbkdf2_v1"), 1, 0,
+                           {}, QStringLiteral("Head"), QStringLiteral("Principal")));
+        const auto stored = [&] {
+            return scalar(scratch.db(),
+                          QStringLiteral("SELECT password_hash FROM users WHERE username = 'head'"))
+                .toString();
+        };
+        const auto count = [&](const char *action) {
+            return scalar(scratch.db(), QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE action = '%1'")
+                                            .arg(QLatin1String(action)))
+                .toInt();
+        };
+        QString error;
+        UserRecord portal;
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            QVERIFY(!dbm->authenticatePortalUser(QStringLiteral("head"), fallback, &portal, &error));
+            QCOMPARE(error, QStringLiteral("Choose your own password at the school's computer first."));
+            QVERIFY(portal.mustChoosePassword);
+        }
+        QVERIFY(!dbm->authenticateUser(QStringLiteral("head"), fallback, nullptr, &error));
+        QCOMPARE(error, QStringLiteral("Choose a password of your own to sign in."));
+        QCOMPARE(dbm->currentUser().id, 0);
+        UserRecord desk;
+        QVERIFY2(dbm->verifyDeskUser(QStringLiteral("head"), fallback, &desk, &error), qPrintable(error));
+        QVERIFY(desk.mustChoosePassword);
+        QCOMPARE(stored(), onDefault);
+        QCOMPARE(count("AUTH_FAILED"), 0);
+        QCOMPARE(count("USER_LOGIN"), 0);
+        {
+            ActingUserScope acting(desk);
+            QVERIFY(!dbm->changeOwnPassword(fallback, fallback, &error));
+            QVERIFY2(dbm->changeOwnPassword(fallback, QStringLiteral("Mwalimu#Mkuu1"), &error),
+                     qPrintable(error));
+        }
+        QVERIFY(!dbm->verifyDeskUser(QStringLiteral("head"), fallback));
+        QVERIFY(dbm->authenticateUser(QStringLiteral("head"), QStringLiteral("Mwalimu#Mkuu1"), &desk));
+        QVERIFY(!desk.mustChoosePassword);
+        QCOMPARE(count("USER_LOGIN"), 1);
+
+        // Made a teacher, the same password is nobody's own again.
+        QVERIFY(insertUser(scratch.db(), QStringLiteral("tom"), onDefault, QStringLiteral("pbkdf2_v1"), 1, 0,
+                           {}, QStringLiteral("Tom"), QStringLiteral("Teacher")));
+        QVERIFY(!dbm->verifyDeskUser(QStringLiteral("tom"), fallback, nullptr, &error));
+        QCOMPARE(error,
+                 QStringLiteral("Invalid username or password (4 attempt(s) remaining before lockout)."));
+    }
+
+    // The desk's password check is no sign-in: a consent asked for, or a sign-in left before the
+    // owner chose their own password, writes no "USER_LOGIN"; the sign-in itself writes one.
+    void onlyASignInIsEnteredAsOne() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        auto *dbm = DatabaseManager::instance();
+        QVERIFY(insertUser(scratch.db(), QStringLiteral("head"), m_hash, QStringLiteral("pbkdf2_v1"), 1, 0,
+                           {}, QStringLiteral("Head"), QStringLiteral("Principal")));
+        UserRecord desk;
+        QVERIFY(dbm->verifyDeskUser(QStringLiteral("head"), kPassword, &desk));
+        QCOMPARE(scalar(scratch.db(), QStringLiteral("SELECT COUNT(*) FROM audit_logs")).toInt(), 0);
+        dbm->completeDeskSignIn(desk);
+        QCOMPARE(dbm->currentUser().username, QStringLiteral("head"));
+        QCOMPARE(queryRows(scratch.db(), QStringLiteral("SELECT actor, action, details FROM audit_logs")),
+                 QStringList{QStringLiteral("head|USER_LOGIN|Authenticated user head (Principal)")});
+        dbm->setCurrentUser(UserRecord());
+    }
+
     // A wrong current password in Change Password is a guess like a wrong sign-in: counted with
     // its entry, and the fifth locks the account.
     void wrongCurrentPasswordsLockLikeSignIns() {

@@ -114,6 +114,29 @@ private slots:
         QCOMPARE(AccessPolicy::mayHandleFees(role), allowed);
     }
 
+    // A refusal for nobody signed in says so; it never names a role of nobody ("Your current
+    // role ''").
+    void refusalsForNobody_data() {
+        QTest::addColumn<QString>("role");
+        QTest::newRow("no role") << "";
+        QTest::newRow("blanks") << "  ";
+    }
+    void refusalsForNobody() {
+        QFETCH(QString, role);
+        QCOMPARE(AccessPolicy::pageRefusal(role),
+                 QStringLiteral("Nobody is signed in. Sign in with your own account to access this module."));
+        QCOMPARE(
+            AccessPolicy::accountsRefusal(role),
+            QStringLiteral("Nobody is signed in. Sign in with your own account to manage user accounts."));
+        QCOMPARE(AccessPolicy::enrolmentRefusal(role),
+                 QStringLiteral("Nobody is signed in. Sign in with your own account to enrol, import, edit, "
+                                "assign pathways to or delete learners."));
+        QCOMPARE(
+            AccessPolicy::feesRefusal(role),
+            QStringLiteral("Nobody is signed in. Sign in with your own account to record fees, payments or "
+                           "bursaries."));
+    }
+
     // The fee lock holds back every report-card output except for principals and administrators.
     void reportCardRelease_data() {
         QTest::addColumn<QString>("role");

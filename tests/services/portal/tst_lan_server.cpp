@@ -903,6 +903,160 @@ private slots:
         QCOMPARE(attempt("pass-amina", 101).statusLine(), QByteArray("HTTP/1.1 200 OK"));
     }
 
+    // A7: lifting the lock lets its owner in from the very phone the wrong passwords came from,
+    // not only from another.
+    void liftingTheLockLetsTheOwnerInFromTheSamePhone() {
+        addAccount(QStringLiteral("head"), QStringLiteral("Principal"), QStringLiteral("pass-head"));
+        addAccount(QStringLiteral("amina"), QStringLiteral("Bursar"), QStringLiteral("pass-amina"));
+        const QString phone = QStringLiteral("127.0.0.95");
+        const auto attempt = [&](const QByteArray &password) {
+            return rawExchange(m_port,
+                               {postRequest("/api/login",
+                                            loginBody({{"username", "amina"}, {"password", password}}))},
+                               0, phone)
+                .statusLine();
+        };
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(attempt("guess"), QByteArray("HTTP/1.1 401 Unauthorized"));
+        QCOMPARE(attempt("pass-amina"), QByteArray("HTTP/1.1 401 Unauthorized"));
+        auto *dbm = DatabaseManager::instance();
+        UserRecord head;
+        head.id = 1;
+        head.username = QStringLiteral("head");
+        head.role = QStringLiteral("Principal");
+        dbm->setCurrentUser(head);
+        QString error;
+        QVERIFY2(dbm->unlockUser(QStringLiteral("amina"), &error), qPrintable(error));
+        dbm->setCurrentUser(UserRecord());
+        QCOMPARE(attempt("pass-amina"), QByteArray("HTTP/1.1 200 OK"));
+    }
+
+    // A7: one's own success clears one's own count, never the phone's failures against other
+    // accounts or learners: a colleague guessing other passwords, or a parent other learners'
+    // guardian numbers, and signing in as themselves between guesses, is stopped at the fifth
+    // guess all the same. Their own mistypes go with their success.
+    void ownSuccessKeepsTheCountAgainstOthers_data() {
+        QTest::addColumn<bool>("parent");
+        QTest::newRow("staff passwords") << false;
+        QTest::newRow("guardian numbers") << true;
+    }
+
+    void ownSuccessKeepsTheCountAgainstOthers() {
+        QFETCH(bool, parent);
+        addAccount(QStringLiteral("amina"), QStringLiteral("Bursar"), QStringLiteral("pass-amina"));
+        addLearner(QStringLiteral("ADM-600"), QStringLiteral("Grade 4"), QString(),
+                   QStringLiteral("0712000600"));
+        for (int i = 0; i < 8; ++i) {
+            addAccount(QStringLiteral("colleague%1").arg(i), QStringLiteral("Teacher"),
+                       QStringLiteral("secret"));
+            addLearner(QStringLiteral("ADM-7%1").arg(i), QStringLiteral("Grade 4"), QString(),
+                       QStringLiteral("07130007%1").arg(i));
+        }
+        const QString phone = QStringLiteral("127.0.0.120");
+        const auto send = [&](const QByteArray &body, const QString &from) {
+            return rawExchange(m_port, {postRequest("/api/login", body)}, 0, from).statusLine();
+        };
+        const auto own = [&](bool right) {
+            return parent
+                       ? loginBody({{"mode", "parent"},
+                                    {"admission_no", "ADM-600"},
+                                    {"guardian_phone", right ? "0712000600" : "0700999999"}})
+                       : loginBody({{"username", "amina"}, {"password", right ? "pass-amina" : "mistyped"}});
+        };
+        const auto guess = [&](int i) {
+            const QByteArray n = QByteArray::number(i);
+            return parent ? loginBody({{"mode", "parent"},
+                                       {"admission_no", "ADM-7" + n},
+                                       {"guardian_phone", "0700999999"}})
+                          : loginBody({{"username", "colleague" + n}, {"password", "guess"}});
+        };
+        const QByteArray ok("HTTP/1.1 200 OK"), refused("HTTP/1.1 401 Unauthorized");
+        // Four of one's own mistypes, then the right answer: those four are forgiven.
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(send(own(false), phone), refused);
+        QCOMPARE(send(own(true), phone), ok);
+        // Guesses against others, with one's own sign-in every fourth try.
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < 3 && round * 3 + i < 5; ++i)
+                QCOMPARE(send(guess(round * 3 + i), phone), refused);
+            if (round == 0) QCOMPARE(send(own(true), phone), ok);
+        }
+        // The fifth guess against others refused the phone, one's own right answer included,
+        // while the same answer from another phone gets in.
+        QCOMPARE(send(own(true), phone), refused);
+        QCOMPARE(send(own(true), QStringLiteral("127.0.0.121")), ok);
+    }
+
+    // A head still on the default staff password (a school registered before registration refused
+    // it) gets no session on the portal, as a password someone else set gets none: it must choose
+    // its own at the desk. Its stored password is never emptied, and nothing is counted.
+    void headOnTheDefaultPasswordGetsNoSession() {
+        auto *dbm = DatabaseManager::instance();
+        addAccount(QStringLiteral("head"), QStringLiteral("Principal"), dbm->defaultStaffPassword());
+        const QString stored =
+            scalar(m_database->db(), QStringLiteral("SELECT password_hash FROM users")).toString();
+        const QByteArray typed =
+            loginBody({{"username", "head"}, {"password", dbm->defaultStaffPassword().toUtf8()}});
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            const auto [status, reply] = postWithNetworkClient(typed);
+            QCOMPARE(status, 403);
+            QCOMPARE(reply,
+                     lanFailure(QStringLiteral("Choose your own password at the school's computer first.")));
+        }
+        QCOMPARE(scalar(m_database->db(), QStringLiteral("SELECT password_hash FROM users")).toString(),
+                 stored);
+        QCOMPARE(auditCount(QStringLiteral("AUTH_FAILED")), 0);
+        QCOMPARE(auditCount(QStringLiteral("USER_LOGIN")), 0);
+    }
+
+    // A8: a session ended by a change made in another program on the same school file stays
+    // ended when that program sets the value back: the count of changes is the file's.
+    void changesFromAnotherProgramEndSessions_data() {
+        QTest::addColumn<QStringList>("changes");
+        QTest::addColumn<bool>("parent");
+        QTest::newRow("role set and set back")
+            << QStringList{QStringLiteral("UPDATE users SET role = 'Teacher' WHERE username = 'amina'"),
+                           QStringLiteral("UPDATE users SET role = 'Bursar' WHERE username = 'amina'")}
+            << false;
+        QTest::newRow("disabled and enabled again")
+            << QStringList{QStringLiteral("UPDATE users SET active = 0 WHERE username = 'amina'"),
+                           QStringLiteral("UPDATE users SET active = 1 WHERE username = 'amina'")}
+            << false;
+        QTest::newRow("guardian phone set and set back")
+            << QStringList{QStringLiteral("UPDATE students SET guardian_phone = '0733111222'"),
+                           QStringLiteral("UPDATE students SET guardian_phone = '0712345678'")}
+            << true;
+    }
+
+    void changesFromAnotherProgramEndSessions() {
+        QFETCH(QStringList, changes);
+        QFETCH(bool, parent);
+        addAccount(QStringLiteral("amina"), QStringLiteral("Bursar"), QStringLiteral("pass-amina"));
+        addLearner(QStringLiteral("ADM-100"), QStringLiteral("Grade 4"), QStringLiteral("East"),
+                   QStringLiteral("0712345678"));
+        const auto [status, reply] = postWithNetworkClient(
+            parent ? loginBody(
+                         {{"mode", "parent"}, {"admission_no", "ADM-100"}, {"guardian_phone", "0712345678"}})
+                   : loginBody({{"username", "amina"}, {"password", "pass-amina"}}));
+        QCOMPARE(status, 200);
+        const QString token = member(QJsonDocument::fromJson(reply).object(), "token");
+        QCOMPARE(rawExchange(m_port, {getRequest("/api/status", token)}).statusLine(),
+                 QByteArray("HTTP/1.1 200 OK"));
+        {
+            // Another program's own connection to the file, with nothing of this one's memory.
+            QSqlDatabase other =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other_desk"));
+            other.setDatabaseName(m_database->path());
+            QVERIFY(other.open());
+            for (const QString &change : std::as_const(changes))
+                QVERIFY2(QSqlQuery(other).exec(change), qPrintable(change));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other_desk"));
+        QCOMPARE(rawExchange(m_port, {getRequest("/api/status", token)}).statusLine(),
+                 QByteArray("HTTP/1.1 401 Unauthorized"));
+    }
+
     // A8: a head replaces the Staff Access Code, which ends every session opened with the old one;
     // nobody else can.
     void newAccessCodeEndsTheOldCodesSessions() {
@@ -1276,13 +1430,21 @@ private slots:
                                        "ORDER BY id DESC LIMIT 1"))
                      .toString(),
                  QStringLiteral("Failed password attempt #5 for user head"));
-        QCOMPARE(auditCount(QStringLiteral("USER_LOCKOUT")), 0);
+        // The portal's lock is in the trail as the desk's is; a name no account has is not.
+        QCOMPARE(
+            queryRows(m_database->db(), QStringLiteral("SELECT actor, details FROM audit_logs WHERE "
+                                                       "action = 'USER_LOCKOUT'")),
+            QStringList{QStringLiteral("head|Locked account head for 15 minutes after 5 failed attempts")});
 
         // The account's portal sign-in is refused from anywhere, with the failure's own reply.
         const RawReply locked = attempt("head", "pass-head", 80);
         QCOMPARE(locked.statusLine(), QByteArray("HTTP/1.1 401 Unauthorized"));
         QCOMPARE(locked.body(), lanFailure(QStringLiteral("Invalid username or password.")));
         QCOMPARE(attempt("nobody", "pass-head", 81).body(), locked.body());
+        QCOMPARE(queryRows(m_database->db(), QStringLiteral("SELECT actor, details FROM audit_logs WHERE "
+                                                            "action = 'AUTH_LOCKED_ATTEMPT'")),
+                 QStringList{QStringLiteral("head|Blocked login attempt while locked for user head")});
+        QCOMPARE(auditCount(QStringLiteral("USER_LOCKOUT")), 1);
 
         // The desk is not locked.
         QCOMPARE(scalar(m_database->db(),

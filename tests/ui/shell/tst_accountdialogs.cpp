@@ -158,6 +158,8 @@ private slots:
         QTest::keyClick(dialog.findChild<QLineEdit *>(QStringLiteral("passwordEdit")), Qt::Key_Return);
 
         QCOMPARE(prompts.dialogTitles, QStringList{QStringLiteral("Choose Your Own Password")});
+        // Only a finished sign-in is entered as one: a password left unchosen signed nobody in.
+        QCOMPARE(auditCount(m_fixture->db(), QStringLiteral("USER_LOGIN")), formError.isEmpty() ? 1 : 0);
         if (formError.isEmpty()) {
             QCOMPARE(dialog.result(), int(QDialog::Accepted));
             QCOMPARE(dbm->currentUser().username, QStringLiteral("jmutua"));
@@ -178,6 +180,55 @@ private slots:
         QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("errorLabel"))->text(),
                  QStringLiteral("Choose a password of your own to sign in."));
         QVERIFY(dialog.findChild<QLineEdit *>(QStringLiteral("passwordEdit"))->text().isEmpty());
+    }
+
+    // Registering replaces every account and record: a head whose password another head set
+    // chooses their own before the registration opens, as before any page; cancelling that
+    // opens nothing. The consent is no sign-in, so no "USER_LOGIN" is written for it.
+    void registrationAsksAHeadSetPasswordToBeReplacedFirst_data() {
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("chosen") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    void registrationAsksAHeadSetPasswordToBeReplacedFirst() {
+        QFETCH(bool, chosen);
+        auto *dbm = DatabaseManager::instance();
+        StaffRecord deputy;
+        deputy.full_name = QStringLiteral("Joseph Mutua");
+        deputy.network_username = QStringLiteral("jmutua");
+        QVERIFY(dbm->createUserAccount(deputy, dbm->defaultStaffPassword()));
+        QVERIFY(exec(m_fixture->db(),
+                     QStringLiteral("UPDATE users SET role = 'Principal' WHERE username = 'jmutua'")));
+        const QString given = QStringLiteral("Mwanzo#2026");
+        QVERIFY(dbm->changePassword(QStringLiteral("jmutua"), given));
+
+        ScriptedPrompts prompts;
+        prompts.onDialog = [&](QDialog *dialog) {
+            if (!chosen || dialog->windowTitle() != QLatin1String("Choose Your Own Password"))
+                return int(QDialog::Rejected);
+            return fillAndSave(
+                [&](QDialog *form) { typePasswords(form, QString(), kOwnPassword, kOwnPassword); })(dialog);
+        };
+        LoginDialog dialog;
+        QVERIFY(showAndActivate(dialog));
+        auto *registerButton = dialog.findChild<QPushButton *>(QStringLiteral("registerSchoolButton"));
+        QVERIFY(registerButton);
+        dialog.findChild<QLineEdit *>(QStringLiteral("usernameEdit"))->setText(QStringLiteral("jmutua"));
+        dialog.findChild<QLineEdit *>(QStringLiteral("passwordEdit"))->setText(given);
+        QTest::mouseClick(registerButton, Qt::LeftButton);
+
+        QCOMPARE(prompts.dialogTitles, chosen ? (QStringList{QStringLiteral("Choose Your Own Password"),
+                                                             QStringLiteral("Register Your School")})
+                                              : QStringList{QStringLiteral("Choose Your Own Password")});
+        QCOMPARE(auditCount(m_fixture->db(), QStringLiteral("USER_LOGIN")), 0);
+        QCOMPARE(dbm->currentUser().id, 0);
+        UserRecord checked;
+        QVERIFY(dbm->verifyDeskUser(QStringLiteral("jmutua"), chosen ? kOwnPassword : given, &checked));
+        QCOMPARE(checked.mustChoosePassword, !chosen);
+        if (!chosen)
+            QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("errorLabel"))->text(),
+                     QStringLiteral("Choose a password of your own before registering the school."));
     }
 
     // An account with its own password signs in as before, without being asked.

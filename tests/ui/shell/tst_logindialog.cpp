@@ -413,9 +413,10 @@ private slots:
     // demonstration's learners, staff, accounts, clubs or assets.
     void registrationFromTheCardSignsTheAdministratorIn_data() {
         QTest::addColumn<bool>("demonstration");
-        QTest::addColumn<int>("signIns"); // the demonstration administrator's check is one
+        // The demonstration administrator's consent is no sign-in: only the new administrator's is.
+        QTest::addColumn<int>("signIns");
         QTest::newRow("new installation") << false << 1;
-        QTest::newRow("demonstration school") << true << 2;
+        QTest::newRow("demonstration school") << true << 1;
     }
 
     void registrationFromTheCardSignsTheAdministratorIn() {

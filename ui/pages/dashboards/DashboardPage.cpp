@@ -310,6 +310,24 @@ void DashboardPage::refreshData() {
     DatabaseManager *db = DatabaseManager::instance();
     const UserRecord user = db->currentUser();
     const DashboardView view = dashboardViewForRole(user.role);
+    const bool nobody = view == DashboardView::Nobody;
+    // The window before a sign-in (started with auto-login, or behind the sign-in after a
+    // restore) is anybody's: nothing of the school is read for it, nor left from before.
+    for (const KpiCard &card : std::as_const(m_kpiCards))
+        card.frame->setVisible(!nobody);
+    m_analyticsWidget->setVisible(!nobody);
+    if (nobody) {
+        m_headerTitleLabel->setText(QStringLiteral("Nobody Is Signed In"));
+        m_headerSubtitleLabel->setText(
+            QStringLiteral("Sign in with Switch Signed-In User to see the school's figures."));
+        for (QPushButton *button :
+             {m_attendanceButton, m_rubricsButton, m_reportsButton, m_enrollButton, m_recordFeeButton})
+            button->setVisible(false);
+        m_analyticsWidget->setViewerRole(QString());
+        m_analyticsWidget->setSummary(DashboardSummary());
+        m_teacherPanel->setVisible(false);
+        return;
+    }
     const DashboardSummary summary = db->fetchDashboardSummary();
 
     switch (view) {
@@ -324,6 +342,7 @@ void DashboardPage::refreshData() {
             QStringLiteral("Fee collection, receipts, student balances & payment tracking"));
         break;
     case DashboardView::School:
+    case DashboardView::Nobody:
         m_headerTitleLabel->setText(QStringLiteral("School Overview"));
         m_headerSubtitleLabel->setText(
             QStringLiteral("Daily overview of attendance, fee collection, classes, and school performance"));

@@ -9,6 +9,7 @@
 namespace quellora {
 
 DashboardView dashboardViewForRole(const QString &role) {
+    if (role.trimmed().isEmpty()) return DashboardView::Nobody;
     if (role.contains(QLatin1String("Teacher"), Qt::CaseInsensitive)) return DashboardView::Teacher;
     if (role.contains(QLatin1String("Bursar"), Qt::CaseInsensitive) ||
         role.contains(QLatin1String("Finance"), Qt::CaseInsensitive))

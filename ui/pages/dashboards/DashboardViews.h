@@ -20,8 +20,8 @@ struct TeacherDutyRecord;
 struct TimetableEntryRecord;
 
 // What the dashboard shows a signed-in role: teachers their classes, bursars the fees, everyone
-// else (nobody signed in included) the school.
-enum class DashboardView { Teacher, Bursar, School };
+// else the school. Nobody signed in (no role) sees no figure of the school at all.
+enum class DashboardView { Teacher, Bursar, School, Nobody };
 DashboardView dashboardViewForRole(const QString &role);
 
 // A figure in percent with one decimal: 87.5%, 100.0%, 0.0%; "—" for none, where there was

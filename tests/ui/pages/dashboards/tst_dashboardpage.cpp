@@ -101,8 +101,6 @@ private slots:
                                    << false;
         QTest::newRow("Librarian") << u"Librarian"_s << u"School Overview"_s << school << u"ACTIVE STUDENTS"_s
                                    << false;
-        QTest::newRow("nobody") << QString() << u"School Overview"_s << school << u"ACTIVE STUDENTS"_s
-                                << false;
     }
     void views() {
         QFETCH(QString, role);
@@ -125,6 +123,34 @@ private slots:
         page.refreshData();
         QVERIFY(page.teacherPanel()->isHidden());
         QCOMPARE(visibleActions(page), (QStringList{u"Reports"_s, u"Record Fee"_s}));
+    }
+
+    // Nobody signed in (started with auto-login, or the window behind the sign-in after a
+    // restore) sees no figure of the school: no card, no chart, no quick action, and nothing
+    // read before is kept for them. A sign-in brings the overview back.
+    void nobodySeesNoSchoolFigure() {
+        DashboardFixture::signIn(u"Principal"_s);
+        DashboardPage page;
+        QCOMPARE(page.analyticsWidget()->summary().activeStudents, 3);
+        DatabaseManager::instance()->setCurrentUser(UserRecord());
+        page.refreshData();
+        QCOMPARE(page.headerTitleLabel()->text(), u"Nobody Is Signed In"_s);
+        QCOMPARE(page.headerSubtitleLabel()->text(),
+                 u"Sign in with Switch Signed-In User to see the school's figures."_s);
+        QCOMPARE(visibleActions(page), QStringList());
+        for (const DashboardPage::KpiCard &card : page.kpiCards())
+            QVERIFY(card.frame->isHidden());
+        QVERIFY(page.analyticsWidget()->isHidden());
+        QCOMPARE(page.analyticsWidget()->summary().activeStudents, 0);
+        QVERIFY(page.analyticsWidget()->viewerRole().isEmpty());
+
+        DashboardFixture::signIn(u"Principal"_s);
+        page.refreshData();
+        QCOMPARE(page.headerTitleLabel()->text(), u"School Overview"_s);
+        for (const DashboardPage::KpiCard &card : page.kpiCards())
+            QVERIFY(!card.frame->isHidden());
+        QVERIFY(!page.analyticsWidget()->isHidden());
+        QCOMPARE(page.analyticsWidget()->summary().activeStudents, 3);
     }
 
     void schoolCards() {
