@@ -4,6 +4,7 @@
 // needs for its text is more than its column gives it.
 
 #include "ui/widgets/ColumnFit.h"
+#include "ui/widgets/RecordCellDelegate.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
@@ -15,6 +16,21 @@ namespace quellora::test {
 // Whether a column of the table says how it takes its width.
 inline bool declaresFit(const QTableView *table, int column) {
     return table->model() && table->model()->headerData(column, Qt::Horizontal, ColumnFitRole).isValid();
+}
+
+// The characters of a name as a register counts them: those before its joined code, when it is
+// joined to one ("Guardian A01 (+254700100101)" is a name of 12), which a cut keeps whole.
+inline qsizetype nameLength(const QString &text) {
+    const qsizetype joined = joinedCodeStart(text);
+    return joined > 0 ? joined : text.size();
+}
+
+// What a name shows at its first cap characters: whole when it is no longer, else those characters
+// and "…", and a code joined to it whole.
+inline QString nameShownAt(const QString &text, int cap) {
+    if (nameLength(text) <= cap) return text;
+    const qsizetype joined = joinedCodeStart(text);
+    return text.left(cap) + QChar(0x2026) + (joined > 0 ? text.mid(joined) : QString());
 }
 
 // The cells of the columns chosen that do not fit their column, as
@@ -35,7 +51,7 @@ inline QStringList elidedCells(const QTableView *table, const QList<ColumnFit> &
         for (int row = 0; row < model->rowCount(); ++row) {
             const QModelIndex index = model->index(row, column);
             const QString text = index.data().toString();
-            if (fit == ColumnFit::Name && text.size() > wholeName) continue;
+            if (fit == ColumnFit::Name && nameLength(text) > wholeName) continue;
             if (table->sizeHintForIndex(index).width() + grid > width)
                 cut << QStringLiteral("%1 row %2 column %3 \"%4\"")
                            .arg(table->objectName())

@@ -98,13 +98,26 @@ protected:
             fitKeepingScroll();
         if (event->type() == QEvent::ToolTip && watched == m_table->viewport())
             return showWholeText(static_cast<QHelpEvent *>(event));
-        // Another look or font measures every text anew.
+        // Another look or font measures every text anew, and fits the columns to the texts as
+        // they are now drawn: widths measured in the other theme's font or padding cut names
+        // short of their floor (or left room idle) until the rows were read again.
         if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
             m_headerSizes.clear();
             m_textWidths.clear();
             m_textAdvances.clear();
             m_advances.fill(-1);
             m_overhangs.fill(-1);
+            if (!m_refitPosted) {
+                // After the change has reached every part of the view.
+                m_refitPosted = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        m_refitPosted = false;
+                        if (m_table) fitKeepingScroll();
+                    },
+                    Qt::QueuedConnection);
+            }
         }
         return false;
     }
@@ -245,9 +258,19 @@ private:
             const QString text = records ? records->cellTextAt(row, column)
                                          : model->data(model->index(row, column), Qt::DisplayRole).toString();
             if (longest) *longest = std::max(*longest, text.size());
+            // A name joined to its code keeps the code whole where it is cut (see
+            // RecordCellDelegate): only the name before it counts its characters. A cut name
+            // shows its first characters and then "…": the room for the mark is room it needs,
+            // or the name shows two characters fewer than its floor.
+            const qsizetype joined = caps.size() > 1 ? joinedCodeStart(text) : -1;
+            const qsizetype nameLength = joined > 0 ? joined : text.size();
             for (qsizetype i = 0; i < caps.size(); ++i) {
-                const bool cut = caps.at(i) > 0 && text.size() > caps.at(i);
-                const QStringView shown = cut ? QStringView(text).left(caps.at(i)) : QStringView(text);
+                const bool cut = caps.at(i) > 0 && nameLength > caps.at(i);
+                QString cutText;
+                if (cut)
+                    cutText = text.left(caps.at(i)) + QChar(0x2026) +
+                              (joined > 0 ? QStringView(text).mid(joined) : QStringView());
+                const QStringView shown = cut ? QStringView(cutText) : QStringView(text);
                 const qint64 estimate = estimatedWidth(shown, metrics);
                 QList<Candidate> &widest = widestOfCap[i];
                 if (widest.size() == kMeasured && estimate <= widest.last().estimate) continue;
@@ -543,6 +566,7 @@ private:
     std::array<qint16, kKnownAdvances> m_overhangs = makeUnknownAdvances();
     int m_scroll = 0;
     bool m_held = false;
+    bool m_refitPosted = false;
 };
 
 } // namespace

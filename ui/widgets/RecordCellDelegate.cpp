@@ -40,21 +40,24 @@ bool layOutOneLine(QTextLayout &layout, const QTextOption &option, int width) {
 // brackets ("Amani Wanjiku Njoroge (ADM-2026-001)") keeps the code whole, the name before it
 // giving way, where the code leaves the name room for a letter; else the end is cut.
 QString cutName(const QString &text, const QFontMetrics &metrics, Qt::TextElideMode mode, int width) {
-    const qsizetype open = text.lastIndexOf(QStringLiteral(" ("));
-    if (mode == Qt::ElideRight && open > 0 && text.endsWith(QLatin1Char(')'))) {
+    const qsizetype open = joinedCodeStart(text);
+    if (mode == Qt::ElideRight && open > 0) {
         const QString code = text.mid(open);
-        // A bracket of words ("(RT-01 Thika Road)") is part of the name, not a code.
-        if (!code.mid(1).contains(QLatin1Char(' '))) {
-            const QString name = text.left(open);
-            const int room = width - metrics.horizontalAdvance(code);
-            const QString shown = metrics.elidedText(name, Qt::ElideRight, room);
-            if (room > 0 && shown.size() > 1) return shown + code;
-        }
+        const QString name = text.left(open);
+        const int room = width - metrics.horizontalAdvance(code);
+        const QString shown = metrics.elidedText(name, Qt::ElideRight, room);
+        if (room > 0 && shown.size() > 1) return shown + code;
     }
     return metrics.elidedText(text, mode, width);
 }
 
 } // namespace
+
+qsizetype joinedCodeStart(const QString &text) {
+    const qsizetype open = text.lastIndexOf(QStringLiteral(" ("));
+    if (open <= 0 || !text.endsWith(QLatin1Char(')'))) return -1;
+    return QStringView(text).mid(open + 1).contains(QLatin1Char(' ')) ? -1 : open;
+}
 
 // A cell's text laid out for one rectangle, font and text option; no layout: the style draws it.
 struct RecordCellDelegate::Laid {

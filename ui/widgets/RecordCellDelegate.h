@@ -5,6 +5,12 @@
 
 namespace quellora {
 
+// Where the code of a name joined to its code or reference in brackets begins ("Amani Njoroge
+// (ADM-2026-001)", "Guardian A01 (+254700100101)": the index of " ("), or -1 when the text is no
+// such name. A bracket of words ("(RT-01 Thika Road)") is part of the name, not a code. A cut name
+// keeps such a code whole; only the name before it gives way.
+qsizetype joinedCodeStart(const QString &text);
+
 // Draws a register's plain text cells as the program's style (Fusion, on QCommonStyle's item
 // drawing) draws them, with the text shaped once. The style lays a cell's text out again for
 // every rectangle it works out and once more to draw it, five times in all; on a register redrawn at every

@@ -2,7 +2,8 @@
 // both themes, on the demonstration school with learners of 40, 53 and 57 characters, the longest
 // codes and references a school writes, more fee payments than a screen of the ledger shows and
 // the month's payroll: no code cell (admission number, ISBN, receipt, tag, serial, endpoint) and
-// no amount, date or count is cut to "…", no name of up to 24 characters either, and none of up
+// no amount, date or count is cut to "…", no name of up to 24 characters either (a longer one shows
+// its first 24, a code joined to it whole), and none of up
 // to 40 (learner, book, club, patron, route, driver, subject) where the register's columns fit
 // with names at 40; no register runs past the edge of the pane that holds it; none hides an
 // amount, date, status or code off its right edge while free text or a name beyond 24
@@ -289,12 +290,12 @@ ColumnLeast leastColumnWidth(const QTableView *table, int column, int header, in
         // A column that does not call itself a name is held to the first 40 characters of what
         // reads as one.
         const int cap = fit == ColumnFit::Name ? nameCap : kWholeNameLength;
-        if (text.size() <= cap) {
+        if (nameLength(text) <= cap) {
             least = std::max(least, drawn);
             continue;
         }
         const int padding = drawn - metrics.horizontalAdvance(text);
-        least = std::max(least, padding + metrics.horizontalAdvance(text.left(cap)));
+        least = std::max(least, padding + metrics.horizontalAdvance(nameShownAt(text, cap)));
     }
     return fit == ColumnFit::Name || wordsBeyondForty ? ColumnLeast{least, true} : ColumnLeast{whole, false};
 }
@@ -365,7 +366,9 @@ QString scrollsThoughItFits(const QTableView *table) {
 // above, though free text is at its floor and names are at 24 characters, or have none to give
 // (the staff registry's columns of given widths, the payroll's amounts, the store's item names
 // and suppliers, which its columns size to): how wide their columns are, and their view, in the
-// light theme and the dark.
+// light theme and the dark. A name at 24 characters shows them all, then "…", and one joined to
+// its code ("Name (ADM-…)") keeps 24 characters of the name besides its code: the fee ledger,
+// the punch log and the certificate register, which cut such names to a few letters, scroll now.
 struct StillScrolls {
     const char *table;
     int lightColumns;
@@ -374,9 +377,11 @@ struct StillScrolls {
     int darkView;
 };
 constexpr StillScrolls kStillScrolls[] = {
-    {"studentsTable", 1263, 1084, 1273, 1084},  {"expenseTable", 1088, 1058, 1091, 1056},
-    {"storeItemTable", 1222, 1050, 1225, 1048}, {"gatePassTable", 1284, 1058, 1288, 1056},
-    {"staffTable", 1452, 1058, 1461, 1056},     {"payrollTable", 1165, 1058, 1165, 1056},
+    {"studentsTable", 1290, 1084, 1300, 1084},    {"expenseTable", 1310, 1058, 1313, 1056},
+    {"storeItemTable", 1222, 1050, 1225, 1048},   {"gatePassTable", 1293, 1058, 1297, 1056},
+    {"staffTable", 1452, 1058, 1461, 1056},       {"payrollTable", 1165, 1058, 1165, 1056},
+    {"financeLedger", 1292, 1062, 1298, 1060},    {"punchTable", 1204, 1058, 1201, 1056},
+    {"certificateTable", 1140, 1058, 1139, 1056},
 };
 
 // A register at 1366x768 that scrolls sideways off the list, or further than the list says.
@@ -416,6 +421,30 @@ QString shownText(const QTableView *table, const QModelIndex &index) {
     if (table->wordWrap()) option.features |= QStyleOptionViewItem::WrapText;
     option.rect = table->visualRect(index);
     return delegate->shownText(option, index);
+}
+
+// The name cells that show fewer than their first 24 characters (before a joined code, which
+// stays whole): where room is short a name gives way to its first 24, and no further.
+QStringList namesCutBelowTheShortest(const QTableView *table) {
+    QStringList cut;
+    const QAbstractItemModel *model = table->model();
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (table->isColumnHidden(column) || columnFitOf(table, column) != ColumnFit::Name) continue;
+        if (table->columnViewportPosition(column) + table->columnWidth(column) > table->viewport()->width())
+            continue;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, column);
+            const QString whole = index.data().toString();
+            const QString shown = shownText(table, index);
+            const QString kept = whole.left(std::min<qsizetype>(nameLength(whole), kShortestNameLength));
+            if (shown != whole && !shown.startsWith(kept))
+                cut << QStringLiteral("%1 row %2 cuts \"%3\" to \"%4\"")
+                           .arg(table->objectName())
+                           .arg(row)
+                           .arg(whole, shown);
+        }
+    }
+    return cut;
 }
 
 // The column of a table whose header starts so.
@@ -489,8 +518,11 @@ private slots:
         const int amount = columnHeaded(ledger, QStringLiteral("Amount"));
         QVERIFY(learner >= 0 && amount >= 0);
         QVERIFY(ledger->model()->rowCount() > 10);
-        if (ledger->columnViewportPosition(amount) + ledger->columnWidth(amount) >
-            ledger->viewport()->width())
+        // With learners' names at their first 24 characters beside their admission numbers, the
+        // ledger may scroll to its amounts: then with its bar in view.
+        const bool amountPastTheEdge = ledger->columnViewportPosition(amount) + ledger->columnWidth(amount) >
+                                       ledger->viewport()->width();
+        if (amountPastTheEdge && (!longNames || !ledger->horizontalScrollBar()->isVisible()))
             faults << QStringLiteral("financeLedger puts \"Amount\" past its right edge");
         for (int row = 0; row < ledger->model()->rowCount(); ++row) {
             const QModelIndex name = ledger->model()->index(row, learner);
@@ -501,6 +533,14 @@ private slots:
                               .arg(row)
                               .arg(shownText(ledger, name), whole);
             const QModelIndex figure = ledger->model()->index(row, amount);
+            // Past the edge, the amount is drawn as far as the view goes: the bar brings it whole.
+            if (amountPastTheEdge) {
+                if (ledger->sizeHintForIndex(figure).width() > ledger->columnWidth(amount) + 1)
+                    faults << QStringLiteral("financeLedger row %1 cuts the amount \"%2\"")
+                                  .arg(row)
+                                  .arg(figure.data().toString());
+                continue;
+            }
             if (shownText(ledger, figure) != figure.data().toString() ||
                 ledger->sizeHintForIndex(figure).width() > ledger->columnWidth(amount) + 1)
                 faults << QStringLiteral("financeLedger row %1 cuts the amount \"%2\"")
@@ -730,6 +770,7 @@ private slots:
                 checked.insert(table->objectName());
                 cut += elidedCells(table, {ColumnFit::Code, ColumnFit::Content});
                 cut += namesCutThoughTheyFit(table);
+                cut += namesCutBelowTheShortest(table);
                 if (size.width() <= 1366) {
                     const QString scroll = scrollsOffTheList(table, dark);
                     if (!scroll.isEmpty()) cut << QStringLiteral("%1 on %2").arg(scroll, name);

@@ -278,14 +278,15 @@ private slots:
         // short name beside it keeps its whole width.
         QVERIFY(table->sizeHintForIndex(table->model()->index(1, 1)).width() > sectionSize(*table, 1));
         QVERIFY(sectionSize(*table, 1) >=
-                table->fontMetrics().horizontalAdvance(forty.left(kShortestNameLength)));
+                table->fontMetrics().horizontalAdvance(nameShownAt(forty, kShortestNameLength)));
         QVERIFY(table->sizeHintForIndex(table->model()->index(1, 2)).width() <= sectionSize(*table, 2));
         // Where it scrolls, the names are at their first 24 characters and no wider.
         const QFontMetrics metrics = table->fontMetrics();
         const int padding = table->sizeHintForIndex(table->model()->index(0, 1)).width() -
                             metrics.horizontalAdvance(longer) + (table->showGrid() ? 1 : 0);
-        const int starts = padding + std::max(metrics.horizontalAdvance(forty.left(kShortestNameLength)),
-                                              metrics.horizontalAdvance(longer.left(kShortestNameLength)));
+        const int starts =
+            padding + std::max(metrics.horizontalAdvance(nameShownAt(forty, kShortestNameLength)),
+                               metrics.horizontalAdvance(nameShownAt(longer, kShortestNameLength)));
         if (scrolls) QVERIFY2(sectionSize(*table, 1) <= starts + 1, qPrintable(QString::number(starts)));
     }
 
@@ -350,10 +351,8 @@ private slots:
                 const int drawn = table->sizeHintForIndex(index).width() + grid;
                 needs.whole = std::max(needs.whole, drawn);
                 needs.shortest = std::max(
-                    needs.shortest, text.size() <= kShortestNameLength
-                                        ? drawn
-                                        : drawn - metrics.horizontalAdvance(text) +
-                                              metrics.horizontalAdvance(text.left(kShortestNameLength)));
+                    needs.shortest, drawn - metrics.horizontalAdvance(text) +
+                                        metrics.horizontalAdvance(nameShownAt(text, kShortestNameLength)));
             }
             return needs;
         };

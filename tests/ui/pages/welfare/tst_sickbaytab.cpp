@@ -173,6 +173,29 @@ private slots:
         QCOMPARE(scalar(m_fixture->db(), u"SELECT parent_notified FROM sickbay_visits"_s).toInt(), 0);
     }
 
+    // The form's labels read as written: a label for a field takes a lone "&" for the mark of its
+    // shortcut, so "Treatment & Medication:" showed "Treatment _Medication:".
+    void formLabelsReadAsWritten() {
+        QVERIFY(WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s));
+        SickbayTab tab;
+        tab.refresh();
+        QStringList shown;
+        QStringList lone;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            for (const QLabel *label : dialog->findChildren<QLabel *>()) {
+                if (!label->buddy()) continue;
+                QString text = label->text();
+                // As the label draws it: "&&" is an ampersand, a lone "&" marks the next letter.
+                if (QString(text).remove(u"&&"_s).contains(u'&')) lone << text;
+                shown << text.replace(u"&&"_s, u"&"_s);
+            }
+            return int(QDialog::Rejected);
+        };
+        buttonWithText(&tab, u"+ Log Sickbay Clinic Visit"_s)->click();
+        QVERIFY2(lone.isEmpty(), qPrintable(lone.join(u" | "_s)));
+        QVERIFY2(shown.contains(u"Treatment & Medication:"_s), qPrintable(shown.join(u" | "_s)));
+    }
+
     // A visit the register refuses (no symptoms, a held write lock, a refused commit) sends nothing.
     void refusedVisitSendsNothing() {
         QVERIFY(WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s));
