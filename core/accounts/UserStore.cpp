@@ -642,7 +642,6 @@ bool UserStore::settleStaffLogin(const StaffRecord &row, const QString &former,
                     QStringLiteral("Renamed user account %1 to %2 with the staff record of %3 (%4)")
                         .arg(held, wanted, row.full_name.trimmed(), row.staff_no.trimmed())))
                 return refuse(error, unsaved);
-            countAccountChange(own.value()->id);
             done.existed = true;
             done.renamedFrom = held;
             if (saved) *saved = done;
