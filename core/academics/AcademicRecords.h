@@ -92,7 +92,8 @@ struct MarkScoreCount {
 };
 
 // A cohort's marks as its analysis reads them: a group per learner and subject, in the order
-// the marks are listed (admission number, then subject), and each subject's scores counted.
+// the marks are listed (admission number, then subject), and each subject's scores counted (a
+// subject and score may come more than once; their counts add up).
 struct MarkGroups {
     QList<MarkGroup> groups;
     QList<MarkScoreCount> scores;
