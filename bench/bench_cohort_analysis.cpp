@@ -2,8 +2,8 @@
 // five-year school (2,000 active and 3,000 former learners, 360,000 marks) and on a one-year
 // school of 200 learners (7,200 marks): one grade for one term, and the whole school for every
 // term of the academic year. Each is timed against the same whole work done the plain way
-// (the learners and the figures the analysis needs, a learner's marks of a subject and score
-// counted in one grouped read, through raw prepared SQLite statements on the same
+// (the learners and the figures the analysis needs, each learner's marks in a subject added up
+// and each subject's scores counted, read through raw prepared SQLite statements on the same
 // connection, every text made a QString once, then the same analysis), and against the bare
 // read of the learners and every mark, the three in turn sample by sample; each holds a goal.
 // The two schools are visited in
@@ -17,7 +17,6 @@
 #include "services/exams/ExamAnalyzerEngine.h"
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -83,15 +82,18 @@ class PlainCohortRead {
 public:
     PlainCohortRead(sqlite3 *db, const QString &grade, const QString &term)
         : m_learners(db, learnerStatement(grade)), m_groups(db, groupStatement(grade, term)),
-          m_bareMarks(db, markStatement(grade, term)), m_bareLearners(db, learnerStatement(grade)) {
-        for (RawStatement *statement : {&m_learners, &m_groups, &m_bareMarks, &m_bareLearners}) {
+          m_scores(db, scoreStatement(grade, term)), m_bareMarks(db, markStatement(grade, term)),
+          m_bareLearners(db, learnerStatement(grade)) {
+        for (RawStatement *statement : {&m_learners, &m_groups, &m_scores, &m_bareMarks, &m_bareLearners}) {
             statement->bind(":year", kYear);
             if (!grade.isEmpty()) statement->bind(":grade", grade);
             if (!term.isEmpty()) statement->bind(":term", term);
         }
     }
 
-    bool ok() const { return m_learners.ok() && m_groups.ok() && m_bareMarks.ok() && m_bareLearners.ok(); }
+    bool ok() const {
+        return m_learners.ok() && m_groups.ok() && m_scores.ok() && m_bareMarks.ok() && m_bareLearners.ok();
+    }
 
     // The same work as the analysis: read, then the same figures.
     ExamAnalysisResult analyse(const QString &grade, const QString &term) {
@@ -107,40 +109,24 @@ public:
             learner.stream = text(row, 5);
             marks.learners.insert(learner.id, learner);
         });
-        // A row per learner, subject and score; a learner's rows of a subject come together.
-        QHash<std::pair<int, QString>, qsizetype> groupOf;
-        QList<qint64> firstIds;
         m_groups.each([&](sqlite3_stmt *row) {
-            const int studentId = sqlite3_column_int(row, 0);
-            const QString subject = text(row, 1);
-            const double score = sqlite3_column_double(row, 2);
-            const int count = sqlite3_column_int(row, 3);
-            const qint64 firstId = sqlite3_column_int64(row, 5);
-            marks.grouped.scores.append({subject, score, count});
-            qsizetype at = groupOf.value({studentId, subject}, -1);
-            if (at < 0) {
-                MarkGroup group;
-                group.student_id = studentId;
-                group.subject = subject;
-                group.admission_no = text(row, 7);
-                group.student_name = text(row, 8);
-                group.grade_level = text(row, 9);
-                group.highest = group.lowest = score;
-                at = marks.grouped.groups.size();
-                groupOf.insert({studentId, subject}, at);
-                marks.grouped.groups.append(group);
-                firstIds.append(firstId + 1);
-            }
-            MarkGroup &group = marks.grouped.groups[at];
-            group.marks += count;
-            group.total += score * count;
-            group.highest = std::max(group.highest, score);
-            group.lowest = std::min(group.lowest, score);
-            group.points += sqlite3_column_double(row, 4);
-            if (firstId < firstIds.at(at)) {
-                firstIds[at] = firstId;
-                group.curriculum_id = text(row, 6);
-            }
+            MarkGroup group;
+            group.student_id = sqlite3_column_int(row, 0);
+            group.subject = text(row, 1);
+            group.marks = sqlite3_column_int(row, 2);
+            group.total = sqlite3_column_double(row, 3);
+            group.highest = sqlite3_column_double(row, 4);
+            group.lowest = sqlite3_column_double(row, 5);
+            group.points = sqlite3_column_double(row, 6);
+            group.admission_no = text(row, 7);
+            group.student_name = text(row, 8);
+            group.grade_level = text(row, 9);
+            group.curriculum_id = text(row, 10);
+            marks.grouped.groups.append(group);
+        });
+        m_scores.each([&](sqlite3_stmt *row) {
+            marks.grouped.scores.append(
+                {text(row, 0), sqlite3_column_double(row, 1), sqlite3_column_int(row, 2)});
         });
         ExamAnalysisResult labels;
         labels.cohortLabel = grade.isEmpty() ? QStringLiteral("All Classes / Whole School") : grade;
@@ -171,15 +157,20 @@ private:
                (term.isEmpty() ? QString() : QStringLiteral(" AND a.term = :term"));
     }
     static QString groupStatement(const QString &grade, const QString &term) {
-        return QStringLiteral(
-                   "SELECT a.student_id, a.subject, a.score, COUNT(*), TOTAL(a.points), MIN(a.id), "
-                   "COALESCE(NULLIF(substr(MIN(printf('%020d', a.id) || a.curriculum_id), 21), ''), "
-                   "NULLIF(s.curriculum_id, ''), 'kenyan_cbc'), s.admission_no, s.full_name, "
-                   "s.grade_level") +
+        return QStringLiteral("SELECT g.student_id, g.subject, g.marks, g.total, g.highest, g.lowest, "
+                              "g.points, s.admission_no, s.full_name, s.grade_level, "
+                              "COALESCE(NULLIF(f.curriculum_id, ''), NULLIF(s.curriculum_id, ''), "
+                              "'kenyan_cbc') FROM (SELECT a.student_id, a.subject, COUNT(*) AS marks, "
+                              "TOTAL(a.score) AS total, MAX(a.score) AS highest, MIN(a.score) AS lowest, "
+                              "TOTAL(a.points) AS points, MIN(a.id) AS first_id") +
                markSource(grade, term) +
-               QStringLiteral(
-                   " GROUP BY a.student_id, a.subject, a.score ORDER BY s.admission_no, a.subject, "
-                   "MIN(a.id)");
+               QStringLiteral(" GROUP BY a.student_id, a.subject) g JOIN assessments f ON f.id = "
+                              "g.first_id JOIN students s ON s.id = g.student_id ORDER BY s.admission_no, "
+                              "g.subject, g.first_id");
+    }
+    static QString scoreStatement(const QString &grade, const QString &term) {
+        return QStringLiteral("SELECT a.subject, a.score, COUNT(*)") + markSource(grade, term) +
+               QStringLiteral(" GROUP BY 1, 2");
     }
     static QString markStatement(const QString &grade, const QString &term) {
         return QStringLiteral("SELECT a.student_id, s.full_name, s.admission_no, s.grade_level, a.subject, "
@@ -191,6 +182,7 @@ private:
 
     RawStatement m_learners;
     RawStatement m_groups;
+    RawStatement m_scores;
     RawStatement m_bareMarks;
     RawStatement m_bareLearners;
 };

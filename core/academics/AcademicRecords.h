@@ -92,8 +92,7 @@ struct MarkScoreCount {
 };
 
 // A cohort's marks as its analysis reads them: a group per learner and subject, in the order
-// the marks are listed (admission number, then subject), and each subject's scores counted (a
-// subject and score may come more than once; their counts add up).
+// the marks are listed (admission number, then subject), and each subject's scores counted.
 struct MarkGroups {
     QList<MarkGroup> groups;
     QList<MarkScoreCount> scores;

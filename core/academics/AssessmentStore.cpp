@@ -11,7 +11,6 @@
 #include <QHash>
 
 #include <cmath>
-#include <limits>
 
 namespace quellora {
 
@@ -386,63 +385,50 @@ Fetched<MarkGroups> AssessmentStore::fetchMarkGroupsForAnalysis(const UserRecord
         conditions.bindTo(query);
         if (scope.restricted) query.bind(QStringLiteral(":cohort"), learners);
     };
-    // One pass over the marks, as a bare read of them makes: a learner's marks in a subject that
-    // share a score come as one row, each with the id and curriculum of its first mark, and the
-    // groups and each subject's score counts are made of those rows. Scores as the list reads
-    // them: a missing one is 0, points are whole.
-    SqlQuery rows(
-        m_db, QStringLiteral("SELECT a.student_id, a.subject, COALESCE(a.score, 0) AS score, COUNT(*) AS "
-                             "marks, TOTAL(CAST(a.points AS INTEGER)) AS points, MIN(a.id) AS first_id, "
-                             "substr(MIN(printf('%020d', a.id) || COALESCE(a.curriculum_id, '')), 21) AS "
-                             "first_curriculum, s.admission_no, s.full_name, s.grade_level, "
-                             "COALESCE(s.curriculum_id, '') AS learner_curriculum") +
-                  QLatin1String(kMarkSource) + narrowed +
-                  QStringLiteral(" GROUP BY a.student_id, a.subject, 3 ORDER BY s.admission_no, a.subject, "
-                                 "first_id"));
-    bind(rows);
+    // Scores as the list reads them: a missing one is 0, points are whole.
+    const QString source = QLatin1String(kMarkSource) + narrowed;
+    SqlQuery groups(m_db,
+                    QStringLiteral("SELECT g.student_id, g.subject, g.marks, g.total, g.highest, g.lowest, "
+                                   "g.points, s.admission_no, s.full_name, s.grade_level, "
+                                   "COALESCE(NULLIF(f.curriculum_id, ''), NULLIF(s.curriculum_id, ''), "
+                                   "'kenyan_cbc') AS curriculum_id FROM (SELECT a.student_id, a.subject, "
+                                   "COUNT(*) AS marks, TOTAL(COALESCE(a.score, 0)) AS total, "
+                                   "MAX(COALESCE(a.score, 0)) AS highest, MIN(COALESCE(a.score, 0)) AS "
+                                   "lowest, TOTAL(CAST(a.points AS INTEGER)) AS points, MIN(a.id) AS "
+                                   "first_id") +
+                        source +
+                        QStringLiteral(" GROUP BY a.student_id, a.subject) g JOIN assessments f ON f.id = "
+                                       "g.first_id JOIN students s ON s.id = g.student_id ORDER BY "
+                                       "s.admission_no, g.subject, g.first_id"));
+    bind(groups);
     MarkGroups read;
     CurriculumIdMemo curricula;
     SharedTexts texts;
-    QHash<std::pair<int, QString>, qsizetype> groupOf;
-    QList<qint64> firstIds;
-    const auto keep = [&](const SqlQuery &row) {
-        const int studentId = row.integer("student_id");
-        const QString subject = texts.shared(row.text("subject"));
-        const double score = row.real("score");
-        const int marks = row.integer("marks");
-        const qint64 firstId = row.int64("first_id");
-        read.scores.append({subject, score, marks});
-        const auto found = groupOf.constFind({studentId, subject});
-        if (found == groupOf.constEnd()) {
-            MarkGroup group;
-            group.student_id = studentId;
-            group.subject = subject;
-            group.admission_no = row.text("admission_no");
-            group.student_name = row.text("full_name");
-            group.grade_level = texts.shared(row.text("grade_level"));
-            group.highest = score;
-            group.lowest = score;
-            groupOf.insert({studentId, subject}, read.groups.size());
-            read.groups.append(std::move(group));
-            firstIds.append(std::numeric_limits<qint64>::max());
-        }
-        const qsizetype at = found == groupOf.constEnd() ? read.groups.size() - 1 : found.value();
-        MarkGroup &group = read.groups[at];
-        group.marks += marks;
-        group.total += score * marks;
-        group.highest = std::max(group.highest, score);
-        group.lowest = std::min(group.lowest, score);
-        group.points += row.real("points");
-        if (firstId < firstIds.at(at)) {
-            firstIds[at] = firstId;
-            // The mark's own curriculum, else its learner's, else the Kenyan CBC.
-            QString stored = row.text("first_curriculum");
-            if (stored.isEmpty()) stored = row.text("learner_curriculum");
-            if (stored.isEmpty()) stored = QStringLiteral("kenyan_cbc");
-            group.curriculum_id = curricula.normalized(stored, group.grade_level);
-        }
+    const auto keepGroup = [&](const SqlQuery &row) {
+        MarkGroup group;
+        group.student_id = row.integer("student_id");
+        group.admission_no = row.text("admission_no");
+        group.student_name = row.text("full_name");
+        group.grade_level = texts.shared(row.text("grade_level"));
+        group.subject = texts.shared(row.text("subject"));
+        group.curriculum_id = curricula.normalized(row.text("curriculum_id"), group.grade_level);
+        group.marks = row.integer("marks");
+        group.total = row.real("total");
+        group.highest = row.real("highest");
+        group.lowest = row.real("lowest");
+        group.points = row.real("points");
+        read.groups.append(std::move(group));
     };
-    if (!forEachRow(rows, keep, &error)) return Groups::failed(error);
+    if (!forEachRow(groups, keepGroup, &error)) return Groups::failed(error);
+
+    SqlQuery scores(m_db,
+                    QStringLiteral("SELECT a.subject, COALESCE(a.score, 0) AS score, COUNT(*) AS marks") +
+                        source + QStringLiteral(" GROUP BY 1, 2"));
+    bind(scores);
+    const auto keepScore = [&](const SqlQuery &row) {
+        read.scores.append({texts.shared(row.text("subject")), row.real("score"), row.integer("marks")});
+    };
+    if (!forEachRow(scores, keepScore, &error)) return Groups::failed(error);
     return Groups::rows(std::move(read));
 }
 
