@@ -13,6 +13,10 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace quellora {
 
 namespace {
@@ -347,6 +351,73 @@ Fetched<ExamAnalysisResult> analyzeStoredMarks(ExamAnalysisResult labels, const 
     return Fetched<ExamAnalysisResult>::rows(analyzeCohortMarks(std::move(labels), marks));
 }
 
+// The size of read from which the memory it leaves behind is laid out anew and handed back:
+// more than a class's term, a small school's year.
+constexpr int kMarksWorthHandingBack = 5000;
+
+// The figures of a whole school's marks are read as tens of megabytes of small blocks; freed,
+// the allocator would keep them apart and their pages mapped for the life of the process.
+void releaseFreeMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+// Each text of the result in a fixed order, the watchlist aside (its rows are copies of
+// learners' rows).
+template <typename Visit> void eachText(ExamAnalysisResult &result, Visit visit) {
+    for (QString *text :
+         {&result.cohortLabel, &result.term, &result.academicYear, &result.grade, &result.gradeColor})
+        visit(*text);
+    for (LearningAreaAnalysis &area : result.learningAreas)
+        for (QString *text : {&area.learningArea, &area.rubric, &area.rubricColor, &area.recommendation})
+            visit(*text);
+    for (LearnerAnalysis &learner : result.learners)
+        for (QString *text :
+             {&learner.admissionNo, &learner.learnerName, &learner.gender, &learner.gradeLevel,
+              &learner.stream, &learner.rubric, &learner.rubricColor, &learner.strongestArea,
+              &learner.weakestArea, &learner.supportCategory, &learner.supportPlan})
+            visit(*text);
+}
+
+// The result's texts laid out anew once the read is freed. Made while the marks were still
+// held, its strings filled the small gaps the read left all over its memory, and would keep
+// every one of those pages alive. They are packed into one block, released, the free memory
+// merged, and made again from the block, together in memory now free; repeated texts are made
+// once and shared.
+ExamAnalysisResult gathered(ExamAnalysisResult result) {
+    QString packed;
+    QList<qsizetype> ends;
+    eachText(result, [&](QString &text) {
+        packed += text;
+        ends.append(packed.size());
+        text = QString();
+    });
+    QList<int> watched;
+    watched.reserve(result.watchlist.size());
+    for (const LearnerAnalysis &learner : std::as_const(result.watchlist))
+        watched.append(learner.studentId);
+    result.watchlist = {};
+    releaseFreeMemory();
+
+    SharedTexts texts;
+    qsizetype next = 0;
+    qsizetype start = 0;
+    eachText(result, [&](QString &text) {
+        const qsizetype end = ends.at(next++);
+        text = texts.shared(QString::fromRawData(packed.constData() + start, end - start));
+        start = end;
+    });
+    QHash<int, qsizetype> rowOf;
+    rowOf.reserve(result.learners.size());
+    for (qsizetype row = 0; row < result.learners.size(); ++row)
+        rowOf.insert(result.learners.at(row).studentId, row);
+    result.watchlist.reserve(watched.size());
+    for (int studentId : std::as_const(watched))
+        result.watchlist.append(result.learners.at(rowOf.value(studentId)));
+    return result;
+}
+
 } // namespace
 
 Fetched<ExamAnalysisResult> ExamAnalyzerEngine::analyzeExamResults(const QString &classFilter,
@@ -363,7 +434,13 @@ Fetched<ExamAnalysisResult> ExamAnalyzerEngine::analyzeExamResults(const QString
         return Fetched<ExamAnalysisResult>::failed(unread);
     labels.targetMean = targetMean;
 
-    return analyzeStoredMarks(std::move(labels), classFilter, term);
+    Fetched<ExamAnalysisResult> read = analyzeStoredMarks(std::move(labels), classFilter, term);
+    if (!read.ok()) return read;
+    // A class's marks leave few blocks behind, and handing memory back walks the whole heap.
+    if (read.value().entryCount < kMarksWorthHandingBack) return read;
+    ExamAnalysisResult result = gathered(std::move(read).value());
+    releaseFreeMemory();
+    return Fetched<ExamAnalysisResult>::rows(std::move(result));
 }
 
 } // namespace quellora
