@@ -1,6 +1,7 @@
 #include "core/learners/TeacherScopes.h"
 
 #include "core/database/SqlQuery.h"
+#include "core/learners/StudentStore.h"
 #include "core/security/AccessPolicy.h"
 
 namespace quellora {
@@ -45,22 +46,13 @@ bool mayWriteForLearner(const QSqlDatabase &db, const UserRecord &actor, int stu
     const TeacherScope scope = TeacherScopeResolver(db).resolve(actor);
     if (scopeUnread(scope, error)) return false;
     if (!scope.restricted) return true;
-    SqlQuery query(db, QStringLiteral("SELECT id, admission_no, full_name, grade_level, stream FROM students "
-                                      "WHERE id = ?"));
-    query.add(studentId);
-    if (!query.exec(error)) return false;
-    const bool found = query.next();
-    if (query.failed()) {
-        if (error) *error = query.errorText();
+    const Fetched<StudentRecord> read = StudentStore(db, actor).fetchStudentById(studentId);
+    if (!read.ok()) {
+        if (error) *error = read.why();
         return false;
     }
-    if (!found) return true;
-    StudentRecord learner;
-    learner.id = query.integer("id");
-    learner.admission_no = query.text("admission_no");
-    learner.full_name = query.text("full_name");
-    learner.grade_level = query.text("grade_level");
-    learner.stream = query.text("stream");
+    const StudentRecord &learner = read.value();
+    if (learner.id < 1) return true;
     // A teacher bound to no staff row teaches nobody, whatever the scope's lists say.
     if (scope.staff_id > 0 && learnerInScope(learner, scope)) return true;
     if (error) *error = refusal(learner.full_name, learner.admission_no);
