@@ -156,9 +156,9 @@ int billTermAtDesk(DatabaseManager *dbm, const QString &term) {
         const Fetched<BatchInvoicePlan> plan = dbm->planBatchInvoice(name, term, QStringLiteral("2026"));
         if (!plan.ok() || plan.value().learners < 1) return -1;
         QString error;
-        int skipped = 0;
+        BatchInvoiceDone done;
         billed += dbm->batchInvoiceTerm(name, term, QStringLiteral("2026"), &error, AlreadyInvoiced::Skip,
-                                        &skipped);
+                                        &done);
     }
     return billed;
 }

@@ -352,6 +352,30 @@ private slots:
                  (QStringList{u"A001|East|0"_s, u"marked 0"_s}));
     }
 
+    // The closing bills the new term by the batch's own rule: a learner the term's batch billed
+    // short before (here 400 of Grade 6's 1,000) is billed the 600 missing, as a difference,
+    // and one billed nothing the whole 1,000.
+    void closingBillsWhatTheTermsBatchLeftShort() {
+        QVERIFY(
+            exec(db(),
+                 u"INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, payment_method, "
+                 "reference_code, amount, term, academic_year, tx_date, recorded_by) SELECT 'INV-2026-0090', "
+                 "id, 'INVOICE', 'Term 2 Consolidated Fee Invoice', 'Invoice', 'BATCH-Term2-A001', 400, "
+                 "'Term 2', '2026', '2026-02-01', 'Bursar' FROM students WHERE admission_no = 'A001'"_s));
+        PeriodCloseResult result;
+        QString error;
+        QVERIFY2(dbm()->closeAcademicPeriod(toTerm2(), &result, &error), qPrintable(error));
+        QCOMPARE(result.invoices_generated, 2);
+        QCOMPARE(
+            queryRows(
+                db(),
+                u"SELECT s.admission_no, f.votehead, printf('%.2f', f.amount) FROM fee_transactions f JOIN "
+                "students s ON s.id = f.student_id WHERE f.term = 'Term 2' ORDER BY s.admission_no, f.id"_s),
+            (QStringList{u"A001|Term 2 Consolidated Fee Invoice|400.00"_s,
+                         u"A001|Term 2 Consolidated Fee Invoice (difference)|600.00"_s,
+                         u"A002|Term 2 Consolidated Fee Invoice|900.50"_s}));
+    }
+
     // The school's period changed from several programs at once (three windows, a second
     // workstation on a shared file), each prepared on Term 1: the school moves once, the others
     // are told where it went, and nobody is promoted or billed twice. Each child is
