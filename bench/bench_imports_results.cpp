@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <optional>
 
 using namespace quellora;
@@ -73,12 +74,17 @@ private:
 // Every row its own transaction: its insert and its audit entry chained to the newest.
 class RawRowWriter {
 public:
-    RawRowWriter(sqlite3 *db, const QString &insert)
-        : m_db(db), m_insert(db, insert), m_audit(db, benchPrincipal().username) {}
+    // lookUp, when given, runs first in each row's transaction, as a writer that must find the
+    // row's key free under its own lock does.
+    RawRowWriter(sqlite3 *db, const QString &insert, const QString &lookUp = QString())
+        : m_db(db), m_insert(db, insert), m_audit(db, benchPrincipal().username) {
+        if (!lookUp.isEmpty()) m_lookUp = std::make_unique<RawStatement>(db, lookUp);
+    }
     RawStatement &insert() { return m_insert; }
+    RawStatement &lookUp() { return *m_lookUp; }
     bool commitRow(const QString &action, const QString &details) {
-        return rawExec(m_db, "BEGIN IMMEDIATE") && m_insert.run() >= 0 && m_audit.append(action, details) &&
-               rawExec(m_db, "COMMIT");
+        return rawExec(m_db, "BEGIN IMMEDIATE") && (!m_lookUp || m_lookUp->run() >= 0) &&
+               m_insert.run() >= 0 && m_audit.append(action, details) && rawExec(m_db, "COMMIT");
     }
     // An entry of its own, as an import's closing entry is written.
     bool commitEntry(const QString &action, const QString &details) {
@@ -88,6 +94,7 @@ public:
 private:
     sqlite3 *m_db;
     RawStatement m_insert;
+    std::unique_ptr<RawStatement> m_lookUp;
     RawAuditChain m_audit;
 };
 
@@ -120,11 +127,15 @@ int main(int argc, char *argv[]) {
                     "stream, pathway, boarding_status, guardian_name, guardian_phone, guardian_email, "
                     "status, created_at, curriculum, curriculum_id) VALUES (?, ?, 'Female', "
                     "'2014-01-01', ?, ?, 'East', '', 'Day', '', '', '', 'Active', '2026-01-01', "
-                    "'Kenyan CBC', 'kenyan_cbc')"));
+                    "'Kenyan CBC', 'kenyan_cbc')"),
+                // Each admission number is looked up in any case under the row's own lock.
+                QStringLiteral("SELECT admission_no, full_name FROM students WHERE admission_no = ? COLLATE "
+                               "NOCASE AND id <> 0 LIMIT 1"));
             // The log folded as the import folds it: the same settings on both sides.
             std::optional<SqliteBulkCommits> bulk(std::in_place, dbm->database());
             learners.anchor.ms.push_back(elapsedMs([&] {
                 for (int i = 1; i <= learnerRows; ++i) {
+                    writer.lookUp().bind(1, QStringLiteral("L-%1").arg(i));
                     writer.insert()
                         .bind(1, QStringLiteral("L-%1").arg(i))
                         .bind(2, QStringLiteral("Learner %1").arg(i))
@@ -213,7 +224,8 @@ int main(int argc, char *argv[]) {
         5, [&] { gradeMarks.run(); },
         [&] {
             rows = int(dbm->buildClassResults(QStringLiteral("Grade 1"), QString(), QStringLiteral("Term 2"),
-                                              QStringLiteral("2026"), QString(), QString()).value()
+                                              QStringLiteral("2026"), QString(), QString())
+                           .value()
                            .rows.size());
         });
     report.compare(QStringLiteral("buildClassResults, %1 learners").arg(rows),
@@ -223,7 +235,8 @@ int main(int argc, char *argv[]) {
         5, [&] { gradeMarks.run(); },
         [&] {
             dbm->exportSbaCsv(QStringLiteral("Grade 1"), QStringLiteral("Term 2"), QStringLiteral("2026"),
-                              QString()).value();
+                              QString())
+                .value();
         });
     report.compare(QStringLiteral("exportSbaCsv, the same grade"),
                    QStringLiteral("raw SQLite: the grade's marks for the term"), sba, Goal::underMs(300.0));
