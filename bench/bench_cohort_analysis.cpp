@@ -169,7 +169,10 @@ private:
                               "g.subject, g.first_id");
     }
     static QString scoreStatement(const QString &grade, const QString &term) {
-        return QStringLiteral("SELECT a.subject, a.score, COUNT(*)") + markSource(grade, term) +
+        QString source = markSource(grade, term);
+        source.replace(QStringLiteral("FROM assessments a JOIN students s ON s.id = a.student_id"),
+                       QStringLiteral("FROM students s CROSS JOIN assessments a ON a.student_id = s.id"));
+        return QStringLiteral("SELECT a.subject, a.score, COUNT(*)") + source +
                QStringLiteral(" GROUP BY 1, 2");
     }
     static QString markStatement(const QString &grade, const QString &term) {

@@ -421,9 +421,12 @@ Fetched<MarkGroups> AssessmentStore::fetchMarkGroupsForAnalysis(const UserRecord
     };
     if (!forEachRow(groups, keepGroup, &error)) return Groups::failed(error);
 
+    // Reached learner by learner through their index of year and term, as the groups are: left to
+    // itself, with no grade named, the planner scanned every mark of every year for the counts.
     SqlQuery scores(m_db,
-                    QStringLiteral("SELECT a.subject, COALESCE(a.score, 0) AS score, COUNT(*) AS marks") +
-                        source + QStringLiteral(" GROUP BY 1, 2"));
+                    QStringLiteral("SELECT a.subject, COALESCE(a.score, 0) AS score, COUNT(*) AS marks FROM "
+                                   "students s CROSS JOIN assessments a ON a.student_id = s.id WHERE 1=1") +
+                        narrowed + QStringLiteral(" GROUP BY 1, 2"));
     bind(scores);
     const auto keepScore = [&](const SqlQuery &row) {
         read.scores.append({texts.shared(row.text("subject")), row.real("score"), row.integer("marks")});
