@@ -297,8 +297,8 @@ void StudentsPage::selectAfterRefresh(int previousId, int previousRow) {
 StudentRecord StudentsPage::selectedStudent() const {
     const QList<StudentRecord> &learners = m_model->records();
     const int row = m_table->currentIndex().row();
-    if (row >= 0 && row < learners.size()) return learners.at(row);
-    return learners.isEmpty() ? StudentRecord() : learners.first();
+    // No row current is nobody chosen, never the first learner listed.
+    return row >= 0 && row < learners.size() ? learners.at(row) : StudentRecord();
 }
 
 void StudentsPage::showEnrolmentButtonsFor(const QString &role) {
