@@ -244,12 +244,12 @@ private slots:
                    QStringLiteral(
                        "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"))
                 .toInt(),
-            39);
+            40);
         QCOMPARE(
             scalar(db, QStringLiteral(
                            "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"))
                 .toInt(),
-            33);
+            34);
 
         QFile golden(QStringLiteral(QUELLORA_TESTS_DIR "/core/database/schema.golden.txt"));
         QVERIFY(golden.open(QIODevice::ReadOnly));
@@ -406,7 +406,7 @@ private slots:
                     children << tables.value(0).toString();
             }
         }
-        QCOMPARE(children.size(), 13);
+        QCOMPARE(children.size(), 14);
         for (const QString &table : children) {
             for (int learner : {1, 2}) {
                 QVariantMap values{{QStringLiteral("student_id"), learner}};
