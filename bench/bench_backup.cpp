@@ -40,18 +40,18 @@ namespace {
 const QString kPassword = QStringLiteral("bench password");
 
 // A school of about megabytes MB: its schema as the program makes it, the one account a
-// restore asks of a school image, and an activity log long enough to fill it with text that
-// does not compress.
+// restore asks of a school image (an active head with a password), and an activity log long
+// enough to fill it with text that does not compress.
 bool generateSchool(const QString &path, int megabytes) {
     auto *dbm = DatabaseManager::instance();
     if (!dbm->openDatabase(path)) return false;
     QSqlQuery fill(dbm->database());
     const bool filled =
         fill.exec(QStringLiteral("BEGIN")) &&
-        fill.exec(
-            QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, password_hash, "
-                           "created_at) VALUES ('bursar', 'Bench Bursar', 'Bursar', '', '', "
-                           "'2026-03-01 10:15:00')")) &&
+        fill.exec(QStringLiteral(
+            "INSERT INTO users (username, full_name, role, password_salt, password_hash, "
+            "created_at) VALUES ('head', 'Bench Head', 'Principal', 'pbkdf2_v1', 'no-password-matches', "
+            "'2026-03-01 10:15:00')")) &&
         fill.exec(QStringLiteral(
                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT %1) "
                       "INSERT INTO audit_logs (created_at, actor, action, details, prev_hash, entry_hash) "

@@ -450,7 +450,6 @@ const QStringList &columnMigrations() {
         // kept in the file, so a portal session made before a change stays ended whichever
         // program made it, and when the value is set back.
         QStringLiteral("ALTER TABLE users ADD COLUMN session_changes INTEGER NOT NULL DEFAULT 0"),
-        QStringLiteral("ALTER TABLE students ADD COLUMN guardian_phone_changes INTEGER NOT NULL DEFAULT 0"),
         QStringLiteral("ALTER TABLE staff ADD COLUMN assigned_class TEXT NOT NULL DEFAULT ''"),
         QStringLiteral("ALTER TABLE staff ADD COLUMN network_username TEXT NOT NULL DEFAULT ''"),
         QStringLiteral("ALTER TABLE staff ADD COLUMN teaching_subjects TEXT NOT NULL DEFAULT ''"),
@@ -470,6 +469,7 @@ const QStringList &columnMigrations() {
         QStringLiteral("ALTER TABLE students ADD COLUMN birth_cert_no TEXT NOT NULL DEFAULT ''"),
         QStringLiteral("ALTER TABLE students ADD COLUMN knec_assessment_no TEXT NOT NULL DEFAULT ''"),
         QStringLiteral("ALTER TABLE students ADD COLUMN fee_locked INTEGER NOT NULL DEFAULT 0"),
+        QStringLiteral("ALTER TABLE students ADD COLUMN guardian_phone_changes INTEGER NOT NULL DEFAULT 0"),
         QStringLiteral("ALTER TABLE assessments ADD COLUMN curriculum_id TEXT NOT NULL DEFAULT ''"),
         QStringLiteral("ALTER TABLE assessments ADD COLUMN points_real REAL NOT NULL DEFAULT 0.0"),
         QStringLiteral("ALTER TABLE audit_logs ADD COLUMN prev_hash TEXT NOT NULL DEFAULT ''"),

@@ -260,14 +260,14 @@ private slots:
             QFAIL("schema differs from schema.golden.txt");
         }
 
-        // A new file's learners end with the seven columns the migrations add, in their order.
+        // A new file's learners end with the eight columns the migrations add, in their order.
         const QStringList students = columnsOf(db, QStringLiteral("students"));
-        QCOMPARE(students.size(), 29);
+        QCOMPARE(students.size(), 30);
         QCOMPARE(students.mid(22),
                  (QStringList{QStringLiteral("enrollment_type"), QStringLiteral("previous_school"),
                               QStringLiteral("transfer_letter_no"), QStringLiteral("curriculum"),
                               QStringLiteral("medical_conditions"), QStringLiteral("emergency_phone"),
-                              QStringLiteral("fee_locked")}));
+                              QStringLiteral("fee_locked"), QStringLiteral("guardian_phone_changes")}));
 
         auto *dbm = DatabaseManager::instance();
         QCOMPARE(dbm->getSetting(QStringLiteral("academic_year")),
@@ -562,7 +562,7 @@ private slots:
         QVERIFY(dbm->openDatabase(path));
         const QSqlDatabase db = dbm->database();
 
-        QCOMPARE(columnsOf(db, QStringLiteral("students")).size(), 29);
+        QCOMPARE(columnsOf(db, QStringLiteral("students")).size(), 30);
         QCOMPARE(
             scalar(db,
                    QStringLiteral(

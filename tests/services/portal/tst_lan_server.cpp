@@ -868,15 +868,23 @@ private slots:
     }
 
     // A7: "Lift Lock" lifts an account's portal lock with its desk lock, and the accounts list
-    // shows either as the account's lock.
+    // shows either as the account's lock. Its owner then gets in from any phone, the very phone
+    // the wrong passwords came from included.
+    void liftingTheLockLiftsThePortalLock_data() {
+        QTest::addColumn<bool>("samePhone");
+        QTest::newRow("guessed from several phones, then another") << false;
+        QTest::newRow("mistyped on one phone, then that phone") << true;
+    }
+
     void liftingTheLockLiftsThePortalLock() {
+        QFETCH(bool, samePhone);
         addAccount(QStringLiteral("head"), QStringLiteral("Principal"), QStringLiteral("pass-head"));
         addAccount(QStringLiteral("amina"), QStringLiteral("Bursar"), QStringLiteral("pass-amina"));
-        const auto attempt = [this](const QByteArray &password, int address) {
+        const auto attempt = [this, samePhone](const QByteArray &password, int address) {
             return rawExchange(
                 m_port,
                 {postRequest("/api/login", loginBody({{"username", "amina"}, {"password", password}}))}, 0,
-                QStringLiteral("127.0.0.%1").arg(address));
+                QStringLiteral("127.0.0.%1").arg(samePhone ? 95 : address));
         };
         for (int i = 0; i < 5; ++i)
             QCOMPARE(attempt("guess", 90 + i).statusLine(), QByteArray("HTTP/1.1 401 Unauthorized"));
@@ -901,34 +909,6 @@ private slots:
         QVERIFY2(dbm->unlockUser(QStringLiteral("amina"), &error), qPrintable(error));
         QCOMPARE(lockOf(QStringLiteral("amina")), QString());
         QCOMPARE(attempt("pass-amina", 101).statusLine(), QByteArray("HTTP/1.1 200 OK"));
-    }
-
-    // A7: lifting the lock lets its owner in from the very phone the wrong passwords came from,
-    // not only from another.
-    void liftingTheLockLetsTheOwnerInFromTheSamePhone() {
-        addAccount(QStringLiteral("head"), QStringLiteral("Principal"), QStringLiteral("pass-head"));
-        addAccount(QStringLiteral("amina"), QStringLiteral("Bursar"), QStringLiteral("pass-amina"));
-        const QString phone = QStringLiteral("127.0.0.95");
-        const auto attempt = [&](const QByteArray &password) {
-            return rawExchange(m_port,
-                               {postRequest("/api/login",
-                                            loginBody({{"username", "amina"}, {"password", password}}))},
-                               0, phone)
-                .statusLine();
-        };
-        for (int i = 0; i < 5; ++i)
-            QCOMPARE(attempt("guess"), QByteArray("HTTP/1.1 401 Unauthorized"));
-        QCOMPARE(attempt("pass-amina"), QByteArray("HTTP/1.1 401 Unauthorized"));
-        auto *dbm = DatabaseManager::instance();
-        UserRecord head;
-        head.id = 1;
-        head.username = QStringLiteral("head");
-        head.role = QStringLiteral("Principal");
-        dbm->setCurrentUser(head);
-        QString error;
-        QVERIFY2(dbm->unlockUser(QStringLiteral("amina"), &error), qPrintable(error));
-        dbm->setCurrentUser(UserRecord());
-        QCOMPARE(attempt("pass-amina"), QByteArray("HTTP/1.1 200 OK"));
     }
 
     // A7: one's own success clears one's own count, never the phone's failures against other

@@ -74,6 +74,24 @@ bool addPrincipal(const QSqlDatabase &db) {
                       QStringLiteral("Principal"));
 }
 
+// Joseph Mutua's login "jmutua" in the given role, with a password someone else set (the plain
+// change marks it so): its owner chooses their own at the desk before anything else.
+bool addLoginWithGivenPassword(const QSqlDatabase &db, const QString &role, const QString &given) {
+    auto *dbm = DatabaseManager::instance();
+    StaffRecord member;
+    member.full_name = QStringLiteral("Joseph Mutua");
+    member.network_username = QStringLiteral("jmutua");
+    // A head makes the login and gives its first password, then leaves the desk.
+    const UserRecord before = dbm->currentUser();
+    signInHead();
+    const bool made =
+        dbm->createUserAccount(member, dbm->defaultStaffPassword()) &&
+        exec(db, QStringLiteral("UPDATE users SET role = '%1' WHERE username = 'jmutua'").arg(role)) &&
+        dbm->changePassword(QStringLiteral("jmutua"), given);
+    dbm->setCurrentUser(before);
+    return made;
+}
+
 // The portal's locks as the accounts operations reach them, without a portal.
 class FakePortalLocks : public PortalLocks {
 public:
@@ -130,18 +148,8 @@ private slots:
         QFETCH(QString, again);
         QFETCH(QString, formError);
         auto *dbm = DatabaseManager::instance();
-        StaffRecord cook;
-        cook.full_name = QStringLiteral("Joseph Mutua");
-        cook.network_username = QStringLiteral("jmutua");
-        QVERIFY(dbm->createUserAccount(cook, dbm->defaultStaffPassword()));
         const QString given = QStringLiteral("Mwanzo#2026");
-        {
-            // A head gives the first password, and leaves the desk.
-            const UserRecord before = dbm->currentUser();
-            signInHead();
-            QVERIFY(dbm->changePassword(QStringLiteral("jmutua"), given));
-            dbm->setCurrentUser(before);
-        }
+        QVERIFY(addLoginWithGivenPassword(m_fixture->db(), QStringLiteral("Teacher"), given));
         const int changes = auditCount(m_fixture->db(), QStringLiteral("PASSWORD_CHANGED"));
 
         ScriptedPrompts prompts;
@@ -194,14 +202,8 @@ private slots:
     void registrationAsksAHeadSetPasswordToBeReplacedFirst() {
         QFETCH(bool, chosen);
         auto *dbm = DatabaseManager::instance();
-        StaffRecord deputy;
-        deputy.full_name = QStringLiteral("Joseph Mutua");
-        deputy.network_username = QStringLiteral("jmutua");
-        QVERIFY(dbm->createUserAccount(deputy, dbm->defaultStaffPassword()));
-        QVERIFY(exec(m_fixture->db(),
-                     QStringLiteral("UPDATE users SET role = 'Principal' WHERE username = 'jmutua'")));
         const QString given = QStringLiteral("Mwanzo#2026");
-        QVERIFY(dbm->changePassword(QStringLiteral("jmutua"), given));
+        QVERIFY(addLoginWithGivenPassword(m_fixture->db(), QStringLiteral("Principal"), given));
 
         ScriptedPrompts prompts;
         prompts.onDialog = [&](QDialog *dialog) {

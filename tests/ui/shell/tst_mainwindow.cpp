@@ -82,13 +82,14 @@ int signInTheTeacher(QDialog *dialog) {
 }
 
 // The account of the desk's user of MainWindowFixture::signIn ("wkamau") in the open school, with
-// a role and its state; its password is no concern, nobody types it.
-bool addDeskAccount(const QSqlDatabase &db, const QString &role, bool active) {
+// a role and its state; its password, which nothing typed matches, is no concern.
+bool addDeskAccount(const QSqlDatabase &db, const QString &role, bool active,
+                    const QString &username = QStringLiteral("wkamau")) {
     return exec(db, QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, "
                                    "password_hash, active, failed_attempts, locked_until, created_at) "
-                                   "VALUES ('wkamau', 'Wanjiru Kamau', '%1', 'pbkdf2_v1', '', %2, 0, '', "
-                                   "'2026-01-01T08:00:00')")
-                        .arg(role)
+                                   "VALUES ('%1', 'Wanjiru Kamau', '%2', 'pbkdf2_v1', 'no-password-matches', "
+                                   "%3, 0, '', '2026-01-01T08:00:00')")
+                        .arg(username, role)
                         .arg(active ? 1 : 0));
 }
 
@@ -525,6 +526,8 @@ private slots:
         QVERIFY(dbm->createUserAccount(staff, SignInFixture::kPassword, &login));
         QCOMPARE(login, SignInFixture::kUsername);
         if (!role.isEmpty()) QVERIFY(addDeskAccount(m_fixture->db(), role, active));
+        // A school is restored only with an active head who can sign in: another principal's.
+        QVERIFY(addDeskAccount(m_fixture->db(), QStringLiteral("Principal"), true, QStringLiteral("mkuu")));
         QVERIFY(dbm->setSetting(QStringLiteral("school_name"), QStringLiteral("Restored Academy")));
         const QString backup = m_fixture->folder() + QStringLiteral("/restored.qlabackup");
         QVERIFY(dbm->createEncryptedBackup(backup, QString()));

@@ -547,6 +547,7 @@ private slots:
             << u"Teacher"_s << u"ALTER TABLE staff RENAME COLUMN network_username TO away"_s;
         QTest::newRow("principal, marks unread")
             << u"Principal"_s << u"ALTER TABLE assessments RENAME TO away"_s;
+        QTest::newRow("nobody") << QString() << QString();
     }
     void looksInBothThemes() {
         QFETCH(QString, role);
