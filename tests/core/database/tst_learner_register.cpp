@@ -321,13 +321,16 @@ private slots:
     void refusedSavesLeaveNothing_data() {
         QTest::addColumn<QString>("admission");
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("message"); // empty: the driver's text, checked for the constraint
+        QTest::addColumn<QString>("message");
+        // The number is looked up before the insert, so the desk reads who holds it, not the
+        // engine's constraint text.
+        const QString held = QStringLiteral(
+            "Admission No ADM-1 is already held by First (ADM-1); each learner needs a number of "
+            "their own.");
         QTest::newRow("duplicate admission") << "ADM-1"
-                                             << "Someone Else"
-                                             << "";
+                                             << "Someone Else" << held;
         QTest::newRow("duplicate after trimming") << " ADM-1 "
-                                                  << "Someone Else"
-                                                  << "";
+                                                  << "Someone Else" << held;
         QTest::newRow("empty name") << "ADM-9"
                                     << "   "
                                     << "Student name is required.";
@@ -346,10 +349,7 @@ private slots:
         learner.full_name = name;
         QString error;
         QVERIFY(!DatabaseManager::instance()->saveStudent(learner, &error));
-        if (message.isEmpty())
-            QVERIFY2(error.contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive), qPrintable(error));
-        else
-            QCOMPARE(error, message);
+        QCOMPARE(error, message);
         QCOMPARE(countTableRows(scratch.db(), QStringLiteral("students")), 1);
         QCOMPARE(auditCount(QStringLiteral("STUDENT_ENROLL")), audits);
     }

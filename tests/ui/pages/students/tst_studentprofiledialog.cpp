@@ -328,8 +328,9 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("title");
         QTest::newRow("blank name") << u"   "_s << u"ADM-2026-900"_s << u"warning"_s << u"Validation"_s;
+        // Held by another learner in other letters: the form says who holds it.
         QTest::newRow("number already taken")
-            << u"Neema Atieno"_s << u"ADM-001"_s << u"critical"_s << u"Database Error"_s;
+            << u"Neema Atieno"_s << u"adm-001"_s << u"critical"_s << u"Database Error"_s;
     }
 
     void refusedSaveKeepsTheDialogOpen() {
@@ -366,7 +367,9 @@ private slots:
         if (title == QLatin1String("Validation"))
             QCOMPARE(m_fixture->prompts.messages[0].text, QStringLiteral("Student name is required."));
         else
-            QVERIFY(m_fixture->prompts.messages[0].text.contains(QStringLiteral("UNIQUE")));
+            QVERIFY2(m_fixture->prompts.messages[0].text.startsWith(
+                         QStringLiteral("Admission No adm-001 is already held by ")),
+                     qPrintable(m_fixture->prompts.messages[0].text));
         QCOMPARE(storedRow(QStringLiteral("ADM-2026-901")).value(u"guardian_name"_s).toString(),
                  QStringLiteral("Rose Atieno"));
         QCOMPARE(auditCount(QStringLiteral("STUDENT_ENROLL")), 8);
