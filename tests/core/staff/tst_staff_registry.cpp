@@ -33,20 +33,6 @@ QStringList logins(const QSqlDatabase &db) {
                          "WHERE username <> 'head' ORDER BY id"_s);
 }
 
-// The registry is a head's: a principal signed in at the desk, on the school's accounts.
-bool headSignedIn(const QSqlDatabase &db) {
-    if (!exec(db, u"INSERT INTO users (username, full_name, role, password_salt, password_hash, active, "
-                  "failed_attempts, locked_until, created_at) VALUES ('head', 'Head Teacher', 'Principal', "
-                  "'pbkdf2_v1', '', 1, 0, '', '2026-01-01T08:00:00')"_s))
-        return false;
-    UserRecord head;
-    head.id = scalar(db, u"SELECT id FROM users WHERE username = 'head'"_s).toInt();
-    head.username = u"head"_s;
-    head.fullName = u"Head Teacher"_s;
-    head.role = u"Principal"_s;
-    DatabaseManager::instance()->setCurrentUser(head);
-    return head.id > 0;
-}
 
 // Every field of a member, to compare two reads whole.
 QStringList fields(const StaffRecord &r) {
@@ -118,7 +104,8 @@ private slots:
         QFETCH(QString, login);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
-        QVERIFY(headSignedIn(scratch.db()));
+        // The registry is a head's, as the school's accounts hold them.
+        QVERIFY(signInHead().id > 0);
         DatabaseManager *dbm = DatabaseManager::instance();
         int id = 0;
         QVERIFY(dbm->saveStaff(member(staffNo, fullName, username), nullptr, &id));
@@ -137,7 +124,8 @@ private slots:
     void defaultsOnInsertAndUpdate() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
-        QVERIFY(headSignedIn(scratch.db()));
+        // The registry is a head's, as the school's accounts hold them.
+        QVERIFY(signInHead().id > 0);
         DatabaseManager *dbm = DatabaseManager::instance();
         StaffRecord r = member(u"S1"_s, u"Amina Wanjiru"_s);
         r.basic_salary = Money::fromCents(4500050);
@@ -163,7 +151,8 @@ private slots:
     void oneLoginPerMember() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
-        QVERIFY(headSignedIn(scratch.db()));
+        // The registry is a head's, as the school's accounts hold them.
+        QVERIFY(signInHead().id > 0);
         DatabaseManager *dbm = DatabaseManager::instance();
         StaffRecord grace = member(u"S1"_s, u"Grace Otieno"_s);
         QVERIFY(dbm->saveStaff(grace, nullptr, &grace.id));
@@ -209,7 +198,8 @@ private slots:
         QFETCH(QString, typed);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
-        QVERIFY(headSignedIn(scratch.db()));
+        // The registry is a head's, as the school's accounts hold them.
+        QVERIFY(signInHead().id > 0);
         DatabaseManager *dbm = DatabaseManager::instance();
         StaffRecord peter = member(u"S1"_s, u"Peter Otieno Ochieng"_s);
         peter.assigned_class = u"Grade 7 (North)"_s;
@@ -261,7 +251,8 @@ private slots:
         QFETCH(QString, refusal);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
-        QVERIFY(headSignedIn(scratch.db()));
+        // The registry is a head's, as the school's accounts hold them.
+        QVERIFY(signInHead().id > 0);
         DatabaseManager *dbm = DatabaseManager::instance();
         QVERIFY(exec(scratch.db(),
                      u"INSERT INTO users (username, full_name, role, password_salt, password_hash, "
@@ -300,7 +291,8 @@ private slots:
     void loginsUseTheDefaultPasswordSetting() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
-        QVERIFY(headSignedIn(scratch.db()));
+        // The registry is a head's, as the school's accounts hold them.
+        QVERIFY(signInHead().id > 0);
         DatabaseManager *dbm = DatabaseManager::instance();
         QVERIFY(dbm->setSecretSetting(u"default_staff_password"_s, u"Kilima-2026!"_s));
         QVERIFY(dbm->saveStaff(member(u"S1"_s, u"Amina Wanjiru"_s)));
@@ -315,7 +307,8 @@ private slots:
     void removalSwitchesOffTheLogin() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
-        QVERIFY(headSignedIn(scratch.db()));
+        // The registry is a head's, as the school's accounts hold them.
+        QVERIFY(signInHead().id > 0);
         DatabaseManager *dbm = DatabaseManager::instance();
         StaffRecord grace = member(u"S1"_s, u"Grace Otieno"_s);
         StaffRecord peter = member(u"S2"_s, u"Peter Otieno"_s);
@@ -361,7 +354,8 @@ private slots:
         QFETCH(bool, markedLeft);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
-        QVERIFY(headSignedIn(scratch.db()));
+        // The registry is a head's, as the school's accounts hold them.
+        QVERIFY(signInHead().id > 0);
         DatabaseManager *dbm = DatabaseManager::instance();
         if (nameTaken) QVERIFY(dbm->saveStaff(member(u"S2"_s, u"Peter Otieno"_s)));
         QVERIFY(exec(scratch.db(), u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, "
@@ -400,7 +394,8 @@ private slots:
         QFETCH(QStringList, after);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
-        QVERIFY(headSignedIn(scratch.db()));
+        // The registry is a head's, as the school's accounts hold them.
+        QVERIFY(signInHead().id > 0);
         DatabaseManager *dbm = DatabaseManager::instance();
         QVERIFY(dbm->saveStaff(member(u"S1"_s, u"Peter Otieno"_s)));
         StaffRecord mary;
@@ -466,7 +461,8 @@ private slots:
         QFETCH(QString, entry);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
-        QVERIFY(headSignedIn(scratch.db()));
+        // The registry is a head's, as the school's accounts hold them.
+        QVERIFY(signInHead().id > 0);
         DatabaseManager *dbm = DatabaseManager::instance();
         QVERIFY(exec(scratch.db(),
                      u"INSERT INTO users (username, full_name, role, password_salt, password_hash, "
@@ -510,7 +506,8 @@ private slots:
         QFETCH(bool, markedLeft);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
-        QVERIFY(headSignedIn(scratch.db()));
+        // The registry is a head's, as the school's accounts hold them.
+        QVERIFY(signInHead().id > 0);
         DatabaseManager *dbm = DatabaseManager::instance();
         StaffRecord mary = member(u"S2"_s, u"Mary Otieno"_s);
         QVERIFY(dbm->saveStaff(mary, nullptr, &mary.id));
@@ -533,7 +530,8 @@ private slots:
     void loginSwitchedOffWithItsEntry() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
-        QVERIFY(headSignedIn(scratch.db()));
+        // The registry is a head's, as the school's accounts hold them.
+        QVERIFY(signInHead().id > 0);
         DatabaseManager *dbm = DatabaseManager::instance();
         StaffRecord mary = member(u"S2"_s, u"Mary Otieno"_s);
         QVERIFY(dbm->saveStaff(mary, nullptr, &mary.id));
@@ -559,7 +557,8 @@ private slots:
     void duplicateStaffNumberIsRefused() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
-        QVERIFY(headSignedIn(scratch.db()));
+        // The registry is a head's, as the school's accounts hold them.
+        QVERIFY(signInHead().id > 0);
         DatabaseManager *dbm = DatabaseManager::instance();
         QVERIFY(dbm->saveStaff(member(u"S1"_s, u"Grace Otieno"_s)));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"UNIQUE"_s));
@@ -588,7 +587,8 @@ private slots:
         QFETCH(QStringList, found);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
-        QVERIFY(headSignedIn(scratch.db()));
+        // The registry is a head's, as the school's accounts hold them.
+        QVERIFY(signInHead().id > 0);
         // Plain rows: the search does not need logins, and they cost a key derivation each.
         QVERIFY(exec(scratch.db(),
                      u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, "
@@ -629,7 +629,8 @@ private slots:
         QFETCH(QString, change);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
-        QVERIFY(headSignedIn(scratch.db()));
+        // The registry is a head's, as the school's accounts hold them.
+        QVERIFY(signInHead().id > 0);
         QVERIFY(exec(scratch.db(),
                      u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, "
                      "email, qualification, tpad_score, basic_salary, status, assigned_class, "
@@ -672,7 +673,8 @@ private slots:
         QFETCH(QStringList, found);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
-        QVERIFY(headSignedIn(scratch.db()));
+        // The registry is a head's, as the school's accounts hold them.
+        QVERIFY(signInHead().id > 0);
         QVERIFY(exec(scratch.db(),
                      u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, "
                      "email, qualification, assigned_class, network_username, teaching_subjects) VALUES "

@@ -275,8 +275,9 @@ private slots:
         {
             // The wizard is a head's: the demonstration's principal applies it, then signs out.
             UserRecord head;
-            head.id = 1;
-            head.username = QStringLiteral("principal");
+            head.id = scalar(m_fixture->db(), QStringLiteral("SELECT id FROM users WHERE username = 'admin'"))
+                          .toInt();
+            head.username = QStringLiteral("admin");
             head.role = QStringLiteral("Principal");
             database->setCurrentUser(head);
             InstitutionalSetupWizard wizard;
