@@ -179,8 +179,11 @@ private slots:
             {amina, "2026-03-01", "PRESENT"}, {amina, "2026-03-02", "Present"},
             {baraka, "2026-02-27", "Sick"},   {baraka, "2026-03-01", "Excused"},
             {baraka, "2026-03-02", "Late"},   {baraka, "2026-03-03", "Present"}};
+        // Taken by the morning of the 3rd: a register is never taken for a day to come.
+        Clock::pin(QDateTime(QDate(2026, 3, 3), QTime(7, 45, 0)));
         for (const auto &[learner, date, status] : marks)
             QVERIFY(dbm->saveAttendanceMark(learner, QLatin1String(date), QLatin1String(status), QString()));
+        Clock::pin(QDateTime(QDate(2026, 3, 2), QTime(7, 45, 0)));
 
         QStringList statements;
         sqlite3 *connection = sqliteConnection(scratch.db());

@@ -106,7 +106,7 @@ private slots:
         QString error;
         QVERIFY(!dbm->saveAttendanceRegister(
             {mark(a, u"2026-03-02"_s, u"Absent"_s), mark(b, u"2026-03-02"_s, u"Late"_s),
-             mark(9999, u"2026-03-02"_s, u"Present"_s), mark(b, u"2026-03-03"_s, u"Late"_s)},
+             mark(9999, u"2026-03-02"_s, u"Present"_s), mark(b, u"2026-02-27"_s, u"Late"_s)},
             &error));
         QVERIFY2(error.contains(u"FOREIGN KEY"_s, Qt::CaseInsensitive), qPrintable(error));
         QCOMPARE(registerRows(dbm->fetchAttendanceRegister(u"All Grades"_s, u"2026-03-02"_s)),
@@ -195,7 +195,8 @@ private slots:
         QCOMPARE(dbm->fetchTimetableForGrade(u"Grade 8"_s).value().size(), 2);
 
         QVERIFY(exec(scratch.db(), u"DELETE FROM staff"_s));
-        QCOMPARE(dbm->fetchTimetableForTeacher(teacher, u"Tuesday"_s).value().first().teacher_name, u"Unassigned"_s);
+        QCOMPARE(dbm->fetchTimetableForTeacher(teacher, u"Tuesday"_s).value().first().teacher_name,
+                 u"Unassigned"_s);
         QVERIFY(dbm->deleteTimetableSlot(u"Grade 8"_s, u"Tuesday"_s, slot));
         QVERIFY(dbm->deleteTimetableSlot(u"Grade 8"_s, u"Tuesday"_s, slot));
         QCOMPARE(countTableRows(scratch.db(), u"timetable_entries"_s), 2);

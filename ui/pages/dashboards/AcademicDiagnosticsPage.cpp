@@ -1,5 +1,7 @@
 #include "ui/pages/dashboards/AcademicDiagnosticsPage.h"
 
+#include "core/database/EngineWords.h"
+
 #include "core/curriculum/LocalizationManager.h"
 #include "core/curriculum/ScoreBands.h"
 #include "core/dashboards/DashboardStore.h"
@@ -292,7 +294,8 @@ void AcademicDiagnosticsPage::showFees(const DashboardSummary &summary) {
     if (!summary.feesReadError.isEmpty()) {
         m_collectionRateLabel->setText(QStringLiteral("Collection Rate: \u2014"));
         m_feeSummaryLabel->setText(unreadTotalsText());
-        m_feeCard->setToolTip(QStringLiteral("%1: %2").arg(unreadTotalsText(), summary.feesReadError));
+        m_feeCard->setToolTip(
+            QStringLiteral("%1: %2").arg(unreadTotalsText(), deskFailureText(summary.feesReadError)));
         return;
     }
     m_feeCard->setToolTip(QString());

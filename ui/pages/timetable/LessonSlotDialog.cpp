@@ -3,7 +3,6 @@
 #include "core/database/DatabaseManager.h"
 #include "core/staff/StaffRecords.h"
 #include "services/timetable/SmartTimetableEngine.h"
-#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/UnreadRecords.h"
@@ -60,12 +59,12 @@ LessonSlotDialog::LessonSlotDialog(const QString &gradeLevel, QWidget *parent) :
     m_period = makeCombo("periodCombo", card);
     m_period->addItems(SmartTimetableEngine::periodSlots());
     m_subject = makeCombo("subjectCombo", card);
-    // The catalogue's active subjects, else the curricula's learning areas; a lesson is filed
-    // under one of them, chosen, never one typed: with the catalogue unread there is none to save.
+    m_subject->setEditable(true);
+    // The catalogue's active subjects, else the curricula's learning areas; a subject can still
+    // be typed when they could not be read.
     const Fetched<QStringList> subjects = db->fetchActiveSubjectNames(QString());
     if (!unreadWarned(parent, subjects, QStringLiteral("subject catalogue")))
         m_subject->addItems(subjects.value());
-    takeOnlyListedChoices(m_subject, QStringLiteral("Choose a subject"));
     m_teacher = makeCombo("teacherCombo", card);
     const Fetched<QList<StaffRecord>> staff = db->fetchStaff(QString());
     m_staffUnread = unreadWarned(parent, staff, QStringLiteral("staff registry"));
@@ -115,10 +114,7 @@ bool LessonSlotDialog::run(const std::function<bool()> &save) {
     // An empty teacher box would save the slot's lesson with no teacher, over the one it holds.
     if (m_staffUnread) return false;
     const QMetaObject::Connection saving = connect(m_save, &QPushButton::clicked, this, [this, save] {
-        if (checkListChosen(m_subject, QStringLiteral("No Subject Chosen"),
-                            QStringLiteral("Choose the subject from the list. Nothing was saved."), this) &&
-            save())
-            accept();
+        if (save()) accept();
     });
     const bool saved = Prompts::instance()->exec(this) == QDialog::Accepted;
     disconnect(saving);

@@ -200,9 +200,16 @@ private slots:
         QCOMPARE(strandAfter, QStringLiteral(" Water & Soil "));
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
         QCOMPARE(m_fixture->prompts.messages.first().kind, QStringLiteral("warning"));
-        QCOMPARE(m_fixture->prompts.messages.first().title, QStringLiteral("Save Failed"));
-        QCOMPARE(m_fixture->prompts.messages.first().text,
-                 QStringLiteral("Learner, learning area, and project title are required."));
+        // A learning area none chose is refused before the store is asked.
+        if (subject.isEmpty()) {
+            QCOMPARE(m_fixture->prompts.messages.first().title, QStringLiteral("No Learning Area Chosen"));
+            QCOMPARE(m_fixture->prompts.messages.first().text,
+                     QStringLiteral("Choose the learning area from the list. Nothing was saved."));
+        } else {
+            QCOMPARE(m_fixture->prompts.messages.first().title, QStringLiteral("Save Failed"));
+            QCOMPARE(m_fixture->prompts.messages.first().text,
+                     QStringLiteral("Learner, learning area, and project title are required."));
+        }
         QCOMPARE(projectCount(), withLearner ? 1 : 0);
     }
 

@@ -5,6 +5,7 @@
 #include "OverviewFixture.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/dashboards/DashboardStore.h"
+#include "core/database/EngineWords.h"
 #include "support/UnreadableColumn.h"
 #include "ui/pages/dashboards/AcademicDiagnosticsPage.h"
 #include "ui/widgets/ThemeTokens.h"
@@ -204,7 +205,8 @@ private slots:
         QCOMPARE(page.collectionRateLabel()->text(), u"Collection Rate: \u2014"_s);
         QCOMPARE(page.feeSummaryLabel()->text(), u"The totals could not be read"_s);
         const QString tip = page.feeCard()->toolTip();
-        QVERIFY2(tip.startsWith(u"The totals could not be read: "_s) && tip.contains(u"no such table"_s),
+        QVERIFY2(tip.startsWith(u"The totals could not be read: "_s) &&
+                     tip.contains(deskFailureText(u"no such table: away"_s)),
                  qPrintable(tip));
 
         QVERIFY(m_fixture->run(u"ALTER TABLE away RENAME TO fee_transactions"_s));

@@ -5,6 +5,7 @@
 
 #include "FinancePageFixture.h"
 #include "core/curriculum/LocalizationManager.h"
+#include "core/database/EngineWords.h"
 #include "core/finance/FeeBillingStore.h"
 #include "core/security/AccessPolicy.h"
 #include "support/DialogScript.h"
@@ -311,7 +312,8 @@ private slots:
         QTest::addColumn<bool>("blankVotehead");
         QTest::addColumn<QString>("said");
         QTest::newRow("votehead of blanks") << true << u"warning|Fee Item|Please enter a votehead name."_s;
-        QTest::newRow("write lock held") << false << u"warning|Fee Item|database is locked"_s;
+        QTest::newRow("write lock held")
+            << false << u"warning|Fee Item|"_s + deskFailureText(u"database is locked"_s);
     }
     void feeItemRefusalKeepsTheForm() {
         QFETCH(bool, blankVotehead);
@@ -1005,7 +1007,7 @@ private slots:
         } else {
             obstacle = m_fixture->holdWriteLock();
             QVERIFY(obstacle->ok());
-            reason = obstacle->reason();
+            reason = obstacle->shownReason();
         }
         int press = -1;
         QString kept;

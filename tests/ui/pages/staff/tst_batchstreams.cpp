@@ -6,6 +6,7 @@
 #include "StaffFixture.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/EngineWords.h"
 #include "support/OtherConnection.h"
 #include "ui/pages/staff/BatchStreamGenerator.h"
 #include "ui/pages/staff/ClassStreamsTab.h"
@@ -273,7 +274,7 @@ private slots:
         if (lock) QVERIFY(lock->lift());
         QVERIFY(keptOpen);
         QCOMPARE(titles(), QStringList{u"critical|Generation Failed"_s});
-        QVERIFY2(m_fixture->prompts.messages.value(0).text.contains(words),
+        QVERIFY2(m_fixture->prompts.messages.value(0).text.contains(deskFailureText(words)),
                  qPrintable(m_fixture->prompts.messages.value(0).text));
         QStringList expected;
         for (const QString &curriculum : curricula)

@@ -6,6 +6,7 @@
 #include "StaffFixture.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/EngineWords.h"
 #include "ui/pages/staff/ClassStreamsTab.h"
 #include "ui/widgets/ThemeTokens.h"
 
@@ -149,7 +150,8 @@ private slots:
         QVERIFY(addStream(u"Remedial Class"_s, u"Blue"_s));
         ClassStreamsTab tab;
         tab.refresh();
-        QVERIFY(tab.gradeFilter()->findText(u"Remedial Class"_s) < 0);
+        // The grades the school's classes hold, its own "Remedial Class" among them.
+        QVERIFY(tab.gradeFilter()->findText(u"Remedial Class"_s) > 0);
         QCOMPARE(tab.gradeFilter()->itemText(0), u"All Grade Levels"_s);
         tab.gradeFilter()->setCurrentIndex(tab.gradeFilter()->findText(grade));
         tab.search()->setText(search);
@@ -342,7 +344,7 @@ private slots:
         QVERIFY(keptOpen);
         QCOMPARE(afterRefusal, before);
         QCOMPARE(titles().value(0), title);
-        QVERIFY2(m_fixture->prompts.messages.value(0).text.contains(text),
+        QVERIFY2(m_fixture->prompts.messages.value(0).text.contains(deskFailureText(text)),
                  qPrintable(m_fixture->prompts.messages.value(0).text));
         QCOMPARE(titles().value(1), u"information|Class Stream Saved"_s);
         QCOMPARE(storedStreams().last(), u"Grade 3|West|0|Unassigned|Science Lab 9|38|2026"_s);
@@ -439,7 +441,8 @@ private slots:
         else
             QCOMPARE(m_fixture->prompts.messages.value(0).text,
                      u"Are you sure you want to permanently delete class stream 'Grade 6 (KPSEA) North'?"_s);
-        if (lock) QVERIFY2(lastText().contains(u"database is locked"_s), qPrintable(lastText()));
+        if (lock)
+            QVERIFY2(lastText().contains(deskFailureText(u"database is locked"_s)), qPrintable(lastText()));
         QCOMPARE(storedStreams().size(), deleted ? 0 : 1);
         QCOMPARE(tab.streams().size(), deleted ? 0 : 1);
         QCOMPARE(auditCount(u"CLASS_STREAM_DELETED"_s), deleted ? 1 : 0);

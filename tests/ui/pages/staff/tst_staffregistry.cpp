@@ -8,6 +8,7 @@
 #include "core/accounts/UserRecord.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/EngineWords.h"
 #include "core/payroll/PayrollRecords.h"
 #include "core/staff/StaffStore.h"
 #include "ui/pages/staff/ClassStreamsTab.h"
@@ -462,7 +463,7 @@ private slots:
         QCOMPARE(staffAfter, staffBefore);
         QCOMPARE(accountsAfter, accountsBefore);
         QCOMPARE(titles().value(0), title);
-        QVERIFY2(m_fixture->prompts.messages.value(0).text.contains(text),
+        QVERIFY2(m_fixture->prompts.messages.value(0).text.contains(deskFailureText(text)),
                  qPrintable(m_fixture->prompts.messages.value(0).text));
         QCOMPARE(titles().value(1), u"information|Staff Saved"_s);
         QCOMPARE(storedStaff().last(),
@@ -581,7 +582,9 @@ private slots:
         const bool removed = dbm->staff().deleteStaff(tab.staff().value(0).id, &error);
         QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO staff_payslips"_s));
         QCOMPARE(titles(), QStringList{u"critical|Failed"_s});
-        QVERIFY2(lastText().contains(u"staff_payslips"_s), qPrintable(lastText()));
+        // The database's words ("no such table: staff_payslips") go to the log, a sentence to the desk.
+        QVERIFY2(lastText().contains(deskFailureText(u"no such table: staff_payslips"_s)),
+                 qPrintable(lastText()));
         QVERIFY(!removed);
         QVERIFY2(error.contains(u"staff_payslips"_s), qPrintable(error));
         QCOMPARE(storedStaff().size(), 1);

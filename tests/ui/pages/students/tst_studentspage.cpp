@@ -705,7 +705,7 @@ private slots:
         if (fault == u"unread"_s)
             QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO pocket_money_ledger"_s));
         QCOMPARE(m_fixture->messageTitles(), QStringList{QStringLiteral("Delete Failed")});
-        QVERIFY2(m_fixture->prompts.messages[0].text.contains(said),
+        QVERIFY2(m_fixture->prompts.messages[0].text.contains(deskFailureText(said)),
                  qPrintable(m_fixture->prompts.messages[0].text));
         QCOMPARE(queryRows(m_fixture->db(), u"SELECT * FROM students ORDER BY id"_s), before);
         QCOMPARE(auditCount(QStringLiteral("STUDENT_DELETE")), 0);

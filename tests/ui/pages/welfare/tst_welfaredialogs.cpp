@@ -4,6 +4,7 @@
 
 #include "WelfarePageFixture.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/EngineWords.h"
 #include "support/LearnerTyping.h"
 #include "support/TextCases.h"
 #include "ui/pages/welfare/ClubsAssetsTab.h"
@@ -204,7 +205,7 @@ private slots:
         QTest::newRow("club")
             << WelfareTab::ClubsAssets << u"+ Add Club / Sports Team"_s << QString() << false
             << both(type("clubNameEdit", u"Chess Club"_s), type("patronEdit", u"Mr. Otieno"_s))
-            << u"patronEdit"_s << u"Mr. Otieno"_s << u"Save Failed"_s << u"UNIQUE"_s
+            << u"patronEdit"_s << u"Mr. Otieno"_s << u"Save Failed"_s << u"UNIQUE constraint failed"_s
             << type("clubNameEdit", u"Debate Club"_s)
             << u"SELECT COUNT(*) FROM cocurricular_clubs WHERE patron_name = 'Mr. Otieno'"_s;
         QTest::newRow("club member") << WelfareTab::ClubsAssets << u"Assign Learner to Club"_s << QString()
@@ -314,7 +315,7 @@ private slots:
         QCOMPARE(typedAfterRefusal, keptText);
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
         QCOMPARE(m_fixture->prompts.messages.at(0).title, title);
-        QVERIFY2(m_fixture->prompts.messages.at(0).text.contains(reason),
+        QVERIFY2(m_fixture->prompts.messages.at(0).text.contains(deskFailureText(reason)),
                  qPrintable(m_fixture->prompts.messages.at(0).text));
         QCOMPARE(scalar(m_fixture->db(), saved).toInt(), 1);
     }
