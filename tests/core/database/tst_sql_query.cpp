@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -54,6 +55,28 @@ class SqlQueryTest : public QObject {
 
 private slots:
     void initTestCase() { setApplicationIdentity(); }
+
+    // A value taken from a read that failed ends a test run there, naming the read's reason: a
+    // broken reader never passes a check of an empty list or a zero. Run in a child of this
+    // program, which must end so.
+    void valueOfAFailedReadEndsTheRun() {
+        if (qEnvironmentVariableIsSet("QUELLORA_TAKE_FAILED_VALUE")) {
+            const Fetched<QList<int>> read = Fetched<QList<int>>::failed(u"no such table: ghosts"_s);
+            QVERIFY(read.value().isEmpty());
+            return;
+        }
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"QUELLORA_TAKE_FAILED_VALUE"_s, u"1"_s);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {u"valueOfAFailedReadEndsTheRun"_s});
+        QVERIFY(child.waitForFinished(-1));
+        QVERIFY(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0);
+        const QByteArray said = child.readAllStandardOutput() + child.readAllStandardError();
+        QVERIFY2(said.contains("A value was taken from a read that failed: no such table: ghosts"),
+                 said.constData());
+        QVERIFY2(!said.contains("PASS   : SqlQueryTest::valueOfAFailedReadEndsTheRun()"), said.constData());
+    }
     void cleanup() { DatabaseManager::setBusyTimeout(5000); }
 
     // Each storage class comes back as the type callers convert from, and the typed readers
