@@ -349,12 +349,13 @@ private slots:
         const auto readV = [](const SqlQuery &row) { return row.int64("v"); };
 
         SqlQuery list(db, overflowing);
-        QString error;
         expectFailureLog();
-        QCOMPARE(readRows(list, readV, &error), QList<qint64>());
+        const auto listed = fetchRows(list, readV);
+        QVERIFY(!listed.ok());
         QVERIFY(list.failed());
-        QVERIFY2(error.contains(u"integer overflow"_s), qPrintable(error));
+        QVERIFY2(listed.why().contains(u"integer overflow"_s), qPrintable(listed.why()));
 
+        QString error;
         SqlQuery each(db, overflowing);
         int handed = 0;
         expectFailureLog();
@@ -371,7 +372,9 @@ private slots:
 
         // Read whole, the same helpers give every row.
         SqlQuery whole(db, u"SELECT v FROM t WHERE v > 0 ORDER BY rowid"_s);
-        QCOMPARE(readRows(whole, readV), (QList<qint64>{1, 2, 4}));
+        const auto wholeList = fetchRows(whole, readV);
+        QVERIFY2(wholeList.ok(), qPrintable(wholeList.why()));
+        QCOMPARE(wholeList.value(), (QList<qint64>{1, 2, 4}));
     }
 
     // Amounts added up as cents never stop a statement, whatever a row holds: a figure no
