@@ -233,12 +233,13 @@ bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *e
     const GradeResult result = registry->gradeForScore(curriculumId, record.score);
 
     // A mark filed under a term or year that could not be read would land in another period.
-    QString term = record.term.trimmed();
-    QString year = record.academic_year.trimmed();
-    if (!settings().fillPeriod(&term, &year, error)) {
+    const Fetched<SchoolPeriod> period = settings().readPeriod(record.term, record.academic_year);
+    if (!period.ok()) {
         *databaseFault = true;
-        return false;
+        return refuse(error, period.why());
     }
+    const QString &term = period.value().term;
+    const QString &year = period.value().year;
     const QString examType = record.exam_type.trimmed();
     const QString summary = record.competency_summary.trimmed();
     const QString remarks = record.teacher_remarks.trimmed();

@@ -35,9 +35,11 @@ bool ClubAssetStore::addClubMembership(int studentId, int clubId, const QString 
                                        const QString &achievement, QString *error) {
     if (studentId < 1 || clubId < 1)
         return refuse(error, QStringLiteral("Valid learner and club are required."));
-    QString term;
-    QString year;
-    if (!settings().fillPeriod(&term, &year, error, QStringLiteral("Term 3"))) return false;
+    const Fetched<SchoolPeriod> period =
+        settings().readPeriod(QString(), QString(), QStringLiteral("Term 3"));
+    if (!period.ok()) return refuse(error, period.why());
+    const QString &term = period.value().term;
+    const QString &year = period.value().year;
     SqlQuery enrol(m_db,
                    QStringLiteral("INSERT OR REPLACE INTO club_memberships (club_id, student_id, "
                                   "role_in_club, achievement, term, academic_year) VALUES (?, ?, ?, ?, ?, "

@@ -94,9 +94,13 @@ int TransportStore::billTransportRoute(int routeId, const QString &term, const Q
         return 0;
     }
 
-    QString billedTerm = term;
-    QString billedYear = academicYear;
-    if (!settings().fillPeriod(&billedTerm, &billedYear, error)) return 0;
+    const Fetched<SchoolPeriod> period = settings().readPeriod(term, academicYear);
+    if (!period.ok()) {
+        refuse(error, period.why());
+        return 0;
+    }
+    const QString &billedTerm = period.value().term;
+    const QString &billedYear = period.value().year;
     const QString votehead = QStringLiteral("Transport (%1)").arg(routeName);
 
     // The riders and whether each already holds this route's invoice for the term, in one

@@ -191,11 +191,13 @@ void AssessmentsPage::onExportKnecCbaFile() {
     const QString grade = m_gradeFilter->currentText();
     const QString term = m_termFilter->currentText();
     // The return is named and filed under the period: never one the settings did not give.
-    QString currentTerm, year, unread;
-    if (!dbm->settings().fillPeriod(&currentTerm, &year, &unread)) {
-        Prompts::instance()->warning(this, QStringLiteral("Export Marksheet"), unread);
+    const Fetched<SchoolPeriod> period = dbm->settings().readPeriod();
+    if (!period.ok()) {
+        Prompts::instance()->warning(this, QStringLiteral("Export Marksheet"), period.why());
         return;
     }
+    const QString &currentTerm = period.value().term;
+    const QString &year = period.value().year;
     const bool allGrades = grade == QLatin1String("All Grades");
     const bool allTerms = term == QLatin1String("All Terms");
 

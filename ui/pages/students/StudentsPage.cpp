@@ -412,12 +412,14 @@ void StudentsPage::onPrintCbcReportCard() {
     if (learner.id < 1) return;
     DatabaseManager *dbm = DatabaseManager::instance();
     // The card is of the school's term and year: never of ones the settings did not give.
-    QString term, year, unread;
-    if (!dbm->settings().fillPeriod(&term, &year, &unread, QStringLiteral("Term 3"),
-                                    QStringLiteral("no report card was made"))) {
-        Prompts::instance()->warning(this, QStringLiteral("Report Card"), unread);
+    const Fetched<SchoolPeriod> period = dbm->settings().readPeriod(
+        QString(), QString(), QStringLiteral("Term 3"), QStringLiteral("no report card was made"));
+    if (!period.ok()) {
+        Prompts::instance()->warning(this, QStringLiteral("Report Card"), period.why());
         return;
     }
+    const QString &term = period.value().term;
+    const QString &year = period.value().year;
     ReportCardRefusal refusal = ReportCardRefusal::NoLearner;
     const Fetched<ReportCardData> read = dbm->reportCards().fetchReportCard(learner.id, term, year, &refusal);
     if (unreadWarned(this, read, QStringLiteral("report card"))) return;
