@@ -347,10 +347,10 @@ Fetched<QList<AssessmentRecord>> AssessmentStore::readMarksInScope(const UserRec
                                                                    int studentId, const QString &academicYear,
                                                                    bool forAnalysis) const {
     using Marks = Fetched<QList<AssessmentRecord>>;
-    const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
     // A scope that could not be read is a failure, never a teacher with no marks to see.
-    QString error;
-    if (scopeUnread(scope, &error)) return Marks::failed(error);
+    const Fetched<TeacherScope> scopeRead = TeacherScopeResolver(m_db).resolve(user);
+    if (!scopeRead.ok()) return failedAs<QList<AssessmentRecord>>(scopeRead);
+    const TeacherScope &scope = scopeRead.value();
     if (scope.restricted && scope.staff_id <= 0) return Marks::rows({});
     Marks read = readMarks(grade, term, studentId, academicYear, forAnalysis);
     if (!read.ok()) return read;
@@ -429,8 +429,9 @@ AssessmentStore::fetchAssessmentPageForUser(const UserRecord &user,
     using Page = Fetched<AssessmentListPage>;
     AssessmentListPage page;
     QString error;
-    const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
-    if (scopeUnread(scope, &error)) return Page::failed(error);
+    const Fetched<TeacherScope> scopeRead = TeacherScopeResolver(m_db).resolve(user);
+    if (!scopeRead.ok()) return failedAs<AssessmentListPage>(scopeRead);
+    const TeacherScope &scope = scopeRead.value();
     if (scope.restricted && scope.staff_id <= 0) return Page::rows(page);
 
     MarkConditions conditions(request.grade, request.term, request.studentId);

@@ -37,12 +37,6 @@ void appendOnce(QStringList &list, const QString &text) {
 
 } // namespace
 
-bool scopeUnread(const TeacherScope &scope, QString *error) {
-    if (scope.readError.isEmpty()) return false;
-    if (error) *error = scope.readError;
-    return true;
-}
-
 bool learnerInScope(const StudentRecord &learner, const TeacherScope &scope) {
     if (!scope.restricted) return true;
     const auto same = [](const QString &a, const QString &b) {
@@ -120,29 +114,25 @@ Fetched<int> TeacherScopeResolver::boundStaffId(const UserRecord &user) const {
     return Read::rows(0);
 }
 
-TeacherScope TeacherScopeResolver::resolve(const UserRecord &user) const {
+Fetched<TeacherScope> TeacherScopeResolver::resolve(const UserRecord &user) const {
+    using Read = Fetched<TeacherScope>;
     TeacherScope scope;
-    if (!AccessPolicy::isScopedTeacher(user.role)) return scope;
+    if (!AccessPolicy::isScopedTeacher(user.role)) return Read::rows(scope);
     scope.restricted = true;
 
-    // A scope that could not be read reaches nobody and says why.
-    const auto unread = [&scope](const QString &why) {
-        TeacherScope none;
-        none.restricted = true;
-        none.readError = why.isEmpty() ? QStringLiteral("The teacher's classes could not be read.") : why;
-        scope = none;
-        return scope;
+    const auto unread = [](const QString &why) {
+        return Read::failed(why.isEmpty() ? QStringLiteral("The teacher's classes could not be read.") : why);
     };
     const Fetched<int> bound = boundStaffId(user);
     if (!bound.ok()) return unread(bound.why());
     const int staffId = bound.value();
-    if (staffId <= 0) return scope;
+    if (staffId <= 0) return Read::rows(scope);
     QString why;
     {
         SqlQuery staff(m_db, QStringLiteral("SELECT id, full_name, assigned_class FROM staff WHERE id = ?"));
         staff.add(staffId);
         if (!staff.exec(&why)) return unread(why);
-        if (!staff.next()) return staff.failed() ? unread(QString()) : scope;
+        if (!staff.next()) return staff.failed() ? unread(staff.errorText()) : Read::rows(scope);
         scope.staff_id = staff.integer("id");
         scope.staff_name = staff.text("full_name");
 
@@ -155,7 +145,7 @@ TeacherScope TeacherScopeResolver::resolve(const UserRecord &user) const {
             scope.grade_level = homeroom.isNull() ? QString(QLatin1String("")) : homeroom;
         }
     }
-    if (scope.staff_id <= 0) return scope;
+    if (scope.staff_id <= 0) return Read::rows(scope);
 
     {
         SqlQuery homeroom(m_db, QStringLiteral("SELECT grade_level, stream_name FROM classes_and_streams "
@@ -176,9 +166,9 @@ TeacherScope TeacherScopeResolver::resolve(const UserRecord &user) const {
             appendOnce(scope.grades, lessons.text("grade_level").trimmed());
             appendOnce(scope.subjects, lessons.text("subject").trimmed());
         }
-        if (lessons.failed()) return unread(QString());
+        if (lessons.failed()) return unread(lessons.errorText());
     }
-    return scope;
+    return Read::rows(scope);
 }
 
 } // namespace quellora

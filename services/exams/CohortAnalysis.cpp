@@ -324,7 +324,9 @@ Fetched<ExamAnalysisResult> analyzeStoredMarks(ExamAnalysisResult labels, const 
         dbm->assessments().fetchMarksForAnalysis(user, classFilter, term, labels.academicYear);
     if (!entries.ok()) return failedAs<ExamAnalysisResult>(entries);
     marks.entries = std::move(entries).value();
-    if (dbm->resolveTeacherScope(user).restricted)
+    const Fetched<TeacherScope> scope = dbm->resolveTeacherScope(user);
+    if (!scope.ok()) return failedAs<ExamAnalysisResult>(scope);
+    if (scope.value().restricted)
         marks.entries.removeIf(
             [&marks](const AssessmentRecord &entry) { return !marks.learners.contains(entry.student_id); });
     return Fetched<ExamAnalysisResult>::rows(analyzeCohortMarks(std::move(labels), marks));

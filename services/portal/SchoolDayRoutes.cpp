@@ -114,14 +114,18 @@ void markAttendance(LanExchange &exchange) {
         const Fetched<StudentRecord> read =
             unread ? Fetched<StudentRecord>::rows({}) : db->fetchStudentById(studentId);
         const StudentRecord learner = read.ok() ? read.value() : StudentRecord();
-        if (unread || !read.ok()) {
-            // A learner who could not be read is not one the caller may not mark.
-            if (failure.isEmpty()) failure = read.why();
+        // A learner, or the caller's classes, that could not be read is not one the caller may
+        // not mark.
+        const Fetched<bool> admitted = unread || !read.ok()
+                                           ? Fetched<bool>::rows(false)
+                                           : SchoolLanServer::canAccessStudent(exchange.caller, learner);
+        if (unread || !read.ok() || !admitted.ok()) {
+            if (failure.isEmpty()) failure = read.ok() ? admitted.why() : read.why();
             unread = true;
             notMarked << QStringLiteral("learner #%1").arg(studentId);
             continue;
         }
-        if (!SchoolLanServer::canAccessStudent(exchange.caller, learner)) continue;
+        if (!admitted.value()) continue;
         if (!failure.isEmpty()) {
             notMarked << learner.full_name;
             continue;
@@ -193,10 +197,17 @@ void attendancePunch(LanExchange &exchange) {
     QString readError;
     const auto mayMark = [&caller, db, &refused, &readError](int learnerId) {
         const Fetched<StudentRecord> read = db->fetchStudentById(learnerId);
-        if (!read.ok()) readError = read.why();
-        const StudentRecord learner = read.ok() ? read.value() : StudentRecord();
-        if (read.ok() && SchoolLanServer::canAccessStudent(caller, learner)) return true;
-        refused = learner;
+        if (!read.ok()) {
+            readError = read.why();
+            return false;
+        }
+        const Fetched<bool> admitted = SchoolLanServer::canAccessStudent(caller, read.value());
+        if (!admitted.ok()) {
+            readError = admitted.why();
+            return false;
+        }
+        if (admitted.value()) return true;
+        refused = read.value();
         return false;
     };
     QString failure;

@@ -310,7 +310,7 @@ void SchoolLanServer::appendSchoolInfo(QJsonObject &reply) {
         db->getSetting(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year())));
 }
 
-bool SchoolLanServer::canAccessStudent(const LanCaller &caller, const StudentRecord &learner) {
+Fetched<bool> SchoolLanServer::canAccessStudent(const LanCaller &caller, const StudentRecord &learner) {
     return LearnerAccess(caller).admits(learner);
 }
 

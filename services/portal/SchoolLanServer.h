@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/Fetched.h"
 #include "services/portal/LanRoutes.h"
 #include "services/portal/SignInLimiter.h"
 
@@ -88,8 +89,9 @@ public:
     // The five school members every sign-in reply (and some routes) carry.
     static void appendSchoolInfo(QJsonObject &reply);
     // Whether the caller may see the learner: a parent the own child and the children
-    // registered with the same guardian phone, a teacher the own classes, other staff all.
-    static bool canAccessStudent(const LanCaller &caller, const StudentRecord &learner);
+    // registered with the same guardian phone, a teacher the own classes, other staff all. The
+    // parent's own learner or the teacher's classes unread are a failure, never a refusal.
+    static Fetched<bool> canAccessStudent(const LanCaller &caller, const StudentRecord &learner);
 
     // Writes the exchange's one reply and closes its connection.
     void writeHttpResponse(LanExchange &exchange, int status, const QByteArray &reason,

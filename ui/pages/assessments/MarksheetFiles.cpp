@@ -220,7 +220,9 @@ void AssessmentsPage::onExportKnecCbaFile() {
     const Fetched<QString> exported = dbm->exportSbaCsv(gradeArgument, termArgument, year, QString());
     if (unreadWarned(this, exported, QStringLiteral("class results"))) return;
     QString csv = exported.value();
-    const TeacherScope scope = dbm->resolveTeacherScope(dbm->currentUser());
+    const Fetched<TeacherScope> scopeRead = dbm->resolveTeacherScope(dbm->currentUser());
+    if (unreadWarned(this, scopeRead, QStringLiteral("teacher's classes"))) return;
+    const TeacherScope &scope = scopeRead.value();
     if (scope.restricted) {
         const Fetched<ClassResults> results = dbm->buildClassResults(gradeArgument, QString(), termArgument,
                                                                      year.trimmed(), QString(), QString());

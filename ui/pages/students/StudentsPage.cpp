@@ -234,7 +234,9 @@ void StudentsPage::refreshTable() {
     m_searchPause->stop();
     DatabaseManager *dbm = DatabaseManager::instance();
     const UserRecord user = dbm->currentUser();
-    const TeacherScope scope = dbm->resolveTeacherScope(user);
+    // Classes that could not be read fail the register's read below, which says so; no badge.
+    const Fetched<TeacherScope> scopeRead = dbm->resolveTeacherScope(user);
+    const TeacherScope scope = scopeRead.ok() ? scopeRead.value() : TeacherScope();
 
     const StudentRecord previous = selectedStudent();
     const int previousRow = m_table->currentIndex().row();
