@@ -39,15 +39,13 @@ void generateDuties(LanExchange &exchange) {
     if (!lanCurrentPeriod(exchange, &term, &year)) return;
     const QString week =
         QStringLiteral("Week %1 (%2)").arg(QString::number(Clock::currentDate().weekNumber()), term);
-    QString summary;
-    bool failed = false;
-    SmartTimetableEngine::instance()->generateDutyRoster(week, &summary, &failed);
-    if (failed) {
-        replyJson(exchange, 500, "Internal Server Error", lanFailure(summary));
+    const Fetched<TimetableRun> run = SmartTimetableEngine::instance()->generateDutyRoster(week);
+    if (!run.ok()) {
+        replyJson(exchange, 500, "Internal Server Error", lanFailure(run.why()));
         return;
     }
-    announceLanAction(exchange, summary);
-    replyMessage(exchange, true, summary);
+    announceLanAction(exchange, run.value().summary);
+    replyMessage(exchange, true, run.value().summary);
 }
 
 void generateTimetable(LanExchange &exchange) {
@@ -57,15 +55,14 @@ void generateTimetable(LanExchange &exchange) {
         replyUnreadRecords(exchange);
         return;
     }
-    QString summary;
-    bool failed = false;
-    SmartTimetableEngine::instance()->generateMasterTimetable(grades.value(), &summary, &failed);
-    announceLanAction(exchange, summary);
-    if (failed) {
-        replyJson(exchange, 500, "Internal Server Error", lanFailure(summary));
+    const Fetched<TimetableRun> run =
+        SmartTimetableEngine::instance()->generateMasterTimetable(grades.value());
+    announceLanAction(exchange, run.ok() ? run.value().summary : run.why());
+    if (!run.ok()) {
+        replyJson(exchange, 500, "Internal Server Error", lanFailure(run.why()));
         return;
     }
-    replyMessage(exchange, true, summary);
+    replyMessage(exchange, true, run.value().summary);
 }
 
 bool isAttendanceStatus(const QString &status) {
