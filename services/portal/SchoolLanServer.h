@@ -64,12 +64,11 @@ public:
     QByteArray portalHtml() const;
     // The status feed every signed-in phone polls: compact JSON, built afresh from the
     // database on each call. The fee figures are shown only to the roles allowed them. For such
-    // a role a ledger that cannot be read gives no feed: empty, and readError says why.
-    // unreadRecords (when given) tells a register that could not be read from totals that could not;
-    // any part but the fee totals that cannot be read (the school's figures, staff, roster,
-    // timetable, passes, learners, devices) gives no feed, for every role.
-    QByteArray buildStatusJson(int teacherId, const QString &viewerRole, QString *readError = nullptr,
-                               bool *unreadRecords = nullptr) const;
+    // a role a ledger that cannot be read gives no feed, and any other part that cannot be read
+    // (the school's figures, staff, roster, timetable, passes, learners, devices) gives none for
+    // every role: a failure whose reason is the sentence the phone is answered, naming the totals
+    // or the records (the driver's text is in the log).
+    Fetched<QByteArray> buildStatusJson(int teacherId, const QString &viewerRole) const;
 
     // The port the portal serves, or last served; the standard one until it has listened.
     quint16 port() const { return m_port; }
