@@ -196,10 +196,9 @@ private:
     QString bindingStamp(const QString &kind, const QString &value);
     QString guardianPhoneStamp(const StudentRecord &learner);
     void passwordSignIn(LanExchange &exchange, const QString &username, const QString &password);
-    // Whether the session's account or learner still stands as the token names it.
-    // readError receives the driver's text when the session's learner could not be read.
-    bool sessionStillHolds(const LanCaller &caller, const QString &credentialStamp,
-                           QString *readError = nullptr);
+    // Whether the session's account or learner still stands as the token names it; a failure
+    // when the session's account or learner could not be read, which ends no session.
+    Fetched<bool> sessionStillHolds(const LanCaller &caller, const QString &credentialStamp);
     void ensureSessionKey();
 
     QTcpServer *m_listener = nullptr;
