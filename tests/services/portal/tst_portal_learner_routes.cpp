@@ -828,13 +828,9 @@ private slots:
                      .status,
                  200);
         body.replace("%K", QByteArray::number(chess));
-        const QStringList tables{QStringLiteral("cocurricular_clubs"), QStringLiteral("club_memberships"),
-                                 QStringLiteral("pocket_money_ledger"), QStringLiteral("audit_logs")};
-        const auto everything = [&] {
-            QStringList all;
-            for (const QString &table : tables)
-                all << tableRows(m_database->db(), table);
-            return all;
+        const auto everything = [this] {
+            return tablesRows({QStringLiteral("cocurricular_clubs"), QStringLiteral("club_memberships"),
+                               QStringLiteral("pocket_money_ledger"), QStringLiteral("audit_logs")});
         };
         const QStringList before = everything();
         const Reply reply = post(path, body, user, role);
@@ -880,15 +876,11 @@ private slots:
         QFETCH(QByteArray, path);
         QFETCH(QByteArray, body);
         QFETCH(QString, message);
-        const QStringList tables{QStringLiteral("assessments"),         QStringLiteral("cbc_projects"),
-                                 QStringLiteral("cocurricular_clubs"),  QStringLiteral("club_memberships"),
-                                 QStringLiteral("pocket_money_ledger"), QStringLiteral("attendance"),
-                                 QStringLiteral("biometric_punch_logs")};
-        const auto everything = [&] {
-            QStringList all;
-            for (const QString &table : tables)
-                all << tableRows(m_database->db(), table);
-            return all;
+        const auto everything = [this] {
+            return tablesRows({QStringLiteral("assessments"), QStringLiteral("cbc_projects"),
+                               QStringLiteral("cocurricular_clubs"), QStringLiteral("club_memberships"),
+                               QStringLiteral("pocket_money_ledger"), QStringLiteral("attendance"),
+                               QStringLiteral("biometric_punch_logs")});
         };
         const QStringList before = everything();
         // The teacher's lessons are the last part of the binding read.
@@ -906,6 +898,14 @@ private slots:
     }
 
 private:
+    // The rows of each table, one after another.
+    QStringList tablesRows(const QStringList &tables) const {
+        QStringList all;
+        for (const QString &table : tables)
+            all << tableRows(m_database->db(), table);
+        return all;
+    }
+
     int addClub(const QString &name) {
         if (post("/api/clubs/enroll",
                  QJsonDocument(QJsonObject{{QStringLiteral("new_club_name"), name}})
