@@ -166,7 +166,8 @@ int main(int argc, char *argv[]) {
     int processed = 0;
     for (int round = 0; round < rounds; ++round) {
         sampleInTurn(round, broadcast, rawInserts, [&] {
-            processed = sendFeeReminders(QStringLiteral("Paybill 247247"), QDate(2026, 3, 15)).processed;
+            processed =
+                sendFeeReminders(QStringLiteral("Paybill 247247"), QDate(2026, 3, 15)).value().processed;
         });
         provided.ms.push_back(elapsedMs([&] { roundTrips(requests, batchBody); }));
     }

@@ -219,12 +219,13 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     const QString role = QStringLiteral("Teacher");
-    const QByteArray feed = portal->buildStatusJson(0, role);
+    const QByteArray feed = portal->buildStatusJson(0, role).value();
 
     // The build against its statements run bare and its bytes written the plain way.
     sqlite3 *handle = sqliteHandle(dbm->database());
     std::vector<std::unique_ptr<RawStatement>> statements;
-    for (const QString &statement : recordStatements(handle, [&] { portal->buildStatusJson(0, role); })) {
+    for (const QString &statement :
+         recordStatements(handle, [&] { (void)portal->buildStatusJson(0, role).value(); })) {
         statements.push_back(std::make_unique<RawStatement>(handle, statement));
         if (!statements.back()->ok()) {
             report.note(QStringLiteral("cannot prepare a recorded statement: %1").arg(statement.left(120)));
@@ -245,7 +246,8 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     const int buildRounds = intArgument(argc, argv, 2, 15);
-    const Paired build = interleave(buildRounds, bareBuild, [&] { portal->buildStatusJson(0, role); });
+    const Paired build =
+        interleave(buildRounds, bareBuild, [&] { (void)portal->buildStatusJson(0, role).value(); });
     report.compare(
         QStringLiteral("feed build, 2,000 learners"),
         QStringLiteral("its %1 statements run bare, the same bytes written plainly").arg(statements.size()),
@@ -300,7 +302,7 @@ int main(int argc, char *argv[]) {
     QObject::connect(&builder, &QTimer::timeout, [&] {
         QElapsedTimer timing;
         timing.start();
-        portal->buildStatusJson(0, role);
+        (void)portal->buildStatusJson(0, role).value();
         loadedBuilds.push_back({sinceStart.elapsed() / 1000.0, double(timing.nsecsElapsed()) / 1e6});
         benchBuilt = true;
     });

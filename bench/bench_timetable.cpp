@@ -64,8 +64,9 @@ int benchGeneration(Report &report, const QString &folder, int staffCount) {
     dbm->setCurrentUser(benchPrincipalOnTheAccounts(dbm->database()));
     SmartTimetableEngine *engine = SmartTimetableEngine::instance();
     const QStringList grades = schoolGradeNames(kGrades);
-    QString summary;
-    const int expected = engine->generateMasterTimetable(grades, &summary);
+    const Fetched<TimetableRun> first = engine->generateMasterTimetable(grades);
+    const QString summary = first.ok() ? first.value().summary : first.why();
+    const int expected = first.ok() ? first.value().written : 0;
     if (expected != kGrades * 30) {
         report.note(QStringLiteral("generation wrote %1 lessons, not %2: %3")
                         .arg(expected)
@@ -120,7 +121,7 @@ int benchGeneration(Report &report, const QString &folder, int staffCount) {
             rawExec(raw, "PRAGMA wal_autocheckpoint = 1000");
             anchorFailures += audit.bind(1, summary).run() < 0;
         },
-        [&] { written = engine->generateMasterTimetable(grades); });
+        [&] { written = engine->generateMasterTimetable(grades).value().written; });
     report.compare(
         QStringLiteral("generateMasterTimetable, %1 grades, %2 staff").arg(kGrades).arg(staffCount),
         QStringLiteral("raw autocommit inserts of the same lessons and the audit entry"), generation,

@@ -82,9 +82,9 @@ bool seedSchool(DatabaseManager *dbm, QList<int> &staff) {
                             staff) ||
         !addReliefLessons(dbm->database(), staff) || !seeder.commit())
         return false;
-    QString summary;
-    return SmartTimetableEngine::instance()->generateDutyRoster(QStringLiteral("Week 9 (Term 1)"),
-                                                                &summary) == 5;
+    const Fetched<TimetableRun> roster =
+        SmartTimetableEngine::instance()->generateDutyRoster(QStringLiteral("Week 9 (Term 1)"));
+    return roster.ok() && roster.value().written == 5;
 }
 
 const QString kReliefPage = QStringLiteral(

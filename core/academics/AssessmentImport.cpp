@@ -40,13 +40,13 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
     CsvText csv;
     if (!readCsvForImport(csvText, &csv, &result.messages)) return result;
 
-    QString termValue = term;
-    QString yearValue = academicYear;
-    QString unreadPeriod;
-    if (!settings().fillPeriod(&termValue, &yearValue, &unreadPeriod)) {
-        result.messages << unreadPeriod;
+    const Fetched<SchoolPeriod> period = settings().readPeriod(term, academicYear);
+    if (!period.ok()) {
+        result.messages << period.why();
         return result;
     }
+    const QString &termValue = period.value().term;
+    const QString &yearValue = period.value().year;
     const QString examValue =
         examType.trimmed().isEmpty() ? QStringLiteral("End-Term Assessment") : examType.trimmed();
 

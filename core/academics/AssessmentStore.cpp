@@ -233,12 +233,13 @@ bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *e
     const GradeResult result = registry->gradeForScore(curriculumId, record.score);
 
     // A mark filed under a term or year that could not be read would land in another period.
-    QString term = record.term.trimmed();
-    QString year = record.academic_year.trimmed();
-    if (!settings().fillPeriod(&term, &year, error)) {
+    const Fetched<SchoolPeriod> period = settings().readPeriod(record.term, record.academic_year);
+    if (!period.ok()) {
         *databaseFault = true;
-        return false;
+        return refuse(error, period.why());
     }
+    const QString &term = period.value().term;
+    const QString &year = period.value().year;
     const QString examType = record.exam_type.trimmed();
     const QString summary = record.competency_summary.trimmed();
     const QString remarks = record.teacher_remarks.trimmed();
@@ -346,10 +347,10 @@ Fetched<QList<AssessmentRecord>> AssessmentStore::readMarksInScope(const UserRec
                                                                    int studentId, const QString &academicYear,
                                                                    bool forAnalysis) const {
     using Marks = Fetched<QList<AssessmentRecord>>;
-    const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
     // A scope that could not be read is a failure, never a teacher with no marks to see.
-    QString error;
-    if (scopeUnread(scope, &error)) return Marks::failed(error);
+    const Fetched<TeacherScope> scopeRead = TeacherScopeResolver(m_db).resolve(user);
+    if (!scopeRead.ok()) return failedAs<QList<AssessmentRecord>>(scopeRead);
+    const TeacherScope &scope = scopeRead.value();
     if (scope.restricted && scope.staff_id <= 0) return Marks::rows({});
     Marks read = readMarks(grade, term, studentId, academicYear, forAnalysis);
     if (!read.ok()) return read;
@@ -363,10 +364,10 @@ Fetched<MarkGroups> AssessmentStore::fetchMarkGroupsForAnalysis(const UserRecord
                                                                 const QString &academicYear,
                                                                 const QList<int> &cohort) const {
     using Groups = Fetched<MarkGroups>;
-    const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
+    const Fetched<TeacherScope> scopeRead = TeacherScopeResolver(m_db).resolve(user);
     // A scope that could not be read is a failure, never a teacher with no marks to see.
-    QString error;
-    if (scopeUnread(scope, &error)) return Groups::failed(error);
+    if (!scopeRead.ok()) return failedAs<MarkGroups>(scopeRead);
+    const TeacherScope &scope = scopeRead.value();
     if (scope.restricted && scope.staff_id <= 0) return Groups::rows({});
     MarkConditions conditions(grade, term, 0, academicYear);
     QString narrowed = conditions.sql();
@@ -505,8 +506,9 @@ AssessmentStore::fetchAssessmentPageForUser(const UserRecord &user,
     using Page = Fetched<AssessmentListPage>;
     AssessmentListPage page;
     QString error;
-    const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
-    if (scopeUnread(scope, &error)) return Page::failed(error);
+    const Fetched<TeacherScope> scopeRead = TeacherScopeResolver(m_db).resolve(user);
+    if (!scopeRead.ok()) return failedAs<AssessmentListPage>(scopeRead);
+    const TeacherScope &scope = scopeRead.value();
     if (scope.restricted && scope.staff_id <= 0) return Page::rows(page);
 
     MarkConditions conditions(request.grade, request.term, request.studentId);

@@ -43,9 +43,11 @@ bool CbcProjectStore::saveCbcProject(const CbcProjectRecord &project, QString *e
                                    "score = ?, max_score = ?, rubric_level = ?, facilitator_remarks = ?, "
                                    "assessed_at = ? WHERE id = ?"));
     const QString evidence = trimmedOrEmpty(project.evidence_type);
-    QString term = project.term;
-    QString year = project.academic_year;
-    if (!settings().fillPeriod(&term, &year, error, QStringLiteral("Term 3"))) return false;
+    const Fetched<SchoolPeriod> period =
+        settings().readPeriod(project.term, project.academic_year, QStringLiteral("Term 3"));
+    if (!period.ok()) return refuse(error, period.why());
+    const QString &term = period.value().term;
+    const QString &year = period.value().year;
     const QString assessedAt = trimmedOrEmpty(project.assessed_at);
     query.add(project.student_id)
         .add(trimmedOrEmpty(project.subject))
@@ -76,8 +78,9 @@ Fetched<QList<CbcProjectRecord>> CbcProjectStore::fetchCbcProjects(int studentId
 
 Fetched<QList<CbcProjectRecord>>
 CbcProjectStore::fetchCbcProjectsForUser(const UserRecord &user, int studentId, const QString &grade) const {
-    const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
-    if (!scope.restricted) return readProjects(studentId, grade, nullptr);
+    const Fetched<TeacherScope> scope = TeacherScopeResolver(m_db).resolve(user);
+    if (!scope.ok()) return failedAs<QList<CbcProjectRecord>>(scope);
+    if (!scope.value().restricted) return readProjects(studentId, grade, nullptr);
     const Fetched<QList<StudentRecord>> reached =
         StudentStore(m_db, m_actor).fetchStudentsForUser(user, QString(), QString(), QString(), QString());
     if (!reached.ok()) return failedAs<QList<CbcProjectRecord>>(reached);

@@ -18,7 +18,7 @@ QString reportCardNoMarksRefusal(const StudentRecord &learner, const QString &te
         .arg(learner.full_name, learner.admission_no, term, academicYear);
 }
 
-TeacherScope ReportCardStore::actorScope() const {
+Fetched<TeacherScope> ReportCardStore::actorScope() const {
     return TeacherScopeResolver(m_db).resolve(m_actor);
 }
 
@@ -32,8 +32,10 @@ ReportCardRefusal ReportCardStore::refusalFor(const StudentRecord &learner, cons
     return ReportCardRefusal::None;
 }
 
-ReportCardRefusal ReportCardStore::refusalFor(const StudentRecord &learner) const {
-    return refusalFor(learner, actorScope());
+Fetched<ReportCardRefusal> ReportCardStore::refusalFor(const StudentRecord &learner) const {
+    const Fetched<TeacherScope> scope = actorScope();
+    if (!scope.ok()) return failedAs<ReportCardRefusal>(scope);
+    return Fetched<ReportCardRefusal>::rows(refusalFor(learner, scope.value()));
 }
 
 Fetched<ReportCardData> ReportCardStore::fetchReportCard(int studentId, const QString &term,
@@ -45,7 +47,9 @@ Fetched<ReportCardData> ReportCardStore::fetchReportCard(int studentId, const QS
     const Fetched<StudentRecord> learner = StudentStore(m_db, m_actor).fetchStudentById(studentId);
     if (!learner.ok()) return failedAs<ReportCardData>(learner);
     card.learner = learner.value();
-    const ReportCardRefusal why = refusalFor(card.learner);
+    const Fetched<ReportCardRefusal> decided = refusalFor(card.learner);
+    if (!decided.ok()) return failedAs<ReportCardData>(decided);
+    const ReportCardRefusal why = decided.value();
     if (refusal) *refusal = why;
     if (why != ReportCardRefusal::None) return Fetched<ReportCardData>::rows(card);
     const Fetched<QHash<int, QList<AssessmentRecord>>> marks =
@@ -67,7 +71,9 @@ Fetched<QList<ReportCardData>> ReportCardStore::fetchReportCards(const QList<Stu
                                                                  const QString &term,
                                                                  const QString &academicYear, int *refused,
                                                                  QList<StudentRecord> *withoutMarks) const {
-    const TeacherScope scope = actorScope();
+    const Fetched<TeacherScope> scopeRead = actorScope();
+    if (!scopeRead.ok()) return failedAs<QList<ReportCardData>>(scopeRead);
+    const TeacherScope &scope = scopeRead.value();
     QList<ReportCardData> cards;
     QList<int> ids;
     int left = 0;

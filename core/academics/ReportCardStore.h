@@ -43,8 +43,9 @@ class ReportCardStore : public DataStore {
 public:
     ReportCardStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
 
-    // Decided on the record as given: its fee_locked as the register computed it.
-    ReportCardRefusal refusalFor(const StudentRecord &learner) const;
+    // Decided on the record as given: its fee_locked as the register computed it. A teacher's
+    // scope that could not be read is a failure, never a learner outside their classes.
+    Fetched<ReportCardRefusal> refusalFor(const StudentRecord &learner) const;
 
     // The learner read afresh, checked, and on release their marks and class of the term and
     // year; refusal says why not, NoMarks when that term and year hold none of the learner's
@@ -66,7 +67,7 @@ public:
 
 private:
     ReportCardRefusal refusalFor(const StudentRecord &learner, const TeacherScope &scope) const;
-    TeacherScope actorScope() const;
+    Fetched<TeacherScope> actorScope() const;
 };
 
 } // namespace quellora

@@ -67,9 +67,9 @@ Fetched<QList<AttendanceRecord>> AttendanceStore::fetchAttendanceRegister(const 
 Fetched<QList<AttendanceRecord>> AttendanceStore::fetchAttendanceRegisterForUser(const UserRecord &user,
                                                                                  const QString &grade,
                                                                                  const QString &date) const {
-    const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
-    QString error;
-    if (scopeUnread(scope, &error)) return Fetched<QList<AttendanceRecord>>::failed(error);
+    const Fetched<TeacherScope> read = TeacherScopeResolver(m_db).resolve(user);
+    if (!read.ok()) return failedAs<QList<AttendanceRecord>>(read);
+    const TeacherScope &scope = read.value();
     // A teacher bound to no staff row teaches nobody; the register need not be read at all.
     if (scope.restricted && scope.staff_id <= 0) return Fetched<QList<AttendanceRecord>>::rows({});
     return readRegister(grade, date, scope);
@@ -202,8 +202,9 @@ bool AttendanceStore::saveAttendanceRegister(const QList<AttendanceRecord> &reco
 }
 
 bool AttendanceStore::mayMarkAll(const QList<AttendanceRecord> &records, QString *error) const {
-    const TeacherScope scope = TeacherScopeResolver(m_db).resolve(m_actor);
-    if (scopeUnread(scope, error)) return false;
+    const Fetched<TeacherScope> read = TeacherScopeResolver(m_db).resolve(m_actor);
+    if (!read.ok()) return refuse(error, read.why());
+    const TeacherScope &scope = read.value();
     if (!scope.restricted || records.isEmpty()) return true;
     // The learners as the register holds them now, not as the caller's records describe them.
     QHash<int, StudentRecord> learners;

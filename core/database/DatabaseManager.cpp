@@ -474,7 +474,7 @@ bool DatabaseManager::learnerInScope(const StudentRecord &learner, const Teacher
     return quellora::learnerInScope(learner, scope);
 }
 
-TeacherScope DatabaseManager::resolveTeacherScope(const UserRecord &user) const {
+Fetched<TeacherScope> DatabaseManager::resolveTeacherScope(const UserRecord &user) const {
     return TeacherScopeResolver(database()).resolve(user);
 }
 
@@ -607,8 +607,10 @@ Fetched<ClassResults> DatabaseManager::buildClassResultsForUser(const UserRecord
                                                                 const QString &academicYear,
                                                                 const QString &examType,
                                                                 const QString &curriculum) const {
+    const Fetched<TeacherScope> scope = resolveTeacherScope(user);
+    if (!scope.ok()) return failedAs<ClassResults>(scope);
     return classResults().buildClassResults(grade, stream, term, academicYear, examType, curriculum,
-                                            resolveTeacherScope(user));
+                                            scope.value());
 }
 
 Fetched<QString> DatabaseManager::exportSbaCsv(const QString &grade, const QString &term,

@@ -254,7 +254,7 @@ public:
 
     // --- teacher scope
     bool learnerInScope(const StudentRecord &learner, const TeacherScope &scope) const;
-    TeacherScope resolveTeacherScope(const UserRecord &user) const;
+    Fetched<TeacherScope> resolveTeacherScope(const UserRecord &user) const;
     Fetched<QList<StudentRecord>> fetchStudentsForUser(const UserRecord &user, const QString &search,
                                                        const QString &grade, const QString &stream,
                                                        const QString &status) const;

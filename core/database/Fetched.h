@@ -6,6 +6,15 @@
 
 namespace quellora {
 
+// A value asked of a read that failed. In a test or bench run (failedReadValuesEndRun), and in
+// a build with assertions, it ends the program with the read's reason, so a broken reader cannot
+// pass for an empty one. A school's running program logs it under quellora.fetched and goes on
+// with the empty value: ending it would lose the user's unsaved work over a figure.
+void valueOfFailedRead(const QString &why);
+// Makes valueOfFailedRead end the program from now on; the test and bench programs call it
+// before anything else runs.
+void failedReadValuesEndRun();
+
 // What a reader that can fail answers: the value it read, or why it could not read it. An empty
 // list, a zero or a default setting is never also the sign of a failure, so no caller can take a
 // failed read for a school with nothing in it; the compiler holds every caller to looking, as no
@@ -21,23 +30,17 @@ public:
     }
 
     bool ok() const { return m_ok; }
-    // Only a read that succeeded has a value; asking a failed one is a programming error.
+    // Only a read that succeeded has a value; asking a failed one is a programming error (see
+    // valueOfFailedRead).
     const T &value() const & {
-        Q_ASSERT(m_ok);
+        if (!m_ok) valueOfFailedRead(m_why);
         return m_value;
     }
     T value() && {
-        Q_ASSERT(m_ok);
+        if (!m_ok) valueOfFailedRead(m_why);
         return std::move(m_value);
     }
     const QString &why() const { return m_why; }
-
-    // For a reader still handing its failure through an error pointer: the value when it was
-    // read, else T() with the reason in error.
-    T into(QString *error) && {
-        if (!m_ok && error) *error = m_why;
-        return std::move(m_value);
-    }
 
 private:
     Fetched(T value, QString why, bool ok) : m_value(std::move(value)), m_why(std::move(why)), m_ok(ok) {}

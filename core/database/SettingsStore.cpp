@@ -49,22 +49,25 @@ Fetched<QString> SettingsStore::readAcademicYear() const {
     return year;
 }
 
-bool SettingsStore::fillPeriod(QString *term, QString *year, QString *error, const QString &defaultTerm,
-                               const QString &nothingDone) const {
-    *term = term->trimmed();
-    *year = year->trimmed();
-    const auto fill = [error, &nothingDone](QString *field, const Fetched<QString> &read,
-                                            const QString &setting) {
-        if (!read.ok()) {
-            if (error) *error = unreadSettingText(setting, nothingDone);
-            return false;
-        }
-        *field = textOrEmpty(read.value());
-        return true;
-    };
-    if (term->isEmpty() && !fill(term, readTerm(defaultTerm), QStringLiteral("current term"))) return false;
-    if (year->isEmpty() && !fill(year, readAcademicYear(), QStringLiteral("academic year"))) return false;
-    return true;
+Fetched<SchoolPeriod> SettingsStore::readPeriod(const QString &term, const QString &year,
+                                                const QString &defaultTerm,
+                                                const QString &nothingDone) const {
+    SchoolPeriod period{term.trimmed(), year.trimmed()};
+    if (period.term.isEmpty()) {
+        const Fetched<QString> read = readTerm(defaultTerm);
+        if (!read.ok())
+            return Fetched<SchoolPeriod>::failed(
+                unreadSettingText(QStringLiteral("current term"), nothingDone));
+        period.term = textOrEmpty(read.value());
+    }
+    if (period.year.isEmpty()) {
+        const Fetched<QString> read = readAcademicYear();
+        if (!read.ok())
+            return Fetched<SchoolPeriod>::failed(
+                unreadSettingText(QStringLiteral("academic year"), nothingDone));
+        period.year = textOrEmpty(read.value());
+    }
+    return Fetched<SchoolPeriod>::rows(std::move(period));
 }
 
 QString unreadSettingText(const QString &setting) {

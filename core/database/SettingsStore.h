@@ -7,6 +7,12 @@
 
 namespace quellora {
 
+// The term and academic year a row is filed under.
+struct SchoolPeriod {
+    QString term;
+    QString year;
+};
+
 // The key/value rows of school_settings on one connection. Secrets are stored encrypted
 // under this workstation's key ("enc:v1:").
 class SettingsStore {
@@ -23,12 +29,12 @@ public:
     // absent), read for a writer: a term it could not read is no reason to file under "Term 1".
     Fetched<QString> readTerm(const QString &defaultTerm = QStringLiteral("Term 1")) const;
     Fetched<QString> readAcademicYear() const;
-    // The period a writer files a row under: *term and *year as given (trimmed), each empty one
-    // read from the settings. False, with unreadSettingText in error, when one could not be read;
-    // nothingDone names what a printer or sender did not do instead of saving.
-    bool fillPeriod(QString *term, QString *year, QString *error,
-                    const QString &defaultTerm = QStringLiteral("Term 1"),
-                    const QString &nothingDone = QStringLiteral("nothing was saved")) const;
+    // The period a writer files a row under: term and year as given (trimmed), each empty one
+    // read from the settings. A failure, with unreadSettingText as its reason, when one could not
+    // be read; nothingDone names what a printer or sender did not do instead of saving.
+    Fetched<SchoolPeriod> readPeriod(const QString &term = QString(), const QString &year = QString(),
+                                     const QString &defaultTerm = QStringLiteral("Term 1"),
+                                     const QString &nothingDone = QStringLiteral("nothing was saved")) const;
     bool setValue(const QString &key, const QString &value, QString *error = nullptr);
     // Deletes the key's row, so that readers fall back to their default again (a stored empty
     // text would be read as the value). Removing a key that has no row succeeds.

@@ -160,20 +160,9 @@ template <typename Use> bool forEachRow(SqlQuery &query, Use use, QString *error
     return false;
 }
 
-// Runs the statement and turns every row into a record through read. A failed read, whether at
-// the start or part-way, gives an empty list (as a list reader's callers expect of a failure),
-// never the rows before the failing one, which would pass for a shorter register.
-template <typename Read>
-QList<std::invoke_result_t<Read, const SqlQuery &>> readRows(SqlQuery &query, Read read,
-                                                             QString *error = nullptr) {
-    QList<std::invoke_result_t<Read, const SqlQuery &>> rows;
-    const auto keep = [&](const SqlQuery &row) { rows.append(read(row)); };
-    if (!forEachRow(query, keep, error)) rows.clear();
-    return rows;
-}
-
-// readRows as a Fetched: the whole list, or the driver's text when the read failed at the start
-// or part-way.
+// Runs the statement and turns every row into a record through read: the whole list, or the
+// driver's text when the read failed at the start or part-way, never the rows before the failing
+// one, which would pass for a shorter register.
 template <typename Read>
 Fetched<QList<std::invoke_result_t<Read, const SqlQuery &>>> fetchRows(SqlQuery &query, Read read) {
     using Rows = QList<std::invoke_result_t<Read, const SqlQuery &>>;
@@ -186,8 +175,8 @@ Fetched<QList<std::invoke_result_t<Read, const SqlQuery &>>> fetchRows(SqlQuery 
 
 // The frame of reading rows into a list already held: place(query, row) puts the row at that
 // place in the list and says whether the list changed there. Rows held beyond the last read go.
-// Whether the list changed. A failed read, at the start or part-way, empties the list, as
-// readRows gives nothing then.
+// Whether the list changed. A failed read, at the start or part-way, empties the list: the rows
+// before the failing one would pass for a shorter register.
 template <typename Record, typename Place>
 bool placeRowsInto(SqlQuery &query, QList<Record> *held, Place place, QString *error = nullptr) {
     qsizetype row = 0;
@@ -205,10 +194,10 @@ bool placeRowsInto(SqlQuery &query, QList<Record> *held, Place place, QString *e
     return changed;
 }
 
-// readRows into a list already held, as a register read again fills the list it shows: the
+// fetchRows into a list already held, as a register read again fills the list it shows: the
 // list's storage is reused rather than grown anew row by row, and a row that reads as the one
 // held (same(query, held)) keeps it, texts and all. Whether the list changed. A failed read
-// empties the list, as readRows gives nothing then.
+// empties the list, as placeRowsInto does.
 template <typename Record, typename Read, typename Same>
 bool readRowsInto(SqlQuery &query, QList<Record> *held, Read read, Same same, QString *error = nullptr) {
     const auto place = [&](const SqlQuery &q, qsizetype row) {

@@ -7,6 +7,7 @@ target_sources(quellora_core PRIVATE
     database/AuditedChange.h
     database/AuditedChange.cpp
     database/Fetched.h
+    database/Fetched.cpp
     database/FetchedValue.h
     database/SqlQuery.h
     database/SqlQuery.cpp

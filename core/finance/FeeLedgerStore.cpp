@@ -269,7 +269,13 @@ int FeeLedgerStore::allocateBursaryBatch(const QString &sponsorName, const QStri
         row.payment_method = QStringLiteral("Bursary (%1)").arg(sponsor);
         row.reference_code =
             reference.trimmed().isEmpty() ? QStringLiteral("BURSARY-BATCH") : reference.trimmed();
-        if (!schoolSettings.fillPeriod(&row.term, &row.academic_year, error)) return 0;
+        const Fetched<SchoolPeriod> period = schoolSettings.readPeriod();
+        if (!period.ok()) {
+            refuse(error, period.why());
+            return 0;
+        }
+        row.term = period.value().term;
+        row.academic_year = period.value().year;
         row.tx_date = Clock::currentDate().toString(Qt::ISODate);
         row.recorded_by = m_actor.fullName.trimmed().isEmpty() ? QStringLiteral("Bursar") : m_actor.fullName;
         bookedReference = row.reference_code;

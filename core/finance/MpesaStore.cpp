@@ -92,7 +92,13 @@ int MpesaStore::postMatchedMpesaRows(const QList<MpesaStatementRow> &rows, QStri
     FeeTransactionRecord payment;
     payment.tx_type = QStringLiteral("PAYMENT");
     payment.payment_method = QStringLiteral("M-Pesa Paybill");
-    if (!schoolSettings.fillPeriod(&payment.term, &payment.academic_year, error)) return 0;
+    const Fetched<SchoolPeriod> period = schoolSettings.readPeriod();
+    if (!period.ok()) {
+        refuse(error, period.why());
+        return 0;
+    }
+    payment.term = period.value().term;
+    payment.academic_year = period.value().year;
     payment.recorded_by = m_actor.fullName.isEmpty() ? QStringLiteral("Bursar") : m_actor.fullName;
     // A code posted since the statement was matched (at a desk, or from another statement) is
     // not posted again: the look-up is repeated under this transaction's write lock.

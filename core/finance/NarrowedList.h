@@ -39,11 +39,7 @@ public:
         return *this;
     }
 
-    template <typename Read> auto rows(const QSqlDatabase &db, const char *orderBy, Read read) const {
-        return withQuery(db, orderBy, [&](SqlQuery &query) { return readRows(query, read); });
-    }
-
-    // The same rows as a Fetched: the whole list, or why it could not be read.
+    // The rows, or why they could not be read.
     template <typename Read> auto fetched(const QSqlDatabase &db, const char *orderBy, Read read) const {
         return withQuery(db, orderBy, [&](SqlQuery &query) { return fetchRows(query, read); });
     }

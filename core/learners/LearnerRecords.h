@@ -50,9 +50,6 @@ struct TeacherScope {
     QString stream;
     QStringList grades;
     QStringList subjects;
-    // Why the scope could not be read (the staff registry, the classes or the timetable): such
-    // a scope reaches nobody, and a list read through it is a failure, not an empty list.
-    QString readError;
 };
 
 // What a CSV import did: rows stored, rows not stored, and a note per rejected row.

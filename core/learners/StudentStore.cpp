@@ -210,9 +210,9 @@ Fetched<QList<StudentRecord>> StudentStore::fetchStudentsForUser(const UserRecor
                                                                  const QString &stream,
                                                                  const QString &status) const {
     using Read = Fetched<QList<StudentRecord>>;
-    const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
-    QString error;
-    if (scopeUnread(scope, &error)) return Read::failed(error);
+    const Fetched<TeacherScope> scopeRead = TeacherScopeResolver(m_db).resolve(user);
+    if (!scopeRead.ok()) return failedAs<QList<StudentRecord>>(scopeRead);
+    const TeacherScope &scope = scopeRead.value();
     // A teacher bound to no staff row sees nobody; the register need not be read at all.
     if (scope.restricted && scope.staff_id <= 0) return Read::rows({});
 
@@ -229,9 +229,9 @@ Fetched<QList<StudentRecord>> StudentStore::fetchStudentsForUser(const UserRecor
 
 Fetched<QList<StudentRecord>> StudentStore::fetchLearnerChoicesForUser(const UserRecord &user) const {
     using Read = Fetched<QList<StudentRecord>>;
-    const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
-    QString error;
-    if (scopeUnread(scope, &error)) return Read::failed(error);
+    const Fetched<TeacherScope> scopeRead = TeacherScopeResolver(m_db).resolve(user);
+    if (!scopeRead.ok()) return failedAs<QList<StudentRecord>>(scopeRead);
+    const TeacherScope &scope = scopeRead.value();
     if (scope.restricted && scope.staff_id <= 0) return Read::rows({});
     Read read = fetchLearnerChoices();
     if (!read.ok()) return read;

@@ -43,26 +43,24 @@ bool mayWriteForLearner(const QSqlDatabase &db, const UserRecord &actor, int stu
                         QString *error) {
     // Only a teacher is narrowed: nothing is read for anybody else.
     if (studentId < 1 || !AccessPolicy::isScopedTeacher(actor.role)) return true;
-    const TeacherScope scope = TeacherScopeResolver(db).resolve(actor);
-    if (scopeUnread(scope, error)) return false;
-    if (!scope.restricted) return true;
-    const Fetched<StudentRecord> read = StudentStore(db, actor).fetchStudentById(studentId);
+    const Fetched<TeacherScope> read = TeacherScopeResolver(db).resolve(actor);
     if (!read.ok()) {
         if (error) *error = read.why();
         return false;
     }
-    const StudentRecord &learner = read.value();
+    const TeacherScope &scope = read.value();
+    if (!scope.restricted) return true;
+    const Fetched<StudentRecord> learnerRead = StudentStore(db, actor).fetchStudentById(studentId);
+    if (!learnerRead.ok()) {
+        if (error) *error = learnerRead.why();
+        return false;
+    }
+    const StudentRecord &learner = learnerRead.value();
     if (learner.id < 1) return true;
     // A teacher bound to no staff row teaches nobody, whatever the scope's lists say.
     if (scope.staff_id > 0 && learnerInScope(learner, scope)) return true;
     if (error) *error = refusal(learner.full_name, learner.admission_no);
     return false;
-}
-
-bool scopeUnread(const TeacherScope &scope, QString *error) {
-    if (scope.readError.isEmpty()) return false;
-    if (error) *error = scope.readError;
-    return true;
 }
 
 bool learnerInScope(const StudentRecord &learner, const TeacherScope &scope) {
@@ -142,29 +140,25 @@ Fetched<int> TeacherScopeResolver::boundStaffId(const UserRecord &user) const {
     return Read::rows(0);
 }
 
-TeacherScope TeacherScopeResolver::resolve(const UserRecord &user) const {
+Fetched<TeacherScope> TeacherScopeResolver::resolve(const UserRecord &user) const {
+    using Read = Fetched<TeacherScope>;
     TeacherScope scope;
-    if (!AccessPolicy::isScopedTeacher(user.role)) return scope;
+    if (!AccessPolicy::isScopedTeacher(user.role)) return Read::rows(scope);
     scope.restricted = true;
 
-    // A scope that could not be read reaches nobody and says why.
-    const auto unread = [&scope](const QString &why) {
-        TeacherScope none;
-        none.restricted = true;
-        none.readError = why.isEmpty() ? QStringLiteral("The teacher's classes could not be read.") : why;
-        scope = none;
-        return scope;
+    const auto unread = [](const QString &why) {
+        return Read::failed(why.isEmpty() ? QStringLiteral("The teacher's classes could not be read.") : why);
     };
     const Fetched<int> bound = boundStaffId(user);
     if (!bound.ok()) return unread(bound.why());
     const int staffId = bound.value();
-    if (staffId <= 0) return scope;
+    if (staffId <= 0) return Read::rows(scope);
     QString why;
     {
         SqlQuery staff(m_db, QStringLiteral("SELECT id, full_name, assigned_class FROM staff WHERE id = ?"));
         staff.add(staffId);
         if (!staff.exec(&why)) return unread(why);
-        if (!staff.next()) return staff.failed() ? unread(QString()) : scope;
+        if (!staff.next()) return staff.failed() ? unread(staff.errorText()) : Read::rows(scope);
         scope.staff_id = staff.integer("id");
         scope.staff_name = staff.text("full_name");
 
@@ -177,7 +171,7 @@ TeacherScope TeacherScopeResolver::resolve(const UserRecord &user) const {
             scope.grade_level = homeroom.isNull() ? QString(QLatin1String("")) : homeroom;
         }
     }
-    if (scope.staff_id <= 0) return scope;
+    if (scope.staff_id <= 0) return Read::rows(scope);
 
     {
         SqlQuery homeroom(m_db, QStringLiteral("SELECT grade_level, stream_name FROM classes_and_streams "
@@ -198,9 +192,9 @@ TeacherScope TeacherScopeResolver::resolve(const UserRecord &user) const {
             appendOnce(scope.grades, lessons.text("grade_level").trimmed());
             appendOnce(scope.subjects, lessons.text("subject").trimmed());
         }
-        if (lessons.failed()) return unread(QString());
+        if (lessons.failed()) return unread(lessons.errorText());
     }
-    return scope;
+    return Read::rows(scope);
 }
 
 } // namespace quellora

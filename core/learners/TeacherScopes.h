@@ -12,10 +12,6 @@ namespace quellora {
 // set), or a grade the teacher teaches. Unrestricted scopes reach everybody.
 bool learnerInScope(const StudentRecord &learner, const TeacherScope &scope);
 
-// Whether the scope could not be read, with why in error: a list read through such a scope is
-// a failure, not an empty list.
-bool scopeUnread(const TeacherScope &scope, QString *error);
-
 // Whether the actor may write a record of the learner: always, unless the actor is a teacher
 // whose scope leaves the learner out (or reaches nobody); then false with refusal(name, admission
 // number) in error. A learner who is not on the register is left to the writer's own refusal; a
@@ -33,8 +29,10 @@ public:
 
     // Restricted only for the role the access policy narrows; the account is bound to one
     // staff row by boundStaffId. A teacher bound to no row has a restricted scope without a
-    // staff id, which reaches nobody.
-    TeacherScope resolve(const UserRecord &user) const;
+    // staff id, which reaches nobody. A staff registry, class list or timetable that could not be
+    // read is a failure: a list read through the scope is then a failure too, and a learner is
+    // never told to be outside the teacher's classes.
+    Fetched<TeacherScope> resolve(const UserRecord &user) const;
 
     // The staff row an account stands for, whatever its role, on the desktop and the portal
     // alike: the row whose network username is the account's username, else the row of exactly

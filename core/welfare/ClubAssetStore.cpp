@@ -45,10 +45,10 @@ bool ClubAssetStore::addClubMembership(int studentId, int clubId, const QString 
     if (studentId < 1 || clubId < 1)
         return refuse(error, QStringLiteral("Valid learner and club are required."));
     if (!mayWriteForLearner(m_db, m_actor, studentId, AccessPolicy::clubScopeRefusal, error)) return false;
-    QString term;
-    QString year;
-    if (!settings().fillPeriod(&term, &year, error, QStringLiteral("Term 3"))) return false;
-    return writeMembership(studentId, clubId, role, achievement, term, year, error);
+    const Fetched<SchoolPeriod> period = settings().readPeriod(QString(), QString(), QStringLiteral("Term 3"));
+    if (!period.ok()) return refuse(error, period.why());
+    return writeMembership(studentId, clubId, role, achievement, period.value().term, period.value().year,
+                           error);
 }
 
 bool ClubAssetStore::addClubWithMember(const ClubRecord &club, int studentId, const QString &role,
@@ -56,12 +56,15 @@ bool ClubAssetStore::addClubWithMember(const ClubRecord &club, int studentId, co
     if (club.id > 0) return refuse(error, QStringLiteral("Valid learner and club are required."));
     TransactionGuard transaction(m_db);
     if (!transaction.isOpen()) return refuse(error, transaction.openError());
-    QString term;
-    QString year;
-    if (studentId > 0 && !settings().fillPeriod(&term, &year, error, QStringLiteral("Term 3"))) return false;
+    SchoolPeriod period;
+    if (studentId > 0) {
+        const Fetched<SchoolPeriod> read = settings().readPeriod(QString(), QString(), QStringLiteral("Term 3"));
+        if (!read.ok()) return refuse(error, read.why());
+        period = read.value();
+    }
     qint64 made = 0;
     if (!writeClub(club, &made, error)) return false;
-    if (studentId > 0 && !writeMembership(studentId, int(made), role, achievement, term, year, error))
+    if (studentId > 0 && !writeMembership(studentId, int(made), role, achievement, period.term, period.year, error))
         return false;
     if (!transaction.commit(error)) return false;
     if (clubId) *clubId = int(made);

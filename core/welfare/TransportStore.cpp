@@ -97,9 +97,13 @@ int TransportStore::billTransportRoute(int routeId, const QString &term, const Q
         return 0;
     }
 
-    QString billedTerm = term;
-    QString billedYear = academicYear;
-    if (!settings().fillPeriod(&billedTerm, &billedYear, error)) return 0;
+    const Fetched<SchoolPeriod> period = settings().readPeriod(term, academicYear);
+    if (!period.ok()) {
+        refuse(error, period.why());
+        return 0;
+    }
+    const QString &billedTerm = period.value().term;
+    const QString &billedYear = period.value().year;
     const QString votehead = QStringLiteral("Transport (%1)").arg(routeName);
     // A route's fee raised after its riders were billed leaves them billed short: what is missing
     // is billed as a difference, named so, and counted with the first invoice by the next run.

@@ -428,10 +428,11 @@ Fetched<ExamAnalysisResult> ExamAnalyzerEngine::analyzeExamResults(const QString
     labels.cohortLabel = classFilter.isEmpty() ? kWholeSchool : classFilter;
     labels.term = term;
     // The report is printed under these: never under a term or year the settings did not give.
-    QString unread;
-    if (!dbm->settings().fillPeriod(&labels.term, &labels.academicYear, &unread, QStringLiteral("Term 3"),
-                                    QStringLiteral("no analysis was made")))
-        return Fetched<ExamAnalysisResult>::failed(unread);
+    const Fetched<SchoolPeriod> period = dbm->settings().readPeriod(
+        labels.term, labels.academicYear, QStringLiteral("Term 3"), QStringLiteral("no analysis was made"));
+    if (!period.ok()) return failedAs<ExamAnalysisResult>(period);
+    labels.term = period.value().term;
+    labels.academicYear = period.value().year;
     labels.targetMean = targetMean;
 
     Fetched<ExamAnalysisResult> read = analyzeStoredMarks(std::move(labels), classFilter, term);

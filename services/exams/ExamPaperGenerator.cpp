@@ -35,10 +35,11 @@ Fetched<ExamPaper> paperHeader(const QString &gradeLevel, const QString &subject
                                const CurriculumDefinition &curriculum) {
     const DatabaseManager *database = DatabaseManager::instance();
     ExamPaper paper;
-    QString unread;
-    if (!database->settings().fillPeriod(&paper.term, &paper.academicYear, &unread, u"Term 1"_s,
-                                         u"no paper was generated"_s))
-        return Fetched<ExamPaper>::failed(unread);
+    const Fetched<SchoolPeriod> period =
+        database->settings().readPeriod(QString(), QString(), u"Term 1"_s, u"no paper was generated"_s);
+    if (!period.ok()) return failedAs<ExamPaper>(period);
+    paper.term = period.value().term;
+    paper.academicYear = period.value().year;
     paper.gradeLevel = gradeLevel;
     if (paper.gradeLevel.isEmpty())
         paper.gradeLevel = curriculum.gradeLevels.isEmpty() ? u"Grade 8"_s : curriculum.gradeLevels.first();

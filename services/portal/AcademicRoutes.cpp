@@ -65,33 +65,35 @@ bool containsSearch(const StudentRecord &learner, const QString &search) {
     return false;
 }
 
-QList<StudentRecord> readLearners(const LanCaller &caller, const QString &search, const QString &grade,
-                                  QString *error) {
+Fetched<QList<StudentRecord>> readLearners(const LanCaller &caller, const QString &search,
+                                           const QString &grade) {
+    using Read = Fetched<QList<StudentRecord>>;
     DatabaseManager *db = DatabaseManager::instance();
     // Narrowed whatever the letter case of the role word, so "teacher" sees no more than "Teacher".
-    Fetched<QList<StudentRecord>> read =
-        !caller.rights.isParent() && AccessPolicy::isScopedTeacher(caller.role)
-            ? db->fetchStudentsForUser(caller.user, search, grade, QString(), QString())
-            : db->fetchStudents(search, grade, QString());
-    if (!read.ok()) {
-        *error = read.why();
-        return {};
-    }
+    Read read = !caller.rights.isParent() && AccessPolicy::isScopedTeacher(caller.role)
+                    ? db->fetchStudentsForUser(caller.user, search, grade, QString(), QString())
+                    : db->fetchStudents(search, grade, QString());
+    if (!read.ok() || !caller.rights.isParent()) return read;
     QList<StudentRecord> learners = std::move(read).value();
-    if (caller.rights.isParent()) {
-        LearnerAccess access(caller);
-        learners.removeIf([&access](const StudentRecord &learner) { return !access.admits(learner); });
-    }
-    return learners;
+    LearnerAccess access(caller);
+    QString unread;
+    learners.removeIf([&access, &unread](const StudentRecord &learner) {
+        const Fetched<bool> admitted = access.admits(learner);
+        if (!admitted.ok() && unread.isEmpty()) unread = admitted.why();
+        return !admitted.ok() || !admitted.value();
+    });
+    // The parent's own learner unread is no family without brothers or sisters.
+    if (!unread.isEmpty()) return Read::failed(unread);
+    return Read::rows(std::move(learners));
 }
 
-QList<StudentRecord> visibleLearners(const LanCaller &caller, const QString &search, const QString &grade,
-                                     QString *error) {
-    QList<StudentRecord> learners = readLearners(caller, search, grade, error);
-    if (!search.isEmpty())
-        learners.removeIf(
-            [&search](const StudentRecord &learner) { return !containsSearch(learner, search); });
-    return learners;
+Fetched<QList<StudentRecord>> visibleLearners(const LanCaller &caller, const QString &search,
+                                              const QString &grade) {
+    Fetched<QList<StudentRecord>> read = readLearners(caller, search, grade);
+    if (!read.ok() || search.isEmpty()) return read;
+    QList<StudentRecord> learners = std::move(read).value();
+    learners.removeIf([&search](const StudentRecord &learner) { return !containsSearch(learner, search); });
+    return Fetched<QList<StudentRecord>>::rows(std::move(learners));
 }
 
 // One learner of the list, its members in the ascending order QJsonObject keeps.
@@ -134,12 +136,12 @@ void listStudents(LanExchange &exchange) {
     DatabaseManager *db = DatabaseManager::instance();
     const QString search = exchange.request.queryValue(QStringLiteral("q")).trimmed();
     const QString grade = exchange.request.queryValue(QStringLiteral("grade")).trimmed();
-    QString readError;
-    const QList<StudentRecord> learners = visibleLearners(exchange.caller, search, grade, &readError);
-    if (!readError.isEmpty()) {
+    const Fetched<QList<StudentRecord>> visible = visibleLearners(exchange.caller, search, grade);
+    if (!visible.ok()) {
         replyUnreadRecords(exchange);
         return;
     }
+    const QList<StudentRecord> &learners = visible.value();
 
     // Only each learner's sum and number of marks is shown, so that is all that is read.
     const Fetched<QHash<int, MarkTotals>> marks = db->fetchMarkTotals(grade);
@@ -159,7 +161,7 @@ void listStudents(LanExchange &exchange) {
     const Fetched<QHash<int, AttendanceSummary>> days =
         db->fetchAttendanceSummaries(ids, 90, Clock::currentDate().toString(Qt::ISODate));
     // A learner whose marks or days could not be read is not one with none.
-    if (!readError.isEmpty() || !days.ok()) {
+    if (!days.ok()) {
         replyUnreadRecords(exchange);
         return;
     }
@@ -217,7 +219,12 @@ void studentDetail(LanExchange &exchange) {
         replyJson(exchange, 404, "Not Found", kLearnerNotFound);
         return;
     }
-    if (!LearnerAccess(exchange.caller).admits(learner)) {
+    const Fetched<bool> admitted = LearnerAccess(exchange.caller).admits(learner);
+    if (!admitted.ok()) {
+        replyUnreadRecords(exchange);
+        return;
+    }
+    if (!admitted.value()) {
         replyJson(exchange, 403, "Forbidden",
                   QByteArrayLiteral(
                       R"({"ok":false,"message":"You do not have permission to view this learner."})"));
@@ -364,7 +371,12 @@ void recordAssessment(LanExchange &exchange) {
         replyJson(exchange, 404, "Not Found", kLearnerNotFound);
         return;
     }
-    if (!LearnerAccess(exchange.caller).admits(learner)) {
+    const Fetched<bool> admitted = LearnerAccess(exchange.caller).admits(learner);
+    if (!admitted.ok()) {
+        replyUnreadRecords(exchange);
+        return;
+    }
+    if (!admitted.value()) {
         replyJson(
             exchange, 403, "Forbidden",
             QByteArrayLiteral(

@@ -241,12 +241,16 @@ void recordBursaryOrCredit(LanExchange &exchange) {
 } // namespace
 
 bool lanCurrentPeriod(LanExchange &exchange, QString *term, QString *year) {
-    term->clear();
-    year->clear();
-    QString unread;
-    if (DatabaseManager::instance()->settings().fillPeriod(term, year, &unread)) return true;
-    replyJson(exchange, 500, "Internal Server Error", lanFailure(unread));
-    return false;
+    const Fetched<SchoolPeriod> period = DatabaseManager::instance()->settings().readPeriod();
+    if (!period.ok()) {
+        term->clear();
+        year->clear();
+        replyJson(exchange, 500, "Internal Server Error", lanFailure(period.why()));
+        return false;
+    }
+    *term = period.value().term;
+    *year = period.value().year;
+    return true;
 }
 
 void attachFinanceRoutes() {

@@ -16,23 +16,28 @@ bool sameLastSixDigits(const QString &a, const QString &b) {
     return a.size() >= 6 && b.size() >= 6 && a.right(6) == b.right(6);
 }
 
-bool LearnerAccess::admits(const StudentRecord &learner) {
-    if (learner.id < 1) return false;
+Fetched<bool> LearnerAccess::admits(const StudentRecord &learner) {
+    using Admitted = Fetched<bool>;
+    if (learner.id < 1) return Admitted::rows(false);
     const DatabaseManager *db = DatabaseManager::instance();
     if (m_caller.rights.isParent()) {
-        if (learner.id == m_caller.rights.parentStudentId) return true;
+        if (learner.id == m_caller.rights.parentStudentId) return Admitted::rows(true);
         if (!m_ownPhoneDigits) {
-            // A parent whose own learner could not be read is admitted to no brother or sister.
             const Fetched<StudentRecord> own = db->fetchStudentById(m_caller.rights.parentStudentId);
-            m_ownPhoneDigits = own.ok() ? phoneDigits(own.value().guardian_phone) : QString();
+            m_ownPhoneDigits = own.ok() ? Fetched<QString>::rows(phoneDigits(own.value().guardian_phone))
+                                        : failedAs<QString>(own);
         }
-        return sameLastSixDigits(*m_ownPhoneDigits, phoneDigits(learner.guardian_phone));
+        if (!m_ownPhoneDigits->ok()) return failedAs<bool>(*m_ownPhoneDigits);
+        return Admitted::rows(
+            sameLastSixDigits(m_ownPhoneDigits->value(), phoneDigits(learner.guardian_phone)));
     }
-    if (!AccessPolicy::isScopedTeacher(m_caller.role)) return true;
+    if (!AccessPolicy::isScopedTeacher(m_caller.role)) return Admitted::rows(true);
     if (!m_scope) m_scope = db->resolveTeacherScope(m_caller.user);
+    if (!m_scope->ok()) return failedAs<bool>(*m_scope);
+    const TeacherScope &scope = m_scope->value();
     // A teacher bound to no staff row teaches nobody, whatever the scope's lists say.
-    if (m_scope->restricted && m_scope->staff_id <= 0) return false;
-    return db->learnerInScope(learner, *m_scope);
+    if (scope.restricted && scope.staff_id <= 0) return Admitted::rows(false);
+    return Admitted::rows(db->learnerInScope(learner, scope));
 }
 
 } // namespace quellora

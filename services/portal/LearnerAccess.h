@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/Fetched.h"
 #include "core/learners/LearnerRecords.h"
 #include "services/portal/LanRoutes.h"
 
@@ -21,12 +22,14 @@ class LearnerAccess {
 public:
     explicit LearnerAccess(const LanCaller &caller) : m_caller(caller) {}
 
-    bool admits(const StudentRecord &learner);
+    // A parent's own learner or a teacher's classes that could not be read are a failure, never
+    // a learner the caller may not see.
+    Fetched<bool> admits(const StudentRecord &learner);
 
 private:
     const LanCaller &m_caller;
-    std::optional<QString> m_ownPhoneDigits;
-    std::optional<TeacherScope> m_scope;
+    std::optional<Fetched<QString>> m_ownPhoneDigits;
+    std::optional<Fetched<TeacherScope>> m_scope;
 };
 
 } // namespace quellora

@@ -40,15 +40,13 @@ void generateDuties(LanExchange &exchange) {
     if (!lanCurrentPeriod(exchange, &term, &year)) return;
     const QString week =
         QStringLiteral("Week %1 (%2)").arg(QString::number(Clock::currentDate().weekNumber()), term);
-    QString summary;
-    bool failed = false;
-    SmartTimetableEngine::instance()->generateDutyRoster(week, &summary, &failed);
-    if (failed) {
-        replyJson(exchange, 500, "Internal Server Error", lanFailure(summary));
+    const Fetched<TimetableRun> run = SmartTimetableEngine::instance()->generateDutyRoster(week);
+    if (!run.ok()) {
+        replyJson(exchange, 500, "Internal Server Error", lanFailure(run.why()));
         return;
     }
-    announceLanAction(exchange, summary);
-    replyMessage(exchange, true, summary);
+    announceLanAction(exchange, run.value().summary);
+    replyMessage(exchange, true, run.value().summary);
 }
 
 void generateTimetable(LanExchange &exchange) {
@@ -58,15 +56,14 @@ void generateTimetable(LanExchange &exchange) {
         replyUnreadRecords(exchange);
         return;
     }
-    QString summary;
-    bool failed = false;
-    SmartTimetableEngine::instance()->generateMasterTimetable(grades.value(), &summary, &failed);
-    announceLanAction(exchange, summary);
-    if (failed) {
-        replyJson(exchange, 500, "Internal Server Error", lanFailure(summary));
+    const Fetched<TimetableRun> run =
+        SmartTimetableEngine::instance()->generateMasterTimetable(grades.value());
+    announceLanAction(exchange, run.ok() ? run.value().summary : run.why());
+    if (!run.ok()) {
+        replyJson(exchange, 500, "Internal Server Error", lanFailure(run.why()));
         return;
     }
-    replyMessage(exchange, true, summary);
+    replyMessage(exchange, true, run.value().summary);
 }
 
 bool isAttendanceStatus(const QString &status) {
@@ -106,14 +103,18 @@ void markAttendance(LanExchange &exchange) {
         const Fetched<StudentRecord> read =
             unread ? Fetched<StudentRecord>::rows({}) : db->fetchStudentById(studentId);
         const StudentRecord learner = read.ok() ? read.value() : StudentRecord();
-        if (unread || !read.ok()) {
-            // A learner who could not be read is not one the caller may not mark.
-            if (failure.isEmpty()) failure = read.why();
+        // A learner, or the caller's classes, that could not be read is not one the caller may
+        // not mark.
+        const Fetched<bool> admitted = unread || !read.ok()
+                                           ? Fetched<bool>::rows(false)
+                                           : SchoolLanServer::canAccessStudent(exchange.caller, learner);
+        if (unread || !read.ok() || !admitted.ok()) {
+            if (failure.isEmpty()) failure = read.ok() ? admitted.why() : read.why();
             unread = true;
             notMarked << QStringLiteral("learner #%1").arg(studentId);
             continue;
         }
-        if (!SchoolLanServer::canAccessStudent(exchange.caller, learner)) continue;
+        if (!admitted.value()) continue;
         if (!failure.isEmpty()) {
             notMarked << learner.full_name;
             continue;
@@ -185,10 +186,17 @@ void attendancePunch(LanExchange &exchange) {
     QString readError;
     const auto mayMark = [&caller, db, &refused, &readError](int learnerId) {
         const Fetched<StudentRecord> read = db->fetchStudentById(learnerId);
-        if (!read.ok()) readError = read.why();
-        const StudentRecord learner = read.ok() ? read.value() : StudentRecord();
-        if (read.ok() && SchoolLanServer::canAccessStudent(caller, learner)) return true;
-        refused = learner;
+        if (!read.ok()) {
+            readError = read.why();
+            return false;
+        }
+        const Fetched<bool> admitted = SchoolLanServer::canAccessStudent(caller, read.value());
+        if (!admitted.ok()) {
+            readError = admitted.why();
+            return false;
+        }
+        if (admitted.value()) return true;
+        refused = read.value();
         return false;
     };
     QString failure;

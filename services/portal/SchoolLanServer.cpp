@@ -273,42 +273,34 @@ bool SchoolLanServer::verifySessionToken(const QString &token, QString *user, QS
     return true;
 }
 
-bool SchoolLanServer::sessionStillHolds(const LanCaller &caller, const QString &credentialStamp,
-                                        QString *readError) {
+Fetched<bool> SchoolLanServer::sessionStillHolds(const LanCaller &caller, const QString &credentialStamp) {
+    using Holds = Fetched<bool>;
     DatabaseManager *db = DatabaseManager::instance();
     if (caller.rights.isParent()) {
         // A parent signed in with the guardian phone: a new phone on the learner's record ends
         // the session, as a new password ends a staff member's.
         const Fetched<StudentRecord> learner = db->fetchStudentById(caller.rights.parentStudentId);
-        if (!learner.ok()) {
-            if (readError) *readError = learner.why();
-            return false;
-        }
+        if (!learner.ok()) return failedAs<bool>(learner);
         if (learner.value().id != caller.rights.parentStudentId ||
             learner.value().admission_no != caller.userName)
-            return false;
+            return Holds::rows(false);
         const Fetched<QString> phone = guardianPhoneStamp(learner.value());
-        if (!phone.ok()) {
-            if (readError) *readError = phone.why();
-            return false;
-        }
-        return constantTimeEquals(phone.value().toLatin1(), credentialStamp.toLatin1());
+        if (!phone.ok()) return failedAs<bool>(phone);
+        return Holds::rows(constantTimeEquals(phone.value().toLatin1(), credentialStamp.toLatin1()));
     }
     // The pairing session stands for the workstation, not for an account, and lasts as long as
     // the code it was opened with.
     if (caller.userName == kPairedUser && caller.role == kPairedRole)
-        return constantTimeEquals(bindingStamp(QStringLiteral("code"), pairingToken()).toLatin1(),
-                                  credentialStamp.toLatin1());
+        return Holds::rows(constantTimeEquals(bindingStamp(QStringLiteral("code"), pairingToken()).toLatin1(),
+                                              credentialStamp.toLatin1()));
     // A new password or role ends the sessions made before it: the password may have been
     // changed because someone else knew it.
     QString stamp;
     const Fetched<std::optional<UserRecord>> read = db->accounts().findAccount(caller.userName, &stamp);
-    if (!read.ok()) {
-        if (readError) *readError = read.why();
-        return false;
-    }
+    if (!read.ok()) return failedAs<bool>(read);
     const std::optional<UserRecord> &account = read.value();
-    return account && account->active && account->role == caller.role && stamp == credentialStamp;
+    return Holds::rows(account && account->active && account->role == caller.role &&
+                       stamp == credentialStamp);
 }
 
 // --- school information and learner visibility
@@ -331,7 +323,7 @@ void SchoolLanServer::appendSchoolInfo(QJsonObject &reply) {
         db->getSetting(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year())));
 }
 
-bool SchoolLanServer::canAccessStudent(const LanCaller &caller, const StudentRecord &learner) {
+Fetched<bool> SchoolLanServer::canAccessStudent(const LanCaller &caller, const StudentRecord &learner) {
     return LearnerAccess(caller).admits(learner);
 }
 
@@ -730,16 +722,16 @@ void SchoolLanServer::dispatch(LanExchange &exchange) {
         return;
     }
     QString user, role, stamp;
-    QString readError;
-    const bool signedIn = verifySessionToken(request.bearerToken, &user, &role, &stamp) &&
-                          sessionStillHolds(LanCaller::fromClaims(user, role), stamp, &readError);
+    const bool tokenValid = verifySessionToken(request.bearerToken, &user, &role, &stamp);
+    const Fetched<bool> holds =
+        tokenValid ? sessionStillHolds(LanCaller::fromClaims(user, role), stamp) : Fetched<bool>::rows(false);
     // A session whose learner could not be read has not ended; the phone is told of the fault.
-    if (!readError.isEmpty()) {
+    if (!holds.ok()) {
         writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
                           lanFailure(lanReadFailureText()));
         return;
     }
-    if (!signedIn) {
+    if (!holds.value()) {
         writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType,
                           lanFailure(QStringLiteral("Authentication required.")));
         return;

@@ -64,12 +64,11 @@ public:
     QByteArray portalHtml() const;
     // The status feed every signed-in phone polls: compact JSON, built afresh from the
     // database on each call. The fee figures are shown only to the roles allowed them. For such
-    // a role a ledger that cannot be read gives no feed: empty, and readError says why.
-    // unreadRecords (when given) tells a register that could not be read from totals that could not;
-    // any part but the fee totals that cannot be read (the school's figures, staff, roster,
-    // timetable, passes, learners, devices) gives no feed, for every role.
-    QByteArray buildStatusJson(int teacherId, const QString &viewerRole, QString *readError = nullptr,
-                               bool *unreadRecords = nullptr) const;
+    // a role a ledger that cannot be read gives no feed, and any other part that cannot be read
+    // (the school's figures, staff, roster, timetable, passes, learners, devices) gives none for
+    // every role: a failure whose reason is the sentence the phone is answered, naming the totals
+    // or the records (the driver's text is in the log).
+    Fetched<QByteArray> buildStatusJson(int teacherId, const QString &viewerRole) const;
 
     // The port the portal serves, or last served; the standard one until it has listened.
     quint16 port() const { return m_port; }
@@ -89,8 +88,9 @@ public:
     // The five school members every sign-in reply (and some routes) carry.
     static void appendSchoolInfo(QJsonObject &reply);
     // Whether the caller may see the learner: a parent the own child and the children
-    // registered with the same guardian phone, a teacher the own classes, other staff all.
-    static bool canAccessStudent(const LanCaller &caller, const StudentRecord &learner);
+    // registered with the same guardian phone, a teacher the own classes, other staff all. The
+    // parent's own learner or the teacher's classes unread are a failure, never a refusal.
+    static Fetched<bool> canAccessStudent(const LanCaller &caller, const StudentRecord &learner);
 
     // Writes the exchange's one reply and closes its connection.
     void writeHttpResponse(LanExchange &exchange, int status, const QByteArray &reason,
@@ -196,10 +196,9 @@ private:
     QString bindingStamp(const QString &kind, const QString &value);
     Fetched<QString> guardianPhoneStamp(const StudentRecord &learner);
     void passwordSignIn(LanExchange &exchange, const QString &username, const QString &password);
-    // Whether the session's account or learner still stands as the token names it.
-    // readError receives the driver's text when the session's learner could not be read.
-    bool sessionStillHolds(const LanCaller &caller, const QString &credentialStamp,
-                           QString *readError = nullptr);
+    // Whether the session's account or learner still stands as the token names it; a failure
+    // when the session's account or learner could not be read, which ends no session.
+    Fetched<bool> sessionStillHolds(const LanCaller &caller, const QString &credentialStamp);
     void ensureSessionKey();
 
     QTcpServer *m_listener = nullptr;

@@ -187,19 +187,12 @@ void statusRoute(LanExchange &exchange) {
         return;
     }
     const int teacherId = statusTeacherId(exchange.request.queryValue(QStringLiteral("teacher_id")));
-    QString readError;
-    bool unreadRecords = false;
-    const QByteArray feed =
-        exchange.server->buildStatusJson(teacherId, exchange.caller.role, &readError, &unreadRecords);
-    if (unreadRecords) {
-        replyUnreadRecords(exchange);
+    const Fetched<QByteArray> feed = exchange.server->buildStatusJson(teacherId, exchange.caller.role);
+    if (!feed.ok()) {
+        replyJson(exchange, 500, "Internal Server Error", lanFailure(feed.why()));
         return;
     }
-    if (!readError.isEmpty()) {
-        replyUnreadTotals(exchange);
-        return;
-    }
-    exchange.server->writeHttpResponse(exchange, 200, "OK", kLanJsonType, feed);
+    exchange.server->writeHttpResponse(exchange, 200, "OK", kLanJsonType, feed.value());
 }
 
 } // namespace
@@ -220,8 +213,8 @@ double feeCollectionRate(Money collected, Money billed) {
     return std::min(rate, 100.0);
 }
 
-QByteArray SchoolLanServer::buildStatusJson(int teacherId, const QString &viewerRole, QString *readError,
-                                            bool *unreadRecords) const {
+Fetched<QByteArray> SchoolLanServer::buildStatusJson(int teacherId, const QString &viewerRole) const {
+    using Feed = Fetched<QByteArray>;
     DatabaseManager *db = DatabaseManager::instance();
     const QString schoolName =
         db->getSetting(QStringLiteral("school_name"), QStringLiteral("Registered School"));
@@ -232,10 +225,7 @@ QByteArray SchoolLanServer::buildStatusJson(int teacherId, const QString &viewer
     const bool feeFigures = AccessPolicy::seesPortalFeeFigures(viewerRole);
     // Zeros from a ledger that could not be read would tell a finance role nothing was taken;
     // the restricted view shows no fee figure, so it stands.
-    if (feeFigures && !summary.feesReadError.isEmpty()) {
-        if (readError) *readError = summary.feesReadError;
-        return {};
-    }
+    if (feeFigures && !summary.feesReadError.isEmpty()) return Feed::failed(unreadTotalsText() + u'.');
     const FeeTexts fees = feeTextsOf(summary, feeFigures);
     // Any part that could not be read fails the feed: 0 % present, "0 / 0" staff, no roster, a
     // teacher's next lesson worked out without the timetable or nobody out on a pass would each
@@ -249,10 +239,7 @@ QByteArray SchoolLanServer::buildStatusJson(int teacherId, const QString &viewer
     const Fetched<QList<HardwareDeviceRecord>> devices = db->fetchHardwareDevices(QString());
     for (const QString &why : {summary.readError, passes.why(), teachers.why(), duties.why(), learners.why(),
                                devices.why()}) {
-        if (why.isEmpty()) continue;
-        if (readError) *readError = why;
-        if (unreadRecords) *unreadRecords = true;
-        return {};
+        if (!why.isEmpty()) return Feed::failed(lanReadFailureText());
     }
 
     // Each learner takes about a hundred bytes of the reply.
@@ -281,7 +268,7 @@ QByteArray SchoolLanServer::buildStatusJson(int teacherId, const QString &viewer
     json.key(QLatin1StringView("teachers"));
     writeTeachers(json, teachers.value(), teacherId);
     json.member(QLatin1StringView("viewer_role"), viewerRole).endObject();
-    return json.take();
+    return Feed::rows(json.take());
 }
 
 } // namespace quellora

@@ -32,18 +32,16 @@ const QString kAmountOutOfRange = lanbody::amountOutOfRangeText();
 
 // The learners whose records a caller may read here: a teacher's own, as on every other
 // learner route; nullopt for everyone.
-std::optional<QSet<int>> learnersReached(const LanCaller &caller, QString *error) {
-    if (!AccessPolicy::isScopedTeacher(caller.role)) return std::nullopt;
+Fetched<std::optional<QSet<int>>> learnersReached(const LanCaller &caller) {
+    using Reached = Fetched<std::optional<QSet<int>>>;
+    if (!AccessPolicy::isScopedTeacher(caller.role)) return Reached::rows(std::nullopt);
     QSet<int> ids;
     const Fetched<QList<StudentRecord>> reached = DatabaseManager::instance()->fetchStudentsForUser(
         caller.user, QString(), QString(), QString(), QString());
-    if (!reached.ok()) {
-        *error = reached.why();
-        return ids;
-    }
+    if (!reached.ok()) return failedAs<std::optional<QSet<int>>>(reached);
     for (const StudentRecord &learner : reached.value())
         ids.insert(learner.id);
-    return ids;
+    return Reached::rows(std::move(ids));
 }
 
 // Whether the caller may write about the learner here; when not, the refusal has been
@@ -58,7 +56,13 @@ bool mayWriteFor(LanExchange &exchange, int learnerId,
         replyUnreadRecords(exchange);
         return false;
     }
-    if (learner.id < 1 || LearnerAccess(exchange.caller).admits(learner)) return true;
+    if (learner.id < 1) return true;
+    const Fetched<bool> admitted = LearnerAccess(exchange.caller).admits(learner);
+    if (!admitted.ok()) {
+        replyUnreadRecords(exchange);
+        return false;
+    }
+    if (admitted.value()) return true;
     replyJson(exchange, 403, "Forbidden", lanFailure(scopeRefusal(learner.full_name, learner.admission_no)));
     return false;
 }
@@ -66,9 +70,14 @@ bool mayWriteFor(LanExchange &exchange, int learnerId,
 void readTierTwo(LanExchange &exchange) {
     DatabaseManager *db = DatabaseManager::instance();
     // A list that could not be read is no school without projects, clubs or wallets.
-    QString readError;
-    const std::optional<QSet<int>> reach = learnersReached(exchange.caller, &readError);
+    const Fetched<std::optional<QSet<int>>> reachRead = learnersReached(exchange.caller);
+    if (!reachRead.ok()) {
+        replyUnreadRecords(exchange);
+        return;
+    }
+    const std::optional<QSet<int>> &reach = reachRead.value();
     const auto reached = [&reach](int learnerId) { return !reach || reach->contains(learnerId); };
+    QString readError;
     const Fetched<QList<CbcProjectRecord>> projectsRead =
         db->fetchCbcProjectsForUser(exchange.caller.user, 0, QString());
     if (!projectsRead.ok()) {

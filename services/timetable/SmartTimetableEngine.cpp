@@ -21,9 +21,13 @@ namespace {
 // Generation and rotation change the whole school's week, from the desktop and the portal
 // alike, so the operation itself asks who is acting: a head as the file holds them now, asked
 // inside the operation's transaction, so one demoted or disabled at another desk is refused.
-bool mayRearrangeTimetable(QString *summary) {
-    return DatabaseManager::instance()->accounts().checkActingHead(
-        summary, [](const QString &) { return AccessPolicy::timetableRefusal(); });
+// Why not, or empty when they may.
+QString rearrangeRefusal() {
+    QString why;
+    if (DatabaseManager::instance()->accounts().checkActingHead(
+            &why, [](const QString &) { return AccessPolicy::timetableRefusal(); }))
+        return QString();
+    return why;
 }
 
 // A curriculum's active subjects in catalogue order, each name once; its learning areas when
@@ -77,34 +81,28 @@ QStringList SmartTimetableEngine::defaultGradeLevels() {
             QStringLiteral("Grade 7 (JSS)"), QStringLiteral("Grade 6 (KPSEA)"), QStringLiteral("Grade 5")};
 }
 
-int SmartTimetableEngine::generateMasterTimetable(const QStringList &gradeLevels, QString *summary,
-                                                  bool *failed) {
-    if (failed) *failed = false;
+Fetched<TimetableRun> SmartTimetableEngine::generateMasterTimetable(const QStringList &gradeLevels) {
+    using Run = Fetched<TimetableRun>;
     DatabaseManager *db = DatabaseManager::instance();
+    const auto notGenerated = [](const QString &error) {
+        return Run::failed(QStringLiteral("The timetable could not be generated (%1); the earlier timetable "
+                                          "is unchanged.")
+                               .arg(failureReason(error)));
+    };
     // The old week goes and the new one comes in one transaction: a failure anywhere leaves the
     // earlier timetable whole, never a part of the new one. Taking the write lock once also means
     // a file held by another program is waited for once, for the busy limit, rather than once
     // for every lesson and login while the desk and the phones wait.
     TransactionGuard transaction(db->database());
-    const auto notGenerated = [summary, failed](const QString &error) {
-        if (failed) *failed = true;
-        if (summary)
-            *summary = QStringLiteral("The timetable could not be generated (%1); the earlier timetable "
-                                      "is unchanged.")
-                           .arg(failureReason(error));
-        return 0;
-    };
     if (!transaction.isOpen()) return notGenerated(transaction.openError());
-    if (!mayRearrangeTimetable(summary)) return 0;
+    if (const QString refusal = rearrangeRefusal(); !refusal.isEmpty()) return Run::rows({0, refusal});
 
     const Fetched<QList<StaffRecord>> registry = db->fetchStaff(QString());
     if (!registry.ok()) return notGenerated(registry.why());
     const QList<StaffRecord> &staff = registry.value();
     QList<StaffRecord> teachers = teachersAmong(staff);
-    if (teachers.isEmpty() && staff.isEmpty()) {
-        if (summary) *summary = QStringLiteral("No active teachers found in Staff registry.");
-        return 0;
-    }
+    if (teachers.isEmpty() && staff.isEmpty())
+        return Run::rows({0, QStringLiteral("No active teachers found in Staff registry.")});
 
     if (!teachers.isEmpty()) {
         // Read once: the setting is a secret, decrypted on every read.
@@ -163,32 +161,28 @@ int SmartTimetableEngine::generateMasterTimetable(const QStringList &gradeLevels
             .arg(teachers.size());
     if (!db->logAudit(QStringLiteral("SMART_TIMETABLE"), text)) return notGenerated(QString());
     if (!transaction.commit(&failure)) return notGenerated(failure);
-    if (summary) *summary = text;
     emit masterTimetableGenerated(scheduled, text);
-    return scheduled;
+    return Run::rows({scheduled, text});
 }
 
-int SmartTimetableEngine::generateDutyRoster(const QString &weekLabel, QString *summary, bool *failed) {
-    if (failed) *failed = false;
+Fetched<TimetableRun> SmartTimetableEngine::generateDutyRoster(const QString &weekLabel) {
+    using Run = Fetched<TimetableRun>;
     DatabaseManager *db = DatabaseManager::instance();
-    const auto notRotated = [summary, failed](const QString &error) {
-        if (failed) *failed = true;
-        if (summary)
-            *summary = QStringLiteral("The duty roster could not be rotated (%1); the earlier roster is "
-                                      "unchanged.")
-                           .arg(failureReason(error));
-        return 0;
+    const auto notRotated = [](const QString &error) {
+        return Run::failed(QStringLiteral("The duty roster could not be rotated (%1); the earlier roster is "
+                                          "unchanged.")
+                               .arg(failureReason(error)));
     };
 
     // The old roster goes and the new one comes in one transaction, taken before the staff are
     // read: a clear or a duty that fails leaves the earlier roster whole, never both or half.
     TransactionGuard transaction(db->database());
     if (!transaction.isOpen()) return notRotated(transaction.openError());
-    if (!mayRearrangeTimetable(summary)) return 0;
+    if (const QString refusal = rearrangeRefusal(); !refusal.isEmpty()) return Run::rows({0, refusal});
     const Fetched<QList<StaffRecord>> staff = db->fetchStaff(QString());
     if (!staff.ok()) return notRotated(staff.why());
     const QList<StaffRecord> teachers = teachersAmong(staff.value());
-    if (teachers.isEmpty()) return 0;
+    if (teachers.isEmpty()) return Run::rows({});
 
     QString error;
     if (!db->clearTeacherDuties(&error)) return notRotated(error);
@@ -215,25 +209,20 @@ int SmartTimetableEngine::generateDutyRoster(const QString &weekLabel, QString *
             .arg(weekLabel, QString::number(assigned));
     if (!db->logAudit(QStringLiteral("DUTY_ROSTER_GEN"), text)) return notRotated(QString());
     if (!transaction.commit(&error)) return notRotated(error);
-    if (summary) *summary = text;
     emit dutyRosterUpdated();
-    return assigned;
+    return Run::rows({assigned, text});
 }
 
-QList<ReliefAssignmentRecord> SmartTimetableEngine::autoAssignReliefTeachers(int absentTeacherId,
-                                                                             const QString &dayOfWeek,
-                                                                             const QString &dateIso,
-                                                                             const QString &reason,
-                                                                             QString *summary, bool *failed) {
-    if (failed) *failed = false;
+Fetched<ReliefCover> SmartTimetableEngine::autoAssignReliefTeachers(int absentTeacherId,
+                                                                    const QString &dayOfWeek,
+                                                                    const QString &dateIso,
+                                                                    const QString &reason) {
+    using Cover = Fetched<ReliefCover>;
     DatabaseManager *db = DatabaseManager::instance();
     // Staff, relief or lessons that could not be read would hand lessons to a colleague who is
     // busy or away, or leave the absent teacher's lessons uncovered without a word.
-    const auto unread = [summary, failed](const QString &why) {
-        if (failed) *failed = true;
-        if (summary)
-            *summary = QStringLiteral("No relief was assigned: %1.").arg(failureReason(why));
-        return QList<ReliefAssignmentRecord>();
+    const auto unread = [](const QString &why) {
+        return Cover::failed(QStringLiteral("No relief was assigned: %1.").arg(failureReason(why)));
     };
     // The cover and its audit entry stand or fall together, taken before the reads so that a
     // colleague found free stays free until the cover is stored.
@@ -249,7 +238,7 @@ QList<ReliefAssignmentRecord> SmartTimetableEngine::autoAssignReliefTeachers(int
         else if (isTeacher(member))
             candidates.append(member);
     }
-    if (candidates.isEmpty()) return {};
+    if (candidates.isEmpty()) return Cover::rows({});
 
     const QString date =
         dateIso.isEmpty() ? Clock::currentDate().toString(QStringLiteral("yyyy-MM-dd")) : dateIso;
@@ -313,8 +302,7 @@ QList<ReliefAssignmentRecord> SmartTimetableEngine::autoAssignReliefTeachers(int
     if (!db->logAudit(QStringLiteral("RELIEF_AUTO_ASSIGN"), text)) return unread(QString());
     QString error;
     if (!transaction.commit(&error)) return unread(error);
-    if (summary) *summary = text;
-    return assigned;
+    return Cover::rows({assigned, text});
 }
 
 } // namespace quellora

@@ -29,6 +29,18 @@ struct TeacherLiveStatus {
     bool operator==(const TeacherLiveStatus &) const = default;
 };
 
+// What a run of the engine wrote, and the sentence that says so, or why nothing was written when
+// it was refused (the acting user may not rearrange the timetable) or there were no teachers.
+struct TimetableRun {
+    int written = 0;
+    QString summary;
+};
+// The lessons a relief run covered and the sentence that says so.
+struct ReliefCover {
+    QList<ReliefAssignmentRecord> assigned;
+    QString summary;
+};
+
 // Whether a member of staff may teach a subject, judged from keywords of the subject and of the
 // member's department and qualification; the same test for generation and relief cover.
 bool teacherQualifiesForSubject(const StaffRecord &teacher, const QString &subject);
@@ -46,28 +58,25 @@ public:
     // The selected curricula's grade levels, else five fixed ones.
     static QStringList defaultGradeLevels();
 
-    // Replaces the whole master timetable and makes sure every teacher has a login. Refused,
-    // with the timetable untouched and the reason in summary, unless the acting user is a
-    // principal or an administrator, or when there is no staff at all. A failure of the
-    // database leaves the earlier timetable whole, says so in summary and sets failed (when
-    // given). Returns the lessons written.
-    int generateMasterTimetable(const QStringList &gradeLevels, QString *summary = nullptr,
-                                bool *failed = nullptr);
+    // Replaces the whole master timetable and makes sure every teacher has a login; the lessons
+    // written. Refused, with the timetable untouched and the reason as the summary, unless the
+    // acting user is a principal or an administrator, or when there is no staff at all. A
+    // failure of the database leaves the earlier timetable whole and is the run's failure,
+    // saying so.
+    Fetched<TimetableRun> generateMasterTimetable(const QStringList &gradeLevels);
     // Replaces the duty roster with the five zones handed out by a rotation the week label
-    // decides, in one transaction. Refused like generation; with no teachers nothing changes and
-    // summary is left as it was. A failure of the database leaves the earlier roster whole, says
-    // so in summary and sets failed (when given). Returns the duty rows written.
-    int generateDutyRoster(const QString &weekLabel, QString *summary = nullptr, bool *failed = nullptr);
+    // decides, in one transaction; the duty rows written. Refused like generation; with no
+    // teachers nothing changes and the summary is empty. A failure of the database leaves the
+    // earlier roster whole and is the run's failure, saying so.
+    Fetched<TimetableRun> generateDutyRoster(const QString &weekLabel);
     // Hands the absent teacher's lessons of the day to free colleagues (one already relieved as
     // away on that date and day is not free) and moves the timetable cells to them, each
     // lesson's relief row and cell together: a lesson whose cover could not be stored stays with
     // the absent teacher and is not counted. The cover and its audit entry are one transaction: a
-    // read, the entry or the commit that fails assigns nothing, says so in summary and sets failed
-    // (when given). Returns the assignments made, in lesson order.
-    QList<ReliefAssignmentRecord> autoAssignReliefTeachers(int absentTeacherId, const QString &dayOfWeek,
-                                                           const QString &dateIso, const QString &reason,
-                                                           QString *summary = nullptr,
-                                                           bool *failed = nullptr);
+    // read, the entry or the commit that fails assigns nothing and is the run's failure, saying
+    // so. The assignments made are in lesson order.
+    Fetched<ReliefCover> autoAssignReliefTeachers(int absentTeacherId, const QString &dayOfWeek,
+                                                  const QString &dateIso, const QString &reason);
 
     // A staff id of 0 (or one not on record) describes the signed-in user's own staff row,
     // else the first member of staff.

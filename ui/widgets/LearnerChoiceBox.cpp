@@ -461,7 +461,9 @@ Fetched<OfferedLearners> readOfferedLearners(const QString &status) {
     if (!reached.ok()) return failedAs<OfferedLearners>(reached);
     OfferedLearners offered;
     offered.learners = std::move(reached).value();
-    const TeacherScope scope = dbm->resolveTeacherScope(user);
+    const Fetched<TeacherScope> scopeRead = dbm->resolveTeacherScope(user);
+    if (!scopeRead.ok()) return failedAs<OfferedLearners>(scopeRead);
+    const TeacherScope &scope = scopeRead.value();
     if (!scope.restricted) return Fetched<OfferedLearners>::rows(std::move(offered));
     // Only the numbers of learners the scope leaves out, so a teacher typing one is told why
     // nobody was chosen; who they are stays unsaid.

@@ -16,6 +16,7 @@
 #include "support/OtherConnection.h"
 #include "support/TestDatabase.h"
 #include "support/TestFiles.h"
+#include "support/UnreadableColumn.h"
 #include "support/WriteObstacle.h"
 
 #include <QDir>
@@ -717,6 +718,32 @@ private slots:
             QVERIFY(!dbm()->closeAcademicPeriod(toTerm2(), &result, &error));
         }
         QVERIFY2(error.contains(u"interrupted"_s), qPrintable(error));
+        QCOMPARE(schoolDump(), before);
+        QCOMPARE(storedSetting(u"current_term"_s), u"Term 1"_s);
+    }
+
+    // Fee lines that cannot be read as the new term is billed, before the roll-over (the source
+    // term's lines) or after it (the copies it just added), fail the closing, naming why: never
+    // a closing told done that carried or billed nothing, and the school stays as it was.
+    void unreadFeeLinesFailTheClosing_data() {
+        QTest::addColumn<QString>("unreadLines");
+        QTest::newRow("first read") << u"term <> 'Term 2'"_s;
+        QTest::newRow("second read") << u"term = 'Term 2'"_s;
+    }
+
+    void unreadFeeLinesFailTheClosing() {
+        QFETCH(QString, unreadLines);
+        const QString before = schoolDump();
+        QString error;
+        PeriodCloseResult result;
+        {
+            UnreadableColumn damaged(db(), u"fee_structures"_s, u"votehead"_s, unreadLines);
+            QVERIFY(damaged.ok());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"malformed JSON"_s));
+            QVERIFY(!dbm()->closeAcademicPeriod(toTerm2(), &result, &error));
+            QVERIFY(damaged.putBack());
+        }
+        QVERIFY2(error.contains(u"malformed JSON"_s), qPrintable(error));
         QCOMPARE(schoolDump(), before);
         QCOMPARE(storedSetting(u"current_term"_s), u"Term 1"_s);
     }

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -54,6 +55,28 @@ class SqlQueryTest : public QObject {
 
 private slots:
     void initTestCase() { setApplicationIdentity(); }
+
+    // A value taken from a read that failed ends a test run there, naming the read's reason: a
+    // broken reader never passes a check of an empty list or a zero. Run in a child of this
+    // program, which must end so.
+    void valueOfAFailedReadEndsTheRun() {
+        if (qEnvironmentVariableIsSet("QUELLORA_TAKE_FAILED_VALUE")) {
+            const Fetched<QList<int>> read = Fetched<QList<int>>::failed(u"no such table: ghosts"_s);
+            QVERIFY(read.value().isEmpty());
+            return;
+        }
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"QUELLORA_TAKE_FAILED_VALUE"_s, u"1"_s);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {u"valueOfAFailedReadEndsTheRun"_s});
+        QVERIFY(child.waitForFinished(-1));
+        QVERIFY(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0);
+        const QByteArray said = child.readAllStandardOutput() + child.readAllStandardError();
+        QVERIFY2(said.contains("A value was taken from a read that failed: no such table: ghosts"),
+                 said.constData());
+        QVERIFY2(!said.contains("PASS   : SqlQueryTest::valueOfAFailedReadEndsTheRun()"), said.constData());
+    }
     void cleanup() { DatabaseManager::setBusyTimeout(5000); }
 
     // Each storage class comes back as the type callers convert from, and the typed readers
@@ -326,12 +349,13 @@ private slots:
         const auto readV = [](const SqlQuery &row) { return row.int64("v"); };
 
         SqlQuery list(db, overflowing);
-        QString error;
         expectFailureLog();
-        QCOMPARE(readRows(list, readV, &error), QList<qint64>());
+        const auto listed = fetchRows(list, readV);
+        QVERIFY(!listed.ok());
         QVERIFY(list.failed());
-        QVERIFY2(error.contains(u"integer overflow"_s), qPrintable(error));
+        QVERIFY2(listed.why().contains(u"integer overflow"_s), qPrintable(listed.why()));
 
+        QString error;
         SqlQuery each(db, overflowing);
         int handed = 0;
         expectFailureLog();
@@ -348,7 +372,9 @@ private slots:
 
         // Read whole, the same helpers give every row.
         SqlQuery whole(db, u"SELECT v FROM t WHERE v > 0 ORDER BY rowid"_s);
-        QCOMPARE(readRows(whole, readV), (QList<qint64>{1, 2, 4}));
+        const auto wholeList = fetchRows(whole, readV);
+        QVERIFY2(wholeList.ok(), qPrintable(wholeList.why()));
+        QCOMPARE(wholeList.value(), (QList<qint64>{1, 2, 4}));
     }
 
     // Amounts added up as cents never stop a statement, whatever a row holds: a figure no

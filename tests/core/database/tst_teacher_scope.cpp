@@ -153,8 +153,10 @@ private slots:
         QFETCH(QString, stream);
         QFETCH(QStringList, grades);
         QFETCH(QStringList, subjects);
-        const TeacherScope scope =
+        const Fetched<TeacherScope> read =
             DatabaseManager::instance()->resolveTeacherScope(userWith(role, username, fullName));
+        QVERIFY2(read.ok(), qPrintable(read.why()));
+        const TeacherScope &scope = read.value();
         QCOMPARE(scope.restricted, restricted);
         QCOMPARE(scope.staff_name, staffName);
         QCOMPARE(scope.staff_id > 0, !staffName.isEmpty());
@@ -286,7 +288,7 @@ private slots:
         DatabaseManager *dbm = DatabaseManager::instance();
         const UserRecord paul = userWith(QStringLiteral("Teacher"), QString(), QStringLiteral("Paul Mwangi"));
         QVERIFY(dbm->fetchStudentsForUser(paul, QString(), QString(), QString(), QString()).value().isEmpty());
-        const int paulId = dbm->resolveTeacherScope(paul).staff_id;
+        const int paulId = dbm->resolveTeacherScope(paul).value().staff_id;
         QVERIFY(addLesson(QStringLiteral("Grade 7 (JSS)"), QStringLiteral("Friday"), QStringLiteral("08:00"),
                           QStringLiteral("English"), paulId));
         QCOMPARE(

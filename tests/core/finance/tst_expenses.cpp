@@ -161,7 +161,7 @@ private slots:
         QVERIFY(failing.ok());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"interrupted"_s));
         const Fetched<QString> shown = dbm->nextVoucherNumber();
-        QVERIFY2(!shown.ok(), qPrintable(shown.value()));
+        QVERIFY2(!shown.ok(), qPrintable(shown.ok() ? shown.value() : QString()));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"interrupted"_s));
         QString reason;
         QVERIFY(!dbm->recordExpense(paying(u"Shell"_s, shillings(5)), &reason));

@@ -47,7 +47,9 @@ private slots:
         const Fetched<int> bound = TeacherScopeResolver(m_scratch->db()).boundStaffId(account);
         QVERIFY2(bound.ok(), qPrintable(bound.why()));
         QCOMPARE(bound.value() > 0, !staffName.isEmpty());
-        const TeacherScope scope = db->resolveTeacherScope(account);
+        const Fetched<TeacherScope> read = db->resolveTeacherScope(account);
+        QVERIFY2(read.ok(), qPrintable(read.why()));
+        const TeacherScope &scope = read.value();
         QVERIFY(scope.restricted);
         QCOMPARE(scope.staff_id, bound.value());
         QCOMPARE(scope.staff_name, staffName);

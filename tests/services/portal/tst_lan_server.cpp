@@ -630,7 +630,8 @@ private slots:
         const DatabaseManager *db = DatabaseManager::instance();
         const auto sees = [db](const QString &user, const QString &role, int learnerId) {
             return SchoolLanServer::canAccessStudent(LanCaller::fromClaims(user, role),
-                                                     db->fetchStudentById(learnerId).value());
+                                                     db->fetchStudentById(learnerId).value())
+                .value();
         };
         const QString parent = QStringLiteral("Parent:%1").arg(own);
         QVERIFY(sees(QStringLiteral("ADM-1"), parent, own));

@@ -701,7 +701,7 @@ private slots:
 
         UserRecord desk;
         QVERIFY(db->authenticateUser(QStringLiteral("teacher"), QStringLiteral("teacher123"), &desk));
-        QCOMPARE(db->resolveTeacherScope(desk).staff_name, QStringLiteral("Grace Wanjiru Mwangi"));
+        QCOMPARE(db->resolveTeacherScope(desk).value().staff_name, QStringLiteral("Grace Wanjiru Mwangi"));
         QStringList atTheDesk;
         for (const StudentRecord &learner :
              db->fetchStudentsForUser(desk, QString(), QString(), QString(), QString()).value())
@@ -846,13 +846,9 @@ private slots:
                      .status,
                  200);
         body.replace("%K", QByteArray::number(chess));
-        const QStringList tables{QStringLiteral("cocurricular_clubs"), QStringLiteral("club_memberships"),
-                                 QStringLiteral("pocket_money_ledger"), QStringLiteral("audit_logs")};
-        const auto everything = [&] {
-            QStringList all;
-            for (const QString &table : tables)
-                all << tableRows(m_database->db(), table);
-            return all;
+        const auto everything = [this] {
+            return tablesRows({QStringLiteral("cocurricular_clubs"), QStringLiteral("club_memberships"),
+                               QStringLiteral("pocket_money_ledger"), QStringLiteral("audit_logs")});
         };
         const QStringList before = everything();
         const Reply reply = post(path, body, user, role);
@@ -867,7 +863,67 @@ private slots:
         QCOMPARE(everything(), before);
     }
 
+    // A teacher's class binding that cannot be read is a fault the phone is told of, on every
+    // route that asks it, never "not in a class you teach" or no permission; nothing is written.
+    void teacherRoutesWithTheBindingUnread_data() {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("body"); // empty: a GET
+        QTest::addColumn<QString>("message"); // empty: the route's own sentence
+        const QString unread = QStringLiteral("The school's records could not be read. Please try again.");
+        QTest::newRow("learner list") << QByteArray("/api/students") << QByteArray() << unread;
+        QTest::newRow("learner detail") << QByteArray("/api/student-detail?id=1") << QByteArray() << unread;
+        QTest::newRow("mark") << QByteArray("/api/record-assessment")
+                              << QByteArray(R"({"student_id":1,"subject":"Art","score":50})") << unread;
+        QTest::newRow("project") << QByteArray("/api/projects")
+                                 << QByteArray(R"({"student_id":1,"subject":"Art","project_title":"Clay"})")
+                                 << unread;
+        QTest::newRow("club") << QByteArray("/api/clubs/enroll")
+                              << QByteArray(R"({"new_club_name":"Drama","student_id":1})") << unread;
+        QTest::newRow("pocket money")
+            << QByteArray("/api/pocket-money/tx") << QByteArray(R"({"student_id":1,"amount":50})") << unread;
+        QTest::newRow("tier two") << QByteArray("/api/tier2") << QByteArray() << unread;
+        QTest::newRow("punch") << QByteArray("/api/attendance-punch?code=ADM-1") << QByteArray("{}")
+                               << unread;
+        QTest::newRow("register")
+            << QByteArray("/api/mark-attendance")
+            << QByteArray(R"({"date":"2026-03-04","records":[{"student_id":1,"status":"Present"}]})")
+            << QString();
+    }
+
+    void teacherRoutesWithTheBindingUnread() {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        const auto everything = [this] {
+            return tablesRows({QStringLiteral("assessments"), QStringLiteral("cbc_projects"),
+                               QStringLiteral("cocurricular_clubs"), QStringLiteral("club_memberships"),
+                               QStringLiteral("pocket_money_ledger"), QStringLiteral("attendance"),
+                               QStringLiteral("biometric_punch_logs")});
+        };
+        const QStringList before = everything();
+        // The teacher's lessons are the last part of the binding read.
+        QVERIFY(exec(m_database->db(), QStringLiteral("ALTER TABLE timetable_entries RENAME TO away")));
+        const Reply reply = body.isEmpty()
+                                ? get(path, QStringLiteral("tkamau"), QStringLiteral("Teacher"))
+                                : post(path, body, QStringLiteral("tkamau"), QStringLiteral("Teacher"));
+        QVERIFY(exec(m_database->db(), QStringLiteral("ALTER TABLE away RENAME TO timetable_entries")));
+        QVERIFY2(reply.status == 500, reply.body.constData());
+        QCOMPARE(reply.json().value(QStringLiteral("ok")).toBool(true), false);
+        const QString said = reply.json().value(QStringLiteral("message")).toString();
+        if (!message.isEmpty()) QCOMPARE(said, message);
+        QVERIFY2(!said.isEmpty() && !said.contains(QStringLiteral("class you teach")), qPrintable(said));
+        QCOMPARE(everything(), before);
+    }
+
 private:
+    // The rows of each table, one after another.
+    QStringList tablesRows(const QStringList &tables) const {
+        QStringList all;
+        for (const QString &table : tables)
+            all << tableRows(m_database->db(), table);
+        return all;
+    }
+
     int addClub(const QString &name) {
         if (post("/api/clubs/enroll",
                  QJsonDocument(QJsonObject{{QStringLiteral("new_club_name"), name}})

@@ -253,9 +253,9 @@ private slots:
         if (fails) {
             QVERIFY2(reply.startsWith("HTTP/1.1 500 Internal Server Error\r\n"), reply.constData());
             QCOMPARE(body, QByteArray(R"({"message":"The totals could not be read.","ok":false})"));
-            QString readError;
-            QCOMPARE(m_server->buildStatusJson(0, role, &readError), QByteArray());
-            QVERIFY2(readError.contains(u"no such table"_s), qPrintable(readError));
+            const Fetched<QByteArray> feed = m_server->buildStatusJson(0, role);
+            QVERIFY(!feed.ok());
+            QCOMPARE(feed.why(), u"The totals could not be read."_s);
             return;
         }
         QVERIFY2(reply.startsWith("HTTP/1.1 200 OK\r\n"), reply.constData());
@@ -269,7 +269,7 @@ private slots:
 
     void emptySchoolGivesZerosAndEmptyLists() {
         exec(m_database->db(), QStringLiteral("DELETE FROM hardware_devices"));
-        const QJsonObject feed = parsed(m_server->buildStatusJson(0, QStringLiteral("Principal")));
+        const QJsonObject feed = parsed(m_server->buildStatusJson(0, QStringLiteral("Principal")).value());
         for (const char *list :
              {"faculty", "subject_diagnostics", "gate_passes", "teachers", "duties", "students", "hardware"})
             QVERIFY2(feed.value(QLatin1String(list)).toArray().isEmpty(), list);
@@ -310,7 +310,7 @@ private slots:
                     .arg(++receipt)
                     .arg(type)
                     .arg(amount)));
-        const QJsonObject metrics = parsed(m_server->buildStatusJson(0, QStringLiteral("Bursar")))
+        const QJsonObject metrics = parsed(m_server->buildStatusJson(0, QStringLiteral("Bursar")).value())
                                         .value(QStringLiteral("metrics"))
                                         .toObject();
         QCOMPARE(metrics.value(QStringLiteral("collection_rate")).toDouble(), rate);
@@ -400,7 +400,7 @@ private slots:
         seedSchool();
         const auto statements = [this] {
             SqliteStatementCounter counter(m_database->db());
-            m_server->buildStatusJson(0, QStringLiteral("Principal"));
+            (void)m_server->buildStatusJson(0, QStringLiteral("Principal")).value();
             return counter.statements();
         };
         const int small = statements();

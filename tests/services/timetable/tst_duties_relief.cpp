@@ -117,8 +117,10 @@ private slots:
 
         SmartTimetableEngine *engine = SmartTimetableEngine::instance();
         QSignalSpy rotated(engine, &SmartTimetableEngine::dutyRosterUpdated);
-        QString summary;
-        QCOMPARE(engine->generateDutyRoster(label, &summary), 5);
+        const Fetched<TimetableRun> run = engine->generateDutyRoster(label);
+        QVERIFY2(run.ok(), qPrintable(run.why()));
+        QCOMPARE(run.value().written, 5);
+        const QString summary = run.value().summary;
         const QString expectedSummary =
             QStringLiteral(
                 "Generated statutory Teacher-on-Duty (TOD) roster for '%1' (5 duty zones assigned).")
@@ -144,7 +146,7 @@ private slots:
         QCOMPARE(QSet<int>(first.cbegin(), first.cend()).size(), qMin(teachers, 5));
 
         // The same week again: the same roster, replacing the old rows.
-        QCOMPARE(engine->generateDutyRoster(label), 5);
+        QCOMPARE(engine->generateDutyRoster(label).value().written, 5);
         QCOMPARE(rosterTeachers(), first);
         QCOMPARE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM teacher_duties")).toInt(), 5);
     }
@@ -165,9 +167,11 @@ private slots:
         QVERIFY(DatabaseManager::instance()->saveTeacherDuty(duty));
         const QStringList before = tableRows(db(), QStringLiteral("teacher_duties"));
         QSignalSpy rotated(SmartTimetableEngine::instance(), &SmartTimetableEngine::dutyRosterUpdated);
-        QString summary = QStringLiteral("untouched");
-        QCOMPARE(SmartTimetableEngine::instance()->generateDutyRoster(QStringLiteral("Week 1"), &summary), 0);
-        QCOMPARE(summary, QStringLiteral("untouched"));
+        const Fetched<TimetableRun> run =
+            SmartTimetableEngine::instance()->generateDutyRoster(QStringLiteral("Week 1"));
+        QVERIFY2(run.ok(), qPrintable(run.why()));
+        QCOMPARE(run.value().written, 0);
+        QCOMPARE(run.value().summary, QString());
         QCOMPARE(tableRows(db(), QStringLiteral("teacher_duties")), before);
         QCOMPARE(auditDetails(QStringLiteral("DUTY_ROSTER_GEN")), QStringList());
         QCOMPARE(rotated.size(), 0);
@@ -193,9 +197,11 @@ private slots:
                              QStringLiteral("Physics"), staff.carol));
 
         SmartTimetableEngine *engine = SmartTimetableEngine::instance();
-        QString summary;
-        const QList<ReliefAssignmentRecord> reliefs = engine->autoAssignReliefTeachers(
-            staff.amina, QStringLiteral("monday"), QStringLiteral("2026-03-02"), QString(), &summary);
+        const Fetched<ReliefCover> cover = engine->autoAssignReliefTeachers(
+            staff.amina, QStringLiteral("monday"), QStringLiteral("2026-03-02"), QString());
+        QVERIFY2(cover.ok(), qPrintable(cover.why()));
+        const QList<ReliefAssignmentRecord> reliefs = cover.value().assigned;
+        QString summary = cover.value().summary;
         QCOMPARE(reliefs.size(), 2);
         QCOMPARE(reliefs.at(0).relief_teacher_id, staff.carol);
         QCOMPARE(reliefs.at(0).relief_teacher_name, QStringLiteral("Carol Njeri"));
@@ -229,11 +235,11 @@ private slots:
                          QStringLiteral("Grade 8|Tuesday|Mathematics|%1|Room 1").arg(staff.amina)}));
 
         // A second run finds nothing left to cover, and says so.
-        QCOMPARE(engine
-                     ->autoAssignReliefTeachers(staff.amina, QStringLiteral("Monday"), QString(), QString(),
-                                                &summary)
-                     .size(),
-                 0);
+        const Fetched<ReliefCover> again =
+            engine->autoAssignReliefTeachers(staff.amina, QStringLiteral("Monday"), QString(), QString());
+        QVERIFY2(again.ok(), qPrintable(again.why()));
+        QCOMPARE(again.value().assigned.size(), 0);
+        summary = again.value().summary;
         QCOMPARE(summary,
                  QStringLiteral("Auto-assigned 0 stand-in relief lessons for Amina Otieno on Monday."));
         QCOMPARE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM relief_assignments")).toInt(), 2);
@@ -256,10 +262,11 @@ private slots:
         QVERIFY(
             addLessonRow(QStringLiteral("Grade 6"), monday, eight, QStringLiteral("English"), staff.brian));
 
-        QString summary;
-        const QList<ReliefAssignmentRecord> reliefs =
-            SmartTimetableEngine::instance()->autoAssignReliefTeachers(
-                staff.amina, monday, QString(), QStringLiteral("Sick leave"), &summary);
+        const Fetched<ReliefCover> cover = SmartTimetableEngine::instance()->autoAssignReliefTeachers(
+            staff.amina, monday, QString(), QStringLiteral("Sick leave"));
+        QVERIFY2(cover.ok(), qPrintable(cover.why()));
+        const QList<ReliefAssignmentRecord> reliefs = cover.value().assigned;
+        const QString summary = cover.value().summary;
         QList<int> chosen;
         for (const ReliefAssignmentRecord &relief : reliefs) {
             chosen << relief.relief_teacher_id;
@@ -293,12 +300,14 @@ private slots:
 
         SmartTimetableEngine *engine = SmartTimetableEngine::instance();
         const QList<ReliefAssignmentRecord> forAmina =
-            engine->autoAssignReliefTeachers(staff.amina, monday, QString(), QString());
+            engine->autoAssignReliefTeachers(staff.amina, monday, QString(), QString()).value().assigned;
         QCOMPARE(forAmina.size(), 1);
         QCOMPARE(forAmina.first().relief_teacher_id, staff.carol);
 
         const QList<ReliefAssignmentRecord> forCarol =
-            engine->autoAssignReliefTeachers(staff.carol, QStringLiteral("MONDAY"), QString(), QString());
+            engine->autoAssignReliefTeachers(staff.carol, QStringLiteral("MONDAY"), QString(), QString())
+                .value()
+                .assigned;
         QList<int> chosen;
         for (const ReliefAssignmentRecord &relief : forCarol)
             chosen << relief.relief_teacher_id;
@@ -306,8 +315,12 @@ private slots:
         QCOMPARE(lessonTeacher(QStringLiteral("Grade 7"), eight), QString::number(staff.dan));
 
         // Tuesday's lesson may go to Amina, whose absence was Monday's.
-        const QList<ReliefAssignmentRecord> tuesday = engine->autoAssignReliefTeachers(
-            staff.carol, QStringLiteral("Tuesday"), QStringLiteral("2026-03-03"), QString());
+        const QList<ReliefAssignmentRecord> tuesday =
+            engine
+                ->autoAssignReliefTeachers(staff.carol, QStringLiteral("Tuesday"),
+                                           QStringLiteral("2026-03-03"), QString())
+                .value()
+                .assigned;
         QCOMPARE(tuesday.size(), 1);
         QCOMPARE(tuesday.first().relief_teacher_id, staff.amina);
     }
@@ -334,10 +347,11 @@ private slots:
                                  staff.amina));
         QVERIFY(exec(db(), refusal));
 
-        QString summary;
-        const QList<ReliefAssignmentRecord> reliefs =
-            SmartTimetableEngine::instance()->autoAssignReliefTeachers(
-                staff.amina, QStringLiteral("Monday"), QStringLiteral("2026-03-02"), QString(), &summary);
+        const Fetched<ReliefCover> cover = SmartTimetableEngine::instance()->autoAssignReliefTeachers(
+            staff.amina, QStringLiteral("Monday"), QStringLiteral("2026-03-02"), QString());
+        QVERIFY2(cover.ok(), qPrintable(cover.why()));
+        const QList<ReliefAssignmentRecord> reliefs = cover.value().assigned;
+        const QString summary = cover.value().summary;
         QCOMPARE(reliefs.size(), 1);
         QCOMPARE(summary,
                  QStringLiteral("Auto-assigned 1 stand-in relief lessons for Amina Otieno on Monday."));
@@ -358,10 +372,11 @@ private slots:
         QVERIFY(scratch.ok());
         const ReliefStaff staff = addReliefStaff();
         SmartTimetableEngine *engine = SmartTimetableEngine::instance();
-        QString summary;
-        QVERIFY(engine->autoAssignReliefTeachers(99, QStringLiteral("Friday"), QString(), QString(), &summary)
-                    .isEmpty());
-        QCOMPARE(summary,
+        const Fetched<ReliefCover> nobody =
+            engine->autoAssignReliefTeachers(99, QStringLiteral("Friday"), QString(), QString());
+        QVERIFY2(nobody.ok(), qPrintable(nobody.why()));
+        QVERIFY(nobody.value().assigned.isEmpty());
+        QCOMPARE(nobody.value().summary,
                  QStringLiteral("Auto-assigned 0 stand-in relief lessons for Teacher #99 on Friday."));
         QCOMPARE(auditDetails(QStringLiteral("RELIEF_AUTO_ASSIGN")).size(), 1);
 
@@ -370,12 +385,11 @@ private slots:
                                .arg(staff.brian)
                                .arg(staff.carol)
                                .arg(staff.dan)));
-        summary = QStringLiteral("untouched");
-        QVERIFY(engine
-                    ->autoAssignReliefTeachers(staff.amina, QStringLiteral("Friday"), QString(), QString(),
-                                               &summary)
-                    .isEmpty());
-        QCOMPARE(summary, QStringLiteral("untouched"));
+        const Fetched<ReliefCover> noColleague =
+            engine->autoAssignReliefTeachers(staff.amina, QStringLiteral("Friday"), QString(), QString());
+        QVERIFY2(noColleague.ok(), qPrintable(noColleague.why()));
+        QVERIFY(noColleague.value().assigned.isEmpty());
+        QCOMPARE(noColleague.value().summary, QString());
         QCOMPARE(auditDetails(QStringLiteral("RELIEF_AUTO_ASSIGN")).size(), 1);
     }
 };

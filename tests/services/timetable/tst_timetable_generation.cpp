@@ -109,11 +109,15 @@ private slots:
         SmartTimetableEngine *engine = SmartTimetableEngine::instance();
         QSignalSpy generated(engine, &SmartTimetableEngine::masterTimetableGenerated);
         QSignalSpy rotated(engine, &SmartTimetableEngine::dutyRosterUpdated);
-        QString timetableSummary;
-        QString rosterSummary;
-        const int lessons =
-            engine->generateMasterTimetable({QStringLiteral("Grade 7 (JSS)")}, &timetableSummary);
-        const int duties = engine->generateDutyRoster(QStringLiteral("Week 3"), &rosterSummary);
+        const Fetched<TimetableRun> timetable =
+            engine->generateMasterTimetable({QStringLiteral("Grade 7 (JSS)")});
+        const Fetched<TimetableRun> roster = engine->generateDutyRoster(QStringLiteral("Week 3"));
+        QVERIFY2(timetable.ok(), qPrintable(timetable.why()));
+        QVERIFY2(roster.ok(), qPrintable(roster.why()));
+        const int lessons = timetable.value().written;
+        const int duties = roster.value().written;
+        const QString timetableSummary = timetable.value().summary;
+        const QString rosterSummary = roster.value().summary;
 
         if (allowed) {
             QCOMPARE(lessons, 30);
@@ -163,20 +167,16 @@ private slots:
         SmartTimetableEngine *engine = SmartTimetableEngine::instance();
         QSignalSpy generated(engine, &SmartTimetableEngine::masterTimetableGenerated);
         QSignalSpy rotated(engine, &SmartTimetableEngine::dutyRosterUpdated);
-        QString summary;
-        bool failed = false;
-        int made = -1;
+        std::optional<Fetched<TimetableRun>> run;
         {
             WriteObstacle gate(QStringLiteral("commit"), scratch.path(), db());
             QVERIFY(gate.ok());
-            made = roster ? engine->generateDutyRoster(QStringLiteral("Week 4"), &summary, &failed)
-                          : engine->generateMasterTimetable({QStringLiteral("Grade 7 (JSS)")}, &summary,
-                                                            &failed);
+            run = roster ? engine->generateDutyRoster(QStringLiteral("Week 4"))
+                         : engine->generateMasterTimetable({QStringLiteral("Grade 7 (JSS)")});
             QVERIFY(gate.lift());
         }
-        QCOMPARE(made, 0);
-        QVERIFY(failed);
-        QCOMPARE(summary, said);
+        QVERIFY(!run->ok());
+        QCOMPARE(run->why(), said);
         QCOMPARE(dumpTables(db(), tables), before);
         QCOMPARE(generated.size(), 0);
         QCOMPARE(rotated.size(), 0);
@@ -191,11 +191,11 @@ private slots:
         const QStringList before = tableRows(db(), QStringLiteral("timetable_entries"));
         QSignalSpy generated(SmartTimetableEngine::instance(),
                              &SmartTimetableEngine::masterTimetableGenerated);
-        QString summary;
-        QCOMPARE(
-            SmartTimetableEngine::instance()->generateMasterTimetable({QStringLiteral("Grade 5")}, &summary),
-            0);
-        QCOMPARE(summary, kNoTeachers);
+        const Fetched<TimetableRun> run =
+            SmartTimetableEngine::instance()->generateMasterTimetable({QStringLiteral("Grade 5")});
+        QVERIFY2(run.ok(), qPrintable(run.why()));
+        QCOMPARE(run.value().written, 0);
+        QCOMPARE(run.value().summary, kNoTeachers);
         QCOMPARE(tableRows(db(), QStringLiteral("timetable_entries")), before);
         QCOMPARE(auditDetails(QStringLiteral("SMART_TIMETABLE")), QStringList());
         QCOMPARE(generated.size(), 0);
@@ -230,10 +230,11 @@ private slots:
                                  .status = statuses.at(i),
                                  .withLogin = false}) > 0);
         const int loginsBefore = scalar(db(), QStringLiteral("SELECT COUNT(*) FROM users")).toInt();
-        QString summary;
-        QCOMPARE(
-            SmartTimetableEngine::instance()->generateMasterTimetable({QStringLiteral("Grade 6")}, &summary),
-            30);
+        const Fetched<TimetableRun> run =
+            SmartTimetableEngine::instance()->generateMasterTimetable({QStringLiteral("Grade 6")});
+        QVERIFY2(run.ok(), qPrintable(run.why()));
+        const QString summary = run.value().summary;
+        QCOMPARE(run.value().written, 30);
         QCOMPARE(summary, summaryText(30, 1, teachers));
         QCOMPARE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM users")).toInt() - loginsBefore,
                  newLogins);
@@ -248,9 +249,11 @@ private slots:
             addStaffRow({.staffNo = QStringLiteral("T1"), .name = QStringLiteral("Ann Kirui")});
         QSignalSpy generated(SmartTimetableEngine::instance(),
                              &SmartTimetableEngine::masterTimetableGenerated);
-        QString summary;
-        const int lessons = SmartTimetableEngine::instance()->generateMasterTimetable(
-            {QStringLiteral("Grade 7 (JSS)"), QStringLiteral("Grade 8 (JSS)")}, &summary);
+        const Fetched<TimetableRun> run = SmartTimetableEngine::instance()->generateMasterTimetable(
+            {QStringLiteral("Grade 7 (JSS)"), QStringLiteral("Grade 8 (JSS)")});
+        QVERIFY2(run.ok(), qPrintable(run.why()));
+        const int lessons = run.value().written;
+        const QString summary = run.value().summary;
         QCOMPARE(lessons, 30);
         QCOMPARE(summary, summaryText(30, 2, 1));
         QCOMPARE(
@@ -272,7 +275,7 @@ private slots:
         const int earlier =
             addStaffRow({.staffNo = QStringLiteral("T001"), .name = QStringLiteral("Amos Kibet")});
         QVERIFY(later > 0 && earlier > 0);
-        SmartTimetableEngine::instance()->generateMasterTimetable({QStringLiteral("Grade 4")});
+        QVERIFY(SmartTimetableEngine::instance()->generateMasterTimetable({QStringLiteral("Grade 4")}).ok());
         QCOMPARE(
             teacherOf(QStringLiteral("Grade 4"), QStringLiteral("Monday"), QStringLiteral("08:00 - 08:40")),
             earlier);
@@ -307,7 +310,7 @@ private slots:
                                               .department = QStringLiteral("Mathematics"),
                                               .homeroom = homeroom});
         const QString grade = QStringLiteral("Grade 7 (JSS)");
-        SmartTimetableEngine::instance()->generateMasterTimetable({grade});
+        QVERIFY(SmartTimetableEngine::instance()->generateMasterTimetable({grade}).ok());
 
         for (const QString &day : SmartTimetableEngine::weekDays()) {
             const int first = teacherOf(grade, day, QStringLiteral("08:00 - 08:40"));
@@ -332,7 +335,9 @@ private slots:
                              .name = QStringLiteral("Ann Kirui"),
                              .department = QStringLiteral("STEM Languages Technical"),
                              .qualification = QStringLiteral("Agriculture")}) > 0);
-        SmartTimetableEngine::instance()->generateMasterTimetable({QStringLiteral("Grade 10 (Senior)")});
+        QVERIFY(SmartTimetableEngine::instance()
+                    ->generateMasterTimetable({QStringLiteral("Grade 10 (Senior)")})
+                    .ok());
         const QStringList rooms = queryRows(
             db(), QStringLiteral("SELECT DISTINCT subject, room FROM timetable_entries ORDER BY subject"));
         QCOMPARE(rooms, (QStringList{QStringLiteral("Agriculture|Agri & Nutrition Center"),
@@ -368,7 +373,7 @@ private slots:
                              .department = QStringLiteral("STEM Languages Technical Creative"),
                              .qualification = QStringLiteral("Agriculture")}) > 0);
         const QString grade = QStringLiteral("Grade 7 (JSS)");
-        SmartTimetableEngine::instance()->generateMasterTimetable({grade});
+        QVERIFY(SmartTimetableEngine::instance()->generateMasterTimetable({grade}).ok());
 
         const QSet<QString> stored = storedSubjects();
         if (!taught.isEmpty()) {
@@ -407,8 +412,10 @@ private slots:
         for (int i = 0; i < 40; ++i)
             grades << QStringLiteral("Grade %1 (Stream %2)").arg(1 + i / 4).arg(i % 4);
 
-        QString summary;
-        QCOMPARE(SmartTimetableEngine::instance()->generateMasterTimetable(grades, &summary), lessons);
+        const Fetched<TimetableRun> run = SmartTimetableEngine::instance()->generateMasterTimetable(grades);
+        QVERIFY2(run.ok(), qPrintable(run.why()));
+        QCOMPARE(run.value().written, lessons);
+        const QString summary = run.value().summary;
         QCOMPARE(summary, summaryText(lessons, 40, teachers));
         QCOMPARE(lessonCount(), lessons);
         QCOMPARE(queryRows(db(), QStringLiteral(
@@ -433,7 +440,7 @@ private slots:
         QVERIFY(exec(db(),
                      QStringLiteral("INSERT INTO classes_and_streams (grade_level, stream_name, created_at) "
                                     "VALUES ('Grade 4', 'North', 'x'), ('Grade 4', 'South', 'x')")));
-        QCOMPARE(SmartTimetableEngine::instance()->generateMasterTimetable({}), 30);
+        QCOMPARE(SmartTimetableEngine::instance()->generateMasterTimetable({}).value().written, 30);
         QCOMPARE(queryRows(db(), QStringLiteral("SELECT DISTINCT grade_level FROM timetable_entries")),
                  QStringList{QStringLiteral("Grade 4")});
     }
@@ -457,8 +464,8 @@ private slots:
                              .name = QStringLiteral("Mary Otieno"),
                              .withLogin = false}) > 0);
 
-        SmartTimetableEngine::instance()->generateMasterTimetable({QStringLiteral("Grade 4")});
-        SmartTimetableEngine::instance()->generateMasterTimetable({QStringLiteral("Grade 4")});
+        QVERIFY(SmartTimetableEngine::instance()->generateMasterTimetable({QStringLiteral("Grade 4")}).ok());
+        QVERIFY(SmartTimetableEngine::instance()->generateMasterTimetable({QStringLiteral("Grade 4")}).ok());
         QCOMPARE(
             queryRows(db(), QStringLiteral("SELECT username, full_name, role FROM users WHERE username <> "
                                            "'head' ORDER BY username")),

@@ -201,7 +201,7 @@ protected:
                                      &teacher));
         m_teachersLearners =
             admissionNumbers(db->fetchStudentsForUser(teacher, QString(), QString(), QString(), QString()).value());
-        m_teachersHomeroom = db->resolveTeacherScope(teacher).grade_level;
+        m_teachersHomeroom = db->resolveTeacherScope(teacher).value().grade_level;
         m_teachersMarks.clear();
         for (const AssessmentRecord &mark :
              db->fetchAssessmentsForUser(teacher, QString(), QString(), 0).value())

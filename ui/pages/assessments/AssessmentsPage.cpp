@@ -450,12 +450,16 @@ AssessmentsPage::ReportCardChoice AssessmentsPage::reportCardChoice() const {
     }
     if (m_termFilter->currentIndex() > 0) choice.term = m_termFilter->currentText();
     // Never the card of a term or year the settings did not give: no card then.
-    QString unread;
-    if (!dbm->settings().fillPeriod(&choice.term, &choice.academicYear, &unread, QStringLiteral("Term 1"),
-                                    QStringLiteral("no report card was made"))) {
-        Prompts::instance()->warning(nullptr, QStringLiteral("Report Card"), unread);
+    const Fetched<SchoolPeriod> period =
+        dbm->settings().readPeriod(choice.term, choice.academicYear, QStringLiteral("Term 1"),
+                                   QStringLiteral("no report card was made"));
+    if (!period.ok()) {
+        Prompts::instance()->warning(nullptr, QStringLiteral("Report Card"), period.why());
         choice.learnerId = 0;
+        return choice;
     }
+    choice.term = period.value().term;
+    choice.academicYear = period.value().year;
     return choice;
 }
 

@@ -30,7 +30,9 @@ MarkDialog::MarkDialog(const AssessmentRecord &record, QWidget *parent) : QDialo
     setMinimumWidth(460);
     auto *form = new QFormLayout(this);
 
-    m_scope = dbm->resolveTeacherScope(dbm->currentUser());
+    // Classes that could not be read are said so; the subjects offered are then the school's.
+    const Fetched<TeacherScope> scope = dbm->resolveTeacherScope(dbm->currentUser());
+    if (!unreadWarned(nullptr, scope, QStringLiteral("teacher's classes"))) m_scope = scope.value();
     const OfferedLearners offered = learnersOffered();
     m_curricula = learnerCurriculumMap(offered.learners);
 

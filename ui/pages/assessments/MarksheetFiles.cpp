@@ -191,11 +191,13 @@ void AssessmentsPage::onExportKnecCbaFile() {
     const QString grade = m_gradeFilter->currentText();
     const QString term = m_termFilter->currentText();
     // The return is named and filed under the period: never one the settings did not give.
-    QString currentTerm, year, unread;
-    if (!dbm->settings().fillPeriod(&currentTerm, &year, &unread)) {
-        Prompts::instance()->warning(this, QStringLiteral("Export Marksheet"), unread);
+    const Fetched<SchoolPeriod> period = dbm->settings().readPeriod();
+    if (!period.ok()) {
+        Prompts::instance()->warning(this, QStringLiteral("Export Marksheet"), period.why());
         return;
     }
+    const QString &currentTerm = period.value().term;
+    const QString &year = period.value().year;
     const bool allGrades = grade == QLatin1String("All Grades");
     const bool allTerms = term == QLatin1String("All Terms");
 
@@ -218,7 +220,9 @@ void AssessmentsPage::onExportKnecCbaFile() {
     const Fetched<QString> exported = dbm->exportSbaCsv(gradeArgument, termArgument, year, QString());
     if (unreadWarned(this, exported, QStringLiteral("class results"))) return;
     QString csv = exported.value();
-    const TeacherScope scope = dbm->resolveTeacherScope(dbm->currentUser());
+    const Fetched<TeacherScope> scopeRead = dbm->resolveTeacherScope(dbm->currentUser());
+    if (unreadWarned(this, scopeRead, QStringLiteral("teacher's classes"))) return;
+    const TeacherScope &scope = scopeRead.value();
     if (scope.restricted) {
         const Fetched<ClassResults> results = dbm->buildClassResults(gradeArgument, QString(), termArgument,
                                                                      year.trimmed(), QString(), QString());

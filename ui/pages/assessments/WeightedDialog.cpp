@@ -6,6 +6,7 @@
 #include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -44,7 +45,9 @@ WeightedDialog::WeightedDialog(const QList<StudentRecord> &learners, QWidget *pa
     m_form->setSpacing(8);
     outer->addLayout(m_form);
 
-    m_scope = dbm->resolveTeacherScope(dbm->currentUser());
+    // Classes that could not be read are said so; the subjects offered are then the school's.
+    const Fetched<TeacherScope> scope = dbm->resolveTeacherScope(dbm->currentUser());
+    if (!unreadWarned(nullptr, scope, QStringLiteral("teacher's classes"))) m_scope = scope.value();
     m_curricula = learnerCurriculumMap(learners);
 
     LearnerChoiceBox *learnerBox = makeLearnerBox(learners, this);

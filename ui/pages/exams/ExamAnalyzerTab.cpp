@@ -121,17 +121,20 @@ QList<RecordColumn<Learner>> learnerColumns() {
 }
 
 // The grades the signed-in user may analyse: every grade, or a teacher's own (A3).
-QStringList gradesInScope(const QStringList &grades) {
+// Classes that could not be read are a failure, never every grade.
+Fetched<QStringList> gradesInScope(const QStringList &grades) {
     DatabaseManager *dbm = DatabaseManager::instance();
-    const TeacherScope scope = dbm->resolveTeacherScope(dbm->currentUser());
-    if (!scope.restricted) return grades;
+    const Fetched<TeacherScope> scopeRead = dbm->resolveTeacherScope(dbm->currentUser());
+    if (!scopeRead.ok()) return failedAs<QStringList>(scopeRead);
+    const TeacherScope &scope = scopeRead.value();
+    if (!scope.restricted) return Fetched<QStringList>::rows(grades);
     QStringList kept;
     for (const QString &grade : grades) {
         const bool own = grade.compare(scope.grade_level, Qt::CaseInsensitive) == 0 ||
                          scope.grades.contains(grade, Qt::CaseInsensitive);
         if (own) kept << grade;
     }
-    return kept;
+    return Fetched<QStringList>::rows(kept);
 }
 
 } // namespace
@@ -146,8 +149,11 @@ ExamAnalyzerTab::ExamAnalyzerTab(QWidget *parent) : PageTab(parent) {
     m_classCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_classCombo->setMinimumContentsLength(int(kWholeSchool.size()));
     m_classCombo->addItem(kWholeSchool, QString());
-    for (const QString &grade : gradesInScope(CurriculumRegistry::instance()->mergedGradeLevels()))
-        m_classCombo->addItem(grade, grade);
+    // Built before it is shown: classes that could not be read are told when the list is read.
+    const Fetched<QStringList> offered = gradesInScope(CurriculumRegistry::instance()->mergedGradeLevels());
+    if (offered.ok())
+        for (const QString &grade : offered.value())
+            m_classCombo->addItem(grade, grade);
 
     m_termCombo = new QComboBox(this);
     m_termCombo->setObjectName(QStringLiteral("examTermCombo"));
@@ -246,11 +252,13 @@ void ExamAnalyzerTab::refillClassList() {
     // Grades that could not be read leave the choices as they were, never the curricula's list.
     const Fetched<QStringList> grades = dbm->fetchHeldGradeLevels();
     if (unreadWarned(this, grades, QStringLiteral("grade list"))) return;
+    const Fetched<QStringList> offered = gradesInScope(grades.value());
+    if (unreadWarned(this, offered, QStringLiteral("teacher's classes"))) return;
     const QString remembered = m_classCombo->currentData().toString();
     const QSignalBlocker blocker(m_classCombo);
     m_classCombo->clear();
     m_classCombo->addItem(kWholeSchool, QString());
-    for (const QString &grade : gradesInScope(grades.value()))
+    for (const QString &grade : offered.value())
         m_classCombo->addItem(grade, grade);
     for (int i = 0; i < m_classCombo->count(); ++i) {
         if (m_classCombo->itemData(i).toString() == remembered) {

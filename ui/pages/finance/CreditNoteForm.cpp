@@ -96,11 +96,15 @@ void recordCreditNote(QWidget *parent, const std::function<void()> &written) {
         creditNote.payment_method = QStringLiteral("Credit Note");
         creditNote.reference_code = approval->text().trimmed();
         creditNote.amount = Money::fromDouble(amount->value());
-        QString error;
         // Never filed under a term the settings did not give.
-        if (dbm->settings().fillPeriod(&creditNote.term, &creditNote.academic_year, &error) &&
-            dbm->recordFeeTransaction(creditNote, &error))
-            return true;
+        const Fetched<SchoolPeriod> period =
+            dbm->settings().readPeriod(creditNote.term, creditNote.academic_year);
+        QString error = period.why();
+        if (period.ok()) {
+            creditNote.term = period.value().term;
+            creditNote.academic_year = period.value().year;
+            if (dbm->recordFeeTransaction(creditNote, &error)) return true;
+        }
         prompts->warning(form.dialog, QStringLiteral("Credit Note Failed"), error);
         return false;
     });

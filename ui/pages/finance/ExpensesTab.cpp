@@ -323,11 +323,13 @@ void ExpensesTab::onExportCashbookPdf() {
     if (!mayHandleExpenses()) return;
     DatabaseManager *dbm = DatabaseManager::instance();
     // The cashbook is titled with the period: never one the settings did not give.
-    QString term, year, unread;
-    if (!dbm->settings().fillPeriod(&term, &year, &unread)) {
-        Prompts::instance()->warning(this, QStringLiteral("Cashbook PDF"), unread);
+    const Fetched<SchoolPeriod> period = dbm->settings().readPeriod();
+    if (!period.ok()) {
+        Prompts::instance()->warning(this, QStringLiteral("Cashbook PDF"), period.why());
         return;
     }
+    const QString &term = period.value().term;
+    const QString &year = period.value().year;
     // The settings are the school's own text: only what a file name may safely hold is kept, and
     // a blank becomes an underscore.
     const QString path = Prompts::instance()->saveFileName(

@@ -274,13 +274,13 @@ void FeeCollectionTab::recordFeePayment() {
     DatabaseManager *dbm = DatabaseManager::instance();
     // A payment is never filed under a term the settings did not give, nor offered to a
     // register that could not be read.
-    QString term;
-    QString year;
-    QString unread;
-    if (!dbm->settings().fillPeriod(&term, &year, &unread)) {
-        Prompts::instance()->warning(this, QStringLiteral("Records Not Read"), unread);
+    const Fetched<SchoolPeriod> period = dbm->settings().readPeriod();
+    if (!period.ok()) {
+        Prompts::instance()->warning(this, QStringLiteral("Records Not Read"), period.why());
         return;
     }
+    const QString &term = period.value().term;
+    const QString &year = period.value().year;
     const Fetched<OfferedLearners> learners = readOfferedLearners();
     if (unreadWarned(this, learners, QStringLiteral("learner register"))) return;
     const FeePaymentForm form = makeFeePaymentForm(this, learners.value(), term);

@@ -96,34 +96,23 @@ QString feeReminderEmailBody(const QDate &dueDate, const QString &channels, cons
              schoolName.toHtmlEscaped());
 }
 
-FeeReminderOutcome sendFeeReminders(const QString &channels, const QDate &dueDate) {
+Fetched<FeeReminderOutcome> sendFeeReminders(const QString &channels, const QDate &dueDate) {
     DatabaseManager *database = DatabaseManager::instance();
+    const auto unread = [](const QString &what, const QString &why) {
+        return Fetched<FeeReminderOutcome>::failed(unreadRecordsText(what, why));
+    };
     // A register that could not be read reminds nobody and says why, never "0 processed".
     const Fetched<QList<StudentRecord>> register_ = database->fetchStudents(QString(), QString(), QString());
-    if (!register_.ok()) {
-        FeeReminderOutcome unread;
-        unread.readError = register_.why();
-        return unread;
-    }
+    if (!register_.ok()) return unread(QStringLiteral("learner register"), register_.why());
     // The mark the gateways' rows are read back after: unread, their outcomes could not be
     // told from older rows, so nothing is sent.
     const Fetched<int> before = database->lastParentNoticeId();
-    if (!before.ok()) {
-        FeeReminderOutcome unread;
-        unread.readError = before.why();
-        unread.unreadWhat = QStringLiteral("parent notice log");
-        return unread;
-    }
+    if (!before.ok()) return unread(QStringLiteral("parent notice log"), before.why());
     const QList<StudentRecord> &learners = register_.value();
     // The reminders are signed with the school's name: never one it did not give.
     const Fetched<QString> school =
         database->readSetting(QStringLiteral("school_name"), QStringLiteral("School Administration"));
-    if (!school.ok()) {
-        FeeReminderOutcome unread;
-        unread.readError = school.why();
-        unread.unreadWhat = QStringLiteral("school's name");
-        return unread;
-    }
+    if (!school.ok()) return unread(QStringLiteral("school's name"), school.why());
     const QString &schoolName = school.value();
     if (!channels.trimmed().isEmpty())
         database->setSetting(QStringLiteral("payment_instructions"), channels.trimmed());
@@ -154,13 +143,13 @@ FeeReminderOutcome sendFeeReminders(const QString &channels, const QDate &dueDat
     const Fetched<QList<ParentNoticeRecord>> logged = database->fetchParentNoticesAfter(before.value());
     if (!logged.ok()) {
         outcome.logError = logged.why();
-        return outcome;
+        return Fetched<FeeReminderOutcome>::rows(outcome);
     }
     const GatewayOutcomes sent(logged.value());
     for (qsizetype i = 0; i < batch.notices.size(); ++i)
         batch.notices[i].status = sent.statusOf(batch.noticePhones.at(i), batch.noticeEmails.at(i));
     database->logParentNotices(batch.notices);
-    return outcome;
+    return Fetched<FeeReminderOutcome>::rows(outcome);
 }
 
 bool mayHandleFeesHere(QWidget *parent) {
@@ -173,13 +162,14 @@ bool mayHandleFeesHere(QWidget *parent) {
 void broadcastFeeReminders(QWidget *dialog, const QString &channels, const QDate &dueDate) {
     if (!mayHandleFeesHere(dialog)) return;
     const QPointer<QWidget> alive(dialog);
-    const FeeReminderOutcome outcome = sendFeeReminders(channels, dueDate);
+    const Fetched<FeeReminderOutcome> sent = sendFeeReminders(channels, dueDate);
     // The dialog, or its window, may have been closed while the gateways were waited for.
     if (!alive) return;
-    if (!outcome.readError.isEmpty()) {
-        warnUnreadRecords(dialog, outcome.unreadWhat, outcome.readError);
+    if (!sent.ok()) {
+        Prompts::instance()->warning(dialog, QStringLiteral("Records Not Read"), sent.why());
         return;
     }
+    const FeeReminderOutcome &outcome = sent.value();
     Prompts::instance()->information(
         dialog, QStringLiteral("Broadcast Notices Processed"),
         QStringLiteral(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/database/Fetched.h"
+
 #include "core/learners/LearnerRecords.h"
 #include "core/notices/NoticeRecords.h"
 
@@ -37,18 +39,16 @@ struct FeeReminderOutcome {
     qsizetype phones = 0;
     qsizetype emails = 0;
     QString smsStatus;
-    // Why the learners (or the notice log's last row) could not be read, and which of them;
-    // nothing was sent then.
-    QString readError;
-    QString unreadWhat = QStringLiteral("learner register");
     // Why the gateways' rows of this send could not be read back after it; the reminders went
     // out but were not logged per learner.
     QString logError;
 };
 
 // Reminds the guardian of every learner in arrears by one SMS and one e-mail, then logs each
-// learner's reminder with what the gateways did with its contacts. Waits for the gateways.
-FeeReminderOutcome sendFeeReminders(const QString &channels, const QDate &dueDate);
+// learner's reminder with what the gateways did with its contacts. Waits for the gateways. The
+// learners, the notice log's last row or the school's name unread send nothing: a failure whose
+// reason is the desk's sentence naming what was not read.
+Fetched<FeeReminderOutcome> sendFeeReminders(const QString &channels, const QDate &dueDate);
 
 // Whether the signed-in user may handle fees; when not, says so over parent.
 bool mayHandleFeesHere(QWidget *parent);

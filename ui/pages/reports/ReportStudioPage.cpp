@@ -405,7 +405,9 @@ void ReportStudioPage::refreshLearners() {
     noteRead();
     DatabaseManager *dbm = DatabaseManager::instance();
     const UserRecord user = dbm->currentUser();
-    const TeacherScope scope = dbm->resolveTeacherScope(user);
+    // Classes that could not be read fail the learners' read, which says so; no badge then.
+    const Fetched<TeacherScope> scopeRead = dbm->resolveTeacherScope(user);
+    const TeacherScope scope = scopeRead.ok() ? scopeRead.value() : TeacherScope();
     const QList<StudentRecord> learners = learnersInScope();
 
     if (scope.restricted) {

@@ -237,7 +237,9 @@ void StudentsPage::refreshTable() {
     m_searchPause->stop();
     DatabaseManager *dbm = DatabaseManager::instance();
     const UserRecord user = dbm->currentUser();
-    const TeacherScope scope = dbm->resolveTeacherScope(user);
+    // Classes that could not be read fail the register's read below, which says so; no badge.
+    const Fetched<TeacherScope> scopeRead = dbm->resolveTeacherScope(user);
+    const TeacherScope scope = scopeRead.ok() ? scopeRead.value() : TeacherScope();
 
     const StudentRecord previous = selectedStudent();
     const int previousRow = m_table->currentIndex().row();
@@ -421,17 +423,17 @@ void StudentsPage::onPrintCbcReportCard() {
     DatabaseManager *dbm = DatabaseManager::instance();
     // The form starts on the school's term and year, never on ones the settings did not give;
     // last year's term is chosen in it after the year closing.
-    QString term, year, unread;
-    if (!dbm->settings().fillPeriod(&term, &year, &unread, QStringLiteral("Term 3"),
-                                    QStringLiteral("no report card was made"))) {
-        Prompts::instance()->warning(this, QStringLiteral("Report Card"), unread);
+    const Fetched<SchoolPeriod> school = dbm->settings().readPeriod(
+        QString(), QString(), QStringLiteral("Term 3"), QStringLiteral("no report card was made"));
+    if (!school.ok()) {
+        Prompts::instance()->warning(this, QStringLiteral("Report Card"), school.why());
         return;
     }
     const std::optional<ReportPeriod> period =
-        askReportPeriod(this, QStringLiteral("Report Card Term"), {term, year});
+        askReportPeriod(this, QStringLiteral("Report Card Term"), {school.value().term, school.value().year});
     if (!period) return;
-    term = period->term;
-    year = period->academicYear;
+    const QString term = period->term;
+    const QString year = period->academicYear;
     ReportCardRefusal refusal = ReportCardRefusal::NoLearner;
     const Fetched<ReportCardData> read = dbm->reportCards().fetchReportCard(learner.id, term, year, &refusal);
     if (unreadWarned(this, read, QStringLiteral("report card"))) return;

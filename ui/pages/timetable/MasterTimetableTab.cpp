@@ -301,9 +301,11 @@ QString MasterTimetableTab::openingGrade(const QStringList &grades) {
             taught.insert(entry.grade_level);
     // A teacher's own classes first, then the first grade that has lessons: a grid of free
     // periods tells nothing about the week.
-    const TeacherScope scope = db->resolveTeacherScope(db->currentUser());
+    // Only which grade shows first: classes that could not be read prefer none.
+    const Fetched<TeacherScope> scope = db->resolveTeacherScope(db->currentUser());
     QStringList preferred;
-    if (scope.restricted) preferred << scope.grade_level << scope.grades;
+    if (scope.ok() && scope.value().restricted)
+        preferred << scope.value().grade_level << scope.value().grades;
     preferred << grades;
     for (const QString &grade : std::as_const(preferred))
         if (!grade.isEmpty() && taught.contains(grade) && grades.contains(grade)) return grade;

@@ -132,51 +132,51 @@ void TimetablePage::onAutoGenerateMasterTimetable() {
     // The engine asks who is acting and answers a refusal in the summary, shown like any other.
     const Fetched<QStringList> grades = DatabaseManager::instance()->fetchGradeLevels();
     if (unreadWarned(this, grades, QStringLiteral("grade list"))) return;
-    QString summary;
-    bool failed = false;
-    SmartTimetableEngine::instance()->generateMasterTimetable(grades.value(), &summary, &failed);
+    const Fetched<TimetableRun> run =
+        SmartTimetableEngine::instance()->generateMasterTimetable(grades.value());
     refreshFilters();
-    if (failed) {
-        Prompts::instance()->warning(this, QStringLiteral("Smart Master Timetable Not Generated"), summary);
+    if (!run.ok()) {
+        Prompts::instance()->warning(this, QStringLiteral("Smart Master Timetable Not Generated"), run.why());
         return;
     }
-    Prompts::instance()->information(this, QStringLiteral("Smart Master Timetable Generated"), summary);
+    Prompts::instance()->information(this, QStringLiteral("Smart Master Timetable Generated"),
+                                     run.value().summary);
 }
 
 void TimetablePage::onAutoAssignReliefTeacher() {
     const int absentId = m_master->absentStaffCombo()->currentData().toInt();
     if (absentId < 1) return;
-    QString summary;
-    bool failed = false;
     // Recorded under today's date whichever day was chosen: the day the cover was arranged.
-    SmartTimetableEngine::instance()->autoAssignReliefTeachers(
+    const Fetched<ReliefCover> cover = SmartTimetableEngine::instance()->autoAssignReliefTeachers(
         absentId, m_master->absentDayCombo()->currentText(),
         Clock::currentDate().toString(QStringLiteral("yyyy-MM-dd")),
-        m_master->reliefReasonEdit()->text().trimmed(), &summary, &failed);
+        m_master->reliefReasonEdit()->text().trimmed());
     refreshFilters();
     // Nothing assigned is never told under "Assigned".
-    if (failed) {
-        Prompts::instance()->warning(this, QStringLiteral("Stand-In Relief Teachers Not Assigned"), summary);
+    if (!cover.ok()) {
+        Prompts::instance()->warning(this, QStringLiteral("Stand-In Relief Teachers Not Assigned"),
+                                     cover.why());
         return;
     }
-    Prompts::instance()->information(this, QStringLiteral("Stand-In Relief Teachers Assigned"), summary);
+    Prompts::instance()->information(this, QStringLiteral("Stand-In Relief Teachers Assigned"),
+                                     cover.value().summary);
 }
 
 void TimetablePage::onAutoRotateWeeklyDuties() {
     // The engine asks who is acting and answers a refusal in the summary.
-    QString summary;
-    bool failed = false;
-    SmartTimetableEngine::instance()->generateDutyRoster(m_duties->dutyWeekEdit()->text().trimmed(),
-                                                         &summary, &failed);
+    const Fetched<TimetableRun> run =
+        SmartTimetableEngine::instance()->generateDutyRoster(m_duties->dutyWeekEdit()->text().trimmed());
     refreshReliefAndDutyTables();
     // The duty chip and the banner name the new roster.
     m_master->markStale();
     showLiveStatus();
-    if (failed) {
-        Prompts::instance()->warning(this, QStringLiteral("Weekly Teacher-on-Duty Roster Not Updated"), summary);
+    if (!run.ok()) {
+        Prompts::instance()->warning(this, QStringLiteral("Weekly Teacher-on-Duty Roster Not Updated"),
+                                     run.why());
         return;
     }
-    Prompts::instance()->information(this, QStringLiteral("Weekly Teacher-on-Duty Roster Updated"), summary);
+    Prompts::instance()->information(this, QStringLiteral("Weekly Teacher-on-Duty Roster Updated"),
+                                     run.value().summary);
 }
 
 void TimetablePage::onSaveDutyOccurrenceReport() {

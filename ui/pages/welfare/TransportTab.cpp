@@ -279,13 +279,13 @@ void TransportTab::onBillTransportRouteFees() {
     const TransportRouteRecord route = m_routes.at(row >= 0 && row < m_routes.size() ? row : 0);
     DatabaseManager *dbm = DatabaseManager::instance();
     // Never billed under a term the settings did not give.
-    QString term;
-    QString year;
-    QString unread;
-    if (!dbm->settings().fillPeriod(&term, &year, &unread)) {
-        Prompts::instance()->warning(this, QStringLiteral("Records Not Read"), unread);
+    const Fetched<SchoolPeriod> period = dbm->settings().readPeriod();
+    if (!period.ok()) {
+        Prompts::instance()->warning(this, QStringLiteral("Records Not Read"), period.why());
         return;
     }
+    const QString &term = period.value().term;
+    const QString &year = period.value().year;
     if (!Prompts::instance()->question(
             this, QStringLiteral("Bill School Transport Term Fees"),
             QStringLiteral(

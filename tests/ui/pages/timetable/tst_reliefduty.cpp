@@ -155,6 +155,7 @@ private slots:
         QTest::newRow("the write lock held") << u"lock"_s;
         QTest::newRow("the commit refused") << u"commit"_s;
         QTest::newRow("the staff unread") << u"staff"_s;
+        QTest::newRow("the entry refused") << u"entry"_s;
     }
     void reliefFailureAssignsNothing() {
         QFETCH(QString, kind);
@@ -170,6 +171,12 @@ private slots:
         std::unique_ptr<WriteObstacle> obstacle;
         if (kind == u"staff"_s) {
             QVERIFY(exec(m_fixture->db(), u"ALTER TABLE staff RENAME TO away"_s));
+        } else if (kind == u"entry"_s) {
+            // Every cover is stored and only the run's own entry is refused: the cover must go
+            // with it.
+            QVERIFY(exec(m_fixture->db(),
+                         u"CREATE TRIGGER no_relief_entry BEFORE INSERT ON audit_logs WHEN NEW.action = "
+                         "'RELIEF_AUTO_ASSIGN' BEGIN SELECT RAISE(ABORT, 'audit log is read-only'); END"_s));
         } else {
             obstacle = m_fixture->obstacle(kind);
             QVERIFY(obstacle->ok());
@@ -177,6 +184,7 @@ private slots:
         tab->reliefButton()->click();
         if (obstacle) QVERIFY(obstacle->lift());
         if (kind == u"staff"_s) QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO staff"_s));
+        if (kind == u"entry"_s) QVERIFY(exec(m_fixture->db(), u"DROP TRIGGER no_relief_entry"_s));
         // The page reads again before it tells: staff it cannot read are said so first.
         const QStringList shown = messageLines();
         QVERIFY(!shown.isEmpty());
