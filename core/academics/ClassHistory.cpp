@@ -25,13 +25,6 @@ int comparePeriods(const QString &yearA, const QString &termA, const QString &ye
     return termA.simplified().compare(termB.simplified(), Qt::CaseInsensitive);
 }
 
-struct KeptClass {
-    QString year;
-    QString term;
-    QString grade;
-    QString stream;
-};
-
 } // namespace
 
 QString periodClassText(const PeriodClass &held, const QString &academicYear) {
@@ -50,32 +43,69 @@ bool ClassHistory::keepClasses(const QString &term, const QString &academicYear,
     return keep.exec(error);
 }
 
+PeriodClass classDuring(const StudentRecord &learner, const ClassRecord &record, const QString &term,
+                        const QString &academicYear) {
+    // Closings have filed every promotion since the first year one filed: a period of that year
+    // or later (or of the current year, which began with the last promotion) has its class on
+    // record. Before it, a closing that kept nothing may have moved the learner.
+    bool kept = academicYear.trimmed().compare(record.currentYear.trimmed(), Qt::CaseInsensitive) == 0;
+    for (const QString &year : record.filedYears)
+        kept = kept || comparePeriods(academicYear, QString(), year, QString()) >= 0;
+    if (!kept) return {};
+    // The first closing at or after the period filed the class the learner was in then; with
+    // none, no closing has moved them since.
+    std::optional<FiledClass> first;
+    for (const FiledClass &row : record.filed) {
+        if (comparePeriods(row.year, row.term, academicYear, term) < 0) continue;
+        if (!first || comparePeriods(row.year, row.term, first->year, first->term) < 0) first = row;
+    }
+    if (first) return {true, first->grade, first->stream, true};
+    return {true, learner.grade_level, learner.stream, false};
+}
+
+Fetched<ClassRecord> ClassHistory::schoolRecord() const {
+    ClassRecord record;
+    const Fetched<QString> currentYear = settings().readAcademicYear();
+    if (!currentYear.ok()) return failedAs<ClassRecord>(currentYear);
+    record.currentYear = currentYear.value();
+    SqlQuery years(m_db, QStringLiteral("SELECT DISTINCT academic_year FROM learner_class_history"));
+    QString error;
+    if (!forEachRow(
+            years, [&record](const SqlQuery &row) { record.filedYears << row.text("academic_year"); },
+            &error))
+        return Fetched<ClassRecord>::failed(error);
+    return Fetched<ClassRecord>::rows(std::move(record));
+}
+
+Fetched<ClassRecord> ClassHistory::classRecordOf(const StudentRecord &learner) const {
+    Fetched<ClassRecord> read = schoolRecord();
+    if (!read.ok()) return read;
+    ClassRecord record = std::move(read).value();
+    SqlQuery rows(m_db, QStringLiteral("SELECT academic_year, term, grade_level, stream FROM "
+                                       "learner_class_history WHERE student_id = ?"));
+    rows.add(learner.id);
+    QString error;
+    if (!forEachRow(
+            rows,
+            [&record](const SqlQuery &row) {
+                record.filed.append({row.text("academic_year"), row.text("term"), row.text("grade_level"),
+                                     row.text("stream")});
+            },
+            &error))
+        return Fetched<ClassRecord>::failed(error);
+    return Fetched<ClassRecord>::rows(std::move(record));
+}
+
 Fetched<QHash<int, PeriodClass>> ClassHistory::classesDuring(const QList<StudentRecord> &learners,
                                                              const QString &term,
                                                              const QString &academicYear) const {
     using Classes = Fetched<QHash<int, PeriodClass>>;
     QHash<int, PeriodClass> classes;
     if (learners.isEmpty()) return Classes::rows(classes);
-    const Fetched<QString> currentYear = settings().readAcademicYear();
-    if (!currentYear.ok()) return failedAs<QHash<int, PeriodClass>>(currentYear);
-    // Closings have filed every promotion since the first year one filed: a period of that year
-    // or later (or of the current year, which began with the last promotion) has its class on
-    // record. Before it, a closing that kept nothing may have moved the learner.
-    bool kept = academicYear.trimmed().compare(currentYear.value().trimmed(), Qt::CaseInsensitive) == 0;
-    {
-        SqlQuery years(m_db, QStringLiteral("SELECT DISTINCT academic_year FROM learner_class_history"));
-        QString error;
-        const bool read = forEachRow(
-            years,
-            [&](const SqlQuery &row) {
-                kept = kept ||
-                       comparePeriods(academicYear, QString(), row.text("academic_year"), QString()) >= 0;
-            },
-            &error);
-        if (!read) return Classes::failed(error);
-    }
+    const Fetched<ClassRecord> school = schoolRecord();
+    if (!school.ok()) return failedAs<QHash<int, PeriodClass>>(school);
 
-    QHash<int, QList<KeptClass>> filedRows;
+    QHash<int, QList<FiledClass>> filedRows;
     // Bound values per statement stay well below SQLite's limit of variables.
     constexpr qsizetype kChunk = 400;
     for (qsizetype start = 0; start < learners.size(); start += kChunk) {
@@ -99,20 +129,10 @@ Fetched<QHash<int, PeriodClass>> ClassHistory::classesDuring(const QList<Student
         if (!read) return Classes::failed(error);
     }
 
+    ClassRecord record = school.value();
     for (const StudentRecord &learner : learners) {
-        PeriodClass held;
-        if (kept) {
-            // The first closing at or after the period filed the class the learner was in then;
-            // with none, no closing has moved them since.
-            std::optional<KeptClass> first;
-            for (const KeptClass &row : filedRows.value(learner.id)) {
-                if (comparePeriods(row.year, row.term, academicYear, term) < 0) continue;
-                if (!first || comparePeriods(row.year, row.term, first->year, first->term) < 0) first = row;
-            }
-            held = first ? PeriodClass{true, first->grade, first->stream, true}
-                         : PeriodClass{true, learner.grade_level, learner.stream, false};
-        }
-        classes.insert(learner.id, held);
+        record.filed = filedRows.value(learner.id);
+        classes.insert(learner.id, classDuring(learner, record, term, academicYear));
     }
     return Classes::rows(std::move(classes));
 }

@@ -26,6 +26,26 @@ struct PeriodClass {
 // known: "Not on record for 2025".
 QString periodClassText(const PeriodClass &held, const QString &academicYear);
 
+// One class a closing filed for a learner, under the period it closed.
+struct FiledClass {
+    QString year;
+    QString term;
+    QString grade;
+    QString stream;
+};
+
+// What the class of one learner in any period is worked out from, read once: the classes the
+// closings filed for the learner, the years any closing filed, and the school's current year.
+struct ClassRecord {
+    QList<FiledClass> filed;
+    QStringList filedYears;
+    QString currentYear;
+};
+
+// The learner's class during the term and year, from the record alone (see classesDuring).
+PeriodClass classDuring(const StudentRecord &learner, const ClassRecord &record, const QString &term,
+                        const QString &academicYear);
+
 // The classes the learners held, kept by each closing that promotes: the class every active
 // learner ends the period in, filed under that period, before anyone is moved.
 class ClassHistory : public DataStore {
@@ -43,6 +63,13 @@ public:
     // class is not known. A failed read is a failure, never a class.
     Fetched<QHash<int, PeriodClass>> classesDuring(const QList<StudentRecord> &learners, const QString &term,
                                                    const QString &academicYear) const;
+    // The one learner's record, for a page that works the class out again as its term and year
+    // are typed, without reading.
+    Fetched<ClassRecord> classRecordOf(const StudentRecord &learner) const;
+
+private:
+    // The years any closing filed and the school's current year; filed left empty.
+    Fetched<ClassRecord> schoolRecord() const;
 };
 
 } // namespace quellora

@@ -121,4 +121,8 @@ Fetched<PeriodClass> ReportCardStore::periodClassOf(const StudentRecord &learner
     return Fetched<PeriodClass>::rows(held.value().value(learner.id));
 }
 
+Fetched<ClassRecord> ReportCardStore::classRecordOf(const StudentRecord &learner) const {
+    return ClassHistory(m_db, m_actor).classRecordOf(learner);
+}
+
 } // namespace quellora

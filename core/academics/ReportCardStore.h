@@ -60,10 +60,11 @@ public:
                                                     const QString &academicYear, int *refused = nullptr,
                                                     QList<StudentRecord> *withoutMarks = nullptr) const;
 
-    // The class the card of the learner for the term and year names; what the studio's own page
-    // of the card shows, read as the cards above read it.
+    // The class the card of the learner for the term and year names, read as the cards above
+    // read it; and what a page works it out from as term and year are typed (classDuring).
     Fetched<PeriodClass> periodClassOf(const StudentRecord &learner, const QString &term,
                                        const QString &academicYear) const;
+    Fetched<ClassRecord> classRecordOf(const StudentRecord &learner) const;
 
 private:
     ReportCardRefusal refusalFor(const StudentRecord &learner, const TeacherScope &scope) const;

@@ -505,6 +505,7 @@ void ReportStudioPage::showSelection(const QList<StudentRecord> &learners) {
         return;
     }
     m_learnerMarks = std::move(marks).value();
+    m_classRecord = dbm->reportCards().classRecordOf(learner);
     // The learner's own newest payment, found by the learner's id: a search of the ledger's
     // text would also match another learner whose number contains this one's.
     // A ledger that could not be read shows no receipt and says so, never a learner who paid nothing.
@@ -546,17 +547,16 @@ void ReportStudioPage::publishDocument(const FeeTransactionRecord &payment, bool
     const QList<AssessmentRecord> marks = termMarks();
     // The card names the class the learner was in during its term and year, read as every other
     // road to the card reads it; one that could not be read is said, never shown as another.
+    // Worked out from the record read with the learner: a keystroke reads nothing.
     PeriodClass periodClass;
     if (templateIndex == ReportCardTemplate && !marks.isEmpty()) {
-        const Fetched<PeriodClass> held = DatabaseManager::instance()->reportCards().periodClassOf(
-            m_learner, m_texts.term, m_texts.academicYear);
-        if (!held.ok()) {
-            m_canvas->showNotice(templateIndex, QStringLiteral("Report Card"), held.why(), effectiveZoom(),
-                                 m_texts);
-            m_latexEditor->setPlainText(QStringLiteral("% ") + held.why() + QLatin1Char('\n'));
+        if (!m_classRecord.ok()) {
+            m_canvas->showNotice(templateIndex, QStringLiteral("Report Card"), m_classRecord.why(),
+                                 effectiveZoom(), m_texts);
+            m_latexEditor->setPlainText(QStringLiteral("% ") + m_classRecord.why() + QLatin1Char('\n'));
             return;
         }
-        periodClass = held.value();
+        periodClass = classDuring(m_learner, m_classRecord.value(), m_texts.term, m_texts.academicYear);
     }
     m_canvas->setDocument(templateIndex, m_learner, m_learnersInScope, marks, payment, effectiveZoom(),
                           m_texts, periodClass);

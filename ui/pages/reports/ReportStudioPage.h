@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/academics/AcademicRecords.h"
+#include "core/academics/ClassHistory.h"
+#include "core/database/Fetched.h"
 #include "core/finance/FinanceRecords.h"
 #include "core/learners/LearnerRecords.h"
 #include "ui/pages/Page.h"
@@ -132,6 +134,8 @@ private:
     QList<StudentRecord> m_learnersInScope;
     StudentRecord m_learner;
     QList<AssessmentRecord> m_learnerMarks;
+    // What the card's class is worked out from for any term and year typed, read with the learner.
+    Fetched<ClassRecord> m_classRecord = Fetched<ClassRecord>::rows({});
     std::optional<FeeTransactionRecord> m_payment;
     bool m_textsLoaded = false;
     bool m_nobodyChosen = false;
