@@ -32,8 +32,9 @@ public:
     TimetableFixture() {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         Clock::pin(kTimetableNow);
-        DatabaseManager::instance()->setCurrentUser(
-            userWith(QStringLiteral("Principal"), QStringLiteral("wkamau"), QStringLiteral("Wanjiru Kamau")));
+        // As the school's accounts hold them: the timetable's rearranging asks the file.
+        DatabaseManager::instance()->setCurrentUser(onTheAccounts(
+            userWith(QStringLiteral("Principal"), QStringLiteral("wkamau"), QStringLiteral("Wanjiru Kamau"))));
         m_ok = m_scratch.ok();
     }
     ~TimetableFixture() { Clock::unpin(); }
@@ -47,7 +48,7 @@ public:
 
     static void signIn(const QString &role) {
         DatabaseManager::instance()->setCurrentUser(
-            userWith(role, QStringLiteral("wkamau"), QStringLiteral("Wanjiru Kamau")));
+            onTheAccounts(userWith(role, QStringLiteral("wkamau"), QStringLiteral("Wanjiru Kamau"))));
     }
 
     // The new row's id; 0 when it could not be written.
