@@ -368,6 +368,7 @@ Fetched<MarkGroups> AssessmentStore::fetchMarkGroupsForAnalysis(const UserRecord
     // A scope that could not be read is a failure, never a teacher with no marks to see.
     if (!scopeRead.ok()) return failedAs<MarkGroups>(scopeRead);
     const TeacherScope &scope = scopeRead.value();
+    QString error;
     if (scope.restricted && scope.staff_id <= 0) return Groups::rows({});
     MarkConditions conditions(grade, term, 0, academicYear);
     QString narrowed = conditions.sql();
