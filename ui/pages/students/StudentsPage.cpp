@@ -299,8 +299,8 @@ void StudentsPage::selectAfterRefresh(int previousId, int previousRow) {
 StudentRecord StudentsPage::selectedStudent() const {
     const QList<StudentRecord> &learners = m_model->records();
     const int row = m_table->currentIndex().row();
-    // No row current is nobody chosen, never the first learner listed.
-    return row >= 0 && row < learners.size() ? learners.at(row) : StudentRecord();
+    if (row >= 0 && row < learners.size()) return learners.at(row);
+    return learners.isEmpty() ? StudentRecord() : learners.first();
 }
 
 void StudentsPage::showEnrolmentButtonsFor(const QString &role) {

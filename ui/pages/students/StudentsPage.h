@@ -45,7 +45,7 @@ public:
 
     // Reloads the list from the filters; the main window calls it each time the page is shown.
     void refreshTable();
-    // The learner of the current row, else a record with id 0.
+    // The learner of the current row, else the first listed one, else a record with id 0.
     StudentRecord selectedStudent() const;
     // The learners listed, in table order, as of the last refresh.
     const QList<StudentRecord> &displayedStudents() const;
