@@ -171,10 +171,24 @@ private slots:
         QTest::newRow("mark a member as left") << Operation(
             [dbm, memberId](QString *error) { return dbm->staff().markStaffLeft(memberId(), error); });
         QTest::newRow("regenerate the timetable") << Operation([](QString *error) {
-            return SmartTimetableEngine::instance()->generateMasterTimetable({u"Grade 7 (JSS)"_s}, error) > 0;
+            // A refusal is a run that wrote nothing, its sentence the summary.
+            const Fetched<TimetableRun> run = SmartTimetableEngine::instance()->generateMasterTimetable({u"Grade 7 (JSS)"_s});
+            if (!run.ok()) {
+                *error = run.why();
+                return false;
+            }
+            *error = run.value().summary;
+            return run.value().written > 0;
         });
         QTest::newRow("rotate the duty roster") << Operation([](QString *error) {
-            return SmartTimetableEngine::instance()->generateDutyRoster(u"Week 3"_s, error) > 0;
+            // A refusal is a run that wrote nothing, its sentence the summary.
+            const Fetched<TimetableRun> run = SmartTimetableEngine::instance()->generateDutyRoster(u"Week 3"_s);
+            if (!run.ok()) {
+                *error = run.why();
+                return false;
+            }
+            *error = run.value().summary;
+            return run.value().written > 0;
         });
         QTest::newRow("apply the set-up wizard") << Operation([dbm](QString *error) {
             return dbm->applySchoolSetup(

@@ -211,11 +211,14 @@ private slots:
         const ScriptedPrompts::Message &message = m_fixture->prompts.messages[0];
         QCOMPARE(message.kind, QStringLiteral("warning"));
         QCOMPARE(message.title, QStringLiteral("Access Restricted"));
+        // Nobody signed in is told so, never "Your current role ''".
         QCOMPARE(message.text,
-                 QStringLiteral("Your current role '%1' does not have authorization to access this "
-                                "module.\n\nPlease contact the School Administrator to adjust your "
-                                "role permissions.")
-                     .arg(role));
+                 role.isEmpty()
+                     ? QStringLiteral("Nobody is signed in. Sign in with your own account to access this module.")
+                     : QStringLiteral("Your current role '%1' does not have authorization to access this "
+                                      "module.\n\nPlease contact the School Administrator to adjust your "
+                                      "role permissions.")
+                           .arg(role));
         QCOMPARE(stackOf(window)->currentIndex(), 0);
         QCOMPARE(breadcrumbOf(window), breadcrumb);
         QCOMPARE(checkedGroups(window), QList<int>{0});
