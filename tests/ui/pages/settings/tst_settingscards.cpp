@@ -523,9 +523,9 @@ private slots:
         class ClosingDesk : public ScriptedPrompts {
         public:
             std::function<void()> onMessage;
-            void information(QWidget *parent, const QString &title, const QString &text,
-                             Qt::TextFormat format) override {
-                ScriptedPrompts::information(parent, title, text, format);
+            void showInformation(QWidget *parent, const QString &title, const QString &text,
+                                 Qt::TextFormat format) override {
+                ScriptedPrompts::showInformation(parent, title, text, format);
                 onMessage();
             }
         };

@@ -94,10 +94,10 @@ QImage previewOf(const SettingsPage &page) {
 class LanguageAtMessage : public ScriptedPrompts {
 public:
     QStringList languages;
-    void information(QWidget *parent, const QString &title, const QString &text,
-                     Qt::TextFormat format) override {
+    void showInformation(QWidget *parent, const QString &title, const QString &text,
+                         Qt::TextFormat format) override {
         languages << LocalizationManager::instance()->currentLanguage();
-        ScriptedPrompts::information(parent, title, text, format);
+        ScriptedPrompts::showInformation(parent, title, text, format);
     }
 };
 
