@@ -348,8 +348,12 @@ Fetched<QStringList> ClassStore::fetchGradeLevels() const {
 
 Fetched<QStringList> ClassStore::fetchHeldGradeLevels() const {
     SqlQuery query(m_db,
+                   // A grade last year's learners were filed in stays reachable after they were
+                   // promoted out of it, so its past sheets and cards can still be made.
                    QStringLiteral("SELECT grade_level FROM classes_and_streams WHERE TRIM(grade_level) != '' "
-                                  "UNION SELECT grade_level FROM students WHERE TRIM(grade_level) != ''"));
+                                  "UNION SELECT grade_level FROM students WHERE TRIM(grade_level) != '' "
+                                  "UNION SELECT grade_level FROM learner_class_history WHERE TRIM(grade_level) "
+                                  "!= ''"));
     Fetched<QStringList> read = textColumn(query, "grade_level");
     if (!read.ok()) return read;
     QStringList grades = std::move(read).value();

@@ -112,7 +112,8 @@ bool seedLongNamesAndCodes() {
     const int paying = saveLearner(QStringLiteral("ADM-2026-00044-B"), kPayingLongName);
     if (id < 1 || forty < 1 || paying < 1) return false;
     for (int payment = 0; payment < kLongNamePayments; ++payment)
-        if (!payFees(paying, QStringLiteral("MPESA-QX7Y8Z9W0V-REF-2026-LONG"))) return false;
+        // A reference is posted once to a learner: each term's payment has its own.
+        if (!payFees(paying, QStringLiteral("MPESA-QX7Y8Z9W0V-REF-2026-LON%1").arg(payment))) return false;
     const StudentRecord learner = dbm->fetchStudentById(id).value();
 
     LibraryBookRecord book;

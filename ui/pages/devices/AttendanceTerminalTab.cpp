@@ -5,7 +5,6 @@
 #include "core/util/Clock.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
 #include "ui/pages/devices/HardwareTabParts.h"
-#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/StyleKit.h"
@@ -75,7 +74,7 @@ AttendanceTerminalTab::AttendanceTerminalTab(QWidget *parent) : PageTab(parent) 
     m_verificationBox->setObjectName(QStringLiteral("verificationBox"));
     m_verificationBox->addItems({QStringLiteral("FINGERPRINT"), QStringLiteral("RFID_CARD"),
                                  QStringLiteral("FACE"), QStringLiteral("QR_BARCODE")});
-    m_checkInTimeField = new CheckedTimeEdit(QDateTime(Clock::currentDate(), QTime(7, 48)), card);
+    m_checkInTimeField = new QTimeEdit(QTime(7, 48), card);
     m_checkInTimeField->setObjectName(QStringLiteral("checkInTimeField"));
     m_checkInTimeField->setDisplayFormat(QStringLiteral("HH:mm"));
     auto *record =
@@ -210,8 +209,6 @@ void AttendanceTerminalTab::onSimulateBiometricPunch() {
             QStringLiteral("Enter a terminal PIN, card number, or admission number."));
         return;
     }
-    // The time typed is the time stored, or nothing is.
-    if (!checkTypedFigure(m_checkInTimeField, this)) return;
     const QTime time = m_checkInTimeField->time();
     const QDateTime when(Clock::currentDate(), QTime(time.hour(), time.minute()));
     const QString endpoint = QStringLiteral("%1:%2").arg(m_terminalHostField->text().trimmed(),

@@ -2,6 +2,7 @@
 // and the marksheet return, byte for byte with its byte-order mark.
 
 #include "AssessmentsFixture.h"
+#include "core/academics/AcademicRecords.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
 
 #include <QDialogButtonBox>
@@ -317,8 +318,16 @@ private slots:
         QFETCH(QString, term);
         QFETCH(QString, currentTerm);
         QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("current_term"), currentTerm));
+        // The grade filter offers the grades the school holds: the school has the class named.
+        if (grade != QLatin1String("All Grades")) {
+            ClassStreamRecord held;
+            held.grade_level = grade;
+            held.stream_name = QStringLiteral("East");
+            QVERIFY(DatabaseManager::instance()->saveClassStream(held));
+        }
         AssessmentsPage page;
         child<QComboBox>(&page, QStringLiteral("gradeFilter"))->setCurrentText(grade);
+        QCOMPARE(child<QComboBox>(&page, QStringLiteral("gradeFilter"))->currentText(), grade);
         child<QComboBox>(&page, QStringLiteral("termFilter"))->setCurrentText(term);
         page.onExportKnecCbaFile();
         QCOMPARE(m_fixture->prompts.suggestedFileNames.size(), 1);

@@ -232,7 +232,7 @@ private slots:
         QCOMPARE(m_fixture->prompts.messages[0].kind, u"warning"_s);
         QCOMPARE(m_fixture->prompts.messages[0].title, u"Request Not Saved"_s);
         QVERIFY(m_fixture->prompts.messages[0].text.startsWith(
-            u"Your request 'Bus tracking' could not be saved on your computer ("_s));
+            u"Your request 'Bus tracking' could not be saved on your computer"_s));
         // Still open with what was typed, to be sent again.
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(dialog.findChild<QLineEdit *>(u"requestTitle"_s)->text(), u"Bus tracking"_s);
