@@ -310,7 +310,7 @@ private slots:
         QVERIFY(process.waitForStarted(-1));
         // Tables, indexes of the schema, the four default settings and the portal's staff access
         // code (stored encrypted by the portal's start).
-        const QString freshSchool = QStringLiteral("39/33/5");
+        const QString freshSchool = QStringLiteral("40/34/5");
         const auto complete = [&database, &freshSchool] {
             if (!QFileInfo::exists(database + QStringLiteral("-wal"))) return false;
             return tableAndSettingCounts(database) == freshSchool;
