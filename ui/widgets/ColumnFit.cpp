@@ -371,13 +371,17 @@ private:
                                                                                    : -1;
         if (need.kind == ColumnFit::Text) {
             // A header cut at both ends ("ymptom") reads as a fault, whatever the cells hold.
-            least = std::max({m_floor, m_table->horizontalHeader()->minimumSectionSize(), header});
-        } else if (need.kind == ColumnFit::Name && nameStart >= 0) {
+            // Free text gives way first, below a starting width too: the width it starts at is
+            // no reason to push a code, amount, date or status out of view.
+            return std::min(need.width,
+                            std::max({m_floor, m_table->horizontalHeader()->minimumSectionSize(), header}));
+        }
+        if (need.kind == ColumnFit::Name && nameStart >= 0) {
             // A name keeps its whole width up to the step's number of characters; only a longer
             // one is cut, and the cell's tooltip holds it whole.
             least = std::max(header, nameStart);
         }
-        // A column the user may size gives way no further than its starting width.
+        // A name or a value the user may size gives way no further than its starting width.
         return std::min(need.width, std::max(least, need.start));
     }
 

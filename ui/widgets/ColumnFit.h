@@ -59,7 +59,8 @@ ColumnFit columnFitOf(const QTableView *table, int column);
 //   the rows), the text columns give up width first, then the name columns, the widest first and
 //   those of one width together, so every name column gives way alike:
 //   texts down to textFloor, names down to their longest value's first 40 characters (and
-//   neither below its header's width); codes, amounts, dates and status never do. Where that is
+//   neither below its header's width, nor a name below its starting width; free text gives way
+//   below its starting width); codes, amounts, dates and status never do. Where that is
 //   not enough, headers wider than what their column holds go onto two lines (broken at a blank,
 //   nothing cut; the header grows a line for every column), and names give way further, down
 //   to the width of their first 24 characters; headers wrap only where that spares the table

@@ -278,8 +278,9 @@ ColumnLeast leastColumnWidth(const QTableView *table, int column, int header, in
     const ColumnFit fit = columnFitOf(table, column);
     const int grid = table->showGrid() ? 1 : 0;
     const QFontMetrics metrics = table->fontMetrics();
+    // Free text gives way to its floor whatever width it starts at.
+    if (fit == ColumnFit::Text) return {std::max(header, table->property(kTextFloorProperty).toInt()), true};
     int least = std::max(header, model->headerData(column, Qt::Horizontal, ColumnStartWidthRole).toInt());
-    if (fit == ColumnFit::Text) return {std::max(least, table->property(kTextFloorProperty).toInt()), true};
     int whole = least;
     bool wordsBeyondForty = false;
     for (int row = 0; row < model->rowCount(); ++row) {
@@ -365,11 +366,11 @@ QString scrollsThoughItFits(const QTableView *table) {
 
 // The registers that still scroll sideways at 1366x768 on the demonstration school with the rows
 // above, though free text is at its floor and names are at 24 characters, or have none to give
-// (the staff registry's columns of given widths, the payroll's amounts, the store's item names
-// and suppliers, which its columns size to): how wide their columns are, and their view, in the
-// light theme and the dark. A name at 24 characters shows them all, then "…", and one joined to
-// its code ("Name (ADM-…)") keeps 24 characters of the name besides its code: the fee ledger,
-// the punch log and the certificate register, which cut such names to a few letters, scroll now.
+// (the staff registry's columns of given widths, the payroll's amounts): how wide their columns
+// are, and their view, in the light theme and the dark. A name at 24 characters shows them all,
+// then "…", and one joined to its code ("Name (ADM-…)") keeps 24 characters of the name besides
+// its code: the fee ledger, the punch log and the certificate register, which cut such names to
+// a few letters, scroll now.
 struct StillScrolls {
     const char *table;
     int lightColumns;
@@ -378,11 +379,10 @@ struct StillScrolls {
     int darkView;
 };
 constexpr StillScrolls kStillScrolls[] = {
-    {"studentsTable", 1290, 1084, 1300, 1084},    {"expenseTable", 1310, 1058, 1313, 1056},
-    {"storeItemTable", 1222, 1050, 1225, 1048},   {"gatePassTable", 1293, 1058, 1297, 1056},
-    {"staffTable", 1452, 1058, 1461, 1056},       {"payrollTable", 1165, 1058, 1165, 1056},
-    {"financeLedger", 1292, 1062, 1298, 1060},    {"punchTable", 1204, 1058, 1201, 1056},
-    {"certificateTable", 1140, 1058, 1139, 1056},
+    {"studentsTable", 1206, 1084, 1219, 1084}, {"expenseTable", 1310, 1058, 1313, 1056},
+    {"gatePassTable", 1220, 1058, 1232, 1056}, {"staffTable", 1452, 1058, 1461, 1056},
+    {"payrollTable", 1165, 1058, 1165, 1056},  {"financeLedger", 1292, 1062, 1298, 1060},
+    {"punchTable", 1204, 1058, 1201, 1056},    {"certificateTable", 1140, 1058, 1139, 1056},
 };
 
 // A register at 1366x768 that scrolls sideways off the list, or further than the list says.
@@ -465,6 +465,36 @@ void addSchoolAndThemeRows() {
                 longNames ? QStringLiteral("long names") : QStringLiteral("demonstration school"),
                 dark ? QStringLiteral("dark") : QStringLiteral("light"))))
                 << longNames << dark;
+}
+
+// Brings a register on screen: its page, and the tab of each tab widget that holds it.
+QTableView *showRegister(MainWindow &window, int page, const QString &name) {
+    if (!window.switchToPage(page)) return nullptr;
+    auto *table = window.findChild<QTableView *>(name);
+    for (QWidget *child = table; child && child != &window; child = child->parentWidget()) {
+        // A tab widget holds its tabs in a stack of its own.
+        QWidget *stack = child->parentWidget();
+        if (auto *tabs = qobject_cast<QTabWidget *>(stack ? stack->parentWidget() : nullptr);
+            tabs && tabs->indexOf(child) >= 0)
+            tabs->setCurrentWidget(child);
+    }
+    QApplication::processEvents();
+    return table;
+}
+
+// A register's columns and their widths, and its view's.
+QString columnLayout(const QTableView *table) {
+    QStringList columns;
+    const QHeaderView *header = table->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column)
+        columns << QStringLiteral("%1 %2")
+                       .arg(table->model()->headerData(column, Qt::Horizontal).toString())
+                       .arg(header->sectionSize(column));
+    return QStringLiteral("%1 (%2 of %3 px: %4)")
+        .arg(table->objectName())
+        .arg(header->length())
+        .arg(table->viewport()->width())
+        .arg(columns.join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -722,6 +752,67 @@ private slots:
         applyLightTheme(qApp);
         qInfo("payroll at 1366x768: %s", qPrintable(measured));
         if (!faults.isEmpty()) faults << measured;
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // On the demonstration school at the size the window opens on a laptop, in both themes: the
+    // gate passes show when each learner came back and the pass's status, the students register
+    // each learner's report lock, and neither they nor the store's items scroll sideways (free
+    // text gives way, wide headers take two lines); no name shows fewer than its first 24
+    // characters.
+    void laptopRegistersKeepTheirStatusInView_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void laptopRegistersKeepTheirStatusInView() {
+        QFETCH(bool, dark);
+        MainWindowFixture fixture;
+        QVERIFY(fixture.ok());
+        DatabaseManager::instance()->seedDemoData();
+        MainWindow window;
+        window.resize(1366, 768);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (dark) window.toggleDarkLightMode();
+        const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) QVERIFY(QDir().mkpath(folder));
+        struct Register {
+            int page;
+            const char *table;
+            QStringList inView;
+        };
+        const Register registers[] = {
+            {AttendancePageIndex,
+             "gatePassTable",
+             {QStringLiteral("Actual Return"), QStringLiteral("Status")}},
+            {StudentsPageIndex, "studentsTable", {QStringLiteral("Report Lock")}},
+            {FinancePageIndex, "storeItemTable", {QStringLiteral("Unit Cost"), QStringLiteral("Valuation")}},
+        };
+        QStringList faults;
+        for (const Register &shown : registers) {
+            QTableView *table = showRegister(window, shown.page, QString::fromLatin1(shown.table));
+            QVERIFY2(table && table->isVisible() && table->model()->rowCount() > 0, shown.table);
+            const int room = table->viewport()->width();
+            if (table->horizontalHeader()->length() > room || table->horizontalScrollBar()->maximum() > 0)
+                faults << QStringLiteral("%1 scrolls sideways").arg(columnLayout(table));
+            for (const QString &header : shown.inView) {
+                const int column = columnHeaded(table, header);
+                QVERIFY2(column >= 0, qPrintable(header));
+                const int left = table->columnViewportPosition(column);
+                if (table->isColumnHidden(column) || left < 0 || left + table->columnWidth(column) > room)
+                    faults << QStringLiteral("%1 puts \"%2\" out of view").arg(table->objectName(), header);
+            }
+            faults += namesCutBelowTheShortest(table);
+            if (!folder.isEmpty())
+                QVERIFY(
+                    window.grab().save(QStringLiteral("%1/%2-1366x768-%3.png")
+                                           .arg(folder, QString::fromLatin1(shown.table),
+                                                dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+        }
+        if (dark) window.toggleDarkLightMode();
+        applyLightTheme(qApp);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 

@@ -914,6 +914,36 @@ private slots:
         QCOMPARE(sectionSize(view, 1), 260);
     }
 
+    // Free text given a starting width starts at it, and where room is short gives way below it,
+    // down to its floor, before the count beside it leaves the view; a name keeps its own.
+    void freeTextGivesWayBelowItsStartingWidth() {
+        auto columns = loanColumns();
+        columns[1].startWidth = 150;
+        columns[2].startWidth = 240;
+        RecordTableModel<Loan> model(columns);
+        QTableView view;
+        view.setModel(&model);
+        fitColumnsToView(&view, -1, 100);
+        view.resize(1000, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        model.setRecords(loans(8));
+        QApplication::processEvents();
+        QCOMPARE(sectionSize(view, 1), 150);
+        QCOMPARE(sectionSize(view, 2), 240);
+        const int floor = std::max(100, headerHint(view, 2));
+        QVERIFY(floor < 200);
+        const int others = view.horizontalHeader()->length() - sectionSize(view, 2);
+        view.resize(view.width() - view.viewport()->width() + others + floor + 10, 400);
+        QApplication::processEvents();
+        QVERIFY2(view.horizontalHeader()->length() <= view.viewport()->width(),
+                 qPrintable(QStringLiteral("%1 of %2 px")
+                                .arg(view.horizontalHeader()->length())
+                                .arg(view.viewport()->width())));
+        QVERIFY(sectionSize(view, 2) >= floor && sectionSize(view, 2) < 240);
+        QCOMPARE(sectionSize(view, 1), 150);
+    }
+
     // The pager shows where it is, turns pages within the register and asks for each read; a
     // register that got shorter moves it back to its last page.
     void pagerTurnsPages() {

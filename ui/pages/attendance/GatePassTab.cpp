@@ -59,14 +59,14 @@ QList<RecordColumn<P>> passColumns() {
         {QStringLiteral("Pass ID"), [](const P &p) { return gatePassNumber(p.id); }, ColumnFit::Code, nullptr,
          centred},
         // Eleven columns leave no room to spare: the learner's name shows whole up to 40
-        // characters, and the pass type and who authorized it give way like the reason, so the
-        // times and the status stay in view as far as the room allows.
+        // characters, and the grade, the pass type and who authorized it give way like the
+        // reason (each whole in its tooltip), so the times and the status stay in view.
         {QStringLiteral("Learner Name"), text(&P::student_name), ColumnFit::Name, nullptr, left},
         {QStringLiteral("Adm No"), text(&P::admission_no), ColumnFit::Code, nullptr, centred},
         // "%1 (%2)" in one pass, so a grade holding "%2" is shown as typed.
         {QStringLiteral("Grade & Stream"),
-         [](const P &p) { return QStringLiteral("%1 (%2)").arg(p.grade_level, p.stream); },
-         ColumnFit::Content, nullptr, centred},
+         [](const P &p) { return QStringLiteral("%1 (%2)").arg(p.grade_level, p.stream); }, ColumnFit::Text,
+         nullptr, centred},
         {QStringLiteral("Pass Type"), text(&P::pass_type), ColumnFit::Text, nullptr, centred},
         {QStringLiteral("Reason / Destination"), text(&P::reason), ColumnFit::Text, nullptr, left},
         {QStringLiteral("Authorized By"), text(&P::authorized_by), ColumnFit::Text, nullptr, centred},
@@ -149,7 +149,9 @@ GatePassTab::GatePassTab(QWidget *parent) : PageTab(parent) {
     m_model = new GatePassTableModel(this);
     m_passTable = makeRecordTable(m_model, QStringLiteral("gatePassTable"), this);
     m_passTable->setItemDelegate(new RecordCellDelegate(m_passTable));
-    fitColumnsToView(m_passTable, 5);
+    // Four columns of free text share what the codes, name, times and status leave on a laptop:
+    // each may narrow to about its header on two lines.
+    fitColumnsToView(m_passTable, 5, 72);
     layout->addWidget(m_passTable, 1);
     m_pager = new RegisterPager({kPassesPerPage}, kPassesPerPage, this);
     m_pager->setObjectName(QStringLiteral("gatePassPager"));

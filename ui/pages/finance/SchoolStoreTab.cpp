@@ -44,13 +44,13 @@ QString money(Money amount) {
     return LocalizationManager::instance()->formatCurrency(amount);
 }
 
-// Names of items, suppliers and recipients keep their whole width, as the codes do: what does
-// not fit scrolls sideways rather than cut a name the storekeeper tells items apart by.
+// An item's name and its supplier are names: whole up to 40 characters, and on a laptop they
+// give way together, down to their first 24, before a cost or valuation leaves the view.
 QList<RecordColumn<Item>> itemColumns() {
     const auto text = [](QString Item::*field) { return [field](const Item &i) { return i.*field; }; };
     return {
         {QStringLiteral("Code"), text(&Item::item_code), ColumnFit::Code, lowStockInk},
-        {QStringLiteral("Item Name"), text(&Item::item_name), ColumnFit::Content, lowStockInk},
+        {QStringLiteral("Item Name"), text(&Item::item_name), ColumnFit::Name, lowStockInk},
         {QStringLiteral("Category"), text(&Item::category), ColumnFit::Content, lowStockInk},
         {QStringLiteral("In Stock"),
          [](const Item &i) {
@@ -67,7 +67,7 @@ QList<RecordColumn<Item>> itemColumns() {
          [](const Item &i) {
              return i.supplier.isEmpty() ? i.location : QStringLiteral("%1 (%2)").arg(i.supplier, i.location);
          },
-         ColumnFit::Content, lowStockInk},
+         ColumnFit::Name, lowStockInk},
     };
 }
 

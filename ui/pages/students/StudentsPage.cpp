@@ -89,9 +89,10 @@ QList<RecordColumn<StudentRecord>> registerColumns(const QString &currencyCode) 
         return s.fee_locked ? QStringLiteral("🔒 Fee Locked") : QStringLiteral("✓ Cleared");
     };
     const auto lockInk = [](const S &s) { return s.fee_locked ? "locked" : "cleared"; };
-    // Name, curriculum, grade and guardian start at their own widths and are then the user's. All
-    // four are names, whole up to 40 characters: cutting them would not spare the sideways
-    // scrolling of ten columns on a laptop.
+    // Name, curriculum, grade and guardian start at their own widths and are then the user's. The
+    // learner and the guardian (joined to the number, which stays whole) are names; the
+    // curriculum and the grade with its pathway give way first, whole in their tooltips, so that
+    // the balance and the report lock stay in view on a laptop.
     return {
         {QStringLiteral("Adm No"), [](const S &s) { return s.admission_no; }, ColumnFit::Code},
         {QStringLiteral("Learner Full Name"),
@@ -104,11 +105,11 @@ QList<RecordColumn<StudentRecord>> registerColumns(const QString &currencyCode) 
         {QStringLiteral("NEMIS UPI"), [](const S &s) { return s.nemis_upi; }, ColumnFit::Code},
         {QStringLiteral("Curriculum"),
          [](const S &s) { return s.curriculum; },
-         ColumnFit::Name,
+         ColumnFit::Text,
          nullptr,
          {},
          130},
-        {QStringLiteral("Grade & Pathway"), gradeAndPathwayText, ColumnFit::Name, nullptr, {}, 165},
+        {QStringLiteral("Grade & Pathway"), gradeAndPathwayText, ColumnFit::Text, nullptr, {}, 165},
         {QStringLiteral("Residency"), [](const S &s) { return s.boarding_status; }},
         {QStringLiteral("Guardian & Mobile"), guardian, ColumnFit::Name, nullptr, {}, 175},
         {QStringLiteral("Balance (%1)").arg(currencyCode), balance, ColumnFit::Content, owing},
