@@ -18,6 +18,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTest>
+#include <QTimeEdit>
 
 #include <cmath>
 #include <optional>
@@ -439,6 +440,99 @@ private slots:
         QVERIFY(accepted);
         QVERIFY2(prompts.messages.isEmpty(), qPrintable(prompts.messages.value(0).text));
         QCOMPARE(posted, std::optional<QDate>(saved));
+    }
+
+    // A time typed into a form's time box is the time saved, whole, with or without its seconds,
+    // typed over the whole text or into one section, key by key as a clerk does; a text that is
+    // no time stays on screen and is refused with a sentence. The box read a bare time as a day
+    // of 1900, before its own day, so every time typed was refused.
+    void typedTimeIsStoredOrRefused_data() {
+        QTest::addColumn<QString>("format");
+        // The part of the text chosen before typing (start, length); -1: the box entered by Tab.
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QTime>("saved");
+        const QString minutes = u"HH:mm"_s, seconds = u"HH:mm:ss"_s;
+        const QTime none;
+        QTest::newRow("whole, minutes") << minutes << -1 << 0 << u"09:05"_s << u"09:05"_s << QTime(9, 5);
+        QTest::newRow("whole, seconds")
+            << seconds << -1 << 0 << u"14:30:45"_s << u"14:30:45"_s << QTime(14, 30, 45);
+        QTest::newRow("midnight") << minutes << -1 << 0 << u"00:00"_s << u"00:00"_s << QTime(0, 0);
+        QTest::newRow("hour section") << minutes << 0 << 2 << u"09"_s << u"09:48"_s << QTime(9, 48);
+        QTest::newRow("minute section") << minutes << 3 << 2 << u"05"_s << u"07:05"_s << QTime(7, 5);
+        QTest::newRow("second section") << seconds << 6 << 2 << u"59"_s << u"07:48:59"_s << QTime(7, 48, 59);
+        QTest::newRow("seconds in a box of minutes")
+            << minutes << -1 << 0 << u"07:48:30"_s << u"07:48:30"_s << none;
+        QTest::newRow("no such hour") << minutes << -1 << 0 << u"25:00"_s << u"25:00"_s << none;
+        QTest::newRow("letters") << minutes << -1 << 0 << u"7x:4o"_s << u"7x:4o"_s << none;
+        QTest::newRow("not finished") << seconds << -1 << 0 << u"14:30"_s << u"14:30"_s << none;
+    }
+    void typedTimeIsStoredOrRefused() {
+        QFETCH(QString, format);
+        QFETCH(int, from);
+        QFETCH(int, length);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QTime, saved);
+        Clock::pin(QDateTime(QDate(2026, 12, 16), QTime(9, 0)));
+        ScriptedPrompts prompts;
+        QWidget page;
+        const FormDialog form = makeFormDialog(&page, u"Record Check-In"_s, 420, 200, 300, 150);
+        auto *before = new QLineEdit(form.dialog);
+        form.form->addRow(u"PIN:"_s, before);
+        auto *box = new CheckedTimeEdit(form.dialog);
+        box->setDisplayFormat(format);
+        box->setTime(QTime(7, 48));
+        form.form->addRow(u"Time of Check-In:"_s, box);
+        addSaveCancel(form);
+
+        bool shownWhole = false, openAfter = false;
+        QString left;
+        prompts.onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            shownWhole = QTest::qWaitForWindowActive(dialog);
+            before->setFocus();
+            auto *line = box->findChild<QLineEdit *>();
+            if (from < 0) {
+                QTest::keyClick(before, Qt::Key_Tab);
+            } else {
+                QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(3, line->height() / 2));
+                line->setSelection(from, length);
+            }
+            for (const QChar key : typed)
+                QTest::keyClick(box, key.toLatin1());
+            clickSave(dialog);
+            openAfter = dialog->isVisible();
+            left = box->text();
+            return dialog->result();
+        };
+        std::optional<QTime> posted;
+        const bool accepted = runFormDialog(form, [&] {
+            posted = box->time();
+            return true;
+        });
+        Clock::unpin();
+
+        QVERIFY(shownWhole);
+        QCOMPARE(left, shown);
+        if (!saved.isValid()) {
+            QVERIFY(!accepted);
+            QVERIFY(openAfter);
+            QVERIFY(!posted.has_value());
+            QCOMPARE(prompts.messages.size(), 1);
+            QCOMPARE(prompts.messages.first().title, u"Time Not Accepted"_s);
+            QCOMPARE(prompts.messages.first().text,
+                     u"Time of Check-In takes a time written %1, as in %2: \"%3\" is no such time. Nothing "
+                     "was saved."_s.arg(QString(format).replace(u"HH"_s, u"hh"_s),
+                                        QTime(8, 0).toString(format), shown));
+            QVERIFY(box->hasFocus());
+            return;
+        }
+        QVERIFY(accepted);
+        QVERIFY2(prompts.messages.isEmpty(), qPrintable(prompts.messages.value(0).text));
+        QCOMPARE(posted, std::optional<QTime>(saved));
     }
 
     // A form whose boxes carry no row label names the box by its accessible name, as the captioned
