@@ -180,6 +180,7 @@ private slots:
         AssessmentsPage assessments;
         QVERIFY(chooseLearner(assessments, david));
         QCOMPARE(assessments.pageMarks().size(), 1);
+        assessments.table()->setCurrentIndex(assessments.table()->model()->index(0, 0));
         const QString pdf = m_fixture->filePath(u"ReportCard.pdf"_s);
         prompts.fileNames.enqueue(pdf);
         assessments.onCompileSelectedLatexReportCard();
@@ -272,7 +273,7 @@ private slots:
         QVERIFY(!chosen.contains(u"Mathematics"_s));
     }
 
-    // A teacher's cards: the card of the mark row in view is of their classes; the batch sheet
+    // A teacher's cards: the card of the mark row chosen is of their classes; the batch sheet
     // holds their learners only; a learner outside their classes is refused by the gate itself;
     // a teacher bound to no staff row reaches nobody and is told nobody was chosen.
     void teacherReachesTheirClassesOnly() {
@@ -284,6 +285,7 @@ private slots:
         capture.answer(m_fixture->prompts, m_fixture->folder());
 
         AssessmentsPage assessments;
+        assessments.table()->setCurrentIndex(assessments.table()->model()->index(0, 0));
         assessments.onPrintSelectedReportCard();
         QCOMPARE(m_fixture->prompts.dialogTitles,
                  QStringList{u"Print Preview — CBC Report Card (David Mwangi)"_s});
@@ -325,6 +327,26 @@ private slots:
         QVERIFY(m_fixture->prompts.dialogTitles.isEmpty());
         QCOMPARE(m_fixture->messageTitles(), (QStringList{u"No Learner Chosen"_s, u"No Learner Chosen"_s}));
         QVERIFY(m_fixture->prompts.suggestedFileNames.isEmpty());
+    }
+
+    // Marks in view but none chosen, nor a learner in the filter: the report card buttons make no
+    // card and say nobody was chosen. A read made the first row current, and they made the card
+    // of that row's learner, whom nobody chose.
+    void reportCardOfARowNobodyChoseIsRefused() {
+        QVERIFY(DatabaseManager::instance()->saveAssessment(assessmentMark(
+            StudentsFixture::idOf(u"ADM-004"_s), u"Mathematics"_s, 70, u"Term 2"_s, QString(), u"2026"_s)));
+        PreviewCapture capture;
+        capture.answer(m_fixture->prompts, m_fixture->folder());
+        AssessmentsPage assessments;
+        QCOMPARE(assessments.pageMarks().size(), 1);
+        const QString pdf = m_fixture->filePath(u"ReportCard.pdf"_s);
+        m_fixture->prompts.fileNames.enqueue(pdf);
+        assessments.onPrintSelectedReportCard();
+        assessments.onCompileSelectedLatexReportCard();
+        QVERIFY(m_fixture->prompts.dialogTitles.isEmpty());
+        QVERIFY(m_fixture->prompts.suggestedFileNames.isEmpty());
+        QVERIFY(!QFileInfo::exists(pdf));
+        QCOMPARE(m_fixture->messageTitles(), (QStringList{u"No Learner Chosen"_s, u"No Learner Chosen"_s}));
     }
 
     // With no learner in the filter and no mark row in view, the report card buttons make no card
