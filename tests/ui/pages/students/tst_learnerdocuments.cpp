@@ -329,33 +329,24 @@ private slots:
         QVERIFY(m_fixture->prompts.suggestedFileNames.isEmpty());
     }
 
-    // Marks in view but none chosen, nor a learner in the filter: the report card buttons make no
-    // card and say nobody was chosen. A read made the first row current, and they made the card
-    // of that row's learner, whom nobody chose.
-    void reportCardOfARowNobodyChoseIsRefused() {
-        QVERIFY(DatabaseManager::instance()->saveAssessment(assessmentMark(
-            StudentsFixture::idOf(u"ADM-004"_s), u"Mathematics"_s, 70, u"Term 2"_s, QString(), u"2026"_s)));
-        PreviewCapture capture;
-        capture.answer(m_fixture->prompts, m_fixture->folder());
-        AssessmentsPage assessments;
-        QCOMPARE(assessments.pageMarks().size(), 1);
-        const QString pdf = m_fixture->filePath(u"ReportCard.pdf"_s);
-        m_fixture->prompts.fileNames.enqueue(pdf);
-        assessments.onPrintSelectedReportCard();
-        assessments.onCompileSelectedLatexReportCard();
-        QVERIFY(m_fixture->prompts.dialogTitles.isEmpty());
-        QVERIFY(m_fixture->prompts.suggestedFileNames.isEmpty());
-        QVERIFY(!QFileInfo::exists(pdf));
-        QCOMPARE(m_fixture->messageTitles(), (QStringList{u"No Learner Chosen"_s, u"No Learner Chosen"_s}));
+    // With no learner in the filter and no mark row chosen, the report card buttons make no card
+    // and say nobody was chosen, whether marks are in view or none: they made the card of the
+    // school's first learner, or of the first row's, which a read made current.
+    void reportCardOfNobodyIsRefused_data() {
+        QTest::addColumn<bool>("marksInView");
+        QTest::newRow("no marks in view") << false;
+        QTest::newRow("marks in view, none chosen") << true;
     }
-
-    // With no learner in the filter and no mark row in view, the report card buttons make no card
-    // and say nobody was chosen; they made the school's first learner's.
     void reportCardOfNobodyIsRefused() {
+        QFETCH(bool, marksInView);
+        if (marksInView)
+            QVERIFY(DatabaseManager::instance()->saveAssessment(
+                assessmentMark(StudentsFixture::idOf(u"ADM-004"_s), u"Mathematics"_s, 70, u"Term 2"_s,
+                               QString(), u"2026"_s)));
         PreviewCapture capture;
         capture.answer(m_fixture->prompts, m_fixture->folder());
         AssessmentsPage assessments;
-        QCOMPARE(assessments.pageMarks().size(), 0);
+        QCOMPARE(assessments.pageMarks().size(), marksInView ? 1 : 0);
         const QString pdf = m_fixture->filePath(u"ReportCard.pdf"_s);
         m_fixture->prompts.fileNames.enqueue(pdf);
         assessments.onPrintSelectedReportCard();
