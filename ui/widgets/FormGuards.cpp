@@ -179,11 +179,25 @@ QString formatAsWritten(QString format) {
     return format;
 }
 
+// The whole text as a date in the box's format, or an invalid one. A box that shows no date
+// holds a time of its own day: read as a date and time, a bare time falls on 1900-01-01, before
+// every such box's range, and no typed time would ever be taken.
+QDateTime typedDateTime(const QDateTimeEdit *box, const QString &text) {
+    if (!(box->displayedSections() & QDateTimeEdit::DateSections_Mask)) {
+        const QTime time = QTime::fromString(text.trimmed(), box->displayFormat());
+        return time.isValid() ? QDateTime(box->date(), time, box->timeSpec()) : QDateTime();
+    }
+    const QDateTime read = QDateTime::fromString(text.trimmed(), box->displayFormat());
+    // In the box's own time spec: read as local time, the box took it for another and moved it by
+    // the zone's offset at every reading, a day back each time east of Greenwich.
+    return read.isValid() ? QDateTime(read.date(), read.time(), box->timeSpec()) : read;
+}
+
 // The refusal of a date or time box's text: none in the box's format, or one outside its range.
 std::pair<QString, QString> dateRefusalOf(const QDateTimeEdit *box, const QString &name) {
     const QString typed = box->text().trimmed();
     const QString format = box->displayFormat();
-    const QDateTime read = QDateTime::fromString(typed, format);
+    const QDateTime read = typedDateTime(box, typed);
     const QString nothing = QStringLiteral(" Nothing was saved.");
     if (read.isValid())
         return {QStringLiteral("Date Out of Range"),
@@ -393,18 +407,6 @@ template <typename Box> void TypedFigureBox<Box>::keyPressEvent(QKeyEvent *event
 
 template class TypedFigureBox<QSpinBox>;
 template class TypedFigureBox<QDoubleSpinBox>;
-
-namespace {
-
-// The whole text as a date in the box's format, or an invalid one.
-QDateTime typedDateTime(const QDateTimeEdit *box, const QString &text) {
-    const QDateTime read = QDateTime::fromString(text.trimmed(), box->displayFormat());
-    // In the box's own time spec: read as local time, the box took it for another and moved it by
-    // the zone's offset at every reading, a day back each time east of Greenwich.
-    return read.isValid() ? QDateTime(read.date(), read.time(), box->timeSpec()) : read;
-}
-
-} // namespace
 
 template <typename Box> TypedDateBox<Box>::TypedDateBox(QWidget *parent) : Box(parent) {
     // The plain box moves the cursor to the section it thinks the text has at every move; the

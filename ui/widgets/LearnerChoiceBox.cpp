@@ -4,6 +4,7 @@
 #include "core/learners/StudentStore.h"
 #include "core/learners/TeacherScopes.h"
 #include "core/util/Csv.h"
+#include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/ColumnFit.h"
 
 #include "ui/widgets/FormGuards.h"
@@ -118,7 +119,7 @@ LearnerChoiceBox::LearnerChoiceBox(QWidget *parent) : ElidedComboBox(parent) {
     view()->setTextElideMode(Qt::ElideNone);
     // Ahead of the list's own handling, which takes Enter as the row highlighted.
     view()->installEventFilter(this);
-    setNoneChosenRefusal(QStringLiteral("No Learner Chosen"), QString());
+    setNoneChosenRefusal(noLearnerChosenTitle(), QString());
     // A learner chosen from the list by hand (a click, the arrow keys) stands for itself, not
     // for what was typed before: the next key begins a new text.
     connect(this, &QComboBox::activated, this, [this] {
@@ -200,8 +201,7 @@ void LearnerChoiceBox::setNoneChosenRefusal(const QString &title, const QString 
 std::pair<QString, QString> LearnerChoiceBox::noneChosenRefusal() const {
     if (!m_refusalText.isEmpty()) return {m_refusalTitle, m_refusalText};
     const QString typed = placeholderText().trimmed();
-    if (typed.isEmpty())
-        return {m_refusalTitle, QStringLiteral("Choose a learner from the list. Nothing was saved.")};
+    if (typed.isEmpty()) return {m_refusalTitle, noLearnerChosenText()};
     if (m_outsideScope.contains(normalizedCode(typed)))
         return {m_refusalTitle,
                 QStringLiteral("The learner with the admission number \"%1\" is not in a class you teach: "

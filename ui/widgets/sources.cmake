@@ -35,6 +35,8 @@ target_sources(quellora_ui PRIVATE
     widgets/Prompts.cpp
     widgets/RecordCellDelegate.h
     widgets/RecordCellDelegate.cpp
+    widgets/ChosenRow.h
+    widgets/ChosenRow.cpp
     widgets/RecordTableModel.h
     widgets/RecordTableModel.cpp
     widgets/RecordTables.h

@@ -18,8 +18,10 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTest>
+#include <QTimeEdit>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 
 using namespace quellora;
@@ -63,12 +65,95 @@ double valueOf(const QAbstractSpinBox *box) {
 // double click on the year, which chooses only that.
 enum class DateEntry { ByTab, YearDoubleClicked };
 
+namespace {
+
+// What a form made of a line edit over a date or time box did with keys a clerk typed into the box.
+struct BoxTyping {
+    bool shownWhole = false;
+    bool openAfter = false;
+    bool accepted = false;
+    bool focusAfter = false;
+    QString left;
+    std::optional<QDateTime> posted;
+};
+
+// Fills such a form, the box made by makeBox and labelled label: the box entered by Tab (which
+// chooses its whole text) or, with from at 0 or more, by a click after which the part
+// [from, from + length) of its text is chosen, as a double click on a section chooses it; the keys
+// typed one at a time; then Save, or Enter in the box.
+BoxTyping typeIntoBox(ScriptedPrompts &prompts, const QString &label,
+                      const std::function<QDateTimeEdit *(QWidget *)> &makeBox, int from, int length,
+                      const QString &typed, bool byEnter) {
+    QWidget page;
+    const FormDialog form = makeFormDialog(&page, u"Record"_s, 420, 200, 300, 150);
+    auto *before = new QLineEdit(form.dialog);
+    form.form->addRow(u"Reference:"_s, before);
+    QDateTimeEdit *box = makeBox(form.dialog);
+    form.form->addRow(label, box);
+    addSaveCancel(form);
+
+    BoxTyping typing;
+    prompts.onDialog = [&](QDialog *dialog) {
+        dialog->show();
+        typing.shownWhole = QTest::qWaitForWindowActive(dialog);
+        before->setFocus();
+        auto *line = box->findChild<QLineEdit *>();
+        if (from < 0) {
+            QTest::keyClick(before, Qt::Key_Tab);
+        } else {
+            QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(3, line->height() / 2));
+            line->setSelection(from, length);
+        }
+        QTest::keyClicks(box, typed);
+        if (byEnter)
+            QTest::keyClick(box, Qt::Key_Return);
+        else
+            clickSave(dialog);
+        typing.openAfter = dialog->isVisible();
+        typing.left = box->text();
+        return dialog->result();
+    };
+    typing.accepted = runFormDialog(form, [&] {
+        typing.posted = box->dateTime();
+        return true;
+    });
+    typing.focusAfter = box->hasFocus();
+    return typing;
+}
+
+} // namespace
+
 Q_DECLARE_METATYPE(Kind)
 Q_DECLARE_METATYPE(DateEntry)
 Q_DECLARE_METATYPE(FigureFault)
 
 class FormGuardsTest : public QObject {
     Q_OBJECT
+
+    // A typing the form refused (nothing posted, the form open with the text typed and the box
+    // holding the focus, one warning of that title and sentence) when saved is empty; else saved
+    // as the value read from what was posted.
+    template <typename Value, typename Read>
+    void checkTyping(const BoxTyping &typing, const ScriptedPrompts &prompts, const QString &shown,
+                     const QString &title, const QString &text, const std::optional<Value> &saved,
+                     Read read) {
+        QVERIFY(typing.shownWhole);
+        QCOMPARE(typing.left, shown);
+        if (!saved) {
+            QVERIFY(!typing.accepted);
+            QVERIFY(typing.openAfter);
+            QVERIFY(!typing.posted.has_value());
+            QCOMPARE(prompts.messages.size(), 1);
+            QCOMPARE(prompts.messages.first().title, title);
+            QCOMPARE(prompts.messages.first().text, text);
+            QVERIFY(typing.focusAfter);
+            return;
+        }
+        QVERIFY(typing.accepted);
+        QVERIFY2(prompts.messages.isEmpty(), qPrintable(prompts.messages.value(0).text));
+        QVERIFY(typing.posted.has_value());
+        QCOMPARE(read(*typing.posted), *saved);
+    }
 
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
@@ -384,61 +469,71 @@ private slots:
         QFETCH(QDate, saved);
         Clock::pin(QDateTime(QDate(2026, 12, 16), QTime(9, 0)));
         ScriptedPrompts prompts;
-        QWidget page;
-        const FormDialog form = makeFormDialog(&page, u"Record Expense"_s, 420, 200, 300, 150);
-        auto *before = new QLineEdit(form.dialog);
-        form.form->addRow(u"Voucher:"_s, before);
-        QDateEdit *box = makeDateBox(QDate(2026, 12, 16), "expenseDateEdit", form.dialog);
-        form.form->addRow(u"Date of Expense:"_s, box);
-        addSaveCancel(form);
-
-        bool shownWhole = false, openAfter = false;
-        QString left;
-        prompts.onDialog = [&](QDialog *dialog) {
-            dialog->show();
-            shownWhole = QTest::qWaitForWindowActive(dialog);
-            before->setFocus();
-            auto *line = box->findChild<QLineEdit *>();
-            if (entry == DateEntry::ByTab) {
-                QTest::keyClick(before, Qt::Key_Tab);
-            } else {
-                // A click into the year, then the year chosen, as a double click on it does.
-                QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(3, line->height() / 2));
-                line->setSelection(0, 4);
-            }
-            QTest::keyClicks(box, typed);
-            if (byEnter)
-                QTest::keyClick(box, Qt::Key_Return);
-            else
-                clickSave(dialog);
-            openAfter = dialog->isVisible();
-            left = box->text();
-            return dialog->result();
-        };
-        std::optional<QDate> posted;
-        const bool accepted = runFormDialog(form, [&] {
-            posted = box->date();
-            return true;
-        });
+        const bool wholeText = entry == DateEntry::ByTab;
+        const BoxTyping typing = typeIntoBox(
+            prompts, u"Date of Expense:"_s,
+            [](QWidget *form) { return makeDateBox(QDate(2026, 12, 16), "expenseDateEdit", form); },
+            wholeText ? -1 : 0, 4, typed, byEnter);
         Clock::unpin();
+        checkTyping(typing, prompts, shown, u"Date Not Accepted"_s,
+                    u"Date of Expense takes a date written YYYY-MM-DD, as in 2026-12-16: \"%1\" is no such "
+                    "date. Nothing was saved."_s.arg(shown),
+                    saved.isValid() ? std::optional<QDate>(saved) : std::nullopt,
+                    [](const QDateTime &posted) { return posted.date(); });
+    }
 
-        QVERIFY(shownWhole);
-        QCOMPARE(left, shown);
-        if (!saved.isValid()) {
-            QVERIFY(!accepted);
-            QVERIFY(openAfter);
-            QVERIFY(!posted.has_value());
-            QCOMPARE(prompts.messages.size(), 1);
-            QCOMPARE(prompts.messages.first().title, u"Date Not Accepted"_s);
-            QCOMPARE(prompts.messages.first().text,
-                     u"Date of Expense takes a date written YYYY-MM-DD, as in 2026-12-16: \"%1\" is no such "
-                     "date. Nothing was saved."_s.arg(shown));
-            QVERIFY(box->hasFocus());
-            return;
-        }
-        QVERIFY(accepted);
-        QVERIFY2(prompts.messages.isEmpty(), qPrintable(prompts.messages.value(0).text));
-        QCOMPARE(posted, std::optional<QDate>(saved));
+    // A time typed into a form's time box is the time saved, whole, with or without its seconds,
+    // typed over the whole text or into one section, key by key as a clerk does; a text that is
+    // no time stays on screen and is refused with a sentence. The box read a bare time as a day
+    // of 1900, before its own day, so every time typed was refused.
+    void typedTimeIsStoredOrRefused_data() {
+        QTest::addColumn<QString>("format");
+        // The part of the text chosen before typing (start, length); -1: the box entered by Tab.
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QTime>("saved");
+        const QString minutes = u"HH:mm"_s, seconds = u"HH:mm:ss"_s;
+        const QTime none;
+        QTest::newRow("whole, minutes") << minutes << -1 << 0 << u"09:05"_s << u"09:05"_s << QTime(9, 5);
+        QTest::newRow("whole, seconds")
+            << seconds << -1 << 0 << u"14:30:45"_s << u"14:30:45"_s << QTime(14, 30, 45);
+        QTest::newRow("midnight") << minutes << -1 << 0 << u"00:00"_s << u"00:00"_s << QTime(0, 0);
+        QTest::newRow("hour section") << minutes << 0 << 2 << u"09"_s << u"09:48"_s << QTime(9, 48);
+        QTest::newRow("minute section") << minutes << 3 << 2 << u"05"_s << u"07:05"_s << QTime(7, 5);
+        QTest::newRow("second section") << seconds << 6 << 2 << u"59"_s << u"07:48:59"_s << QTime(7, 48, 59);
+        QTest::newRow("seconds in a box of minutes")
+            << minutes << -1 << 0 << u"07:48:30"_s << u"07:48:30"_s << none;
+        QTest::newRow("no such hour") << minutes << -1 << 0 << u"25:00"_s << u"25:00"_s << none;
+        QTest::newRow("letters") << minutes << -1 << 0 << u"7x:4o"_s << u"7x:4o"_s << none;
+        QTest::newRow("not finished") << seconds << -1 << 0 << u"14:30"_s << u"14:30"_s << none;
+    }
+    void typedTimeIsStoredOrRefused() {
+        QFETCH(QString, format);
+        QFETCH(int, from);
+        QFETCH(int, length);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QTime, saved);
+        Clock::pin(QDateTime(QDate(2026, 12, 16), QTime(9, 0)));
+        ScriptedPrompts prompts;
+        const BoxTyping typing = typeIntoBox(
+            prompts, u"Time of Check-In:"_s,
+            [&format](QWidget *form) {
+                auto *box = new CheckedTimeEdit(form);
+                box->setDisplayFormat(format);
+                box->setTime(QTime(7, 48));
+                return box;
+            },
+            from, length, typed, false);
+        Clock::unpin();
+        checkTyping(typing, prompts, shown, u"Time Not Accepted"_s,
+                    u"Time of Check-In takes a time written %1, as in %2: \"%3\" is no such time. Nothing "
+                    "was saved."_s.arg(QString(format).replace(u"HH"_s, u"hh"_s),
+                                       QTime(8, 0).toString(format), shown),
+                    saved.isValid() ? std::optional<QTime>(saved) : std::nullopt,
+                    [](const QDateTime &posted) { return posted.time(); });
     }
 
     // A form whose boxes carry no row label names the box by its accessible name, as the captioned

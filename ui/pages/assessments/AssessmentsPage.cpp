@@ -16,6 +16,7 @@
 #include "ui/pages/assessments/ResultSlipsDialog.h"
 #include "ui/pages/assessments/WeightedDialog.h"
 #include "ui/previews/LearnerDocumentPreviews.h"
+#include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/GradeChoices.h"
 #include "ui/widgets/LearnerChoiceBox.h"
@@ -340,15 +341,11 @@ void AssessmentsPage::renderCurrentPage() {
     const int first = m_pageSize * m_currentPage;
     const int end = qMin(totalRows(), first + m_pageSize);
     if (!blockHolds(first, end)) readBlockHolding(first);
-    // Resetting the model forgets the current row; the one chosen before stays chosen (the
-    // last row when the page got shorter), so "Edit Selected" after a save acts on the same row.
-    const QModelIndex current = m_table->currentIndex();
-    m_model->setRecords(m_filteredMarks.mid(first - m_blockStart, qMax(0, end - first)));
-    const int rows = m_model->rowCount();
-    if (rows > 0)
-        m_table->setCurrentIndex(current.isValid()
-                                     ? m_model->index(qMin(current.row(), rows - 1), current.column())
-                                     : m_model->index(0, 0));
+    // The mark chosen before stays chosen while the page shows it, so "Edit Selected" after a
+    // save acts on the same mark; no other mark, nor its learner, is chosen for the user.
+    keepChosenRecord(m_table, m_model, [&] {
+        m_model->setRecords(m_filteredMarks.mid(first - m_blockStart, qMax(0, end - first)));
+    });
 
     // What could not be read is said once, in the page's notice: no count, and never "No
     // assessments found" for marks or learners that were not read.
@@ -406,8 +403,7 @@ void AssessmentsPage::onSearchOrFilterChanged() {
 }
 
 int AssessmentsPage::currentTableRow() const {
-    const QModelIndex current = m_table->currentIndex();
-    return current.isValid() ? current.row() : -1;
+    return chosenRow(m_table);
 }
 
 void AssessmentsPage::onDeleteAssessment() {
@@ -467,7 +463,7 @@ std::optional<AssessmentsPage::ReportCardRequest> AssessmentsPage::releasedRepor
     // A learner typed who is not found is said, never replaced by another learner's card.
     if (m_learnerFilter->currentIndex() < 0) {
         Prompts::instance()->warning(
-            this, QStringLiteral("No Learner Chosen"),
+            this, noLearnerChosenTitle(),
             QStringLiteral("No learner has the admission number or name \"%1\": type it again or choose the "
                            "learner from the list. No report card was made.")
                 .arg(m_learnerFilter->placeholderText().trimmed()));
@@ -476,7 +472,7 @@ std::optional<AssessmentsPage::ReportCardRequest> AssessmentsPage::releasedRepor
     const AssessmentRecord *mark = m_model->recordAt(currentTableRow());
     if (m_learnerFilter->currentLearnerId() < 1 && (!mark || mark->student_id < 1)) {
         Prompts::instance()->warning(
-            this, QStringLiteral("No Learner Chosen"),
+            this, noLearnerChosenTitle(),
             QStringLiteral("Choose the learner in the Learner box, or a mark of theirs "
                            "in the table. No report card was made."));
         return std::nullopt;

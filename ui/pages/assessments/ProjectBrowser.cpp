@@ -2,6 +2,7 @@
 
 #include "core/curriculum/CbcRubric.h"
 #include "core/database/DatabaseManager.h"
+#include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/LearnerChoiceBox.h"
@@ -181,7 +182,7 @@ void ProjectBrowser::openProjectEditor() {
 }
 
 void ProjectBrowser::deleteSelectedProject() {
-    const CbcProjectRecord *project = m_model->recordAt(m_table->currentIndex().row());
+    const CbcProjectRecord *project = m_model->recordAt(chosenRow(m_table));
     const int id = project ? project->id : 0;
     if (id <= 0) return;
     if (!Prompts::instance()->question(this, QStringLiteral("Delete Project"),

@@ -6,6 +6,7 @@
 #include "core/util/Clock.h"
 #include "services/messaging/CommunicationGatewayManager.h"
 #include "ui/previews/GatePassSlipPreview.h"
+#include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
@@ -180,9 +181,11 @@ void GatePassTab::refreshGatePasses() {
     if (page.ok() && m_pager->setTotal(page.value().total)) page = read();
     // A register that could not be read is said so, never shown as a school with nobody out.
     if (!page.ok()) warnUnreadRecords(this, QStringLiteral("gate-pass register"), page.why());
-    const int row = m_passTable->currentIndex().row();
-    m_model->setRecords(page.ok() ? std::move(page).value().rows : QList<GatePassRecord>());
-    if (row >= 0 && row < m_model->rowCount()) m_passTable->setCurrentIndex(m_model->index(row, 0));
+    // The pass the clerk chose stays chosen while listed. The row it stood on may now hold another
+    // learner's pass (a return under "Active" moves the rest up), which nobody chose.
+    keepChosenRecord(m_passTable, m_model, [&] {
+        m_model->setRecords(page.ok() ? std::move(page).value().rows : QList<GatePassRecord>());
+    });
 }
 
 void GatePassTab::onGateFilterChanged() {
@@ -192,7 +195,7 @@ void GatePassTab::onGateFilterChanged() {
 }
 
 const GatePassRecord *GatePassTab::currentPass() const {
-    return m_model->recordAt(m_passTable->currentIndex().row());
+    return m_model->recordAt(chosenRow(m_passTable));
 }
 
 void GatePassTab::onIssueGatePass() {
@@ -346,11 +349,15 @@ void GatePassTab::onMarkGatePassReturned() {
 
 void GatePassTab::onPrintGatePassSlip() {
     const GatePassRecord *pass = currentPass();
-    // No row chosen: the newest pass listed.
-    if (!pass) pass = m_model->recordAt(0);
-    if (!pass) {
+    if (!pass && m_model->rowCount() == 0) {
         Prompts::instance()->information(this, QStringLiteral("No Passes"),
                                          QStringLiteral("No gate passes available to print."));
+        return;
+    }
+    // A slip names a learner: only the pass the clerk chose is printed, never the newest listed.
+    if (!pass) {
+        Prompts::instance()->information(this, QStringLiteral("Selection Required"),
+                                         QStringLiteral("Please select a gate pass to print."));
         return;
     }
     previewGatePassSlip(this, *pass);

@@ -5,6 +5,7 @@
 #include "core/util/Clock.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
 #include "ui/pages/devices/HardwareTabParts.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/StyleKit.h"
@@ -74,9 +75,12 @@ AttendanceTerminalTab::AttendanceTerminalTab(QWidget *parent) : PageTab(parent) 
     m_verificationBox->setObjectName(QStringLiteral("verificationBox"));
     m_verificationBox->addItems({QStringLiteral("FINGERPRINT"), QStringLiteral("RFID_CARD"),
                                  QStringLiteral("FACE"), QStringLiteral("QR_BARCODE")});
-    m_checkInTimeField = new QTimeEdit(QTime(7, 48), card);
+    // The time typed is the time stored: a plain time box keeps the digits of a key typed over
+    // part of a section and moves on, so "09:05" typed at 07:48 could be stored as another time.
+    m_checkInTimeField = new CheckedTimeEdit(card);
     m_checkInTimeField->setObjectName(QStringLiteral("checkInTimeField"));
     m_checkInTimeField->setDisplayFormat(QStringLiteral("HH:mm"));
+    m_checkInTimeField->setTime(QTime(7, 48));
     auto *record =
         namedButton(QStringLiteral("Record Check-In && Reconcile Attendance"), "SecondaryButton", card);
     connect(record, &QPushButton::clicked, this, &AttendanceTerminalTab::onSimulateBiometricPunch);
@@ -209,8 +213,9 @@ void AttendanceTerminalTab::onSimulateBiometricPunch() {
             QStringLiteral("Enter a terminal PIN, card number, or admission number."));
         return;
     }
-    const QTime time = m_checkInTimeField->time();
-    const QDateTime when(Clock::currentDate(), QTime(time.hour(), time.minute()));
+    // The time typed is the time stored, or nothing is.
+    if (!checkTypedFigure(m_checkInTimeField, this)) return;
+    const QDateTime when(Clock::currentDate(), m_checkInTimeField->time());
     const QString endpoint = QStringLiteral("%1:%2").arg(m_terminalHostField->text().trimmed(),
                                                          m_terminalPortField->text().trimmed());
     QString failure;

@@ -7,6 +7,7 @@
 #include "devices/discovery/HardwareDiscoveryManager.h"
 #include "devices/scanner/BarcodeScannerService.h"
 #include "ui/pages/devices/HardwareTabParts.h"
+#include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/CounterReceipt.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
@@ -126,7 +127,8 @@ void DeviceRegisterTab::refreshBarcodeSamples() {
 
 void DeviceRegisterTab::refreshDeviceTable() {
     // A register that could not be read is no first visit: nothing is scanned for it.
-    const Fetched<QList<HardwareDeviceRecord>> read = DatabaseManager::instance()->fetchHardwareDevices(QString());
+    const Fetched<QList<HardwareDeviceRecord>> read =
+        DatabaseManager::instance()->fetchHardwareDevices(QString());
     if (unreadWarned(this, read, QStringLiteral("device register"))) return;
     QList<HardwareDeviceRecord> devices = read.value();
     // An empty register is a school's first visit: the scan looks for its network printers and
@@ -157,7 +159,7 @@ void DeviceRegisterTab::refreshDeviceTable() {
 }
 
 void DeviceRegisterTab::onAssignSelectedDeviceRole() {
-    const int row = m_deviceTable->currentRow();
+    const int row = chosenRow(m_deviceTable);
     QTableWidgetItem *cell = row >= 0 ? m_deviceTable->item(row, 0) : nullptr;
     if (!cell) {
         Prompts::instance()->warning(this, QStringLiteral("Select Device"),

@@ -14,6 +14,7 @@
 #include "core/util/Files.h"
 #include "documents/expenses/CashbookReport.h"
 #include "ui/previews/PaymentVoucherPreview.h"
+#include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordCellDelegate.h"
@@ -174,9 +175,8 @@ void ExpensesTab::refreshExpenses() {
     QList<E> shown = std::move(read).value();
     const QString needle = m_search->text().trimmed().toLower();
     if (!needle.isEmpty()) shown.removeIf([&needle](const E &e) { return !voucherHolds(e, needle); });
-    const int row = m_table->currentIndex().row();
-    m_model->setRecords(std::move(shown));
-    if (m_model->rowCount() > 0) m_table->selectRow(row >= 0 && row < m_model->rowCount() ? row : 0);
+    // The voucher the bursar chose stays chosen while listed; no other is chosen for them.
+    keepChosenRecord(m_table, m_model, [&] { m_model->setRecords(std::move(shown)); });
     showCashbookPosition();
 }
 
@@ -211,7 +211,7 @@ bool ExpensesTab::mayHandleExpenses() {
 }
 
 const ExpenseRecord *ExpensesTab::chosenVoucher() const {
-    return m_model->recordAt(m_table->currentIndex().row());
+    return m_model->recordAt(chosenRow(m_table));
 }
 
 void ExpensesTab::onRecordExpense() {

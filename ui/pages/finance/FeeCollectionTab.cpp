@@ -23,6 +23,7 @@
 #include "ui/pages/finance/FeeStructureLineForms.h"
 #include "ui/pages/finance/MpesaReconcileDialog.h"
 #include "ui/previews/FeeReceiptPreview.h"
+#include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/CounterReceipt.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordCellDelegate.h"
@@ -226,7 +227,6 @@ void FeeCollectionTab::readLedger() {
         inkCell(m_ledgerTable, row, Type,
                 m_ledgerRows.at(row).tx_type == QLatin1String("PAYMENT") ? "ledger-payment"
                                                                          : "ledger-charge");
-    if (!m_ledgerRows.isEmpty() && m_ledgerTable->currentRow() < 0) m_ledgerTable->selectRow(0);
 }
 
 void FeeCollectionTab::readStructures() {
@@ -263,10 +263,15 @@ bool FeeCollectionTab::mayHandleFees() {
     return false;
 }
 
-const FeeTransactionRecord *FeeCollectionTab::chosenLedgerRow() const {
+const FeeTransactionRecord *FeeCollectionTab::chosenLedgerRow() {
     if (m_ledgerRows.isEmpty()) return nullptr;
-    const int row = m_ledgerTable->currentRow();
-    return &m_ledgerRows.at(row >= 0 && row < m_ledgerRows.size() ? row : 0);
+    // Only the row the bursar chose: a receipt printed for the newest row would name a learner
+    // and a sum nobody chose.
+    const int row = chosenRow(m_ledgerTable);
+    if (row >= 0 && row < m_ledgerRows.size()) return &m_ledgerRows.at(row);
+    Prompts::instance()->information(this, QStringLiteral("Select Receipt"),
+                                     QStringLiteral("Select a row of the fee ledger to print its receipt."));
+    return nullptr;
 }
 
 void FeeCollectionTab::recordFeePayment() {
@@ -426,7 +431,7 @@ void FeeCollectionTab::onAddFeeStructureItem() {
 }
 
 const FeeStructureRecord *FeeCollectionTab::chosenStructureLine() {
-    const int row = m_structureTable->currentRow();
+    const int row = chosenRow(m_structureTable);
     if (row >= 0 && row < m_structureRows.size()) return &m_structureRows.at(row);
     Prompts::instance()->information(this, QStringLiteral("Select Fee Line"),
                                      QStringLiteral("Select a line of the fee structure first."));

@@ -78,8 +78,8 @@ private:
     void showPrinterBanner();
     // The fee slots are the bursary's: a store-only role is told so and stopped.
     bool mayHandleFees();
-    // The current ledger row, else the first; nullptr when the ledger shows none.
-    const FeeTransactionRecord *chosenLedgerRow() const;
+    // The ledger row the bursar chose; with rows but none chosen, says so. nullptr: no row.
+    const FeeTransactionRecord *chosenLedgerRow();
     // The fee-structure line chosen in the register; nullptr, with the bursar told, when none is.
     const FeeStructureRecord *chosenStructureLine();
     // Whether a payment under this reference may go on: yes when the ledger holds no row with

@@ -7,6 +7,7 @@
 #include "core/store/InventoryStore.h"
 #include "documents/store/StoreStockReport.h"
 #include "ui/pages/finance/StoreForms.h"
+#include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordCellDelegate.h"
 #include "ui/widgets/RecordTableModel.h"
@@ -200,12 +201,12 @@ const QList<InventoryTransactionRecord> &SchoolStoreTab::movements() const {
 
 void SchoolStoreTab::refreshTab() {
     DatabaseManager *dbm = DatabaseManager::instance();
-    const int row = m_itemTable->currentIndex().row();
-    m_items->refreshRecords([&](QList<InventoryItemRecord> *items) {
-        dbm->inventory().refreshInventoryItems(items, m_search->text(), m_categoryFilter->currentText());
+    // The item the storekeeper chose stays chosen while listed; no other is chosen for them.
+    keepChosenRecord(m_itemTable, m_items, [&] {
+        m_items->refreshRecords([&](QList<InventoryItemRecord> *items) {
+            dbm->inventory().refreshInventoryItems(items, m_search->text(), m_categoryFilter->currentText());
+        });
     });
-    if (m_items->rowCount() > 0)
-        m_itemTable->setCurrentIndex(m_items->index(row >= 0 && row < m_items->rowCount() ? row : 0, 0));
     // The latest movements of the whole store, whatever the filters.
     const Fetched<QList<InventoryTransactionRecord>> movements = dbm->fetchInventoryTransactions(0);
     if (!movements.ok()) warnUnreadRecords(this, QStringLiteral("stock movements"), movements.why());
@@ -221,7 +222,7 @@ void SchoolStoreTab::refreshTab() {
 }
 
 const InventoryItemRecord *SchoolStoreTab::chosenItem() const {
-    return m_items->recordAt(m_itemTable->currentIndex().row());
+    return m_items->recordAt(chosenRow(m_itemTable));
 }
 
 void SchoolStoreTab::editItemAt(const QModelIndex &index) {

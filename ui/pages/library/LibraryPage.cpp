@@ -5,6 +5,7 @@
 #include "core/database/FetchedValue.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
+#include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
@@ -223,7 +224,7 @@ void LibraryPage::onAddBook() {
 }
 
 void LibraryPage::onDeleteSelectedBook() {
-    const int row = m_books->currentRow();
+    const int row = chosenRow(m_books);
     if (row < 0 || row >= m_bookList.size()) {
         Prompts::instance()->information(this, kDesk, QStringLiteral("Select a book row to delete."));
         return;
@@ -287,8 +288,13 @@ void LibraryPage::onIssueBook() {
 
 void LibraryPage::onReturnSelectedLoan() {
     if (m_loanList.isEmpty()) return;
-    int row = m_loans->currentRow();
-    if (row < 0 || row >= m_loanList.size()) row = 0;
+    // Only the loan the librarian chose: the newest loan in its place would be returned for a
+    // learner nobody chose.
+    const int row = chosenRow(m_loans);
+    if (row < 0 || row >= m_loanList.size()) {
+        Prompts::instance()->information(this, kDesk, QStringLiteral("Select a loan row to return."));
+        return;
+    }
     QString error;
     if (!DatabaseManager::instance()->returnBook(m_loanList.at(row).id, &error))
         Prompts::instance()->information(this, kDesk, error);

@@ -206,7 +206,7 @@ void ClassStreamsTab::refreshClassStreams() {
 }
 
 const ClassStreamRecord *ClassStreamsTab::currentStream() const {
-    return m_model->recordAt(m_table->currentIndex().row());
+    return m_model->recordAt(chosenRow(m_table));
 }
 
 void ClassStreamsTab::onAddClassStream() {

@@ -225,9 +225,8 @@ void PayrollTab::refreshPayroll() {
         net += p.net_pay;
         paid += p.payment_status == kPaid ? 1 : 0;
     }
-    const int row = m_table->currentIndex().row();
-    m_model->setRecords(std::move(rows));
-    if (row >= 0 && row < m_model->rowCount()) m_table->setCurrentIndex(m_model->index(row, 0));
+    // The payslip chosen stays chosen while shown; another month's rows choose nobody.
+    keepChosenRecord(m_table, m_model, [&] { m_model->setRecords(std::move(rows)); });
 
     const LocalizationManager *money = LocalizationManager::instance();
     const auto shown = [money](Money amount) { return money->formatCurrency(amount).toHtmlEscaped(); };
@@ -239,7 +238,7 @@ void PayrollTab::refreshPayroll() {
 }
 
 const PayslipRecord *PayrollTab::chosenPayslip() const {
-    return m_model->recordAt(m_table->currentIndex().row());
+    return m_model->recordAt(chosenRow(m_table));
 }
 
 void PayrollTab::onGeneratePayroll() {

@@ -191,7 +191,7 @@ void StaffRegistryTab::refreshStaffRegistry() {
 }
 
 const StaffRecord *StaffRegistryTab::currentMember() const {
-    return m_model->recordAt(m_table->currentIndex().row());
+    return m_model->recordAt(chosenRow(m_table));
 }
 
 void StaffRegistryTab::onAddStaff() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/RecordTableModel.h"
 
 #include <QList>
@@ -34,13 +35,11 @@ QComboBox *makeTabFilter(QWidget *tab, const QString &objectName);
 QString curriculumShortName(const QString &curriculumId, const QString &gradeLevel = QString());
 
 // Reads the register again in place through read(&records) (see RecordTableModel::refreshRecords);
-// the row that was current stays current while the read still has it, so an action repeated on a
-// row finds the same row.
+// the record chosen stays chosen while the read still has it, so an action repeated on a row
+// finds the same record, and no other record is chosen in its place.
 template <class Record, typename Read>
 void rereadRecords(QTableView *table, RecordTableModel<Record> *model, Read read) {
-    const int row = table->currentIndex().row();
-    model->refreshRecords(read);
-    if (row >= 0 && row < model->rowCount()) table->setCurrentIndex(model->index(row, 0));
+    keepChosenRecord(table, model, [&] { model->refreshRecords(read); });
 }
 
 // Puts a new read in the register, keeping the current row as rereadRecords does.

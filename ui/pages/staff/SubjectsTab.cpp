@@ -168,8 +168,8 @@ void SubjectsTab::refreshSubjects() {
     QString unread;
     staff::rereadRecords(m_table, m_model, [this, &unread](QList<S> *rows) {
         const Fetched<bool> read = DatabaseManager::instance()->classes().refreshSubjects(
-            rows, m_search->text().trimmed(), m_departmentFilter->currentText(), m_categoryFilter->currentText(),
-            QString());
+            rows, m_search->text().trimmed(), m_departmentFilter->currentText(),
+            m_categoryFilter->currentText(), QString());
         if (!read.ok()) unread = read.why();
     });
     // A catalogue that could not be read has no totals: "0 subjects" would read as none taught.
@@ -187,7 +187,7 @@ void SubjectsTab::refreshSubjects() {
 }
 
 const SubjectRecord *SubjectsTab::currentSubject() const {
-    return m_model->recordAt(m_table->currentIndex().row());
+    return m_model->recordAt(chosenRow(m_table));
 }
 
 void SubjectsTab::onAddSubject() {

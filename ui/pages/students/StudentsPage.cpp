@@ -15,6 +15,7 @@
 #include "ui/pages/students/StudentImportDialog.h"
 #include "ui/pages/students/StudentProfileDialog.h"
 #include "ui/previews/LearnerDocumentPreviews.h"
+#include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/GradeChoices.h"
 #include "ui/widgets/ImportNotes.h"
@@ -34,7 +35,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSet>
 #include <QTableView>
 #include <QTimer>
@@ -242,9 +242,6 @@ void StudentsPage::refreshTable() {
     const Fetched<TeacherScope> scopeRead = dbm->resolveTeacherScope(user);
     const TeacherScope scope = scopeRead.ok() ? scopeRead.value() : TeacherScope();
 
-    const StudentRecord previous = selectedStudent();
-    const int previousRow = m_table->currentIndex().row();
-
     const QString curriculumId = m_curriculumFilter->currentData().toString();
     const QString gradesUnread = refillHeldGrades(m_gradeFilter, {QStringLiteral("All Grades")});
     Fetched<QList<StudentRecord>> read =
@@ -263,8 +260,8 @@ void StudentsPage::refreshTable() {
             return registry->normalizeCurriculumId(stored, s.grade_level) != curriculumId;
         });
     }
-    m_model->setRecords(std::move(learners));
-    selectAfterRefresh(previous.id, previousRow);
+    // The learner the user chose stays chosen while listed; no other learner is chosen for them.
+    keepChosenRecord(m_table, m_model, [&] { m_model->setRecords(std::move(learners)); });
     showEnrolmentButtonsFor(user.role);
 
     if (scope.restricted) {
@@ -280,28 +277,16 @@ void StudentsPage::refreshTable() {
     }
 }
 
-// The list is rebuilt on every keystroke; keeping the same learner selected (or, when that
-// learner left the list, the same row) means an edit or a search does not lose the user's place.
-void StudentsPage::selectAfterRefresh(int previousId, int previousRow) {
-    const QList<StudentRecord> &learners = m_model->records();
-    if (learners.isEmpty()) return;
-    int row = -1;
-    if (previousId > 0)
-        for (int i = 0; i < learners.size() && row < 0; ++i)
-            if (learners.at(i).id == previousId) row = i;
-    if (row < 0) row = previousRow >= 0 && previousRow < learners.size() ? previousRow : 0;
-    // Making a row current scrolls its first cell into view; the columns the user scrolled to stay.
-    QScrollBar *across = m_table->horizontalScrollBar();
-    const int scrolled = across->value();
-    m_table->setCurrentIndex(m_model->index(row, 0));
-    across->setValue(scrolled);
+StudentRecord StudentsPage::selectedStudent() const {
+    // Only the learner of the row the user chose: with none, nobody, never the first listed.
+    const StudentRecord *chosen = m_model->recordAt(chosenRow(m_table));
+    return chosen ? *chosen : StudentRecord();
 }
 
-StudentRecord StudentsPage::selectedStudent() const {
-    const QList<StudentRecord> &learners = m_model->records();
-    const int row = m_table->currentIndex().row();
-    if (row >= 0 && row < learners.size()) return learners.at(row);
-    return learners.isEmpty() ? StudentRecord() : learners.first();
+StudentRecord StudentsPage::chosenStudent() {
+    const StudentRecord learner = selectedStudent();
+    checkLearnerChosen(this, learner.id);
+    return learner;
 }
 
 void StudentsPage::showEnrolmentButtonsFor(const QString &role) {
@@ -351,15 +336,15 @@ void StudentsPage::openStudentProfileDialog(const StudentRecord &record) {
 }
 
 void StudentsPage::onEditSelected() {
-    if (displayedStudents().isEmpty()) return;
-    const StudentRecord learner = selectedStudent();
+    if (!checkMayChangeLearners()) return;
+    const StudentRecord learner = chosenStudent();
     if (learner.id > 0) openStudentProfileDialog(learner);
 }
 
 void StudentsPage::onDeleteSelected() {
-    const StudentRecord learner = selectedStudent();
-    if (learner.id <= 0) return;
     if (!checkMayChangeLearners()) return;
+    const StudentRecord learner = chosenStudent();
+    if (learner.id <= 0) return;
     // A learner with money on record is kept with it: the box says why and offers the leaver's
     // status, which keeps every receipt.
     {
@@ -406,7 +391,7 @@ void StudentsPage::onDeleteSelected() {
 }
 
 void StudentsPage::onPrintStudentIdCard() {
-    const StudentRecord learner = selectedStudent();
+    const StudentRecord learner = chosenStudent();
     if (learner.id < 1) return;
     previewIdCards(this, {learner}, true);
 }
@@ -419,7 +404,7 @@ void StudentsPage::onPrintBatchIdCards() {
 }
 
 void StudentsPage::onPrintCbcReportCard() {
-    const StudentRecord learner = selectedStudent();
+    const StudentRecord learner = chosenStudent();
     if (learner.id < 1) return;
     DatabaseManager *dbm = DatabaseManager::instance();
     // The form starts on the school's term and year, never on ones the settings did not give;

@@ -45,7 +45,7 @@ public:
 
     // Reloads the list from the filters; the main window calls it each time the page is shown.
     void refreshTable();
-    // The learner of the current row, else the first listed one, else a record with id 0.
+    // The learner of the row the user chose; a record with id 0 when no row is chosen.
     StudentRecord selectedStudent() const;
     // The learners listed, in table order, as of the last refresh.
     const QList<StudentRecord> &displayedStudents() const;
@@ -79,7 +79,9 @@ private:
     QWidget *buildToolbar();
     QWidget *buildFilters();
     void buildTable();
-    void selectAfterRefresh(int previousId, int previousRow);
+    // The chosen learner for an action on one learner; with nobody chosen it says "No Learner
+    // Chosen" and answers a record with id 0.
+    StudentRecord chosenStudent();
     // Refuses, with a message, a signed-in user who may not change the register.
     bool checkMayChangeLearners();
     // Enables the buttons that change the register for the roles that may, and tells the others

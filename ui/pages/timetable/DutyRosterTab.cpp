@@ -2,6 +2,7 @@
 
 #include "core/database/DatabaseManager.h"
 #include "core/timetable/TimetableStore.h"
+#include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/RegisterPager.h"
@@ -116,17 +117,17 @@ const QList<ReliefAssignmentRecord> &DutyRosterTab::reliefLessons() const {
 }
 
 int DutyRosterTab::currentDutyRow() const {
-    return m_dutyTable->currentIndex().row();
+    return chosenRow(m_dutyTable);
 }
 
 void DutyRosterTab::refreshTab() {
     DatabaseManager *db = DatabaseManager::instance();
-    const int dutyRow = currentDutyRow();
     const Fetched<QList<TeacherDutyRecord>> duties = db->fetchTeacherDuties(QString());
     if (!duties.ok()) warnUnreadRecords(this, QStringLiteral("duty roster"), duties.why());
-    m_duties->setRecords(duties.ok() ? duties.value() : QList<TeacherDutyRecord>());
-    if (dutyRow >= 0 && dutyRow < m_duties->rowCount())
-        m_dutyTable->setCurrentIndex(m_duties->index(dutyRow, 0));
+    // The duty chosen stays chosen while listed; no other teacher's is chosen in its place.
+    keepChosenRecord(m_dutyTable, m_duties, [&] {
+        m_duties->setRecords(duties.ok() ? duties.value() : QList<TeacherDutyRecord>());
+    });
 
     const auto read = [&] {
         return db->timetable().fetchReliefAssignmentPage(

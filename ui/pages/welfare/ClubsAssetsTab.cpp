@@ -10,6 +10,7 @@
 #include "core/util/Money.h"
 #include "core/welfare/WelfareRecords.h"
 #include "ui/pages/welfare/WelfareTabKit.h"
+#include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
@@ -295,7 +296,7 @@ void ClubsAssetsTab::onSaveAsset() {
 }
 
 void ClubsAssetsTab::onDeleteAsset() {
-    const int row = m_assetTable->currentRow();
+    const int row = chosenRow(m_assetTable);
     const QTableWidgetItem *first = row < 0 ? nullptr : m_assetTable->item(row, 0);
     const int id = first ? first->data(Qt::UserRole).toInt() : 0;
     if (id < 1) return;

@@ -12,6 +12,7 @@
 #include "documents/welfare/SummonsLetter.h"
 #include "ui/pages/welfare/WelfareTabKit.h"
 #include "ui/previews/DocumentPreview.h"
+#include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
@@ -249,7 +250,7 @@ void DisciplineTab::onLogDisciplineCase() {
 }
 
 void DisciplineTab::onUpdateDisciplineStatus() {
-    const int row = m_caseTable->currentRow();
+    const int row = chosenRow(m_caseTable);
     if (row < 0 || row >= m_cases.size()) {
         Prompts::instance()->information(this, QStringLiteral("Select Case"),
                                          QStringLiteral("Select a discipline case row first."));
@@ -280,7 +281,7 @@ void DisciplineTab::onUpdateDisciplineStatus() {
 }
 
 void DisciplineTab::onPrintDisciplineSummons() {
-    const int row = m_caseTable->currentRow();
+    const int row = chosenRow(m_caseTable);
     if (row < 0 || row >= m_cases.size()) {
         Prompts::instance()->information(
             this, QStringLiteral("Select Case"),

@@ -8,6 +8,7 @@
 #include "core/learners/LearnerRecords.h"
 #include "core/welfare/WelfareRecords.h"
 #include "ui/pages/welfare/WelfareTabKit.h"
+#include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
@@ -156,7 +157,7 @@ void DormitoriesTab::onSaveDormitory(bool editSelected) {
     DormitoryRecord house;
     if (editSelected) {
         if (unreadSaid(this, kHouses, m_unread)) return;
-        const int row = m_houseTable->currentRow();
+        const int row = chosenRow(m_houseTable);
         if (row < 0 || row >= m_houses.size()) {
             Prompts::instance()->information(this, QStringLiteral("Select House"),
                                              QStringLiteral("Select a dormitory row to edit."));
@@ -249,7 +250,7 @@ void DormitoriesTab::onAssignDormBed() {
         },
         form.dialog);
     QComboBox *houseBox = houseChoice(
-        m_houses, m_houseTable->currentRow(),
+        m_houses, chosenRow(m_houseTable),
         [](const DormitoryRecord &house) {
             return QStringLiteral("%1 (%2/%3 beds used)")
                 .arg(house.house_name)
@@ -280,7 +281,7 @@ void DormitoriesTab::onAwardHousePoints() {
     const FormDialog form =
         makeFormDialog(this, QStringLiteral("Award Inter-House Competition Points"), 440, 260, 340, 220);
     QComboBox *houseBox = houseChoice(
-        m_houses, m_houseTable->currentRow(),
+        m_houses, chosenRow(m_houseTable),
         [](const DormitoryRecord &house) {
             return QStringLiteral("%1 (%2 pts)").arg(house.house_name, QString::number(house.house_points));
         },

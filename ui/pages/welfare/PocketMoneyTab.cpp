@@ -9,6 +9,7 @@
 #include "core/util/Money.h"
 #include "core/welfare/WelfareRecords.h"
 #include "ui/pages/welfare/WelfareTabKit.h"
+#include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
@@ -141,11 +142,9 @@ void PocketMoneyTab::onRecordPocketMoneyTx() {
             return QStringLiteral(" (%1 - %2)").arg(learner.admission_no, learner.grade_level);
         },
         form.dialog);
-    // The wallet the user picked in the table; a row the table only made current as it took the
-    // focus is nobody's choice.
-    const int row = m_walletTable->currentRow();
-    const bool picked = row >= 0 && m_walletTable->selectionModel()->isRowSelected(row, QModelIndex());
-    if (const QTableWidgetItem *first = picked ? m_walletTable->item(row, WalletAdmission) : nullptr)
+    // The wallet the user picked in the table, if any.
+    const int row = chosenRow(m_walletTable);
+    if (const QTableWidgetItem *first = row >= 0 ? m_walletTable->item(row, WalletAdmission) : nullptr)
         learnerBox->chooseLearner(first->data(Qt::UserRole).toInt());
     QComboBox *type = makeFormCombo(QStringLiteral("typeBox"), form.dialog);
     type->addItem(QStringLiteral("DEPOSIT (Parent Cash / M-Pesa)"), QStringLiteral("DEPOSIT"));

@@ -12,6 +12,7 @@
 #include "core/util/Money.h"
 #include "core/welfare/WelfareRecords.h"
 #include "ui/pages/welfare/WelfareTabKit.h"
+#include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
@@ -155,7 +156,7 @@ void TransportTab::onSaveTransportRoute(bool editSelected) {
     TransportRouteRecord route;
     if (editSelected) {
         if (unreadSaid(this, kRoutes, m_unread)) return;
-        const int row = m_routeTable->currentRow();
+        const int row = chosenRow(m_routeTable);
         if (row < 0 || row >= m_routes.size()) {
             Prompts::instance()->information(this, QStringLiteral("Select Route"),
                                              QStringLiteral("Select a bus route row to edit."));
@@ -246,7 +247,7 @@ void TransportTab::onAssignTransportRider() {
                               .arg(route.route_name, route.vehicle_reg, currency,
                                    QLocale().toString(route.term_fee.toDouble(), 'f', 0)),
                           route.id);
-    const int row = m_routeTable->currentRow();
+    const int row = chosenRow(m_routeTable);
     if (row >= 0 && row < m_routes.size()) routeBox->setCurrentIndex(row);
     QLineEdit *stage =
         makeFormLine(QStringLiteral("stageEdit"), QStringLiteral("e.g. Membley Estate Gate B"), form.dialog);
@@ -275,8 +276,15 @@ void TransportTab::onBillTransportRouteFees() {
                                          QStringLiteral("Create a bus route and assign learners first."));
         return;
     }
-    const int row = m_routeTable->currentRow();
-    const TransportRouteRecord route = m_routes.at(row >= 0 && row < m_routes.size() ? row : 0);
+    // Only the route the bursar chose is billed: the first route in its place would post
+    // invoices to riders nobody chose.
+    const int row = chosenRow(m_routeTable);
+    if (row < 0 || row >= m_routes.size()) {
+        Prompts::instance()->information(this, QStringLiteral("Select Route"),
+                                         QStringLiteral("Select a bus route row to bill."));
+        return;
+    }
+    const TransportRouteRecord route = m_routes.at(row);
     DatabaseManager *dbm = DatabaseManager::instance();
     // Never billed under a term the settings did not give.
     const Fetched<SchoolPeriod> period = dbm->settings().readPeriod();

@@ -244,8 +244,9 @@ private slots:
         QTEST(parts.prev->isEnabled(), "backEnabled");
         QTEST(parts.next->isEnabled(), "forwardEnabled");
         QTEST(parts.last->isEnabled(), "forwardEnabled");
+        // A page turned to chooses no mark for the user.
         if (page.table()->model()->rowCount() > 0) {
-            QCOMPARE(page.table()->currentIndex().row(), 0);
+            QVERIFY(!page.table()->currentIndex().isValid());
             QCOMPARE(cell(page, 0, 0), page.pageMarks().first().admission_no);
         }
         // Out-of-range jumps change nothing.
@@ -623,6 +624,7 @@ private slots:
         parts.last->click();
         QCOMPARE(parts.pageLabel->text(), QStringLiteral("Page 3 of 3"));
         const AssessmentRecord only = page.pageMarks().first();
+        page.table()->setCurrentIndex(page.table()->model()->index(0, 0));
 
         // No: the mark stays.
         page.onDeleteAssessment();
@@ -646,8 +648,9 @@ private slots:
             QStringLiteral("Assessment #%1 deleted: Student #%2 Subject 40: 60.5").arg(only.id).arg(amina));
     }
 
-    // The row chosen stays chosen when the page is read again: a second "Edit Selected" after a
-    // save opens the same mark, and a page that got shorter keeps its last row chosen.
+    // The mark chosen stays chosen when the page is read again: a second "Edit Selected" after a
+    // save opens the same mark. A mark deleted leaves nobody chosen: the row it stood on (or the
+    // last row of a page that got shorter) holds a mark nobody chose.
     void chosenRowSurvivesARefresh() {
         seedMarks(6);
         AssessmentsPage page;
@@ -669,7 +672,9 @@ private slots:
         m_fixture->prompts.answers.enqueue(true);
         page.onDeleteAssessment();
         QCOMPARE(page.totalRows(), 5);
-        QCOMPARE(table->currentIndex().row(), 4);
+        QVERIFY(!table->currentIndex().isValid());
+        page.onEditAssessment();
+        QCOMPARE(m_fixture->prompts.messages.last().title, QStringLiteral("Select Record"));
     }
 
     void deleteOrEditWithNothingSelected() {

@@ -495,6 +495,7 @@ private slots:
             }
             return pressSave(dialog);
         };
+        page.table()->setCurrentIndex(page.table()->model()->index(0, 0));
         page.onEditAssessment();
         QCOMPARE(m_fixture->prompts.dialogTitles, QStringList{QStringLiteral("Edit Assessment Score")});
         QVERIFY(!learnerEnabled);
@@ -525,6 +526,7 @@ private slots:
             shownTerm = child<QComboBox>(dialog, QStringLiteral("termBox"))->currentText();
             return pressSave(dialog);
         };
+        page.table()->setCurrentIndex(page.table()->model()->index(0, 0));
         page.onEditAssessment();
         QCOMPARE(shownTerm, QStringLiteral("Term 4"));
         QCOMPARE(storedMark().term, QStringLiteral("Term 4"));

@@ -309,8 +309,32 @@ private slots:
                  (QStringList{u"1|RETURNED|2026-03-02 15:35"_s, u"2|RETURNED|2026-03-02 15:35"_s}));
     }
 
-    // The slip of the row chosen, else of the newest pass listed; none at all: "No Passes". A
-    // pass issued under a filter that hides it is still the one previewed after "Yes".
+    // A pass checked in under "ACTIVE" leaves the list and the next pass takes its row: a second
+    // press finds no pass chosen and checks nobody in, where it checked in the learner whose pass
+    // moved up into the row.
+    void checkInTwiceChecksInNobodyElse() {
+        const int learner = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Amina Otieno"_s);
+        QVERIFY(storePass(1, learner, u"Amina Otieno"_s, u"ACTIVE"_s));
+        QVERIFY(storePass(2, learner, u"Baraka Njoroge"_s, u"ACTIVE"_s));
+        GatePassTab tab;
+        tab.statusFilter()->setCurrentText(u"ACTIVE"_s);
+        tab.refresh();
+        QCOMPARE(tab.passes().size(), 2);
+        tab.passTable()->setCurrentIndex(tab.passTable()->model()->index(0, 0));
+        const int first = tab.passes().at(0).id;
+        buttonWithText(&tab, kCheckIn)->click();
+        QCOMPARE(titles().last(), u"information|Check-In Complete"_s);
+        QCOMPARE(tab.passes().size(), 1);
+        buttonWithText(&tab, kCheckIn)->click();
+        QCOMPARE(titles().last(), u"information|Selection Required"_s);
+        QCOMPARE(queryRows(m_fixture->db(), u"SELECT id, status FROM gate_passes ORDER BY id"_s),
+                 (QStringList{u"1|%1"_s.arg(first == 1 ? u"RETURNED"_s : u"ACTIVE"_s),
+                              u"2|%1"_s.arg(first == 2 ? u"RETURNED"_s : u"ACTIVE"_s)}));
+    }
+
+    // The slip of the row chosen; none chosen: "Selection Required" (the newest pass listed was
+    // printed, for a learner nobody chose); none at all: "No Passes". A pass issued under a
+    // filter that hides it is still the one previewed after "Yes".
     void printSlip() {
         GatePassTab tab;
         tab.refresh();
@@ -322,9 +346,14 @@ private slots:
         QVERIFY(storePass(7, learner, u"Amina Otieno"_s, u"ACTIVE"_s));
         QVERIFY(storePass(8, learner, u"Baraka Njoroge"_s, u"RETURNED"_s));
         tab.refresh();
+        buttonWithText(&tab, kPrint)->click();
+        QCOMPARE(titles().last(), u"information|Selection Required"_s);
+        QCOMPARE(lastText(), u"Please select a gate pass to print."_s);
+        QVERIFY(m_fixture->prompts.dialogTitles.isEmpty());
         QTemporaryDir dir;
         PreviewCapture preview;
         preview.answer(m_fixture->prompts, dir.path());
+        tab.passTable()->setCurrentIndex(tab.passTable()->model()->index(0, 0));
         buttonWithText(&tab, kPrint)->click();
         tab.passTable()->setCurrentIndex(tab.passTable()->model()->index(1, 0));
         preview.answer(m_fixture->prompts, dir.path());

@@ -904,6 +904,56 @@ private slots:
         QCOMPARE(child<QTableWidget>(page.get(), "punchTable")->rowCount(), 2);
     }
 
+    // The check-in stores the time typed, typed whole or into its hour, key by key; a text that
+    // is no time stays on screen, is refused with a sentence and nothing is stored. The box took
+    // none of a clerk's keys over part of its text as typed.
+    void checkInStoresTheTimeTyped_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("whole time") << -1 << u"09:05"_s << u"09:05:00"_s;
+        QTest::newRow("hour only") << 0 << u"12"_s << u"12:48:00"_s;
+        QTest::newRow("no time") << -1 << u"9x:05"_s << QString();
+    }
+    void checkInStoresTheTimeTyped() {
+        QFETCH(int, from);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        AttendanceTerminalTab tab;
+        tab.resize(1200, 700);
+        tab.show();
+        tab.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&tab));
+        tab.refresh();
+        child<QComboBox>(&tab, "checkInBox")->setCurrentText(u"ADM-012"_s);
+        auto *time = child<QTimeEdit>(&tab, "checkInTimeField");
+        auto *line = time->findChild<QLineEdit *>();
+        if (from < 0) {
+            time->setFocus(Qt::TabFocusReason);
+        } else {
+            QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(3, line->height() / 2));
+            line->setSelection(from, 2);
+        }
+        for (const QChar key : typed)
+            QTest::keyClick(time, key.toLatin1());
+        click(&tab, u"Record Check-In && Reconcile Attendance"_s);
+        const QStringList punches =
+            queryRows(m_fixture->db(), u"SELECT punch_timestamp FROM biometric_punch_logs WHERE "
+                                       "device_user_id = 'ADM-012'"_s);
+        if (stored.isEmpty()) {
+            QCOMPARE(punches, QStringList());
+            QCOMPARE(m_fixture->prompts.messages.size(), 1);
+            QCOMPARE(m_fixture->prompts.messages.first().title, u"Time Not Accepted"_s);
+            QVERIFY2(m_fixture->prompts.messages.first().text.endsWith(
+                         u"\"%1\" is no such time. Nothing was saved."_s.arg(typed)),
+                     qPrintable(m_fixture->prompts.messages.first().text));
+            QCOMPARE(time->text(), typed);
+            return;
+        }
+        QCOMPARE(punches, QStringList{Clock::currentDate().toString(Qt::ISODate) + u' ' + stored});
+        QCOMPARE(m_fixture->prompts.messages.first().title, u"Check-In Recorded"_s);
+    }
+
     // A check-in whose mark or log row cannot be written keeps neither and says so, naming the
     // learner, instead of the box of a check-in recorded.
     void checkInThatCannotBeWrittenSaysSo() {

@@ -67,7 +67,8 @@ private slots:
                               u"Petty Cash Voucher (CHQ-004512)"_s, u"KES 14,600.50"_s, u"Otieno Bursar"_s,
                               u"Cancelled"_s, u"Roof gutters, dormitory B"_s}));
         QCOMPARE(rowTexts(table, 2).at(4), u"Bank EFT / Cheque"_s);
-        QCOMPARE(table->currentIndex().row(), 0);
+        // A read chooses no voucher for the bursar: printing or cancelling one needs a row chosen.
+        QVERIFY(!table->currentIndex().isValid());
 
         QCOMPARE(buttonClassMismatches(tab, {{u"+ Record Expense Voucher"_s, u"SuccessButton"_s},
                                              {u"Print Payment Voucher PDF"_s, u"GoldButton"_s},

@@ -732,13 +732,14 @@ private slots:
         QVERIFY(urls.opened.isEmpty());
     }
 
-    // The A4 reprint takes the row chosen, or the first (newest) with none, of any type, by the
-    // button or a double-click; the learner's balance is the one of now.
+    // The A4 reprint takes the row chosen, of any type, by the button or a double-click; the
+    // learner's balance is the one of now. With none chosen it prints nothing and says so: the
+    // newest row it took instead was a receipt of a learner and a sum nobody chose.
     void reprintTheChosenRow_data() {
         QTest::addColumn<int>("row"); // -1: none chosen
         QTest::addColumn<bool>("doubleClick");
-        QTest::addColumn<QString>("receiptNo");
-        QTest::newRow("none chosen") << -1 << false << u"CRN-2026-0003"_s;
+        QTest::addColumn<QString>("receiptNo"); // empty: nothing printed
+        QTest::newRow("none chosen") << -1 << false << QString();
         QTest::newRow("an invoice") << 2 << false << u"INV-2026-0001"_s;
         QTest::newRow("a payment, double-clicked") << 1 << true << u"RCT-2026-0002"_s;
     }
@@ -759,6 +760,14 @@ private slots:
             emit ledger->itemDoubleClicked(ledger->item(row, 2));
         else
             buttonWithText(page.get(), u"Print A4 Receipt"_s)->click();
+        if (receiptNo.isEmpty()) {
+            QVERIFY(m_fixture->prompts.dialogTitles.isEmpty());
+            QCOMPARE(m_fixture->prompts.messages.size(), 1);
+            QCOMPARE(m_fixture->prompts.messages.first().title, u"Select Receipt"_s);
+            QCOMPARE(m_fixture->prompts.messages.first().text,
+                     u"Select a row of the fee ledger to print its receipt."_s);
+            return;
+        }
         QCOMPARE(m_fixture->prompts.dialogTitles,
                  QStringList{u"Print Preview — Official Fee Receipt (%1)"_s.arg(receiptNo)});
         const QString printed = receiptText(receipt);
@@ -797,6 +806,7 @@ private slots:
         const QString pdf = counterReceiptFolder() + u"/Receipt_80mm_RCT-2026-0001.pdf"_s;
         QFile::remove(pdf);
 
+        page->feesTab()->ledgerTable()->selectRow(0);
         buttonWithText(page.get(), iconGlyph(0xF02F) + u"  Print Counter Receipt"_s)->click();
         const QByteArray expected =
             buildEscPosReceipt(row, DatabaseManager::instance()->fetchStudentById(learner).value(), true);
@@ -863,6 +873,7 @@ private slots:
         const QString pdf = counterReceiptFolder() + u"/Receipt_80mm_RCT-2026-0001.pdf"_s;
         QFile::remove(pdf);
 
+        page->feesTab()->ledgerTable()->selectRow(0);
         QElapsedTimer clock;
         clock.start();
         print->click();

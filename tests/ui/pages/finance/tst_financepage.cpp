@@ -182,7 +182,8 @@ private slots:
             (QStringList{u"RCT-2026-0004"_s, u"2026-03-01"_s, u"Brian Kamau (ADM-002)"_s, u"Grade 8 (JSS)"_s,
                          u"PAYMENT"_s, u"Mobile Money"_s, u"Term 1 Tuition & Fees"_s, u"KES 15,000.35"_s}));
         QCOMPARE(rowTexts(fees->ledgerTable(), 3).at(5), u"Invoice (BILL-T1-001)"_s);
-        QCOMPARE(fees->ledgerTable()->currentRow(), 0);
+        // A read chooses no row: a receipt is printed only for the row the bursar chose.
+        QCOMPARE(fees->ledgerTable()->currentRow(), -1);
         QCOMPARE(headerTexts(fees->structureTable()),
                  (QStringList{u"Grade Level"_s, u"Term"_s, u"Votehead"_s, u"Amount (KES)"_s}));
     }
@@ -316,7 +317,7 @@ private slots:
         fees->pager()->nextButton()->click();
         QCOMPARE(shownReceipts(fees).size(), 30);
         QCOMPARE(shownReceipts(fees).first(), u"RCT-2026-0030"_s);
-        QCOMPARE(fees->ledgerTable()->currentRow(), 0);
+        QCOMPARE(fees->ledgerTable()->currentRow(), -1);
         fees->search()->setText(u"RCT-2026-01"_s);
         QCOMPARE(fees->pager()->pageLabel()->text(), u"Page 1 of 1"_s);
         QCOMPARE(shownReceipts(fees).first(), u"RCT-2026-0130"_s);

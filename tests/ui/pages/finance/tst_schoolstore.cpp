@@ -265,7 +265,8 @@ private slots:
         QCOMPARE(store->summary()->text(), summaryText(int(shown.size()), low, cents));
         QCOMPARE(store->summary()->property("low").toBool(), low > 0);
         QCOMPARE(store->movements().size(), 1);
-        if (!shown.isEmpty()) QCOMPARE(store->itemTable()->currentIndex().row(), 0);
+        // A search chooses no item for the storekeeper.
+        QVERIFY(!store->itemTable()->currentIndex().isValid());
     }
 
     // The two registers' columns as the storekeeper reads them: the stock with its unit, money to
@@ -594,6 +595,7 @@ private slots:
                 seen << (dialog->result() == QDialog::Accepted ? u"closed with %1"_s : u"open with %1"_s)
                             .arg(dialogField<QSpinBox>(dialog, "movementQuantitySpin")->value());
             });
+        page->storeTab()->itemTable()->selectRow(0);
         buttonWithText(page.get(), button)->click();
 
         QCOMPARE(seen,
@@ -663,6 +665,7 @@ private slots:
             if (!lock) dialogField<QLineEdit>(dialog, "itemCodeEdit")->setText(u"STK-0002"_s);
             return pressSave(dialog);
         };
+        if (movement) page->storeTab()->itemTable()->selectRow(0);
         buttonWithText(page.get(), action)->click();
 
         QVERIFY(stayedOpen);

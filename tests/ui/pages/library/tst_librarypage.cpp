@@ -196,14 +196,25 @@ private slots:
         QCOMPARE(cellInk(page.loansTable(), 0, 4), themeColour("record-pending", false));
         QCOMPARE(themeColour("record-pending", false), QColor(u"#b45309"_s));
 
-        // Nothing selected: the newest loan goes back.
+        // Nothing selected: no loan goes back, where the newest went back for a learner nobody
+        // chose.
         page.loansTable()->setCurrentCell(-1, -1);
+        buttonWithText(&page, u"Return Selected Loan"_s)->click();
+        QCOMPARE(cellText(page.loansTable(), 0, 4), u"Borrowed"_s);
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.at(0).kind, u"information"_s);
+        QCOMPARE(m_fixture->prompts.messages.at(0).title, kDesk);
+        QCOMPARE(m_fixture->prompts.messages.at(0).text, u"Select a loan row to return."_s);
+        m_fixture->prompts.messages.clear();
+
+        page.loansTable()->setCurrentCell(0, 0);
         buttonWithText(&page, u"Return Selected Loan"_s)->click();
         QCOMPARE(cellText(page.loansTable(), 0, 4), u"Returned"_s);
         QCOMPARE(cellInk(page.loansTable(), 0, 4), QColor(u"#047857"_s));
         QCOMPARE(cellText(page.catalogueTable(), 0, 4), u"3 / 3"_s);
         QVERIFY(m_fixture->prompts.messages.isEmpty());
 
+        page.loansTable()->setCurrentCell(0, 0);
         buttonWithText(&page, u"Return Selected Loan"_s)->click();
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
         QCOMPARE(m_fixture->prompts.messages.at(0).kind, u"information"_s);
@@ -364,8 +375,8 @@ private slots:
         QCOMPARE(cellText(page.catalogueTable(), 99, 1), u"Title 099"_s);
         QCOMPARE(page.cataloguePager()->pageLabel()->text(), u"Page 1 of 2"_s);
 
-        // Nothing selected: the newest loan goes back.
-        page.loansTable()->setCurrentCell(-1, -1);
+        // The newest loan chosen goes back.
+        page.loansTable()->setCurrentCell(0, 0);
         buttonWithText(&page, u"Return Selected Loan"_s)->click();
         QCOMPARE(loanStatus(230), u"Returned"_s);
         QCOMPARE(cellText(page.loansTable(), 0, 4), u"Returned"_s);
@@ -432,6 +443,7 @@ private slots:
         buttonWithText(&page, u"+ Add Book Title"_s)->click();
         m_fixture->prompts.onDialog = issueFirst();
         buttonWithText(&page, u"Issue Book to Learner"_s)->click();
+        page.loansTable()->setCurrentCell(0, 0);
         buttonWithText(&page, u"Return Selected Loan"_s)->click();
         page.catalogueTable()->setCurrentCell(0, 0);
         m_fixture->prompts.answers.enqueue(true);

@@ -180,6 +180,7 @@ private slots:
         AssessmentsPage assessments;
         QVERIFY(chooseLearner(assessments, david));
         QCOMPARE(assessments.pageMarks().size(), 1);
+        assessments.table()->setCurrentIndex(assessments.table()->model()->index(0, 0));
         const QString pdf = m_fixture->filePath(u"ReportCard.pdf"_s);
         prompts.fileNames.enqueue(pdf);
         assessments.onCompileSelectedLatexReportCard();
@@ -272,7 +273,7 @@ private slots:
         QVERIFY(!chosen.contains(u"Mathematics"_s));
     }
 
-    // A teacher's cards: the card of the mark row in view is of their classes; the batch sheet
+    // A teacher's cards: the card of the mark row chosen is of their classes; the batch sheet
     // holds their learners only; a learner outside their classes is refused by the gate itself;
     // a teacher bound to no staff row reaches nobody and is told nobody was chosen.
     void teacherReachesTheirClassesOnly() {
@@ -284,6 +285,7 @@ private slots:
         capture.answer(m_fixture->prompts, m_fixture->folder());
 
         AssessmentsPage assessments;
+        assessments.table()->setCurrentIndex(assessments.table()->model()->index(0, 0));
         assessments.onPrintSelectedReportCard();
         QCOMPARE(m_fixture->prompts.dialogTitles,
                  QStringList{u"Print Preview — CBC Report Card (David Mwangi)"_s});
@@ -327,13 +329,24 @@ private slots:
         QVERIFY(m_fixture->prompts.suggestedFileNames.isEmpty());
     }
 
-    // With no learner in the filter and no mark row in view, the report card buttons make no card
-    // and say nobody was chosen; they made the school's first learner's.
+    // With no learner in the filter and no mark row chosen, the report card buttons make no card
+    // and say nobody was chosen, whether marks are in view or none: they made the card of the
+    // school's first learner, or of the first row's, which a read made current.
+    void reportCardOfNobodyIsRefused_data() {
+        QTest::addColumn<bool>("marksInView");
+        QTest::newRow("no marks in view") << false;
+        QTest::newRow("marks in view, none chosen") << true;
+    }
     void reportCardOfNobodyIsRefused() {
+        QFETCH(bool, marksInView);
+        if (marksInView)
+            QVERIFY(DatabaseManager::instance()->saveAssessment(
+                assessmentMark(StudentsFixture::idOf(u"ADM-004"_s), u"Mathematics"_s, 70, u"Term 2"_s,
+                               QString(), u"2026"_s)));
         PreviewCapture capture;
         capture.answer(m_fixture->prompts, m_fixture->folder());
         AssessmentsPage assessments;
-        QCOMPARE(assessments.pageMarks().size(), 0);
+        QCOMPARE(assessments.pageMarks().size(), marksInView ? 1 : 0);
         const QString pdf = m_fixture->filePath(u"ReportCard.pdf"_s);
         m_fixture->prompts.fileNames.enqueue(pdf);
         assessments.onPrintSelectedReportCard();

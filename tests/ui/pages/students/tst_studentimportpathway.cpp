@@ -414,6 +414,7 @@ private slots:
             kept = pathwayDialog->pathwayBox()->currentText();
             return result;
         };
+        page.table()->setCurrentIndex(page.table()->model()->index(0, 0));
         page.onAssignSeniorPathway();
         QCOMPARE(result, int(QDialog::Rejected));
         QCOMPARE(kept, QStringLiteral("Arts & Sports Science"));

@@ -375,8 +375,9 @@ private slots:
         QCOMPARE(auditCount(QStringLiteral("STUDENT_ENROLL")), 8);
     }
 
-    // Edit takes the current row, else the first listed learner; a cancelled form stores nothing.
-    void editOpensTheCurrentOrFirstLearner() {
+    // Edit takes the chosen row; with none it says "No Learner Chosen" and opens nobody (it
+    // opened the first listed learner); a cancelled form stores nothing.
+    void editOpensTheChosenLearnerOnly() {
         QVERIFY(m_fixture->seedRegister());
         StudentsPage page;
         QString opened;
@@ -387,7 +388,9 @@ private slots:
         };
         page.table()->setCurrentIndex(QModelIndex());
         page.onEditSelected();
-        QCOMPARE(opened, QStringLiteral("ADM-001"));
+        QCOMPARE(opened, QString());
+        QCOMPARE(m_fixture->messageTitles(), QStringList{QStringLiteral("No Learner Chosen")});
+        QVERIFY(m_fixture->prompts.dialogTitles.isEmpty());
         page.table()->setCurrentIndex(page.table()->model()->index(2, 3));
         page.onEditSelected();
         QCOMPARE(opened, QStringLiteral("ADM-003"));

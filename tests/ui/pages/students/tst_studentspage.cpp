@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
@@ -421,10 +422,12 @@ private slots:
         QCOMPARE(page.displayedStudents().size(), 7);
     }
 
-    // The current row's learner, else the first; the same learner stays chosen across refreshes.
+    // The chosen row's learner, else nobody: a read chooses no row, and the learner chosen stays
+    // chosen across refreshes while listed.
     void selectedStudentFollowsTheTable() {
         StudentsPage page;
-        QCOMPARE(page.selectedStudent().admission_no, QStringLiteral("ADM-001"));
+        QVERIFY(!page.table()->currentIndex().isValid());
+        QCOMPARE(page.selectedStudent().id, 0);
         page.table()->setCurrentIndex(page.table()->model()->index(3, 0));
         QCOMPARE(page.selectedStudent().admission_no, QStringLiteral("ADM-004"));
         page.findChild<QLineEdit *>(QStringLiteral("studentSearch"))->setText(QStringLiteral("Mwangi"));
@@ -434,14 +437,56 @@ private slots:
         QCOMPARE(page.selectedStudent().id, 0);
         QVERIFY(!page.table()->currentIndex().isValid());
 
-        // With nobody listed the document and edit actions do nothing at all.
+        // With nobody listed the actions for one learner say nobody is chosen; none does more.
         page.onPrintStudentIdCard();
         page.onPrintBatchIdCards();
         page.onPrintCbcReportCard();
         page.onEditSelected();
         page.onDeleteSelected();
-        QVERIFY(m_fixture->prompts.messages.isEmpty());
+        QCOMPARE(m_fixture->messageTitles(), QStringList(4, QStringLiteral("No Learner Chosen")));
         QVERIFY(m_fixture->prompts.dialogTitles.isEmpty());
+
+        // The learner chosen stays chosen only while listed: brought back, nobody is chosen.
+        page.findChild<QLineEdit *>(QStringLiteral("studentSearch"))->clear();
+        QVERIFY(!page.displayedStudents().isEmpty());
+        QCOMPARE(page.selectedStudent().id, 0);
+    }
+
+    // After a read no row is chosen, and the row a table makes current as it takes the focus by a
+    // key is nobody's choice: every action for one learner says "No Learner Chosen" and opens,
+    // prints and changes nothing. The register used to make its first row current, so these
+    // printed, edited or deleted the first learner listed.
+    void nobodyChosenActsOnNobody_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("tabbedIn");
+        for (const QString &button :
+             {u"Print Student ID Card"_s, u"Print Report Card"_s, u"Edit Selected"_s, u"Delete"_s}) {
+            QTest::newRow(qPrintable(button + u", after a read"_s)) << button << false;
+            QTest::newRow(qPrintable(button + u", table entered by Tab"_s)) << button << true;
+        }
+    }
+    void nobodyChosenActsOnNobody() {
+        QFETCH(QString, button);
+        QFETCH(bool, tabbedIn);
+        const QStringList before = queryRows(m_fixture->db(), u"SELECT * FROM students ORDER BY id"_s);
+        StudentsPage page;
+        page.resize(1200, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.refreshTable();
+        if (tabbedIn) {
+            QFocusEvent tabbed(QEvent::FocusIn, Qt::TabFocusReason);
+            QApplication::sendEvent(page.table(), &tabbed);
+            QVERIFY(page.table()->currentIndex().isValid());
+        }
+        // A Yes for a question, were one asked.
+        m_fixture->prompts.answers.enqueue(true);
+        QTest::mouseClick(buttonWithText(&page, button), Qt::LeftButton);
+        QCOMPARE(m_fixture->messageTitles(), QStringList{u"No Learner Chosen"_s});
+        QCOMPARE(m_fixture->prompts.messages[0].text,
+                 u"Choose a learner from the list. Nothing was saved."_s);
+        QVERIFY(m_fixture->prompts.dialogTitles.isEmpty());
+        QCOMPARE(queryRows(m_fixture->db(), u"SELECT * FROM students ORDER BY id"_s), before);
     }
 
     void classesButtonAsksForTheClassesTab() {
@@ -646,7 +691,8 @@ private slots:
         QCOMPARE(StudentsFixture::idOf(QStringLiteral("ADM-002")) == 0, deleted);
         QCOMPARE(auditCount(QStringLiteral("STUDENT_DELETE")), deleted ? 1 : 0);
         QCOMPARE(page.displayedStudents().size(), deleted ? listed - 1 : listed);
-        if (deleted) QCOMPARE(page.selectedStudent().admission_no, QStringLiteral("ADM-003"));
+        // The row the learner stood on now holds another learner, whom nobody chose.
+        if (deleted) QCOMPARE(page.selectedStudent().id, 0);
     }
 
     // A learner with receipts is not deleted: the box says how many fee transactions are kept
@@ -699,6 +745,7 @@ private slots:
         // No money on record, so only the failed read could keep the learner.
         QVERIFY(exec(m_fixture->db(), QStringLiteral("DELETE FROM fee_transactions")));
         StudentsPage page;
+        page.table()->setCurrentIndex(page.table()->model()->index(0, 0));
         const StudentRecord chosen = page.selectedStudent();
         QVERIFY(chosen.id > 0);
         if (fault == u"gone"_s)
@@ -724,6 +771,7 @@ private slots:
         QVERIFY(exec(m_fixture->db(), QStringLiteral("CREATE TRIGGER keep_learners BEFORE DELETE ON students "
                                                      "BEGIN SELECT RAISE(ABORT, 'learners are kept'); END")));
         StudentsPage page;
+        page.table()->setCurrentIndex(page.table()->model()->index(0, 0));
         m_fixture->prompts.answers.enqueue(true);
         page.onDeleteSelected();
         QCOMPARE(m_fixture->messageTitles(),
@@ -750,7 +798,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         auto run = [&] {
             if (action == QLatin1String("enrol")) page.openStudentProfileDialog(StudentRecord());
-            if (action == QLatin1String("edit")) page.onEditSelected();
+            if (action == QLatin1String("edit")) {
+                page.table()->setCurrentIndex(page.table()->model()->index(0, 0));
+                page.onEditSelected();
+            }
             if (action == QLatin1String("import")) page.onImportCsv();
             if (action == QLatin1String("pathway")) page.onAssignSeniorPathway();
             if (action == QLatin1String("double-click")) {

@@ -153,7 +153,8 @@ private slots:
         QCOMPARE(cellText(tab.routeTable(), 0, 1), u"KDL 412B"_s);
     }
 
-    // With no row selected the first route by name is billed; a second run posts nothing.
+    // With no row selected no route is billed (the first route by name was, for riders nobody
+    // chose); the route chosen is billed once, and a second run posts nothing.
     void billingTwice() {
         QVERIFY(DatabaseManager::instance()->saveTransportRoute(route(u"RT-02 Ruiru"_s, {}, {}, 8000)));
         QVERIFY(DatabaseManager::instance()->saveTransportRoute(route(u"RT-01 Kimbo"_s, {}, {}, 9500)));
@@ -168,6 +169,16 @@ private slots:
         tab.refresh();
         auto &messages = m_fixture->prompts.messages;
 
+        m_fixture->prompts.answers.enqueue(true);
+        buttonWithText(&tab, u"Bill Selected Route Term Fees"_s)->click();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.at(0).title, u"Select Route"_s);
+        QCOMPARE(messages.at(0).text, u"Select a bus route row to bill."_s);
+        QCOMPARE(invoiceRows(), 0);
+        messages.clear();
+        m_fixture->prompts.answers.clear();
+
+        tab.routeTable()->setCurrentCell(0, 0);
         m_fixture->prompts.answers.enqueue(false);
         buttonWithText(&tab, u"Bill Selected Route Term Fees"_s)->click();
         QCOMPARE(messages.at(0).title, u"Bill School Transport Term Fees"_s);
@@ -182,6 +193,7 @@ private slots:
         QCOMPARE(messages.at(2).title, u"Transport Billing Complete"_s);
         QCOMPARE(messages.at(2).text, u"Posted 2 transport fee invoice(s) for Term 2 2026."_s);
         QCOMPARE(invoiceRows(), 2);
+        tab.routeTable()->setCurrentCell(0, 0);
         buttonWithText(&tab, u"Bill Selected Route Term Fees"_s)->click();
         QCOMPARE(messages.at(4).title, u"No Pending Transport Bills"_s);
         QCOMPARE(messages.at(4).text,
