@@ -201,9 +201,14 @@ const QList<InventoryTransactionRecord> &SchoolStoreTab::movements() const {
 void SchoolStoreTab::refreshTab() {
     DatabaseManager *dbm = DatabaseManager::instance();
     const int row = m_itemTable->currentIndex().row();
+    QString unreadItems;
     m_items->refreshRecords([&](QList<InventoryItemRecord> *items) {
-        dbm->inventory().refreshInventoryItems(items, m_search->text(), m_categoryFilter->currentText());
+        const Fetched<bool> read =
+            dbm->inventory().refreshInventoryItems(items, m_search->text(), m_categoryFilter->currentText());
+        unreadItems = read.why();
     });
+    // An empty register is not an empty store.
+    if (!unreadItems.isEmpty()) warnUnreadRecords(this, QStringLiteral("store items"), unreadItems);
     if (m_items->rowCount() > 0)
         m_itemTable->setCurrentIndex(m_items->index(row >= 0 && row < m_items->rowCount() ? row : 0, 0));
     // The latest movements of the whole store, whatever the filters.
