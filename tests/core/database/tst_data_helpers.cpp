@@ -245,11 +245,12 @@ private slots:
         QVERIFY(scratch.ok());
         QCOMPARE(countTableRows(scratch.db(), QStringLiteral("school_settings")).value(), 4);
         QCOMPARE(countTableRows(scratch.db(), QStringLiteral("students")).value(), 0);
-        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("no_such_table")).value(), 0);
-        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("sqlite_master")).value(), 0);
-        QCOMPARE(
-            countTableRows(scratch.db(), QStringLiteral("school_settings WHERE 1=1 UNION SELECT 99")).value(),
-            0);
+        // Any other name is refused, never counted as empty.
+        for (const QString &name : {QStringLiteral("no_such_table"), QStringLiteral("sqlite_master"),
+                                    QStringLiteral("school_settings WHERE 1=1 UNION SELECT 99")}) {
+            const Fetched<int> refused = countTableRows(scratch.db(), name);
+            QVERIFY2(!refused.ok() && refused.why().startsWith(u"No such table"_s), qPrintable(name));
+        }
         QVERIFY(isSchemaTable(QStringLiteral("pocket_money_ledger")));
         QVERIFY(!isSchemaTable(QStringLiteral("Students")));
 
