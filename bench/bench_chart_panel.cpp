@@ -31,50 +31,75 @@ Money units(qint64 whole) {
 
 // The figures the summary reads off the five-year school of the summary's own bench: nine grade
 // levels, the school's payment channels, six months of payments, the CBC levels and its subjects.
-DashboardSummary fiveYearSummary() {
-    DashboardSummary summary;
-    summary.studentAttendancePct = {93.4, 91.2, 88.9, 90.5, 86.1};
-    summary.staffPresencePct = {97.5, 95.0, 100.0, 92.5, 90.0};
-    summary.todayAttendancePct = 88.9;
-    summary.staffClockedInToday = 76;
-    summary.collectionsByPaymentMethod = {{QStringLiteral("M-Pesa"), units(41250000)},
-                                          {QStringLiteral("Bank Transfer"), units(30400000)},
-                                          {QStringLiteral("Cash"), units(9800000)},
-                                          {QStringLiteral("Cheque"), units(2100000)}};
+// The chart figures of a summary, laid out plainly to be filled in and then handed over as read.
+struct ChartFigures {
+    RegisterSummary attendance;
+    PunchSummary punches;
+    FeeSummary fees;
+    MarkSummary marks;
+    LearnerSummary learners;
+
+    DashboardSummary summary() const {
+        DashboardSummary read;
+        read.attendance = Fetched<RegisterSummary>::rows(attendance);
+        read.punches = Fetched<PunchSummary>::rows(punches);
+        read.fees = Fetched<FeeSummary>::rows(fees);
+        read.marks = Fetched<MarkSummary>::rows(marks);
+        read.learners = Fetched<LearnerSummary>::rows(learners);
+        return read;
+    }
+};
+
+ChartFigures fiveYearFigures() {
+    ChartFigures figures;
+    figures.attendance.weekPct = {93.4, 91.2, 88.9, 90.5, 86.1};
+    figures.punches.staffPresencePct = {97.5, 95.0, 100.0, 92.5, 90.0};
+    figures.attendance.todayPct = 88.9;
+    figures.punches.staffClockedInToday = 76;
+    FeeSummary &fees = figures.fees;
+    fees.collectionsByPaymentMethod = {{QStringLiteral("M-Pesa"), units(41250000)},
+                                       {QStringLiteral("Bank Transfer"), units(30400000)},
+                                       {QStringLiteral("Cash"), units(9800000)},
+                                       {QStringLiteral("Cheque"), units(2100000)}};
     for (int month = 1; month <= 6; ++month)
-        summary.monthlyCollections.append(
+        fees.monthlyCollections.append(
             {QStringLiteral("2026-%1").arg(month, 2, 10, QLatin1Char('0')), units(2400000 + 310000 * month)});
-    summary.feesBilled = units(120000000);
-    summary.feesCollected = units(83550000);
-    summary.feesPending = units(36450000);
-    summary.rubricSpread = {{QStringLiteral("AE"), 61000},
-                            {QStringLiteral("BE"), 23000},
-                            {QStringLiteral("EE"), 118000},
-                            {QStringLiteral("ME"), 158000}};
+    fees.billed = units(120000000);
+    fees.collected = units(83550000);
+    fees.pending = units(36450000);
+    figures.marks.rubricSpread = {{QStringLiteral("AE"), 61000},
+                                  {QStringLiteral("BE"), 23000},
+                                  {QStringLiteral("EE"), 118000},
+                                  {QStringLiteral("ME"), 158000}};
     for (int grade = 1; grade <= 9; ++grade)
-        summary.enrolmentByGrade.append({QStringLiteral("Grade %1").arg(grade), 200 + 7 * grade});
+        figures.learners.enrolmentByGrade.append({QStringLiteral("Grade %1").arg(grade), 200 + 7 * grade});
+    QList<SubjectMeanRow> &means = figures.marks.subjectMeans;
     for (const QString &subject : schoolSubjects())
-        summary.subjectMeans.append({subject, 55.0 + 3.5 * double(summary.subjectMeans.size()), {}, 40000});
-    return summary;
+        means.append({subject, 55.0 + 3.5 * double(means.size()), {}, 40000});
+    return figures;
+}
+
+DashboardSummary fiveYearSummary() {
+    return fiveYearFigures().summary();
 }
 
 DashboardSummary hostileSummary() {
-    DashboardSummary summary = fiveYearSummary();
-    summary.enrolmentByGrade.clear();
+    ChartFigures figures = fiveYearFigures();
+    figures.learners.enrolmentByGrade.clear();
     for (int grade = 0; grade < 500; ++grade)
-        summary.enrolmentByGrade.append(
+        figures.learners.enrolmentByGrade.append(
             {QStringLiteral("Level %1").arg(grade, 3, 10, QLatin1Char('0')), grade + 1});
-    summary.collectionsByPaymentMethod.clear();
+    figures.fees.collectionsByPaymentMethod.clear();
     for (int method = 0; method < 1000; ++method)
-        summary.collectionsByPaymentMethod.append(
+        figures.fees.collectionsByPaymentMethod.append(
             {QStringLiteral("Channel %1").arg(method), units(1000000 - 997 * method)});
-    summary.subjectMeans.clear();
+    figures.marks.subjectMeans.clear();
     for (int subject = 0; subject < 200; ++subject)
-        summary.subjectMeans.append(
+        figures.marks.subjectMeans.append(
             {QString(10000, QChar(u'A' + subject % 26)), 100.0 - subject * 0.4, {}, 1});
     for (int level = 0; level < 300; ++level)
-        summary.rubricSpread.insert(QStringLiteral("L%1").arg(level), 1 + level);
-    return summary;
+        figures.marks.rubricSpread.insert(QStringLiteral("L%1").arg(level), 1 + level);
+    return figures.summary();
 }
 
 } // namespace

@@ -264,7 +264,12 @@ int main(int argc, char *argv[]) {
     const auto summaryOn = [dbm](const QDate &day) {
         return [dbm, day] {
             Clock::pin(QDateTime(day, kNow));
-            return dbm->fetchDashboardSummary().lessonsToday;
+            const DashboardSummary summary = dbm->fetchDashboardSummary();
+            // A figure that could not be read stops the bench with its reason: its read is no
+            // summary to time.
+            if (const QString why = firstUnread({summary.whyUnread(), summary.fees.why()}); !why.isEmpty())
+                valueOfFailedRead(why);
+            return summary.board.value().lessonsToday;
         };
     };
     const int rounds = intArgument(argc, argv, 1, 9);

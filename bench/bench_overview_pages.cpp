@@ -40,7 +40,8 @@ int main(int argc, char *argv[]) {
     Paired staffPage;
     Paired summaryPage;
     int staffSeen = 0;
-    const auto summaryAlone = [&] { staffSeen += dbm->fetchDashboardSummary().activeStaff; };
+    // A figure asked of a failed read stops the bench with its reason.
+    const auto summaryAlone = [&] { staffSeen += dbm->fetchDashboardSummary().activeStaff.value(); };
     // A file just opened starts cold; every side is timed warm.
     summaryAlone();
     faculty.refreshFacultyTelemetry();

@@ -287,7 +287,6 @@ Fetched<QList<AssessmentRecord>> AssessmentStore::readMarks(const QString &grade
                                                             bool forAnalysis) const {
     using Marks = Fetched<QList<AssessmentRecord>>;
     QList<AssessmentRecord> marks;
-    QString error;
     const bool byGrade = gradeFilterSet(grade);
     const bool byStudent = studentId > 0;
 
@@ -307,7 +306,8 @@ Fetched<QList<AssessmentRecord>> AssessmentStore::readMarks(const QString &grade
         const auto keep = [&learners](const SqlQuery &row) {
             learners.insert(row.integer("id"), MarkLearner::read(row));
         };
-        if (!forEachRow(query, keep, &error)) return Marks::failed(error);
+        if (const Fetched<qsizetype> walked = forEachRow(query, keep); !walked.ok())
+            return Marks::failed(walked.why());
     }
 
     const MarkConditions conditions(grade, term, studentId, academicYear);
@@ -324,7 +324,8 @@ Fetched<QList<AssessmentRecord>> AssessmentStore::readMarks(const QString &grade
         marks.append(forAnalysis ? readAnalysedMark(row, *learner, curricula, subjects)
                                  : readMark(row, *learner, curricula));
     };
-    if (!forEachRow(query, keep, &error)) return Marks::failed(error);
+    if (const Fetched<qsizetype> walked = forEachRow(query, keep); !walked.ok())
+        return Marks::failed(walked.why());
     return Marks::rows(std::move(marks));
 }
 
@@ -368,7 +369,6 @@ Fetched<MarkGroups> AssessmentStore::fetchMarkGroupsForAnalysis(const UserRecord
     // A scope that could not be read is a failure, never a teacher with no marks to see.
     if (!scopeRead.ok()) return failedAs<MarkGroups>(scopeRead);
     const TeacherScope &scope = scopeRead.value();
-    QString error;
     if (scope.restricted && scope.staff_id <= 0) return Groups::rows({});
     MarkConditions conditions(grade, term, 0, academicYear);
     QString narrowed = conditions.sql();
@@ -421,7 +421,8 @@ Fetched<MarkGroups> AssessmentStore::fetchMarkGroupsForAnalysis(const UserRecord
         group.points = row.real("points");
         read.groups.append(std::move(group));
     };
-    if (!forEachRow(groups, keepGroup, &error)) return Groups::failed(error);
+    if (const Fetched<qsizetype> walked = forEachRow(groups, keepGroup); !walked.ok())
+        return Groups::failed(walked.why());
 
     // Reached learner by learner through their index of year and term, as the groups are: left to
     // itself, with no grade named, the planner scanned every mark of every year for the counts.
@@ -433,7 +434,8 @@ Fetched<MarkGroups> AssessmentStore::fetchMarkGroupsForAnalysis(const UserRecord
     const auto keepScore = [&](const SqlQuery &row) {
         read.scores.append({texts.shared(row.text("subject")), row.real("score"), row.integer("marks")});
     };
-    if (!forEachRow(scores, keepScore, &error)) return Groups::failed(error);
+    if (const Fetched<qsizetype> walked = forEachRow(scores, keepScore); !walked.ok())
+        return Groups::failed(walked.why());
     return Groups::rows(std::move(read));
 }
 
@@ -447,8 +449,8 @@ Fetched<QHash<int, MarkTotals>> AssessmentStore::fetchMarkTotals(const QString &
     const auto keep = [&totals](const SqlQuery &row) {
         totals.insert(row.integer("student_id"), {row.real("total"), row.integer("marks")});
     };
-    QString error;
-    if (!forEachRow(query, keep, &error)) return Fetched<QHash<int, MarkTotals>>::failed(error);
+    if (const Fetched<qsizetype> walked = forEachRow(query, keep); !walked.ok())
+        return Fetched<QHash<int, MarkTotals>>::failed(walked.why());
     return Fetched<QHash<int, MarkTotals>>::rows(std::move(totals));
 }
 
@@ -456,7 +458,6 @@ Fetched<QHash<int, QList<AssessmentRecord>>>
 AssessmentStore::fetchTermAssessments(const QList<int> &studentIds, const QString &term,
                                       const QString &academicYear) const {
     using Marks = Fetched<QHash<int, QList<AssessmentRecord>>>;
-    QString error;
     // Bound values per statement stay well below SQLite's limit of variables.
     constexpr qsizetype kChunk = 400;
     QHash<int, QList<AssessmentRecord>> marks;
@@ -481,7 +482,8 @@ AssessmentStore::fetchTermAssessments(const QList<int> &studentIds, const QStrin
         const auto keepLearner = [&learners](const SqlQuery &row) {
             learners.insert(row.integer("id"), MarkLearner::read(row));
         };
-        if (!forEachRow(learnerRows, keepLearner, &error)) return Marks::failed(error);
+        if (const Fetched<qsizetype> walked = forEachRow(learnerRows, keepLearner); !walked.ok())
+            return Marks::failed(walked.why());
 
         SqlQuery rows(m_db, QLatin1String(kMarkColumns) + QLatin1String(kMarkSource) +
                                 QStringLiteral(" AND a.term = :term AND a.academic_year = :year "
@@ -496,7 +498,8 @@ AssessmentStore::fetchTermAssessments(const QList<int> &studentIds, const QStrin
             if (learner == learners.constEnd()) return;
             marks[learner.key()].append(readMark(row, *learner, curricula));
         };
-        if (!forEachRow(rows, keepMark, &error)) return Marks::failed(error);
+        if (const Fetched<qsizetype> walked = forEachRow(rows, keepMark); !walked.ok())
+            return Marks::failed(walked.why());
     }
     return Marks::rows(std::move(marks));
 }
@@ -535,7 +538,8 @@ AssessmentStore::fetchAssessmentPageForUser(const UserRecord &user,
     const auto keep = [&](const SqlQuery &row) {
         page.marks.append(readMark(row, MarkLearner::read(row), curricula));
     };
-    if (!forEachRow(rows, keep, &error)) return Page::failed(error);
+    if (const Fetched<qsizetype> walked = forEachRow(rows, keep); !walked.ok())
+        return Page::failed(walked.why());
     return Page::rows(std::move(page));
 }
 
@@ -568,8 +572,8 @@ Fetched<double> AssessmentStore::classMeanScore(const QString &grade, const QStr
         sum += row.real("score");
         ++count;
     };
-    QString error;
-    if (!forEachRow(query, add, &error)) return Fetched<double>::failed(error);
+    if (const Fetched<qsizetype> walked = forEachRow(query, add); !walked.ok())
+        return Fetched<double>::failed(walked.why());
     return Fetched<double>::rows(count > 0 ? sum / count : 0.0);
 }
 

@@ -69,11 +69,9 @@ Fetched<ClassRecord> ClassHistory::schoolRecord() const {
     if (!currentYear.ok()) return failedAs<ClassRecord>(currentYear);
     record.currentYear = currentYear.value();
     SqlQuery years(m_db, QStringLiteral("SELECT DISTINCT academic_year FROM learner_class_history"));
-    QString error;
-    if (!forEachRow(
-            years, [&record](const SqlQuery &row) { record.filedYears << row.text("academic_year"); },
-            &error))
-        return Fetched<ClassRecord>::failed(error);
+    const Fetched<qsizetype> walked =
+        forEachRow(years, [&record](const SqlQuery &row) { record.filedYears << row.text("academic_year"); });
+    if (!walked.ok()) return failedAs<ClassRecord>(walked);
     return Fetched<ClassRecord>::rows(std::move(record));
 }
 
@@ -84,15 +82,11 @@ Fetched<ClassRecord> ClassHistory::classRecordOf(const StudentRecord &learner) c
     SqlQuery rows(m_db, QStringLiteral("SELECT academic_year, term, grade_level, stream FROM "
                                        "learner_class_history WHERE student_id = ?"));
     rows.add(learner.id);
-    QString error;
-    if (!forEachRow(
-            rows,
-            [&record](const SqlQuery &row) {
-                record.filed.append({row.text("academic_year"), row.text("term"), row.text("grade_level"),
-                                     row.text("stream")});
-            },
-            &error))
-        return Fetched<ClassRecord>::failed(error);
+    const Fetched<qsizetype> walked = forEachRow(rows, [&record](const SqlQuery &row) {
+        record.filed.append(
+            {row.text("academic_year"), row.text("term"), row.text("grade_level"), row.text("stream")});
+    });
+    if (!walked.ok()) return failedAs<ClassRecord>(walked);
     return Fetched<ClassRecord>::rows(std::move(record));
 }
 
@@ -118,15 +112,11 @@ Fetched<QHash<int, PeriodClass>> ClassHistory::classesDuring(const QList<Student
                                 .arg(placeholders.join(QStringLiteral(", "))));
         for (const StudentRecord &learner : chunk)
             rows.add(learner.id);
-        QString error;
-        const bool read = forEachRow(
-            rows,
-            [&filedRows](const SqlQuery &row) {
-                filedRows[row.integer("student_id")].append({row.text("academic_year"), row.text("term"),
-                                                             row.text("grade_level"), row.text("stream")});
-            },
-            &error);
-        if (!read) return Classes::failed(error);
+        const Fetched<qsizetype> walked = forEachRow(rows, [&filedRows](const SqlQuery &row) {
+            filedRows[row.integer("student_id")].append(
+                {row.text("academic_year"), row.text("term"), row.text("grade_level"), row.text("stream")});
+        });
+        if (!walked.ok()) return Classes::failed(walked.why());
     }
 
     ClassRecord record = school.value();

@@ -253,10 +253,7 @@ Fetched<bool> ClassStore::refreshSubjects(QList<SubjectRecord> *subjects, const 
     if (byCurriculum)
         query.bind(QStringLiteral(":cur"),
                    CurriculumRegistry::instance()->normalizeCurriculumId(curriculum, QString()));
-    QString error;
-    const bool changed = readRowsKeepingOrder(query, subjects, readSubject, subjectReadsAs, &error);
-    if (query.failed()) return Fetched<bool>::failed(error);
-    return Fetched<bool>::rows(changed);
+    return readRowsKeepingOrder(query, subjects, readSubject, subjectReadsAs);
 }
 
 bool ClassStore::saveSubject(const SubjectRecord &record, QString *error) {
@@ -347,13 +344,14 @@ Fetched<QStringList> ClassStore::fetchGradeLevels() const {
 }
 
 Fetched<QStringList> ClassStore::fetchHeldGradeLevels() const {
-    SqlQuery query(m_db,
-                   // A grade last year's learners were filed in stays reachable after they were
-                   // promoted out of it, so its past sheets and cards can still be made.
-                   QStringLiteral("SELECT grade_level FROM classes_and_streams WHERE TRIM(grade_level) != '' "
-                                  "UNION SELECT grade_level FROM students WHERE TRIM(grade_level) != '' "
-                                  "UNION SELECT grade_level FROM learner_class_history WHERE TRIM(grade_level) "
-                                  "!= ''"));
+    SqlQuery query(
+        m_db,
+        // A grade last year's learners were filed in stays reachable after they were
+        // promoted out of it, so its past sheets and cards can still be made.
+        QStringLiteral("SELECT grade_level FROM classes_and_streams WHERE TRIM(grade_level) != '' "
+                       "UNION SELECT grade_level FROM students WHERE TRIM(grade_level) != '' "
+                       "UNION SELECT grade_level FROM learner_class_history WHERE TRIM(grade_level) "
+                       "!= ''"));
     Fetched<QStringList> read = textColumn(query, "grade_level");
     if (!read.ok()) return read;
     QStringList grades = std::move(read).value();

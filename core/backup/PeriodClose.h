@@ -56,9 +56,6 @@ struct PeriodClosePreview {
     QList<UnbilledGrade> unbilled_grades;
     QString target_term;
     QString target_year;
-    // Why a figure above could not be read; empty when all were. A figure not read is no zero:
-    // nobody is asked to agree to a closing of "0 learners".
-    QString read_error;
 };
 
 } // namespace quellora

@@ -203,7 +203,14 @@ struct LearnerStep {
     bool graduates = false;
 };
 
-bool promotionSteps(const QSqlDatabase &db, QList<LearnerStep> *steps, int *offLadder, QString *error) {
+// Each active learner's step up the ladder of their curriculum, and how many stand on no rung of
+// it (a grade their curriculum does not name).
+struct Promotion {
+    QList<LearnerStep> steps;
+    int offLadder = 0;
+};
+
+Fetched<Promotion> promotionSteps(const QSqlDatabase &db) {
     struct Learner {
         int id;
         QString curriculum;
@@ -217,8 +224,10 @@ bool promotionSteps(const QSqlDatabase &db, QList<LearnerStep> *steps, int *offL
             learners.append({row.integer("id"), row.text("curriculum_id"), row.text("grade_level")});
         };
         // A read that stopped part-way would promote part of the school under a closing told done.
-        if (!forEachRow(active, keep, error)) return false;
+        if (const Fetched<qsizetype> walked = forEachRow(active, keep); !walked.ok())
+            return failedAs<Promotion>(walked);
     }
+    Promotion promotion;
     const CurriculumRegistry *registry = CurriculumRegistry::instance();
     QHash<QString, QStringList> ladders;
     for (const Learner &learner : learners) {
@@ -230,27 +239,28 @@ bool promotionSteps(const QSqlDatabase &db, QList<LearnerStep> *steps, int *offL
         const auto match = std::find_if(ladder->cbegin(), ladder->cend(),
                                         [&](const QString &entry) { return sameText(entry, grade); });
         if (match == ladder->cend()) {
-            ++*offLadder;
+            ++promotion.offLadder;
             continue;
         }
         const qsizetype step = match - ladder->cbegin();
         const bool last = step + 1 >= ladder->size();
-        steps->append({learner.id, learner.grade, last ? QString() : ladder->at(step + 1), last});
+        promotion.steps.append({learner.id, learner.grade, last ? QString() : ladder->at(step + 1), last});
     }
-    return true;
+    return Fetched<Promotion>::rows(std::move(promotion));
 }
 
 // The active learners of each grade, the grade as stored: the invoicing finds a grade's learners
 // by that exact text.
-bool activeLearnersByGrade(const QSqlDatabase &db, QHash<QString, int> *byGrade, QString *error) {
+Fetched<QHash<QString, int>> activeLearnersByGrade(const QSqlDatabase &db) {
     SqlQuery grades(db,
                     QStringLiteral("SELECT grade_level, COUNT(*) AS learners FROM students WHERE status = "
                                    "'Active' GROUP BY grade_level"));
-    byGrade->clear();
-    return forEachRow(
-        grades,
-        [&](const SqlQuery &row) { byGrade->insert(row.text("grade_level"), row.integer("learners")); },
-        error);
+    QHash<QString, int> byGrade;
+    const Fetched<qsizetype> walked = forEachRow(grades, [&](const SqlQuery &row) {
+        byGrade.insert(row.text("grade_level"), row.integer("learners"));
+    });
+    if (!walked.ok()) return failedAs<QHash<QString, int>>(walked);
+    return Fetched<QHash<QString, int>>::rows(std::move(byGrade));
 }
 
 // The lines a closing copies into the target term when it holds none yet: the source term's
@@ -317,23 +327,29 @@ QList<UnbilledGrade> unbilledGrades(const QHash<QString, int> &learnersByGrade, 
 // What a closing with the options would do to the school as it is now, the fee lines given
 // being those it would find: the same promotion ladder, roll-over and grades to invoice as the
 // closing's own, so the question asked before it names what its result will. A read that failed
-// is named in read_error, its figures left unset.
-PeriodClosePreview countClosing(const QSqlDatabase &db, const PeriodCloseOptions &options,
-                                const SourcePeriod &source, const Fetched<QList<FeeStructureRecord>> &read) {
+// fails the count: a figure not read is no zero, and nobody is asked to agree to a closing of
+// "0 learners".
+Fetched<PeriodClosePreview> countClosing(const QSqlDatabase &db, const PeriodCloseOptions &options,
+                                         const SourcePeriod &source,
+                                         const Fetched<QList<FeeStructureRecord>> &read) {
     PeriodClosePreview preview;
     preview.target_term = options.target_term.trimmed();
     preview.target_year = options.target_year.trimmed();
-    const auto unread = [&preview](const QString &why) {
-        if (preview.read_error.isEmpty())
-            preview.read_error = why.isEmpty() ? QStringLiteral("The records could not be read.") : why;
+    QString firstUnread;
+    const auto unread = [&firstUnread](const QString &why) {
+        if (firstUnread.isEmpty())
+            firstUnread = why.isEmpty() ? QStringLiteral("The records could not be read.") : why;
         return false;
     };
-    QHash<QString, int> byGrade;
-    QString why;
-    const bool learnersRead = activeLearnersByGrade(db, &byGrade, &why) || unread(why);
-    QList<LearnerStep> steps;
-    if (options.promote_classes && (promotionSteps(db, &steps, &preview.off_ladder, &why) || unread(why))) {
-        for (const LearnerStep &learner : std::as_const(steps)) {
+    const Fetched<QHash<QString, int>> learners = activeLearnersByGrade(db);
+    const bool learnersRead = learners.ok() || unread(learners.why());
+    QHash<QString, int> byGrade = learners.ok() ? learners.value() : QHash<QString, int>();
+    const Fetched<Promotion> promotion =
+        options.promote_classes ? promotionSteps(db) : Fetched<Promotion>::rows({});
+    if (!promotion.ok()) unread(promotion.why());
+    if (options.promote_classes && promotion.ok()) {
+        preview.off_ladder = promotion.value().offLadder;
+        for (const LearnerStep &learner : promotion.value().steps) {
             ++(learner.graduates ? preview.to_graduate : preview.to_promote);
             --byGrade[learner.grade];
             if (!learner.graduates) ++byGrade[learner.next_grade];
@@ -343,6 +359,7 @@ PeriodClosePreview countClosing(const QSqlDatabase &db, const PeriodCloseOptions
                     QStringLiteral("SELECT (SELECT COUNT(*) FROM classes_and_streams) AS classes, "
                                    "(SELECT COUNT(*) FROM students WHERE status = 'Active') AS active, "
                                    "(SELECT COUNT(*) FROM gate_passes WHERE status = 'ACTIVE') AS passes"));
+    QString why;
     if (counts.exec(&why) && counts.next()) {
         preview.classes = counts.integer("classes");
         if (options.batch_invoice_new_term)
@@ -358,7 +375,8 @@ PeriodClosePreview countClosing(const QSqlDatabase &db, const PeriodCloseOptions
         preview.unbilled_grades =
             unbilledGrades(byGrade, billedGrades(lines, preview.target_term, preview.target_year));
     }
-    return preview;
+    if (!firstUnread.isEmpty()) return Fetched<PeriodClosePreview>::failed(firstUnread);
+    return Fetched<PeriodClosePreview>::rows(std::move(preview));
 }
 
 // A name for a safety backup that no other file holds: path itself, else path with "_2", "_3"
@@ -402,7 +420,7 @@ bool DatabaseManager::writeSafetyBackup(const QString &path, const QString &pass
     return true;
 }
 
-PeriodClosePreview DatabaseManager::previewPeriodClose(const PeriodCloseOptions &options) const {
+Fetched<PeriodClosePreview> DatabaseManager::previewPeriodClose(const PeriodCloseOptions &options) const {
     const SourcePeriod source =
         previewSource(*this, options, options.target_year.trimmed(), options.target_term.trimmed());
     return countClosing(database(), options, source, feeBilling().fetchFeeStructures(QString()));
@@ -453,9 +471,10 @@ bool DatabaseManager::closePeriodInTransaction(const PeriodCloseOptions &options
         // Filed before anyone moves: last year's cards and broadsheets name the class the
         // learner was in then, not the one this closing moves them to.
         if (!ClassHistory(db, actingUser()).keepClasses(source.term, source.year, error)) return false;
-        QList<LearnerStep> steps;
-        if (!promotionSteps(db, &steps, &done->off_ladder, error)) return false;
-        for (const LearnerStep &learner : std::as_const(steps)) {
+        const Fetched<Promotion> promotion = promotionSteps(db);
+        if (!promotion.ok()) return fail(error, promotion.why());
+        done->off_ladder += promotion.value().offLadder;
+        for (const LearnerStep &learner : promotion.value().steps) {
             if (learner.graduates) {
                 SqlQuery graduate(db,
                                   QStringLiteral("UPDATE students SET status = 'Graduated' WHERE id = ?"));
@@ -509,9 +528,9 @@ bool DatabaseManager::closePeriodInTransaction(const PeriodCloseOptions &options
         }
         // Read from the learners as this closing left them: whoever the invoicing could not
         // reach is named, not left out of a count that looks complete.
-        QHash<QString, int> byGrade;
-        if (!activeLearnersByGrade(db, &byGrade, error)) return false;
-        done->unbilled_grades = unbilledGrades(byGrade, grades);
+        const Fetched<QHash<QString, int>> byGrade = activeLearnersByGrade(db);
+        if (!byGrade.ok()) return fail(error, byGrade.why());
+        done->unbilled_grades = unbilledGrades(byGrade.value(), grades);
         done->target_term = targetTerm;
         done->target_year = targetYear;
     }
@@ -932,41 +951,49 @@ bool storePackageSettings(SettingsStore &store, const QJsonObject &carried, QStr
     return true;
 }
 
+// A package the school takes, and the closing it asks for.
+struct AcceptedPackage {
+    ClosingPackage package;
+    PeriodCloseOptions options;
+};
+
 // Reads the package and holds it against the school as it is now: the closing it asks for, or
-// false with the reason the school does not take it.
-bool acceptPackage(const QString &path, const QString &password, const SettingsStore &store,
-                   ClosingPackage *package, PeriodCloseOptions *options, QString *error) {
-    if (!readClosingPackage(path, password, package, error)) return false;
+// the reason the school does not take it.
+Fetched<AcceptedPackage> acceptPackage(const QString &path, const QString &password,
+                                       const SettingsStore &store) {
+    AcceptedPackage accepted;
+    QString refusal;
+    if (!readClosingPackage(path, password, &accepted.package, &refusal))
+        return Fetched<AcceptedPackage>::failed(refusal);
     const Fetched<SourcePeriod> current = storedPeriod(store, kPackageNotApplied);
-    if (!current.ok()) return fail(error, current.why());
-    if (const QString refusal = schoolRefusal(*package, store, current.value()); !refusal.isEmpty())
-        return fail(error, refusal);
-    *options = packageClosing(*package, current.value());
-    return true;
+    if (!current.ok()) return failedAs<AcceptedPackage>(current);
+    refusal = schoolRefusal(accepted.package, store, current.value());
+    if (!refusal.isEmpty()) return Fetched<AcceptedPackage>::failed(refusal);
+    accepted.options = packageClosing(accepted.package, current.value());
+    return Fetched<AcceptedPackage>::rows(std::move(accepted));
 }
 
 } // namespace
 
-bool DatabaseManager::previewPeriodClosingPackage(const QString &packagePath, const QString &password,
-                                                  PeriodClosePreview *preview, QString *error) const {
-    ClosingPackage package;
-    PeriodCloseOptions options;
-    if (!acceptPackage(packagePath, password, settings(), &package, &options, error)) return false;
+Fetched<PeriodClosePreview> DatabaseManager::previewPeriodClosingPackage(const QString &packagePath,
+                                                                         const QString &password) const {
+    const Fetched<AcceptedPackage> accepted = acceptPackage(packagePath, password, settings());
+    if (!accepted.ok()) return failedAs<PeriodClosePreview>(accepted);
+    const auto &[package, options] = accepted.value();
     const Fetched<QList<FeeStructureRecord>> read = feeBilling().fetchFeeStructures(QString());
-    if (!read.ok()) return fail(error, read.why());
+    if (!read.ok()) return failedAs<PeriodClosePreview>(read);
     QList<FeeStructureRecord> lines = read.value();
     lines += newFeeLines(lines, package.feeLines);
-    *preview = countClosing(database(), options,
-                            previewSource(*this, options, package.targetYear, package.targetTerm),
-                            Fetched<QList<FeeStructureRecord>>::rows(std::move(lines)));
-    return preview->read_error.isEmpty() || fail(error, preview->read_error);
+    return countClosing(database(), options,
+                        previewSource(*this, options, package.targetYear, package.targetTerm),
+                        Fetched<QList<FeeStructureRecord>>::rows(std::move(lines)));
 }
 
 bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, const QString &password,
                                                 PeriodCloseResult *result, QString *error) {
-    ClosingPackage package;
-    PeriodCloseOptions options;
-    if (!acceptPackage(packagePath, password, settings(), &package, &options, error)) return false;
+    const Fetched<AcceptedPackage> accepted = acceptPackage(packagePath, password, settings());
+    if (!accepted.ok()) return fail(error, accepted.why());
+    const auto &[package, options] = accepted.value();
 
     // The safety backup comes before any row of the package, so restoring it gives the school
     // exactly as it was.

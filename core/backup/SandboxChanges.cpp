@@ -28,13 +28,12 @@ QString ownRecord(const QString &table, const QString &row) {
     return {};
 }
 
-// The table's columns, none when the file lacks the table; false when they could not all be
-// read. Triggers comparing some of the columns would miss a change made to the others.
-bool columnsOf(const QSqlDatabase &db, const QString &table, QStringList *names, QString *error) {
+// The table's columns, none when the file lacks the table, or why they could not all be read:
+// triggers comparing some of the columns would miss a change made to the others.
+Fetched<QStringList> columnsOf(const QSqlDatabase &db, const QString &table) {
     SqlQuery columns(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"));
     columns.add(table);
-    const auto keep = [names](const SqlQuery &row) { *names << row.text("name"); };
-    return forEachRow(columns, keep, error);
+    return fetchRows(columns, [](const SqlQuery &row) { return row.text("name"); });
 }
 
 // The three triggers that count the table's inserts, deletes and updates; an update that leaves
@@ -74,10 +73,13 @@ bool watchSandboxChanges(const QSqlDatabase &db, QString *error) {
         QStringLiteral("DELETE FROM temp.%1").arg(kCounter),
         QStringLiteral("INSERT INTO temp.%1 (changed) VALUES (0)").arg(kCounter)};
     for (const QString &table : schemaTables()) {
-        QStringList columns;
-        if (!columnsOf(db, table, &columns, error)) return false;
-        if (columns.isEmpty()) continue;
-        statements << countingTriggers(table, columns);
+        const Fetched<QStringList> columns = columnsOf(db, table);
+        if (!columns.ok()) {
+            if (error) *error = columns.why();
+            return false;
+        }
+        if (columns.value().isEmpty()) continue;
+        statements << countingTriggers(table, columns.value());
     }
     for (const QString &statement : std::as_const(statements))
         if (!execStatement(db, statement, error)) return false;

@@ -19,37 +19,13 @@ namespace quellora {
 
 namespace {
 
-// Keeps the first failure of each of the summary's reads, and the first of them all.
-void noteUnread(DashboardSummary &summary, SummaryRead read, const QString &error) {
-    const QString why = error.isEmpty() ? QStringLiteral("read failed") : error;
-    if (summary.readError.isEmpty()) summary.readError = why;
-    if (!summary.unreadReads.contains(read)) summary.unreadReads.insert(read, why);
-}
-
-// Whether the statement ran and stepped through without a failure; a failure is noted.
-bool ranWhole(SqlQuery &query, DashboardSummary &summary, SummaryRead read) {
-    if (!query.failed()) return true;
-    noteUnread(summary, read, query.errorText());
-    return false;
-}
-
-// Hands every row to use; false, the failure noted, when the read failed at the start or
-// part-way. The figure read then goes back to its default: the rows before the failure are not
-// the whole of it.
-template <typename Use>
-bool readWhole(SqlQuery &query, Use use, DashboardSummary &summary, SummaryRead read) {
-    QString error;
-    if (forEachRow(query, use, &error)) return true;
-    noteUnread(summary, read, error);
-    return false;
-}
-
-int countOf(const QSqlDatabase &db, const QString &statement, DashboardSummary &summary, SummaryRead read) {
-    // The statement names its one column "n".
+// A count of one row and one column named "n", or why it could not be read.
+Fetched<int> countOf(const QSqlDatabase &db, const QString &statement) {
     SqlQuery query(db, statement);
-    if (query.exec() && query.next()) return query.integer("n");
-    ranWhole(query, summary, read);
-    return 0;
+    int count = 0;
+    const Fetched<qsizetype> read =
+        forEachRow(query, [&count](const SqlQuery &row) { count = row.integer("n"); });
+    return read.ok() ? Fetched<int>::rows(count) : failedAs<int>(read);
 }
 
 Money atLeastZero(Money amount) {
@@ -81,8 +57,7 @@ struct MarkCount {
     double percent() const { return total > 0 ? double(attended) * 100.0 / double(total) : 0.0; }
 };
 
-// No marks when the statement failed, which is noted.
-MarkCount countMarks(SqlQuery &query, DashboardSummary &summary) {
+Fetched<MarkCount> countMarks(SqlQuery &query) {
     MarkCount count;
     const auto add = [&count](const SqlQuery &row) {
         const qint64 marks = row.int64("marks");
@@ -90,8 +65,8 @@ MarkCount countMarks(SqlQuery &query, DashboardSummary &summary) {
         count.total += marks;
         if (status == QLatin1String("Present") || status == QLatin1String("Late")) count.attended += marks;
     };
-    if (!readWhole(query, add, summary, SummaryRead::Attendance)) return {};
-    return count;
+    const Fetched<qsizetype> read = forEachRow(query, add);
+    return read.ok() ? Fetched<MarkCount>::rows(count) : failedAs<MarkCount>(read);
 }
 
 // The weekday names the timetable stores, in English whatever the interface language.
@@ -125,13 +100,13 @@ QString rubricKey(const QString &level) {
     return level;
 }
 
-// Billed and collected, each rounded to cents where it is read. The ledger's type index holds the
-// amounts, so billing reads only the invoices and credit notes and never the payments; the
-// payments are walked once, by method, and collected is their sum. Each total stays a double
-// until it is read, as one SUM over the ledger would be. A read that fails, at the start or
-// part-way, leaves every fee figure at zero and says why: a school whose ledger cannot be read
-// is not one that took no fees.
-void readFees(const QSqlDatabase &db, DashboardSummary &summary) {
+// Billed and collected, each rounded to cents where it is read, and the latest months of
+// payments. The ledger's type index holds the amounts, so billing reads only the invoices and
+// credit notes and never the payments; the payments are walked once, by method, and collected is
+// their sum. Each total stays a double until it is read, as one SUM over the ledger would be. A
+// read that fails, at the start or part-way, leaves no fee figure at all: a school whose ledger
+// cannot be read is not one that took no fees.
+Fetched<FeeSummary> readFees(const QSqlDatabase &db) {
     SqlQuery billing(db, QStringLiteral("SELECT tx_type, SUM(amount) AS total FROM fee_transactions WHERE "
                                         "tx_type IN ('INVOICE', 'CREDIT_NOTE') GROUP BY tx_type"));
     double billed = 0.0;
@@ -142,21 +117,27 @@ void readFees(const QSqlDatabase &db, DashboardSummary &summary) {
                      QStringLiteral("SELECT payment_method, SUM(amount) AS total FROM fee_transactions WHERE "
                                     "tx_type = 'PAYMENT' GROUP BY payment_method ORDER BY SUM(amount) DESC"));
     double collected = 0.0;
-    QList<QPair<QString, Money>> byMethod;
+    FeeSummary fees;
     const auto collect = [&](const SqlQuery &row) {
         const double total = row.real("total");
         collected += total;
-        byMethod.append({row.text("payment_method"), Money::fromDouble(total)});
+        fees.collectionsByPaymentMethod.append({row.text("payment_method"), Money::fromDouble(total)});
     };
-    QString error;
-    if (!forEachRow(billing, bill, &error) || !forEachRow(methods, collect, &error)) {
-        summary.feesReadError = error;
-        return;
-    }
-    summary.feesBilled = atLeastZero(Money::fromDouble(billed));
-    summary.collectionsByPaymentMethod = byMethod;
-    summary.feesCollected = Money::fromDouble(collected);
-    summary.feesPending = pendingOf(summary.feesBilled, summary.feesCollected);
+    SqlQuery months(db,
+                    QStringLiteral("SELECT substr(tx_date, 1, 7) AS ym, COALESCE(SUM(amount), 0.0) AS total "
+                                   "FROM fee_transactions WHERE tx_type = 'PAYMENT' GROUP BY ym ORDER BY ym "
+                                   "DESC LIMIT 6"));
+    const auto month = [&fees](const SqlQuery &row) {
+        fees.monthlyCollections.prepend({row.text("ym"), row.money("total")});
+    };
+    for (const Fetched<qsizetype> &read : {forEachRow(billing, bill), forEachRow(methods, collect)})
+        if (!read.ok()) return failedAs<FeeSummary>(read);
+    fees.billed = atLeastZero(Money::fromDouble(billed));
+    fees.collected = Money::fromDouble(collected);
+    fees.pending = pendingOf(fees.billed, fees.collected);
+    if (const Fetched<qsizetype> read = forEachRow(months, month); !read.ok())
+        return failedAs<FeeSummary>(read);
+    return Fetched<FeeSummary>::rows(std::move(fees));
 }
 
 // Every register mark ever recorded. The total is SQLite's count of an index's entries, which
@@ -164,99 +145,78 @@ void readFees(const QSqlDatabase &db, DashboardSummary &summary) {
 // others are the few, and a partial index holds them alone, so they are counted by walking it
 // from end to end with no test per entry. A status that is NULL (only a file of another origin
 // lets one be) is among the others.
-MarkCount countAllMarks(const QSqlDatabase &db, DashboardSummary &summary) {
+Fetched<MarkCount> countAllMarks(const QSqlDatabase &db) {
     SqlQuery all(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM attendance WHERE %1) AS missed, (SELECT "
                                     "COUNT(*) FROM attendance) AS marks")
                          .arg(missedMarkCondition()));
     MarkCount count;
-    if (all.exec() && all.next()) {
-        count.total = all.int64("marks");
-        count.attended = count.total - all.int64("missed");
-    }
-    ranWhole(all, summary, SummaryRead::Attendance);
-    return count;
+    const auto read = forEachRow(all, [&count](const SqlQuery &row) {
+        count.total = row.int64("marks");
+        count.attended = count.total - row.int64("missed");
+    });
+    return read.ok() ? Fetched<MarkCount>::rows(count) : failedAs<MarkCount>(read);
 }
 
-// Today's share of the register and the week's, learners' and staff's. False when today has no
-// marks: today's share is then taken over every mark ever recorded, which is left to the caller.
-bool readAttendance(const QSqlDatabase &db, const QDate &today, DashboardSummary &summary) {
+// Today's share of the register and the week's. With no mark today, today's share is taken over
+// every mark ever recorded, which is left to the caller (todayMarks stays 0).
+Fetched<RegisterSummary> readAttendance(const QSqlDatabase &db, const QDate &today) {
     SqlQuery dayMarks(db,
                       QStringLiteral("SELECT status, COUNT(*) AS marks FROM attendance WHERE att_date = ? "
                                      "GROUP BY status"));
     dayMarks.add(today.toString(Qt::ISODate));
-    const MarkCount todayMarks = countMarks(dayMarks, summary);
-    summary.todayAttendancePct = todayMarks.percent();
-    summary.todayAttendanceMarks = todayMarks.total;
-
+    const Fetched<MarkCount> todayMarks = countMarks(dayMarks);
+    if (!todayMarks.ok()) return failedAs<RegisterSummary>(todayMarks);
+    RegisterSummary attendance;
+    attendance.todayPct = todayMarks.value().percent();
+    attendance.todayMarks = todayMarks.value().total;
     // At the weekend this is the Monday of the week just ending.
     const QDate monday = today.addDays(1 - today.dayOfWeek());
-    // A punch known by neither a member nor a terminal number is nobody here, as on the board,
-    // not one more member present.
-    SqlQuery dayPresence(db, QStringLiteral("SELECT COUNT(DISTINCT CASE WHEN mapped_person_id > 0 THEN "
-                                            "CAST(mapped_person_id AS TEXT) ELSE NULLIF(device_user_id, '') "
-                                            "END) AS present FROM biometric_punch_logs WHERE "
-                                            "mapped_person_type = 'STAFF' AND punch_timestamp >= ? AND "
-                                            "punch_timestamp < ?"));
     for (int day = 0; day < 5; ++day) {
-        const QString date = monday.addDays(day).toString(Qt::ISODate);
-        dayMarks.add(date);
-        summary.studentAttendancePct[day] = countMarks(dayMarks, summary).percent();
-        if (summary.activeStaff <= 0) continue;
-        dayPresence.add(date).add(prefixEnd(date));
-        if (dayPresence.exec() && dayPresence.next())
-            summary.staffPresencePct[day] =
-                std::min(double(dayPresence.int64("present")) * 100.0 / double(summary.activeStaff), 100.0);
-        ranWhole(dayPresence, summary, SummaryRead::Punches);
+        dayMarks.add(monday.addDays(day).toString(Qt::ISODate));
+        const Fetched<MarkCount> marks = countMarks(dayMarks);
+        if (!marks.ok()) return failedAs<RegisterSummary>(marks);
+        attendance.weekPct[day] = marks.value().percent();
     }
-    return todayMarks.total > 0;
+    return Fetched<RegisterSummary>::rows(attendance);
 }
 
-// The latest months of payments.
-void readMonthlyCollections(const QSqlDatabase &db, DashboardSummary &summary) {
-    SqlQuery months(db,
-                    QStringLiteral("SELECT substr(tx_date, 1, 7) AS ym, COALESCE(SUM(amount), 0.0) AS total "
-                                   "FROM fee_transactions WHERE tx_type = 'PAYMENT' GROUP BY ym ORDER BY ym "
-                                   "DESC LIMIT 6"));
-    if (months.exec())
-        while (months.next())
-            summary.monthlyCollections.prepend({months.text("ym"), months.money("total")});
-    // A fee figure: its failure is the fee totals', which a view without fee figures never shows.
-    if (months.failed()) {
-        summary.monthlyCollections.clear();
-        if (summary.feesReadError.isEmpty()) summary.feesReadError = months.errorText();
-    }
-}
-
-// The active learners by grade, gender and boarding.
-void readLearners(const QSqlDatabase &db, DashboardSummary &summary) {
+// The active learners: counted, and by grade, gender and boarding.
+Fetched<LearnerSummary> readLearners(const QSqlDatabase &db, const UserRecord &actor) {
+    const Fetched<int> active = StudentStore(db, actor).countActiveStudents();
+    if (!active.ok()) return failedAs<LearnerSummary>(active);
+    LearnerSummary learners;
+    learners.activeStudents = active.value();
     SqlQuery grades(db,
                     QStringLiteral("SELECT grade_level, COUNT(*) AS learners FROM students WHERE status = "
                                    "'Active' GROUP BY grade_level ORDER BY grade_level"));
-    const auto byGrade = [&summary](const SqlQuery &row) {
-        summary.enrolmentByGrade.append({row.text("grade_level"), row.integer("learners")});
+    const auto byGrade = [&learners](const SqlQuery &row) {
+        learners.enrolmentByGrade.append({row.text("grade_level"), row.integer("learners")});
     };
-    if (!readWhole(grades, byGrade, summary, SummaryRead::Learners)) summary.enrolmentByGrade.clear();
+    if (const Fetched<qsizetype> read = forEachRow(grades, byGrade); !read.ok())
+        return failedAs<LearnerSummary>(read);
 
     // Gender and boarding in one pass, from the index of the three columns alone.
     SqlQuery groups(db, QStringLiteral("SELECT gender, boarding_status, COUNT(*) AS learners FROM students "
                                        "WHERE status = 'Active' GROUP BY gender, boarding_status"));
-    const auto byGroup = [&summary](const SqlQuery &row) {
-        const int learners = row.integer("learners");
+    const auto byGroup = [&learners](const SqlQuery &row) {
+        const int count = row.integer("learners");
         const QString gender = row.text("gender").trimmed().toLower();
         if (gender.startsWith(QLatin1Char('m')))
-            summary.male += learners;
+            learners.male += count;
         else if (gender.startsWith(QLatin1Char('f')))
-            summary.female += learners;
+            learners.female += count;
         const QString status = row.text("boarding_status").trimmed().toLower();
-        (status.contains(QLatin1String("board")) ? summary.boarders : summary.dayScholars) += learners;
+        (status.contains(QLatin1String("board")) ? learners.boarders : learners.dayScholars) += count;
     };
-    if (!readWhole(groups, byGroup, summary, SummaryRead::Learners))
-        summary.male = summary.female = summary.boarders = summary.dayScholars = 0;
+    if (const Fetched<qsizetype> read = forEachRow(groups, byGroup); !read.ok())
+        return failedAs<LearnerSummary>(read);
+    return Fetched<LearnerSummary>::rows(std::move(learners));
 }
 
 // How many of every mark stored are at each rubric level, and each subject's mean over the
 // marks of the school's academic year, graded.
-void readMarks(const QSqlDatabase &db, DashboardSummary &summary) {
+Fetched<MarkSummary> readMarks(const QSqlDatabase &db) {
+    MarkSummary marks;
     // A school marks at a handful of levels: each is found by one seek of the level index and its
     // marks counted over that stretch of it, which costs less than grouping every entry.
     SqlQuery levels(db, QStringLiteral("WITH RECURSIVE levels(level) AS (SELECT MIN(rubric_level) FROM "
@@ -265,48 +225,50 @@ void readMarks(const QSqlDatabase &db, DashboardSummary &summary) {
                                        "NOT NULL) SELECT level AS rubric_level, (SELECT COUNT(*) FROM "
                                        "assessments WHERE rubric_level = level) AS marks FROM levels WHERE "
                                        "level IS NOT NULL"));
-    const auto byLevel = [&summary](const SqlQuery &row) {
+    const auto byLevel = [&marks](const SqlQuery &row) {
         const QString level = row.text("rubric_level").trimmed();
-        if (!level.isEmpty()) summary.rubricSpread[rubricKey(level)] += row.integer("marks");
+        if (!level.isEmpty()) marks.rubricSpread[rubricKey(level)] += row.integer("marks");
     };
-    if (!readWhole(levels, byLevel, summary, SummaryRead::Marks)) summary.rubricSpread.clear();
+    if (const Fetched<qsizetype> read = forEachRow(levels, byLevel); !read.ok())
+        return failedAs<MarkSummary>(read);
 
     // A subject's standing this year, not the average of every year the school has kept: years
     // of marks would bury this year's, and reading them all was most of the first window's wait.
     const Fetched<QString> year = SettingsStore(db).readAcademicYear();
-    if (!year.ok()) {
-        noteUnread(summary, SummaryRead::Marks, year.why());
-        return;
-    }
+    if (!year.ok()) return failedAs<MarkSummary>(year);
     const CurriculumRegistry *registry = CurriculumRegistry::instance();
     SqlQuery subjects(db, QStringLiteral("SELECT subject, AVG(score) AS mean_score, COUNT(*) AS marks, "
                                          "MAX(curriculum_id) AS curriculum_id FROM assessments WHERE "
                                          "academic_year = ? COLLATE NOCASE GROUP BY subject ORDER BY "
                                          "AVG(score) DESC"));
     subjects.add(year.value());
-    const auto bySubject = [&summary, registry](const SqlQuery &subject) {
+    const auto bySubject = [&marks, registry](const SqlQuery &subject) {
         SubjectMeanRow row;
         row.subject = subject.text("subject");
         row.meanScore = subject.real("mean_score");
         row.assessmentCount = subject.integer("marks");
         const GradeResult grade = registry->gradeForScore(subject.text("curriculum_id"), row.meanScore);
         row.band = QStringLiteral("%1 (%2)").arg(grade.code, grade.descriptor);
-        summary.subjectMeans.append(row);
+        marks.subjectMeans.append(row);
     };
-    if (!readWhole(subjects, bySubject, summary, SummaryRead::Marks)) summary.subjectMeans.clear();
+    if (const Fetched<qsizetype> read = forEachRow(subjects, bySubject); !read.ok())
+        return failedAs<MarkSummary>(read);
+    return Fetched<MarkSummary>::rows(std::move(marks));
 }
 
-void readRecentActivity(const QSqlDatabase &db, DashboardSummary &summary) {
+Fetched<QStringList> readRecentActivity(const QSqlDatabase &db) {
     SqlQuery activity(db,
                       QStringLiteral("SELECT created_at, actor, action, details FROM audit_logs ORDER BY id "
                                      "DESC LIMIT 15"));
-    const auto line = [&summary](const SqlQuery &row) {
+    QStringList lines;
+    const auto line = [&lines](const SqlQuery &row) {
         // One pass: details holding "%1" stay as written.
-        summary.recentActivity.append(
+        lines.append(
             QStringLiteral("[%1] %2 \u2014 %3: %4")
                 .arg(row.text("created_at"), row.text("actor"), row.text("action"), row.text("details")));
     };
-    if (!readWhole(activity, line, summary, SummaryRead::Activity)) summary.recentActivity.clear();
+    const Fetched<qsizetype> read = forEachRow(activity, line);
+    return read.ok() ? Fetched<QStringList>::rows(std::move(lines)) : failedAs<QStringList>(read);
 }
 
 QString dutyNoteOf(const QList<TeacherDutyRecord> &duties) {
@@ -326,9 +288,13 @@ struct StaffDay {
     QSet<qint64> inLesson;
 };
 
-// Today's first punch of each member, and how many identities punched today. Only a punch
-// matched to a member's id puts them on the board as clocked in.
-void readPunches(const QSqlDatabase &db, const QDate &today, StaffDay &day, DashboardSummary &summary) {
+// Today's first punch of each member, how many identities punched today, and the week's
+// presence as a share of the active staff. Only a punch matched to a member's id puts them on the
+// board as clocked in.
+Fetched<PunchSummary> readPunches(const QSqlDatabase &db, const QDate &today, const Fetched<int> &activeStaff,
+                                  StaffDay &day) {
+    // The week's presence is a share of the staff: with no count there is no share.
+    if (!activeStaff.ok()) return failedAs<PunchSummary>(activeStaff);
     const QString date = today.toString(Qt::ISODate);
     SqlQuery punches(
         db, QStringLiteral("SELECT mapped_person_id, device_user_id, MIN(punch_timestamp) AS "
@@ -337,23 +303,46 @@ void readPunches(const QSqlDatabase &db, const QDate &today, StaffDay &day, Dash
                            "mapped_person_id, device_user_id"));
     punches.add(date).add(prefixEnd(date));
     QSet<QString> identities;
-    const auto punched = [&identities, &day](const SqlQuery &row) {
+    QHash<qint64, QString> clockIns;
+    const auto punched = [&identities, &clockIns](const SqlQuery &row) {
         const qint64 staffId = row.int64("mapped_person_id");
         const QString identity = staffId > 0 ? QString::number(staffId) : row.text("device_user_id");
         if (!identity.isEmpty()) identities.insert(identity);
-        if (staffId > 0 && !day.clockIns.contains(staffId))
-            day.clockIns.insert(staffId, clockInTime(row.text("first_punch")));
+        if (staffId > 0 && !clockIns.contains(staffId))
+            clockIns.insert(staffId, clockInTime(row.text("first_punch")));
     };
-    if (!readWhole(punches, punched, summary, SummaryRead::Punches)) {
-        identities.clear();
-        day.clockIns.clear();
-    }
+    if (const Fetched<qsizetype> read = forEachRow(punches, punched); !read.ok())
+        return failedAs<PunchSummary>(read);
+    PunchSummary summary;
     summary.staffClockedInToday = int(identities.size());
+
+    // At the weekend this is the Monday of the week just ending.
+    const QDate monday = today.addDays(1 - today.dayOfWeek());
+    // A punch known by neither a member nor a terminal number is nobody here, as on the board,
+    // not one more member present.
+    SqlQuery dayPresence(db, QStringLiteral("SELECT COUNT(DISTINCT CASE WHEN mapped_person_id > 0 THEN "
+                                            "CAST(mapped_person_id AS TEXT) ELSE NULLIF(device_user_id, '') "
+                                            "END) AS present FROM biometric_punch_logs WHERE "
+                                            "mapped_person_type = 'STAFF' AND punch_timestamp >= ? AND "
+                                            "punch_timestamp < ?"));
+    const int staff = activeStaff.value();
+    for (int weekday = 0; weekday < 5 && staff > 0; ++weekday) {
+        const QString on = monday.addDays(weekday).toString(Qt::ISODate);
+        dayPresence.add(on).add(prefixEnd(on));
+        double &share = summary.staffPresencePct[weekday];
+        const auto present = [&share, staff](const SqlQuery &row) {
+            share = std::min(double(row.int64("present")) * 100.0 / double(staff), 100.0);
+        };
+        if (const Fetched<qsizetype> read = forEachRow(dayPresence, present); !read.ok())
+            return failedAs<PunchSummary>(read);
+    }
+    day.clockIns = std::move(clockIns);
+    return Fetched<PunchSummary>::rows(summary);
 }
 
 // The week's lessons of each teacher, and today's: over, running, and where each teacher is.
 void countLessons(const QList<TimetableEntryRecord> &lessons, const QDate &today, const QTime &now,
-                  StaffDay &day, DashboardSummary &summary) {
+                  StaffDay &day, BoardSummary &summary) {
     const QString weekday = englishWeekday(today);
     for (const TimetableEntryRecord &lesson : lessons) {
         const qint64 teacher = lesson.teacher_id;
@@ -420,50 +409,50 @@ DashboardSummary DashboardStore::fetchDashboardSummary() const {
 
 DashboardSummary DashboardStore::fetchDashboardSummary(const QDate &today, const QTime &now) const {
     DashboardSummary summary;
-    const Fetched<int> learners = StudentStore(m_db, m_actor).countActiveStudents();
-    summary.activeStudentsCounted = learners.ok();
-    if (learners.ok())
-        summary.activeStudents = learners.value();
-    else
-        noteUnread(summary, SummaryRead::Learners, learners.why());
+    summary.learners = readLearners(m_db, m_actor);
     summary.activeStaff =
-        countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM staff WHERE status = 'Active'"), summary,
-                SummaryRead::Staff);
-    readFees(m_db, summary);
+        countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM staff WHERE status = 'Active'"));
+    summary.fees = readFees(m_db);
     summary.booksOnLoan =
-        countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM book_loans WHERE status = 'Borrowed'"),
-                summary, SummaryRead::Loans);
-    const bool marksToday = readAttendance(m_db, today, summary);
-    readMonthlyCollections(m_db, summary);
-    readLearners(m_db, summary);
-    readMarks(m_db, summary);
-    readRecentActivity(m_db, summary);
+        countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM book_loans WHERE status = 'Borrowed'"));
+    summary.attendance = readAttendance(m_db, today);
+    summary.marks = readMarks(m_db);
+    summary.recentActivity = readRecentActivity(m_db);
     summary.activeGatePasses =
-        countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM gate_passes WHERE status = 'ACTIVE'"),
-                summary, SummaryRead::GatePasses);
+        countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM gate_passes WHERE status = 'ACTIVE'"));
 
     const Fetched<QList<StaffRecord>> staff = StaffStore(m_db, m_actor).fetchStaff(QString());
     const TimetableStore timetable(m_db, m_actor);
     const Fetched<QList<TeacherDutyRecord>> duties = timetable.fetchTeacherDuties(QString());
     const Fetched<QList<TimetableEntryRecord>> lessons = timetable.fetchAllTimetableEntries();
     StaffDay day;
-    readPunches(m_db, today, day, summary);
-    // A board without its staff, roster or lessons would show nobody, no duty or everyone free.
-    for (const QString &why : {staff.why(), duties.why(), lessons.why()})
-        if (!why.isEmpty()) noteUnread(summary, SummaryRead::Board, why);
-    if (staff.ok() && duties.ok() && lessons.ok()) {
-        summary.dutyNote = dutyNoteOf(duties.value());
-        countLessons(lessons.value(), today, now, day, summary);
+    summary.punches = readPunches(m_db, today, summary.activeStaff, day);
+    // A board without its staff, roster, lessons or punches would show nobody, no duty, everyone
+    // free or nobody in.
+    if (const QString why = firstUnread({staff.why(), duties.why(), lessons.why(), summary.punches.why()});
+        !why.isEmpty()) {
+        summary.board = Fetched<BoardSummary>::failed(why);
+    } else {
+        BoardSummary board;
+        board.dutyNote = dutyNoteOf(duties.value());
+        countLessons(lessons.value(), today, now, day, board);
         for (const StaffRecord &member : staff.value())
-            summary.staffStatusBoard.append(boardRow(member, day, duties.value()));
+            board.staffStatusBoard.append(boardRow(member, day, duties.value()));
+        summary.board = Fetched<BoardSummary>::rows(std::move(board));
     }
     // Every mark ever recorded comes last. After enough years its count reads more pages than
     // the page cache holds, and anywhere earlier it would push out pages the summary was about
     // to read again.
-    if (!marksToday) {
-        const MarkCount all = countAllMarks(m_db, summary);
-        summary.todayAttendancePct = all.percent();
-        summary.todayAttendanceMarks = all.total;
+    if (summary.attendance.ok() && summary.attendance.value().todayMarks == 0) {
+        const Fetched<MarkCount> all = countAllMarks(m_db);
+        if (all.ok()) {
+            RegisterSummary attendance = summary.attendance.value();
+            attendance.todayPct = all.value().percent();
+            attendance.todayMarks = all.value().total;
+            summary.attendance = Fetched<RegisterSummary>::rows(attendance);
+        } else {
+            summary.attendance = failedAs<RegisterSummary>(all);
+        }
     }
     return summary;
 }
@@ -489,8 +478,8 @@ Fetched<LearnerFigures> DashboardStore::fetchLearnerFigures() const {
             figures.boarders += learners;
     };
     // Some groups counted are no figures of the school.
-    QString error;
-    if (!forEachRow(groups, count, &error)) return Fetched<LearnerFigures>::failed(error);
+    if (const Fetched<qsizetype> read = forEachRow(groups, count); !read.ok())
+        return failedAs<LearnerFigures>(read);
     return Fetched<LearnerFigures>::rows(figures);
 }
 

@@ -26,8 +26,8 @@ class DashboardStore : public DataStore {
 public:
     DashboardStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
 
-    // As of the clock's date and time, read once. Never fails: a figure whose query failed stays
-    // at zero or empty, and the fee figures say so (feesReadError).
+    // As of the clock's date and time, read once. Each figure, or group of figures read together,
+    // is read or says why not; one failing leaves the others standing.
     DashboardSummary fetchDashboardSummary() const;
     // As of the given local date and wall-clock time.
     DashboardSummary fetchDashboardSummary(const QDate &today, const QTime &now) const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/Fetched.h"
 #include "core/util/Money.h"
 
 #include <QList>
@@ -44,95 +45,125 @@ struct StaffStatusRow {
 };
 
 // What every screen, portal reply and message says where the fee totals could not be read
-// (DashboardSummary::feesReadError), so the desk, the phones and the digest say the same.
+// (DashboardSummary::fees), so the desk, the phones and the digest say the same.
 inline QString unreadTotalsText() {
     return QStringLiteral("The totals could not be read");
 }
 
-// What a screen says in place of a figure other than the fee totals that could not be read
-// (DashboardSummary::unreadReads), where a sentence with the reason has no room.
+// What a screen says in place of a figure other than the fee totals that could not be read,
+// where a sentence with the reason has no room.
 inline QString unreadFiguresText() {
     return QStringLiteral("The figures could not be read");
 }
 
-// The summary's reads other than the fee figures', by what they feed; each can fail alone.
-enum class SummaryRead {
-    Learners,   // the active learners: their count, grades, genders and boarding
-    Staff,      // the active staff count, which the week's staff presence is a share of
-    Attendance, // the register marks: today's share and the week's
-    Loans,      // the books on loan
-    Marks,      // the rubric spread and the subject means
-    Activity,   // the recent audit entries
-    GatePasses, // the active gate passes
-    Punches,    // the staff's punches: clocked in today and the week's presence
-    Board,      // the staff, roster and lessons: the status board, the duty note, today's lessons
-};
-
-// The school's headline figures, computed afresh on every call and never stored. A figure whose
-// read failed keeps its default: 0, empty or absent.
-struct DashboardSummary {
+// The active learners: their count, grades, genders and boarding.
+struct LearnerSummary {
     int activeStudents = 0;
-    // False when the learners could not be counted: the count is then shown "—", never 0.
-    bool activeStudentsCounted = true;
-    int activeStaff = 0;
-    // Invoices less credit notes, never below zero.
-    Money feesBilled;
-    Money feesCollected;
-    // Billed less collected, never below zero.
-    Money feesPending;
-    // Why the fee figures (billed, collected, pending and collected by method) could not be read;
-    // empty when they were. They are zero then, which is no figure to show.
-    QString feesReadError;
-    // Why a figure or list other than the fee figures could not be read; empty when every one
-    // was. Such a figure keeps its default, which is no figure to show either.
-    QString readError;
-    // Why each read that failed did; readError is the first of them.
-    QMap<SummaryRead, QString> unreadReads;
-    // Today's register marks that are "Present" or "Late", in percent; over every mark ever
-    // recorded when today has none yet.
-    double todayAttendancePct = 0.0;
-    // The marks that share is taken over: none, and nobody was counted (a new school), so there
-    // is no share to show.
-    qint64 todayAttendanceMarks = 0;
-    int booksOnLoan = 0;
     // Active learners per grade level, grade text ascending.
     QList<QPair<QString, int>> enrolmentByGrade;
-    // Assessments per rubric level, the CBC levels folded to their two letters ("EE1" -> "EE").
-    QMap<QString, int> rubricSpread;
-    // Largest total first.
-    QList<QPair<QString, Money>> collectionsByPaymentMethod;
-    // The 15 newest audit entries, newest first.
-    QStringList recentActivity;
     int male = 0;
     int female = 0;
     int boarders = 0;
     int dayScholars = 0;
-    int activeGatePasses = 0;
+
+    friend bool operator==(const LearnerSummary &, const LearnerSummary &) = default;
+};
+
+// The fee ledger's figures, read together: one of them unread leaves none to show.
+struct FeeSummary {
+    // Invoices less credit notes, never below zero.
+    Money billed;
+    Money collected;
+    // Billed less collected, never below zero.
+    Money pending;
+    // Largest total first.
+    QList<QPair<QString, Money>> collectionsByPaymentMethod;
+    // The latest six months with payments, labelled yyyy-MM, oldest first.
+    QList<QPair<QString, Money>> monthlyCollections;
+
+    friend bool operator==(const FeeSummary &, const FeeSummary &) = default;
+};
+
+// The learners' register marks: today's share and the week's.
+struct RegisterSummary {
+    // Today's register marks that are "Present" or "Late", in percent; over every mark ever
+    // recorded when today has none yet.
+    double todayPct = 0.0;
+    // The marks that share is taken over: none, and nobody was counted (a new school), so there
+    // is no share to show.
+    qint64 todayMarks = 0;
+    // Monday to Friday of the current week (the week just ending at the weekend).
+    std::array<double, 5> weekPct{};
+
+    friend bool operator==(const RegisterSummary &, const RegisterSummary &) = default;
+};
+
+// The staff's punches: who clocked in today, and the week's presence as a share of the active
+// staff (so the staff count unread leaves these unread too).
+struct PunchSummary {
     // Distinct staff identities (staff id, else terminal user id) with a punch dated today.
     int staffClockedInToday = 0;
+    // Monday to Friday of the current week.
+    std::array<double, 5> staffPresencePct{};
+
+    friend bool operator==(const PunchSummary &, const PunchSummary &) = default;
+};
+
+// The marks: the rubric spread and the subject means.
+struct MarkSummary {
+    // Assessments per rubric level, the CBC levels folded to their two letters ("EE1" -> "EE").
+    QMap<QString, int> rubricSpread;
+    // Highest mean first.
+    QList<SubjectMeanRow> subjectMeans;
+
+    friend bool operator==(const MarkSummary &, const MarkSummary &) = default;
+};
+
+// The staff, roster and lessons: the status board, the duty note and today's lessons.
+struct BoardSummary {
+    // Every assigned duty as "teacher (duty area)", joined by " • ".
+    QString dutyNote;
     int lessonsToday = 0;
     int lessonsCompleted = 0;
     int lessonsInProgress = 0;
-    // Monday to Friday of the current week (the week just ending at the weekend).
-    std::array<double, 5> studentAttendancePct{};
-    std::array<double, 5> staffPresencePct{};
-    // The latest six months with payments, labelled yyyy-MM, oldest first.
-    QList<QPair<QString, Money>> monthlyCollections;
-    // Every assigned duty as "teacher (duty area)", joined by " • ".
-    QString dutyNote;
-    // Highest mean first.
-    QList<SubjectMeanRow> subjectMeans;
     // Staff-number order, inactive members included.
     QList<StaffStatusRow> staffStatusBoard;
 
-    // Why the first of the given reads that failed did; empty when every one was read.
-    QString whyUnread(std::initializer_list<SummaryRead> reads) const {
-        for (SummaryRead read : reads)
-            if (const auto why = unreadReads.constFind(read); why != unreadReads.cend()) return *why;
-        return {};
-    }
+    friend bool operator==(const BoardSummary &, const BoardSummary &) = default;
+};
 
-    friend bool operator==(const DashboardSummary &, const DashboardSummary &) = default;
+// The first of the given reasons that is not empty: of several reads, why the first that failed
+// did; empty when every one was read.
+inline QString firstUnread(std::initializer_list<QString> whys) {
+    for (const QString &why : whys)
+        if (!why.isEmpty()) return why;
+    return {};
+}
+
+// The school's headline figures, computed afresh on every call and never stored. Each figure, or
+// each group read together, is read or says why not, so a figure whose read failed is never
+// taken for a zero. One made here rather than by the store holds nothing: each figure read, and
+// empty.
+struct DashboardSummary {
+    Fetched<LearnerSummary> learners = Fetched<LearnerSummary>::rows({});
+    Fetched<int> activeStaff = Fetched<int>::rows(0);
+    Fetched<FeeSummary> fees = Fetched<FeeSummary>::rows({});
+    Fetched<RegisterSummary> attendance = Fetched<RegisterSummary>::rows({});
+    Fetched<int> booksOnLoan = Fetched<int>::rows(0);
+    Fetched<MarkSummary> marks = Fetched<MarkSummary>::rows({});
+    // The 15 newest audit entries, newest first.
+    Fetched<QStringList> recentActivity = Fetched<QStringList>::rows({});
+    Fetched<int> activeGatePasses = Fetched<int>::rows(0);
+    Fetched<PunchSummary> punches = Fetched<PunchSummary>::rows({});
+    Fetched<BoardSummary> board = Fetched<BoardSummary>::rows({});
+
+    // Why the first figure other than the fee totals that could not be read was not; empty when
+    // every one was.
+    QString whyUnread() const {
+        return firstUnread({learners.why(), activeStaff.why(), attendance.why(), booksOnLoan.why(),
+                            marks.why(), recentActivity.why(), activeGatePasses.why(), punches.why(),
+                            board.why()});
+    }
 };
 
 } // namespace quellora

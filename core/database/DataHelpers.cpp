@@ -55,10 +55,14 @@ QString failureReason(const QString &driverText) {
                 : QStringLiteral("the school's records could not be read or updated");
 }
 
-int countTableRows(const QSqlDatabase &db, const QString &table) {
+Fetched<int> countTableRows(const QSqlDatabase &db, const QString &table) {
     // The name is formatted into the statement, so only the schema's own names may pass.
-    if (!isSchemaTable(table)) return 0;
-    return queryScalar(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
+    if (!isSchemaTable(table)) return Fetched<int>::failed(QStringLiteral("No such table: %1").arg(table));
+    SqlQuery query(db, QStringLiteral("SELECT COUNT(*) AS n FROM %1").arg(table));
+    const Fetched<QList<int>> counted =
+        fetchRows(query, [](const SqlQuery &row) { return row.integer("n"); });
+    if (!counted.ok()) return failedAs<int>(counted);
+    return Fetched<int>::rows(counted.value().value(0));
 }
 
 Fetched<qint64> nextRowId(const QSqlDatabase &db, const QString &table) {

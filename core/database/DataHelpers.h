@@ -25,8 +25,9 @@ QString trimmedOr(const QString &text, const QString &fallback);
 // could not be read or updated.
 QString failureReason(const QString &driverText);
 
-// Rows of one of the schema's own tables; 0 for any other name or on failure.
-int countTableRows(const QSqlDatabase &db, const QString &table);
+// Rows of one of the schema's own tables, or why they could not be counted (any other name is
+// refused).
+Fetched<int> countTableRows(const QSqlDatabase &db, const QString &table);
 // Whether a name is one of the tables the schema creates.
 bool isSchemaTable(const QString &table);
 // The tables the schema creates, in the order it creates them.

@@ -198,7 +198,7 @@ public:
     bool closeAcademicPeriod(const PeriodCloseOptions &options, PeriodCloseResult *result = nullptr,
                              QString *error = nullptr);
     // What the closing would change, counted now, for the question asked before it runs.
-    PeriodClosePreview previewPeriodClose(const PeriodCloseOptions &options) const;
+    Fetched<PeriodClosePreview> previewPeriodClose(const PeriodCloseOptions &options) const;
     bool exportPeriodClosingPackage(const QString &targetPath, const PeriodCloseOptions &options,
                                     const QString &password, QString *error = nullptr);
     // Takes its safety backup before any change; the package's rows and settings and the closing
@@ -206,9 +206,9 @@ public:
     bool applyPeriodClosingPackage(const QString &packagePath, const QString &password,
                                    PeriodCloseResult *result = nullptr, QString *error = nullptr);
     // What applying the package would change, counted now, for the question asked before it
-    // runs; false with the reason when the package would be refused.
-    bool previewPeriodClosingPackage(const QString &packagePath, const QString &password,
-                                     PeriodClosePreview *preview, QString *error = nullptr) const;
+    // runs; the reason instead when the package would be refused or the school could not be read.
+    Fetched<PeriodClosePreview> previewPeriodClosingPackage(const QString &packagePath,
+                                                            const QString &password) const;
 
     // --- schema
     // Creates and migrates the open file's tables; false, with openError() saying which step

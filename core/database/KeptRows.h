@@ -13,9 +13,9 @@ namespace quellora {
 // it is typed): a record held further down is found by its id (the statement's "id" column) and
 // moved up rather than read again, so a search typed letter by letter makes no row's texts
 // twice. A record stays only where same(query, held) says the row reads as it. Whether the list
-// changed; a failed read empties it, as readRowsInto does, and says why in *error.
+// changed, or why it could not be read (the list then empty), as readRowsInto.
 template <typename Record, typename Read, typename Same>
-bool readRowsKeepingOrder(SqlQuery &query, QList<Record> *held, Read read, Same same, QString *error) {
+[[nodiscard]] Fetched<bool> readRowsKeepingOrder(SqlQuery &query, QList<Record> *held, Read read, Same same) {
     QHash<int, qsizetype> heldRowOfId;
     bool indexed = false;
     // The first held record not yet passed over; the ones before it are taken or dropped.
@@ -46,7 +46,7 @@ bool readRowsKeepingOrder(SqlQuery &query, QList<Record> *held, Read read, Same 
         (*held)[row] = std::move((*held)[at]);
         return true;
     };
-    return placeRowsInto(query, held, place, error);
+    return placeRowsInto(query, held, place);
 }
 
 } // namespace quellora

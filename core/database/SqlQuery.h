@@ -147,17 +147,18 @@ private:
     mutable std::vector<LastText> m_lastTexts;
 };
 
-// Runs the statement and hands every row to use, in order. False when the run failed or a step
-// after some rows did (a value SQLite cannot compute, the database busy or damaged): the rows
-// already handed out are then not the whole answer, and the caller must not take them for it.
-// error receives the driver's text; the failure is already logged.
-template <typename Use> bool forEachRow(SqlQuery &query, Use use, QString *error = nullptr) {
-    if (!query.exec(error)) return false;
-    while (query.next())
+// Runs the statement and hands every row to use, in order: how many rows it handed out, or why
+// the run failed or a step after some rows did (a value SQLite cannot compute, the database busy
+// or damaged). The rows already handed out are then not the whole answer, and the caller must not
+// take them for it. The failure is already logged.
+template <typename Use> [[nodiscard]] Fetched<qsizetype> forEachRow(SqlQuery &query, Use use) {
+    QString error;
+    if (!query.exec(&error)) return Fetched<qsizetype>::failed(error);
+    qsizetype rows = 0;
+    for (; query.next(); ++rows)
         use(std::as_const(query));
-    if (!query.failed()) return true;
-    if (error) *error = query.errorText();
-    return false;
+    if (query.failed()) return Fetched<qsizetype>::failed(query.errorText());
+    return Fetched<qsizetype>::rows(rows);
 }
 
 // Runs the statement and turns every row into a record through read: the whole list, or the
@@ -167,39 +168,39 @@ template <typename Read>
 Fetched<QList<std::invoke_result_t<Read, const SqlQuery &>>> fetchRows(SqlQuery &query, Read read) {
     using Rows = QList<std::invoke_result_t<Read, const SqlQuery &>>;
     Rows rows;
-    QString error;
     const auto keep = [&](const SqlQuery &row) { rows.append(read(row)); };
-    if (!forEachRow(query, keep, &error)) return Fetched<Rows>::failed(error);
+    if (const Fetched<qsizetype> walked = forEachRow(query, keep); !walked.ok())
+        return failedAs<Rows>(walked);
     return Fetched<Rows>::rows(std::move(rows));
 }
 
 // The frame of reading rows into a list already held: place(query, row) puts the row at that
 // place in the list and says whether the list changed there. Rows held beyond the last read go.
-// Whether the list changed. A failed read, at the start or part-way, empties the list: the rows
-// before the failing one would pass for a shorter register.
+// Whether the list changed, or why it could not be read: a failed read, at the start or
+// part-way, empties the list, since the rows before the failing one would pass for a shorter
+// register.
 template <typename Record, typename Place>
-bool placeRowsInto(SqlQuery &query, QList<Record> *held, Place place, QString *error = nullptr) {
+[[nodiscard]] Fetched<bool> placeRowsInto(SqlQuery &query, QList<Record> *held, Place place) {
     qsizetype row = 0;
     bool changed = false;
     const auto keep = [&](const SqlQuery &q) { changed = place(q, row++) || changed; };
-    if (!forEachRow(query, keep, error)) {
-        changed = !held->isEmpty();
+    if (const Fetched<qsizetype> walked = forEachRow(query, keep); !walked.ok()) {
         held->clear();
-        return changed;
+        return failedAs<bool>(walked);
     }
     if (row < held->size()) {
         held->resize(row);
         changed = true;
     }
-    return changed;
+    return Fetched<bool>::rows(changed);
 }
 
 // fetchRows into a list already held, as a register read again fills the list it shows: the
 // list's storage is reused rather than grown anew row by row, and a row that reads as the one
-// held (same(query, held)) keeps it, texts and all. Whether the list changed. A failed read
-// empties the list, as placeRowsInto does.
+// held (same(query, held)) keeps it, texts and all. Whether the list changed, or why it could not
+// be read (the list then empty), as placeRowsInto.
 template <typename Record, typename Read, typename Same>
-bool readRowsInto(SqlQuery &query, QList<Record> *held, Read read, Same same, QString *error = nullptr) {
+[[nodiscard]] Fetched<bool> readRowsInto(SqlQuery &query, QList<Record> *held, Read read, Same same) {
     const auto place = [&](const SqlQuery &q, qsizetype row) {
         if (row >= held->size()) {
             held->append(read(q));
@@ -209,7 +210,7 @@ bool readRowsInto(SqlQuery &query, QList<Record> *held, Read read, Same same, QS
         (*held)[row] = read(q);
         return true;
     };
-    return placeRowsInto(query, held, place, error);
+    return placeRowsInto(query, held, place);
 }
 
 // SQL adding up an amount expression (REAL, in the currency) as whole cents, which no stored

@@ -8,7 +8,6 @@ target_sources(quellora_core PRIVATE
     database/AuditedChange.cpp
     database/Fetched.h
     database/Fetched.cpp
-    database/FetchedValue.h
     database/SqlQuery.h
     database/SqlQuery.cpp
     database/KeptRows.h

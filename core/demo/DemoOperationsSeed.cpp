@@ -62,8 +62,10 @@ void DemoSeed::seedOperations() {
     if (!register_.ok()) return;
     const QList<StudentRecord> &learners = register_.value();
     const auto learnerId = [&learners](int position) { return learners.at(position - 1).id; };
+    // A table that cannot be counted may hold the school's own rows: only one counted empty is filled.
     const auto isEmpty = [this](const char *table) {
-        return countTableRows(m_db, QString::fromLatin1(table)) == 0;
+        const Fetched<int> rows = countTableRows(m_db, QString::fromLatin1(table));
+        return rows.ok() && rows.value() == 0;
     };
 
     if (isEmpty("school_expenses")) {

@@ -312,10 +312,7 @@ Fetched<QList<LearnerCode>> DeviceStore::fetchLearnerCodes(int limit) const {
 Fetched<bool> DeviceStore::refreshLearnerCodes(QList<LearnerCode> *learners) const {
     SqlQuery query(m_db, kLearnerCodes);
     query.add(-1);
-    QString error;
-    const bool changed = readRowsInto(query, learners, readLearnerCode, readsAs, &error);
-    if (query.failed() || !error.isEmpty()) return Fetched<bool>::failed(error);
-    return Fetched<bool>::rows(changed);
+    return readRowsInto(query, learners, readLearnerCode, readsAs);
 }
 
 Fetched<std::optional<LearnerCode>> DeviceStore::fetchLearnerCode(int id) const {

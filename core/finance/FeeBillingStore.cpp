@@ -70,11 +70,11 @@ QString lineText(const FeeStructureRecord &line) {
         .arg(line.grade_level, line.term, line.academic_year, line.votehead, line.amount.toFixed());
 }
 
-// The line of that id read under the caller's transaction; found tells whether there is one.
-bool readLine(const QSqlDatabase &db, int id, FeeStructureRecord *line, bool *found, QString *error) {
+// The line of that id read under the caller's transaction; nothing when there is none.
+Fetched<std::optional<FeeStructureRecord>> readLine(const QSqlDatabase &db, int id) {
     SqlQuery query(db, kStructureColumns + QLatin1String(" WHERE id = ?"));
     query.add(id);
-    return readOneRow(query, readStructureLine, line, found, error);
+    return fetchOneRow(query, readStructureLine);
 }
 
 } // namespace
@@ -85,10 +85,11 @@ bool FeeBillingStore::updateFeeStructureAmount(int id, Money amount, QString *er
     if (!refusal.isEmpty()) return refuse(error, refusal);
     TransactionGuard transaction(m_db);
     if (!transaction.isOpen()) return refuse(error, transaction.openError());
-    FeeStructureRecord line;
-    bool found = false;
-    if (!readLine(m_db, id, &line, &found, error)) return false;
-    if (!found) return refuse(error, QStringLiteral("The fee line is no longer in the fee structure."));
+    const Fetched<std::optional<FeeStructureRecord>> found = readLine(m_db, id);
+    if (!found.ok()) return refuse(error, found.why());
+    if (!found.value())
+        return refuse(error, QStringLiteral("The fee line is no longer in the fee structure."));
+    const FeeStructureRecord &line = *found.value();
     SqlQuery update(m_db, QStringLiteral("UPDATE fee_structures SET amount = ? WHERE id = ?"));
     update.add(amount.toDouble()).add(id);
     if (!update.exec(error)) return false;
@@ -103,10 +104,10 @@ bool FeeBillingStore::deleteFeeStructure(int id, QString *error) {
     if (!AccessPolicy::mayHandleFees(m_actor.role, error)) return false;
     TransactionGuard transaction(m_db);
     if (!transaction.isOpen()) return refuse(error, transaction.openError());
-    FeeStructureRecord line;
-    bool found = false;
-    if (!readLine(m_db, id, &line, &found, error)) return false;
-    if (!found) return true;
+    const Fetched<std::optional<FeeStructureRecord>> found = readLine(m_db, id);
+    if (!found.ok()) return refuse(error, found.why());
+    if (!found.value()) return true;
+    const FeeStructureRecord &line = *found.value();
     SqlQuery remove(m_db, QStringLiteral("DELETE FROM fee_structures WHERE id = ?"));
     remove.add(id);
     if (!remove.exec(error)) return false;
@@ -234,32 +235,25 @@ QString batchDifferenceVotehead(const QString &term) {
 
 } // namespace
 
-Money FeeBillingStore::termTotal(const QString &grade, const QString &term, const QString &academicYear,
-                                 QString *error, bool *read) const {
-    if (read) *read = false;
-    Money total;
+Fetched<Money> FeeBillingStore::termTotal(const QString &grade, const QString &term,
+                                          const QString &academicYear) const {
     SqlQuery sum(m_db, QStringLiteral("SELECT ") + centsTotalSql(QStringLiteral("amount")) +
                            QLatin1String(" AS total_cents FROM fee_structures WHERE grade_level = ? AND "
                                          "term = ? AND academic_year = ?"));
     sum.add(grade).add(term).add(academicYear);
     // A failed read is told as such, not as a grade without a fee structure.
-    if (!sum.exec(error) || !sum.next()) {
-        if (sum.failed()) refuse(error, sum.errorText());
-        return {};
-    }
-    if (read) *read = true;
-    total = sum.centsTotal("total_cents");
-    if (!total.isPositive()) {
-        refuse(error,
-               QStringLiteral("No fee structure items found for %1 (%2 %3).").arg(grade, term, academicYear));
-        return {};
-    }
-    return total;
+    return readCentsTotal(sum, "total_cents");
 }
 
-bool FeeBillingStore::readBatchLearners(const QString &grade, const QString &term,
-                                        const QString &academicYear, bool withInvoiced,
-                                        QList<BatchLearner> *learners, QString *error) const {
+QString FeeBillingStore::noTermTotalText(const QString &grade, const QString &term,
+                                         const QString &academicYear) {
+    return QStringLiteral("No fee structure items found for %1 (%2 %3).").arg(grade, term, academicYear);
+}
+
+Fetched<QList<FeeBillingStore::BatchLearner>> FeeBillingStore::readBatchLearners(const QString &grade,
+                                                                                 const QString &term,
+                                                                                 const QString &academicYear,
+                                                                                 bool withInvoiced) const {
     // The learners, what this term's batch invoices of each come to (the first run's and any
     // difference billed since) and whether any invoice of the term is theirs, in one statement;
     // each look-up is a seek in the ledger's indexes.
@@ -283,14 +277,10 @@ bool FeeBillingStore::readBatchLearners(const QString &grade, const QString &ter
         .bind(QStringLiteral(":year"), textOrEmpty(academicYear))
         .bind(QStringLiteral(":prefix"), batchReferencePrefix(term));
     if (byGrade) rows.bind(QStringLiteral(":grade"), grade);
-    learners->clear();
-    return forEachRow(
-        rows,
-        [&](const SqlQuery &row) {
-            learners->append({row.integer("id"), row.text("admission_no"), row.flag("invoiced"),
-                              row.centsTotal("billed_cents")});
-        },
-        error);
+    return fetchRows(rows, [](const SqlQuery &row) {
+        return BatchLearner{row.integer("id"), row.text("admission_no"), row.flag("invoiced"),
+                            row.centsTotal("billed_cents")};
+    });
 }
 
 FeeBillingStore::BatchShare FeeBillingStore::shareOf(const BatchLearner &learner, Money total) {
@@ -305,26 +295,24 @@ FeeBillingStore::BatchShare FeeBillingStore::shareOf(const BatchLearner &learner
 Fetched<BatchInvoicePlan> FeeBillingStore::planBatchInvoice(const QString &grade, const QString &term,
                                                             const QString &academicYear) const {
     BatchInvoicePlan plan;
-    bool totalRead = false;
-    QString error;
-    plan.amountEach = termTotal(grade, term, academicYear, &error, &totalRead);
+    const Fetched<Money> total = termTotal(grade, term, academicYear);
     // A failed read of the total is told as such, never as a grade without fee lines.
-    if (!totalRead) return Fetched<BatchInvoicePlan>::failed(error);
-    QList<BatchLearner> learners;
+    if (!total.ok()) return failedAs<BatchInvoicePlan>(total);
+    plan.amountEach = total.value();
     if (!plan.amountEach.isPositive()) {
         // A grade with learners and nothing to bill them by leaves every one of them uninvoiced;
         // the bursar is told how many, not only that the lines are missing.
-        plan.nothingToBill = error;
-        if (!readBatchLearners(grade, term, academicYear, false, &learners, &error))
-            return Fetched<BatchInvoicePlan>::failed(error);
-        if (!learners.isEmpty()) plan.unbilled = {{grade, int(learners.size())}};
+        plan.nothingToBill = noTermTotalText(grade, term, academicYear);
+        const Fetched<QList<BatchLearner>> learners = readBatchLearners(grade, term, academicYear, false);
+        if (!learners.ok()) return failedAs<BatchInvoicePlan>(learners);
+        if (!learners.value().isEmpty()) plan.unbilled = {{grade, int(learners.value().size())}};
         return Fetched<BatchInvoicePlan>::rows(std::move(plan));
     }
-    if (!readBatchLearners(grade, term, academicYear, true, &learners, &error))
-        return Fetched<BatchInvoicePlan>::failed(error);
+    const Fetched<QList<BatchLearner>> learners = readBatchLearners(grade, term, academicYear, true);
+    if (!learners.ok()) return failedAs<BatchInvoicePlan>(learners);
     // A learner billed in full by an earlier run holds an invoice of the term too: the bursar is
     // told of every learner passed over, not only of those billed some other way.
-    for (const BatchLearner &learner : std::as_const(learners)) {
+    for (const BatchLearner &learner : learners.value()) {
         switch (shareOf(learner, plan.amountEach)) {
         case BatchShare::Whole:
             ++plan.learners;
@@ -363,12 +351,24 @@ int FeeBillingStore::batchInvoiceTerm(const QString &grade, const QString &term,
         return 0;
     }
 
-    const Money total = termTotal(grade, term, academicYear, error);
-    if (!total.isPositive()) return 0;
-    QList<BatchLearner> learners;
-    // A failed read would bill nobody or, worse, everybody again; the run stops instead.
-    if (!readBatchLearners(grade, term, academicYear, others == AlreadyInvoiced::Skip, &learners, error))
+    const Fetched<Money> totalRead = termTotal(grade, term, academicYear);
+    if (!totalRead.ok()) {
+        refuse(error, totalRead.why());
         return 0;
+    }
+    const Money total = totalRead.value();
+    if (!total.isPositive()) {
+        refuse(error, noTermTotalText(grade, term, academicYear));
+        return 0;
+    }
+    // A failed read would bill nobody or, worse, everybody again; the run stops instead.
+    const Fetched<QList<BatchLearner>> learnersRead =
+        readBatchLearners(grade, term, academicYear, others == AlreadyInvoiced::Skip);
+    if (!learnersRead.ok()) {
+        refuse(error, learnersRead.why());
+        return 0;
+    }
+    const QList<BatchLearner> &learners = learnersRead.value();
 
     FeeTransactionRecord invoice;
     invoice.tx_type = QStringLiteral("INVOICE");

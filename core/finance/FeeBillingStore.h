@@ -98,15 +98,15 @@ private:
     // still missing, passed over as billed in full, or holding only invoices made another way.
     enum class BatchShare { Whole, Difference, BilledInFull, InvoicedOtherwise };
     static BatchShare shareOf(const BatchLearner &learner, Money total);
-    // The term's total of the grade, zero with the reason when it has none; read tells a total
-    // of nothing from one that could not be read.
-    Money termTotal(const QString &grade, const QString &term, const QString &academicYear, QString *error,
-                    bool *read = nullptr) const;
+    // The term's total of the grade (zero when it has no fee lines), or why it could not be read.
+    Fetched<Money> termTotal(const QString &grade, const QString &term, const QString &academicYear) const;
+    // What a run or plan says of a grade whose term has no fee lines.
+    static QString noTermTotalText(const QString &grade, const QString &term, const QString &academicYear);
     // The active learners of the grade in admission-number order, each with what this term's
     // batch invoices of theirs come to (billed) and whether any invoice of the term and year is.
     // withInvoiced false leaves invoiced unread (false).
-    bool readBatchLearners(const QString &grade, const QString &term, const QString &academicYear,
-                           bool withInvoiced, QList<BatchLearner> *learners, QString *error) const;
+    Fetched<QList<BatchLearner>> readBatchLearners(const QString &grade, const QString &term,
+                                                   const QString &academicYear, bool withInvoiced) const;
 };
 
 } // namespace quellora

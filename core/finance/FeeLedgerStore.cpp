@@ -197,15 +197,11 @@ Fetched<QHash<QString, int>> FeeLedgerStore::ledgerIdsByReference(const QSet<QSt
     // is read once, oldest first, so the first row of a code is the one kept.
     SqlQuery references(m_db, QStringLiteral("SELECT id, reference_code FROM fee_transactions WHERE "
                                              "reference_code <> '' ORDER BY id"));
-    QString error;
-    const bool read = forEachRow(
-        references,
-        [&](const SqlQuery &row) {
-            const QString code = normalizedCode(row.text("reference_code"));
-            if (wanted.contains(code) && !found.contains(code)) found.insert(code, row.integer("id"));
-        },
-        &error);
-    if (!read) return Fetched<QHash<QString, int>>::failed(error);
+    const Fetched<qsizetype> walked = forEachRow(references, [&](const SqlQuery &row) {
+        const QString code = normalizedCode(row.text("reference_code"));
+        if (wanted.contains(code) && !found.contains(code)) found.insert(code, row.integer("id"));
+    });
+    if (!walked.ok()) return failedAs<QHash<QString, int>>(walked);
     return Fetched<QHash<QString, int>>::rows(std::move(found));
 }
 

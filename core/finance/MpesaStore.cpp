@@ -20,6 +20,28 @@ namespace {
 const QLatin1String kMatched("MATCHED");
 const QLatin1String kAlreadyRecorded("ALREADY_RECORDED");
 
+// Why a statement posted nothing: every line was on the ledger already (recorded when it was
+// matched, or posted since), or no line is a matched one with an amount to post.
+QString nothingPostedText(const QList<MpesaStatementRow> &rows, const QStringList &passedOver) {
+    QStringList onLedger = passedOver;
+    bool otherLines = false;
+    for (const MpesaStatementRow &row : rows) {
+        if (row.match_status == kAlreadyRecorded)
+            onLedger << row.receipt_code;
+        else if (!passedOver.contains(row.receipt_code))
+            otherLines = true;
+    }
+    onLedger.removeDuplicates();
+    const QString codes = onLedger.join(QStringLiteral(", "));
+    if (!onLedger.isEmpty() && !otherLines)
+        return QStringLiteral(
+                   "Every line of the statement is already on the ledger (%1), so nothing was posted.")
+            .arg(codes);
+    const QString none =
+        QStringLiteral("No line is matched to a learner with an amount above zero, so nothing was posted.");
+    return onLedger.isEmpty() ? none : none + QStringLiteral(" Already on the ledger: %1.").arg(codes);
+}
+
 // The statement's codes that some ledger row already carries as its reference, whoever
 // recorded it: a payment typed in by hand with the M-Pesa code counts as posted. A ledger that
 // could not be read is no ledger without those codes.
@@ -129,11 +151,17 @@ int MpesaStore::postMatchedMpesaRows(const QList<MpesaStatementRow> &rows, QStri
         entry.tx_date = statementDate(row.completion_time, today);
         payments << entry;
     }
+    if (alreadyPosted) *alreadyPosted = passedOver;
+    // Posting nothing is no success, and the bursar is told which of the two reasons it was
+    // rather than an empty one.
+    if (payments.isEmpty()) {
+        refuse(error, nothingPostedText(rows, passedOver));
+        return 0;
+    }
     // A payment refused alone is told in error; the others are still posted.
     const int posted = LedgerRecorder(m_db, m_actor).recordEach(payments, error, error);
     if (posted < 0) return 0;
     if (!transaction.commit(error)) return 0;
-    if (alreadyPosted) *alreadyPosted = passedOver;
     return posted;
 }
 

@@ -26,7 +26,9 @@ public:
     // with its "FINANCE_PAYMENT" entry. A row the ledger refuses (its code posted before) is
     // left out, the last such refusal in error; a row whose code some ledger row carries by the
     // time the posting holds its write lock is left out too, its code listed in alreadyPosted.
-    // A failure of the database itself posts nothing. The number of payments written.
+    // A failure of the database itself posts nothing. With no line to post (every one on the
+    // ledger already, or none matched with an amount) error says which. The number of payments
+    // written.
     int postMatchedMpesaRows(const QList<MpesaStatementRow> &rows, QString *error = nullptr,
                              QStringList *alreadyPosted = nullptr);
 };

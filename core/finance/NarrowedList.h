@@ -55,10 +55,11 @@ public:
                                          window, read, [](const SqlQuery &, Page &) {});
     }
 
-    // The same rows read into a list already held (see readRowsInto); whether it changed.
+    // The same rows read into a list already held (see readRowsInto): whether it changed, or why
+    // it could not be read.
     template <typename Record, typename Read, typename Same>
-    bool rowsInto(const QSqlDatabase &db, const char *orderBy, QList<Record> *held, Read read,
-                  Same same) const {
+    Fetched<bool> rowsInto(const QSqlDatabase &db, const char *orderBy, QList<Record> *held, Read read,
+                           Same same) const {
         return withQuery(db, orderBy, [&](SqlQuery &query) { return readRowsInto(query, held, read, same); });
     }
 

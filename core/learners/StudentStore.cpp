@@ -186,13 +186,10 @@ Fetched<StudentRecord> StudentStore::fetchStudentById(int id) const {
     StudentRowReader reader(policy.value());
     SqlQuery query(m_db, kStudentColumns + QLatin1String(" WHERE s.id = ?"));
     query.add(id);
-    StudentRecord learner;
-    bool found = false;
-    QString error;
-    if (!readOneRow(
-            query, [&reader](const SqlQuery &q) { return reader.read(q); }, &learner, &found, &error))
-        return Fetched<StudentRecord>::failed(error);
-    return Fetched<StudentRecord>::rows(std::move(learner));
+    Fetched<std::optional<StudentRecord>> learner =
+        fetchOneRow(query, [&reader](const SqlQuery &q) { return reader.read(q); });
+    if (!learner.ok()) return failedAs<StudentRecord>(learner);
+    return Fetched<StudentRecord>::rows(std::move(learner).value().value_or(StudentRecord()));
 }
 
 Fetched<QList<StudentRecord>> StudentStore::fetchActiveStudentsForClass(const QString &grade,
@@ -624,14 +621,13 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
     QSet<QString> known;
     {
         SqlQuery numbers(m_db, QStringLiteral("SELECT admission_no FROM students"));
-        QString unread;
         const auto keep = [&known](const SqlQuery &row) {
             known.insert(normalizedCode(row.text("admission_no")));
         };
-        if (!forEachRow(numbers, keep, &unread)) {
+        if (const Fetched<qsizetype> walked = forEachRow(numbers, keep); !walked.ok()) {
             result.messages << QStringLiteral("The admission numbers already on the register could not be "
                                               "read (%1), so nothing was imported.")
-                                   .arg(unread);
+                                   .arg(walked.why());
             result.refused = true;
             return result;
         }

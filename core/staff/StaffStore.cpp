@@ -121,11 +121,11 @@ const QString kMemberColumns = QStringLiteral(
     "tpad_score, basic_salary, status, assigned_class, network_username, teaching_subjects "
     "FROM staff WHERE id = ?");
 
-// The member of that id, read under the caller's transaction; found tells whether there is one.
-bool readMember(const QSqlDatabase &db, int id, StaffRecord *record, bool *found, QString *error) {
+// The member of that id, read under the caller's transaction; nothing when there is none.
+Fetched<std::optional<StaffRecord>> readMember(const QSqlDatabase &db, int id) {
     SqlQuery member(db, kMemberColumns);
     member.add(id);
-    return readOneRow(member, readStaff, record, found, error);
+    return fetchOneRow(member, readStaff);
 }
 
 // Runs change(member, found) on the member of that id under one write lock, so the member read
@@ -141,10 +141,10 @@ bool changeMember(const QSqlDatabase &db, const UserRecord &actor, int id, QStri
     TransactionGuard transaction(db);
     if (!transaction.isOpen()) return fail(transaction.openError());
     if (!UserStore(db, actor).checkActingHead(error, AccessPolicy::staffRegistryRefusal)) return false;
-    StaffRecord record;
-    bool found = false;
-    if (!readMember(db, id, &record, &found, error)) return false;
-    if (!change(std::as_const(record), found)) return false;
+    const Fetched<std::optional<StaffRecord>> member = readMember(db, id);
+    if (!member.ok()) return fail(member.why());
+    const std::optional<StaffRecord> &found = member.value();
+    if (!change(found.value_or(StaffRecord()), found.has_value())) return false;
     return transaction.commit(error);
 }
 
@@ -269,10 +269,7 @@ Fetched<bool> StaffStore::refreshStaff(QList<StaffRecord> *staff, const QString 
     sql += QLatin1String(" ORDER BY staff_no ASC");
     SqlQuery query(m_db, sql);
     if (!needle.isEmpty()) query.bind(QStringLiteral(":s"), QStringLiteral("%%1%").arg(needle));
-    QString error;
-    const bool changed = readRowsKeepingOrder(query, staff, readStaff, readsAs, &error);
-    if (query.failed()) return Fetched<bool>::failed(error);
-    return Fetched<bool>::rows(changed);
+    return readRowsKeepingOrder(query, staff, readStaff, readsAs);
 }
 
 } // namespace quellora

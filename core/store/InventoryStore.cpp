@@ -193,8 +193,8 @@ Fetched<QList<InventoryItemRecord>> InventoryStore::fetchInventoryItems(const QS
     return itemsUnder(search, category).fetched(m_db, "item_name ASC", readItem);
 }
 
-bool InventoryStore::refreshInventoryItems(QList<InventoryItemRecord> *items, const QString &search,
-                                           const QString &category) const {
+Fetched<bool> InventoryStore::refreshInventoryItems(QList<InventoryItemRecord> *items, const QString &search,
+                                                    const QString &category) const {
     return itemsUnder(search, category).rowsInto(m_db, "item_name ASC", items, readItem, readsAs);
 }
 

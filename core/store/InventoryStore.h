@@ -27,11 +27,13 @@ public:
     bool recordStockMovement(const InventoryTransactionRecord &movement, QString *error = nullptr);
     // By item name; the search matches code, name or supplier anywhere, the category exactly
     // unless it is empty or "All Categories".
-    Fetched<QList<InventoryItemRecord>> fetchInventoryItems(const QString &search, const QString &category) const;
+    Fetched<QList<InventoryItemRecord>> fetchInventoryItems(const QString &search,
+                                                            const QString &category) const;
     // The same items read again into the list an earlier read gave (a register refreshed as the
-    // search is typed): an item read as the list holds it is kept. Whether the list changed.
-    bool refreshInventoryItems(QList<InventoryItemRecord> *items, const QString &search,
-                               const QString &category) const;
+    // search is typed): an item read as the list holds it is kept. Whether the list changed, or
+    // why the items could not be read (the list is then empty).
+    Fetched<bool> refreshInventoryItems(QList<InventoryItemRecord> *items, const QString &search,
+                                        const QString &category) const;
     // The one item with that id, nothing when there is none.
     Fetched<std::optional<InventoryItemRecord>> fetchInventoryItem(int id) const;
     // The 200 newest movements of one item (id above 0) or of the whole store.

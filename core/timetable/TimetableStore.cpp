@@ -109,7 +109,7 @@ bool LessonWriter::save(const TimetableEntryRecord &entry, QString *error) {
 }
 
 Fetched<QList<TimetableEntryRecord>> TimetableStore::fetchTimetableForTeacher(int teacherId,
-                                                                     const QString &weekday) const {
+                                                                              const QString &weekday) const {
     const QString day = weekday.trimmed();
     SqlQuery query(m_db, kTimetableColumns + QLatin1String(" WHERE t.teacher_id = ?") +
                              (day.isEmpty() ? QString() : QStringLiteral(" AND t.day_of_week = ?")) +
@@ -145,9 +145,6 @@ Fetched<StaffRecord> TimetableStore::fetchStatusMember(int staffId) const {
                              : QStringLiteral("SELECT id, full_name, assigned_class FROM staff ORDER BY "
                                               "staff_no ASC LIMIT 1"));
     if (staffId > 0) query.add(staffId);
-    StaffRecord member;
-    bool found = false;
-    QString error;
     const auto read = [](const SqlQuery &q) {
         StaffRecord r;
         r.id = q.integer("id");
@@ -155,8 +152,9 @@ Fetched<StaffRecord> TimetableStore::fetchStatusMember(int staffId) const {
         r.assigned_class = q.text("assigned_class");
         return r;
     };
-    if (!readOneRow(query, read, &member, &found, &error)) return Fetched<StaffRecord>::failed(error);
-    return Fetched<StaffRecord>::rows(member);
+    const Fetched<std::optional<StaffRecord>> member = fetchOneRow(query, read);
+    if (!member.ok()) return failedAs<StaffRecord>(member);
+    return Fetched<StaffRecord>::rows(member.value().value_or(StaffRecord()));
 }
 
 bool TimetableStore::saveTimetableEntry(const TimetableEntryRecord &entry, QString *error) {

@@ -115,19 +115,20 @@ bool CommunicationGatewayManager::sendExecutiveDigest(QString *digestText, QStri
     // collected, and so would 0 % present, no staff or no lessons from any other figure the
     // digest carries that could not be read: no digest goes out, and nothing is on record as
     // dispatched. The failed read itself is in the desk's log.
-    if (!summary.feesReadError.isEmpty()) return refuse(digestTotalsUnreadText());
-    if (!summary
-             .whyUnread({SummaryRead::Attendance, SummaryRead::Learners, SummaryRead::Staff,
-                         SummaryRead::Punches, SummaryRead::Board, SummaryRead::GatePasses})
+    if (!summary.fees.ok()) return refuse(digestTotalsUnreadText());
+    if (!firstUnread({summary.attendance.why(), summary.learners.why(), summary.activeStaff.why(),
+                      summary.punches.why(), summary.board.why(), summary.activeGatePasses.why()})
              .isEmpty())
         return refuse(digestFiguresUnreadText());
     const QString today = QLocale::c().toString(Clock::currentDate(), u"dd MMM yyyy"_s);
 
-    const qsizetype separator = summary.dutyNote.indexOf(u" • "_s);
-    QString teacherOnDuty = separator < 0 ? summary.dutyNote : summary.dutyNote.left(separator);
+    const FeeSummary &fees = summary.fees.value();
+    const BoardSummary &board = summary.board.value();
+    const qsizetype separator = board.dutyNote.indexOf(u" • "_s);
+    QString teacherOnDuty = separator < 0 ? board.dutyNote : board.dutyNote.left(separator);
     if (teacherOnDuty.isEmpty()) teacherOnDuty = u"Teacher on Duty"_s;
-    const double billed = std::max(summary.feesBilled.toDouble(), 1.0);
-    const double pace = std::min(summary.feesCollected.toDouble() * 100.0 / billed, 100.0);
+    const double billed = std::max(fees.billed.toDouble(), 1.0);
+    const double pace = std::min(fees.collected.toDouble() * 100.0 / billed, 100.0);
 
     // One pass over all thirteen values: a school name holding "%5" must not take a figure.
     const QString digest =
@@ -139,12 +140,13 @@ bool CommunicationGatewayManager::sendExecutiveDigest(QString *digestText, QStri
         "\u2022 \U0001F6E1\uFE0F Campus Safety: %12 active exeat passes, 0 security incidents.\n\n"
         "\U0001F4F2 Mobile Monitoring Portal: %13"_s.arg(
             address.value().schoolName, address.value().campusName, today,
-            QString::number(summary.todayAttendancePct, 'f', 1), QString::number(summary.activeStudents),
-            QString::number(summary.staffClockedInToday), QString::number(summary.activeStaff), teacherOnDuty,
-            QString::number(summary.lessonsCompleted),
-            LocalizationManager::instance()->formatCurrency(summary.feesCollected),
-            QString::number(pace, 'f', 1), QString::number(summary.activeGatePasses),
-            SchoolLanServer::instance()->portalUrl());
+            QString::number(summary.attendance.value().todayPct, 'f', 1),
+            QString::number(summary.learners.value().activeStudents),
+            QString::number(summary.punches.value().staffClockedInToday),
+            QString::number(summary.activeStaff.value()), teacherOnDuty,
+            QString::number(board.lessonsCompleted),
+            LocalizationManager::instance()->formatCurrency(fees.collected), QString::number(pace, 'f', 1),
+            QString::number(summary.activeGatePasses.value()), SchoolLanServer::instance()->portalUrl());
     if (digestText) *digestText = digest;
     if (recipient.trimmed().isEmpty()) return refuseUnconfigured(error);
 

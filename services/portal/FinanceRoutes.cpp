@@ -95,17 +95,18 @@ void financeOverview(LanExchange &exchange) {
     // The cashbook is worked out in cents, then shown; a total that could not be read is no
     // cashbook with nothing taken or spent. The database's own text stays in the desk's log.
     const Fetched<Money> spentRead = db->totalExpenses();
-    if (!spentRead.ok() || !summary.feesReadError.isEmpty()) {
+    if (!spentRead.ok() || !summary.fees.ok()) {
         replyUnreadTotals(exchange);
         return;
     }
     const Money spent = spentRead.value();
+    const FeeSummary &fees = summary.fees.value();
     QJsonObject reply{{QStringLiteral("ok"), true},
                       {QStringLiteral("expenses"), expenses},
                       {QStringLiteral("total_expenses_ytd"), spent.toDouble()},
-                      {QStringLiteral("total_collected"), summary.feesCollected.toDouble()},
-                      {QStringLiteral("total_invoiced"), summary.feesBilled.toDouble()},
-                      {QStringLiteral("net_cashbook"), (summary.feesCollected - spent).toDouble()}};
+                      {QStringLiteral("total_collected"), fees.collected.toDouble()},
+                      {QStringLiteral("total_invoiced"), fees.billed.toDouble()},
+                      {QStringLiteral("net_cashbook"), (fees.collected - spent).toDouble()}};
     SchoolLanServer::appendSchoolInfo(reply);
     replyJson(exchange, 200, "OK", lanJson(reply));
 }

@@ -40,9 +40,10 @@ FeeTexts feeTextsOf(const DashboardSummary &summary, bool feeFigures) {
     FeeTexts texts;
     texts.figures = feeFigures;
     if (feeFigures) {
-        texts.collected = money->formatCurrency(summary.feesCollected);
-        texts.invoiced = money->formatCurrency(summary.feesBilled);
-        texts.outstanding = money->formatCurrency(summary.feesPending);
+        const FeeSummary &fees = summary.fees.value();
+        texts.collected = money->formatCurrency(fees.collected);
+        texts.invoiced = money->formatCurrency(fees.billed);
+        texts.outstanding = money->formatCurrency(fees.pending);
     } else {
         texts.collected = texts.outstanding = QStringLiteral("Restricted");
     }
@@ -51,33 +52,35 @@ FeeTexts feeTextsOf(const DashboardSummary &summary, bool feeFigures) {
     return texts;
 }
 
-// Every member is written in ascending key order, as the portal's other replies hold them.
+// Every member is written in ascending key order, as the portal's other replies hold them. Only
+// a summary whose every figure was read (the fee figures too, when they are shown) is written.
 void writeMetrics(CompactJson &json, const DashboardSummary &summary, const FeeTexts &fees) {
+    const LearnerSummary &learners = summary.learners.value();
+    const FeeSummary ledger = fees.figures ? summary.fees.value() : FeeSummary();
     json.beginObject()
-        .member(QLatin1StringView("active_exeat_count"), summary.activeGatePasses)
-        .member(QLatin1StringView("active_staff"), summary.activeStaff)
-        .member(QLatin1StringView("attendance_percent"), summary.todayAttendancePct);
+        .member(QLatin1StringView("active_exeat_count"), summary.activeGatePasses.value())
+        .member(QLatin1StringView("active_staff"), summary.activeStaff.value())
+        .member(QLatin1StringView("attendance_percent"), summary.attendance.value().todayPct);
     if (fees.figures)
-        json.member(QLatin1StringView("collection_rate"),
-                    feeCollectionRate(summary.feesCollected, summary.feesBilled));
+        json.member(QLatin1StringView("collection_rate"), feeCollectionRate(ledger.collected, ledger.billed));
     else
         json.member(QLatin1StringView("collection_rate"), 0);
     json.member(QLatin1StringView("currency_code"), fees.currencyCode)
         .member(QLatin1StringView("currency_symbol"), fees.currencySymbol);
-    if (fees.figures) json.member(QLatin1StringView("outstanding_balance"), summary.feesPending.toDouble());
+    if (fees.figures) json.member(QLatin1StringView("outstanding_balance"), ledger.pending.toDouble());
     json.member(QLatin1StringView("outstanding_formatted"), fees.outstanding)
-        .member(QLatin1StringView("teachers_present"), summary.staffClockedInToday)
-        .member(QLatin1StringView("tod_roster"), summary.dutyNote)
-        .member(QLatin1StringView("total_boarders"), summary.boarders)
-        .member(QLatin1StringView("total_boys"), summary.male);
-    if (fees.figures) json.member(QLatin1StringView("total_collected"), summary.feesCollected.toDouble());
+        .member(QLatin1StringView("teachers_present"), summary.punches.value().staffClockedInToday)
+        .member(QLatin1StringView("tod_roster"), summary.board.value().dutyNote)
+        .member(QLatin1StringView("total_boarders"), learners.boarders)
+        .member(QLatin1StringView("total_boys"), learners.male);
+    if (fees.figures) json.member(QLatin1StringView("total_collected"), ledger.collected.toDouble());
     json.member(QLatin1StringView("total_collected_formatted"), fees.collected)
-        .member(QLatin1StringView("total_day_scholars"), summary.dayScholars)
-        .member(QLatin1StringView("total_girls"), summary.female);
+        .member(QLatin1StringView("total_day_scholars"), learners.dayScholars)
+        .member(QLatin1StringView("total_girls"), learners.female);
     if (fees.figures)
-        json.member(QLatin1StringView("total_invoiced"), summary.feesBilled.toDouble())
+        json.member(QLatin1StringView("total_invoiced"), ledger.billed.toDouble())
             .member(QLatin1StringView("total_invoiced_formatted"), fees.invoiced);
-    json.member(QLatin1StringView("total_students"), summary.activeStudents).endObject();
+    json.member(QLatin1StringView("total_students"), learners.activeStudents).endObject();
 }
 
 // A list written as a JSON array, one object per item.
@@ -225,20 +228,21 @@ Fetched<QByteArray> SchoolLanServer::buildStatusJson(int teacherId, const QStrin
     const bool feeFigures = AccessPolicy::seesPortalFeeFigures(viewerRole);
     // Zeros from a ledger that could not be read would tell a finance role nothing was taken;
     // the restricted view shows no fee figure, so it stands.
-    if (feeFigures && !summary.feesReadError.isEmpty()) return Feed::failed(unreadTotalsText() + u'.');
+    if (feeFigures && !summary.fees.ok()) return Feed::failed(unreadTotalsText() + u'.');
     const FeeTexts fees = feeTextsOf(summary, feeFigures);
     // Any part that could not be read fails the feed: 0 % present, "0 / 0" staff, no roster, a
     // teacher's next lesson worked out without the timetable or nobody out on a pass would each
     // pass on a phone for what the school holds.
     const Fetched<QList<GatePassRecord>> passes = db->fetchGatePasses(QString(), QString());
-    const Fetched<QList<TeacherLiveStatus>> teachers = SmartTimetableEngine::instance()->liveTeacherStatuses();
+    const Fetched<QList<TeacherLiveStatus>> teachers =
+        SmartTimetableEngine::instance()->liveTeacherStatuses();
     const Fetched<QList<TeacherDutyRecord>> duties = db->fetchTeacherDuties(QString());
     // The register without the balances fetchStudents works out for every learner: the feed
     // shows none of them, and it is read at every phone's every poll.
     const Fetched<QList<StudentRecord>> learners = db->learners().fetchLearnerChoices();
     const Fetched<QList<HardwareDeviceRecord>> devices = db->fetchHardwareDevices(QString());
-    for (const QString &why : {summary.readError, passes.why(), teachers.why(), duties.why(), learners.why(),
-                               devices.why()}) {
+    for (const QString &why :
+         {summary.whyUnread(), passes.why(), teachers.why(), duties.why(), learners.why(), devices.why()}) {
         if (!why.isEmpty()) return Feed::failed(lanReadFailureText());
     }
 
@@ -250,7 +254,7 @@ Fetched<QByteArray> SchoolLanServer::buildStatusJson(int teacherId, const QStrin
     json.endArray().member(QLatin1StringView("campus_name"), campusName).key(QLatin1StringView("duties"));
     writeDuties(json, duties.value());
     json.key(QLatin1StringView("faculty"));
-    writeFaculty(json, summary.staffStatusBoard);
+    writeFaculty(json, summary.board.value().staffStatusBoard);
     json.key(QLatin1StringView("gate_passes"));
     writeGatePasses(json, passes.value());
     json.key(QLatin1StringView("hardware"));
@@ -264,7 +268,7 @@ Fetched<QByteArray> SchoolLanServer::buildStatusJson(int teacherId, const QStrin
         .key(QLatin1StringView("students"));
     writeStudents(json, learners.value());
     json.key(QLatin1StringView("subject_diagnostics"));
-    writeSubjects(json, summary.subjectMeans);
+    writeSubjects(json, summary.marks.value().subjectMeans);
     json.key(QLatin1StringView("teachers"));
     writeTeachers(json, teachers.value(), teacherId);
     json.member(QLatin1StringView("viewer_role"), viewerRole).endObject();

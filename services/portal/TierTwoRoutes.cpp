@@ -3,7 +3,6 @@
 
 #include "core/academics/AcademicRecords.h"
 #include "core/database/DatabaseManager.h"
-#include "core/database/FetchedValue.h"
 #include "core/security/AccessPolicy.h"
 #include "core/welfare/ClubAssetStore.h"
 #include "core/welfare/WelfareRecords.h"
@@ -77,10 +76,16 @@ void readTierTwo(LanExchange &exchange) {
     }
     const std::optional<QSet<int>> &reach = reachRead.value();
     const auto reached = [&reach](int learnerId) { return !reach || reach->contains(learnerId); };
-    QString readError;
     const Fetched<QList<CbcProjectRecord>> projectsRead =
         db->fetchCbcProjectsForUser(exchange.caller.user, 0, QString());
-    if (!projectsRead.ok()) {
+    const Fetched<QList<ClubRecord>> clubsRead = db->fetchClubs();
+    const Fetched<QList<ClubMembershipRecord>> membershipsRead = db->fetchClubMemberships(0, 0);
+    const Fetched<QList<SchoolAssetRecord>> assetsRead = db->fetchAssets(QString());
+    const Fetched<QList<PocketMoneyBalanceRecord>> walletsRead = db->fetchPocketMoneyBalances();
+    const Fetched<QList<PocketMoneyTxRecord>> walletLedgerRead = db->fetchPocketMoneyLedger(0);
+    // One list unread fails the whole answer: a phone shown the rest would take the gap for none.
+    if (!projectsRead.ok() || !clubsRead.ok() || !membershipsRead.ok() || !assetsRead.ok() ||
+        !walletsRead.ok() || !walletLedgerRead.ok()) {
         replyUnreadRecords(exchange);
         return;
     }
@@ -100,7 +105,7 @@ void readTierTwo(LanExchange &exchange) {
                                     {QStringLiteral("rubric_level"), p.rubric_level},
                                     {QStringLiteral("facilitator_remarks"), p.facilitator_remarks}});
     QJsonArray clubs;
-    for (const ClubRecord &c : valueOrNone(db->fetchClubs(), &readError))
+    for (const ClubRecord &c : clubsRead.value())
         clubs.append(QJsonObject{{QStringLiteral("id"), c.id},
                                  {QStringLiteral("club_name"), c.club_name},
                                  {QStringLiteral("category"), c.category},
@@ -108,7 +113,7 @@ void readTierTwo(LanExchange &exchange) {
                                  {QStringLiteral("meeting_day"), c.meeting_day},
                                  {QStringLiteral("member_count"), c.members}});
     QJsonArray memberships;
-    for (const ClubMembershipRecord &m : valueOrNone(db->fetchClubMemberships(0, 0), &readError)) {
+    for (const ClubMembershipRecord &m : membershipsRead.value()) {
         if (!reached(m.student_id)) continue;
         memberships.append(QJsonObject{{QStringLiteral("id"), m.id},
                                        {QStringLiteral("club_id"), m.club_id},
@@ -122,7 +127,7 @@ void readTierTwo(LanExchange &exchange) {
     // Totals are added in cents: summed as doubles, many small amounts drift off the cent.
     Money assetValue;
     QJsonArray assets;
-    for (const SchoolAssetRecord &a : valueOrNone(db->fetchAssets(QString()), &readError)) {
+    for (const SchoolAssetRecord &a : assetsRead.value()) {
         assetValue += a.purchase_value;
         assets.append(QJsonObject{{QStringLiteral("id"), a.id},
                                   {QStringLiteral("asset_tag"), a.asset_tag},
@@ -136,7 +141,7 @@ void readTierTwo(LanExchange &exchange) {
     }
     Money walletsHeld;
     QJsonArray balances;
-    for (const PocketMoneyBalanceRecord &w : valueOrNone(db->fetchPocketMoneyBalances(), &readError)) {
+    for (const PocketMoneyBalanceRecord &w : walletsRead.value()) {
         if (!reached(w.student_id)) continue;
         walletsHeld += w.balance;
         balances.append(QJsonObject{{QStringLiteral("student_id"), w.student_id},
@@ -148,7 +153,7 @@ void readTierTwo(LanExchange &exchange) {
                                     {QStringLiteral("balance"), w.balance.toDouble()}});
     }
     QJsonArray ledger;
-    for (const PocketMoneyTxRecord &t : valueOrNone(db->fetchPocketMoneyLedger(0), &readError)) {
+    for (const PocketMoneyTxRecord &t : walletLedgerRead.value()) {
         if (!reached(t.student_id)) continue;
         ledger.append(QJsonObject{{QStringLiteral("id"), t.id},
                                   {QStringLiteral("receipt_no"), t.receipt_no},
@@ -160,10 +165,6 @@ void readTierTwo(LanExchange &exchange) {
                                   {QStringLiteral("ref_code"), t.ref_code},
                                   {QStringLiteral("description"), t.description},
                                   {QStringLiteral("tx_date"), t.tx_date}});
-    }
-    if (!readError.isEmpty()) {
-        replyUnreadRecords(exchange);
-        return;
     }
     const QJsonObject body{{QStringLiteral("ok"), true},
                            {QStringLiteral("projects"), projects},

@@ -95,8 +95,8 @@ private slots:
             for (int learner : learners)
                 QVERIFY(dbm->saveAttendanceMark(learner, u"2026-03-02"_s, u"Present"_s, QString()));
         }
-        const int rowsBefore = countTableRows(scratch.db(), u"attendance"_s);
-        const int auditBefore = countTableRows(scratch.db(), u"audit_logs"_s);
+        const int rowsBefore = countTableRows(scratch.db(), u"attendance"_s).value();
+        const int auditBefore = countTableRows(scratch.db(), u"audit_logs"_s).value();
         QVERIFY(exec(scratch.db(),
                      u"CREATE TRIGGER t BEFORE INSERT ON audit_logs BEGIN SELECT RAISE(ABORT,'no'); END;"_s));
 
@@ -107,8 +107,8 @@ private slots:
         QVERIFY(!dbm->saveAttendanceRegister(records, &error));
         QVERIFY2(error.startsWith(u"no"_s), qPrintable(error));
 
-        QCOMPARE(countTableRows(scratch.db(), u"attendance"_s), rowsBefore);
-        QCOMPARE(countTableRows(scratch.db(), u"audit_logs"_s), auditBefore);
+        QCOMPARE(countTableRows(scratch.db(), u"attendance"_s).value(), rowsBefore);
+        QCOMPARE(countTableRows(scratch.db(), u"audit_logs"_s).value(), auditBefore);
         if (markedBefore) {
             for (int learner : learners)
                 QCOMPARE(storedStatus(scratch.db(), learner), u"Present"_s);
@@ -158,7 +158,7 @@ private slots:
         dbm->setCurrentUser(UserRecord());
         QCOMPARE(saved, refusal.isEmpty());
         QCOMPARE(error, refusal);
-        QCOMPARE(countTableRows(scratch.db(), u"attendance"_s), saved ? int(records.size()) : 0);
+        QCOMPARE(countTableRows(scratch.db(), u"attendance"_s).value(), saved ? int(records.size()) : 0);
         QCOMPARE(auditCount(u"ATTENDANCE_SAVE"_s), saved ? 1 : 0);
     }
 

@@ -272,7 +272,7 @@ private slots:
         PeriodCloseOptions options = toTerm2();
         options.pre_close_backup_path = folder() + u"/safety.qlabackup"_s;
         // "Space Cadets" is on no ladder: told before the closing and after it, and left as it is.
-        QCOMPARE(dbm()->previewPeriodClose(options).off_ladder, 1);
+        QCOMPARE(dbm()->previewPeriodClose(options).value().off_ladder, 1);
         QVERIFY2(dbm()->closeAcademicPeriod(options, &result, &error), qPrintable(error));
         QCOMPARE(result.promoted, 2);
         QCOMPARE(result.graduated, 1);
@@ -1344,13 +1344,10 @@ private slots:
                                                       {u"promote_classes"_s, promote},
                                                       {u"fee_structures"_s, packageLines}})));
 
-        PeriodClosePreview preview;
         QString error;
-        if (way == QLatin1String("apply"))
-            QVERIFY2(dbm()->previewPeriodClosingPackage(package, QString(), &preview, &error),
-                     qPrintable(error));
-        else
-            preview = dbm()->previewPeriodClose(options);
+        const PeriodClosePreview preview =
+            way == QLatin1String("apply") ? dbm()->previewPeriodClosingPackage(package, QString()).value()
+                                          : dbm()->previewPeriodClose(options).value();
         QCOMPARE(unbilledGradesText(preview.unbilled_grades), unbilled);
         QCOMPARE(preview.target_term, targetTerm);
         QCOMPARE(preview.target_year, targetYear);
@@ -1378,7 +1375,7 @@ private slots:
     void closingWithoutInvoicingNamesNoGrade() {
         PeriodCloseOptions options = toTerm2();
         options.batch_invoice_new_term = false;
-        QVERIFY(dbm()->previewPeriodClose(options).unbilled_grades.isEmpty());
+        QVERIFY(dbm()->previewPeriodClose(options).value().unbilled_grades.isEmpty());
         PeriodCloseResult result;
         QString error;
         QVERIFY2(dbm()->closeAcademicPeriod(options, &result, &error), qPrintable(error));

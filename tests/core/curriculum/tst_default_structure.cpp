@@ -92,13 +92,13 @@ private slots:
                         "'Active'"_s)
                      .toInt(),
                  9);
-        QCOMPARE(countTableRows(scratch.db(), u"audit_logs"_s), 37);
+        QCOMPARE(countTableRows(scratch.db(), u"audit_logs"_s).value(), 37);
 
         // A second call with the same selection adds nothing and audits nothing.
         QVERIFY(registry->seedClassesAndSubjects({u"CBC"_s}, &error));
-        QCOMPARE(countTableRows(scratch.db(), u"classes_and_streams"_s), 28);
-        QCOMPARE(countTableRows(scratch.db(), u"school_subjects"_s), 9);
-        QCOMPARE(countTableRows(scratch.db(), u"audit_logs"_s), 37);
+        QCOMPARE(countTableRows(scratch.db(), u"classes_and_streams"_s).value(), 28);
+        QCOMPARE(countTableRows(scratch.db(), u"school_subjects"_s).value(), 9);
+        QCOMPARE(countTableRows(scratch.db(), u"audit_logs"_s).value(), 37);
         QCOMPARE(registry->selectedCurriculumIds(), QStringList{u"kenyan_cbc"_s});
     }
 
@@ -130,9 +130,9 @@ private slots:
         QCOMPARE(forms.last(), u"%1 West Room %2 40"_s.arg(grades.last()).arg(100 + forms.size()));
 
         // Seeding the same pair again changes nothing.
-        const int audits = countTableRows(scratch.db(), u"audit_logs"_s);
+        const int audits = countTableRows(scratch.db(), u"audit_logs"_s).value();
         QVERIFY(registry->seedClassesAndSubjects({u"kenyan_844"_s, u"kenyan_cbc"_s}));
-        QCOMPARE(countTableRows(scratch.db(), u"audit_logs"_s), audits);
+        QCOMPARE(countTableRows(scratch.db(), u"audit_logs"_s).value(), audits);
     }
 
     void codesAndDepartmentsAtTheirEdges_data() {

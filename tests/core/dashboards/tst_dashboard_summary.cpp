@@ -14,7 +14,99 @@ using namespace quellora;
 using namespace quellora::test;
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(quellora::DashboardSummary)
+namespace {
+
+// The summary's figures laid out flat, as the cases write what they expect; unread names each
+// figure or group whose read failed (its figures then left at their defaults here, never by the
+// summary).
+struct Figures {
+    int activeStudents = 0;
+    int activeStaff = 0;
+    Money feesBilled;
+    Money feesCollected;
+    Money feesPending;
+    double todayAttendancePct = 0.0;
+    qint64 todayAttendanceMarks = 0;
+    int booksOnLoan = 0;
+    QList<QPair<QString, int>> enrolmentByGrade;
+    QMap<QString, int> rubricSpread;
+    QList<QPair<QString, Money>> collectionsByPaymentMethod;
+    QStringList recentActivity;
+    int male = 0;
+    int female = 0;
+    int boarders = 0;
+    int dayScholars = 0;
+    int activeGatePasses = 0;
+    int staffClockedInToday = 0;
+    int lessonsToday = 0;
+    int lessonsCompleted = 0;
+    int lessonsInProgress = 0;
+    std::array<double, 5> studentAttendancePct{};
+    std::array<double, 5> staffPresencePct{};
+    QList<QPair<QString, Money>> monthlyCollections;
+    QString dutyNote;
+    QList<SubjectMeanRow> subjectMeans;
+    QList<StaffStatusRow> staffStatusBoard;
+    QStringList unread;
+
+    friend bool operator==(const Figures &, const Figures &) = default;
+};
+
+// Each group's figures when it was read, else its name among the unread.
+Figures flatten(const DashboardSummary &summary) {
+    Figures f;
+    const auto read = [&f](const auto &fetched, const QString &name, const auto &take) {
+        if (fetched.ok())
+            take(fetched.value());
+        else
+            f.unread << name;
+    };
+    read(summary.learners, u"learners"_s, [&f](const LearnerSummary &l) {
+        f.activeStudents = l.activeStudents;
+        f.enrolmentByGrade = l.enrolmentByGrade;
+        f.male = l.male;
+        f.female = l.female;
+        f.boarders = l.boarders;
+        f.dayScholars = l.dayScholars;
+    });
+    read(summary.activeStaff, u"activeStaff"_s, [&f](int n) { f.activeStaff = n; });
+    read(summary.fees, u"fees"_s, [&f](const FeeSummary &fees) {
+        f.feesBilled = fees.billed;
+        f.feesCollected = fees.collected;
+        f.feesPending = fees.pending;
+        f.collectionsByPaymentMethod = fees.collectionsByPaymentMethod;
+        f.monthlyCollections = fees.monthlyCollections;
+    });
+    read(summary.attendance, u"attendance"_s, [&f](const RegisterSummary &a) {
+        f.todayAttendancePct = a.todayPct;
+        f.todayAttendanceMarks = a.todayMarks;
+        f.studentAttendancePct = a.weekPct;
+    });
+    read(summary.booksOnLoan, u"booksOnLoan"_s, [&f](int n) { f.booksOnLoan = n; });
+    read(summary.marks, u"marks"_s, [&f](const MarkSummary &m) {
+        f.rubricSpread = m.rubricSpread;
+        f.subjectMeans = m.subjectMeans;
+    });
+    read(summary.recentActivity, u"recentActivity"_s,
+         [&f](const QStringList &lines) { f.recentActivity = lines; });
+    read(summary.activeGatePasses, u"activeGatePasses"_s, [&f](int n) { f.activeGatePasses = n; });
+    read(summary.punches, u"punches"_s, [&f](const PunchSummary &p) {
+        f.staffClockedInToday = p.staffClockedInToday;
+        f.staffPresencePct = p.staffPresencePct;
+    });
+    read(summary.board, u"board"_s, [&f](const BoardSummary &b) {
+        f.dutyNote = b.dutyNote;
+        f.lessonsToday = b.lessonsToday;
+        f.lessonsCompleted = b.lessonsCompleted;
+        f.lessonsInProgress = b.lessonsInProgress;
+        f.staffStatusBoard = b.staffStatusBoard;
+    });
+    return f;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Figures)
 
 namespace {
 
@@ -114,8 +206,8 @@ QString duty(int teacherId, const QString &area) {
 }
 
 // What an empty school reads: every figure zero and the duty note's own text.
-DashboardSummary blank() {
-    DashboardSummary summary;
+Figures blank() {
+    Figures summary;
     summary.dutyNote = u"No duty roster assigned yet"_s;
     return summary;
 }
@@ -157,7 +249,7 @@ QString number(double value) {
 }
 
 // The whole record, a line a field, so that a difference names its field.
-QStringList describe(const DashboardSummary &s) {
+QStringList describe(const Figures &s) {
     const auto pairs = [](const auto &list) {
         QStringList items;
         for (const auto &[key, value] : list) {
@@ -201,6 +293,7 @@ QStringList describe(const DashboardSummary &s) {
         u"staffPresencePct "_s + days(s.staffPresencePct),
         u"monthlyCollections "_s + pairs(s.monthlyCollections),
         u"dutyNote "_s + s.dutyNote,
+        u"unread "_s + s.unread.join(u", "_s),
     };
     for (const QString &entry : s.recentActivity)
         lines << u"recentActivity "_s + entry;
@@ -230,8 +323,8 @@ bool write(const QStringList &statements) {
     return exec(db, u"PRAGMA foreign_keys = ON"_s) && written;
 }
 
-DashboardSummary summaryAt(const QDate &today, const QTime &now) {
-    return DatabaseManager::instance()->dashboards().fetchDashboardSummary(today, now);
+Figures summaryAt(const QDate &today, const QTime &now) {
+    return flatten(DatabaseManager::instance()->dashboards().fetchDashboardSummary(today, now));
 }
 
 struct Case {
@@ -239,7 +332,7 @@ struct Case {
     QStringList fixture;
     QDate today;
     QTime now;
-    DashboardSummary expected;
+    Figures expected;
 };
 
 // The week's register: Monday 100 %, Tuesday 0 %, Wednesday 50 %, Thursday 75 %, Friday 25 %,
@@ -259,13 +352,13 @@ QStringList weekOfMarks() {
 QList<Case> cases() {
     QList<Case> all;
     const auto add = [&all](const char *name, const QStringList &fixture, const QDate &today,
-                            const QTime &now, const std::function<void(DashboardSummary &)> &expect) {
-        DashboardSummary expected = blank();
+                            const QTime &now, const std::function<void(Figures &)> &expect) {
+        Figures expected = blank();
         expect(expected);
         all.append({name, fixture, today, now, expected});
     };
 
-    add("empty database", {}, kWednesday, kMorning, [](DashboardSummary &) {});
+    add("empty database", {}, kWednesday, kMorning, [](Figures &) {});
 
     add("invoices, credit notes and payments",
         {fee(u"INVOICE"_s, u"600"_s, u"2026-02-01"_s), fee(u"INVOICE"_s, u"400"_s),
@@ -273,7 +366,7 @@ QList<Case> cases() {
          fee(u"PAYMENT"_s, u"400"_s, u"2026-03-01"_s, u"Mobile Money"_s),
          // Not a type the ledger sums.
          fee(u"REFUND"_s, u"50"_s)},
-        kWednesday, kMorning, [](DashboardSummary &s) {
+        kWednesday, kMorning, [](Figures &s) {
             s.feesBilled = cents(70000);
             s.feesCollected = cents(90000);
             s.collectionsByPaymentMethod = {{u"Cash"_s, cents(50000)}, {u"Mobile Money"_s, cents(40000)}};
@@ -281,7 +374,7 @@ QList<Case> cases() {
         });
     add("credit notes beyond the invoices bill nothing",
         {fee(u"INVOICE"_s, u"1000"_s), fee(u"CREDIT_NOTE"_s, u"1500"_s), fee(u"PAYMENT"_s, u"250.5"_s)},
-        kWednesday, kMorning, [](DashboardSummary &s) {
+        kWednesday, kMorning, [](Figures &s) {
             s.feesCollected = cents(25050);
             s.collectionsByPaymentMethod = {{u"Cash"_s, cents(25050)}};
             s.monthlyCollections = {{u"2026-03"_s, cents(25050)}};
@@ -290,7 +383,7 @@ QList<Case> cases() {
     // 10.00 - 5.01, where the unrounded amounts would leave 5.00 (4.998).
     add("sums rounded where read, pending in cents",
         {fee(u"INVOICE"_s, u"10.004"_s), fee(u"PAYMENT"_s, u"5.006"_s)}, kWednesday, kMorning,
-        [](DashboardSummary &s) {
+        [](Figures &s) {
             s.feesBilled = cents(1000);
             s.feesCollected = cents(501);
             s.feesPending = cents(499);
@@ -301,14 +394,14 @@ QList<Case> cases() {
     add("Present, Late, Absent and a lower-case present",
         {marks(kWednesday, u"Present"_s, 10), marks(kWednesday, u"Late"_s, 5),
          marks(kWednesday, u"Absent"_s, 4), marks(kWednesday, u"present"_s, 1)},
-        kWednesday, kMorning, [](DashboardSummary &s) {
+        kWednesday, kMorning, [](Figures &s) {
             s.todayAttendancePct = 75.0;
             s.studentAttendancePct = {0, 0, 75.0, 0, 0};
         });
     add("no marks today: every mark ever, for today only",
         {marks(kMonday, u"Present"_s, 3), marks(kMonday, u"Absent"_s, 1), marks(kTuesday, u"Late"_s, 1),
          marks(kTuesday, u"Absent"_s, 1)},
-        kWednesday, kMorning, [](DashboardSummary &s) {
+        kWednesday, kMorning, [](Figures &s) {
             s.todayAttendancePct = 4 * 100.0 / 6;
             s.studentAttendancePct = {75.0, 50.0, 0, 0, 0};
         });
@@ -320,15 +413,15 @@ QList<Case> cases() {
          marks(kTuesday, u"Present"_s, 3), marks(kTuesday, u"Presently"_s, 1),
          marks(kTuesday, u"present"_s, 1), marks(kTuesday, u"Sick"_s, 1),
          marks(kTuesday, u"\u00c9xcused"_s, 1)},
-        kWednesday, kMorning, [](DashboardSummary &s) {
+        kWednesday, kMorning, [](Figures &s) {
             s.todayAttendancePct = 5 * 100.0 / 14;
             s.studentAttendancePct = {2 * 100.0 / 7, 3 * 100.0 / 7, 0, 0, 0};
         });
-    add("a Sunday reads the week just ending", weekOfMarks(), kSunday, kMorning, [](DashboardSummary &s) {
+    add("a Sunday reads the week just ending", weekOfMarks(), kSunday, kMorning, [](Figures &s) {
         s.todayAttendancePct = 7 * 100.0 / 13;
         s.studentAttendancePct = {100.0, 0, 50.0, 75.0, 25.0};
     });
-    add("a Monday reads the week beginning", weekOfMarks(), kNextMonday, kMorning, [](DashboardSummary &s) {
+    add("a Monday reads the week beginning", weekOfMarks(), kNextMonday, kMorning, [](Figures &s) {
         s.todayAttendancePct = 100.0;
         s.studentAttendancePct = {100.0, 0, 0, 0, 0};
     });
@@ -344,7 +437,7 @@ QList<Case> cases() {
          punch(1, u"1"_s, u"2026-03-03T07:00:00"_s), punch(2, u"2"_s, u"2026-03-03T07:00:00"_s),
          punch(3, u"3"_s, u"2026-03-03T07:00:00"_s), punch(4, u"4"_s, u"2026-03-03T07:00:00"_s),
          punch(0, u"77"_s, u"2026-03-03T07:00:00"_s), punch(0, u"88"_s, u"2026-03-03T07:00:00"_s)},
-        kWednesday, kMorning, [](DashboardSummary &s) {
+        kWednesday, kMorning, [](Figures &s) {
             s.activeStaff = 4;
             s.staffPresencePct = {0, 100.0, 75.0, 0, 0};
             s.staffClockedInToday = 3;
@@ -355,7 +448,7 @@ QList<Case> cases() {
         });
     add("no active staff: no presence",
         {member(1, u"Aisha Noor"_s, u"Inactive"_s), punch(1, u"1"_s, u"2026-03-04T07:10:00"_s)}, kWednesday,
-        kMorning, [](DashboardSummary &s) {
+        kMorning, [](Figures &s) {
             s.staffClockedInToday = 1;
             s.staffStatusBoard = {clockedIn(idle(1, u"Aisha Noor"_s, u"Inactive"_s), u"07:10"_s)};
         });
@@ -368,7 +461,7 @@ QList<Case> cases() {
             << fee(u"PAYMENT"_s, QString::number(100 * (month + 1)), date);
     }
     sevenMonths += fiveMonths;
-    add("five months of payments", fiveMonths, kWednesday, kMorning, [](DashboardSummary &s) {
+    add("five months of payments", fiveMonths, kWednesday, kMorning, [](Figures &s) {
         s.feesCollected = cents(250000);
         s.collectionsByPaymentMethod = {{u"Cash"_s, cents(250000)}};
         s.monthlyCollections = {{u"2025-11"_s, cents(30000)},
@@ -377,21 +470,20 @@ QList<Case> cases() {
                                 {u"2026-02"_s, cents(60000)},
                                 {u"2026-03"_s, cents(70000)}};
     });
-    add("seven months of payments: the latest six", sevenMonths, kWednesday, kMorning,
-        [](DashboardSummary &s) {
-            s.feesCollected = cents(280000);
-            s.collectionsByPaymentMethod = {{u"Cash"_s, cents(280000)}};
-            s.monthlyCollections = {{u"2025-10"_s, cents(20000)}, {u"2025-11"_s, cents(30000)},
-                                    {u"2025-12"_s, cents(40000)}, {u"2026-01"_s, cents(50000)},
-                                    {u"2026-02"_s, cents(60000)}, {u"2026-03"_s, cents(70000)}};
-        });
+    add("seven months of payments: the latest six", sevenMonths, kWednesday, kMorning, [](Figures &s) {
+        s.feesCollected = cents(280000);
+        s.collectionsByPaymentMethod = {{u"Cash"_s, cents(280000)}};
+        s.monthlyCollections = {{u"2025-10"_s, cents(20000)}, {u"2025-11"_s, cents(30000)},
+                                {u"2025-12"_s, cents(40000)}, {u"2026-01"_s, cents(50000)},
+                                {u"2026-02"_s, cents(60000)}, {u"2026-03"_s, cents(70000)}};
+    });
 
     QStringList levels;
     for (const auto &[level, count] :
          {std::pair{u"EE1"_s, 3}, {u"EE2"_s, 2}, {u"ME1"_s, 4}, {u"A"_s, 1}, {u" "_s, 1}, {u"ee1"_s, 1}})
         for (int n = 0; n < count; ++n)
             levels << assessment(u"Mathematics"_s, u"70"_s, level);
-    add("EE1, EE2, ME1, A and a blank level", levels, kWednesday, kMorning, [](DashboardSummary &s) {
+    add("EE1, EE2, ME1, A and a blank level", levels, kWednesday, kMorning, [](Figures &s) {
         // Folded only in capitals; the map runs in key order.
         s.rubricSpread = {{u"A"_s, 1}, {u"EE"_s, 5}, {u"ME"_s, 4}, {u"ee1"_s, 1}};
         s.subjectMeans = {{u"Mathematics"_s, 70.0, u"ME1 (Very good competency achievement)"_s, 12}};
@@ -401,7 +493,7 @@ QList<Case> cases() {
          assessment(u"Mathematics"_s, u"75"_s, u""_s, u"generic"_s),
          assessment(u"French"_s, u"85"_s, u""_s, u"generic"_s),
          assessment(u"French"_s, u"95"_s, u""_s, u"generic"_s), assessment(u"Art"_s, u"20"_s, u""_s, u""_s)},
-        kWednesday, kMorning, [](DashboardSummary &s) {
+        kWednesday, kMorning, [](Figures &s) {
             // Mathematics takes the larger curriculum id; an empty id is the school's primary one.
             s.subjectMeans = {{u"French"_s, 90.0, u"A (Exceptional subject achievement)"_s, 2},
                               {u"Mathematics"_s, 77.5, u"ME1 (Very good competency achievement)"_s, 2},
@@ -422,7 +514,7 @@ QList<Case> cases() {
     learners(7, u""_s, u"Day"_s, u"Grade 6"_s);
     learners(1, u""_s, u""_s, u"Grade 6"_s);
     groups << learner(u"Male"_s, u"Boarder"_s, u"Grade 6"_s, u"Graduated"_s);
-    add("the gender and boarding groups", groups, kWednesday, kMorning, [](DashboardSummary &s) {
+    add("the gender and boarding groups", groups, kWednesday, kMorning, [](Figures &s) {
         s.activeStudents = 20;
         // Grade texts in text order.
         s.enrolmentByGrade = {{u"Grade 10"_s, 2}, {u"Grade 6"_s, 8}, {u"Grade 7"_s, 10}};
@@ -437,7 +529,7 @@ QList<Case> cases() {
         auditRows << audit(u"2026-03-01 %1:00:00"_s.arg(n, 2, 10, QLatin1Char('0')), u"bursar"_s,
                            u"FINANCE_PAYMENT"_s, u"Receipt %1 moved %2 to %3"_s.arg(n).arg(u"%1"_s, u"%2"_s));
     auditRows << audit(u"2026-03-02 08:15:00"_s, u"system"_s, u"USER_LOGIN"_s, u"ok"_s);
-    add("sixteen audit rows", auditRows, kWednesday, kMorning, [](DashboardSummary &s) {
+    add("sixteen audit rows", auditRows, kWednesday, kMorning, [](Figures &s) {
         s.recentActivity << u"[2026-03-02 08:15:00] system \u2014 USER_LOGIN: ok"_s;
         for (int n = 15; n >= 2; --n)
             s.recentActivity << u"[2026-03-01 %1:00:00] bursar \u2014 FINANCE_PAYMENT: Receipt %2"_s.arg(
@@ -450,7 +542,7 @@ QList<Case> cases() {
          member(4, u"David Kiprono"_s), punch(1, u"1"_s, u"2026-03-04T12:00:00"_s),
          punch(1, u"1"_s, u"2026-03-04T07:41:09"_s), punch(2, u"2"_s, u"2026-03-04 07:52:00"_s),
          punch(3, u"3"_s, u"2026-03-04@0730"_s), punch(0, u"77"_s, u"2026-03-04T06:00:00"_s)},
-        kWednesday, kMorning, [](DashboardSummary &s) {
+        kWednesday, kMorning, [](Figures &s) {
             s.activeStaff = 4;
             s.staffClockedInToday = 4;
             s.staffPresencePct = {0, 0, 100.0, 0, 0};
@@ -464,7 +556,7 @@ QList<Case> cases() {
                                      lesson(u"Wednesday"_s, u"08:00 - 08:40"_s, 1, u"Lab 2"_s),
                                      lesson(u"Tuesday"_s, u"08:00 - 08:40"_s, 1, u"Lab 1"_s)};
     const auto firstPeriodAt = [](int completed, int running) {
-        return [completed, running](DashboardSummary &s) {
+        return [completed, running](Figures &s) {
             s.activeStaff = 1;
             s.staffClockedInToday = 1;
             s.staffPresencePct = {0, 0, 100.0, 0, 0};
@@ -485,7 +577,7 @@ QList<Case> cases() {
          lesson(u"monday"_s, u"08:00 - 08:40"_s, 1, u"R1"_s),
          lesson(u"Mon"_s, u"09:00 - 09:40"_s, 1, u"R2"_s),
          lesson(u"MONDAY"_s, u"13:00 - 13:40"_s, 2, u"R3"_s)},
-        kMonday, QTime(12, 0), [](DashboardSummary &s) {
+        kMonday, QTime(12, 0), [](Figures &s) {
             s.activeStaff = 2;
             s.lessonsToday = 2;
             s.lessonsCompleted = 1;
@@ -497,7 +589,7 @@ QList<Case> cases() {
          duty(2, u"Gate"_s),
          // A duty of nobody on the staff, then an empty post before Ben's real one.
          duty(99, u"Library"_s), duty(3, u""_s), duty(3, u"Dining"_s)},
-        kWednesday, kMorning, [](DashboardSummary &s) {
+        kWednesday, kMorning, [](Figures &s) {
             s.activeStaff = 3;
             s.dutyNote = u"AISHA NOOR (Gate) \u2022 Ben Otieno () \u2022 Ben Otieno (Dining)"_s;
             StaffStatusRow aisha = idle(1, u"Aisha Noor"_s);
@@ -509,7 +601,7 @@ QList<Case> cases() {
     add("a member with nothing assigned",
         {member(1, u"Aisha Noor"_s, u"On Leave"_s), member(2, u"Ben Otieno"_s, u""_s),
          member(3, u"Carol Wanjiru"_s, u"Active"_s, u"Grade 6 East"_s)},
-        kWednesday, kMorning, [](DashboardSummary &s) {
+        kWednesday, kMorning, [](Figures &s) {
             s.activeStaff = 1;
             StaffStatusRow carol = idle(3, u"Carol Wanjiru"_s);
             carol.homeroom = u"Grade 6 East"_s;
@@ -519,7 +611,7 @@ QList<Case> cases() {
         {member(1, u"Aisha Noor"_s), member(2, u"Ben Otieno"_s),
          lesson(u"Wednesday"_s, u"11:00 - 11:40"_s, 1, u""_s),
          lesson(u"Thursday"_s, u"11:00 - 11:40"_s, 2, u"R9"_s)},
-        kWednesday, kMorning, [](DashboardSummary &s) {
+        kWednesday, kMorning, [](Figures &s) {
             s.activeStaff = 2;
             s.lessonsToday = 1;
             s.staffStatusBoard = {teaching(idle(1, u"Aisha Noor"_s), u""_s, 1),
@@ -530,7 +622,7 @@ QList<Case> cases() {
     add("no valid day",
         {member(1, u"Aisha Noor"_s), marks(kMonday, u"Present"_s, 1),
          lesson(u""_s, u"08:00 - 08:40"_s, 1, u"R1"_s), punch(1, u"1"_s, u""_s)},
-        QDate(), QTime(), [](DashboardSummary &s) {
+        QDate(), QTime(), [](Figures &s) {
             s.activeStaff = 1;
             s.todayAttendancePct = 100.0;
             s.staffStatusBoard = {teaching(idle(1, u"Aisha Noor"_s), kDash, 1)};
@@ -544,7 +636,7 @@ QList<Case> cases() {
          fee(u"PAYMENT"_s, u"300"_s, u"2026-03-01"_s, u"M-Pesa"_s),
          fee(u"PAYMENT"_s, u"200"_s, u"2026-03-01"_s, u"m-pesa"_s),
          fee(u"PAYMENT"_s, u"100"_s, u"2026-03-01"_s, u""_s), fee(u"payment"_s, u"999"_s)},
-        kWednesday, kMorning, [](DashboardSummary &s) {
+        kWednesday, kMorning, [](Figures &s) {
             s.activeStudents = 4;
             s.enrolmentByGrade = {{u"Grade 6"_s, 4}};
             s.male = 1;
@@ -561,7 +653,7 @@ QList<Case> cases() {
         });
     add("a huge invoice and a negative payment",
         {fee(u"INVOICE"_s, u"1e300"_s), fee(u"PAYMENT"_s, u"-500"_s, u"2026-02-01"_s)}, kWednesday, kMorning,
-        [](DashboardSummary &s) {
+        [](Figures &s) {
             s.feesBilled = cents(kMostCents);
             s.feesCollected = cents(-50000);
             // Saturated, not wrapped round to a negative.
@@ -570,7 +662,7 @@ QList<Case> cases() {
             s.monthlyCollections = {{u"2026-02"_s, cents(-50000)}};
         });
     add("a hugely negative payment", {fee(u"INVOICE"_s, u"100"_s), fee(u"PAYMENT"_s, u"-1e300"_s)},
-        kWednesday, kMorning, [](DashboardSummary &s) {
+        kWednesday, kMorning, [](Figures &s) {
             s.feesBilled = cents(10000);
             s.feesCollected = cents(-kMostCents);
             s.feesPending = cents(kMostCents);
@@ -582,7 +674,7 @@ QList<Case> cases() {
         {member(1, u"Aisha Noor"_s), lesson(u"Wednesday"_s, u"08:00--08:40"_s, 1, u"R1"_s),
          lesson(u"Wednesday"_s, u""_s, 1, u"R2"_s), lesson(u"Wednesday"_s, u"25:99 - 26:00"_s, 1, u"R3"_s),
          lesson(u"Wednesday"_s, u"8:00 - 8:40"_s, 1, u"R4"_s)},
-        kWednesday, QTime(23, 0), [](DashboardSummary &s) {
+        kWednesday, QTime(23, 0), [](Figures &s) {
             s.activeStaff = 1;
             s.lessonsToday = 4;
             s.staffStatusBoard = {teaching(idle(1, u"Aisha Noor"_s), u"R1"_s, 4)};
@@ -591,7 +683,7 @@ QList<Case> cases() {
         {member(1, u"Aisha Noor"_s), member(2, u"Ben Otieno"_s), member(3, u"Carol Wanjiru"_s),
          member(4, u"David Kiprono"_s), punch(1, u"1"_s, u"2026-03-04T7"_s), punch(2, u"2"_s, u"2026-03-0"_s),
          punch(3, u"3"_s, u"T"_s), punch(4, u"4"_s, u"2026-03-04"_s), punch(0, u""_s, u"2026-03-04T07:00"_s)},
-        kWednesday, kMorning, [](DashboardSummary &s) {
+        kWednesday, kMorning, [](Figures &s) {
             s.activeStaff = 4;
             // The punch with neither a member nor a terminal number is nobody, on the board and in
             // the day's presence alike.
@@ -606,7 +698,7 @@ QList<Case> cases() {
         {assessment(longText, u"55"_s, u"AE1"_s),
          audit(u"2026-03-01 09:00:00"_s, u"admin"_s, u"NOTE"_s, longText), member(1, u"Aisha Noor"_s),
          lesson(u"Wednesday"_s, u"08:00 - 08:40"_s, 1, longText)},
-        kWednesday, kMorning, [longText](DashboardSummary &s) {
+        kWednesday, kMorning, [longText](Figures &s) {
             s.rubricSpread = {{u"AE"_s, 1}};
             s.subjectMeans = {{longText, 55.0, u"AE1 (Satisfactory progress; needs practice)"_s, 1}};
             s.recentActivity = {u"[2026-03-01 09:00:00] admin \u2014 NOTE: "_s + longText};
@@ -630,7 +722,7 @@ private slots:
         QTest::addColumn<QStringList>("fixture");
         QTest::addColumn<QDate>("today");
         QTest::addColumn<QTime>("now");
-        QTest::addColumn<DashboardSummary>("expected");
+        QTest::addColumn<Figures>("expected");
         for (const Case &c : cases())
             QTest::newRow(c.name) << c.fixture << c.today << c.now << c.expected;
     }
@@ -640,7 +732,7 @@ private slots:
         QFETCH(QStringList, fixture);
         QFETCH(QDate, today);
         QFETCH(QTime, now);
-        QFETCH(DashboardSummary, expected);
+        QFETCH(Figures, expected);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         // Opening the file may leave audit entries of its own; the cases count only theirs.
@@ -648,7 +740,7 @@ private slots:
         // The school's year, which the fixtures' marks are of.
         QVERIFY(DatabaseManager::instance()->setSetting(u"academic_year"_s, u"2026"_s));
         QVERIFY(write(fixture));
-        const DashboardSummary summary = summaryAt(today, now);
+        const Figures summary = summaryAt(today, now);
         QCOMPARE(describe(summary), describe(expected));
         // The count of marks behind the share is held by its own test of the dashboard's dash;
         // here the share itself.
@@ -691,7 +783,7 @@ private slots:
             "90, NULL, NULL, '2026')"_s,
         }));
         QVERIFY(DatabaseManager::instance()->setSetting(u"academic_year"_s, u"2026"_s));
-        DashboardSummary expected = blank();
+        Figures expected = blank();
         expected.activeStudents = 2;
         expected.enrolmentByGrade = {{u""_s, 1}, {u"Grade 6"_s, 1}};
         expected.male = 1;
@@ -739,10 +831,9 @@ private slots:
 
         UnreadableColumn year(scratch.db(), u"school_settings"_s, u"value"_s, u"key = 'academic_year'"_s);
         QVERIFY(year.ok());
-        const DashboardSummary unread = summaryAt(kWednesday, kMorning);
+        const Figures unread = summaryAt(kWednesday, kMorning);
         QVERIFY(year.putBack());
-        QVERIFY(unread.subjectMeans.isEmpty());
-        QVERIFY(!unread.whyUnread({SummaryRead::Marks}).isEmpty());
+        QCOMPARE(unread.unread, QStringList{u"marks"_s});
     }
 
     // A fee read that fails gives no fee figures and says why: never the zeros of a school that
@@ -770,12 +861,41 @@ private slots:
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         QVERIFY(write(fixture));
-        const DashboardSummary summary = summaryAt(kWednesday, kMorning);
-        QVERIFY2(summary.feesReadError.contains(reason), qPrintable(summary.feesReadError));
-        QCOMPARE(summary.feesBilled, Money());
-        QCOMPARE(summary.feesCollected, Money());
-        QCOMPARE(summary.feesPending, Money());
-        QVERIFY(summary.collectionsByPaymentMethod.isEmpty());
+        const DashboardSummary summary =
+            DatabaseManager::instance()->dashboards().fetchDashboardSummary(kWednesday, kMorning);
+        QVERIFY(!summary.fees.ok());
+        QVERIFY2(summary.fees.why().contains(reason), qPrintable(summary.fees.why()));
+    }
+
+    // Each figure, or group read together, fails alone: a table that cannot be read leaves unread
+    // exactly the figures drawn from it (the board and the week's presence need the staff and
+    // their punches too), and every other figure stands.
+    void eachFigureFailsAlone_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("unread");
+        QTest::newRow("learners") << u"students"_s << QStringList{u"learners"_s};
+        QTest::newRow("staff") << u"staff"_s << QStringList{u"activeStaff"_s, u"punches"_s, u"board"_s};
+        QTest::newRow("register") << u"attendance"_s << QStringList{u"attendance"_s};
+        QTest::newRow("loans") << u"book_loans"_s << QStringList{u"booksOnLoan"_s};
+        QTest::newRow("marks") << u"assessments"_s << QStringList{u"marks"_s};
+        QTest::newRow("audit trail") << u"audit_logs"_s << QStringList{u"recentActivity"_s};
+        QTest::newRow("gate passes") << u"gate_passes"_s << QStringList{u"activeGatePasses"_s};
+        QTest::newRow("punches") << u"biometric_punch_logs"_s << QStringList{u"punches"_s, u"board"_s};
+        QTest::newRow("duty roster") << u"teacher_duties"_s << QStringList{u"board"_s};
+    }
+    void eachFigureFailsAlone() {
+        QFETCH(QString, table);
+        QFETCH(QStringList, unread);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(DatabaseManager::instance()->setSetting(u"academic_year"_s, u"2026"_s));
+        QVERIFY(write({member(1, u"Aisha Noor"_s), fee(u"PAYMENT"_s, u"70"_s),
+                       u"ALTER TABLE %1 RENAME TO %1_away"_s.arg(table)}));
+        const DashboardSummary summary =
+            DatabaseManager::instance()->dashboards().fetchDashboardSummary(kWednesday, kMorning);
+        QCOMPARE(flatten(summary).unread, unread);
+        QVERIFY2(summary.whyUnread().contains(u"no such table"_s), qPrintable(summary.whyUnread()));
+        QCOMPARE(summary.fees.value().collected, cents(7000));
     }
 
     // The public read takes today and now from the clock; a file that cannot be opened reads as
@@ -787,7 +907,7 @@ private slots:
             QVERIFY(scratch.ok());
             QVERIFY(write(
                 {member(1, u"Aisha Noor"_s), lesson(u"Wednesday"_s, u"08:00 - 08:40"_s, 1, u"Lab 2"_s)}));
-            const DashboardSummary summary = DatabaseManager::instance()->fetchDashboardSummary();
+            const Figures summary = flatten(DatabaseManager::instance()->fetchDashboardSummary());
             QCOMPARE(summary.lessonsInProgress, 1);
             QCOMPARE(describe(summary), describe(summaryAt(kWednesday, QTime(8, 0))));
         }
@@ -798,11 +918,15 @@ private slots:
         garbage.close();
         QVERIFY(!DatabaseManager::instance()->openDatabase(garbage.fileName()));
         const DashboardSummary unopened = DatabaseManager::instance()->fetchDashboardSummary();
-        // Nothing could be read: no figure and no roster note is claimed, and the read says so.
-        DashboardSummary nothingRead;
-        QCOMPARE(describe(unopened), describe(nothingRead));
-        QVERIFY(!unopened.feesReadError.isEmpty());
-        QVERIFY(!unopened.readError.isEmpty());
+        // Nothing could be read: no figure and no roster note is claimed, and each read says so.
+        Figures nothingRead;
+        nothingRead.unread =
+            QStringList{u"learners"_s,    u"activeStaff"_s, u"fees"_s,           u"attendance"_s,
+                        u"booksOnLoan"_s, u"marks"_s,       u"recentActivity"_s, u"activeGatePasses"_s,
+                        u"punches"_s,     u"board"_s};
+        QCOMPARE(describe(flatten(unopened)), describe(nothingRead));
+        QVERIFY(!unopened.fees.why().isEmpty());
+        QVERIFY(!unopened.whyUnread().isEmpty());
         Clock::unpin();
     }
 };

@@ -262,7 +262,7 @@ private slots:
             QVERIFY2(error.contains(message, Qt::CaseInsensitive), qPrintable(error));
         else
             QCOMPARE(error, message);
-        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("assessments")), 0);
+        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("assessments")).value(), 0);
         QCOMPARE(auditCount(QStringLiteral("ASSESSMENT_SAVED")), 0);
     }
 
@@ -478,7 +478,7 @@ private slots:
         QVERIFY(dbm->saveAssessment(assessmentMark(id, QStringLiteral("Kiswahili"), 66.25)));
         const int markId = dbm->fetchAssessments(QString(), QString(), 0).value().first().id;
         QVERIFY(dbm->deleteAssessment(markId));
-        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("assessments")), 0);
+        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("assessments")).value(), 0);
         QCOMPARE(lastAuditDetails(QStringLiteral("ASSESSMENT_DELETED")),
                  QStringLiteral("Assessment #%1 deleted: Student #%2 Kiswahili: 66.25").arg(markId).arg(id));
         QVERIFY(dbm->deleteAssessment(markId));

@@ -111,7 +111,7 @@ private slots:
         QVERIFY2(error.contains(u"FOREIGN KEY"_s, Qt::CaseInsensitive), qPrintable(error));
         QCOMPARE(registerRows(dbm->fetchAttendanceRegister(u"All Grades"_s, u"2026-03-02"_s)),
                  (QStringList{u"A 2026-03-02 Present"_s, u"B 2026-03-02"_s}));
-        QCOMPARE(countTableRows(scratch.db(), u"attendance"_s), 1);
+        QCOMPARE(countTableRows(scratch.db(), u"attendance"_s).value(), 1);
         QCOMPARE(auditCount(u"ATTENDANCE_SAVE"_s), 0);
 
         QVERIFY(dbm->saveAttendanceRegister(
@@ -134,11 +134,11 @@ private slots:
         QVERIFY(!dbm->saveAttendanceRegister(
             {mark(a, u"2026-03-02"_s, u"Absent"_s), mark(9999, u"2026-03-02"_s, u"Present"_s)}, &error));
         QVERIFY2(error.contains(u"FOREIGN KEY"_s, Qt::CaseInsensitive), qPrintable(error));
-        QCOMPARE(countTableRows(scratch.db(), u"attendance"_s), 0);
+        QCOMPARE(countTableRows(scratch.db(), u"attendance"_s).value(), 0);
         QCOMPARE(auditCount(u"ATTENDANCE_SAVE"_s), 0);
         // The connection is left without an open transaction.
         QVERIFY(dbm->saveAttendanceMark(a, u"2026-03-02"_s, u"Late"_s, QString()));
-        QCOMPARE(countTableRows(scratch.db(), u"attendance"_s), 1);
+        QCOMPARE(countTableRows(scratch.db(), u"attendance"_s).value(), 1);
     }
 
     void presentTodayCountsPresentAndLate() {
@@ -199,10 +199,10 @@ private slots:
                  u"Unassigned"_s);
         QVERIFY(dbm->deleteTimetableSlot(u"Grade 8"_s, u"Tuesday"_s, slot));
         QVERIFY(dbm->deleteTimetableSlot(u"Grade 8"_s, u"Tuesday"_s, slot));
-        QCOMPARE(countTableRows(scratch.db(), u"timetable_entries"_s), 2);
+        QCOMPARE(countTableRows(scratch.db(), u"timetable_entries"_s).value(), 2);
         QVERIFY(dbm->clearTimetable());
         QVERIFY(dbm->clearTimetable());
-        QCOMPARE(countTableRows(scratch.db(), u"timetable_entries"_s), 0);
+        QCOMPARE(countTableRows(scratch.db(), u"timetable_entries"_s).value(), 0);
     }
 
     void dutiesAndRelief() {

@@ -132,7 +132,7 @@ private slots:
         DatabaseManager *dbm = DatabaseManager::instance();
         QVERIFY(dbm->saveClassStream(stream(QStringLiteral("Grade 1"), QStringLiteral("East"))));
         QVERIFY(dbm->saveSubject(subject(QStringLiteral("ICT"), QStringLiteral("Computing"))));
-        const int audits = countTableRows(scratch.db(), QStringLiteral("audit_logs"));
+        const int audits = countTableRows(scratch.db(), QStringLiteral("audit_logs")).value();
 
         QString error;
         bool saved = true;
@@ -155,9 +155,9 @@ private slots:
             QVERIFY2(error.contains(message, Qt::CaseInsensitive), qPrintable(error));
         else
             QCOMPARE(error, message);
-        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("classes_and_streams")), 1);
-        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("school_subjects")), 1);
-        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("audit_logs")), audits);
+        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("classes_and_streams")).value(), 1);
+        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("school_subjects")).value(), 1);
+        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("audit_logs")).value(), audits);
     }
 
     void batchCreatesMissingCombinations() {
@@ -178,7 +178,7 @@ private slots:
         QVERIFY(dbm->batchGenerateClassStreams(grades, streams, 30, &error));
         QCOMPARE(lastAuditDetails(QStringLiteral("CLASS_BATCH_GENERATION")),
                  QStringLiteral("Batch generated 0 class streams across 3 grades."));
-        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("classes_and_streams")), 2);
+        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("classes_and_streams")).value(), 2);
 
         QVERIFY(dbm->batchGenerateClassStreams(
             {QStringLiteral("PP1"), QStringLiteral("Grade 10-12 (SSS)"), QStringLiteral("Grade 7-9 (JSS)")},
@@ -204,11 +204,11 @@ private slots:
                                                 {QStringLiteral("East"), QStringLiteral("West")}, 40,
                                                 &error));
         QVERIFY2(error.contains(QLatin1String("classroom block closed")), qPrintable(error));
-        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("classes_and_streams")), 0);
+        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("classes_and_streams")).value(), 0);
         QCOMPARE(auditCount(QStringLiteral("CLASS_BATCH_GENERATION")), 0);
         // The connection is usable afterwards: no transaction was left open.
         QVERIFY(dbm->saveClassStream(stream(QStringLiteral("Grade 1"), QStringLiteral("East"))));
-        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("classes_and_streams")), 1);
+        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("classes_and_streams")).value(), 1);
     }
 
     void streamListFiltersAndEnrolment_data() {
@@ -308,16 +308,19 @@ private slots:
         QCOMPARE(subjectCodes(dbm->fetchSubjects(QString(), QString(), QString(), QString()).value()),
                  (QStringList{u"ART"_s, u"BIO"_s, u"ICT"_s}));
         QCOMPARE(subjectCodes(dbm->fetchSubjects(QStringLiteral("o"), QStringLiteral("All Departments"),
-                                                 QStringLiteral("all categories"), QStringLiteral("ALL")).value()),
+                                                 QStringLiteral("all categories"), QStringLiteral("ALL"))
+                                  .value()),
                  (QStringList{u"BIO"_s, u"ICT"_s}));
         QCOMPARE(
-            subjectCodes(dbm->fetchSubjects(QString(), QStringLiteral(" Sciences "), QString(), QString()).value()),
+            subjectCodes(
+                dbm->fetchSubjects(QString(), QStringLiteral(" Sciences "), QString(), QString()).value()),
             QStringList{u"BIO"_s});
+        QCOMPARE(subjectCodes(
+                     dbm->fetchSubjects(QString(), QString(), QStringLiteral("Optional"), QString()).value()),
+                 QStringList{u"ART"_s});
         QCOMPARE(
-            subjectCodes(dbm->fetchSubjects(QString(), QString(), QStringLiteral("Optional"), QString()).value()),
-            QStringList{u"ART"_s});
-        QCOMPARE(
-            subjectCodes(dbm->fetchSubjects(QString(), QString(), QString(), QStringLiteral("kenyan_844")).value()),
+            subjectCodes(
+                dbm->fetchSubjects(QString(), QString(), QString(), QStringLiteral("kenyan_844")).value()),
             QStringList{u"ART"_s});
 
         const int artId =
@@ -420,7 +423,8 @@ private slots:
                                   u"UPDATE school_subjects SET %1 WHERE code = 'XBIO'"_s.arg(change)));
         const bool changed = store.refreshSubjects(&held, search, QString(), QString(), QString()).value();
         QCOMPARE(changed, !change.isEmpty() || !search.isEmpty());
-        const QList<SubjectRecord> fresh = store.fetchSubjects(search, QString(), QString(), QString()).value();
+        const QList<SubjectRecord> fresh =
+            store.fetchSubjects(search, QString(), QString(), QString()).value();
         const auto fields = [](const SubjectRecord &r) {
             return QStringList{QString::number(r.id),
                                r.curriculum_id,

@@ -588,7 +588,7 @@ private slots:
             const CsvImportResult marks = dbm->importAssessmentsCsv(text, QString(), QString(), QString());
             QCOMPARE(learners.imported + learners.skipped + marks.imported + marks.skipped, 0);
         }
-        QCOMPARE(countTableRows(scratch.db(), u"audit_logs"_s), 0);
+        QCOMPARE(countTableRows(scratch.db(), u"audit_logs"_s).value(), 0);
     }
 
     void marksImport_data() {
@@ -756,7 +756,7 @@ private slots:
         result = dbm->importAssessmentsCsv(u"IN-1,Maths,50\n"_s, QString(), QString(), QString());
         QCOMPARE(result.imported, 0);
         QCOMPARE(result.skipped, 1);
-        QCOMPARE(countTableRows(scratch.db(), u"assessments"_s), 1);
+        QCOMPARE(countTableRows(scratch.db(), u"assessments"_s).value(), 1);
     }
 
     // With the file locked by another program the import stops at its first row, says how far
@@ -795,7 +795,7 @@ private slots:
         }
         QSqlDatabase::removeDatabase(u"other_program"_s);
         DatabaseManager::setBusyTimeout(5000);
-        QCOMPARE(countTableRows(scratch.db(), u"students"_s), 1);
+        QCOMPARE(countTableRows(scratch.db(), u"students"_s).value(), 1);
     }
 
     // Each row is its own transaction with its own audit entry: a row the database refuses
@@ -865,7 +865,7 @@ private slots:
         QVERIFY(result.cancelled);
         QCOMPARE(seen, (QList<int>{0, 50, 100}));
         QCOMPARE(result.imported, 100);
-        QCOMPARE(countTableRows(scratch.db(), u"students"_s), 100);
+        QCOMPARE(countTableRows(scratch.db(), u"students"_s).value(), 100);
         QCOMPARE(
             result.messages,
             QStringList{
@@ -890,8 +890,8 @@ private slots:
             QCOMPARE(result.messages.size(), 1);
             QVERIFY(result.messages.first().contains(u"larger than 20 MB"_s));
         }
-        QCOMPARE(countTableRows(scratch.db(), u"assessments"_s), 0);
-        QCOMPARE(countTableRows(scratch.db(), u"students"_s), 1);
+        QCOMPARE(countTableRows(scratch.db(), u"assessments"_s).value(), 0);
+        QCOMPARE(countTableRows(scratch.db(), u"students"_s).value(), 1);
         QCOMPARE(auditCount(u"MARKS_CSV_IMPORT"_s), 0);
     }
 };

@@ -243,12 +243,14 @@ private slots:
     void countRowsOnlyForSchemaTables() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
-        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("school_settings")), 4);
-        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("students")), 0);
-        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("no_such_table")), 0);
-        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("sqlite_master")), 0);
-        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("school_settings WHERE 1=1 UNION SELECT 99")),
-                 0);
+        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("school_settings")).value(), 4);
+        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("students")).value(), 0);
+        // Any other name is refused, never counted as empty.
+        for (const QString &name : {QStringLiteral("no_such_table"), QStringLiteral("sqlite_master"),
+                                    QStringLiteral("school_settings WHERE 1=1 UNION SELECT 99")}) {
+            const Fetched<int> refused = countTableRows(scratch.db(), name);
+            QVERIFY2(!refused.ok() && refused.why().startsWith(u"No such table"_s), qPrintable(name));
+        }
         QVERIFY(isSchemaTable(QStringLiteral("pocket_money_ledger")));
         QVERIFY(!isSchemaTable(QStringLiteral("Students")));
 
@@ -259,7 +261,7 @@ private slots:
             QStringLiteral("assessments WHERE 1 OR id = ? --"), QStringLiteral("Assessment"),
             QStringLiteral("ASSESSMENT_DELETED"), 1, &error));
         QVERIFY(!error.isEmpty());
-        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("audit_logs")), 0);
+        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("audit_logs")).value(), 0);
     }
 
     void scope_data() {

@@ -244,9 +244,10 @@ private slots:
                    QStringLiteral("East"), QStringLiteral("Transferred"));
         QVERIFY(exec(scratch.db(), QStringLiteral("UPDATE students SET guardian_phone = '0799123' "
                                                   "WHERE admission_no = 'ADM-10'")));
-        const QList<StudentRecord> found = DatabaseManager::instance()->fetchStudents(search, grade, status).value();
+        const QList<StudentRecord> found =
+            DatabaseManager::instance()->fetchStudents(search, grade, status).value();
         QCOMPARE(admissionNumbers(found), expected);
-        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("students")), 5);
+        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("students")).value(), 5);
     }
 
     void activeLearnersOfAClass() {
@@ -261,13 +262,16 @@ private slots:
         addLearner(QStringLiteral("A4"), QStringLiteral("Four"), QStringLiteral("Grade 6"),
                    QStringLiteral("North"));
         DatabaseManager *dbm = DatabaseManager::instance();
-        QCOMPARE(admissionNumbers(
-                     dbm->fetchActiveStudentsForClass(QStringLiteral("Grade 5"), QStringLiteral("north")).value()),
-                 QStringList{u"A1"_s});
+        QCOMPARE(
+            admissionNumbers(
+                dbm->fetchActiveStudentsForClass(QStringLiteral("Grade 5"), QStringLiteral("north")).value()),
+            QStringList{u"A1"_s});
         QCOMPARE(admissionNumbers(dbm->fetchActiveStudentsForClass(QStringLiteral("Grade 5"),
-                                                                   QStringLiteral("All Streams")).value()),
+                                                                   QStringLiteral("All Streams"))
+                                      .value()),
                  (QStringList{u"A1"_s, u"A2"_s}));
-        QCOMPARE(admissionNumbers(dbm->fetchActiveStudentsForClass(QStringLiteral("All Grades"), QString()).value()),
+        QCOMPARE(admissionNumbers(
+                     dbm->fetchActiveStudentsForClass(QStringLiteral("All Grades"), QString()).value()),
                  (QStringList{u"A1"_s, u"A2"_s, u"A4"_s}));
         QCOMPARE(dbm->countActiveStudents().value(), 3);
     }
@@ -350,7 +354,7 @@ private slots:
         QString error;
         QVERIFY(!DatabaseManager::instance()->saveStudent(learner, &error));
         QCOMPARE(error, message);
-        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("students")), 1);
+        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("students")).value(), 1);
         QCOMPARE(auditCount(QStringLiteral("STUDENT_ENROLL")), audits);
     }
 
@@ -396,9 +400,9 @@ private slots:
         QVERIFY(dbm->saveAssessment(assessmentMark(id, QStringLiteral("Mathematics"), 50)));
         QVERIFY(dbm->deleteStudent(id));
         QVERIFY(!dbm->deleteStudent(billed));
-        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("students")), 1);
-        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("fee_transactions")), 1);
-        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("assessments")), 0);
+        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("students")).value(), 1);
+        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("fee_transactions")).value(), 1);
+        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("assessments")).value(), 0);
         QCOMPARE(lastAuditDetails(QStringLiteral("STUDENT_DELETE")),
                  QStringLiteral("Deleted student ID %1").arg(id));
         QVERIFY(dbm->deleteStudent(4242));
@@ -494,7 +498,7 @@ private slots:
             readFileBytes(QStringLiteral(QUELLORA_TESTS_DIR "/core/database/candidates.golden.csv"));
         QVERIFY(!golden.isEmpty());
         QCOMPARE(readFileBytes(path), golden);
-        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("audit_logs")),
+        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("audit_logs")).value(),
                  auditCount(QStringLiteral("STUDENT_ENROLL")));
 
         // Blank series, no learner in the grade: header only, still a success.

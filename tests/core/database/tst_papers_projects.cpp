@@ -106,7 +106,7 @@ private slots:
         QVERIFY(dbm->deleteExamPaper(id));
         QVERIFY(dbm->deleteExamPaper(777));
         QCOMPARE(lastAuditDetails(u"EXAM_PAPER_DELETED"_s), u"Deleted exam paper #777"_s);
-        QCOMPARE(countTableRows(scratch.db(), u"exam_papers"_s), 2);
+        QCOMPARE(countTableRows(scratch.db(), u"exam_papers"_s).value(), 2);
     }
 
     void projectRubricAndDefaults_data() {
@@ -151,7 +151,7 @@ private slots:
         QString message;
         QVERIFY(!DatabaseManager::instance()->saveCbcProject(project(learner, score, maximum), &message));
         QCOMPARE(message, error);
-        QCOMPARE(countTableRows(scratch.db(), u"cbc_projects"_s), 0);
+        QCOMPARE(countTableRows(scratch.db(), u"cbc_projects"_s).value(), 0);
     }
 
     void projectRubricAndDefaults() {
@@ -201,7 +201,7 @@ private slots:
         QString error;
         QVERIFY(!dbm->saveCbcProject(project(4242, 10, 20), &error));
         QVERIFY2(error.contains(u"FOREIGN KEY"_s, Qt::CaseInsensitive), qPrintable(error));
-        QCOMPARE(countTableRows(scratch.db(), u"cbc_projects"_s), 0);
+        QCOMPARE(countTableRows(scratch.db(), u"cbc_projects"_s).value(), 0);
 
         QVERIFY(dbm->saveCbcProject(project(a, 10, 20)));
         QVERIFY(dbm->saveCbcProject(project(b, 12, 20)));
@@ -219,7 +219,7 @@ private slots:
         QCOMPARE(dbm->fetchCbcProjects(a, QString()).value().first().rubric_level, u"EE1"_s);
         update.id = 9999;
         QVERIFY(dbm->saveCbcProject(update));
-        QCOMPARE(countTableRows(scratch.db(), u"cbc_projects"_s), 3);
+        QCOMPARE(countTableRows(scratch.db(), u"cbc_projects"_s).value(), 3);
 
         const int id = all.first().id;
         QVERIFY(dbm->deleteCbcProject(id));
@@ -227,7 +227,7 @@ private slots:
                  u"CBC project #%1 deleted: Student #%2 Science & Technology: 14"_s.arg(id).arg(b));
         QVERIFY(dbm->deleteCbcProject(id));
         QCOMPARE(auditCount(u"CBC_PROJECT_DELETED"_s), 1);
-        QCOMPARE(countTableRows(scratch.db(), u"cbc_projects"_s), 2);
+        QCOMPARE(countTableRows(scratch.db(), u"cbc_projects"_s).value(), 2);
     }
 
     void projectListStopsAtTheNewest300() {

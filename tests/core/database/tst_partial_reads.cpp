@@ -123,9 +123,9 @@ private slots:
             << u"details"_s << u"id < (SELECT MAX(id) - 1 FROM audit_logs_unread)"_s
             << Operation([]() -> QString {
                    const DashboardSummary summary = dbm()->fetchDashboardSummary();
-                   if (!summary.recentActivity.isEmpty())
-                       return u"shown: "_s + summary.recentActivity.join(u'\n');
-                   return summary.readError;
+                   if (summary.recentActivity.ok())
+                       return u"shown: "_s + summary.recentActivity.value().join(u'\n');
+                   return summary.recentActivity.why();
                })
             << u"malformed JSON"_s;
     }

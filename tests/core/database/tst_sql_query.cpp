@@ -355,12 +355,12 @@ private slots:
         QVERIFY(list.failed());
         QVERIFY2(listed.why().contains(u"integer overflow"_s), qPrintable(listed.why()));
 
-        QString error;
         SqlQuery each(db, overflowing);
         int handed = 0;
         expectFailureLog();
-        QVERIFY(!forEachRow(
-            each, [&](const SqlQuery &) { ++handed; }, &error));
+        const Fetched<qsizetype> walked = forEachRow(each, [&](const SqlQuery &) { ++handed; });
+        QVERIFY(!walked.ok());
+        QVERIFY2(walked.why().contains(u"integer overflow"_s), qPrintable(walked.why()));
         QCOMPARE(handed, 2);
 
         expectFailureLog();

@@ -3,8 +3,10 @@
 #include "core/demo/DemoSeed.h"
 #include "core/util/Clock.h"
 #include "support/AuditChain.h"
+#include "support/InterruptedReads.h"
 #include "support/TestDatabase.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace quellora;
@@ -563,6 +565,22 @@ private slots:
                  u"Storekeeper"_s);
         QVERIFY(auditChainIntact());
         QCOMPARE(count(u"SELECT COUNT(*) FROM students"_s), learners);
+    }
+
+    // A table the operations seed cannot count may hold the school's own rows: nothing of the
+    // demonstration is laid over it, while a table counted empty is still filled.
+    void operationsLeaveATableTheyCannotCount() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        const QSqlDatabase db = scratch.db();
+        {
+            InterruptedReads uncounted(db, "AS n FROM school_expenses");
+            QVERIFY(uncounted.ok());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"interrupted"_s));
+            DatabaseManager::instance()->seedDemoOperations();
+        }
+        QCOMPARE(count(u"SELECT COUNT(*) FROM school_expenses"_s), 0);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM inventory_items"_s), 3);
     }
 
     // Each reference seeder looks at its own table only.

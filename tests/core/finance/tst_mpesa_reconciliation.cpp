@@ -125,6 +125,8 @@ private slots:
         QStringList alreadyPosted;
         QCOMPARE(dbm->mpesa().postMatchedMpesaRows(rows, &error, &alreadyPosted), 0);
         QCOMPARE(alreadyPosted, (QStringList{u"QK1"_s, u"QK2"_s}));
+        QCOMPARE(error, u"No line is matched to a learner with an amount above zero, so nothing was posted. "
+                        "Already on the ledger: QK1, QK2, QK-KNOWN."_s);
         QCOMPARE(posted().size(), 2);
         QCOMPARE(auditCount(u"FINANCE_PAYMENT"_s), 3);
         QVERIFY(auditChainIntact());

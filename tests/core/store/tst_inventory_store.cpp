@@ -349,7 +349,8 @@ private slots:
         };
         QCOMPARE(names(dbm->fetchInventoryItems(QString(), u"All Categories"_s).value()),
                  (QStringList{u"Chalk"_s, u"Maize flour"_s, u"Rice (50kg)"_s}));
-        QCOMPARE(names(dbm->fetchInventoryItems(u" unga "_s, QString()).value()), QStringList{u"Maize flour"_s});
+        QCOMPARE(names(dbm->fetchInventoryItems(u" unga "_s, QString()).value()),
+                 QStringList{u"Maize flour"_s});
         QCOMPARE(names(dbm->fetchInventoryItems(u"STK-000"_s, u"Stationery"_s).value()),
                  (QStringList{u"Chalk"_s, u"Rice (50kg)"_s}));
         QCOMPARE(names(dbm->fetchInventoryItems(QString(), u"kitchen"_s).value()), QStringList{});
@@ -402,10 +403,10 @@ private slots:
         const QString all = u"All Categories"_s;
 
         QList<InventoryItemRecord> held;
-        QVERIFY(store.refreshInventoryItems(&held, QString(), all));
+        QVERIFY(store.refreshInventoryItems(&held, QString(), all).value());
         QCOMPARE(held, dbm->fetchInventoryItems(QString(), all).value());
         const QList<InventoryItemRecord> before = held;
-        QVERIFY(!store.refreshInventoryItems(&held, QString(), all));
+        QVERIFY(!store.refreshInventoryItems(&held, QString(), all).value());
         QVERIFY(held.at(0).item_name.isSharedWith(before.at(0).item_name));
 
         if (change == u"DELETE"_s)
@@ -413,14 +414,15 @@ private slots:
         else if (!change.isEmpty())
             QVERIFY(exec(dbm->database(),
                          u"UPDATE inventory_items SET %1 WHERE item_name = 'Chalk'"_s.arg(change)));
-        QVERIFY(store.refreshInventoryItems(&held, search, all));
+        QVERIFY(store.refreshInventoryItems(&held, search, all).value());
         QCOMPARE(held, dbm->fetchInventoryItems(search, all).value());
         // Maize flour, unchanged on the row it held, keeps what was held.
         if (held.size() == before.size()) QVERIFY(held.at(1).item_name.isSharedWith(before.at(1).item_name));
 
-        // A read that fails leaves nothing that could pass for the store.
+        // A read that fails leaves nothing that could pass for the store, and says so.
         QVERIFY(exec(dbm->database(), u"ALTER TABLE inventory_items RENAME TO inventory_items_away"_s));
-        QVERIFY(store.refreshInventoryItems(&held, QString(), all));
+        const Fetched<bool> unread = store.refreshInventoryItems(&held, QString(), all);
+        QVERIFY2(unread.why().contains(u"no such table"_s), qPrintable(unread.why()));
         QVERIFY(held.isEmpty());
         QVERIFY(exec(dbm->database(), u"ALTER TABLE inventory_items_away RENAME TO inventory_items"_s));
     }

@@ -439,12 +439,12 @@ private slots:
                  QStringList({u"academic_year"_s, u"campus_name"_s, u"currency"_s, u"current_term"_s,
                               u"expenses"_s, u"net_cashbook"_s, u"ok"_s, u"school_name"_s,
                               u"total_collected"_s, u"total_expenses_ytd"_s, u"total_invoiced"_s}));
-        const DashboardSummary summary = db->fetchDashboardSummary();
-        QCOMPARE(reply.value("total_collected"_L1).toDouble(), summary.feesCollected.toDouble());
-        QCOMPARE(reply.value("total_invoiced"_L1).toDouble(), summary.feesBilled.toDouble());
+        const FeeSummary fees = db->fetchDashboardSummary().fees.value();
+        QCOMPARE(reply.value("total_collected"_L1).toDouble(), fees.collected.toDouble());
+        QCOMPARE(reply.value("total_invoiced"_L1).toDouble(), fees.billed.toDouble());
         QCOMPARE(reply.value("total_expenses_ytd"_L1).toDouble(), 200.4);
         QCOMPARE(reply.value("net_cashbook"_L1).toDouble(),
-                 (summary.feesCollected - Money::fromCents(20040)).toDouble());
+                 (fees.collected - Money::fromCents(20040)).toDouble());
         const QJsonArray expenses = reply.value("expenses"_L1).toArray();
         QCOMPARE(expenses.size(), 3);
         const QJsonObject newest = expenses.first().toObject();

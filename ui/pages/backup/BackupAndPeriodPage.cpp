@@ -490,15 +490,17 @@ void BackupAndPeriodPage::applyPackage(const QString &path, FileArrival arrival)
 
     // A package that would leave learners uninvoiced says so first; one that cannot be read or
     // would be refused is told by the apply itself.
-    PeriodClosePreview preview;
-    if (dbm()->previewPeriodClosingPackage(path, password, &preview) && !preview.unbilled_grades.isEmpty() &&
-        !Prompts::instance()->question(
-            this, u"Apply Period-Closing Package"_s,
-            u"This package moves the school to %1 %2."_s.arg(preview.target_term, preview.target_year) +
-                unbilledWarning(u"%1 %2"_s.arg(preview.target_term, preview.target_year),
-                                preview.unbilled_grades) +
-                u"\n\nApply the package anyway?"_s))
-        return;
+    const Fetched<PeriodClosePreview> counted = dbm()->previewPeriodClosingPackage(path, password);
+    if (counted.ok() && !counted.value().unbilled_grades.isEmpty()) {
+        const PeriodClosePreview &preview = counted.value();
+        if (!Prompts::instance()->question(
+                this, u"Apply Period-Closing Package"_s,
+                u"This package moves the school to %1 %2."_s.arg(preview.target_term, preview.target_year) +
+                    unbilledWarning(u"%1 %2"_s.arg(preview.target_term, preview.target_year),
+                                    preview.unbilled_grades) +
+                    u"\n\nApply the package anyway?"_s))
+            return;
+    }
 
     PeriodCloseResult result;
     QString error;
@@ -668,13 +670,13 @@ void BackupAndPeriodPage::onClosePeriodNow() {
     options.pre_close_backup_path = path;
     options.backup_password = m_protectionPasswordBox->text();
     // Figures that could not be read ask nobody to agree to promoting or invoicing "0 learners".
-    const PeriodClosePreview preview = dbm()->previewPeriodClose(options);
-    if (!preview.read_error.isEmpty()) {
-        warnUnreadRecords(this, u"school's records for the closing"_s, preview.read_error);
+    const Fetched<PeriodClosePreview> preview = dbm()->previewPeriodClose(options);
+    if (!preview.ok()) {
+        warnUnreadRecords(this, u"school's records for the closing"_s, preview.why());
         return;
     }
     if (!Prompts::instance()->question(this, u"Confirm Period Closing"_s,
-                                       closingQuestion(options, preview, path)))
+                                       closingQuestion(options, preview.value(), path)))
         return;
 
     PeriodCloseResult result;

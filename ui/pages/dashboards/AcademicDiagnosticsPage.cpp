@@ -250,7 +250,9 @@ void AcademicDiagnosticsPage::refreshDiagnostics() {
     showLearners(learners);
     showFees(summary);
 
-    m_leaderboard->setRecords(leaderboardRows(summary.subjectMeans, summary.whyUnread({SummaryRead::Marks})));
+    m_leaderboard->setRecords(
+        leaderboardRows(summary.marks.ok() ? summary.marks.value().subjectMeans : QList<SubjectMeanRow>(),
+                        summary.marks.why()));
 }
 
 void AcademicDiagnosticsPage::showLearners(const Fetched<LearnerFigures> &read) {
@@ -291,24 +293,23 @@ void AcademicDiagnosticsPage::showLearners(const Fetched<LearnerFigures> &read) 
 
 void AcademicDiagnosticsPage::showFees(const DashboardSummary &summary) {
     // A ledger that could not be read is not one without payments: no rate, no "nothing yet".
-    if (!summary.feesReadError.isEmpty()) {
+    if (!summary.fees.ok()) {
         m_collectionRateLabel->setText(QStringLiteral("Collection Rate: \u2014"));
         m_feeSummaryLabel->setText(unreadTotalsText());
         m_feeCard->setToolTip(
-            QStringLiteral("%1: %2").arg(unreadTotalsText(), deskFailureText(summary.feesReadError)));
+            QStringLiteral("%1: %2").arg(unreadTotalsText(), deskFailureText(summary.fees.why())));
         return;
     }
     m_feeCard->setToolTip(QString());
-    const std::optional<double> rate =
-        charts::collectedShare(summary.feesBilled, summary.feesCollected, summary.feesPending);
+    const FeeSummary &fees = summary.fees.value();
+    const std::optional<double> rate = charts::collectedShare(fees.billed, fees.collected, fees.pending);
     m_collectionRateLabel->setText(rate ? QStringLiteral("Collection Rate: %1%").arg(oneDecimal(*rate))
                                         : QStringLiteral("Collection Rate: \u2014"));
     const LocalizationManager *money = LocalizationManager::instance();
-    m_feeSummaryLabel->setText(summary.feesCollected.isPositive()
-                                   ? QStringLiteral("%1 collected (%2 outstanding)")
-                                         .arg(money->formatCurrency(summary.feesCollected),
-                                              money->formatCurrency(summary.feesPending))
-                                   : QStringLiteral("No fee payments recorded yet"));
+    m_feeSummaryLabel->setText(fees.collected.isPositive() ? QStringLiteral("%1 collected (%2 outstanding)")
+                                                                 .arg(money->formatCurrency(fees.collected),
+                                                                      money->formatCurrency(fees.pending))
+                                                           : QStringLiteral("No fee payments recorded yet"));
 }
 
 } // namespace quellora

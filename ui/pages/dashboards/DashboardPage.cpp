@@ -62,7 +62,7 @@ QString countText(qint64 count) {
 
 // The learners counted, or "—" when they could not be.
 QString learnersText(const DashboardSummary &summary) {
-    return summary.activeStudentsCounted ? countText(summary.activeStudents) : QStringLiteral("—");
+    return summary.learners.ok() ? countText(summary.learners.value().activeStudents) : QStringLiteral("—");
 }
 
 QString moneyText(Money amount) {
@@ -382,42 +382,45 @@ void DashboardPage::refreshData() {
 
     // With no mark taken yet nobody was counted: no share, rather than everybody absent.
     const std::optional<double> attendance =
-        summary.todayAttendanceMarks > 0 ? std::optional<double>(summary.todayAttendancePct) : std::nullopt;
+        summary.attendance.ok() && summary.attendance.value().todayMarks > 0
+            ? std::optional<double>(summary.attendance.value().todayPct)
+            : std::nullopt;
+    const FeeSummary fees = summary.fees.ok() ? summary.fees.value() : FeeSummary();
+    const auto count = [](const Fetched<int> &read) {
+        return read.ok() ? countText(read.value()) : QString();
+    };
     if (view == DashboardView::School) {
         setKpiCard(0, QStringLiteral("ACTIVE STUDENTS"), learnersText(summary),
                    QStringLiteral("Enrolled students in session"), StudentsPageIndex);
-        setReadKpiCard(1, QStringLiteral("TEACHING STAFF"), countText(summary.activeStaff),
-                       QStringLiteral("Active teachers & staff"), StaffPageIndex,
-                       summary.whyUnread({SummaryRead::Staff}));
-        setFeeKpiCard(2, QStringLiteral("FEES COLLECTED"), moneyText(summary.feesCollected),
-                      QStringLiteral("Fee payments recorded"), summary.feesReadError);
-        setFeeKpiCard(3, QStringLiteral("PENDING FEES"), moneyText(summary.feesPending),
-                      QStringLiteral("Outstanding fee balances"), summary.feesReadError);
+        setReadKpiCard(1, QStringLiteral("TEACHING STAFF"), count(summary.activeStaff),
+                       QStringLiteral("Active teachers & staff"), StaffPageIndex, summary.activeStaff.why());
+        setFeeKpiCard(2, QStringLiteral("FEES COLLECTED"), moneyText(fees.collected),
+                      QStringLiteral("Fee payments recorded"), summary.fees.why());
+        setFeeKpiCard(3, QStringLiteral("PENDING FEES"), moneyText(fees.pending),
+                      QStringLiteral("Outstanding fee balances"), summary.fees.why());
         setReadKpiCard(4, QStringLiteral("TODAY ATTENDANCE"), percentText(attendance),
                        QStringLiteral("Attendance marked today"), AttendancePageIndex,
-                       summary.whyUnread({SummaryRead::Attendance}));
-        setReadKpiCard(5, QStringLiteral("BOOK LOANS"), countText(summary.booksOnLoan),
+                       summary.attendance.why());
+        setReadKpiCard(5, QStringLiteral("BOOK LOANS"), count(summary.booksOnLoan),
                        QStringLiteral("Currently borrowed books"), LibraryPageIndex,
-                       summary.whyUnread({SummaryRead::Loans}));
+                       summary.booksOnLoan.why());
     } else if (view == DashboardView::Bursar) {
-        const std::optional<double> rate =
-            charts::collectedShare(summary.feesBilled, summary.feesCollected, summary.feesPending);
+        const std::optional<double> rate = charts::collectedShare(fees.billed, fees.collected, fees.pending);
         const Fetched<HardwareDeviceRecord> receiptPrinter =
             HardwareDiscoveryManager::instance()->defaultReceiptPrinter();
         const QString printer = receiptPrinter.ok() ? receiptPrinter.value().name : QString();
         const bool printerSet = !printer.trimmed().isEmpty();
-        setFeeKpiCard(0, QStringLiteral("FEES COLLECTED"), moneyText(summary.feesCollected),
-                      QStringLiteral("Payments recorded this term"), summary.feesReadError);
-        setFeeKpiCard(1, QStringLiteral("PENDING FEES"), moneyText(summary.feesPending),
-                      QStringLiteral("Outstanding student balances"), summary.feesReadError);
+        setFeeKpiCard(0, QStringLiteral("FEES COLLECTED"), moneyText(fees.collected),
+                      QStringLiteral("Payments recorded this term"), summary.fees.why());
+        setFeeKpiCard(1, QStringLiteral("PENDING FEES"), moneyText(fees.pending),
+                      QStringLiteral("Outstanding student balances"), summary.fees.why());
         setFeeKpiCard(2, QStringLiteral("COLLECTION RATE"), percentText(rate),
-                      QStringLiteral("Of billed fees collected"), summary.feesReadError);
+                      QStringLiteral("Of billed fees collected"), summary.fees.why());
         // Counted over the ledger too: with the ledger unread, no count.
         const Fetched<int> invoices = db->countFeeInvoices();
-        setFeeKpiCard(3, QStringLiteral("FEE INVOICES"),
-                      invoices.ok() ? countText(invoices.value()) : QString(),
-                      QStringLiteral("Generated fee invoices"),
-                      summary.feesReadError.isEmpty() ? invoices.why() : summary.feesReadError);
+        setFeeKpiCard(
+            3, QStringLiteral("FEE INVOICES"), invoices.ok() ? countText(invoices.value()) : QString(),
+            QStringLiteral("Generated fee invoices"), firstUnread({summary.fees.why(), invoices.why()}));
         setKpiCard(4, QStringLiteral("ACTIVE STUDENTS"), learnersText(summary),
                    QStringLiteral("Enrolled students"), StudentsPageIndex);
         setKpiCard(5, QStringLiteral("RECEIPT PRINTER"),
@@ -425,27 +428,26 @@ void DashboardPage::refreshData() {
                    printerSet ? printer : QStringLiteral("Connect printer in Printers & Devices"),
                    DevicesPageIndex);
     } else {
-        const BandFigures bands = bandFigures(summary.rubricSpread);
+        const BandFigures bands =
+            bandFigures(summary.marks.ok() ? summary.marks.value().rubricSpread : QMap<QString, int>());
         const Fetched<QList<TeacherDutyRecord>> roster = db->fetchTeacherDuties(QString());
-        // The school's note is empty only when the board's reads failed.
-        const bool dutyRead = roster.ok() && staffRead && !summary.dutyNote.isEmpty();
-        const QString duty =
-            dutyRead ? teacherDutyText(roster.value(), staffId, summary.dutyNote) : QStringLiteral("\u2014");
+        const bool dutyRead = roster.ok() && staffRead && summary.board.ok();
+        const QString duty = dutyRead
+                                 ? teacherDutyText(roster.value(), staffId, summary.board.value().dutyNote)
+                                 : QStringLiteral("\u2014");
         setKpiCard(0, QStringLiteral("STUDENTS"), learnersText(summary),
                    QStringLiteral("Active enrolled students"), StudentsPageIndex);
         setReadKpiCard(1, QStringLiteral("TODAY ATTENDANCE"), percentText(attendance),
-                       QStringLiteral("Marked present today"), AttendancePageIndex,
-                       summary.whyUnread({SummaryRead::Attendance}));
+                       QStringLiteral("Marked present today"), AttendancePageIndex, summary.attendance.why());
         setReadKpiCard(2, QStringLiteral("ASSESSMENTS"), QStringLiteral("%1 Recs").arg(bands.total),
-                       QStringLiteral("Recorded marks & rubrics"), AssessmentsPageIndex,
-                       summary.whyUnread({SummaryRead::Marks}));
+                       QStringLiteral("Recorded marks & rubrics"), AssessmentsPageIndex, summary.marks.why());
         setReadKpiCard(3, QStringLiteral("TOP GRADE BAND"),
                        bands.total > 0
                            ? QStringLiteral("%1% %2").arg(QString::number(bands.topShare), bands.topBand)
                            : QStringLiteral("—"),
                        bands.total > 0 ? QStringLiteral("Most frequent grade band")
                                        : QStringLiteral("No assessments yet"),
-                       AssessmentsPageIndex, summary.whyUnread({SummaryRead::Marks}));
+                       AssessmentsPageIndex, summary.marks.why());
         setKpiCard(4, QStringLiteral("TIMETABLE SLOTS"),
                    unreadLessons.isEmpty() ? QStringLiteral("%1 Slots").arg(lessons.size())
                                            : QStringLiteral("\u2014"),
@@ -462,12 +464,10 @@ void DashboardPage::refreshData() {
     m_teacherPanel->setVisible(teacher);
     if (!teacher) return;
 
-    // The note is empty only when the staff, roster or lessons could not be read: no roster to
-    // show, which is not "none assigned".
-    m_dutyLabel->setText(
-        summary.dutyNote.isEmpty()
-            ? unreadRecordsText(QStringLiteral("duty roster"), summary.whyUnread({SummaryRead::Board}))
-            : QStringLiteral("Duty Roster: %1").arg(summary.dutyNote));
+    // A roster that could not be read is no roster to show, which is not "none assigned".
+    m_dutyLabel->setText(summary.board.ok()
+                             ? QStringLiteral("Duty Roster: %1").arg(summary.board.value().dutyNote)
+                             : unreadRecordsText(QStringLiteral("duty roster"), summary.board.why()));
     const QDate today = Clock::currentDate();
     QList<TeacherLessonRow> rows;
     for (const TimetableEntryRecord &lesson : lessonsOfDay(lessons, today))

@@ -81,11 +81,11 @@ const char *signInInk(const FacultyStaffRow &row) {
     return row.signIn.contains(QLatin1String("not"), Qt::CaseInsensitive) ? "faculty-unsigned" : "settled";
 }
 
-QList<FacultyStaffRow> staffRows(const DashboardSummary &summary, const QList<StaffRecord> &staff) {
+QList<FacultyStaffRow> staffRows(const QList<StaffStatusRow> &board, const QList<StaffRecord> &staff) {
     QList<FacultyStaffRow> rows;
-    if (!summary.staffStatusBoard.isEmpty()) {
-        rows.reserve(summary.staffStatusBoard.size());
-        for (const StaffStatusRow &r : summary.staffStatusBoard)
+    if (!board.isEmpty()) {
+        rows.reserve(board.size());
+        for (const StaffStatusRow &r : board)
             rows.append(rowOf(r));
     } else {
         rows.reserve(staff.size());
@@ -269,7 +269,7 @@ void FacultyTelemetryPage::refreshFacultyTelemetry() {
     const Fetched<QList<TimetableEntryRecord>> week = db->fetchAllTimetableEntries();
     // Staff, roster or lessons that could not be read show no figure and no board: "0 staff" or
     // "no duties assigned" would be read as the school's.
-    for (const QString &why : {summary.readError, registry.why(), roster.why(), week.why()}) {
+    for (const QString &why : {summary.whyUnread(), registry.why(), roster.why(), week.why()}) {
         if (why.isEmpty()) continue;
         for (QLabel *value : m_values)
             value->setText(QStringLiteral("\u2014"));
@@ -282,7 +282,7 @@ void FacultyTelemetryPage::refreshFacultyTelemetry() {
     const QList<TeacherDutyRecord> &duties = roster.value();
     const qsizetype lessons = week.value().size();
     const qsizetype members = staff.size();
-    const int signedIn = summary.staffClockedInToday;
+    const int signedIn = summary.punches.value().staffClockedInToday;
 
     m_values[ActiveStaffCard]->setText(QString::number(members));
     m_captions[ActiveStaffCard]->setText(members > 0 ? QStringLiteral("%1 signed in today").arg(signedIn)
@@ -334,7 +334,7 @@ void FacultyTelemetryPage::refreshFacultyTelemetry() {
         }
     }
 
-    m_staff->setRecords(staffRows(summary, staff));
+    m_staff->setRecords(staffRows(summary.board.value().staffStatusBoard, staff));
 }
 
 } // namespace quellora

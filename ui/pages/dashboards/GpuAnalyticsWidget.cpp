@@ -293,14 +293,14 @@ void GpuAnalyticsWidget::drawAttendanceTrend(QPainter &painter, const QRectF &ce
     const QRectF plot = axisPlotArea(cell, 50);
     if (plot.width() <= 20 || plot.height() <= 20) return;
     // A week whose marks, staff or punches could not be read is not one without attendance.
-    if (!m_summary.whyUnread({SummaryRead::Attendance, SummaryRead::Staff, SummaryRead::Punches}).isEmpty()) {
+    if (!m_summary.attendance.ok() || !m_summary.punches.ok()) {
         drawEmptyText(painter, inks, plot, unreadFiguresText());
         return;
     }
-    const auto &students = m_summary.studentAttendancePct;
-    const auto &staffPresence = m_summary.staffPresencePct;
+    const auto &students = m_summary.attendance.value().weekPct;
+    const auto &staffPresence = m_summary.punches.value().staffPresencePct;
     const bool hasData =
-        m_summary.todayAttendancePct > 0 || m_summary.staffClockedInToday > 0 ||
+        m_summary.attendance.value().todayPct > 0 || m_summary.punches.value().staffClockedInToday > 0 ||
         std::any_of(students.begin(), students.end(), [](double v) { return v > 0; }) ||
         std::any_of(staffPresence.begin(), staffPresence.end(), [](double v) { return v > 0; });
     if (!hasData) {
@@ -364,14 +364,14 @@ void GpuAnalyticsWidget::drawRevenueByMethod(QPainter &painter, const QRectF &ce
     drawPanelFrame(painter, cell, QStringLiteral("Fee Revenue by Payment Method"),
                    QStringLiteral("Payments collected by channel (%1)")
                        .arg(LocalizationManager::instance()->currencyCode()));
-    const QList<RevenueBar> bars = revenueBars(m_summary.collectionsByPaymentMethod);
     const QRectF plot = axisPlotArea(cell, 48);
     if (plot.width() <= 20 || plot.height() <= 20) return;
     // A ledger that could not be read is not one without payments.
-    if (!m_summary.feesReadError.isEmpty()) {
+    if (!m_summary.fees.ok()) {
         drawEmptyText(painter, inks, plot, unreadTotalsText());
         return;
     }
+    const QList<RevenueBar> bars = revenueBars(m_summary.fees.value().collectionsByPaymentMethod);
     if (bars.isEmpty()) {
         drawEmptyText(painter, inks, plot, QStringLiteral("No fee payments recorded yet"));
         return;
@@ -420,15 +420,15 @@ void GpuAnalyticsWidget::drawMonthlyCollection(QPainter &painter, const QRectF &
     const QColor green(0x059669);
     const ChartInks inks = chartInks();
     const double x = cell.x(), y = cell.y(), w = cell.width();
-    const std::optional<double> share =
-        collectedShare(m_summary.feesBilled, m_summary.feesCollected, m_summary.feesPending);
     drawPanelFrame(painter, cell, QStringLiteral("Monthly Fee Collection Trend"),
                    QStringLiteral("Recorded collections vs invoiced total"));
     const QRectF plot = axisPlotArea(cell, 50);
-    if (!m_summary.feesReadError.isEmpty()) {
+    if (!m_summary.fees.ok()) {
         if (plot.width() > 20 && plot.height() > 20) drawEmptyText(painter, inks, plot, unreadTotalsText());
         return;
     }
+    const FeeSummary &fees = m_summary.fees.value();
+    const std::optional<double> share = collectedShare(fees.billed, fees.collected, fees.pending);
     drawBoxText(painter, QRectF(x + w - 160, y + 14, 146, 14), Qt::AlignRight, chartFont(9, true),
                 readableOnPanel(green, inks.panel),
                 share ? QStringLiteral("Collected: %1%").arg(plainNumber(*share, 0))
@@ -436,17 +436,17 @@ void GpuAnalyticsWidget::drawMonthlyCollection(QPainter &painter, const QRectF &
     if (plot.width() <= 20 || plot.height() <= 20) return;
     QStringList labels;
     QList<Money> amounts;
-    for (const auto &[month, amount] : m_summary.monthlyCollections) {
+    for (const auto &[month, amount] : fees.monthlyCollections) {
         labels << month;
         amounts << amount;
     }
     if (amounts.isEmpty()) {
-        if (!m_summary.feesCollected.isPositive()) {
+        if (!fees.collected.isPositive()) {
             drawEmptyText(painter, inks, plot, QStringLiteral("No fee collections recorded yet"));
             return;
         }
         labels << QStringLiteral("Current");
-        amounts << m_summary.feesCollected;
+        amounts << fees.collected;
     }
     const Money maxValue =
         std::max(Money::fromCents(100), *std::max_element(amounts.cbegin(), amounts.cend()));
@@ -478,7 +478,7 @@ void GpuAnalyticsWidget::drawMonthlyCollection(QPainter &painter, const QRectF &
 
     const QString callout = QStringLiteral("%1 (%2)").arg(
         share ? plainNumber(*share, 0) + QLatin1Char('%') : QStringLiteral("\u2014"),
-        LocalizationManager::instance()->formatCurrency(m_summary.feesCollected));
+        LocalizationManager::instance()->formatCurrency(fees.collected));
     const QRectF box = calloutBox(plot, points.last(), callout.size());
     painter.setPen(QPen(green, 1.2, Qt::SolidLine));
     painter.setBrush(QColor::fromRgb(inks.dark ? 0x064e3b : 0xecfdf5));
@@ -497,11 +497,11 @@ void GpuAnalyticsWidget::drawGradeSpread(QPainter &painter, const QRectF &cell) 
     const double x = cell.x(), y = cell.y(), w = cell.width(), h = cell.height();
     drawPanelFrame(painter, cell, QStringLiteral("Assessment Grade Spread"),
                    QStringLiteral("Recorded results across active grade bands"));
-    if (!m_summary.whyUnread({SummaryRead::Marks}).isEmpty()) {
+    if (!m_summary.marks.ok()) {
         drawEmptyText(painter, inks, distributionEmptyBox(cell), unreadFiguresText());
         return;
     }
-    const QList<DonutSlice> slices = donutSlices(m_summary.rubricSpread);
+    const QList<DonutSlice> slices = donutSlices(m_summary.marks.value().rubricSpread);
     qint64 total = 0;
     for (const DonutSlice &slice : slices)
         total += slice.count;
@@ -550,11 +550,11 @@ void GpuAnalyticsWidget::drawEnrollmentByGrade(QPainter &painter, const QRectF &
     const ChartInks inks = chartInks();
     drawPanelFrame(painter, cell, QStringLiteral("Enrollment by Grade / Class"),
                    QStringLiteral("Active students across classes and streams"));
-    if (!m_summary.whyUnread({SummaryRead::Learners}).isEmpty()) {
+    if (!m_summary.learners.ok()) {
         drawEmptyText(painter, inks, distributionEmptyBox(cell), unreadFiguresText());
         return;
     }
-    const auto &grades = m_summary.enrolmentByGrade;
+    const auto &grades = m_summary.learners.value().enrolmentByGrade;
     if (grades.isEmpty()) {
         drawEmptyText(painter, inks, distributionEmptyBox(cell), QStringLiteral("No students enrolled yet"));
         return;
@@ -582,11 +582,11 @@ void GpuAnalyticsWidget::drawSubjectAverages(QPainter &painter, const QRectF &ce
     const ChartInks inks = chartInks();
     drawPanelFrame(painter, cell, QStringLiteral("Subject Performance Averages"),
                    QStringLiteral("Recorded assessment score averages"));
-    if (!m_summary.whyUnread({SummaryRead::Marks}).isEmpty()) {
+    if (!m_summary.marks.ok()) {
         drawEmptyText(painter, inks, distributionEmptyBox(cell), unreadFiguresText());
         return;
     }
-    const auto &subjects = m_summary.subjectMeans;
+    const auto &subjects = m_summary.marks.value().subjectMeans;
     if (subjects.isEmpty()) {
         drawEmptyText(painter, inks, distributionEmptyBox(cell),
                       QStringLiteral("No subject assessments recorded yet"));

@@ -202,11 +202,16 @@ const QList<InventoryTransactionRecord> &SchoolStoreTab::movements() const {
 void SchoolStoreTab::refreshTab() {
     DatabaseManager *dbm = DatabaseManager::instance();
     // The item the storekeeper chose stays chosen while listed; no other is chosen for them.
+    QString unreadItems;
     keepChosenRecord(m_itemTable, m_items, [&] {
         m_items->refreshRecords([&](QList<InventoryItemRecord> *items) {
-            dbm->inventory().refreshInventoryItems(items, m_search->text(), m_categoryFilter->currentText());
+            const Fetched<bool> read =
+                dbm->inventory().refreshInventoryItems(items, m_search->text(), m_categoryFilter->currentText());
+            unreadItems = read.why();
         });
     });
+    // An empty register is not an empty store.
+    if (!unreadItems.isEmpty()) warnUnreadRecords(this, QStringLiteral("store items"), unreadItems);
     // The latest movements of the whole store, whatever the filters.
     const Fetched<QList<InventoryTransactionRecord>> movements = dbm->fetchInventoryTransactions(0);
     if (!movements.ok()) warnUnreadRecords(this, QStringLiteral("stock movements"), movements.why());

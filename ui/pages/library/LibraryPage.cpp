@@ -2,7 +2,6 @@
 
 #include "core/database/DatabaseManager.h"
 #include "core/database/EngineWords.h"
-#include "core/database/FetchedValue.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
 #include "ui/widgets/ChosenRow.h"
@@ -59,14 +58,13 @@ RegisterPager *addPagedPane(QSplitter *splitter, QTableWidget *table, const QStr
     return pager;
 }
 
-// The rows of the page the pager points at, the pager told the total; when the register got
-// shorter than that page, the pager moves to its last page and that one is read. None, with why
-// in unread, when the page could not be read.
-template <typename Fetch> auto rowsOfPagerPage(RegisterPager *pager, Fetch fetch, QString *unread) {
-    auto page = valueOrNone(fetch(PageWindow{pager->offset(), pager->pageSize()}), unread);
-    if (unread->isEmpty() && pager->setTotal(page.total))
-        page = valueOrNone(fetch(PageWindow{pager->offset(), pager->pageSize()}), unread);
-    return page.rows;
+// The page the pager points at, the pager told the total; when the register got shorter than
+// that page, the pager moves to its last page and that one is read. Or why it could not be read.
+template <typename Fetch> auto pagerPage(RegisterPager *pager, Fetch fetch) {
+    auto page = fetch(PageWindow{pager->offset(), pager->pageSize()});
+    if (page.ok() && pager->setTotal(page.value().total))
+        page = fetch(PageWindow{pager->offset(), pager->pageSize()});
+    return page;
 }
 
 const QString kDesk = QStringLiteral("Library Desk");
@@ -149,11 +147,12 @@ void LibraryPage::showReadFailure() {
 }
 
 void LibraryPage::readBooks() {
-    m_booksUnread.clear();
-    m_bookList = rowsOfPagerPage(
-        m_bookPager,
-        [](const PageWindow &window) { return DatabaseManager::instance()->fetchLibraryBookPage(window); },
-        &m_booksUnread);
+    const auto page = pagerPage(m_bookPager, [](const PageWindow &window) {
+        return DatabaseManager::instance()->fetchLibraryBookPage(window);
+    });
+    // A page that could not be read shows no books, and says so.
+    m_booksUnread = page.why();
+    m_bookList = page.ok() ? page.value().rows : decltype(m_bookList)();
     showReadFailure();
     QList<QStringList> bookRows;
     bookRows.reserve(m_bookList.size());
@@ -164,11 +163,11 @@ void LibraryPage::readBooks() {
 }
 
 void LibraryPage::readLoans() {
-    m_loansUnread.clear();
-    m_loanList = rowsOfPagerPage(
-        m_loanPager,
-        [](const PageWindow &window) { return DatabaseManager::instance()->fetchLoanPage(window); },
-        &m_loansUnread);
+    const auto page = pagerPage(m_loanPager, [](const PageWindow &window) {
+        return DatabaseManager::instance()->fetchLoanPage(window);
+    });
+    m_loansUnread = page.why();
+    m_loanList = page.ok() ? page.value().rows : decltype(m_loanList)();
     showReadFailure();
     QList<QStringList> loanRows;
     loanRows.reserve(m_loanList.size());

@@ -4,7 +4,6 @@
 #include "ui/pages/welfare/DisciplineTab.h"
 
 #include "core/database/DatabaseManager.h"
-#include "core/database/FetchedValue.h"
 #include "core/database/SettingsStore.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"

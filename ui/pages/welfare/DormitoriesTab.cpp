@@ -4,7 +4,6 @@
 #include "ui/pages/welfare/DormitoriesTab.h"
 
 #include "core/database/DatabaseManager.h"
-#include "core/database/FetchedValue.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/welfare/WelfareRecords.h"
 #include "ui/pages/welfare/WelfareTabKit.h"

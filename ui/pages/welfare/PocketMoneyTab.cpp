@@ -4,7 +4,6 @@
 
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
-#include "core/database/FetchedValue.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Money.h"
 #include "core/welfare/WelfareRecords.h"

@@ -3,7 +3,6 @@
 #include "ui/pages/welfare/SickbayTab.h"
 
 #include "core/database/DatabaseManager.h"
-#include "core/database/FetchedValue.h"
 #include "core/database/SettingsStore.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"

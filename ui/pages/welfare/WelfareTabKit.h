@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/database/FetchedValue.h"
+#include "core/database/Fetched.h"
 
 // The pieces every tab of the welfare page is made of: the tab's own layout, its buttons, a pane
 // of a heading over a table, and the learner list its dialogs choose from.
@@ -63,8 +63,12 @@ void sayReadSummary(QLabel *summary, const QString &text);
 // that could not be read rather than the tab's.
 template <typename T>
 T readNamed(const Fetched<T> &read, const QString &what, QString *unread, QString *unreadWhat) {
-    if (!read.ok() && unread->isEmpty()) *unreadWhat = what;
-    return valueOrNone(read, unread);
+    if (read.ok()) return read.value();
+    if (unread->isEmpty()) {
+        *unread = read.why();
+        *unreadWhat = what;
+    }
+    return T();
 }
 
 // A drop-down named for tests, with one item a record and the record's id as its data.

@@ -535,7 +535,7 @@ private slots:
             qPrintable(afterSync.at(0)));
         QCOMPARE(tab.summary()->text(), u"Present/Late: 2 / 2 (100.0%)"_s);
         const QStringList marks = m_fixture->storedMarks(kToday);
-        const int logged = countTableRows(m_fixture->db(), u"biometric_punch_logs"_s);
+        const int logged = countTableRows(m_fixture->db(), u"biometric_punch_logs"_s).value();
         QCOMPARE(logged, 2);
 
         clickButton(&tab, syncText());
@@ -543,7 +543,7 @@ private slots:
             messages(m_fixture->prompts).value(2),
             u"information|Biometric Sync & Auto-Correction|Synced 0 biometric punches from 127.0.0.1:%1 (0 "
             "attendance records auto-corrected)."_s.arg(terminal->port()));
-        QCOMPARE(countTableRows(m_fixture->db(), u"biometric_punch_logs"_s), logged);
+        QCOMPARE(countTableRows(m_fixture->db(), u"biometric_punch_logs"_s).value(), logged);
         QCOMPARE(m_fixture->storedMarks(kToday), marks);
         QCOMPARE(shownRows(tab), afterSync);
 
@@ -565,7 +565,7 @@ private slots:
             failure.startsWith(u"information|Biometric Sync & Auto-Correction|Attendance buffer read"_s) &&
                 failure.contains(u"127.0.0.1:%1"_s.arg(dropping.port())),
             qPrintable(failure));
-        QCOMPARE(countTableRows(m_fixture->db(), u"biometric_punch_logs"_s), logged);
+        QCOMPARE(countTableRows(m_fixture->db(), u"biometric_punch_logs"_s).value(), logged);
         QCOMPARE(shownStatuses(tab), (QStringList{u"Present"_s, u"Excused"_s}));
     }
 

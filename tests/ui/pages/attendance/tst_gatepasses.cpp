@@ -413,7 +413,7 @@ private slots:
         m_fixture->prompts.answers.enqueue(true);
         buttonWithText(&tab, kDelete)->click();
         QCOMPARE(tab.passes().size(), 0);
-        QCOMPARE(countTableRows(m_fixture->db(), u"gate_passes"_s), 0);
+        QCOMPARE(countTableRows(m_fixture->db(), u"gate_passes"_s).value(), 0);
         QCOMPARE(auditCount(u"GATE_PASS_DELETED"_s), 0);
     }
 
@@ -498,7 +498,7 @@ private slots:
         QVERIFY(!watched);
         QCOMPARE(seen, QStringList(4, u"disabled"_s));
         QCOMPARE(titles(), QStringList());
-        QCOMPARE(countTableRows(m_fixture->db(), u"gate_passes"_s), 1);
+        QCOMPARE(countTableRows(m_fixture->db(), u"gate_passes"_s).value(), 1);
     }
 };
 

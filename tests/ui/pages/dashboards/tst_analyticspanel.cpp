@@ -46,27 +46,47 @@ QImage paintedAt(const GpuAnalyticsWidget &panel, QSize size) {
 }
 
 // The figures the charts' own examples use, in one record.
+// The payments of the charts' examples by channel.
+const QList<QPair<QString, Money>> kExampleChannels = {
+    {u"Cash"_s, units(40000)},  {u"Mobile Money"_s, units(25000)}, {u"Bank Transfer"_s, units(0)},
+    {u"Cheque"_s, units(5000)}, {QString(), units(1200)},          {u"Card"_s, units(800)}};
+
+// A summary whose marks (rubric spread and subject means) were read as given.
+Fetched<MarkSummary> marksRead(const QMap<QString, int> &spread, const QList<SubjectMeanRow> &means) {
+    return Fetched<MarkSummary>::rows({spread, means});
+}
+
+Fetched<LearnerSummary> gradesRead(const QList<QPair<QString, int>> &grades) {
+    LearnerSummary learners;
+    learners.enrolmentByGrade = grades;
+    return Fetched<LearnerSummary>::rows(learners);
+}
+
 DashboardSummary exampleSummary() {
     DashboardSummary summary;
-    summary.studentAttendancePct = {87.5, 90.0, 0.0, 75.0, 60.0};
-    summary.staffPresencePct = {100.0, 80.0, 60.0, 90.0, 0.0};
-    summary.todayAttendancePct = 80.0;
-    summary.staffClockedInToday = 12;
-    summary.collectionsByPaymentMethod = {{u"Cash"_s, units(40000)},      {u"Mobile Money"_s, units(25000)},
-                                          {u"Bank Transfer"_s, units(0)}, {u"Cheque"_s, units(5000)},
-                                          {QString(), units(1200)},       {u"Card"_s, units(800)}};
-    summary.monthlyCollections = {
-        {u"2026-01"_s, units(120000)}, {u"2026-02"_s, units(90000)}, {u"2026-03"_s, units(150000)}};
-    summary.feesBilled = units(200000);
-    summary.feesCollected = units(50000);
-    summary.feesPending = units(150000);
-    summary.rubricSpread = {{u"AE"_s, 5}, {u"BE"_s, 5}, {u"EE"_s, 10}, {u"ME"_s, 10}};
-    summary.enrolmentByGrade = {{u"Grade 1"_s, 200}, {u"Grade 2"_s, 1},  {u"Grade 3"_s, 40},
-                                {u"Grade 4"_s, 60},  {u"Grade 5"_s, 80}, {u"Grade 6"_s, 90},
-                                {u"Grade 7"_s, 10},  {u"Grade 8"_s, 400}};
-    summary.subjectMeans = {{u"Mathematics"_s, 82.0, {}, 10}, {u"English"_s, 79.6, {}, 10},
-                            {u"Kiswahili"_s, 69.99, {}, 10},  {u"Science"_s, 5.0, {}, 10},
-                            {u"Music"_s, 120.0, {}, 10},      {u"Art"_s, 50.0, {}, 10}};
+    summary.attendance = Fetched<RegisterSummary>::rows({80.0, 0, {87.5, 90.0, 0.0, 75.0, 60.0}});
+    summary.punches = Fetched<PunchSummary>::rows({12, {100.0, 80.0, 60.0, 90.0, 0.0}});
+    summary.fees = Fetched<FeeSummary>::rows(
+        {units(200000),
+         units(50000),
+         units(150000),
+         kExampleChannels,
+         {{u"2026-01"_s, units(120000)}, {u"2026-02"_s, units(90000)}, {u"2026-03"_s, units(150000)}}});
+    summary.marks = marksRead({{u"AE"_s, 5}, {u"BE"_s, 5}, {u"EE"_s, 10}, {u"ME"_s, 10}},
+                              {{u"Mathematics"_s, 82.0, {}, 10},
+                               {u"English"_s, 79.6, {}, 10},
+                               {u"Kiswahili"_s, 69.99, {}, 10},
+                               {u"Science"_s, 5.0, {}, 10},
+                               {u"Music"_s, 120.0, {}, 10},
+                               {u"Art"_s, 50.0, {}, 10}});
+    summary.learners = gradesRead({{u"Grade 1"_s, 200},
+                                   {u"Grade 2"_s, 1},
+                                   {u"Grade 3"_s, 40},
+                                   {u"Grade 4"_s, 60},
+                                   {u"Grade 5"_s, 80},
+                                   {u"Grade 6"_s, 90},
+                                   {u"Grade 7"_s, 10},
+                                   {u"Grade 8"_s, 400}});
     return summary;
 }
 
@@ -191,7 +211,7 @@ private slots:
     }
 
     void revenueScaleAndBars() {
-        const QList<RevenueBar> bars = revenueBars(exampleSummary().collectionsByPaymentMethod);
+        const QList<RevenueBar> bars = revenueBars(kExampleChannels);
         QStringList labels;
         QList<int> positions;
         for (const RevenueBar &bar : bars) {
@@ -331,10 +351,7 @@ private slots:
 
         // One month in the list: one point with its own label; none: "Current".
         DashboardSummary single = exampleSummary();
-        single.monthlyCollections = {};
-        single.feesCollected = units(5000);
-        single.feesBilled = units(0);
-        single.feesPending = units(0);
+        single.fees = Fetched<FeeSummary>::rows({units(0), units(5000), units(0), kExampleChannels, {}});
         panel.setSummary(single);
         const QStringList current = textsOf(panel, {1060, 500});
         QVERIFY(current.contains(u"Current"_s));
@@ -356,8 +373,7 @@ private slots:
         const QString hebrew(10000, QChar(0x05D0));
         GpuAnalyticsWidget panel;
         DashboardSummary summary;
-        summary.rubricSpread = {{latin, 2}, {hebrew, 1}};
-        summary.subjectMeans = {{u"V"_s + latin, 90, {}, 1}};
+        summary.marks = marksRead({{latin, 2}, {hebrew, 1}}, {{u"V"_s + latin, 90, {}, 1}});
         panel.setSummary(summary);
         TextCatcher catcher({1060, 500});
         QPainter painter(&catcher);
@@ -397,9 +413,11 @@ private slots:
     void revenueLabelsKeepApart() {
         QFETCH(int, width);
         const QStringList names = {u"Mobile Money"_s, u"Bank Transfer"_s, u"Cash"_s, u"Cheque"_s};
-        DashboardSummary summary;
+        FeeSummary fees;
         for (qsizetype i = 0; i < names.size(); ++i)
-            summary.collectionsByPaymentMethod.append({names.at(i), units(40000 - 5000 * int(i))});
+            fees.collectionsByPaymentMethod.append({names.at(i), units(40000 - 5000 * int(i))});
+        DashboardSummary summary;
+        summary.fees = Fetched<FeeSummary>::rows(fees);
         GpuAnalyticsWidget panel;
         panel.setSummary(summary);
         const QSize size(width, panelBandForWidth(width).height);
@@ -442,12 +460,14 @@ private slots:
         DashboardSummary summary;
         const QStringList grades = {u"Grade 7"_s,
                                     u"Grade 10 Senior School (Science, Technology & Engineering)"_s};
-        summary.enrolmentByGrade = {{grades.at(0), 40}, {grades.at(1), 12}};
+        summary.learners = gradesRead({{grades.at(0), 40}, {grades.at(1), 12}});
         const QStringList subjects = {u"Religious Education (CRE/IRE/HRE)"_s,
                                       u"Pre-Technical & Computer Studies"_s, u"Religious Education (CRE)"_s,
                                       u"Creative Arts & Sports"_s, u"Mathematics"_s};
+        QList<SubjectMeanRow> means;
         for (const QString &subject : subjects)
-            summary.subjectMeans.append({subject, 84, {}, 10});
+            means.append({subject, 84, {}, 10});
+        summary.marks = marksRead({}, means);
         GpuAnalyticsWidget panel;
         panel.setSummary(summary);
         const QSize size(width, panelBandForWidth(width).height);
@@ -510,7 +530,7 @@ private slots:
     // base line and no day carries a value.
     void flatAttendance() {
         DashboardSummary summary;
-        summary.todayAttendancePct = 80;
+        summary.attendance = Fetched<RegisterSummary>::rows({80, 0, {}});
         GpuAnalyticsWidget panel;
         panel.setSummary(summary);
         const QStringList texts = textsOf(panel, {1060, 500});

@@ -117,7 +117,7 @@ private slots:
         QCOMPARE(page.kpiCards().first().captionLabel->text(), firstCaption);
         QCOMPARE(!page.teacherPanel()->isHidden(), teacherPanel);
         QCOMPARE(page.analyticsWidget()->viewerRole(), role);
-        QCOMPARE(page.analyticsWidget()->summary().activeStudents, 3);
+        QCOMPARE(page.analyticsWidget()->summary().learners.value().activeStudents, 3);
 
         // Signed out and read again, the page is the school's overview, its teacher panel gone.
         DashboardFixture::signIn(u"BURSAR"_s);
@@ -132,7 +132,7 @@ private slots:
     void nobodySeesNoSchoolFigure() {
         DashboardFixture::signIn(u"Principal"_s);
         DashboardPage page;
-        QCOMPARE(page.analyticsWidget()->summary().activeStudents, 3);
+        QCOMPARE(page.analyticsWidget()->summary().learners.value().activeStudents, 3);
         DatabaseManager::instance()->setCurrentUser(UserRecord());
         page.refreshData();
         QCOMPARE(page.headerTitleLabel()->text(), u"Nobody Is Signed In"_s);
@@ -142,7 +142,7 @@ private slots:
         for (const DashboardPage::KpiCard &card : page.kpiCards())
             QVERIFY(card.frame->isHidden());
         QVERIFY(page.analyticsWidget()->isHidden());
-        QCOMPARE(page.analyticsWidget()->summary().activeStudents, 0);
+        QCOMPARE(page.analyticsWidget()->summary().learners.value().activeStudents, 0);
         QVERIFY(page.analyticsWidget()->viewerRole().isEmpty());
 
         DashboardFixture::signIn(u"Principal"_s);
@@ -151,7 +151,7 @@ private slots:
         for (const DashboardPage::KpiCard &card : page.kpiCards())
             QVERIFY(!card.frame->isHidden());
         QVERIFY(!page.analyticsWidget()->isHidden());
-        QCOMPARE(page.analyticsWidget()->summary().activeStudents, 3);
+        QCOMPARE(page.analyticsWidget()->summary().learners.value().activeStudents, 3);
     }
 
     void schoolCards() {
@@ -221,7 +221,7 @@ private slots:
                          tip.contains(deskFailureText(u"no such table: away"_s)),
                      qPrintable(tip));
         }
-        QVERIFY(!page.analyticsWidget()->summary().feesReadError.isEmpty());
+        QVERIFY(!page.analyticsWidget()->summary().fees.ok());
 
         // Readable again, the figures are back and the tooltips gone.
         QVERIFY(m_fixture->run(u"ALTER TABLE away RENAME TO fee_transactions"_s));

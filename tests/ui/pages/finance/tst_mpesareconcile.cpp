@@ -320,7 +320,33 @@ private slots:
         QVERIFY(applicable);
         QCOMPARE(result, int(QDialog::Rejected));
         QVERIFY(stillOpen);
-        QCOMPARE(messages(), QStringList{u"warning|Reconciliation Failed|Could not apply payments: "_s});
+        QCOMPARE(messages(),
+                 QStringList{u"warning|Reconciliation Failed|Could not apply payments: No line is "
+                             "matched to a learner with an amount above zero, so nothing was "
+                             "posted."_s});
+        QVERIFY(postedPayments().isEmpty());
+    }
+
+    // Every line posted at the desk while the statement lay matched: applying posts nothing, and
+    // says that it was all on the ledger already, not a failure with no reason.
+    void everyLinePostedSinceTheMatch() {
+        const int amina = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Amina Otieno"_s);
+        const auto page = FinancePageFixture::openPage();
+        bool stillOpen = false;
+        const int result = runReconciler(page.get(), [&](MpesaReconcileDialog *dialog) {
+            parse(dialog, line(u"QAB1"_s, u"ADM-001"_s, u"1500"_s) + line(u"QAB2"_s, u"ADM-001"_s, u"700"_s));
+            for (const QString &code : {u"QAB1"_s, u"QAB2"_s})
+                QVERIFY(!FinancePageFixture::addLedgerRow(amina, u"PAYMENT"_s, 10000, u"M-Pesa"_s, code)
+                             .isEmpty());
+            m_fixture->prompts.answers.enqueue(true);
+            apply(dialog);
+            stillOpen = dialog->result() != QDialog::Accepted;
+        });
+        QCOMPARE(result, int(QDialog::Rejected));
+        QVERIFY(stillOpen);
+        QCOMPARE(messages().value(1),
+                 u"warning|Reconciliation Failed|Could not apply payments: Every line of the "
+                 "statement is already on the ledger (QAB1, QAB2), so nothing was posted."_s);
         QVERIFY(postedPayments().isEmpty());
     }
 

@@ -13,6 +13,7 @@
 #include "support/InterruptedReads.h"
 #include "support/PdfProbe.h"
 #include "support/TestFiles.h"
+#include "support/UnreadableColumn.h"
 #include "support/UrlCatcher.h"
 #include "ui/pages/finance/SchoolStoreTab.h"
 #include "ui/widgets/ThemeTokens.h"
@@ -320,6 +321,23 @@ private slots:
         const QStringList faults =
             inkFaults(QColor(designed), [&] { return viewColour(movements, 0, 1, Qt::ForegroundRole); });
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // Items that cannot be read are said to be unread, once: an empty register with no word would
+    // pass for a store holding nothing.
+    void unreadItemsAreSaid() {
+        QVERIFY(addItem({.code = u"STK-0001"_s, .name = u"Chalk"_s, .stock = 500, .supplier = u"Kalamu"_s}) >
+                0);
+        const auto page = openStore();
+        QVERIFY(m_fixture->prompts.messages.isEmpty());
+        UnreadableColumn suppliers(m_fixture->db(), u"inventory_items"_s, u"supplier"_s);
+        QVERIFY(suppliers.ok());
+        page->storeTab()->refresh();
+        QVERIFY(suppliers.putBack());
+        QVERIFY(itemNames(page->storeTab()).isEmpty());
+        QCOMPARE(messageLines(),
+                 QStringList{u"warning|Records Not Read|The store items could not be read (the "
+                             "school's records could not be read or updated). Please try again."_s});
     }
 
     // The code a new item is offered is a suggestion only: one that cannot be read is said in
