@@ -206,90 +206,71 @@ public:
         ++m_subjects[size_t(subject)].scores[score];
         Learner &learner = m_learners[size_t(m_learner)];
         for (int index : learner.groups) {
-            Sums &sums = m_sums[size_t(index)];
-            if (sums.subject != subject) continue;
-            ++sums.marks;
-            sums.total += score;
-            sums.highest = std::max(sums.highest, score);
-            sums.lowest = std::min(sums.lowest, score);
-            sums.points += points;
-            if (id < sums.firstId) {
-                sums.firstId = id;
-                sums.curriculum = row.text("curriculum_id");
+            if (m_places[size_t(index)].subject != subject) continue;
+            MarkGroup &group = m_groups[index];
+            ++group.marks;
+            group.total += score;
+            group.highest = std::max(group.highest, score);
+            group.lowest = std::min(group.lowest, score);
+            group.points += points;
+            // The curriculum stays the stored text until the groups are handed out.
+            if (id < m_places[size_t(index)].firstId) {
+                m_places[size_t(index)].firstId = id;
+                group.curriculum_id = row.text("curriculum_id");
             }
             return;
         }
-        learner.groups.append(int(m_sums.size()));
-        m_sums.push_back({m_learner, subject, id, row.text("curriculum_id"), 1, score, score, score, points});
+        learner.groups.append(int(m_groups.size()));
+        m_places.push_back({m_learner, subject, id});
+        MarkGroup group;
+        group.student_id = studentId;
+        group.admission_no = learner.record.admission_no;
+        group.student_name = learner.record.full_name;
+        group.grade_level = learner.record.grade_level;
+        group.subject = m_subjects[size_t(subject)].text;
+        group.curriculum_id = row.text("curriculum_id");
+        group.marks = 1;
+        group.total = score;
+        group.highest = score;
+        group.lowest = score;
+        group.points = points;
+        m_groups.append(std::move(group));
     }
 
     MarkGroups groups() {
         MarkGroups read;
-        // The database's order of texts: their UTF-8 bytes.
-        const auto byBytes = [](const QByteArray &a, const QByteArray &b) { return a < b; };
-        std::vector<int> subjectOrder(m_subjects.size());
-        {
-            std::vector<int> sorted(m_subjects.size());
-            std::iota(sorted.begin(), sorted.end(), 0);
-            std::sort(sorted.begin(), sorted.end(), [&](int a, int b) {
-                return byBytes(m_subjects[size_t(a)].utf8, m_subjects[size_t(b)].utf8);
-            });
-            for (size_t place = 0; place < sorted.size(); ++place)
-                subjectOrder[size_t(sorted[place])] = int(place);
-            for (int subject : sorted)
-                for (auto it = m_subjects[size_t(subject)].scores.cbegin();
-                     it != m_subjects[size_t(subject)].scores.cend(); ++it)
-                    read.scores.append({m_subjects[size_t(subject)].text, it->first, it->second});
+        // Texts in the database's order: that of their UTF-8 bytes.
+        std::vector<int> subjectPlace(m_subjects.size());
+        for (const int subject : placesInOrder(
+                 m_subjects.size(), [this](size_t n) { return m_subjects[n].utf8; }, subjectPlace)) {
+            const Subject &counted = m_subjects[size_t(subject)];
+            for (const auto &[score, marks] : counted.scores)
+                read.scores.append({counted.text, score, marks});
         }
-        // Learners with the same admission number share a place; their groups follow subject
+        // Learners of the same admission number share a place; their groups then follow subject
         // and first mark, as the database's order left them.
         std::vector<int> admissionPlace(m_learners.size());
-        {
-            std::vector<int> sorted;
-            std::vector<QByteArray> admissions(m_learners.size());
-            for (size_t n = 0; n < m_learners.size(); ++n) {
-                if (m_learners[n].groups.isEmpty()) continue;
-                admissions[n] = m_learners[n].record.admission_no.toUtf8();
-                sorted.push_back(int(n));
-            }
-            std::sort(sorted.begin(), sorted.end(),
-                      [&](int a, int b) { return byBytes(admissions[size_t(a)], admissions[size_t(b)]); });
-            for (size_t place = 0; place < sorted.size(); ++place) {
-                const int n = sorted[place];
-                admissionPlace[size_t(n)] =
-                    place > 0 && admissions[size_t(n)] == admissions[size_t(sorted[place - 1])]
-                        ? admissionPlace[size_t(sorted[place - 1])]
-                        : int(place);
-                read.learners.insert(m_learners[size_t(n)].record.id, m_learners[size_t(n)].record);
-            }
-        }
-        std::vector<int> order(m_sums.size());
+        for (const int learner : placesInOrder(
+                 m_learners.size(), [this](size_t n) { return m_learners[n].record.admission_no.toUtf8(); },
+                 admissionPlace))
+            read.learners.insert(m_learners[size_t(learner)].record.id, m_learners[size_t(learner)].record);
+        std::vector<int> order(m_places.size());
         std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(), [&](int a, int b) {
-            const Sums &x = m_sums[size_t(a)];
-            const Sums &y = m_sums[size_t(b)];
-            return std::tuple(admissionPlace[size_t(x.learner)], subjectOrder[size_t(x.subject)], x.firstId) <
-                   std::tuple(admissionPlace[size_t(y.learner)], subjectOrder[size_t(y.subject)], y.firstId);
-        });
+        const auto key = [&](int index) {
+            const Place &place = m_places[size_t(index)];
+            return std::tuple(admissionPlace[size_t(place.learner)], subjectPlace[size_t(place.subject)],
+                              place.firstId);
+        };
+        std::sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
         read.groups.reserve(qsizetype(order.size()));
-        for (int index : order) {
-            const Sums &sums = m_sums[size_t(index)];
-            const Learner &learner = m_learners[size_t(sums.learner)];
-            MarkGroup group;
-            group.student_id = learner.record.id;
-            group.admission_no = learner.record.admission_no;
-            group.student_name = learner.record.full_name;
-            group.grade_level = learner.record.grade_level;
-            group.subject = m_subjects[size_t(sums.subject)].text;
+        for (const int index : order) {
+            MarkGroup &group = m_groups[index];
+            const Learner &learner = m_learners[size_t(m_places[size_t(index)].learner)];
             group.curriculum_id = m_curricula.normalized(
-                sums.curriculum.isEmpty() ? learner.curriculum : sums.curriculum, learner.record.grade_level);
-            group.marks = sums.marks;
-            group.total = sums.total;
-            group.highest = sums.highest;
-            group.lowest = sums.lowest;
-            group.points = sums.points;
+                group.curriculum_id.isEmpty() ? learner.curriculum : group.curriculum_id, group.grade_level);
             read.groups.append(std::move(group));
         }
+        m_groups.clear();
         return read;
     }
 
@@ -305,17 +286,31 @@ private:
         QByteArray utf8;
         std::map<double, int> scores;
     };
-    struct Sums {
+    // Where a group goes in the marks list's order, and the mark that decides its curriculum.
+    struct Place {
         int learner = 0;
         int subject = 0;
         qint64 firstId = 0;
-        QString curriculum;
-        int marks = 0;
-        double total = 0.0;
-        double highest = 0.0;
-        double lowest = 0.0;
-        double points = 0.0;
     };
+
+    // The indices 0..count-1 in the order of their texts' bytes; place[n] is n's place in it,
+    // the same for equal texts.
+    template <typename Bytes>
+    static std::vector<int> placesInOrder(size_t count, Bytes bytes, std::vector<int> &place) {
+        std::vector<QByteArray> texts(count);
+        std::vector<int> order(count);
+        for (size_t n = 0; n < count; ++n) {
+            texts[n] = bytes(n);
+            order[n] = int(n);
+        }
+        std::sort(order.begin(), order.end(),
+                  [&](int a, int b) { return texts[size_t(a)] < texts[size_t(b)]; });
+        for (size_t n = 0; n < order.size(); ++n)
+            place[size_t(order[n])] = n > 0 && texts[size_t(order[n])] == texts[size_t(order[n - 1])]
+                                          ? place[size_t(order[n - 1])]
+                                          : int(n);
+        return order;
+    }
 
     // The marks come learner by learner; a learner met again is found where it was left.
     void enter(int studentId, const SqlQuery &row) {
@@ -354,7 +349,8 @@ private:
     std::vector<Learner> m_learners;
     QHash<QString, int> m_subjectIndex;
     std::vector<Subject> m_subjects;
-    std::vector<Sums> m_sums;
+    QList<MarkGroup> m_groups;
+    std::vector<Place> m_places;
     CurriculumIdMemo m_curricula;
 };
 
