@@ -2,13 +2,12 @@
 // five-year school (2,000 active and 3,000 former learners, 360,000 marks) and on a one-year
 // school of 200 learners (7,200 marks): one grade for one term, and the whole school for every
 // term of the academic year. Each is timed against the same whole work done the plain way
-// (the learners and the figures the analysis needs, each learner's marks in a subject added up
-// and each subject's scores counted, read through raw prepared SQLite statements on the same
-// connection, every text made a QString once, then the same analysis), and against the bare
-// read of the learners and every mark, the three in turn sample by sample; each holds a goal.
-// The two schools are visited in
-// turn, so that the time per mark compares the code at two sizes rather than the machine at two
-// moments.
+// (every mark of the cohort read once with its learner's columns through a raw prepared SQLite
+// statement on the same connection, each learner's texts made a QString once, the marks added
+// up per learner and subject and each subject's scores counted in ordered maps, then the same
+// analysis), and against the bare read of the learners and every mark, the three in turn sample
+// by sample; each holds a goal. The two schools are visited in turn, so that the time per mark
+// compares the code at two sizes rather than the machine at two moments.
 
 #include "bench/BenchSupport.h"
 #include "bench/RawSqlite.h"
@@ -316,9 +315,10 @@ int main(int argc, char *argv[]) {
         // kernel work whose time swings with the rest of the machine more than the bare read's, so
         // a ratio of medians measured the host's load as well.
         report.compare(measure.arg(large.shape.name), plainName, l.whole, goals.at(m).onPairs());
-        // Against the bare read of the learners and every mark: the analysis reads the figures it
-        // needs, added up by the database, instead of every mark, so it stays within half as much
-        // again as reading them. The line after it shows the plain way's own ratio.
+        // Against the bare read of the learners and every mark: the analysis reads each mark once,
+        // adding it up as it comes, with its learner's columns only where the learner changes and
+        // no sort, so it stays within half as much again as reading them. The line after it shows
+        // the plain way's own ratio.
         report.compare(measure.arg(large.shape.name) + QStringLiteral(" (bare read)"), bareName,
                        Paired{l.bare, l.whole.path}, Goal::ratioAtMost(1.5).onPairs());
         report.compare(
