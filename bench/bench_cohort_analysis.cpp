@@ -2,13 +2,12 @@
 // five-year school (2,000 active and 3,000 former learners, 360,000 marks) and on a one-year
 // school of 200 learners (7,200 marks): one grade for one term, and the whole school for every
 // term of the academic year. Each is timed against the same whole work done the plain way
-// (the learners and the figures the analysis needs, each learner's marks in a subject added up
-// and each subject's scores counted, read through raw prepared SQLite statements on the same
-// connection, every text made a QString once, then the same analysis), and against the bare
-// read of the learners and every mark, the three in turn sample by sample; each holds a goal.
-// The two schools are visited in
-// turn, so that the time per mark compares the code at two sizes rather than the machine at two
-// moments.
+// (every mark of the cohort read once with its learner's columns through a raw prepared SQLite
+// statement on the same connection, each learner's texts made a QString once, the marks added
+// up per learner and subject and each subject's scores counted in ordered maps, then the same
+// analysis), and against the bare read of the learners and every mark, the three in turn sample
+// by sample; each holds a goal. The two schools are visited in turn, so that the time per mark
+// compares the code at two sizes rather than the machine at two moments.
 
 #include "bench/BenchSupport.h"
 #include "bench/RawSqlite.h"
@@ -22,6 +21,8 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <map>
+#include <tuple>
 
 using namespace quellora;
 using namespace quellora::bench;
@@ -75,59 +76,68 @@ bool seedSchool(const Shape &shape) {
     return seeder.commit() && DatabaseManager::instance()->setSetting(QStringLiteral("academic_year"), kYear);
 }
 
-// The learners and the figures of a cohort read the plain way: one prepared statement each,
-// values taken by position, each text decoded from its UTF-8 once; beside them the bare read of
-// the learners and of every mark.
+// The marks of a cohort read the plain way, with their learners: one prepared statement,
+// values taken by position, each learner's texts decoded from their UTF-8 once, and the marks
+// added up per learner and subject in ordered maps; beside it the bare read of the learners and
+// of every mark.
 class PlainCohortRead {
 public:
     PlainCohortRead(sqlite3 *db, const QString &grade, const QString &term)
-        : m_learners(db, learnerStatement(grade)), m_groups(db, groupStatement(grade, term)),
-          m_scores(db, scoreStatement(grade, term)), m_bareMarks(db, markStatement(grade, term)),
+        : m_marks(db, cohortStatement(grade, term)), m_bareMarks(db, markStatement(grade, term)),
           m_bareLearners(db, learnerStatement(grade)) {
-        for (RawStatement *statement : {&m_learners, &m_groups, &m_scores, &m_bareMarks, &m_bareLearners}) {
+        for (RawStatement *statement : {&m_marks, &m_bareMarks, &m_bareLearners}) {
             statement->bind(":year", kYear);
             if (!grade.isEmpty()) statement->bind(":grade", grade);
             if (!term.isEmpty()) statement->bind(":term", term);
         }
     }
 
-    bool ok() const {
-        return m_learners.ok() && m_groups.ok() && m_scores.ok() && m_bareMarks.ok() && m_bareLearners.ok();
-    }
+    bool ok() const { return m_marks.ok() && m_bareMarks.ok() && m_bareLearners.ok(); }
 
     // The same work as the analysis: read, then the same figures.
     ExamAnalysisResult analyse(const QString &grade, const QString &term) {
         CohortMarks marks;
         marks.cohortCurriculum = QStringLiteral("kenyan_cbc");
-        m_learners.each([&](sqlite3_stmt *row) {
-            StudentRecord learner;
-            learner.id = sqlite3_column_int(row, 0);
-            learner.admission_no = text(row, 1);
-            learner.full_name = text(row, 2);
-            learner.gender = text(row, 3);
-            learner.grade_level = text(row, 4);
-            learner.stream = text(row, 5);
-            marks.learners.insert(learner.id, learner);
+        // Keyed as the marks list is ordered: admission number, learner, subject.
+        std::map<std::tuple<QString, int, QString>, MarkGroup> groups;
+        std::map<std::pair<QString, double>, int> scores;
+        m_marks.each([&](sqlite3_stmt *row) {
+            const int id = sqlite3_column_int(row, 0);
+            auto learner = marks.grouped.learners.find(id);
+            if (learner == marks.grouped.learners.end()) {
+                StudentRecord record;
+                record.id = id;
+                record.admission_no = text(row, 1);
+                record.full_name = text(row, 2);
+                record.gender = text(row, 3);
+                record.grade_level = text(row, 4);
+                record.stream = text(row, 5);
+                learner = marks.grouped.learners.insert(id, record);
+            }
+            const QString subject = text(row, 6);
+            const double score = sqlite3_column_double(row, 7);
+            const double points = sqlite3_column_double(row, 8);
+            MarkGroup &group = groups[{learner->admission_no, id, subject}];
+            if (group.marks++ == 0) {
+                group.student_id = id;
+                group.admission_no = learner->admission_no;
+                group.student_name = learner->full_name;
+                group.grade_level = learner->grade_level;
+                group.subject = subject;
+                group.curriculum_id = text(row, 9);
+                group.highest = score;
+                group.lowest = score;
+            }
+            group.total += score;
+            group.points += points;
+            group.highest = std::max(group.highest, score);
+            group.lowest = std::min(group.lowest, score);
+            ++scores[{subject, score}];
         });
-        m_groups.each([&](sqlite3_stmt *row) {
-            MarkGroup group;
-            group.student_id = sqlite3_column_int(row, 0);
-            group.subject = text(row, 1);
-            group.marks = sqlite3_column_int(row, 2);
-            group.total = sqlite3_column_double(row, 3);
-            group.highest = sqlite3_column_double(row, 4);
-            group.lowest = sqlite3_column_double(row, 5);
-            group.points = sqlite3_column_double(row, 6);
-            group.admission_no = text(row, 7);
-            group.student_name = text(row, 8);
-            group.grade_level = text(row, 9);
-            group.curriculum_id = text(row, 10);
-            marks.grouped.groups.append(group);
-        });
-        m_scores.each([&](sqlite3_stmt *row) {
-            marks.grouped.scores.append(
-                {text(row, 0), sqlite3_column_double(row, 1), sqlite3_column_int(row, 2)});
-        });
+        for (auto &[key, group] : groups)
+            marks.grouped.groups.append(std::move(group));
+        for (const auto &[key, count] : scores)
+            marks.grouped.scores.append({key.first, key.second, count});
         ExamAnalysisResult labels;
         labels.cohortLabel = grade.isEmpty() ? QStringLiteral("All Classes / Whole School") : grade;
         labels.term = term.isEmpty() ? QStringLiteral("Term 3") : term;
@@ -150,42 +160,29 @@ private:
                    "SELECT id, admission_no, full_name, gender, grade_level, stream FROM students") +
                (grade.isEmpty() ? QString() : QStringLiteral(" WHERE grade_level = :grade"));
     }
-    static QString markSource(const QString &grade, const QString &term) {
-        return QStringLiteral(" FROM assessments a JOIN students s ON s.id = a.student_id WHERE "
-                              "a.academic_year = :year") +
+    static QString conditions(const QString &grade, const QString &term) {
+        return QStringLiteral(" WHERE a.academic_year = :year") +
                (grade.isEmpty() ? QString() : QStringLiteral(" AND s.grade_level = :grade")) +
                (term.isEmpty() ? QString() : QStringLiteral(" AND a.term = :term"));
     }
-    static QString groupStatement(const QString &grade, const QString &term) {
-        return QStringLiteral("SELECT g.student_id, g.subject, g.marks, g.total, g.highest, g.lowest, "
-                              "g.points, s.admission_no, s.full_name, s.grade_level, "
-                              "COALESCE(NULLIF(f.curriculum_id, ''), NULLIF(s.curriculum_id, ''), "
-                              "'kenyan_cbc') FROM (SELECT a.student_id, a.subject, COUNT(*) AS marks, "
-                              "TOTAL(a.score) AS total, MAX(a.score) AS highest, MIN(a.score) AS lowest, "
-                              "TOTAL(a.points) AS points, MIN(a.id) AS first_id") +
-               markSource(grade, term) +
-               QStringLiteral(" GROUP BY a.student_id, a.subject) g JOIN assessments f ON f.id = "
-                              "g.first_id JOIN students s ON s.id = g.student_id ORDER BY s.admission_no, "
-                              "g.subject, g.first_id");
-    }
-    static QString scoreStatement(const QString &grade, const QString &term) {
-        QString source = markSource(grade, term);
-        source.replace(QStringLiteral("FROM assessments a JOIN students s ON s.id = a.student_id"),
-                       QStringLiteral("FROM students s CROSS JOIN assessments a ON a.student_id = s.id"));
-        return QStringLiteral("SELECT a.subject, a.score, COUNT(*)") + source +
-               QStringLiteral(" GROUP BY 1, 2");
+    // Each mark with its learner's columns, the learners walked in turn as the program walks them.
+    static QString cohortStatement(const QString &grade, const QString &term) {
+        return QStringLiteral("SELECT s.id, s.admission_no, s.full_name, s.gender, s.grade_level, s.stream, "
+                              "a.subject, a.score, a.points, COALESCE(NULLIF(a.curriculum_id, ''), "
+                              "NULLIF(s.curriculum_id, ''), 'kenyan_cbc') FROM students s CROSS JOIN "
+                              "assessments a ON a.student_id = s.id") +
+               conditions(grade, term);
     }
     static QString markStatement(const QString &grade, const QString &term) {
         return QStringLiteral("SELECT a.student_id, s.full_name, s.admission_no, s.grade_level, a.subject, "
                               "COALESCE(NULLIF(a.curriculum_id, ''), NULLIF(s.curriculum_id, ''), "
-                              "'kenyan_cbc'), a.score, a.points") +
-               markSource(grade, term) +
+                              "'kenyan_cbc'), a.score, a.points FROM assessments a JOIN students s ON s.id = "
+                              "a.student_id") +
+               conditions(grade, term) +
                QStringLiteral(" ORDER BY s.admission_no ASC, a.subject ASC, a.id ASC");
     }
 
-    RawStatement m_learners;
-    RawStatement m_groups;
-    RawStatement m_scores;
+    RawStatement m_marks;
     RawStatement m_bareMarks;
     RawStatement m_bareLearners;
 };
@@ -318,9 +315,10 @@ int main(int argc, char *argv[]) {
         // kernel work whose time swings with the rest of the machine more than the bare read's, so
         // a ratio of medians measured the host's load as well.
         report.compare(measure.arg(large.shape.name), plainName, l.whole, goals.at(m).onPairs());
-        // Against the bare read of the learners and every mark: the analysis reads the figures it
-        // needs, added up by the database, instead of every mark, so it stays within half as much
-        // again as reading them. The line after it shows the plain way's own ratio.
+        // Against the bare read of the learners and every mark: the analysis reads each mark once,
+        // adding it up as it comes, with its learner's columns only where the learner changes and
+        // no sort, so it stays within half as much again as reading them. The line after it shows
+        // the plain way's own ratio.
         report.compare(measure.arg(large.shape.name) + QStringLiteral(" (bare read)"), bareName,
                        Paired{l.bare, l.whole.path}, Goal::ratioAtMost(1.5).onPairs());
         report.compare(

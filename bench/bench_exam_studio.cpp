@@ -7,7 +7,9 @@
 // (720,000 marks of the year, 240,000 of them in the term) it must stay within 1.2 times of the
 // analysis, on the minimums of the rounds since both sides swing: the page adds its widgets,
 // never a read of its own and never a register measured or built whole. That school's first
-// showing is also taken in a fresh process, as a user opening the studio meets it, and may keep
+// showing is also taken in a fresh process, as a user opening the studio meets it: it is timed,
+// first statements, fonts and all, against the same analysis run again in that process just
+// after (at most 1.5 times it, of the pairs), and may keep
 // at most 30 MB more resident memory once the page has shown and the event loop has settled,
 // with the connection's page cache already filled by earlier reads (as the window's own leave
 // it); the same from a cold connection, whose cache the showing fills, is printed beside it.
@@ -153,10 +155,20 @@ int firstShowingMemory(const QString &path, bool warm) {
     settle();
     const long resident = residentKb();
     const long heap = heapInUseKb();
-    if (studio.showFirst() == 0) return 1;
+    int shown = 0;
+    const double ms = elapsedMs([&] { shown = studio.showFirst(); });
+    if (shown == 0) return 1;
     settle();
-    QTextStream(stdout) << residentKb() - resident << ' ' << heapInUseKb() - heap << ' '
-                        << peakRssKb() - resident << Qt::endl;
+    const long kept = residentKb() - resident;
+    const long heapKept = heapInUseKb() - heap;
+    const long peak = peakRssKb() - resident;
+    // The same analysis once more, in the same process moments later: what the first showing
+    // is held against, so that the first time's own costs count.
+    int analysed = 0;
+    const double again = elapsedMs([&] { analysed = analyseAlone(); });
+    if (analysed <= 0) return 1;
+    QTextStream(stdout) << kept << ' ' << heapKept << ' ' << peak << ' ' << QString::number(ms, 'f', 3) << ' '
+                        << QString::number(again, 'f', 3) << Qt::endl;
     studio.reset();
     dbm->closeDatabase();
     return 0;
@@ -212,11 +224,12 @@ int main(int argc, char *argv[]) {
     // Each sample in a process of its own, so that no earlier page or analysis has shaped the heap.
     for (const bool warm : {true, false}) {
         std::vector<double> kept, heapKept, peak;
+        Paired first;
         for (int sample = 0; sample < kMemorySamples; ++sample) {
             const QStringList fields =
                 childSampleFields({QStringLiteral("--memory"), widePath,
                                    warm ? QStringLiteral("warm") : QStringLiteral("cold")},
-                                  3);
+                                  5);
             if (fields.isEmpty()) {
                 report.note(QStringLiteral("the first showing in a fresh process failed"));
                 return 1;
@@ -224,6 +237,8 @@ int main(int argc, char *argv[]) {
             kept.push_back(fields.at(0).toDouble() / 1024.0);
             heapKept.push_back(fields.at(1).toDouble() / 1024.0);
             peak.push_back(fields.at(2).toDouble() / 1024.0);
+            first.path.ms.push_back(fields.at(3).toDouble());
+            first.anchor.ms.push_back(fields.at(4).toDouble());
         }
         const QString start = warm ? QStringLiteral("the connection's page cache already full")
                                    : QStringLiteral("the connection's page cache filled by it");
@@ -235,6 +250,9 @@ int main(int argc, char *argv[]) {
                      medianMs(heapKept), QStringLiteral("MB"), 0);
         report.value(QStringLiteral("resident peak during the first showing, %1, %2").arg(wideName, start),
                      medianMs(peak), QStringLiteral("MB"), 0);
+        report.compare(QStringLiteral("first showing in a fresh process, %1, %2").arg(wideName, start),
+                       QStringLiteral("the analysis again in that process"), first,
+                       warm ? Goal::ratioAtMost(1.5).onPairs() : Goal::none().onPairs());
     }
     return report.exitCode();
 }

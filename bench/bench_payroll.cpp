@@ -141,13 +141,21 @@ int run(Report &report, int staffCount) {
     const auto period = [](int year, int index) {
         return QStringLiteral("%1-%2").arg(year + index / 12).arg(index % 12 + 1, 2, 10, QLatin1Char('0'));
     };
+    // A sample is a few milliseconds and commits to the disk: 21 rounds, judged on the wall
+    // clock's pairs, so that a wait added to the run (a sleep, a lock held) shows in the ratio,
+    // which an absolute bound of 500 ms alone let through.
+    int paid = 0;
     const Paired payroll = interleave(
-        7, [&] { rawMonth(period(1900, anchorMonth++)); },
-        [&] { dbm->generateMonthlyPayroll(period(2100, month++), true); });
+        21, [&] { rawMonth(period(1900, anchorMonth++)); },
+        [&] { paid = dbm->generateMonthlyPayroll(period(2100, month++), true); });
+    if (paid != staffCount) {
+        report.note(QStringLiteral("a run did not pay every member"));
+        return 1;
+    }
     report.compare(QStringLiteral("generateMonthlyPayroll, %1 staff").arg(staffCount),
                    QStringLiteral("raw SQLite: the staff read, the slips worked out and inserted, the "
                                   "audit entry, one transaction"),
-                   payroll, Goal::underMs(500));
+                   payroll, Goal::underMs(500).andRatioAtMost(1.25).onPairs());
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/learners/LearnerRecords.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QMetaType>
@@ -92,10 +93,12 @@ struct MarkScoreCount {
 };
 
 // A cohort's marks as its analysis reads them: a group per learner and subject, in the order
-// the marks are listed (admission number, then subject), and each subject's scores counted.
+// the marks are listed (admission number, then subject), each subject's scores counted, and
+// the learners of the groups (their id, admission number, name, gender, grade and stream).
 struct MarkGroups {
     QList<MarkGroup> groups;
     QList<MarkScoreCount> scores;
+    QHash<int, StudentRecord> learners;
 };
 
 // The sum and number of one learner's marks.

@@ -9,8 +9,14 @@
 #include "core/util/Clock.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <numeric>
+#include <tuple>
+#include <vector>
 
 namespace quellora {
 
@@ -178,6 +184,174 @@ private:
     QString m_sql;
     QList<std::pair<QString, QVariant>> m_values;
     bool m_readsMarkText = false;
+};
+
+// A cohort's marks added up learner by learner and subject by subject as they are read, into
+// what the database's grouping gave: the groups in the order of the marks list (admission number,
+// subject and first mark, compared as the database compares texts), each with the curriculum of
+// its first mark (its own, else its learner's, else the Kenyan CBC), and each subject's scores
+// counted. A scoped teacher's marks are kept to the learners of the teacher's classes.
+class CohortGrouping {
+public:
+    explicit CohortGrouping(const TeacherScope &scope) : m_scope(scope) {}
+
+    void add(const SqlQuery &row) {
+        const int studentId = row.integer("student_id");
+        if (studentId != m_studentId) enter(studentId, row);
+        if (m_learner < 0) return;
+        const int subject = subjectOf(row.text("subject"));
+        const double score = row.real("score");
+        const double points = row.real("points");
+        const qint64 id = row.int64("id");
+        ++m_subjects[size_t(subject)].scores[score];
+        Learner &learner = m_learners[size_t(m_learner)];
+        for (int index : learner.groups) {
+            if (m_places[size_t(index)].subject != subject) continue;
+            MarkGroup &group = m_groups[index];
+            ++group.marks;
+            group.total += score;
+            group.highest = std::max(group.highest, score);
+            group.lowest = std::min(group.lowest, score);
+            group.points += points;
+            // The curriculum stays the stored text until the groups are handed out.
+            if (id < m_places[size_t(index)].firstId) {
+                m_places[size_t(index)].firstId = id;
+                group.curriculum_id = row.text("curriculum_id");
+            }
+            return;
+        }
+        learner.groups.append(int(m_groups.size()));
+        m_places.push_back({m_learner, subject, id});
+        MarkGroup group;
+        group.student_id = studentId;
+        group.admission_no = learner.record.admission_no;
+        group.student_name = learner.record.full_name;
+        group.grade_level = learner.record.grade_level;
+        group.subject = m_subjects[size_t(subject)].text;
+        group.curriculum_id = row.text("curriculum_id");
+        group.marks = 1;
+        group.total = score;
+        group.highest = score;
+        group.lowest = score;
+        group.points = points;
+        m_groups.append(std::move(group));
+    }
+
+    MarkGroups groups() {
+        MarkGroups read;
+        // Texts in the database's order: that of their UTF-8 bytes.
+        std::vector<int> subjectPlace(m_subjects.size());
+        for (const int subject : placesInOrder(
+                 m_subjects.size(), [this](size_t n) { return m_subjects[n].utf8; }, subjectPlace)) {
+            const Subject &counted = m_subjects[size_t(subject)];
+            for (const auto &[score, marks] : counted.scores)
+                read.scores.append({counted.text, score, marks});
+        }
+        // Learners of the same admission number share a place; their groups then follow subject
+        // and first mark, as the database's order left them.
+        std::vector<int> admissionPlace(m_learners.size());
+        for (const int learner : placesInOrder(
+                 m_learners.size(), [this](size_t n) { return m_learners[n].record.admission_no.toUtf8(); },
+                 admissionPlace))
+            read.learners.insert(m_learners[size_t(learner)].record.id, m_learners[size_t(learner)].record);
+        std::vector<int> order(m_places.size());
+        std::iota(order.begin(), order.end(), 0);
+        const auto key = [&](int index) {
+            const Place &place = m_places[size_t(index)];
+            return std::tuple(admissionPlace[size_t(place.learner)], subjectPlace[size_t(place.subject)],
+                              place.firstId);
+        };
+        std::sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
+        read.groups.reserve(qsizetype(order.size()));
+        for (const int index : order) {
+            MarkGroup &group = m_groups[index];
+            const Learner &learner = m_learners[size_t(m_places[size_t(index)].learner)];
+            group.curriculum_id = m_curricula.normalized(
+                group.curriculum_id.isEmpty() ? learner.curriculum : group.curriculum_id, group.grade_level);
+            read.groups.append(std::move(group));
+        }
+        m_groups.clear();
+        return read;
+    }
+
+private:
+    struct Learner {
+        StudentRecord record;
+        // Its own curriculum, else the Kenyan CBC: a mark's when the mark names none.
+        QString curriculum;
+        QVarLengthArray<int, 16> groups;
+    };
+    struct Subject {
+        QString text;
+        QByteArray utf8;
+        std::map<double, int> scores;
+    };
+    // Where a group goes in the marks list's order, and the mark that decides its curriculum.
+    struct Place {
+        int learner = 0;
+        int subject = 0;
+        qint64 firstId = 0;
+    };
+
+    // The indices 0..count-1 in the order of their texts' bytes; place[n] is n's place in it,
+    // the same for equal texts.
+    template <typename Bytes>
+    static std::vector<int> placesInOrder(size_t count, Bytes bytes, std::vector<int> &place) {
+        std::vector<QByteArray> texts(count);
+        std::vector<int> order(count);
+        for (size_t n = 0; n < count; ++n) {
+            texts[n] = bytes(n);
+            order[n] = int(n);
+        }
+        std::sort(order.begin(), order.end(),
+                  [&](int a, int b) { return texts[size_t(a)] < texts[size_t(b)]; });
+        for (size_t n = 0; n < order.size(); ++n)
+            place[size_t(order[n])] = n > 0 && texts[size_t(order[n])] == texts[size_t(order[n - 1])]
+                                          ? place[size_t(order[n - 1])]
+                                          : int(n);
+        return order;
+    }
+
+    // The marks come learner by learner; a learner met again is found where it was left.
+    void enter(int studentId, const SqlQuery &row) {
+        m_studentId = studentId;
+        if (const auto known = m_learnerIndex.constFind(studentId); known != m_learnerIndex.constEnd()) {
+            m_learner = *known;
+            return;
+        }
+        Learner learner;
+        learner.record.id = studentId;
+        learner.record.admission_no = row.text("admission_no");
+        learner.record.full_name = row.text("full_name");
+        learner.record.gender = row.text("gender");
+        learner.record.grade_level = row.text("grade_level");
+        learner.record.stream = row.text("stream");
+        learner.curriculum = row.text("learner_curriculum_id");
+        if (learner.curriculum.isEmpty()) learner.curriculum = QStringLiteral("kenyan_cbc");
+        m_learner = learnerInScope(learner.record, m_scope) ? int(m_learners.size()) : -1;
+        m_learnerIndex.insert(studentId, m_learner);
+        if (m_learner >= 0) m_learners.push_back(std::move(learner));
+    }
+
+    int subjectOf(const QString &text) {
+        const auto known = m_subjectIndex.constFind(text);
+        if (known != m_subjectIndex.constEnd()) return *known;
+        const int index = int(m_subjects.size());
+        m_subjects.push_back({text, text.toUtf8(), {}});
+        m_subjectIndex.insert(text, index);
+        return index;
+    }
+
+    const TeacherScope &m_scope;
+    int m_studentId = 0;
+    int m_learner = -1;
+    QHash<int, int> m_learnerIndex;
+    std::vector<Learner> m_learners;
+    QHash<QString, int> m_subjectIndex;
+    std::vector<Subject> m_subjects;
+    QList<MarkGroup> m_groups;
+    std::vector<Place> m_places;
+    CurriculumIdMemo m_curricula;
 };
 
 QString defaultCompetencySummary(const CurriculumDefinition &definition) {
@@ -362,8 +536,7 @@ Fetched<QList<AssessmentRecord>> AssessmentStore::readMarksInScope(const UserRec
 
 Fetched<MarkGroups> AssessmentStore::fetchMarkGroupsForAnalysis(const UserRecord &user, const QString &grade,
                                                                 const QString &term,
-                                                                const QString &academicYear,
-                                                                const QList<int> &cohort) const {
+                                                                const QString &academicYear) const {
     using Groups = Fetched<MarkGroups>;
     const Fetched<TeacherScope> scopeRead = TeacherScopeResolver(m_db).resolve(user);
     // A scope that could not be read is a failure, never a teacher with no marks to see.
@@ -371,72 +544,25 @@ Fetched<MarkGroups> AssessmentStore::fetchMarkGroupsForAnalysis(const UserRecord
     const TeacherScope &scope = scopeRead.value();
     if (scope.restricted && scope.staff_id <= 0) return Groups::rows({});
     MarkConditions conditions(grade, term, 0, academicYear);
-    QString narrowed = conditions.sql();
-    QString learners;
-    if (scope.restricted) {
-        conditions.narrowToScope(scope);
-        narrowed = conditions.sql();
-        QStringList ids;
-        ids.reserve(cohort.size());
-        for (int id : cohort)
-            ids << QString::number(id);
-        narrowed += QLatin1String(" AND a.student_id IN (SELECT value FROM json_each(:cohort))");
-        learners = QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']');
-    }
-    const auto bind = [&](SqlQuery &query) {
-        conditions.bindTo(query);
-        if (scope.restricted) query.bind(QStringLiteral(":cohort"), learners);
-    };
-    // Scores as the list reads them: a missing one is 0, points are whole.
-    const QString source = QLatin1String(kMarkSource) + narrowed;
-    SqlQuery groups(m_db,
-                    QStringLiteral("SELECT g.student_id, g.subject, g.marks, g.total, g.highest, g.lowest, "
-                                   "g.points, s.admission_no, s.full_name, s.grade_level, "
-                                   "COALESCE(NULLIF(f.curriculum_id, ''), NULLIF(s.curriculum_id, ''), "
-                                   "'kenyan_cbc') AS curriculum_id FROM (SELECT a.student_id, a.subject, "
-                                   "COUNT(*) AS marks, TOTAL(COALESCE(a.score, 0)) AS total, "
-                                   "MAX(COALESCE(a.score, 0)) AS highest, MIN(COALESCE(a.score, 0)) AS "
-                                   "lowest, TOTAL(CAST(a.points AS INTEGER)) AS points, MIN(a.id) AS "
-                                   "first_id") +
-                        source +
-                        QStringLiteral(" GROUP BY a.student_id, a.subject) g JOIN assessments f ON f.id = "
-                                       "g.first_id JOIN students s ON s.id = g.student_id ORDER BY "
-                                       "s.admission_no, g.subject, g.first_id"));
-    bind(groups);
-    MarkGroups read;
-    CurriculumIdMemo curricula;
-    SharedTexts texts;
-    const auto keepGroup = [&](const SqlQuery &row) {
-        MarkGroup group;
-        group.student_id = row.integer("student_id");
-        group.admission_no = row.text("admission_no");
-        group.student_name = row.text("full_name");
-        group.grade_level = texts.shared(row.text("grade_level"));
-        group.subject = texts.shared(row.text("subject"));
-        group.curriculum_id = curricula.normalized(row.text("curriculum_id"), group.grade_level);
-        group.marks = row.integer("marks");
-        group.total = row.real("total");
-        group.highest = row.real("highest");
-        group.lowest = row.real("lowest");
-        group.points = row.real("points");
-        read.groups.append(std::move(group));
-    };
-    if (const Fetched<qsizetype> walked = forEachRow(groups, keepGroup); !walked.ok())
+    if (scope.restricted) conditions.narrowToScope(scope);
+    // One pass over the marks, added up here as they come: grouped by the database, the marks
+    // were sorted once for the groups and again for the scores, twice the work of reading them.
+    // Reached learner by learner through their index of year and term: left to itself, with no
+    // grade named, the planner scanned every mark of every year. Scores as the list reads them:
+    // a missing one is 0, points are whole.
+    SqlQuery marks(m_db, QStringLiteral("SELECT s.id AS student_id, s.admission_no, s.full_name, s.gender, "
+                                        "s.grade_level, s.stream, s.curriculum_id AS learner_curriculum_id, "
+                                        "a.id, a.subject, COALESCE(a.score, 0) AS score, CAST(a.points AS "
+                                        "INTEGER) AS points, a.curriculum_id FROM students s CROSS JOIN "
+                                        "assessments a ON a.student_id = s.id WHERE 1=1") +
+                             conditions.sql());
+    conditions.bindTo(marks);
+    CohortGrouping grouping(scope);
+    if (const Fetched<qsizetype> walked =
+            forEachRow(marks, [&grouping](const SqlQuery &row) { grouping.add(row); });
+        !walked.ok())
         return Groups::failed(walked.why());
-
-    // Reached learner by learner through their index of year and term, as the groups are: left to
-    // itself, with no grade named, the planner scanned every mark of every year for the counts.
-    SqlQuery scores(m_db,
-                    QStringLiteral("SELECT a.subject, COALESCE(a.score, 0) AS score, COUNT(*) AS marks FROM "
-                                   "students s CROSS JOIN assessments a ON a.student_id = s.id WHERE 1=1") +
-                        narrowed + QStringLiteral(" GROUP BY 1, 2"));
-    bind(scores);
-    const auto keepScore = [&](const SqlQuery &row) {
-        read.scores.append({texts.shared(row.text("subject")), row.real("score"), row.integer("marks")});
-    };
-    if (const Fetched<qsizetype> walked = forEachRow(scores, keepScore); !walked.ok())
-        return Groups::failed(walked.why());
-    return Groups::rows(std::move(read));
+    return Groups::rows(grouping.groups());
 }
 
 Fetched<QHash<int, MarkTotals>> AssessmentStore::fetchMarkTotals(const QString &grade) const {

@@ -56,13 +56,12 @@ public:
     Fetched<QList<AssessmentRecord>> fetchMarksForAnalysis(const UserRecord &user, const QString &grade,
                                                            const QString &term,
                                                            const QString &academicYear) const;
-    // The marks fetchMarksForAnalysis lists, added up by the database as a cohort analysis reads
-    // them (MarkGroups): the figures of a whole school's year, not its hundreds of thousands of
-    // marks. A scoped teacher's marks are kept, as well, to the learners of cohort (those the
-    // analysis looks up); for anyone else cohort narrows nothing.
+    // The marks fetchMarksForAnalysis lists, added up as a cohort analysis reads them
+    // (MarkGroups), with their learners: the figures of a whole school's year, not its hundreds
+    // of thousands of marks. A scoped teacher's marks are kept, as well, to the learners of the
+    // teacher's classes.
     Fetched<MarkGroups> fetchMarkGroupsForAnalysis(const UserRecord &user, const QString &grade,
-                                                   const QString &term, const QString &academicYear,
-                                                   const QList<int> &cohort) const;
+                                                   const QString &term, const QString &academicYear) const;
     // The same marks, in the same order, as fetchAssessmentsForUser and the search would leave,
     // with the filters, the scope, the search and the paging done by the database: a page of a
     // school's marks costs what the page shows, not what the school holds.

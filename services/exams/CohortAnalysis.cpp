@@ -278,7 +278,7 @@ ExamAnalysisResult analyzeCohortMarks(ExamAnalysisResult result, const CohortMar
     int boys = 0;
     result.learners.reserve(byLearner.size());
     for (auto it = byLearner.cbegin(); it != byLearner.cend(); ++it) {
-        LearnerAnalysis learner = analyzeLearner(it.key(), it.value(), marks.learners, grader);
+        LearnerAnalysis learner = analyzeLearner(it.key(), it.value(), marks.grouped.learners, grader);
         if (countsAsGirl(learner.gender)) {
             girlsSum += learner.meanScore;
             ++girls;
@@ -325,27 +325,13 @@ namespace {
 Fetched<ExamAnalysisResult> analyzeStoredMarks(ExamAnalysisResult labels, const QString &classFilter,
                                                const QString &term) {
     DatabaseManager *dbm = DatabaseManager::instance();
-    // A teacher reaches only the learners of their scope, and through the lookup's fallback
-    // too: an empty scope is an empty cohort, never the school.
-    const UserRecord user = dbm->currentUser();
     CohortMarks marks;
     marks.cohortCurriculum = CurriculumRegistry::instance()->normalizeCurriculumId(QString(), classFilter);
-    // A register or marks that could not be read fail the analysis, never an empty cohort.
-    Fetched<QList<StudentRecord>> read =
-        dbm->fetchStudentsForUser(user, QString(), classFilter, QString(), QString());
-    if (read.ok() && read.value().isEmpty())
-        read = dbm->fetchStudentsForUser(user, QString(), QString(), QString(), QString());
-    if (!read.ok()) return failedAs<ExamAnalysisResult>(read);
-    QList<StudentRecord> learners = std::move(read).value();
-    marks.learners.reserve(learners.size());
-    for (StudentRecord &learner : learners)
-        marks.learners.insert(learner.id, std::move(learner));
-
-    // One year's marks only: the same term of an earlier year is another cohort's exam. Read as
-    // the figures the analysis needs, added up by the database; a teacher's kept to the learners
-    // looked up.
+    // One year's marks only: the same term of an earlier year is another cohort's exam. Read
+    // with their learners, a teacher's kept to the learners of their classes; marks or learners
+    // that could not be read fail the analysis, never an empty cohort.
     Fetched<MarkGroups> grouped = dbm->assessments().fetchMarkGroupsForAnalysis(
-        user, classFilter, term, labels.academicYear, marks.learners.keys());
+        dbm->currentUser(), classFilter, term, labels.academicYear);
     if (!grouped.ok()) return failedAs<ExamAnalysisResult>(grouped);
     marks.grouped = std::move(grouped).value();
     return Fetched<ExamAnalysisResult>::rows(analyzeCohortMarks(std::move(labels), marks));

@@ -12,11 +12,10 @@ namespace quellora {
 
 // The marks a cohort analysis works on, already read: added up per learner and subject in the
 // order the marks list gives them (admission number, then subject), with each subject's scores
-// counted, and the learner records they are looked up in. `cohortCurriculum` grades the cohort
+// counted and the learner records they are looked up in. `cohortCurriculum` grades the cohort
 // as a whole.
 struct CohortMarks {
     MarkGroups grouped;
-    QHash<int, StudentRecord> learners;
     QString cohortCurriculum;
 };
 

@@ -4,12 +4,15 @@
 #include "core/database/DatabaseManager.h"
 #include "core/database/SqliteHandle.h"
 #include "core/learners/LearnerRecords.h"
+#include "services/exams/ExamAnalysis.h"
 #include "services/exams/ExamAnalyzerEngine.h"
 #include "support/TestDatabase.h"
+#include "support/UnreadableColumn.h"
 
 #include <QTest>
 
 #include <memory>
+#include <tuple>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -76,6 +79,74 @@ QStringList admissions(const QList<LearnerAnalysis> &learners) {
 
 GradeResult cbcGrade(double score) {
     return CurriculumRegistry::instance()->gradeForScore(u"kenyan_cbc"_s, score);
+}
+
+// The marks list grouped the plain way: each run of one learner's marks in one subject, in the
+// list's order (admission number, subject, then mark), added up mark by mark, and each
+// subject's scores counted.
+CohortMarks listedMarks(const QString &grade, const QString &term) {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    CohortMarks marks;
+    marks.cohortCurriculum = CurriculumRegistry::instance()->normalizeCurriculumId(QString(), grade);
+    const UserRecord user = dbm->currentUser();
+    for (const StudentRecord &learner :
+         dbm->fetchStudentsForUser(user, QString(), QString(), QString(), QString()).value())
+        marks.grouped.learners.insert(learner.id, learner);
+    QMap<std::pair<QString, double>, int> scores;
+    QList<MarkGroup> &groups = marks.grouped.groups;
+    for (const AssessmentRecord &mark : dbm->fetchAssessmentsForUser(user, grade, term, 0, kYear).value()) {
+        if (groups.isEmpty() || groups.last().student_id != mark.student_id ||
+            groups.last().subject != mark.subject) {
+            MarkGroup group;
+            group.student_id = mark.student_id;
+            group.admission_no = mark.admission_no;
+            group.student_name = mark.student_name;
+            group.grade_level = mark.grade_level;
+            group.subject = mark.subject;
+            group.curriculum_id = mark.curriculum_id;
+            group.highest = mark.score;
+            group.lowest = mark.score;
+            groups.append(group);
+        }
+        MarkGroup &group = groups.last();
+        ++group.marks;
+        group.total += mark.score;
+        group.highest = std::max(group.highest, mark.score);
+        group.lowest = std::min(group.lowest, mark.score);
+        group.points += mark.points;
+        ++scores[{mark.subject, mark.score}];
+    }
+    for (auto it = scores.cbegin(); it != scores.cend(); ++it)
+        marks.grouped.scores.append({it.key().first, it.key().second, it.value()});
+    return marks;
+}
+
+// Every figure of an analysis, to the last bit, a line for the cohort, each area and each
+// learner in their order, and the watchlist.
+QStringList figures(const ExamAnalysisResult &r) {
+    const auto n = [](double value) { return QString::number(value, 'g', 17); };
+    QStringList lines{QStringList{n(r.entryCount), n(r.learnerCount), n(r.meanScore), n(r.medianScore),
+                                  n(r.standardDeviation), n(r.highestLearnerMean), n(r.lowestLearnerMean),
+                                  n(r.meanPoints), r.grade, n(r.masteryRate), n(r.exceedingRate),
+                                  n(r.girlsMean), n(r.boysMean)}
+                          .join(u'|')};
+    for (const LearningAreaAnalysis &a : r.learningAreas)
+        lines << QStringList{n(a.rank),         a.learningArea,         n(a.entryCount),
+                             n(a.meanScore),    n(a.standardDeviation), n(a.lowestScore),
+                             n(a.highestScore), n(a.meanPoints),        a.rubric,
+                             n(a.eeCount),      n(a.meCount),           n(a.aeCount),
+                             n(a.beCount),      n(a.difficultyIndex),   n(a.discriminationIndex),
+                             a.recommendation}
+                     .join(u'|');
+    for (const LearnerAnalysis &l : r.learners)
+        lines << QStringList{n(l.rank),         n(l.studentId),      l.admissionNo,   l.learnerName,
+                             l.gender,          l.gradeLevel,        l.stream,        n(l.entryCount),
+                             n(l.totalScore),   n(l.meanScore),      n(l.meanPoints), l.rubric,
+                             l.strongestArea,   n(l.strongestScore), l.weakestArea,   n(l.weakestScore),
+                             l.supportCategory, l.supportPlan}
+                     .join(u'|');
+    lines << admissions(r.watchlist).join(u',');
+    return lines;
 }
 
 } // namespace
@@ -404,24 +475,39 @@ private slots:
         QCOMPARE(r.gradeColor, zero.colour);
     }
 
-    // A register or marks that could not be read fail the analysis: an empty cohort with a mean
-    // of 0 would be printed as the class's result.
+    // A register or marks that could not be read fail the analysis, also when the failure comes
+    // part-way, after other learners' marks were read: an empty or shorter cohort would be
+    // printed as the class's result. An empty column is the table renamed away.
     void unreadRecordsFailTheAnalysis_data() {
         QTest::addColumn<QString>("table");
-        QTest::newRow("marks") << u"assessments"_s;
-        // The register is read with each learner's balance.
-        QTest::newRow("learners") << u"fee_transactions"_s;
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("rows");
+        QTest::newRow("marks") << u"assessments"_s << QString() << QString();
+        QTest::newRow("a mark's score") << u"assessments"_s << u"score"_s << u"1"_s;
+        QTest::newRow("the learners") << u"students"_s << u"gender"_s << u"1"_s;
+        QTest::newRow("the second learner") << u"students"_s << u"full_name"_s << u"admission_no = 'ADM-2'"_s;
     }
     void unreadRecordsFailTheAnalysis() {
         QFETCH(QString, table);
-        QVERIFY(enrolClass({u"ADM-1: Mathematics=80"_s}));
+        QFETCH(QString, column);
+        QFETCH(QString, rows);
+        QVERIFY(enrolClass({u"ADM-1: Mathematics=80"_s, u"ADM-2: Mathematics=70"_s}));
         const QSqlDatabase db = DatabaseManager::instance()->database();
-        QVERIFY(exec(db, u"ALTER TABLE %1 RENAME TO away"_s.arg(table)));
-        const Fetched<ExamAnalysisResult> read =
-            ExamAnalyzerEngine::instance()->analyzeExamResults(u"Grade 7"_s, u"Term 1"_s, 75);
-        QVERIFY(exec(db, u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
-        QVERIFY2(!read.ok(), "an analysis of records that could not be read was made of none");
-        QCOMPARE(analyse(u"Grade 7"_s).entryCount, 1);
+        const auto read = [] {
+            return ExamAnalyzerEngine::instance()->analyzeExamResults(u"Grade 7"_s, u"Term 1"_s, 75);
+        };
+        bool failed = false;
+        if (column.isEmpty()) {
+            QVERIFY(exec(db, u"ALTER TABLE %1 RENAME TO away"_s.arg(table)));
+            failed = !read().ok();
+            QVERIFY(exec(db, u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
+        } else {
+            UnreadableColumn unread(db, table, column, rows);
+            QVERIFY(unread.ok());
+            failed = !read().ok();
+        }
+        QVERIFY2(failed, "an analysis of records that could not be read was made of fewer");
+        QCOMPARE(analyse(u"Grade 7"_s).entryCount, 2);
     }
 
     // The marks of the academic year only; a term given narrows to it, none reads every term.
@@ -459,6 +545,78 @@ private slots:
         QCOMPARE(r.entryCount, int(areas.size()));
         for (const LearningAreaAnalysis &row : r.learningAreas)
             QVERIFY(row.meanScore >= 60);
+    }
+
+    // The analysis adds up what the marks list holds, as the list orders it: a learner's marks
+    // of one subject in several terms (the later term's written first) make one group, under
+    // the curriculum of its first mark; areas and learners follow the database's order of texts
+    // (ADM-10 before ADM-2 before adm-1, Mathematics before mathematics before Éducation); a
+    // learner who moved grade counts in the grade they are in now; equal means and equal
+    // scores keep their order.
+    void groupsAsTheMarksListHoldsThem_data() {
+        QTest::addColumn<QString>("grade");
+        QTest::addColumn<QString>("term");
+        QTest::newRow("one grade, one term") << u"Grade 7"_s << u"Term 1"_s;
+        QTest::newRow("one grade, every term") << u"Grade 7"_s << QString();
+        QTest::newRow("whole school, one term") << QString() << u"Term 2"_s;
+        QTest::newRow("whole school, every term") << QString() << QString();
+    }
+    void groupsAsTheMarksListHoldsThem() {
+        QFETCH(QString, grade);
+        QFETCH(QString, term);
+        const struct {
+            QString admission, gender;
+            QList<std::tuple<QString, double, QString>> marks;
+        } school[] = {
+            {u"ADM-2"_s,
+             u"Male"_s,
+             {{u"Mathematics"_s, 72, u"Term 1"_s},
+              {u"mathematics"_s, 72, u"Term 1"_s},
+              {u"English"_s, 64.5, u"Term 2"_s}}},
+            {u"adm-1"_s,
+             u"Female"_s,
+             {{u"Mathematics"_s, 85, u"Term 2"_s}, {u"Éducation"_s, 40, u"Term 1"_s}}},
+            {u"ADM-10"_s,
+             u"Female"_s,
+             {{u"Mathematics"_s, 33.3, u"Term 2"_s},
+              {u"Mathematics"_s, 57.6, u"Term 1"_s},
+              {u"English"_s, 57.6, u"Term 1"_s},
+              {u"Éducation"_s, 90, u"Term 2"_s}}},
+            {u"ADM-4"_s, u"Male"_s, {{u"Mathematics"_s, 70, u"Term 1"_s}}},
+            {u"ADM-5"_s, u"Female"_s, {{u"Mathematics"_s, 60, u"Term 1"_s}}},
+            {u"ADM-6"_s, u"Male"_s, {{u"Mathematics"_s, 60, u"Term 1"_s}}},
+        };
+        for (const auto &learner : school) {
+            const int id = enrol(learner.admission, learner.gender);
+            QVERIFY(id > 0);
+            for (const auto &[subject, score, markTerm] : learner.marks)
+                QVERIFY(mark(id, subject, score, markTerm));
+        }
+        // Moved up after the year's marks were written.
+        QVERIFY(exec(m_scratch->db(),
+                     u"UPDATE students SET grade_level = 'Grade 8' WHERE admission_no = 'ADM-4'"_s));
+        // ADM-10's first Mathematics mark (Term 2) is filed under another curriculum: it grades
+        // the learner's group, and the Mathematics area, whose first learner ADM-10 is.
+        QVERIFY(
+            exec(m_scratch->db(),
+                 u"UPDATE assessments SET curriculum_id = 'american_k12' WHERE id = (SELECT MIN(a.id) FROM "
+                 "assessments a JOIN students s ON s.id = a.student_id WHERE s.admission_no = 'ADM-10')"_s));
+
+        const ExamAnalysisResult r = analyse(grade, term);
+        QVERIFY(r.entryCount > 0);
+        ExamAnalysisResult labels;
+        labels.cohortLabel = r.cohortLabel;
+        labels.term = r.term;
+        labels.academicYear = r.academicYear;
+        labels.targetMean = r.targetMean;
+        const ExamAnalysisResult listed = analyzeCohortMarks(labels, listedMarks(grade, term));
+        QCOMPARE(figures(r), figures(listed));
+        if (term.isEmpty()) {
+            const LearningAreaAnalysis *maths = area(r, u"Mathematics"_s);
+            QVERIFY(maths);
+            QVERIFY2(maths->rubric != cbcGrade(maths->meanScore).code,
+                     "the area was not graded by its first mark");
+        }
     }
 
     // A teacher analyses only the learners of their scope; a teacher bound to no staff row
