@@ -343,12 +343,19 @@ void GatePassTab::onMarkGatePassReturned() {
 }
 
 void GatePassTab::onPrintGatePassSlip() {
-    const GatePassRecord *pass = currentPass();
-    // No row chosen: the newest pass listed.
-    if (!pass) pass = m_model->recordAt(0);
-    if (!pass) {
+    if (!m_model->recordAt(0)) {
         Prompts::instance()->information(this, QStringLiteral("No Passes"),
                                          QStringLiteral("No gate passes available to print."));
+        return;
+    }
+    // A slip names one learner and goes out through the gate with them: only the pass the user
+    // chose, never the newest one in its place.
+    const GatePassRecord *pass = currentPass();
+    if (!pass) {
+        Prompts::instance()->information(
+            this, QStringLiteral("No Learner Chosen"),
+            QStringLiteral(
+                "Select the learner's gate pass in the table to print its slip. Nothing was printed."));
         return;
     }
     previewGatePassSlip(this, *pass);

@@ -309,8 +309,9 @@ private slots:
                  (QStringList{u"1|RETURNED|2026-03-02 15:35"_s, u"2|RETURNED|2026-03-02 15:35"_s}));
     }
 
-    // The slip of the row chosen, else of the newest pass listed; none at all: "No Passes". A
-    // pass issued under a filter that hides it is still the one previewed after "Yes".
+    // The slip of the row chosen; no row chosen prints nobody's ("No Learner Chosen"), however
+    // many passes are listed; none at all: "No Passes". A pass issued under a filter that hides
+    // it is still the one previewed after "Yes".
     void printSlip() {
         GatePassTab tab;
         tab.refresh();
@@ -322,8 +323,12 @@ private slots:
         QVERIFY(storePass(7, learner, u"Amina Otieno"_s, u"ACTIVE"_s));
         QVERIFY(storePass(8, learner, u"Baraka Njoroge"_s, u"RETURNED"_s));
         tab.refresh();
+        buttonWithText(&tab, kPrint)->click();
+        QCOMPARE(titles().last(), u"information|No Learner Chosen"_s);
+        QCOMPARE(m_fixture->prompts.dialogTitles, QStringList());
         QTemporaryDir dir;
         PreviewCapture preview;
+        tab.passTable()->setCurrentIndex(tab.passTable()->model()->index(0, 0));
         preview.answer(m_fixture->prompts, dir.path());
         buttonWithText(&tab, kPrint)->click();
         tab.passTable()->setCurrentIndex(tab.passTable()->model()->index(1, 0));
