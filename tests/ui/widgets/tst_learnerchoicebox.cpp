@@ -332,6 +332,10 @@ private slots:
         QTest::newRow("Tab, arrows") << int(Qt::Key_Tab) << u"<down>"_s << 5;
         QTest::newRow("Escape, whole number") << int(Qt::Key_Escape) << u"ADM-2026-005"_s << 5;
         QTest::newRow("Escape, nobody") << int(Qt::Key_Escape) << u"ADM-2026-999"_s << 0;
+        // Nothing typed, the pointer resting on another row: the learner chosen before stays.
+        QTest::newRow("Tab, pointer on a row") << int(Qt::Key_Tab) << u"<pointer>"_s << 3;
+        QTest::newRow("Enter, pointer on a row") << int(Qt::Key_Return) << u"<pointer>"_s << 3;
+        QTest::newRow("Escape, pointer on a row") << int(Qt::Key_Escape) << u"<pointer>"_s << 3;
     }
     void listClosesOnTheLearnerTyped() {
         QFETCH(int, key);
@@ -344,10 +348,19 @@ private slots:
         form.box->setFocus();
         form.box->showPopup();
         QAbstractItemView *list = form.box->view();
-        if (typed == u"<down>"_s)
+        if (typed == u"<down>"_s) {
             QTest::keyClick(list, Qt::Key_Down);
-        else
+        } else if (typed == u"<pointer>"_s) {
+            // The pointer passes over the last row on its way to the next field, as the list
+            // tracks it.
+            const QPoint over = list->visualRect(list->model()->index(4, 0)).center();
+            QMouseEvent move(QEvent::MouseMove, over, list->viewport()->mapToGlobal(over), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(list->viewport(), &move);
+            QCOMPARE(list->currentIndex().row(), 4);
+        } else {
             QTest::keyClicks(list, typed);
+        }
         QTest::keyClick(list, Qt::Key(key));
         QTRY_VERIFY(!list->isVisible());
         QCOMPARE(form.box->currentLearnerId(), chosen);
