@@ -34,8 +34,10 @@ namespace {
 // in any school. Shaping every one of a school's thousands of learners would cost the form more
 // than reading them did, and ranking by length would miss a name of wide letters.
 constexpr int kMeasured = 5;
-// The fewest rows the list keeps when it moves above the box to stay clear of the fields below.
-constexpr int kRowsAbove = 5;
+// The fewest rows the list keeps when it moves above the box to stay clear of the fields below:
+// a short list that scrolls to the learner typed serves a form high on the screen better than a
+// long one over the field the clerk clicks next, where the click would take a learner.
+constexpr int kRowsAbove = 2;
 
 // The learners behind the box, one row each: no item is made for each of thousands of learners.
 class LearnerChoiceModel : public QAbstractListModel {

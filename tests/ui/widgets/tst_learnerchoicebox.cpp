@@ -370,10 +370,27 @@ private slots:
     }
 
     // The open list stands clear of the field below the box, so a click there lands on the
-    // field: the list closes on the learner typed, never on the learner under the pointer.
+    // field: the list closes on the learner typed, never on the learner under the pointer. So it
+    // does on a form high on the screen, with room for only three rows above the box.
+    void clickBesideTheListTakesTheLearnerTyped_data() {
+        QTest::addColumn<bool>("high");
+        QTest::newRow("low on the screen") << false;
+        QTest::newRow("high on the screen") << true;
+    }
     void clickBesideTheListTakesTheLearnerTyped() {
+        QFETCH(bool, high);
         Form form;
         QVERIFY(form.shown());
+        if (high) {
+            const int room = 3 * form.box->view()->sizeHintForRow(0) + 8;
+            const int boxTop = form.box->mapTo(&form.dialog, QPoint(0, 0)).y();
+            form.dialog.move(form.dialog.x(),
+                             QGuiApplication::primaryScreen()->availableGeometry().top() + room - boxTop);
+            // Too little room above the box for the five rows the list once asked for there.
+            QTRY_VERIFY(form.box->mapToGlobal(QPoint(0, 0)).y() <
+                        QGuiApplication::primaryScreen()->availableGeometry().top() +
+                            5 * form.box->view()->sizeHintForRow(0));
+        }
         form.box->setFocus();
         form.box->showPopup();
         QAbstractItemView *list = form.box->view();
