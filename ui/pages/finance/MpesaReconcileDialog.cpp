@@ -196,8 +196,16 @@ void MpesaReconcileDialog::applyReconciledPayments() {
     const int posted =
         DatabaseManager::instance()->mpesa().postMatchedMpesaRows(rows, &error, &alreadyPosted);
     if (posted < 1) {
+        // Nothing refused and nothing posted is still said for what it is, never as an empty reason.
+        QString why = error;
+        if (why.isEmpty() && !alreadyPosted.isEmpty())
+            why =
+                QStringLiteral("every matched line is already on the ledger, so none was posted again (%1).")
+                    .arg(alreadyPosted.join(QStringLiteral(", ")));
+        else if (why.isEmpty())
+            why = QStringLiteral("no matched line has an amount above zero, so nothing was posted.");
         Prompts::instance()->warning(this, QStringLiteral("Reconciliation Failed"),
-                                     QStringLiteral("Could not apply payments: %1").arg(error));
+                                     QStringLiteral("Could not apply payments: %1").arg(why));
         return;
     }
     // Lines another desk or statement posted since the match are named, not posted twice.

@@ -320,7 +320,36 @@ private slots:
         QVERIFY(applicable);
         QCOMPARE(result, int(QDialog::Rejected));
         QVERIFY(stillOpen);
-        QCOMPARE(messages(), QStringList{u"warning|Reconciliation Failed|Could not apply payments: "_s});
+        QCOMPARE(messages(),
+                 QStringList{u"warning|Reconciliation Failed|Could not apply payments: no matched "
+                             "line has an amount above zero, so nothing was posted."_s});
+        QVERIFY(postedPayments().isEmpty());
+    }
+
+    // Lines another desk posted between the match and Apply are passed over; when that was every
+    // line, the refusal names them rather than giving an empty reason.
+    void linesPostedMeanwhileAreNamed() {
+        const int amina = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Amina Otieno"_s);
+        const auto page = FinancePageFixture::openPage();
+        runReconciler(page.get(), [&](MpesaReconcileDialog *dialog) {
+            parse(dialog, line(u"QAB1"_s, u"ADM-001"_s, u"1500"_s));
+            FeeTransactionRecord other;
+            other.student_id = amina;
+            other.tx_type = u"PAYMENT"_s;
+            other.amount = Money::fromCents(150000);
+            other.payment_method = u"M-Pesa"_s;
+            other.reference_code = u"QAB1"_s;
+            other.votehead = u"Tuition"_s;
+            QString error;
+            QVERIFY2(DatabaseManager::instance()->recordFeeTransaction(other, &error), qPrintable(error));
+            m_fixture->prompts.answers.enqueue(true);
+            apply(dialog);
+        });
+        QVERIFY2(
+            messages().last().startsWith(u"warning|Reconciliation Failed|Could not apply payments: every "
+                                         "matched line is already on the ledger, so none was posted "
+                                         "again (QAB1"_s),
+            qPrintable(messages().join(u"\n"_s)));
         QVERIFY(postedPayments().isEmpty());
     }
 
