@@ -192,7 +192,8 @@ private slots:
             m_fixture->prompts.onDialog = [amount](QDialog *dialog) {
                 DIALOG_COMPARE(field<QComboBox>(dialog, "learnerBox")->currentText(),
                                u"Achieng Otieno (ADM-001 - Grade 8 (JSS))"_s);
-                return walletTx(u"DEPOSIT"_s, amount, u"QX12"_s)(dialog);
+                // Each deposit its own payment code: one code is one payment.
+                return walletTx(u"DEPOSIT"_s, amount, amount < 150 ? u"QX12"_s : u"QX13"_s)(dialog);
             };
             buttonWithText(&tab, u"+ Deposit / Canteen Withdrawal"_s)->click();
             tab.walletTable()->setCurrentCell(0, 0);
