@@ -37,7 +37,7 @@ constexpr int kMeasured = 5;
 // The fewest rows the list keeps when it moves above the box to stay clear of the fields below:
 // a short list that scrolls to the learner typed serves a form high on the screen better than a
 // long one over the field the clerk clicks next, where the click would take a learner.
-constexpr int kRowsAbove = 2;
+constexpr int kRowsAbove = 1;
 
 // The learners behind the box, one row each: no item is made for each of thousands of learners.
 class LearnerChoiceModel : public QAbstractListModel {

@@ -371,7 +371,7 @@ private slots:
 
     // The open list stands clear of the field below the box, so a click there lands on the
     // field: the list closes on the learner typed, never on the learner under the pointer. So it
-    // does on a form high on the screen, with room for only three rows above the box.
+    // does on a form high on the screen, with room for little more than one row above the box.
     void clickBesideTheListTakesTheLearnerTyped_data() {
         QTest::addColumn<bool>("high");
         QTest::newRow("low on the screen") << false;
@@ -382,14 +382,18 @@ private slots:
         Form form;
         QVERIFY(form.shown());
         if (high) {
-            const int room = 3 * form.box->view()->sizeHintForRow(0) + 8;
+            // Room above the box for the list's frame and a row and a half, as a form standing
+            // near the top of a laptop's screen leaves it.
+            form.box->showPopup();
+            QAbstractItemView *shown = form.box->view();
+            const int frame = shown->window()->height() - shown->viewport()->height();
+            const int row = shown->sizeHintForRow(0);
+            form.box->hidePopup();
+            const int room = frame + row + row / 2;
             const int boxTop = form.box->mapTo(&form.dialog, QPoint(0, 0)).y();
-            form.dialog.move(form.dialog.x(),
-                             QGuiApplication::primaryScreen()->availableGeometry().top() + room - boxTop);
-            // Too little room above the box for the five rows the list once asked for there.
-            QTRY_VERIFY(form.box->mapToGlobal(QPoint(0, 0)).y() <
-                        QGuiApplication::primaryScreen()->availableGeometry().top() +
-                            5 * form.box->view()->sizeHintForRow(0));
+            const int screenTop = QGuiApplication::primaryScreen()->availableGeometry().top();
+            form.dialog.move(form.dialog.x(), screenTop + room - boxTop);
+            QTRY_VERIFY(form.box->mapToGlobal(QPoint(0, 0)).y() < screenTop + frame + 2 * row);
         }
         form.box->setFocus();
         form.box->showPopup();
