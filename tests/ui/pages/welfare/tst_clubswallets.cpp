@@ -217,7 +217,7 @@ private slots:
         QCOMPARE(cellText(tab.ledgerTable(), 0, 3), u"WITHDRAWAL"_s);
         QCOMPARE(cellInk(tab.ledgerTable(), 0, 3), QColor(u"#b91c1c"_s));
         QCOMPARE(cellText(tab.ledgerTable(), 0, 5), u"Tuckshop / Canteen Withdrawal"_s);
-        QCOMPARE(cellText(tab.ledgerTable(), 1, 5), u"Parent Pocket Money Deposit (QX12)"_s);
+        QCOMPARE(cellText(tab.ledgerTable(), 1, 5), u"Parent Pocket Money Deposit (QX13)"_s);
         QCOMPARE(cellInk(tab.ledgerTable(), 1, 3), QColor(u"#166534"_s));
         QCOMPARE(
             tab.summary()->text(),
