@@ -66,11 +66,17 @@ PassFilter passFilter(const QString &status, const QString &search) {
 
 } // namespace
 
+bool GatePassStore::mayWriteForPass(int id, QString *error) const {
+    return mayWriteForLearnerOfRow(m_db, m_actor, QStringLiteral("gate_passes"), id,
+                                   AccessPolicy::gatePassScopeRefusal, error);
+}
+
 bool GatePassStore::saveGatePass(GatePassRecord &record, QString *error) {
     if (!m_db.isOpen()) return refuse(error, QStringLiteral("Database not open."));
     const bool isNew = record.id == 0;
-    if (isNew &&
-        !mayWriteForLearner(m_db, m_actor, record.student_id, AccessPolicy::gatePassScopeRefusal, error))
+    if (isNew
+            ? !mayWriteForLearner(m_db, m_actor, record.student_id, AccessPolicy::gatePassScopeRefusal, error)
+            : !mayWriteForPass(record.id, error))
         return false;
     SqlQuery save(m_db,
                   isNew ? QStringLiteral("INSERT INTO gate_passes (student_id, admission_no, student_name, "
@@ -111,6 +117,7 @@ bool GatePassStore::saveGatePass(GatePassRecord &record, QString *error) {
 bool GatePassStore::markGatePassReturned(int id, const QString &returnTime, QString *error, bool *found) {
     if (found) *found = false;
     if (!m_db.isOpen()) return false;
+    if (!mayWriteForPass(id, error)) return false;
     SqlQuery checkIn(
         m_db,
         QStringLiteral("UPDATE gate_passes SET status = 'RETURNED', actual_return_time = ? WHERE id = ?"));
@@ -126,6 +133,7 @@ bool GatePassStore::markGatePassReturned(int id, const QString &returnTime, QStr
 bool GatePassStore::checkInPassOnce(int id, QString *returnedAt, QString *error, bool *found) {
     if (found) *found = false;
     if (!m_db.isOpen()) return false;
+    if (!mayWriteForPass(id, error)) return false;
     SqlQuery checkIn(m_db,
                      QStringLiteral("UPDATE gate_passes SET status = 'RETURNED', actual_return_time = ? "
                                     "WHERE id = ? AND status <> 'RETURNED'"));

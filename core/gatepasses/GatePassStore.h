@@ -35,6 +35,11 @@ public:
     // years of exeats are never read whole to show one screen of them.
     Fetched<RecordPage<GatePassRecord>> fetchGatePassPage(const QString &status, const QString &search,
                                                           const PageWindow &window) const;
+
+private:
+    // A teacher edits and checks in only the passes of their own classes' learners, as they
+    // issue only those; anybody else any pass. False with the refusal in error otherwise.
+    bool mayWriteForPass(int id, QString *error) const;
 };
 
 } // namespace quellora

@@ -1,5 +1,6 @@
 #include "core/learners/TeacherScopes.h"
 
+#include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
 #include "core/learners/StudentStore.h"
 #include "core/security/AccessPolicy.h"
@@ -61,6 +62,27 @@ bool mayWriteForLearner(const QSqlDatabase &db, const UserRecord &actor, int stu
     if (scope.staff_id > 0 && learnerInScope(learner, scope)) return true;
     if (error) *error = refusal(learner.full_name, learner.admission_no);
     return false;
+}
+
+bool mayWriteForLearnerOfRow(const QSqlDatabase &db, const UserRecord &actor, const QString &table, int rowId,
+                             QString (*refusal)(const QString &learnerName, const QString &admissionNo),
+                             QString *error) {
+    // Only a teacher is narrowed: nothing is read for anybody else.
+    if (!AccessPolicy::isScopedTeacher(actor.role)) return true;
+    // The name is formatted into the statement, so only the schema's own names may pass.
+    if (!isSchemaTable(table)) {
+        if (error) *error = QStringLiteral("No such table: %1").arg(table);
+        return false;
+    }
+    SqlQuery row(db, QStringLiteral("SELECT student_id FROM %1 WHERE id = ?").arg(table));
+    row.add(rowId);
+    if (!row.exec(error)) return false;
+    if (!row.next()) {
+        if (!row.failed()) return true;
+        if (error) *error = row.errorText();
+        return false;
+    }
+    return mayWriteForLearner(db, actor, row.integer("student_id"), refusal, error);
 }
 
 bool learnerInScope(const StudentRecord &learner, const TeacherScope &scope) {

@@ -21,6 +21,14 @@ bool mayWriteForLearner(const QSqlDatabase &db, const UserRecord &actor, int stu
                         QString (*refusal)(const QString &learnerName, const QString &admissionNo),
                         QString *error);
 
+// mayWriteForLearner for the learner a stored row of the table belongs to (its student_id), for
+// the writers that change a row by its id (a gate pass checked in, a discipline case resolved):
+// a teacher changes only the rows of their own classes' learners, as they record only those. A
+// row that is not there is left to the writer's own answer; one that could not be read refuses.
+bool mayWriteForLearnerOfRow(const QSqlDatabase &db, const UserRecord &actor, const QString &table, int rowId,
+                             QString (*refusal)(const QString &learnerName, const QString &admissionNo),
+                             QString *error);
+
 // Works out what a signed-in teacher may see from the staff registry, the class list and
 // the timetable.
 class TeacherScopeResolver {

@@ -1,5 +1,6 @@
 #include "core/welfare/PocketMoneyStore.h"
 
+#include "core/curriculum/LocalizationManager.h"
 #include "core/database/AuditedChange.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
@@ -7,6 +8,7 @@
 #include "core/security/AccessPolicy.h"
 #include "core/security/Randomness.h"
 #include "core/util/Amounts.h"
+#include "core/util/Csv.h"
 #include "core/welfare/WelfareRows.h"
 #include "core/welfare/WelfareText.h"
 
@@ -38,6 +40,8 @@ bool PocketMoneyStore::recordPocketMoney(const PocketMoneyTxRecord &record, QStr
 
     TransactionGuard transaction(m_db);
     if (!transaction.isOpen()) return refuse(error, transaction.openError());
+    // Checked under the write lock: a second tap cannot slip in between the look-up and the row.
+    if (!withdrawal && !referenceNewToWallet(record.student_id, record.ref_code, error)) return false;
 
     if (withdrawal) {
         Money balance;
@@ -89,6 +93,33 @@ bool PocketMoneyStore::recordPocketMoney(const PocketMoneyTxRecord &record, QStr
     if (!written || !transaction.commit(error)) return false;
     if (receiptNo) *receiptNo = receipt;
     return true;
+}
+
+bool PocketMoneyStore::referenceNewToWallet(int studentId, const QString &reference, QString *error) const {
+    const QString wanted = normalizedCode(reference);
+    if (wanted.isEmpty()) return true;
+    SqlQuery rows(m_db,
+                  QStringLiteral("SELECT receipt_no, amount, ref_code, tx_date FROM pocket_money_ledger "
+                                 "WHERE student_id = ? AND tx_type = 'DEPOSIT' AND ref_code <> '' "
+                                 "ORDER BY id"));
+    rows.add(studentId);
+    QString unread;
+    if (rows.exec(&unread)) {
+        while (rows.next())
+            if (normalizedCode(rows.text("ref_code")) == wanted)
+                return refuse(error,
+                              QStringLiteral("The reference %1 is already on this learner's wallet: receipt "
+                                             "%2, %3 on %4. It was not posted again.")
+                                  .arg(rows.text("ref_code"), rows.text("receipt_no"),
+                                       LocalizationManager::instance()->formatCurrency(rows.money("amount")),
+                                       rows.text("tx_date")));
+        if (!rows.failed()) return true;
+        unread = rows.errorText();
+    }
+    return refuse(error,
+                  QStringLiteral("The wallet could not be checked for the reference %1, so nothing was "
+                                 "posted: %2")
+                      .arg(reference.trimmed(), unread));
 }
 
 Fetched<QList<PocketMoneyBalanceRecord>> PocketMoneyStore::fetchPocketMoneyBalances() const {

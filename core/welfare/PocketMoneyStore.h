@@ -16,13 +16,21 @@ public:
     // A withdrawal beyond the learner's balance is refused. The balance test, the row and its
     // audit entry are one transaction, so two desks cannot both spend the same shillings. A
     // record without a receipt number gets "PKT-<yyMMdd>-<four hex digits>", drawn again while
-    // the number is taken; receiptNo receives the number stored.
+    // the number is taken; receiptNo receives the number stored. A deposit whose reference (a
+    // parent's payment code) is already on the learner's wallet is refused, naming the receipt it
+    // made: a phone's double tap, or a retry after a lost reply, credits the wallet once.
     bool recordPocketMoney(const PocketMoneyTxRecord &record, QString *receiptNo = nullptr,
                            QString *error = nullptr);
     // By learner name: every active learner with wallet activity, and every active boarder.
     Fetched<QList<PocketMoneyBalanceRecord>> fetchPocketMoneyBalances() const;
     // Newest first, at most 300; a learner id of 0 or less lists the whole school.
     Fetched<QList<PocketMoneyTxRecord>> fetchPocketMoneyLedger(int studentId) const;
+
+private:
+    // Whether no deposit of the learner's wallet carries the reference, compared as codes are
+    // (case and blanks aside); false with the refusal in error otherwise, or when it could not be
+    // checked. An empty reference names no payment.
+    bool referenceNewToWallet(int studentId, const QString &reference, QString *error) const;
 };
 
 } // namespace quellora

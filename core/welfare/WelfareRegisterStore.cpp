@@ -224,6 +224,9 @@ bool WelfareRegisterStore::recordDisciplineCase(const DisciplineCaseRecord &reco
 bool WelfareRegisterStore::updateDisciplineStatus(int caseId, const QString &status,
                                                   const QString &actionTaken, QString *error, bool *found) {
     if (found) *found = false;
+    if (!mayWriteForLearnerOfRow(m_db, m_actor, QStringLiteral("discipline_records"), caseId,
+                                 AccessPolicy::disciplineScopeRefusal, error))
+        return false;
     SqlQuery update(m_db, QStringLiteral("UPDATE discipline_records SET status = ?, action_taken = "
                                          "COALESCE(NULLIF(?, ''), action_taken) WHERE id = ?"));
     update.add(trimmedOrEmpty(status)).add(trimmedOrEmpty(actionTaken)).add(caseId);

@@ -20,7 +20,8 @@ public:
     bool markSickbayParentNotified(int visitId, QString *error = nullptr);
     bool recordDisciplineCase(const DisciplineCaseRecord &record, QString *error = nullptr);
     // An empty action keeps the stored one; the status is stored as given, even empty. An id
-    // that names no case is no failure (found tells it apart) and changes nothing.
+    // that names no case is no failure (found tells it apart) and changes nothing. A teacher
+    // changes only the cases of their own classes' learners.
     bool updateDisciplineStatus(int caseId, const QString &status, const QString &actionTaken,
                                 QString *error = nullptr, bool *found = nullptr);
     bool recordCertificateCollection(const CertificateCollectionRecord &record, QString *error = nullptr);

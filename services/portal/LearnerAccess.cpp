@@ -40,4 +40,16 @@ Fetched<bool> LearnerAccess::admits(const StudentRecord &learner) {
     return Admitted::rows(db->learnerInScope(learner, scope));
 }
 
+Fetched<std::optional<QSet<int>>> learnersReached(const LanCaller &caller) {
+    using Reached = Fetched<std::optional<QSet<int>>>;
+    if (!AccessPolicy::isScopedTeacher(caller.role)) return Reached::rows(std::nullopt);
+    QSet<int> ids;
+    const Fetched<QList<StudentRecord>> reached = DatabaseManager::instance()->fetchStudentsForUser(
+        caller.user, QString(), QString(), QString(), QString());
+    if (!reached.ok()) return failedAs<std::optional<QSet<int>>>(reached);
+    for (const StudentRecord &learner : reached.value())
+        ids.insert(learner.id);
+    return Reached::rows(std::move(ids));
+}
+
 } // namespace quellora

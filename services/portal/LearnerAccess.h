@@ -4,6 +4,8 @@
 #include "core/learners/LearnerRecords.h"
 #include "services/portal/LanRoutes.h"
 
+#include <QSet>
+
 #include <optional>
 
 namespace quellora {
@@ -31,5 +33,10 @@ private:
     std::optional<Fetched<QString>> m_ownPhoneDigits;
     std::optional<Fetched<TeacherScope>> m_scope;
 };
+
+// The ids of the learners whose records a caller may read in a register of the whole school:
+// a teacher's own, as on every other learner route (none for a teacher of no class); nullopt,
+// every learner, for everyone else. A scope that could not be read is a failure.
+Fetched<std::optional<QSet<int>>> learnersReached(const LanCaller &caller);
 
 } // namespace quellora

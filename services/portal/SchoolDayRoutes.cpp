@@ -172,8 +172,15 @@ void markGateReturn(LanExchange &exchange) {
     if (ok)
         announceLanAction(exchange, QStringLiteral("Gate Exeat #%1 marked returned via LAN by %2")
                                         .arg(QString::number(passId), exchange.caller.userName));
-    replyMessage(exchange, ok,
-                 ok ? QStringLiteral("Learner marked returned safely to campus.") : lanWriteRefusal(error));
+    const QString refusal = ok ? QString() : lanWriteRefusal(error);
+    // A refusal (a pass already back, none of that number, a learner of another class) is told
+    // as the route always told it; a failure of the database, the teacher's classes unread
+    // included, is the school's, as on every other route.
+    if (refusal == lanDatabaseFailureText()) {
+        replyJson(exchange, 500, "Internal Server Error", lanFailure(refusal));
+        return;
+    }
+    replyMessage(exchange, ok, ok ? QStringLiteral("Learner marked returned safely to campus.") : refusal);
 }
 
 void attendancePunch(LanExchange &exchange) {

@@ -29,20 +29,6 @@ using lanbody::amountInRange;
 
 const QString kAmountOutOfRange = lanbody::amountOutOfRangeText();
 
-// The learners whose records a caller may read here: a teacher's own, as on every other
-// learner route; nullopt for everyone.
-Fetched<std::optional<QSet<int>>> learnersReached(const LanCaller &caller) {
-    using Reached = Fetched<std::optional<QSet<int>>>;
-    if (!AccessPolicy::isScopedTeacher(caller.role)) return Reached::rows(std::nullopt);
-    QSet<int> ids;
-    const Fetched<QList<StudentRecord>> reached = DatabaseManager::instance()->fetchStudentsForUser(
-        caller.user, QString(), QString(), QString(), QString());
-    if (!reached.ok()) return failedAs<std::optional<QSet<int>>>(reached);
-    for (const StudentRecord &learner : reached.value())
-        ids.insert(learner.id);
-    return Reached::rows(std::move(ids));
-}
-
 // Whether the caller may write about the learner here; when not, the refusal has been
 // answered. A teacher writes only for the learners of their classes, as they read only those.
 // An unknown learner is left to the store's own refusal.

@@ -9,11 +9,15 @@
 #include "core/welfare/WelfareRegisterStore.h"
 #include "services/messaging/CommunicationGatewayManager.h"
 #include "services/portal/LanBodyFields.h"
+#include "services/portal/LearnerAccess.h"
 #include "services/portal/PortalRouteSets.h"
 #include "services/portal/SchoolLanServer.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
+
+#include <optional>
 
 namespace quellora {
 
@@ -37,9 +41,11 @@ QJsonArray jsonArray(const QList<Record> &records, Convert convert) {
 }
 
 // The registers of a reply, each read once; unread is set by the first that could not be read,
-// whose array is then empty and never sent.
+// whose array is then empty and never sent. A register of learners' rows keeps only the rows of
+// the learners the caller reaches (reach: nullopt for every learner).
 struct RegisterReads {
     bool unread = false;
+    std::optional<QSet<int>> reach;
 
     template <typename Record, typename Convert>
     QJsonArray operator()(const Fetched<QList<Record>> &read, Convert convert) {
@@ -48,6 +54,14 @@ struct RegisterReads {
             return {};
         }
         return jsonArray(read.value(), convert);
+    }
+    template <typename Record, typename Convert>
+    QJsonArray learners(const Fetched<QList<Record>> &read, Convert convert) {
+        if (!read.ok() || !reach) return (*this)(read, convert);
+        QJsonArray array;
+        for (const Record &record : read.value())
+            if (reach->contains(record.student_id)) array.append(convert(record));
+        return array;
     }
 };
 
@@ -141,16 +155,25 @@ void readWelfare(LanExchange &exchange) {
     DatabaseManager *db = DatabaseManager::instance();
     // A register that could not be read is no empty house or route.
     RegisterReads read;
+    // A teacher reads the beds, buses, sickbay visits, cases and certificates of their own
+    // classes' learners only, as on every other learner route.
+    const Fetched<std::optional<QSet<int>>> reach = learnersReached(exchange.caller);
+    if (!reach.ok()) {
+        replyUnreadRecords(exchange);
+        return;
+    }
+    read.reach = reach.value();
     // The three registers of every learner: learner id 0.
     QJsonObject reply{
         {QStringLiteral("ok"), true},
         {QStringLiteral("dormitories"), read(db->fetchDormitories(), dormitoryObject)},
-        {QStringLiteral("dorm_allocations"), read(db->fetchDormAllocations(), bedObject)},
+        {QStringLiteral("dorm_allocations"), read.learners(db->fetchDormAllocations(), bedObject)},
         {QStringLiteral("routes"), read(db->fetchTransportRoutes(), routeObject)},
-        {QStringLiteral("route_allocations"), read(db->fetchTransportAllocations(), riderObject)},
-        {QStringLiteral("sickbay"), read(db->fetchSickbayVisits(0), visitObject)},
-        {QStringLiteral("discipline"), read(db->fetchDisciplineRecords(0), caseObject)},
-        {QStringLiteral("certificates"), read(db->fetchCertificateCollections(0), certificateObject)}};
+        {QStringLiteral("route_allocations"), read.learners(db->fetchTransportAllocations(), riderObject)},
+        {QStringLiteral("sickbay"), read.learners(db->fetchSickbayVisits(0), visitObject)},
+        {QStringLiteral("discipline"), read.learners(db->fetchDisciplineRecords(0), caseObject)},
+        {QStringLiteral("certificates"),
+         read.learners(db->fetchCertificateCollections(0), certificateObject)}};
     if (read.unread) {
         replyUnreadRecords(exchange);
         return;

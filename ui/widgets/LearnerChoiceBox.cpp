@@ -35,8 +35,10 @@ namespace {
 // in any school. Shaping every one of a school's thousands of learners would cost the form more
 // than reading them did, and ranking by length would miss a name of wide letters.
 constexpr int kMeasured = 5;
-// The fewest rows the list keeps when it moves above the box to stay clear of the fields below.
-constexpr int kRowsAbove = 5;
+// The fewest rows the list keeps when it moves above the box to stay clear of the fields below:
+// a short list that scrolls to the learner typed serves a form high on the screen better than a
+// long one over the field the clerk clicks next, where the click would take a learner.
+constexpr int kRowsAbove = 1;
 
 // The learners behind the box, one row each: no item is made for each of thousands of learners.
 class LearnerChoiceModel : public QAbstractListModel {
@@ -328,8 +330,9 @@ void LearnerChoiceBox::focusInEvent(QFocusEvent *event) {
 }
 
 void LearnerChoiceBox::closeListOnKey() {
-    if (!m_typedInList) {
-        // Moved through by hand: the row highlighted is the learner chosen, as a click on it.
+    if (!m_typedInList && m_movedByKeys) {
+        // Moved through with the arrow keys: the row highlighted is the learner chosen, as a click
+        // on it. A highlight the pointer left in passing chooses nobody.
         const QModelIndex highlighted = view()->currentIndex();
         if (highlighted.isValid() && highlighted.row() != currentIndex()) {
             hidePopup();
@@ -354,7 +357,7 @@ bool LearnerChoiceBox::eventFilter(QObject *watched, QEvent *event) {
             m_enterTaken = false;
             return true;
         }
-        if (!m_typedInList && view()->currentIndex().isValid()) return false;
+        if (!m_typedInList && m_movedByKeys && view()->currentIndex().isValid()) return false;
         // The learner typed (hidePopup takes it), or, with nothing typed and nothing highlighted,
         // the list only closes.
         hidePopup();
@@ -372,6 +375,7 @@ bool LearnerChoiceBox::eventFilter(QObject *watched, QEvent *event) {
     case Qt::Key_End:
         // Moving through the list by hand: closing it then takes the row moved to.
         m_typedInList = false;
+        m_movedByKeys = true;
         m_search.clear();
         return false;
     case Qt::Key_Escape:
@@ -403,6 +407,7 @@ bool LearnerChoiceBox::eventFilter(QObject *watched, QEvent *event) {
 void LearnerChoiceBox::showPopup() {
     m_freshSearch = true;
     m_typedInList = false;
+    m_movedByKeys = false;
     m_enterTaken = false;
     // With nobody chosen the list opens with no row highlighted: a list taking the focus would
     // otherwise highlight its first learner, and Enter or Tab take them though nobody chose them.

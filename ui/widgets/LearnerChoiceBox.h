@@ -103,7 +103,7 @@ private:
     // Chooses the row typed found (none at -1, showing typed in its place).
     void chooseFound(int row, const QString &typed);
     // Closes the open list on a key (Enter, Tab, Escape): the learner typed when keys were typed
-    // into it, else the row highlighted, else the learner chosen before.
+    // into it, else the row the arrow keys moved to, else the learner chosen before.
     void closeListOnKey();
     // Moves the open list above the box when the screen has room for it there, so it covers
     // none of the fields below.
@@ -114,6 +114,10 @@ private:
     bool m_freshSearch = true;
     // Keys were typed into the open list since it opened, so closing it takes what they found.
     bool m_typedInList = false;
+    // The arrow keys moved the open list's highlight since it opened: closing it on a key takes
+    // the row moved to. The pointer passing over the list moves the highlight too, and chooses
+    // nobody.
+    bool m_movedByKeys = false;
     // Enter was taken as it was claimed as a shortcut; its press that follows is the same key.
     bool m_enterTaken = false;
     QString m_refusalTitle;

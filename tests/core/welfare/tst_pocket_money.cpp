@@ -252,6 +252,52 @@ private slots:
         QCOMPARE(rowCount(u"pocket_money_ledger"_s), 1000);
     }
 
+    // A deposit whose reference is already on the learner's wallet (case and blanks aside) is
+    // the same payment again: refused, naming the first receipt, and nothing is written. The
+    // same code on another learner's wallet, a withdrawal and a deposit with no reference go
+    // through; a wallet that could not be checked posts nothing.
+    void aDepositSentTwiceIsPostedOnce() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        PocketMoneyTxRecord first = tx(m_amina, u"DEPOSIT"_s, cents(25000));
+        first.receipt_no = u"PKT-FIRST"_s;
+        first.ref_code = u"QX7MPESA1"_s;
+        QVERIFY(dbm->recordPocketMoney(first));
+        const QStringList once = queryRows(u"SELECT receipt_no, student_id FROM pocket_money_ledger"_s);
+        for (const QString &again : {u"QX7MPESA1"_s, u" qx7mpesa1 "_s}) {
+            PocketMoneyTxRecord tap = tx(m_amina, u"DEPOSIT"_s, cents(25000));
+            tap.ref_code = again;
+            QString error;
+            QVERIFY(!dbm->recordPocketMoney(tap, nullptr, &error));
+            QCOMPARE(error,
+                     u"The reference QX7MPESA1 is already on this learner's wallet: receipt PKT-FIRST, "
+                     "KES 250.00 on 2026-03-14. It was not posted again."_s);
+            QCOMPARE(queryRows(u"SELECT receipt_no, student_id FROM pocket_money_ledger"_s), once);
+        }
+        for (PocketMoneyTxRecord other :
+             {tx(m_brian, u"DEPOSIT"_s, cents(25000)), tx(m_amina, u"WITHDRAWAL"_s, cents(1000))}) {
+            other.ref_code = u"QX7MPESA1"_s;
+            QString error;
+            QVERIFY2(dbm->recordPocketMoney(other, nullptr, &error), qPrintable(error));
+        }
+        for (int tap = 0; tap < 2; ++tap)
+            QVERIFY(dbm->recordPocketMoney(tx(m_amina, u"DEPOSIT"_s, cents(1000))));
+        QCOMPARE(rowCount(u"pocket_money_ledger"_s), 5);
+
+        const qsizetype before = rowCount(u"pocket_money_ledger"_s);
+        QVERIFY(
+            exec(m_school->db(), u"ALTER TABLE pocket_money_ledger RENAME COLUMN ref_code TO code_away"_s));
+        PocketMoneyTxRecord unchecked = tx(m_brian, u"DEPOSIT"_s, cents(5000));
+        unchecked.ref_code = u"NEW-CODE"_s;
+        QString error;
+        const bool posted = dbm->recordPocketMoney(unchecked, nullptr, &error);
+        QVERIFY(
+            exec(m_school->db(), u"ALTER TABLE pocket_money_ledger RENAME COLUMN code_away TO ref_code"_s));
+        QVERIFY(!posted);
+        QVERIFY2(error.startsWith(u"The wallet could not be checked for the reference NEW-CODE"_s),
+                 qPrintable(error));
+        QCOMPARE(rowCount(u"pocket_money_ledger"_s), before);
+    }
+
     // Active boarders are listed even with an empty wallet, active day scholars only with
     // activity, and learners who left never.
     void balancesAndLedger() {

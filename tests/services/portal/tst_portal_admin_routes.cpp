@@ -1038,7 +1038,8 @@ private slots:
     }
 
     // A case takes only the statuses the desk offers, from a teacher as from anyone: other
-    // text, a status in other letters or none at all is refused and the case keeps its own.
+    // text, a status in other letters or none at all is refused and the case keeps its own. The
+    // teacher keeps the learner's class, as a teacher changes only their own learners' cases.
     void disciplineStatusesOfTheDesk_data() {
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("stored"); // empty: refused
@@ -1054,6 +1055,8 @@ private slots:
     void disciplineStatusesOfTheDesk() {
         QFETCH(QString, status);
         QFETCH(QString, stored);
+        // Bound by the account's full name.
+        QCOMPARE(addPortalTeacher(u"TSC-9"_s, u"tina Full"_s, QString(), u"Grade 5 (East)"_s), QString());
         DisciplineCaseRecord incident;
         incident.student_id = m_learnerA;
         incident.description = u"Late to prep"_s;

@@ -888,6 +888,13 @@ private slots:
             << QByteArray("/api/mark-attendance")
             << QByteArray(R"({"date":"2026-03-04","records":[{"student_id":1,"status":"Present"}]})")
             << QString();
+        const QString unsaved =
+            QStringLiteral("The school's records could not be updated. Please try again.");
+        QTest::newRow("gate return") << QByteArray("/api/mark-gate-return?pass_id=1") << QByteArray("{}")
+                                     << unsaved;
+        QTest::newRow("discipline status") << QByteArray("/api/welfare/discipline-status")
+                                           << QByteArray(R"({"case_id":1,"status":"Resolved"})") << unsaved;
+        QTest::newRow("welfare registers") << QByteArray("/api/welfare") << QByteArray() << unread;
     }
 
     void teacherRoutesWithTheBindingUnread() {
@@ -898,8 +905,10 @@ private slots:
             return tablesRows({QStringLiteral("assessments"), QStringLiteral("cbc_projects"),
                                QStringLiteral("cocurricular_clubs"), QStringLiteral("club_memberships"),
                                QStringLiteral("pocket_money_ledger"), QStringLiteral("attendance"),
-                               QStringLiteral("biometric_punch_logs")});
+                               QStringLiteral("biometric_punch_logs"), QStringLiteral("gate_passes"),
+                               QStringLiteral("discipline_records")});
         };
+        seedWelfareRows();
         const QStringList before = everything();
         // The teacher's lessons are the last part of the binding read.
         QVERIFY(exec(m_database->db(), QStringLiteral("ALTER TABLE timetable_entries RENAME TO away")));
@@ -915,7 +924,85 @@ private slots:
         QCOMPARE(everything(), before);
     }
 
+    // A teacher reads the welfare registers of their own classes' learners only, and checks in
+    // or resolves only their rows: a pass or a case of another class is refused and stays as it
+    // was. A teacher bound to no staff row reads none of them; a principal reads all.
+    void teacherReachesOnlyOwnWelfareRows_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QStringList>("seen"); // admission numbers in every learner register
+        const QStringList both{QStringLiteral("ADM-1"), QStringLiteral("ADM-3")};
+        QTest::newRow("principal") << QStringLiteral("pat") << QStringLiteral("Principal") << both;
+        QTest::newRow("teacher") << QStringLiteral("tkamau") << QStringLiteral("Teacher")
+                                 << QStringList{QStringLiteral("ADM-1")};
+        QTest::newRow("teacher of no class")
+            << QStringLiteral("tnobody") << QStringLiteral("Teacher") << QStringList();
+    }
+    void teacherReachesOnlyOwnWelfareRows() {
+        QFETCH(QString, user);
+        QFETCH(QString, role);
+        QFETCH(QStringList, seen);
+        seedWelfareRows();
+        const Reply read = get("/api/welfare", user, role);
+        QCOMPARE(read.status, 200);
+        for (const char *register_ : {"sickbay", "discipline"}) {
+            QStringList numbers;
+            for (const QJsonValue row : read.json().value(QLatin1String(register_)).toArray())
+                numbers << row.toObject().value(QStringLiteral("admission_no")).toString();
+            numbers.sort();
+            QCOMPARE(numbers, seen);
+        }
+        // Learner 4 (ADM-3) is in Grade 7 West, outside the teacher's Grade 7 East.
+        const QStringList before =
+            tablesRows({QStringLiteral("gate_passes"), QStringLiteral("discipline_records")});
+        const Reply returned = post("/api/mark-gate-return?pass_id=2", "{}", user, role);
+        const Reply resolved =
+            post("/api/welfare/discipline-status", R"({"case_id":2,"status":"Resolved"})", user, role);
+        const bool reaches = seen.contains(QStringLiteral("ADM-3"));
+        QCOMPARE(returned.json().value(QStringLiteral("ok")).toBool(), reaches);
+        QCOMPARE(resolved.json().value(QStringLiteral("ok")).toBool(), reaches);
+        if (!reaches) {
+            QVERIFY2(returned.json()
+                         .value(QStringLiteral("message"))
+                         .toString()
+                         .contains(QStringLiteral("Learner ADM-3")),
+                     returned.body.constData());
+            QCOMPARE(resolved.status, 400);
+            QCOMPARE(tablesRows({QStringLiteral("gate_passes"), QStringLiteral("discipline_records")}),
+                     before);
+        }
+    }
+
 private:
+    // A gate pass still out, an open discipline case and a sickbay visit for learner 1 (ADM-1,
+    // Grade 7 East) and learner 4 (ADM-3, Grade 7 West), ids 1 and 2 in that order.
+    void seedWelfareRows() {
+        QSqlDatabase sql = m_database->db();
+        for (const auto &[id, learner, number] : {std::tuple{1, 1, "ADM-1"}, std::tuple{2, 4, "ADM-3"}}) {
+            QVERIFY(exec(
+                sql, QStringLiteral("INSERT INTO gate_passes (id, student_id, admission_no, student_name, "
+                                    "grade_level, stream, pass_type, reason, authorized_by, "
+                                    "departure_time, expected_return_time, status, created_at) VALUES "
+                                    "(%1, %2, '%3', 'Learner %3', 'Grade 7', '', 'Day Pass', 'Clinic', "
+                                    "'Head', '2026-03-04 09:00', '2026-03-04 16:00', 'ACTIVE', "
+                                    "'2026-03-04T09:00:00')")
+                         .arg(id)
+                         .arg(learner)
+                         .arg(QLatin1String(number))));
+            QVERIFY(
+                exec(sql, QStringLiteral("INSERT INTO discipline_records (id, student_id, incident_date, "
+                                         "category, description) VALUES (%1, %2, '2026-03-04', 'Conduct', "
+                                         "'Late')")
+                              .arg(id)
+                              .arg(learner)));
+            QVERIFY(
+                exec(sql, QStringLiteral("INSERT INTO sickbay_visits (id, student_id, visit_date, symptoms) "
+                                         "VALUES (%1, %2, '2026-03-04', 'Cough')")
+                              .arg(id)
+                              .arg(learner)));
+        }
+    }
+
     // The rows of each table, one after another.
     QStringList tablesRows(const QStringList &tables) const {
         QStringList all;

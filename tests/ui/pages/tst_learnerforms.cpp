@@ -7,8 +7,10 @@
 
 #include "DeskForms.h"
 #include "core/gatepasses/GatePassRecords.h"
+#include "core/gatepasses/GatePassStore.h"
 #include "core/security/AccessPolicy.h"
 #include "core/welfare/WelfareRecords.h"
+#include "core/welfare/WelfareRegisterStore.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 
 #include <functional>
@@ -122,8 +124,10 @@ private slots:
     // classes, whatever page, link or route calls them, saying why; nothing is written.
     void writersRefuseALearnerOutsideTheScope_data() {
         QTest::addColumn<QString>("writer");
-        for (const char *writer : {"bus rider", "boarding bed", "pocket money", "club member",
-                                   "sickbay visit", "discipline case", "certificate handover", "gate pass"})
+        for (const char *writer :
+             {"bus rider", "boarding bed", "pocket money", "club member", "sickbay visit", "discipline case",
+              "discipline status", "certificate handover", "gate pass", "gate pass check-in",
+              "gate pass returned"})
             QTest::newRow(writer) << QString::fromLatin1(writer);
     }
     void writersRefuseALearnerOutsideTheScope() {
@@ -135,6 +139,26 @@ private slots:
         const int house = firstId(u"dormitories"_s);
         const int club = firstId(u"cocurricular_clubs"_s);
         QVERIFY(route > 0 && house > 0 && club > 0);
+        // A pass still out and an open case of the learner, stored by the principal: rows a
+        // teacher changes by their id.
+        GatePassRecord out;
+        out.student_id = learner.id;
+        out.admission_no = learner.admission_no;
+        out.student_name = learner.full_name;
+        out.grade_level = learner.grade_level;
+        out.stream = learner.stream;
+        out.pass_type = u"Medical / Hospital"_s;
+        out.reason = u"Dental appointment"_s;
+        out.authorized_by = u"Principal"_s;
+        out.departure_time = u"2026-03-02 09:00"_s;
+        out.expected_return_time = u"2026-03-02 16:00"_s;
+        out.status = u"ACTIVE"_s;
+        QVERIFY(dbm->saveGatePass(out));
+        DisciplineCaseRecord open;
+        open.student_id = learner.id;
+        open.description = u"Late to class"_s;
+        QVERIFY(dbm->recordDisciplineCase(open));
+        const int caseId = scalar(dbm->database(), u"SELECT MAX(id) FROM discipline_records"_s).toInt();
         dbm->setCurrentUser(teacherOfNoClass());
         const qint64 changes = totalChanges();
 
@@ -178,6 +202,15 @@ private slots:
                  record.description = u"Late to class"_s;
                  return dbm->recordDisciplineCase(record, error);
              }},
+            {"discipline status", AccessPolicy::disciplineScopeRefusal,
+             [&](QString *error) {
+                 return dbm->welfareRegisters().updateDisciplineStatus(caseId, u"Resolved"_s, u"Closed"_s,
+                                                                       error);
+             }},
+            {"gate pass check-in", AccessPolicy::gatePassScopeRefusal,
+             [&](QString *error) { return dbm->gatePasses().checkInPassOnce(out.id, nullptr, error); }},
+            {"gate pass returned", AccessPolicy::gatePassScopeRefusal,
+             [&](QString *error) { return dbm->markGatePassReturned(out.id, QString(), error); }},
             {"certificate handover", AccessPolicy::certificateScopeRefusal,
              [&](QString *error) {
                  CertificateCollectionRecord record;

@@ -332,6 +332,10 @@ private slots:
         QTest::newRow("Tab, arrows") << int(Qt::Key_Tab) << u"<down>"_s << 5;
         QTest::newRow("Escape, whole number") << int(Qt::Key_Escape) << u"ADM-2026-005"_s << 5;
         QTest::newRow("Escape, nobody") << int(Qt::Key_Escape) << u"ADM-2026-999"_s << 0;
+        // Nothing typed, the pointer resting on another row: the learner chosen before stays.
+        QTest::newRow("Tab, pointer on a row") << int(Qt::Key_Tab) << u"<pointer>"_s << 3;
+        QTest::newRow("Enter, pointer on a row") << int(Qt::Key_Return) << u"<pointer>"_s << 3;
+        QTest::newRow("Escape, pointer on a row") << int(Qt::Key_Escape) << u"<pointer>"_s << 3;
     }
     void listClosesOnTheLearnerTyped() {
         QFETCH(int, key);
@@ -344,10 +348,19 @@ private slots:
         form.box->setFocus();
         form.box->showPopup();
         QAbstractItemView *list = form.box->view();
-        if (typed == u"<down>"_s)
+        if (typed == u"<down>"_s) {
             QTest::keyClick(list, Qt::Key_Down);
-        else
+        } else if (typed == u"<pointer>"_s) {
+            // The pointer passes over the last row on its way to the next field, as the list
+            // tracks it.
+            const QPoint over = list->visualRect(list->model()->index(4, 0)).center();
+            QMouseEvent move(QEvent::MouseMove, over, list->viewport()->mapToGlobal(over), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(list->viewport(), &move);
+            QCOMPARE(list->currentIndex().row(), 4);
+        } else {
             QTest::keyClicks(list, typed);
+        }
         QTest::keyClick(list, Qt::Key(key));
         QTRY_VERIFY(!list->isVisible());
         QCOMPARE(form.box->currentLearnerId(), chosen);
@@ -357,10 +370,31 @@ private slots:
     }
 
     // The open list stands clear of the field below the box, so a click there lands on the
-    // field: the list closes on the learner typed, never on the learner under the pointer.
+    // field: the list closes on the learner typed, never on the learner under the pointer. So it
+    // does on a form high on the screen, with room for little more than one row above the box.
+    void clickBesideTheListTakesTheLearnerTyped_data() {
+        QTest::addColumn<bool>("high");
+        QTest::newRow("low on the screen") << false;
+        QTest::newRow("high on the screen") << true;
+    }
     void clickBesideTheListTakesTheLearnerTyped() {
+        QFETCH(bool, high);
         Form form;
         QVERIFY(form.shown());
+        if (high) {
+            // Room above the box for the list's frame and a row and a half, as a form standing
+            // near the top of a laptop's screen leaves it.
+            form.box->showPopup();
+            QAbstractItemView *shown = form.box->view();
+            const int frame = shown->window()->height() - shown->viewport()->height();
+            const int row = shown->sizeHintForRow(0);
+            form.box->hidePopup();
+            const int room = frame + row + row / 2;
+            const int boxTop = form.box->mapTo(&form.dialog, QPoint(0, 0)).y();
+            const int screenTop = QGuiApplication::primaryScreen()->availableGeometry().top();
+            form.dialog.move(form.dialog.x(), screenTop + room - boxTop);
+            QTRY_VERIFY(form.box->mapToGlobal(QPoint(0, 0)).y() < screenTop + frame + 2 * row);
+        }
         form.box->setFocus();
         form.box->showPopup();
         QAbstractItemView *list = form.box->view();

@@ -198,6 +198,16 @@ void TransportTab::onSaveTransportRoute(bool editSelected) {
         if (name->text().trimmed().isEmpty() || reg->text().trimmed().isEmpty())
             return sayInvalid(form.dialog,
                               QStringLiteral("Route name and bus registration plate are required."));
+        // A date typed another way would be stored as text no alert ever reads as a date.
+        for (const auto &[box, what] : {std::pair{insurance, QStringLiteral("PSV insurance expiry")},
+                                        std::pair{inspection, QStringLiteral("NTSA inspection expiry")}}) {
+            const QString typed = box->text().trimmed();
+            if (!typed.isEmpty() && !QDate::fromString(typed, Qt::ISODate).isValid())
+                return sayInvalid(form.dialog,
+                                  QStringLiteral("The %1 takes a date written YYYY-MM-DD, as in %2: \"%3\" "
+                                                 "is no such date. Nothing was saved.")
+                                      .arg(what, Clock::currentDate().toString(Qt::ISODate), typed));
+        }
         TransportRouteRecord edited = route;
         edited.route_name = name->text().trimmed();
         edited.vehicle_reg = reg->text().trimmed().toUpper();

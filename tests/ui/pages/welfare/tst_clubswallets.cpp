@@ -192,7 +192,8 @@ private slots:
             m_fixture->prompts.onDialog = [amount](QDialog *dialog) {
                 DIALOG_COMPARE(field<QComboBox>(dialog, "learnerBox")->currentText(),
                                u"Achieng Otieno (ADM-001 - Grade 8 (JSS))"_s);
-                return walletTx(u"DEPOSIT"_s, amount, u"QX12"_s)(dialog);
+                // Each deposit its own payment code: one code is one payment.
+                return walletTx(u"DEPOSIT"_s, amount, amount < 150 ? u"QX12"_s : u"QX13"_s)(dialog);
             };
             buttonWithText(&tab, u"+ Deposit / Canteen Withdrawal"_s)->click();
             tab.walletTable()->setCurrentCell(0, 0);
@@ -216,7 +217,7 @@ private slots:
         QCOMPARE(cellText(tab.ledgerTable(), 0, 3), u"WITHDRAWAL"_s);
         QCOMPARE(cellInk(tab.ledgerTable(), 0, 3), QColor(u"#b91c1c"_s));
         QCOMPARE(cellText(tab.ledgerTable(), 0, 5), u"Tuckshop / Canteen Withdrawal"_s);
-        QCOMPARE(cellText(tab.ledgerTable(), 1, 5), u"Parent Pocket Money Deposit (QX12)"_s);
+        QCOMPARE(cellText(tab.ledgerTable(), 1, 5), u"Parent Pocket Money Deposit (QX13)"_s);
         QCOMPARE(cellInk(tab.ledgerTable(), 1, 3), QColor(u"#166534"_s));
         QCOMPARE(
             tab.summary()->text(),

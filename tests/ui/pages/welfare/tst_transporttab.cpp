@@ -151,6 +151,26 @@ private slots:
         QCOMPARE(m_fixture->prompts.messages.at(0).text,
                  u"Route name and bus registration plate are required."_s);
         QCOMPARE(cellText(tab.routeTable(), 0, 1), u"KDL 412B"_s);
+
+        // An expiry typed another way than YYYY-MM-DD is refused with the form kept, never
+        // stored as text no alert reads.
+        for (const char *box : {"insuranceEdit", "inspectionEdit"}) {
+            tab.routeTable()->setCurrentCell(0, 0);
+            const qsizetype told = m_fixture->prompts.messages.size();
+            m_fixture->prompts.onDialog = [box](QDialog *dialog) {
+                field<QLineEdit>(dialog, box)->setText(u"30/06/2026"_s);
+                // The form stays open on the refusal.
+                DIALOG_COMPARE(pressSave(dialog), int(QDialog::Rejected));
+                return int(QDialog::Rejected);
+            };
+            buttonWithText(&tab, u"Edit Selected Route"_s)->click();
+            QCOMPARE(m_fixture->prompts.messages.size(), told + 1);
+            QVERIFY2(m_fixture->prompts.messages.last().text.contains(u"\"30/06/2026\" is no such date"_s),
+                     qPrintable(m_fixture->prompts.messages.last().text));
+            QCOMPARE(queryRows(m_fixture->db(),
+                               u"SELECT insurance_expiry, inspection_expiry FROM transport_routes"_s),
+                     QStringList{u"2026-09-01|2026-09-01"_s});
+        }
     }
 
     // With no row selected no route is billed (the first route by name was, for riders nobody
