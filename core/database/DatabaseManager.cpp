@@ -945,8 +945,8 @@ bool DatabaseManager::markGatePassReturned(int id, const QString &returnTime, QS
     return gatePasses().markGatePassReturned(id, returnTime, error);
 }
 
-bool DatabaseManager::deleteGatePass(int id) {
-    return gatePasses().deleteGatePass(id);
+bool DatabaseManager::deleteGatePass(int id, QString *error) {
+    return gatePasses().deleteGatePass(id, error);
 }
 
 Fetched<QList<GatePassRecord>> DatabaseManager::fetchGatePasses(const QString &status,

@@ -428,7 +428,7 @@ public:
     // A new pass (id 0) gets its id filled in.
     bool saveGatePass(GatePassRecord &record, QString *error = nullptr);
     bool markGatePassReturned(int id, const QString &returnTime, QString *error = nullptr);
-    bool deleteGatePass(int id);
+    bool deleteGatePass(int id, QString *error = nullptr);
     Fetched<QList<GatePassRecord>> fetchGatePasses(const QString &status, const QString &search) const;
 
     // --- boarding and welfare: houses and beds, transport, the sickbay, discipline and

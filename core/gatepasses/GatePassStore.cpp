@@ -44,9 +44,13 @@ struct PassFilter {
     QVariantList values;
 };
 
-PassFilter passFilter(const QString &status, const QString &search) {
+PassFilter passFilter(const QString &status, const QString &search, const LearnerReach &reach) {
     PassFilter filter;
     QStringList conditions;
+    if (!reach.everybody()) {
+        conditions << reach.condition(QStringLiteral("student_id"), QStringLiteral("?"));
+        filter.values << reach.idsJson();
+    }
     if (!status.isEmpty() && status != QLatin1String("All Statuses")) {
         conditions << QStringLiteral("status = ?");
         filter.values << status;
@@ -163,18 +167,36 @@ int GatePassStore::markActiveGatePassesReturned(const QString &returnTime, QStri
     return checkIn.exec(error) ? checkIn.rowsAffected() : -1;
 }
 
-bool GatePassStore::deleteGatePass(int id) {
-    if (!m_db.isOpen()) return false;
+bool GatePassStore::deleteGatePass(int id, QString *error) {
+    if (!m_db.isOpen()) return refuse(error, QStringLiteral("Database not open."));
+    if (!AccessPolicy::mayKeepGatePasses(m_actor.role, error)) return false;
+    const Fetched<LearnerReach> reach = LearnerReach::of(m_db, m_actor);
+    if (!reach.ok()) return refuse(error, reach.why());
+    if (!reach.value().everybody()) {
+        SqlQuery pass(m_db, QStringLiteral("SELECT student_id, student_name, admission_no FROM gate_passes "
+                                           "WHERE id = ?"));
+        pass.add(id);
+        if (!pass.exec(error)) return false;
+        if (pass.next()) {
+            if (!reach.value().reaches(pass.integer("student_id")))
+                return refuse(error, AccessPolicy::gatePassScopeRefusal(pass.text("student_name"),
+                                                                        pass.text("admission_no")));
+        } else if (pass.failed()) {
+            return refuse(error, pass.errorText());
+        }
+    }
     SqlQuery remove(m_db, QStringLiteral("DELETE FROM gate_passes WHERE id = ?"));
     remove.add(id);
-    return remove.exec();
+    return remove.exec(error);
 }
 
 Fetched<QList<GatePassRecord>> GatePassStore::fetchGatePasses(const QString &status,
                                                               const QString &search) const {
     if (!m_db.isOpen())
         return Fetched<QList<GatePassRecord>>::failed(QStringLiteral("The database is not open."));
-    const PassFilter filter = passFilter(status, search);
+    const Fetched<LearnerReach> reach = LearnerReach::of(m_db, m_actor);
+    if (!reach.ok()) return failedAs<QList<GatePassRecord>>(reach);
+    const PassFilter filter = passFilter(status, search, reach.value());
     SqlQuery query(m_db, kPassRows + filter.where + QLatin1String(" ORDER BY id DESC"));
     for (const QVariant &value : filter.values)
         query.add(value);
@@ -186,7 +208,9 @@ Fetched<RecordPage<GatePassRecord>> GatePassStore::fetchGatePassPage(const QStri
                                                                      const PageWindow &window) const {
     if (!m_db.isOpen())
         return Fetched<RecordPage<GatePassRecord>>::failed(QStringLiteral("The database is not open."));
-    const PassFilter filter = passFilter(status, search);
+    const Fetched<LearnerReach> reach = LearnerReach::of(m_db, m_actor);
+    if (!reach.ok()) return failedAs<RecordPage<GatePassRecord>>(reach);
+    const PassFilter filter = passFilter(status, search, reach.value());
     return fetchRecordPage(m_db, QStringLiteral("SELECT COUNT(*) AS total FROM gate_passes") + filter.where,
                            kPassRows + filter.where + QLatin1String(" ORDER BY id DESC LIMIT ? OFFSET ?"),
                            filter.values, window, readPass);

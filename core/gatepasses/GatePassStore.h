@@ -27,7 +27,10 @@ public:
     bool checkInPassOnce(int id, QString *returnedAt, QString *error = nullptr, bool *found = nullptr);
     // Every pass still 'ACTIVE' back as returned at returnTime; the number changed, -1 on failure.
     int markActiveGatePassesReturned(const QString &returnTime, QString *error = nullptr);
-    bool deleteGatePass(int id);
+    // Only a role that keeps the gate register may delete, and a teacher only the passes of
+    // their own classes' learners, as they list only those; false with the refusal in error.
+    // An id that names no pass deletes nothing and is no failure.
+    bool deleteGatePass(int id, QString *error = nullptr);
     // Newest first. "All Statuses" or an empty status lists every pass; the search matches
     // name, admission number, reason or pass type anywhere.
     Fetched<QList<GatePassRecord>> fetchGatePasses(const QString &status, const QString &search) const;

@@ -83,6 +83,34 @@ bool mayWriteForLearnerOfRow(const QSqlDatabase &db, const UserRecord &actor, co
         return false;
     }
     return mayWriteForLearner(db, actor, row.integer("student_id"), refusal, error);
+
+Fetched<LearnerReach> LearnerReach::of(const QSqlDatabase &db, const UserRecord &actor) {
+    LearnerReach reach;
+    // Only a teacher is narrowed: nothing is read for anybody else.
+    if (!AccessPolicy::isScopedTeacher(actor.role)) return Fetched<LearnerReach>::rows(reach);
+    const Fetched<QList<StudentRecord>> reached = StudentStore(db, actor).fetchLearnerChoicesForUser(actor);
+    if (!reached.ok()) return failedAs<LearnerReach>(reached);
+    QList<int> ids;
+    ids.reserve(reached.value().size());
+    for (const StudentRecord &learner : reached.value())
+        ids << learner.id;
+    reach.m_ids = std::move(ids);
+    return Fetched<LearnerReach>::rows(std::move(reach));
+}
+
+QString LearnerReach::condition(const QString &column, const QString &placeholder) const {
+    if (!m_ids) return {};
+    return QStringLiteral("%1 IN (SELECT value FROM json_each(%2))").arg(column, placeholder);
+}
+
+QString LearnerReach::idsJson() const {
+    QStringList ids;
+    if (m_ids) {
+        ids.reserve(m_ids->size());
+        for (int id : *m_ids)
+            ids << QString::number(id);
+    }
+    return QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']');
 }
 
 bool learnerInScope(const StudentRecord &learner, const TeacherScope &scope) {

@@ -4,7 +4,10 @@
 #include "core/database/Fetched.h"
 #include "core/learners/LearnerRecords.h"
 
+#include <QList>
 #include <QSqlDatabase>
+
+#include <optional>
 
 namespace quellora {
 
@@ -28,6 +31,28 @@ bool mayWriteForLearner(const QSqlDatabase &db, const UserRecord &actor, int stu
 bool mayWriteForLearnerOfRow(const QSqlDatabase &db, const UserRecord &actor, const QString &table, int rowId,
                              QString (*refusal)(const QString &learnerName, const QString &admissionNo),
                              QString *error);
+
+// The learners whose rows a register read for the actor lists: everybody for anyone but a
+// teacher; a teacher's own classes' learners, as their learner boxes offer them (nobody for a
+// teacher of no class). A register of learners' rows (sickbay, discipline, beds, buses, wallets,
+// clubs, gate passes) narrows its statement by condition, so its page, totals and summary count
+// only the rows the user reaches.
+class LearnerReach {
+public:
+    // A scope or register that could not be read is a failure, never everybody or nobody.
+    static Fetched<LearnerReach> of(const QSqlDatabase &db, const UserRecord &actor);
+
+    bool everybody() const { return !m_ids.has_value(); }
+    bool reaches(int studentId) const { return !m_ids || m_ids->contains(studentId); }
+    // "<column> IN (SELECT value FROM json_each(<placeholder>))", the placeholder bound to
+    // idsJson(); empty for everybody, when nothing is to be added.
+    QString condition(const QString &column, const QString &placeholder) const;
+    // The learners' ids as one JSON array, however many a teacher has.
+    QString idsJson() const;
+
+private:
+    std::optional<QList<int>> m_ids;
+};
 
 // Works out what a signed-in teacher may see from the staff registry, the class list and
 // the timetable.

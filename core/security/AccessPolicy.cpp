@@ -159,6 +159,12 @@ bool mayHandleFees(const QString &role, QString *error) {
     return false;
 }
 
+bool mayKeepGatePasses(const QString &role, QString *error) {
+    if (roleMayOpenPage(AttendancePage, role)) return true;
+    if (error) *error = roleRefusal(role, QStringLiteral("delete gate passes"));
+    return false;
+}
+
 QString feesRefusal(const QString &role) {
     return roleRefusal(role, QStringLiteral("record fees, payments or bursaries"));
 }

@@ -89,6 +89,10 @@ bool isStoreOnly(const QString &role);
 bool mayHandleFees(const QString &role, QString *error = nullptr);
 QString feesRefusal(const QString &role);
 
+// Whether the role keeps the gate-pass register (deletes a pass): the roles that open the
+// Attendance page where it is kept. error receives the refusal when not.
+bool mayKeepGatePasses(const QString &role, QString *error = nullptr);
+
 // Whether the role is narrowed to a teacher's scope: exactly "teacher", letter case ignored.
 bool isScopedTeacher(const QString &role);
 // What a scoped teacher is told when a learner is outside their classes: for the report card,

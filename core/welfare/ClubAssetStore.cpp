@@ -45,7 +45,8 @@ bool ClubAssetStore::addClubMembership(int studentId, int clubId, const QString 
     if (studentId < 1 || clubId < 1)
         return refuse(error, QStringLiteral("Valid learner and club are required."));
     if (!mayWriteForLearner(m_db, m_actor, studentId, AccessPolicy::clubScopeRefusal, error)) return false;
-    const Fetched<SchoolPeriod> period = settings().readPeriod(QString(), QString(), QStringLiteral("Term 3"));
+    const Fetched<SchoolPeriod> period =
+        settings().readPeriod(QString(), QString(), QStringLiteral("Term 3"));
     if (!period.ok()) return refuse(error, period.why());
     return writeMembership(studentId, clubId, role, achievement, period.value().term, period.value().year,
                            error);
@@ -58,13 +59,15 @@ bool ClubAssetStore::addClubWithMember(const ClubRecord &club, int studentId, co
     if (!transaction.isOpen()) return refuse(error, transaction.openError());
     SchoolPeriod period;
     if (studentId > 0) {
-        const Fetched<SchoolPeriod> read = settings().readPeriod(QString(), QString(), QStringLiteral("Term 3"));
+        const Fetched<SchoolPeriod> read =
+            settings().readPeriod(QString(), QString(), QStringLiteral("Term 3"));
         if (!read.ok()) return refuse(error, read.why());
         period = read.value();
     }
     qint64 made = 0;
     if (!writeClub(club, &made, error)) return false;
-    if (studentId > 0 && !writeMembership(studentId, int(made), role, achievement, period.term, period.year, error))
+    if (studentId > 0 &&
+        !writeMembership(studentId, int(made), role, achievement, period.term, period.year, error))
         return false;
     if (!transaction.commit(error)) return false;
     if (clubId) *clubId = int(made);
@@ -106,6 +109,10 @@ Fetched<QList<ClubRecord>> ClubAssetStore::fetchClubs() const {
 }
 
 Fetched<QList<ClubMembershipRecord>> ClubAssetStore::fetchClubMemberships(int clubId, int studentId) const {
+    const Fetched<LearnerReach> reach = LearnerReach::of(m_db, m_actor);
+    if (!reach.ok()) return failedAs<QList<ClubMembershipRecord>>(reach);
+    const QString reached =
+        reach.value().condition(QStringLiteral("m.student_id"), QStringLiteral(":reached"));
     QString sql =
         QStringLiteral("SELECT m.id, m.club_id, c.club_name, s.id AS student_id, s.admission_no, "
                        "s.full_name, s.grade_level, m.role_in_club, m.achievement, m.term, "
@@ -113,10 +120,12 @@ Fetched<QList<ClubMembershipRecord>> ClubAssetStore::fetchClubMemberships(int cl
                        "m.club_id JOIN students s ON s.id = m.student_id WHERE 1=1");
     if (clubId > 0) sql += QLatin1String(" AND m.club_id = :cid");
     if (studentId > 0) sql += QLatin1String(" AND m.student_id = :sid");
+    if (!reached.isEmpty()) sql += QStringLiteral(" AND ") + reached;
     sql += QLatin1String(" ORDER BY m.id DESC LIMIT 300");
     SqlQuery query(m_db, sql);
     if (clubId > 0) query.bind(QStringLiteral(":cid"), clubId);
     if (studentId > 0) query.bind(QStringLiteral(":sid"), studentId);
+    if (!reached.isEmpty()) query.bind(QStringLiteral(":reached"), reach.value().idsJson());
     const auto read = [](const SqlQuery &q) {
         ClubMembershipRecord r;
         r.id = q.integer("id");

@@ -104,12 +104,18 @@ Fetched<QList<DormitoryRecord>> DormitoryStore::fetchDormitories() const {
 }
 
 Fetched<QList<DormAllocationRecord>> DormitoryStore::fetchDormAllocations() const {
+    const Fetched<LearnerReach> reach = LearnerReach::of(m_db, m_actor);
+    if (!reach.ok()) return failedAs<QList<DormAllocationRecord>>(reach);
+    const QString reached =
+        reach.value().condition(QStringLiteral("da.student_id"), QStringLiteral(":reached"));
     SqlQuery query(m_db,
                    QStringLiteral("SELECT da.id, s.id AS student_id, s.admission_no, s.full_name, "
                                   "s.grade_level, d.id AS dormitory_id, d.house_name, da.cubicle, "
                                   "da.bed_no, da.assigned_at FROM dorm_allocations da JOIN students s ON "
-                                  "s.id = da.student_id JOIN dormitories d ON d.id = da.dormitory_id "
-                                  "ORDER BY d.house_name ASC, da.cubicle ASC, s.full_name ASC"));
+                                  "s.id = da.student_id JOIN dormitories d ON d.id = da.dormitory_id") +
+                       (reached.isEmpty() ? QString() : QStringLiteral(" WHERE ") + reached) +
+                       QLatin1String(" ORDER BY d.house_name ASC, da.cubicle ASC, s.full_name ASC"));
+    if (!reached.isEmpty()) query.bind(QStringLiteral(":reached"), reach.value().idsJson());
     const auto read = [](const SqlQuery &q) {
         DormAllocationRecord r;
         r.id = q.integer("id");

@@ -192,12 +192,18 @@ Fetched<QList<TransportRouteRecord>> TransportStore::fetchTransportRoutes() cons
 }
 
 Fetched<QList<TransportAllocationRecord>> TransportStore::fetchTransportAllocations() const {
+    const Fetched<LearnerReach> reach = LearnerReach::of(m_db, m_actor);
+    if (!reach.ok()) return failedAs<QList<TransportAllocationRecord>>(reach);
+    const QString reached =
+        reach.value().condition(QStringLiteral("ta.student_id"), QStringLiteral(":reached"));
     SqlQuery query(m_db,
                    QStringLiteral("SELECT ta.id, s.id AS student_id, s.admission_no, s.full_name, "
                                   "s.grade_level, tr.id AS route_id, tr.route_name, ta.trip_mode, "
                                   "ta.stop_point, ta.active FROM transport_allocations ta JOIN students s "
-                                  "ON s.id = ta.student_id JOIN transport_routes tr ON tr.id = ta.route_id "
-                                  "ORDER BY tr.route_name ASC, s.full_name ASC"));
+                                  "ON s.id = ta.student_id JOIN transport_routes tr ON tr.id = ta.route_id") +
+                       (reached.isEmpty() ? QString() : QStringLiteral(" WHERE ") + reached) +
+                       QLatin1String(" ORDER BY tr.route_name ASC, s.full_name ASC"));
+    if (!reached.isEmpty()) query.bind(QStringLiteral(":reached"), reach.value().idsJson());
     const auto read = [](const SqlQuery &q) {
         TransportAllocationRecord r;
         r.id = q.integer("id");

@@ -55,16 +55,32 @@ struct Clause {
     }
 };
 
-// The newest 200 of a log, of one learner or (id 0 or less) of every learner.
+// where, narrowed to the rows of the learners the actor reaches (a teacher's own classes').
 template <typename Record>
-Fetched<QList<Record>> newestForLearner(const QSqlDatabase &db, const LearnerLog<Record> &log,
-                                        int studentId) {
+Clause reachedOnly(Clause where, const LearnerLog<Record> &log, const LearnerReach &reach) {
+    const QString condition =
+        reach.condition(log.alias + QStringLiteral(".student_id"), QStringLiteral(":reached"));
+    if (condition.isEmpty()) return where;
+    where.sql += (where.sql.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + condition;
+    where.values.append({QStringLiteral(":reached"), reach.idsJson()});
+    return where;
+}
+
+// The newest 200 of a log, of one learner or (id 0 or less) of every learner the actor reaches.
+template <typename Record>
+Fetched<QList<Record>> newestForLearner(const QSqlDatabase &db, const UserRecord &actor,
+                                        const LearnerLog<Record> &log, int studentId) {
     if (!isSchemaTable(log.table)) return Fetched<QList<Record>>::failed(QString());
-    QString sql = log.select();
-    if (studentId > 0) sql += QStringLiteral(" WHERE %1.student_id = :sid").arg(log.alias);
-    sql += QStringLiteral(" ORDER BY %1.id DESC LIMIT 200").arg(log.alias);
-    SqlQuery query(db, sql);
-    if (studentId > 0) query.bind(QStringLiteral(":sid"), studentId);
+    const Fetched<LearnerReach> reach = LearnerReach::of(db, actor);
+    if (!reach.ok()) return failedAs<QList<Record>>(reach);
+    Clause where;
+    if (studentId > 0)
+        where = {QStringLiteral(" WHERE %1.student_id = :sid").arg(log.alias),
+                 {{QStringLiteral(":sid"), studentId}}};
+    where = reachedOnly(where, log, reach.value());
+    SqlQuery query(db, log.select() + where.sql +
+                           QStringLiteral(" ORDER BY %1.id DESC LIMIT 200").arg(log.alias));
+    where.bindTo(query);
     return log.readAll(query);
 }
 
@@ -259,16 +275,16 @@ bool WelfareRegisterStore::recordCertificateCollection(const CertificateCollecti
 }
 
 Fetched<QList<SickbayVisitRecord>> WelfareRegisterStore::fetchSickbayVisits(int studentId) const {
-    return newestForLearner(m_db, visitLog(), studentId);
+    return newestForLearner(m_db, m_actor, visitLog(), studentId);
 }
 
 Fetched<QList<DisciplineCaseRecord>> WelfareRegisterStore::fetchDisciplineRecords(int studentId) const {
-    return newestForLearner(m_db, caseLog(), studentId);
+    return newestForLearner(m_db, m_actor, caseLog(), studentId);
 }
 
 Fetched<QList<CertificateCollectionRecord>>
 WelfareRegisterStore::fetchCertificateCollections(int studentId) const {
-    return newestForLearner(m_db, handoverLog(), studentId);
+    return newestForLearner(m_db, m_actor, handoverLog(), studentId);
 }
 
 Fetched<SickbayVisitPage> WelfareRegisterStore::fetchSickbayVisitPage(const QString &search,
@@ -287,8 +303,10 @@ Fetched<SickbayVisitPage> WelfareRegisterStore::fetchSickbayVisitPage(const QStr
         QStringLiteral(", COALESCE(SUM(substr(sv.visit_date, 1, :today_length) = :today), 0) AS "
                        "today, COALESCE(SUM(sv.referred_hospital <> 0), 0) AS referred"),
         {{QStringLiteral(":today_length"), today.size()}, {QStringLiteral(":today"), today}}};
-    return logPage<SickbayVisitPage>(m_db, visitLog(), where, sums, window,
-                                     [](const SqlQuery &q, SickbayVisitPage &page) {
+    const Fetched<LearnerReach> reach = LearnerReach::of(m_db, m_actor);
+    if (!reach.ok()) return failedAs<SickbayVisitPage>(reach);
+    return logPage<SickbayVisitPage>(m_db, visitLog(), reachedOnly(where, visitLog(), reach.value()), sums,
+                                     window, [](const SqlQuery &q, SickbayVisitPage &page) {
                                          page.today = q.integer("today");
                                          page.referred = q.integer("referred");
                                      });
@@ -300,8 +318,10 @@ Fetched<DisciplineCasePage> WelfareRegisterStore::fetchDisciplineCasePage(const 
     if (!status.isEmpty())
         where = {QStringLiteral(" WHERE dc.status = :status"), {{QStringLiteral(":status"), status}}};
     const Clause sums{QStringLiteral(", COALESCE(SUM(dc.status <> 'Resolved'), 0) AS active"), {}};
+    const Fetched<LearnerReach> reach = LearnerReach::of(m_db, m_actor);
+    if (!reach.ok()) return failedAs<DisciplineCasePage>(reach);
     return logPage<DisciplineCasePage>(
-        m_db, caseLog(), where, sums, window,
+        m_db, caseLog(), reachedOnly(where, caseLog(), reach.value()), sums, window,
         [](const SqlQuery &q, DisciplineCasePage &page) { page.active = q.integer("active"); });
 }
 

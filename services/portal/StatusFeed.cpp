@@ -232,14 +232,17 @@ Fetched<QByteArray> SchoolLanServer::buildStatusJson(int teacherId, const QStrin
     const FeeTexts fees = feeTextsOf(summary, feeFigures);
     // Any part that could not be read fails the feed: 0 % present, "0 / 0" staff, no roster, a
     // teacher's next lesson worked out without the timetable or nobody out on a pass would each
-    // pass on a phone for what the school holds.
+    // pass on a phone for what the school holds. The learners and passes are those the caller
+    // (the acting user) reaches: a teacher's own classes', as on every other learner route, in
+    // the same members; a teacher's classes that could not be read fail the feed too.
     const Fetched<QList<GatePassRecord>> passes = db->fetchGatePasses(QString(), QString());
     const Fetched<QList<TeacherLiveStatus>> teachers =
         SmartTimetableEngine::instance()->liveTeacherStatuses();
     const Fetched<QList<TeacherDutyRecord>> duties = db->fetchTeacherDuties(QString());
     // The register without the balances fetchStudents works out for every learner: the feed
     // shows none of them, and it is read at every phone's every poll.
-    const Fetched<QList<StudentRecord>> learners = db->learners().fetchLearnerChoices();
+    const Fetched<QList<StudentRecord>> learners =
+        db->learners().fetchLearnerChoicesForUser(db->actingUser());
     const Fetched<QList<HardwareDeviceRecord>> devices = db->fetchHardwareDevices(QString());
     for (const QString &why :
          {summary.whyUnread(), passes.why(), teachers.why(), duties.why(), learners.why(), devices.why()}) {

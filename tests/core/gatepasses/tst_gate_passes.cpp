@@ -1,10 +1,14 @@
 #include "../database/AcademicFixture.h"
 #include "core/gatepasses/GatePassRecords.h"
 #include "core/gatepasses/GatePassStore.h"
+#include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
+#include "support/UnreadableColumn.h"
 
 #include <QRegularExpression>
 #include <QTest>
+
+#include <memory>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -47,7 +51,11 @@ class GatePassesTest : public QObject {
 
 private slots:
     void initTestCase() { setApplicationIdentity(); }
-    void init() { Clock::pin(kIssued); }
+    void init() {
+        Clock::pin(kIssued);
+        // The register is kept by a head unless a test says otherwise.
+        DatabaseManager::instance()->setCurrentUser(userWith(u"Principal"_s, u"head"_s, u"Head Teacher"_s));
+    }
     void cleanupTestCase() { Clock::unpin(); }
 
     // A new pass without a status goes out "ACTIVE" and gets its id; an edit stores the status
@@ -195,6 +203,64 @@ private slots:
         QVERIFY(dbm->saveGatePass(ghost));
         QCOMPARE(passCount(), 1);
         QCOMPARE(storedText(r.id, u"status || actual_return_time || reason"_s), before);
+    }
+
+    // Only a role that keeps the register deletes a pass, and a teacher only a pass of a learner
+    // of their own classes; a refusal says why and deletes nothing, and a teacher's classes that
+    // cannot be read delete nothing either.
+    void deleteIsKeptToTheRegistersKeepers_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<bool>("ownClass");
+        QTest::addColumn<bool>("bindingUnread");
+        QTest::addColumn<QString>("refusal");
+        const QString outside = AccessPolicy::gatePassScopeRefusal(u"Amina Wanjiru"_s, u"ADM-001"_s);
+        QTest::newRow("head") << u"Principal"_s << u"head"_s << false << false << QString();
+        QTest::newRow("secretary") << u"Secretary"_s << u"sec"_s << false << false << QString();
+        QTest::newRow("teacher of the learner's class")
+            << u"Teacher"_s << u"jachieng"_s << true << false << QString();
+        QTest::newRow("teacher of another class")
+            << u"Teacher"_s << u"jachieng"_s << false << false << outside;
+        QTest::newRow("teacher of no class") << u"Teacher"_s << u"cook01"_s << true << false << outside;
+        QTest::newRow("teacher, classes unread") << u"Teacher"_s << u"jachieng"_s << true << true << u"?"_s;
+        QTest::newRow("bursar") << u"Bursar"_s << u"bursar"_s << false << false
+                                << u"Your current role 'Bursar' does not have authorization to delete gate "
+                                   "passes.\n\nPlease contact the School Administrator to adjust your role "
+                                   "permissions."_s;
+        QTest::newRow("nobody signed in")
+            << QString() << QString() << false << false
+            << u"Nobody is signed in. Sign in with your own account to delete gate "
+               "passes."_s;
+    }
+    void deleteIsKeptToTheRegistersKeepers() {
+        QFETCH(QString, role);
+        QFETCH(QString, username);
+        QFETCH(bool, ownClass);
+        QFETCH(bool, bindingUnread);
+        QFETCH(QString, refusal);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int learner = addLearner(u"ADM-001"_s, u"Amina Wanjiru"_s, u"Grade 8"_s, u"North"_s);
+        QVERIFY(addStaff(u"S1"_s, u"Jane Achieng"_s, u"jachieng"_s,
+                         ownClass ? u"Grade 8 (North)"_s : u"Grade 5 (North)"_s) > 0);
+        GatePassRecord r = pass(learner, u"Amina Wanjiru"_s);
+        QVERIFY(dbm->saveGatePass(r));
+        std::unique_ptr<UnreadableColumn> binding;
+        if (bindingUnread) {
+            binding = std::make_unique<UnreadableColumn>(dbm->database(), u"staff"_s, u"network_username"_s);
+            QVERIFY(binding->ok());
+        }
+        dbm->setCurrentUser(userWith(role, username, username));
+        QString error;
+        const bool deleted = dbm->deleteGatePass(r.id, &error);
+        binding.reset();
+        QCOMPARE(deleted, refusal.isEmpty());
+        QCOMPARE(passCount(), refusal.isEmpty() ? 0 : 1);
+        if (refusal == u"?"_s)
+            QVERIFY(!error.isEmpty());
+        else
+            QCOMPARE(error, refusal);
     }
 
     // The pass number comes from the table's counter: a deleted pass's number, even the

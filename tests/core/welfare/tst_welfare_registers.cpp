@@ -1,7 +1,10 @@
 #include "../finance/FinanceSchoolTest.h"
 #include "WelfareFixture.h"
+#include "core/gatepasses/GatePassRecords.h"
+#include "core/gatepasses/GatePassStore.h"
 #include "core/welfare/WelfareRecords.h"
 #include "support/AuditChain.h"
+#include "support/UnreadableColumn.h"
 
 #include <QTest>
 
@@ -67,6 +70,91 @@ Recording recording(CertificateCollectionRecord r) {
 void fillLearners(int count) {
     for (int i = 1; i <= count; ++i)
         QVERIFY(addLearner(u"ADM-%1"_s.arg(i, 2, 10, QLatin1Char('0')), u"Learner %1"_s.arg(i)) == i);
+}
+
+// The rows of a register read whole or a page of it.
+template <typename Record> QList<Record> rowsOf(const QList<Record> &rows) {
+    return rows;
+}
+template <typename Page> auto rowsOf(const Page &page) -> decltype(page.rows) {
+    return page.rows;
+}
+
+// "<register>: <the admission numbers it lists, sorted>", or "<register>: unread".
+template <typename Rows> QString listed(const char *name, const Fetched<Rows> &read) {
+    if (!read.ok()) return u"%1: unread"_s.arg(QLatin1String(name));
+    QStringList numbers;
+    for (const auto &row : rowsOf(read.value()))
+        numbers << row.admission_no;
+    numbers.removeDuplicates();
+    numbers.sort();
+    return u"%1: %2"_s.arg(QLatin1String(name), numbers.join(u' '));
+}
+
+// Every register of learners' rows the welfare tabs, the gate and the portal list, read as the
+// signed-in user.
+QStringList everyLearnerRegister() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    return {listed("sickbay", dbm->fetchSickbayVisits(0)),
+            listed("sickbay page", dbm->fetchSickbayVisitPage(QString(), {0, 50})),
+            listed("discipline", dbm->fetchDisciplineRecords(0)),
+            listed("discipline page", dbm->fetchDisciplineCasePage(QString(), {0, 50})),
+            listed("certificates", dbm->fetchCertificateCollections(0)),
+            listed("beds", dbm->fetchDormAllocations()),
+            listed("buses", dbm->fetchTransportAllocations()),
+            listed("wallets", dbm->fetchPocketMoneyBalances()),
+            listed("pocket money", dbm->fetchPocketMoneyLedger(0)),
+            listed("clubs", dbm->fetchClubMemberships(0, 0)),
+            listed("gate passes", dbm->fetchGatePasses(QString(), QString())),
+            listed("gate pass page", dbm->gatePasses().fetchGatePassPage(QString(), QString(), {0, 50}))};
+}
+
+// Each register with the same admission numbers (or "unread").
+QStringList everyRegisterListing(const QString &numbers) {
+    QStringList lists;
+    for (const char *name :
+         {"sickbay", "sickbay page", "discipline", "discipline page", "certificates", "beds", "buses",
+          "wallets", "pocket money", "clubs", "gate passes", "gate pass page"})
+        lists << u"%1: %2"_s.arg(QLatin1String(name), numbers);
+    return lists;
+}
+
+// A row in every register of learners' rows for the learner, kept as nobody in particular.
+void recordEverywhere(int learner) {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    QString error;
+    QVERIFY2(dbm->recordSickbayVisit(visit(learner, u"Headache"_s), &error), qPrintable(error));
+    QVERIFY2(dbm->recordDisciplineCase(disciplineCase(learner, u"Late to class"_s), &error),
+             qPrintable(error));
+    QVERIFY2(dbm->recordCertificateCollection(collection(learner, u"A Parent"_s), &error), qPrintable(error));
+    QVERIFY2(dbm->allocateDormitory(learner, dbm->fetchDormitories().value().first().id, u"C1"_s,
+                                    u"B%1"_s.arg(learner), &error),
+             qPrintable(error));
+    QVERIFY2(dbm->allocateTransport(learner, dbm->fetchTransportRoutes().value().first().id, u"Both Ways"_s,
+                                    u"Gate B"_s, &error),
+             qPrintable(error));
+    QVERIFY2(
+        dbm->addClubMembership(learner, dbm->fetchClubs().value().first().id, u"Member"_s, QString(), &error),
+        qPrintable(error));
+    PocketMoneyTxRecord deposit;
+    deposit.student_id = learner;
+    deposit.tx_type = u"DEPOSIT"_s;
+    deposit.amount = Money::fromCents(50000);
+    QVERIFY2(dbm->recordPocketMoney(deposit, nullptr, &error), qPrintable(error));
+    const StudentRecord who = dbm->fetchStudentById(learner).value();
+    GatePassRecord pass;
+    pass.student_id = learner;
+    pass.admission_no = who.admission_no;
+    pass.student_name = who.full_name;
+    pass.grade_level = who.grade_level;
+    pass.stream = who.stream;
+    pass.pass_type = u"Day Exeat"_s;
+    pass.reason = u"Medical appointment"_s;
+    pass.authorized_by = u"Deputy Principal"_s;
+    pass.departure_time = u"2026-03-14 09:00"_s;
+    pass.expected_return_time = u"2026-03-14 17:00"_s;
+    pass.status = u"ACTIVE"_s;
+    QVERIFY2(dbm->saveGatePass(pass, &error), qPrintable(error));
 }
 
 } // namespace
@@ -365,6 +453,78 @@ private slots:
         for (const DisciplineCaseRecord &r : page.rows)
             QVERIFY(status.isEmpty() || r.status == status);
         if (!page.rows.isEmpty()) QCOMPARE(page.rows.first().student_name, u"Learner 8"_s);
+    }
+
+    // Every register of learners' rows lists a teacher only their own classes' learners, as
+    // their learner boxes offer only those (a teacher of no class nobody's), with its totals
+    // counted over those rows; the head and anybody else every row.
+    void registersListOnlyTheLearnersReached_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("fullName");
+        QTest::addColumn<QString>("numbers");
+        QTest::newRow("head") << u"Principal"_s << u"head"_s << u"Head Teacher"_s << u"ADM-01 ADM-05"_s;
+        QTest::newRow("matron") << u"Matron"_s << u"matron"_s << u"Boarding Matron"_s << u"ADM-01 ADM-05"_s;
+        QTest::newRow("teacher of one class")
+            << u"Teacher"_s << u"jachieng"_s << u"Jane Achieng"_s << u"ADM-01"_s;
+        QTest::newRow("teacher in other letter case")
+            << u"TEACHER"_s << u"jachieng"_s << u"Jane Achieng"_s << u"ADM-01"_s;
+        QTest::newRow("teacher of no class") << u"Teacher"_s << u"cook01"_s << u"Canteen Cook"_s << QString();
+    }
+    void registersListOnlyTheLearnersReached() {
+        QFETCH(QString, role);
+        QFETCH(QString, username);
+        QFETCH(QString, fullName);
+        QFETCH(QString, numbers);
+        fillReachedSchool();
+        if (QTest::currentTestFailed()) return;
+        DatabaseManager *dbm = DatabaseManager::instance();
+        dbm->setCurrentUser(userWith(role, username, fullName));
+        QCOMPARE(everyLearnerRegister(), everyRegisterListing(numbers));
+        const int rows = numbers.isEmpty() ? 0 : int(numbers.count(u' ')) + 1;
+        QCOMPARE(dbm->fetchSickbayVisitPage(QString(), {0, 50}).value().total, rows);
+        QCOMPARE(dbm->fetchDisciplineCasePage(QString(), {0, 50}).value().active, rows);
+        QCOMPARE(dbm->gatePasses().fetchGatePassPage(QString(), QString(), {0, 50}).value().total, rows);
+    }
+
+    // A teacher's classes that cannot be read fail every such register: never the whole school,
+    // never nobody. The head's lists need no binding and are read as before.
+    void unreadScopeFailsEveryRegister() {
+        fillReachedSchool();
+        if (QTest::currentTestFailed()) return;
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const UnreadableColumn binding(schoolDb(), u"staff"_s, u"network_username"_s);
+        QVERIFY(binding.ok());
+        dbm->setCurrentUser(userWith(u"Teacher"_s, u"jachieng"_s, u"Jane Achieng"_s));
+        QCOMPARE(everyLearnerRegister(), everyRegisterListing(u"unread"_s));
+        dbm->setCurrentUser(userWith(u"Principal"_s, u"head"_s, u"Head Teacher"_s));
+        QCOMPARE(everyLearnerRegister(), everyRegisterListing(u"ADM-01 ADM-05"_s));
+    }
+
+private:
+    // Learner 1 alone in Grade 8 South, the class Jane Achieng keeps; learner 5 in Grade 7
+    // North with the rest. Each has a row in every register; nobody boards.
+    void fillReachedSchool() {
+        QVERIFY(exec(schoolDb(), u"UPDATE students SET boarding_status = 'Day'"_s));
+        QVERIFY(exec(schoolDb(),
+                     u"UPDATE students SET grade_level = 'Grade 8', stream = 'South' WHERE id = 1"_s));
+        QVERIFY(addStaff(u"S1"_s, u"Jane Achieng"_s, u"jachieng"_s, u"Grade 8 (South)"_s) > 0);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        DormitoryRecord house;
+        house.house_name = u"Kilimanjaro"_s;
+        house.bed_capacity = 40;
+        QVERIFY(dbm->saveDormitory(house));
+        TransportRouteRecord route;
+        route.route_name = u"Route A"_s;
+        route.term_fee = Money::fromCents(950000);
+        QVERIFY(dbm->saveTransportRoute(route));
+        ClubRecord club;
+        club.club_name = u"Chess"_s;
+        QVERIFY(dbm->saveClub(club));
+        for (const int learner : {1, 5}) {
+            recordEverywhere(learner);
+            if (QTest::currentTestFailed()) return;
+        }
     }
 };
 

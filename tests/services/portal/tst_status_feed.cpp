@@ -6,11 +6,13 @@
 #include "core/util/Clock.h"
 #include "core/util/LoopbackGuard.h"
 #include "services/portal/CompactJson.h"
+#include "services/portal/LanExchange.h"
 #include "services/portal/PortalAddress.h"
 #include "services/portal/SchoolLanServer.h"
 #include "services/portal/StatusFeed.h"
 #include "support/Golden.h"
 #include "support/TestDatabase.h"
+#include "support/UnreadableColumn.h"
 
 #include <QEventLoop>
 #include <QJsonArray>
@@ -190,7 +192,8 @@ private slots:
 
     // Every caller's reply pinned member by member: the parent's small object, the fee figures
     // for exactly "Principal" and "Bursar" (a pairing session included) and "Restricted" with
-    // the amount keys absent for everyone else; staff of any role get the same lists.
+    // the amount keys absent for everyone else; staff of any role get the same lists, but a
+    // teacher only the learners and passes of their own classes.
     void feedPerCaller() {
         seedSchool();
         const QList<std::pair<QString, QString>> callers = {
@@ -213,6 +216,12 @@ private slots:
             if (name == QLatin1String("principal")) principalFeed = feed;
             for (auto it = feed.begin(); it != feed.end(); ++it) {
                 const bool list = it.value().isArray() && it.key() != QLatin1String("active_curricula");
+                // Tom is a teacher of no class: no learner and no pass of anybody's.
+                if (name == QLatin1String("teacher") &&
+                    (it.key() == QLatin1String("students") || it.key() == QLatin1String("gate_passes"))) {
+                    QCOMPARE(it.value(), QJsonValue(QJsonArray()));
+                    continue;
+                }
                 if (list && name != QLatin1String("principal")) {
                     QCOMPARE(it.value(), principalFeed.value(it.key()));
                     continue;
@@ -264,7 +273,66 @@ private slots:
         const QJsonObject metrics = feed.value(u"metrics"_s).toObject();
         QCOMPARE(metrics.value(u"total_collected_formatted"_s).toString(), u"Restricted"_s);
         QCOMPARE(metrics.value(u"outstanding_formatted"_s).toString(), u"Restricted"_s);
-        QCOMPARE(feed.value(u"students"_s).toArray().size(), 3);
+        // A teacher of no class: the feed is served, with nobody's learners in it.
+        QCOMPARE(feed.value(u"students"_s).toArray().size(), 0);
+    }
+
+    // A teacher's feed keeps its members and lists only their own classes' learners and their
+    // passes (none for a teacher of no class); the head every one. A teacher's classes that
+    // cannot be read answer 500 with a sentence, never the whole school or nobody.
+    void teacherGetsOnlyTheirLearners_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QStringList>("students");
+        QTest::addColumn<QStringList>("passes");
+        QTest::newRow("head") << u"amina"_s << u"Principal"_s
+                              << QStringList{u"ADM-000"_s, u"ADM-001"_s, u"ADM-002"_s}
+                              << QStringList{u"ADM-001"_s, u"ADM-002"_s};
+        QTest::newRow("teacher of Grade 7 East")
+            << u"jane"_s << u"Teacher"_s << QStringList{u"ADM-001"_s} << QStringList{u"ADM-001"_s};
+        QTest::newRow("teacher of no class") << u"tom"_s << u"Teacher"_s << QStringList() << QStringList();
+    }
+    void teacherGetsOnlyTheirLearners() {
+        QFETCH(QString, user);
+        QFETCH(QString, role);
+        seedSchool();
+        addJane();
+        const QJsonObject feed =
+            parsed(getBody(m_port, "/api/status", m_server->issueSessionToken(user, role)));
+        const auto numbers = [&feed](const char *list) {
+            QStringList found;
+            for (const QJsonValue &row : feed.value(QLatin1String(list)).toArray())
+                found << row.toObject().value(u"adm"_s).toString();
+            found.sort();
+            return found;
+        };
+        QTEST(numbers("students"), "students");
+        QTEST(numbers("gate_passes"), "passes");
+        // Fewer rows, the same members in each.
+        QCOMPARE(feed.keys(), parsed(getBody(m_port, "/api/status",
+                                             m_server->issueSessionToken(u"amina"_s, u"Principal"_s)))
+                                  .keys());
+    }
+
+    void unreadScopeFailsTheTeachersFeed() {
+        seedSchool();
+        addJane();
+        // Jane's class as the class list holds it, whose stream cannot be read: only a teacher's
+        // scope reads it.
+        QVERIFY(exec(m_database->db(),
+                     u"INSERT INTO classes_and_streams (grade_level, stream_name, class_teacher_id, "
+                     "class_teacher_name, created_at) VALUES ('Grade 7', 'East', 4, 'Jane Achieng', 'x')"_s));
+        const UnreadableColumn classes(m_database->db(), u"classes_and_streams"_s, u"stream_name"_s);
+        QVERIFY(classes.ok());
+        const QByteArray reply =
+            getReply(m_port, "/api/status", m_server->issueSessionToken(u"jane"_s, u"Teacher"_s));
+        QVERIFY2(reply.startsWith("HTTP/1.1 500 Internal Server Error\r\n"), reply.constData());
+        QCOMPARE(reply.mid(reply.indexOf("\r\n\r\n") + 4), lanFailure(lanReadFailureText()));
+        QVERIFY(lanReadFailureText().contains(u"could not be read"_s));
+        // The head's feed needs no binding and is served as before.
+        const QByteArray head =
+            getReply(m_port, "/api/status", m_server->issueSessionToken(u"amina"_s, u"Principal"_s));
+        QVERIFY2(head.startsWith("HTTP/1.1 200 OK\r\n"), head.left(300).constData());
     }
 
     void emptySchoolGivesZerosAndEmptyLists() {
@@ -458,6 +526,17 @@ private:
 
     // Three staff (one of them in finance), three learners (one graduated, one whose name is
     // markup), a pass out and one back, two duties, two devices, the day's register and a mark.
+    // Jane Achieng, a teacher whose homeroom is Grade 7 East (learner ADM-001's class), signing
+    // in as "jane".
+    void addJane() {
+        addAccount(u"jane"_s, u"Teacher"_s);
+        QVERIFY(
+            exec(m_database->db(),
+                 u"INSERT INTO staff (id, staff_no, full_name, tsc_number, role_department, phone, email, "
+                 "qualification, assigned_class, network_username) VALUES (4, 'T-004', 'Jane Achieng', '', "
+                 "'Sciences', '', '', 'B.Ed', 'Grade 7 (East)', 'jane')"_s));
+    }
+
     void seedSchool() {
         const QSqlDatabase db = m_database->db();
         for (const auto &[user, role] : QList<std::pair<QString, QString>>{{u"amina"_s, u"Principal"_s},

@@ -11,9 +11,15 @@
 #include "core/security/AccessPolicy.h"
 #include "core/welfare/WelfareRecords.h"
 #include "core/welfare/WelfareRegisterStore.h"
+
+#include "support/UnreadableColumn.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 
+#include <QLabel>
+#include <QTableView>
+
 #include <functional>
+#include <memory>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -32,6 +38,23 @@ QList<LearnerChoiceBox *> learnerBoxes(QDialog *dialog) {
     for (LearnerChoiceBox *box : dialog->findChildren<LearnerChoiceBox *>())
         if (box->isVisibleTo(dialog) && box->isEnabled()) boxes << box;
     return boxes;
+}
+
+// The rows the register's table shows: the table of that name, or the page's first table shown.
+int registerRows(QWidget *page, const QString &table) {
+    for (QAbstractItemView *view : page->findChildren<QAbstractItemView *>())
+        if (view->isVisibleTo(page) && view->model() && (table.isEmpty() || view->objectName() == table))
+            return view->model()->rowCount();
+    return -1;
+}
+
+// Whether the page says a register could not be read, in its summary or a warning.
+bool saysUnread(QWidget *page, const ScriptedPrompts &prompts) {
+    for (const ScriptedPrompts::Message &message : prompts.messages)
+        if (message.title == u"Records Not Read"_s) return true;
+    for (const QLabel *label : page->findChildren<QLabel *>())
+        if (label->isVisibleTo(page) && label->text().contains(u"could not be read"_s)) return true;
+    return false;
 }
 
 // The first id a table of the school holds.
@@ -238,6 +261,48 @@ private slots:
             return;
         }
         QFAIL("no such writer");
+    }
+
+    // Each register of learners' rows in the welfare tabs and at the gate: the head sees the
+    // demonstration school's rows, a teacher of no class none of them; with the teacher's
+    // classes unreadable the tab says so instead of listing anybody.
+    void registersListATeacherOfNoClassNobody_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("table");
+        const struct {
+            const char *name;
+            int page, tab;
+            const char *table;
+        } rows[] = {
+            {"beds", WelfarePageIndex, 0, "allocationTable"},
+            {"bus riders", WelfarePageIndex, 1, "riderTable"},
+            {"sickbay visits", WelfarePageIndex, 2, "visitTable"},
+            {"discipline cases", WelfarePageIndex, 3, "caseTable"},
+            {"club members", WelfarePageIndex, 4, "membershipTable"},
+            {"wallets", WelfarePageIndex, 5, "walletTable"},
+            {"pocket money ledger", WelfarePageIndex, 5, "ledgerTable"},
+            {"gate passes", AttendancePageIndex, 1, ""},
+        };
+        for (const auto &row : rows)
+            QTest::newRow(row.name) << row.page << row.tab << QString::fromLatin1(row.table);
+    }
+    void registersListATeacherOfNoClassNobody() {
+        QFETCH(int, page);
+        QFETCH(int, tab);
+        QFETCH(QString, table);
+        QVERIFY(registerRows(openPage(page, tab), table) > 0);
+        DatabaseManager::instance()->setCurrentUser(teacherOfNoClass());
+        QWidget *shown = openPage(page, tab);
+        QCOMPARE(registerRows(shown, table), 0);
+        QVERIFY(!saysUnread(shown, m_fixture->prompts));
+
+        const UnreadableColumn binding(DatabaseManager::instance()->database(), u"staff"_s,
+                                       u"network_username"_s);
+        QVERIFY(binding.ok());
+        shown = openPage(page, tab);
+        QCOMPARE(registerRows(shown, table), 0);
+        QVERIFY(saysUnread(shown, m_fixture->prompts));
     }
 };
 

@@ -376,8 +376,16 @@ void GatePassTab::onDeleteGatePass() {
             QStringLiteral("Are you sure you want to delete gate pass record EXEAT-%1 for %2?")
                 .arg(gatePassDigits(pass.id), pass.student_name)))
         return;
-    DatabaseManager::instance()->deleteGatePass(pass.id);
+    QString error;
+    const bool deleted = DatabaseManager::instance()->deleteGatePass(pass.id, &error);
     refreshAfterPosting();
+    // A refused or failed delete leaves the pass in the register: it is never passed off as done.
+    if (!deleted)
+        Prompts::instance()->critical(
+            this, QStringLiteral("Error"),
+            error.isEmpty()
+                ? QStringLiteral("Gate pass EXEAT-%1 could not be deleted.").arg(gatePassDigits(pass.id))
+                : error);
 }
 
 } // namespace quellora

@@ -417,6 +417,37 @@ private slots:
         QCOMPARE(auditCount(u"GATE_PASS_DELETED"_s), 0);
     }
 
+    // A delete that fails or is refused is told as a failure, with why, and the pass stays in the
+    // register: a write lock held elsewhere, or a user who may not delete (here signed in as a
+    // bursar after the register was listed).
+    void failedDeleteIsToldAndKeepsThePass_data() {
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("write lock") << true << u"Another program is using the school's database"_s;
+        QTest::newRow("bursar") << false << u"does not have authorization to delete gate passes"_s;
+    }
+    void failedDeleteIsToldAndKeepsThePass() {
+        QFETCH(bool, locked);
+        QFETCH(QString, told);
+        const int learner = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Amina Otieno"_s);
+        QVERIFY(storePass(3, learner, u"Amina Otieno"_s, u"ACTIVE"_s));
+        GatePassTab tab;
+        tab.refresh();
+        tab.passTable()->setCurrentIndex(tab.passTable()->model()->index(0, 0));
+        std::unique_ptr<WriteObstacle> lock;
+        if (locked)
+            lock = m_fixture->holdWriteLock();
+        else
+            DatabaseManager::instance()->setCurrentUser(
+                userWith(u"Bursar"_s, u"bursar"_s, u"Bella Bursar"_s));
+        m_fixture->prompts.answers.enqueue(true);
+        buttonWithText(&tab, kDelete)->click();
+        lock.reset();
+        QCOMPARE(titles().last(), u"critical|Error"_s);
+        QVERIFY2(lastText().contains(told), qPrintable(lastText()));
+        QCOMPARE(countTableRows(m_fixture->db(), u"gate_passes"_s), 1);
+    }
+
     // The register is read a page at a time, newest first; a search or a filter starts on its
     // first page and narrows the total.
     void registerReadAPageAtATime() {
