@@ -83,6 +83,7 @@ bool mayWriteForLearnerOfRow(const QSqlDatabase &db, const UserRecord &actor, co
         return false;
     }
     return mayWriteForLearner(db, actor, row.integer("student_id"), refusal, error);
+}
 
 Fetched<LearnerReach> LearnerReach::of(const QSqlDatabase &db, const UserRecord &actor) {
     LearnerReach reach;

@@ -445,7 +445,7 @@ private slots:
         lock.reset();
         QCOMPARE(titles().last(), u"critical|Error"_s);
         QVERIFY2(lastText().contains(told), qPrintable(lastText()));
-        QCOMPARE(countTableRows(m_fixture->db(), u"gate_passes"_s), 1);
+        QCOMPARE(countTableRows(m_fixture->db(), u"gate_passes"_s).value(), 1);
     }
 
     // The register is read a page at a time, newest first; a search or a filter starts on its
