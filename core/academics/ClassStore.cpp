@@ -320,6 +320,27 @@ Fetched<QStringList> ClassStore::fetchActiveSubjectNames(const QString &category
     return orFallback(textColumn(query, "name"), CurriculumRegistry::instance()->mergedLearningAreas());
 }
 
+Fetched<std::optional<QString>> ClassStore::schoolSubjectNamed(const QString &typed,
+                                                               const QString &curriculumId) const {
+    const Fetched<QStringList> active = fetchActiveSubjectNames(QString());
+    if (!active.ok()) return failedAs<std::optional<QString>>(active);
+    return Fetched<std::optional<QString>>::rows(subjectNamed(active.value(), typed, curriculumId));
+}
+
+std::optional<QString> ClassStore::subjectNamed(const QStringList &activeNames, const QString &typed,
+                                                const QString &curriculumId) {
+    const QString wanted = typed.trimmed();
+    if (wanted.isEmpty()) return std::nullopt;
+    const auto same = [&wanted](const QString &name) {
+        return name.trimmed().compare(wanted, Qt::CaseInsensitive) == 0;
+    };
+    for (const QString &name : activeNames)
+        if (same(name)) return name.trimmed();
+    for (const QString &area : CurriculumRegistry::instance()->learningAreasFor(curriculumId))
+        if (same(area)) return area.trimmed();
+    return std::nullopt;
+}
+
 Fetched<QStringList> ClassStore::fetchSubjectDepartments() const {
     SqlQuery query(m_db,
                    QStringLiteral("SELECT DISTINCT department FROM school_subjects WHERE department != '' "
@@ -347,13 +368,14 @@ Fetched<QStringList> ClassStore::fetchGradeLevels() const {
 }
 
 Fetched<QStringList> ClassStore::fetchHeldGradeLevels() const {
-    SqlQuery query(m_db,
-                   // A grade last year's learners were filed in stays reachable after they were
-                   // promoted out of it, so its past sheets and cards can still be made.
-                   QStringLiteral("SELECT grade_level FROM classes_and_streams WHERE TRIM(grade_level) != '' "
-                                  "UNION SELECT grade_level FROM students WHERE TRIM(grade_level) != '' "
-                                  "UNION SELECT grade_level FROM learner_class_history WHERE TRIM(grade_level) "
-                                  "!= ''"));
+    SqlQuery query(
+        m_db,
+        // A grade last year's learners were filed in stays reachable after they were
+        // promoted out of it, so its past sheets and cards can still be made.
+        QStringLiteral("SELECT grade_level FROM classes_and_streams WHERE TRIM(grade_level) != '' "
+                       "UNION SELECT grade_level FROM students WHERE TRIM(grade_level) != '' "
+                       "UNION SELECT grade_level FROM learner_class_history WHERE TRIM(grade_level) "
+                       "!= ''"));
     Fetched<QStringList> read = textColumn(query, "grade_level");
     if (!read.ok()) return read;
     QStringList grades = std::move(read).value();

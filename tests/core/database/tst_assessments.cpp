@@ -7,6 +7,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <limits>
 
 using namespace quellora;
@@ -242,6 +243,10 @@ private slots:
         QTest::newRow("above 100") << 0 << "Mathematics" << 105.0 << range;
         QTest::newRow("below 0") << 0 << "Mathematics" << -3.0 << range;
         QTest::newRow("empty subject") << 0 << "   " << 50.0 << required;
+        QTest::newRow("a subject the school does not have")
+            << 0 << "Mathmatics" << 50.0
+            << u"\"Mathmatics\" is not one of the school's subjects. A mark is recorded only under a "
+               "subject of the school."_s;
         QTest::newRow("learner 0") << -1 << "Mathematics" << 50.0 << "FOREIGN KEY";
         QTest::newRow("missing learner") << 999 << "Mathematics" << 50.0 << "FOREIGN KEY";
     }
@@ -264,6 +269,48 @@ private slots:
             QCOMPARE(error, message);
         QCOMPARE(countTableRows(scratch.db(), QStringLiteral("assessments")), 0);
         QCOMPARE(auditCount(QStringLiteral("ASSESSMENT_SAVED")), 0);
+    }
+
+    // A mark is filed under the school's own spelling of one of its subjects, whichever road it
+    // came by; a mark stored under a subject the school has since dropped keeps it when edited.
+    void markSubjectIsOneOfTheSchools() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int id = addLearner(u"ADM-1"_s, u"Learner"_s);
+        QVERIFY(id > 0);
+        QVERIFY(exec(scratch.db(), u"INSERT INTO school_subjects (code, name, department, category, status, "
+                                   "created_at) VALUES ('AGR', 'Agriculture & Nutrition', 'Sciences', "
+                                   "'Optional', 'Active', '2026-01-05'), ('LAT', 'Latin', 'Languages', "
+                                   "'Optional', 'Inactive', '2026-01-05')"_s));
+        QString error;
+        QVERIFY2(dbm->saveAssessment(assessmentMark(id, u"  agriculture & NUTRITION "_s, 60.0), &error),
+                 qPrintable(error));
+        // A learning area of the learner's curriculum counts though the catalogue does not list it.
+        const QStringList areas = CurriculumRegistry::instance()->learningAreasFor(u"kenyan_cbc"_s);
+        QVERIFY(!areas.isEmpty());
+        QVERIFY2(dbm->saveAssessment(assessmentMark(id, areas.first().toUpper(), 70.0), &error),
+                 qPrintable(error));
+        for (const QString &refused : {u"Latin"_s, u"Mathmatics"_s}) {
+            QVERIFY(!dbm->saveAssessment(assessmentMark(id, refused, 50.0), &error));
+            QVERIFY2(error.contains(u"not one of the school's subjects"_s), qPrintable(error));
+        }
+        QCOMPARE(queryRows(scratch.db(), u"SELECT subject FROM assessments ORDER BY id"_s),
+                 (QStringList{u"Agriculture & Nutrition"_s, areas.first()}));
+
+        QVERIFY(exec(scratch.db(), u"UPDATE assessments SET subject = 'Latin' WHERE subject = "
+                                   "'Agriculture & Nutrition'"_s));
+        const QList<AssessmentRecord> marks = dbm->fetchAssessments(QString(), QString(), id).value();
+        const auto latin = std::find_if(marks.cbegin(), marks.cend(),
+                                        [](const AssessmentRecord &m) { return m.subject == u"Latin"_s; });
+        QVERIFY(latin != marks.cend());
+        AssessmentRecord kept = *latin;
+        kept.score = 65.0;
+        QVERIFY2(dbm->saveAssessment(kept, &error), qPrintable(error));
+        kept.subject = u"Mathmatics"_s;
+        QVERIFY(!dbm->saveAssessment(kept, &error));
+        QCOMPARE(queryRows(scratch.db(), u"SELECT subject || '|' || score FROM assessments ORDER BY id"_s),
+                 (QStringList{u"Latin|65.0"_s, areas.first() + u"|70.0"_s}));
     }
 
     void listFiltersAndStoredCurriculum() {
