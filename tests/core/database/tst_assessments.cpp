@@ -203,6 +203,7 @@ private slots:
     void fractionalPointsAndUpdate() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"Biology"_s}));
         DatabaseManager *dbm = DatabaseManager::instance();
         const int id =
             addLearner(QStringLiteral("US-1"), QStringLiteral("Learner"), QStringLiteral("Grade 11"),
@@ -316,6 +317,7 @@ private slots:
     void listFiltersAndStoredCurriculum() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"Science"_s, u"English"_s, u"Art"_s}));
         DatabaseManager *dbm = DatabaseManager::instance();
         const int a = addLearner(QStringLiteral("ADM-2"), QStringLiteral("A"), QStringLiteral("Grade 5"));
         const int b = addLearner(QStringLiteral("ADM-10"), QStringLiteral("B"), QStringLiteral("Grade 6"));
@@ -354,6 +356,7 @@ private slots:
     void marksOfATeacher() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"English"_s}));
         DatabaseManager *dbm = DatabaseManager::instance();
         const int a = addLearner(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("Grade 5"));
         const int b = addLearner(QStringLiteral("B"), QStringLiteral("B"), QStringLiteral("Grade 6"));
@@ -410,6 +413,7 @@ private slots:
         QFETCH(bool, oneLearner);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"English"_s, u"ÉDUCATION physique"_s}));
         DatabaseManager *dbm = DatabaseManager::instance();
         const QList<std::tuple<QString, QString, QString>> learners = {
             {u"ADM-10"_s, u"Élise Ñandú"_s, u"Grade 5"_s},
@@ -431,7 +435,13 @@ private slots:
                 for (const QString &markTerm : {u"Term 1"_s, u"Term 2"_s}) {
                     AssessmentRecord mark = assessmentMark(id, subject, 40 + (n * 7) % 60, markTerm);
                     mark.teacher_remarks = remarks.at(n++ % remarks.size());
+                    // The writer files the school's spelling; the odd one a read must still match
+                    // regardless of case goes in by hand.
+                    if (subject == u"mathematics"_s) mark.subject = u"Mathematics"_s;
                     QVERIFY(dbm->saveAssessment(mark));
+                    if (subject == u"mathematics"_s)
+                        QVERIFY(exec(scratch.db(), u"UPDATE assessments SET subject = 'mathematics' WHERE id "
+                                                   "= (SELECT MAX(id) FROM assessments)"_s));
                 }
         const int maths = addStaff(u"S1"_s, u"Maths Teacher"_s, u"maths"_s);
         QVERIFY(addLesson(u"Grade 9"_s, u"Monday"_s, u"08:00"_s, u"MATHEMATICS"_s, maths));
@@ -477,6 +487,7 @@ private slots:
     void classMean() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"English"_s}));
         DatabaseManager *dbm = DatabaseManager::instance();
         const int a = addLearner(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("Grade 5"),
                                  QStringLiteral("North"));
@@ -520,6 +531,7 @@ private slots:
     void deletingAMarkLeavesATrace() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"Kiswahili"_s}));
         DatabaseManager *dbm = DatabaseManager::instance();
         const int id = addLearner(QStringLiteral("A"), QStringLiteral("A"));
         QVERIFY(dbm->saveAssessment(assessmentMark(id, QStringLiteral("Kiswahili"), 66.25)));
