@@ -1001,6 +1001,9 @@ private:
             QVERIFY(exec(sql, QStringLiteral(
                                   "INSERT INTO attendance (student_id, att_date, status, remarks) VALUES ") +
                                   QLatin1String(row)));
+        // The subjects the school teaches; the phone's marks and projects are filed under them.
+        QVERIFY(holdSchoolSubjects(sql, {QStringLiteral("English"), QStringLiteral("Math"),
+                                         QStringLiteral("Art"), QStringLiteral("Science")}));
         for (const auto &[learner, subject, score] :
              {std::tuple{1, "Mathematics", 60.0}, {1, "English", 80.0}, {3, "Mathematics", 45.5}}) {
             AssessmentRecord mark;
