@@ -30,6 +30,21 @@ namespace quellora::bench {
 
 // One sample, never an average, so that a single slow run caught by the scheduler does not
 // move the figure; with an even count the upper of the two middle samples.
+// "Subject 0" to "Subject <count - 1>" as the school's active subjects: marks the program files
+// go only under the school's subjects, so a bench's marks are filed, not refused. Untimed set-up.
+inline bool holdNumberedSubjects(const QSqlDatabase &db, int count) {
+    for (int i = 0; i < count; ++i) {
+        QSqlQuery row(db);
+        row.prepare(QStringLiteral("INSERT OR IGNORE INTO school_subjects (code, name, department, sort_order, "
+                                   "created_at) VALUES (?, ?, 'General', ?, '2026-01-01T08:00:00')"));
+        row.addBindValue(QStringLiteral("NUM-%1").arg(i));
+        row.addBindValue(QStringLiteral("Subject %1").arg(i));
+        row.addBindValue(i + 1);
+        if (!row.exec()) return false;
+    }
+    return true;
+}
+
 inline double medianMs(std::vector<double> samples) {
     if (samples.empty()) return 0.0;
     std::sort(samples.begin(), samples.end());

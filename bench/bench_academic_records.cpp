@@ -82,6 +82,7 @@ int main(int argc, char *argv[]) {
                        "teacher_remarks, assessed_at) VALUES (?, 'kenyan_cbc', ?, 'Term 1', '2026', "
                        "'End-Term Assessment', ?, 'ME1', 6, 6.0, '', '', '2026-03-01')"));
     RawAuditChain auditRow(raw, benchPrincipal().username);
+    if (!holdNumberedSubjects(dbm->database(), 12)) return 1;
     int serial = 0, saved = 0;
     const Paired saves = interleave(
         5,

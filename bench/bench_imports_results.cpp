@@ -175,6 +175,7 @@ int main(int argc, char *argv[]) {
     for (int round = 0; round < 3; ++round) {
         files.next();
         dbm->importStudentsCsv(learnersCsv);
+        if (!holdNumberedSubjects(dbm->database(), 15)) return 1;
         RawRowWriter writer(
             sqliteHandle(dbm->database()),
             QStringLiteral("INSERT INTO assessments (student_id, curriculum_id, subject, term, "

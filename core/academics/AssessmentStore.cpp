@@ -1,8 +1,11 @@
 #include "core/academics/AssessmentStore.h"
 
+#include "core/academics/ClassStore.h"
+
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/AuditedChange.h"
 #include "core/database/DataHelpers.h"
+#include "core/database/OneRow.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
 #include "core/learners/TeacherScopes.h"
@@ -406,6 +409,16 @@ bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *e
     const QString curriculumId = registry->normalizeCurriculumId(curriculumText, grade);
     const GradeResult result = registry->gradeForScore(curriculumId, record.score);
 
+    const Fetched<std::optional<QString>> subject = subjectOfMark(record, curriculumId);
+    if (!subject.ok()) {
+        *databaseFault = true;
+        return refuse(error, subject.why());
+    }
+    if (!subject.value())
+        return refuse(error, QStringLiteral("\"%1\" is not one of the school's subjects. A mark is recorded "
+                                            "only under a subject of the school.")
+                                 .arg(record.subject.trimmed()));
+
     // A mark filed under a term or year that could not be read would land in another period.
     const Fetched<SchoolPeriod> period = settings().readPeriod(record.term, record.academic_year);
     if (!period.ok()) {
@@ -430,7 +443,7 @@ bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *e
     QVariantList values = {
         record.student_id,
         curriculumId,
-        trimmedOrEmpty(record.subject),
+        *subject.value(),
         term,
         year,
         examType.isEmpty() ? QStringLiteral("End-Term Assessment") : examType,
@@ -448,6 +461,26 @@ bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *e
                                      QString::number(record.score, 'g', 6), result.code);
     if (isNew && inserts) return inserts->run(values, action, details, error, databaseFault);
     return runAuditedChange(m_db, audit(), statement, values, action, details, error, databaseFault);
+}
+
+Fetched<std::optional<QString>> AssessmentStore::subjectOfMark(const AssessmentRecord &record,
+                                                               const QString &curriculumId) {
+    using Named = Fetched<std::optional<QString>>;
+    if (record.id > 0) {
+        SqlQuery stored(m_db, QStringLiteral("SELECT subject FROM assessments WHERE id = ?"));
+        stored.add(record.id);
+        const Fetched<std::optional<QString>> kept =
+            fetchOneRow(stored, [](const SqlQuery &row) { return row.text("subject"); });
+        if (!kept.ok()) return kept;
+        if (kept.value() && kept.value()->trimmed() == record.subject.trimmed())
+            return Named::rows(kept.value()->trimmed());
+    }
+    if (!m_activeSubjects) {
+        const Fetched<QStringList> active = ClassStore(m_db, m_actor).fetchActiveSubjectNames(QString());
+        if (!active.ok()) return failedAs<std::optional<QString>>(active);
+        m_activeSubjects = active.value();
+    }
+    return Named::rows(ClassStore::subjectNamed(*m_activeSubjects, record.subject, curriculumId));
 }
 
 Fetched<QList<AssessmentRecord>> AssessmentStore::fetchAssessments(const QString &grade, const QString &term,

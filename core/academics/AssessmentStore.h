@@ -8,6 +8,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <optional>
+
 namespace quellora {
 
 class AuditedChangeRunner;
@@ -104,6 +106,12 @@ private:
                          AuditedChangeRunner *inserts = nullptr);
     // The statement a new mark goes in with.
     static QString insertStatement();
+    // The school's spelling of the subject a mark is filed under, or none when the text names
+    // none of its subjects; a mark being edited keeps the subject it was stored under. The
+    // school's subjects are read once for all the marks this store files.
+    Fetched<std::optional<QString>> subjectOfMark(const AssessmentRecord &record,
+                                                  const QString &curriculumId);
+    std::optional<QStringList> m_activeSubjects;
     // fetchAssessments, every column of each mark read, or only what fetchMarksForAnalysis fills.
     Fetched<QList<AssessmentRecord>> readMarks(const QString &grade, const QString &term, int studentId,
                                                const QString &academicYear, bool forAnalysis) const;

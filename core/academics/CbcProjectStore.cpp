@@ -4,8 +4,11 @@
 #include "core/learners/TeacherScopes.h"
 
 #include "core/academics/AssessmentStore.h"
+#include "core/academics/ClassStore.h"
 #include "core/curriculum/CbcRubric.h"
+#include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
+#include "core/database/OneRow.h"
 #include "core/database/SqlQuery.h"
 #include "core/util/Clock.h"
 
@@ -26,6 +29,13 @@ bool CbcProjectStore::saveCbcProject(const CbcProjectRecord &project, QString *e
     // A maximum of 0 or less would be stored in place of a mark's scale and grade nothing.
     if (!std::isfinite(project.max_score) || project.max_score <= 0.0 || project.max_score > 100.0)
         return refuse(error, QStringLiteral("Max project marks must be between 1 and 100."));
+    const Fetched<std::optional<QString>> area = learningAreaOf(project);
+    if (!area.ok()) return refuse(error, area.why());
+    if (!area.value())
+        return refuse(error,
+                      QStringLiteral("\"%1\" is not one of the school's subjects. A project is recorded "
+                                     "only under a learning area of the school.")
+                          .arg(project.subject.trimmed()));
     const double maximum = project.max_score;
     QString rubric = project.rubric_level.trimmed();
     if (rubric.isEmpty())
@@ -50,7 +60,7 @@ bool CbcProjectStore::saveCbcProject(const CbcProjectRecord &project, QString *e
     const QString &year = period.value().year;
     const QString assessedAt = trimmedOrEmpty(project.assessed_at);
     query.add(project.student_id)
-        .add(trimmedOrEmpty(project.subject))
+        .add(*area.value())
         .add(trimmedOrEmpty(project.project_title))
         .add(trimmedOrEmpty(project.strand_substrand))
         .add(evidence.isEmpty() ? QStringLiteral("Portfolio Artifact") : evidence)
@@ -63,6 +73,28 @@ bool CbcProjectStore::saveCbcProject(const CbcProjectRecord &project, QString *e
         .add(assessedAt.isEmpty() ? Clock::currentDate().toString(Qt::ISODate) : assessedAt);
     if (!isNew) query.add(project.id);
     return query.exec(error);
+}
+
+Fetched<std::optional<QString>> CbcProjectStore::learningAreaOf(const CbcProjectRecord &project) const {
+    using Named = Fetched<std::optional<QString>>;
+    if (project.id > 0) {
+        SqlQuery stored(m_db, QStringLiteral("SELECT subject FROM cbc_projects WHERE id = ?"));
+        stored.add(project.id);
+        const Named kept = fetchOneRow(stored, [](const SqlQuery &row) { return row.text("subject"); });
+        if (!kept.ok()) return kept;
+        if (kept.value() && kept.value()->trimmed() == project.subject.trimmed())
+            return Named::rows(kept.value()->trimmed());
+    }
+    SqlQuery learner(m_db, QStringLiteral("SELECT COALESCE(NULLIF(curriculum_id, ''), curriculum) AS "
+                                          "curriculum_text, grade_level FROM students WHERE id = ?"));
+    learner.add(project.student_id);
+    const auto curriculum = fetchOneRow(learner, [](const SqlQuery &row) {
+        return CurriculumRegistry::instance()->normalizeCurriculumId(row.text("curriculum_text"),
+                                                                     row.text("grade_level"));
+    });
+    if (!curriculum.ok()) return failedAs<std::optional<QString>>(curriculum);
+    return ClassStore(m_db, m_actor)
+        .schoolSubjectNamed(project.subject, curriculum.value().value_or(QString()));
 }
 
 bool CbcProjectStore::deleteCbcProject(int id, QString *error) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "core/academics/AcademicRecords.h"
 #include "core/database/DataStore.h"
 
@@ -25,6 +27,9 @@ public:
                                                              const QString &grade) const;
 
 private:
+    // The school's spelling of the project's learning area, or none when the text names none of
+    // the school's subjects or its learner's curriculum's areas; an edit keeps the stored one.
+    Fetched<std::optional<QString>> learningAreaOf(const CbcProjectRecord &project) const;
     Fetched<QList<CbcProjectRecord>> readProjects(int studentId, const QString &grade,
                                                   const QList<int> *learners) const;
 };

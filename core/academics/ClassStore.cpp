@@ -317,6 +317,27 @@ Fetched<QStringList> ClassStore::fetchActiveSubjectNames(const QString &category
     return orFallback(textColumn(query, "name"), CurriculumRegistry::instance()->mergedLearningAreas());
 }
 
+Fetched<std::optional<QString>> ClassStore::schoolSubjectNamed(const QString &typed,
+                                                               const QString &curriculumId) const {
+    const Fetched<QStringList> active = fetchActiveSubjectNames(QString());
+    if (!active.ok()) return failedAs<std::optional<QString>>(active);
+    return Fetched<std::optional<QString>>::rows(subjectNamed(active.value(), typed, curriculumId));
+}
+
+std::optional<QString> ClassStore::subjectNamed(const QStringList &activeNames, const QString &typed,
+                                                const QString &curriculumId) {
+    const QString wanted = typed.trimmed();
+    if (wanted.isEmpty()) return std::nullopt;
+    const auto same = [&wanted](const QString &name) {
+        return name.trimmed().compare(wanted, Qt::CaseInsensitive) == 0;
+    };
+    for (const QString &name : activeNames)
+        if (same(name)) return name.trimmed();
+    for (const QString &area : CurriculumRegistry::instance()->learningAreasFor(curriculumId))
+        if (same(area)) return area.trimmed();
+    return std::nullopt;
+}
+
 Fetched<QStringList> ClassStore::fetchSubjectDepartments() const {
     SqlQuery query(m_db,
                    QStringLiteral("SELECT DISTINCT department FROM school_subjects WHERE department != '' "

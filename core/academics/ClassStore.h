@@ -6,6 +6,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <optional>
+
 namespace quellora {
 
 // The choosers put sentinels such as "All Curricula" or "All Departments" first; blank text
@@ -42,6 +44,15 @@ public:
 
     // A list that could not be read is a failure, never the curricula's fallback.
     Fetched<QStringList> fetchActiveSubjectNames(const QString &category) const;
+    // The school's own spelling of the subject a mark or project is filed under: one of its
+    // active subjects (the curricula's list while it has none) or a learning area of the
+    // learner's curriculum, matched without regard to case or surrounding blanks. None when the
+    // text names neither: a misspelt subject would file marks nobody finds on a report card.
+    Fetched<std::optional<QString>> schoolSubjectNamed(const QString &typed,
+                                                       const QString &curriculumId) const;
+    // The same rule over active subject names already read, for a writer that files many marks.
+    static std::optional<QString> subjectNamed(const QStringList &activeNames, const QString &typed,
+                                               const QString &curriculumId);
     Fetched<QStringList> fetchSubjectDepartments() const;
     Fetched<QStringList> fetchStreamsForGrade(const QString &grade) const;
     Fetched<QStringList> fetchGradeLevels() const;

@@ -531,6 +531,11 @@ Fetched<QStringList> DatabaseManager::fetchActiveSubjectNames(const QString &cat
     return classes().fetchActiveSubjectNames(category);
 }
 
+Fetched<std::optional<QString>> DatabaseManager::schoolSubjectNamed(const QString &typed,
+                                                                    const QString &curriculumId) const {
+    return classes().schoolSubjectNamed(typed, curriculumId);
+}
+
 Fetched<QStringList> DatabaseManager::fetchSubjectDepartments() const {
     return classes().fetchSubjectDepartments();
 }

@@ -278,6 +278,10 @@ public:
     bool deleteSubject(int id, QString *error = nullptr);
     bool toggleSubjectCategory(int id, QString *error = nullptr);
     Fetched<QStringList> fetchActiveSubjectNames(const QString &category) const;
+    // The school's spelling of a subject typed for a learner of this curriculum; none when the
+    // text names none of its subjects (see ClassStore::schoolSubjectNamed).
+    Fetched<std::optional<QString>> schoolSubjectNamed(const QString &typed,
+                                                       const QString &curriculumId) const;
     Fetched<QStringList> fetchSubjectDepartments() const;
     Fetched<QStringList> fetchStreamsForGrade(const QString &grade) const;
     Fetched<QStringList> fetchGradeLevels() const;

@@ -388,7 +388,18 @@ void recordAssessment(LanExchange &exchange) {
     mark.student_id = learner.id;
     mark.grade_level = learner.grade_level;
     mark.curriculum_id = ruleKey(curricula, learner);
-    mark.subject = subject;
+    // Only the school's subjects: another spelling files marks no report card finds.
+    const Fetched<std::optional<QString>> named = db->schoolSubjectNamed(subject, mark.curriculum_id);
+    if (!named.ok()) {
+        replyUnreadRecords(exchange);
+        return;
+    }
+    if (!named.value()) {
+        replyJson(exchange, 400, "Bad Request",
+                  lanFailure(QStringLiteral("subject must be one of the school's subjects.")));
+        return;
+    }
+    mark.subject = *named.value();
     // An empty period is filed under the settings' by the store, which refuses one it cannot read.
     mark.term = term;
     mark.exam_type = lanbody::trimmedText(body, "exam_type");

@@ -92,6 +92,25 @@ inline UserRecord signInHead() {
     return head;
 }
 
+// The school's catalogue holding these subjects, active, so a mark or project filed under one
+// is filed under a subject of the school. Once the catalogue holds any subject, only its own and
+// the learner's curriculum's learning areas count: a test names every other subject it files.
+// They are listed in the order given, after any the school already holds.
+inline bool holdSchoolSubjects(const QSqlDatabase &db, const QStringList &names) {
+    for (const QString &name : names) {
+        QSqlQuery row(db);
+        row.prepare(QStringLiteral(
+            "INSERT INTO school_subjects (code, name, department, status, sort_order, created_at) SELECT ?, "
+            "?, 'General', 'Active', (SELECT COALESCE(MAX(sort_order), 0) + 1 FROM school_subjects), "
+            "'2026-01-01T08:00:00' WHERE NOT EXISTS (SELECT 1 FROM school_subjects WHERE name = ?)"));
+        row.addBindValue(QStringLiteral("HELD-%1").arg(name.trimmed().toUpper()));
+        row.addBindValue(name);
+        row.addBindValue(name);
+        if (!row.exec()) return false;
+    }
+    return true;
+}
+
 // Each row of a statement as its columns joined by "|", in the statement's order.
 inline QStringList queryRows(const QSqlDatabase &db, const QString &sql) {
     QStringList rows;

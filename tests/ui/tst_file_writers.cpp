@@ -392,6 +392,8 @@ private slots:
         QVERIFY(id > 0);
         QVERIFY(exec(dbm->database(), u"UPDATE students SET guardian_name = '-Otieno', "
                                       "guardian_phone = '+254712345678' WHERE id = %1"_s.arg(id)));
+        // A subject the school itself was given as a formula: its marks are filed under it.
+        QVERIFY(holdSchoolSubjects(dbm->database(), {u"=1+1"_s}));
         QVERIFY(dbm->saveAssessment(
             assessmentMark(id, u"=1+1"_s, 70, u"Term 1"_s, u"End-Term Exam"_s, u"2026"_s)));
 

@@ -101,7 +101,7 @@ private:
         QVERIFY(ExamPaperStore(db, principal()).saveExamPaper(first));
         CbcProjectRecord project;
         project.student_id = 1;
-        project.subject = u"Science"_s;
+        project.subject = u"Integrated Science"_s;
         project.project_title = u"Water filter"_s;
         QVERIFY(CbcProjectStore(db, principal()).saveCbcProject(project));
     }
@@ -214,7 +214,7 @@ private slots:
         QTest::newRow("a CBC project") << Write([](const QSqlDatabase &db, QString *error) {
             CbcProjectRecord project;
             project.student_id = 1;
-            project.subject = u"Science"_s;
+            project.subject = u"Integrated Science"_s;
             project.project_title = u"Solar drier"_s;
             return CbcProjectStore(db, principal()).saveCbcProject(project, error);
         }) << u"cbc_projects"_s << u"current term"_s;
@@ -222,7 +222,8 @@ private slots:
             return ClassStore(db, principal()).saveClassStream(eastStream(), error);
         }) << u"classes_and_streams"_s << u"academic year"_s;
         QTest::newRow("generated class streams") << Write([](const QSqlDatabase &db, QString *error) {
-            return ClassStore(db, principal()).batchGenerateClassStreams({u"Grade 5"_s}, {u"East"_s}, 40, error);
+            return ClassStore(db, principal())
+                .batchGenerateClassStreams({u"Grade 5"_s}, {u"East"_s}, 40, error);
         }) << u"classes_and_streams"_s << u"academic year"_s;
     }
 

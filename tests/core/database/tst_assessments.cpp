@@ -7,6 +7,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <limits>
 
 using namespace quellora;
@@ -202,6 +203,7 @@ private slots:
     void fractionalPointsAndUpdate() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"Biology"_s}));
         DatabaseManager *dbm = DatabaseManager::instance();
         const int id =
             addLearner(QStringLiteral("US-1"), QStringLiteral("Learner"), QStringLiteral("Grade 11"),
@@ -242,6 +244,10 @@ private slots:
         QTest::newRow("above 100") << 0 << "Mathematics" << 105.0 << range;
         QTest::newRow("below 0") << 0 << "Mathematics" << -3.0 << range;
         QTest::newRow("empty subject") << 0 << "   " << 50.0 << required;
+        QTest::newRow("a subject the school does not have")
+            << 0 << "Mathmatics" << 50.0
+            << u"\"Mathmatics\" is not one of the school's subjects. A mark is recorded only under a "
+               "subject of the school."_s;
         QTest::newRow("learner 0") << -1 << "Mathematics" << 50.0 << "FOREIGN KEY";
         QTest::newRow("missing learner") << 999 << "Mathematics" << 50.0 << "FOREIGN KEY";
     }
@@ -266,9 +272,52 @@ private slots:
         QCOMPARE(auditCount(QStringLiteral("ASSESSMENT_SAVED")), 0);
     }
 
+    // A mark is filed under the school's own spelling of one of its subjects, whichever road it
+    // came by; a mark stored under a subject the school has since dropped keeps it when edited.
+    void markSubjectIsOneOfTheSchools() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int id = addLearner(u"ADM-1"_s, u"Learner"_s);
+        QVERIFY(id > 0);
+        QVERIFY(exec(scratch.db(), u"INSERT INTO school_subjects (code, name, department, category, status, "
+                                   "created_at) VALUES ('AGR', 'Agriculture & Nutrition', 'Sciences', "
+                                   "'Optional', 'Active', '2026-01-05'), ('LAT', 'Latin', 'Languages', "
+                                   "'Optional', 'Inactive', '2026-01-05')"_s));
+        QString error;
+        QVERIFY2(dbm->saveAssessment(assessmentMark(id, u"  agriculture & NUTRITION "_s, 60.0), &error),
+                 qPrintable(error));
+        // A learning area of the learner's curriculum counts though the catalogue does not list it.
+        const QStringList areas = CurriculumRegistry::instance()->learningAreasFor(u"kenyan_cbc"_s);
+        QVERIFY(!areas.isEmpty());
+        QVERIFY2(dbm->saveAssessment(assessmentMark(id, areas.first().toUpper(), 70.0), &error),
+                 qPrintable(error));
+        for (const QString &refused : {u"Latin"_s, u"Mathmatics"_s}) {
+            QVERIFY(!dbm->saveAssessment(assessmentMark(id, refused, 50.0), &error));
+            QVERIFY2(error.contains(u"not one of the school's subjects"_s), qPrintable(error));
+        }
+        QCOMPARE(queryRows(scratch.db(), u"SELECT subject FROM assessments ORDER BY id"_s),
+                 (QStringList{u"Agriculture & Nutrition"_s, areas.first()}));
+
+        QVERIFY(exec(scratch.db(), u"UPDATE assessments SET subject = 'Latin' WHERE subject = "
+                                   "'Agriculture & Nutrition'"_s));
+        const QList<AssessmentRecord> marks = dbm->fetchAssessments(QString(), QString(), id).value();
+        const auto latin = std::find_if(marks.cbegin(), marks.cend(),
+                                        [](const AssessmentRecord &m) { return m.subject == u"Latin"_s; });
+        QVERIFY(latin != marks.cend());
+        AssessmentRecord kept = *latin;
+        kept.score = 65.0;
+        QVERIFY2(dbm->saveAssessment(kept, &error), qPrintable(error));
+        kept.subject = u"Mathmatics"_s;
+        QVERIFY(!dbm->saveAssessment(kept, &error));
+        QCOMPARE(queryRows(scratch.db(), u"SELECT subject || '|' || score FROM assessments ORDER BY id"_s),
+                 (QStringList{u"Latin|65.0"_s, areas.first() + u"|70.0"_s}));
+    }
+
     void listFiltersAndStoredCurriculum() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"Science"_s, u"English"_s, u"Art"_s}));
         DatabaseManager *dbm = DatabaseManager::instance();
         const int a = addLearner(QStringLiteral("ADM-2"), QStringLiteral("A"), QStringLiteral("Grade 5"));
         const int b = addLearner(QStringLiteral("ADM-10"), QStringLiteral("B"), QStringLiteral("Grade 6"));
@@ -307,6 +356,7 @@ private slots:
     void marksOfATeacher() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"English"_s}));
         DatabaseManager *dbm = DatabaseManager::instance();
         const int a = addLearner(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("Grade 5"));
         const int b = addLearner(QStringLiteral("B"), QStringLiteral("B"), QStringLiteral("Grade 6"));
@@ -363,6 +413,7 @@ private slots:
         QFETCH(bool, oneLearner);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"English"_s, u"ÉDUCATION physique"_s}));
         DatabaseManager *dbm = DatabaseManager::instance();
         const QList<std::tuple<QString, QString, QString>> learners = {
             {u"ADM-10"_s, u"Élise Ñandú"_s, u"Grade 5"_s},
@@ -384,7 +435,13 @@ private slots:
                 for (const QString &markTerm : {u"Term 1"_s, u"Term 2"_s}) {
                     AssessmentRecord mark = assessmentMark(id, subject, 40 + (n * 7) % 60, markTerm);
                     mark.teacher_remarks = remarks.at(n++ % remarks.size());
+                    // The writer files the school's spelling; the odd one a read must still match
+                    // regardless of case goes in by hand.
+                    if (subject == u"mathematics"_s) mark.subject = u"Mathematics"_s;
                     QVERIFY(dbm->saveAssessment(mark));
+                    if (subject == u"mathematics"_s)
+                        QVERIFY(exec(scratch.db(), u"UPDATE assessments SET subject = 'mathematics' WHERE id "
+                                                   "= (SELECT MAX(id) FROM assessments)"_s));
                 }
         const int maths = addStaff(u"S1"_s, u"Maths Teacher"_s, u"maths"_s);
         QVERIFY(addLesson(u"Grade 9"_s, u"Monday"_s, u"08:00"_s, u"MATHEMATICS"_s, maths));
@@ -430,6 +487,7 @@ private slots:
     void classMean() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"English"_s}));
         DatabaseManager *dbm = DatabaseManager::instance();
         const int a = addLearner(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("Grade 5"),
                                  QStringLiteral("North"));
@@ -473,6 +531,7 @@ private slots:
     void deletingAMarkLeavesATrace() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"Kiswahili"_s}));
         DatabaseManager *dbm = DatabaseManager::instance();
         const int id = addLearner(QStringLiteral("A"), QStringLiteral("A"));
         QVERIFY(dbm->saveAssessment(assessmentMark(id, QStringLiteral("Kiswahili"), 66.25)));

@@ -17,7 +17,8 @@ using namespace Qt::StringLiterals;
 //                        (and 2025: Mathematics 5)
 //   ADM-04 Dalia  East: no marks
 //   ADM-05 Transferred and ADM-06 of Grade 7: never in the class
-// Active subjects: Mathematics (1), English (2), Kiswahili (3); Art is inactive.
+// Active subjects: Mathematics (1), English (2), Kiswahili (3); Art is inactive; Music was
+// dropped after its marks were filed.
 class ClassResultsTest : public QObject {
     Q_OBJECT
 
@@ -54,6 +55,7 @@ private slots:
             subject.status = name == u"Art"_s ? u"Inactive"_s : u"Active"_s;
             QVERIFY(dbm->saveSubject(subject));
         }
+        QVERIFY(holdSchoolSubjects(m_scratch->db(), {u"Music"_s}));
         StudentRecord a;
         a.admission_no = u"ADM-01"_s;
         a.full_name = u"Amina \"Ami\" Hassan"_s;
@@ -82,6 +84,8 @@ private slots:
         addMark(cId, u"Mathematics"_s, 5, u"End-Term Exam"_s, u"Term 1"_s, u"2025"_s);
         addMark(eId, u"Mathematics"_s, 99, u"End-Term Exam"_s);
         addMark(fId, u"Mathematics"_s, 99, u"End-Term Exam"_s);
+        QVERIFY(
+            exec(m_scratch->db(), u"UPDATE school_subjects SET status = 'Inactive' WHERE name = 'Music'"_s));
     }
 
     void cleanupTestCase() { delete m_scratch; }
@@ -95,8 +99,10 @@ private slots:
 
     void wholeTermRanksAndMeans() {
         QFETCH(QString, examType);
-        const ClassResults r = DatabaseManager::instance()->buildClassResults(
-            u"Grade 6"_s, QString(), u"Term 1"_s, u"2026"_s, examType, QString()).value();
+        const ClassResults r =
+            DatabaseManager::instance()
+                ->buildClassResults(u"Grade 6"_s, QString(), u"Term 1"_s, u"2026"_s, examType, QString())
+                .value();
         QCOMPARE(r.curriculum_id, u"kenyan_cbc"_s);
         QCOMPARE(r.subjects, (QStringList{u"Mathematics"_s, u"English"_s, u"Music"_s}));
         // Points: Amina 7 + 5 + 3, Baraka 8 + 4, Chege 8 + 7 + 8.
@@ -119,8 +125,10 @@ private slots:
     }
 
     void examTypeNarrowsCellsNotColumns() {
-        const ClassResults r = DatabaseManager::instance()->buildClassResults(
-            u"Grade 6"_s, u"All Streams"_s, u"Term 1"_s, u"2026"_s, u"End-Term Exam"_s, u"All Curricula"_s).value();
+        const ClassResults r = DatabaseManager::instance()
+                                   ->buildClassResults(u"Grade 6"_s, u"All Streams"_s, u"Term 1"_s, u"2026"_s,
+                                                       u"End-Term Exam"_s, u"All Curricula"_s)
+                                   .value();
         // Amina and Baraka tie at 70: the stable sort keeps admission order.
         QCOMPARE(ranking(r), (QStringList{u"1 ADM-03 90 EE1 15"_s, u"2 ADM-01 70 ME1 12"_s,
                                           u"3 ADM-02 70 ME1 12"_s, u"4 ADM-04 0 --- 0"_s}));
@@ -148,8 +156,10 @@ private slots:
         QFETCH(QString, stream);
         QFETCH(QString, curriculum);
         QFETCH(QStringList, learners);
-        const ClassResults r = DatabaseManager::instance()->buildClassResults(
-            grade, stream, u"Term 1"_s, u"2026"_s, QString(), curriculum).value();
+        const ClassResults r =
+            DatabaseManager::instance()
+                ->buildClassResults(grade, stream, u"Term 1"_s, u"2026"_s, QString(), curriculum)
+                .value();
         QStringList found;
         for (const ClassResultRow &row : r.rows)
             found << row.student.admission_no;
@@ -158,8 +168,10 @@ private slots:
     }
 
     void emptyClassGivesCurriculumColumns() {
-        const ClassResults r = DatabaseManager::instance()->buildClassResults(
-            u"Grade 9"_s, QString(), u"Term 1"_s, u"2026"_s, QString(), QString()).value();
+        const ClassResults r =
+            DatabaseManager::instance()
+                ->buildClassResults(u"Grade 9"_s, QString(), u"Term 1"_s, u"2026"_s, QString(), QString())
+                .value();
         QVERIFY(r.rows.isEmpty());
         QCOMPARE(r.subjects, (QStringList{u"Mathematics"_s, u"English"_s, u"Kiswahili"_s}));
         for (const QString &subject : r.subjects) {
@@ -171,8 +183,9 @@ private slots:
     }
 
     void returnMatchesGolden() {
-        const QString text =
-            DatabaseManager::instance()->exportSbaCsv(u"Grade 6"_s, u"Term 1"_s, u" 2026 "_s, QString()).value();
+        const QString text = DatabaseManager::instance()
+                                 ->exportSbaCsv(u"Grade 6"_s, u"Term 1"_s, u" 2026 "_s, QString())
+                                 .value();
         QFile golden(QStringLiteral(QUELLORA_TESTS_DIR "/core/database/sba_return.golden.csv"));
         QVERIFY(golden.open(QIODevice::ReadOnly));
         QCOMPARE(text, QString::fromUtf8(golden.readAll()));
@@ -209,7 +222,8 @@ private slots:
         addMark(id, u"Mathematics"_s, 80, examType, u"Term 3"_s);
         addMark(id, u"English"_s, 40, u"End-Term Exam"_s, u"Term 3"_s);
         const QStringList lines = DatabaseManager::instance()
-                                      ->exportSbaCsv(u"Grade 4"_s, u"Term 3"_s, u"2026"_s, QString()).value()
+                                      ->exportSbaCsv(u"Grade 4"_s, u"Term 3"_s, u"2026"_s, QString())
+                                      .value()
                                       .split(u'\n');
         QString line;
         for (const QString &candidate : lines)
@@ -222,7 +236,8 @@ private slots:
 
     void returnForOneSubject() {
         const QStringList lines = DatabaseManager::instance()
-                                      ->exportSbaCsv(u"Grade 6"_s, u"Term 1"_s, u"2026"_s, u"English"_s).value()
+                                      ->exportSbaCsv(u"Grade 6"_s, u"Term 1"_s, u"2026"_s, u"English"_s)
+                                      .value()
                                       .split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 5);
         // Chege: English 85 is the base; his only English mark is summative.

@@ -690,6 +690,11 @@ private slots:
         QFETCH(QStringList, stored);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        // The files' subjects are the school's, the hostile one too: it is stored as text, never run.
+        QVERIFY(
+            holdSchoolSubjects(scratch.db(), {u"Maths"_s, u"English"_s, u"Kiswahili"_s, u"Science"_s,
+                                              u"Art"_s, u"'); DROP TABLE assessments;--"_s, u"A"_s, u"B"_s,
+                                              u"C"_s, u"D"_s, u"E"_s, u"F"_s, u"G"_s, u"H"_s, u"I"_s}));
         QVERIFY(addLearner(u"ADM-001"_s, u"Amina"_s, u"Grade 7"_s) > 0);
         QVERIFY(addLearner(u"ADM-002"_s, u"Baraka"_s, u"Grade 8"_s) > 0);
         // A learner whose admission number was left empty must not collect blank rows' marks.
@@ -713,9 +718,49 @@ private slots:
                      imported);
     }
 
+    // A subject the school does not have stores nothing, whether a wide file's header or a long
+    // row names it, and the row says why; a subject it has, in any case, is filed under the
+    // school's spelling beside it.
+    void marksImportFilesOnlyTheSchoolsSubjects_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QStringList>("stored");
+        const QString refused = u"Row %1 (ADM-001): \"Mathmatics\" is not one of the school's subjects. A "
+                                "mark is recorded only under a subject of the school."_s;
+        QTest::newRow("wide header")
+            << u"AdmissionNo,FullName,Mathmatics, physics ,ENGLISH language\nADM-001,Amina,80,70,60\n"_s
+            << QStringList{refused.arg(2)}
+            << QStringList{u"ADM-001|Physics|70|Very good competency achievement"_s,
+                           u"ADM-001|English Language|60|Good consistent understanding"_s};
+        QTest::newRow("long row")
+            << u"AdmissionNo,Subject,Score\nADM-001,Mathmatics,50\nADM-001, PHYSICS ,70\n"_s
+            << QStringList{refused.arg(2)}
+            << QStringList{u"ADM-001|Physics|70|Very good competency achievement"_s};
+    }
+
+    void marksImportFilesOnlyTheSchoolsSubjects() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, messages);
+        QFETCH(QStringList, stored);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(addLearner(u"ADM-001"_s, u"Amina"_s) > 0);
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"Physics"_s}));
+        const CsvImportResult result =
+            DatabaseManager::instance()->importAssessmentsCsv(text, QString(), QString(), QString());
+        QCOMPARE(result.messages, messages);
+        QCOMPARE(result.skipped, 1);
+        QCOMPARE(result.imported, stored.size());
+        QCOMPARE(storedMarks(scratch.db()), stored);
+        QCOMPARE(
+            scalar(scratch.db(), u"SELECT COUNT(*) FROM assessments WHERE subject LIKE 'Mathm%'"_s).toInt(),
+            0);
+    }
+
     void marksGradedUnderEachLearnersCurriculum() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"Biology"_s}));
         addLearner(u"C1"_s, u"Cbc"_s, u"Grade 7"_s, u"East"_s, u"Active"_s, u"kenyan_cbc"_s);
         addLearner(u"U1"_s, u"Us"_s, u"Grade 11"_s, u"East"_s, u"Active"_s, u"american_k12"_s);
         const CsvImportResult result = DatabaseManager::instance()->importAssessmentsCsv(
@@ -735,6 +780,7 @@ private slots:
     void teacherImportReachesOnlyTheirLearners() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"Maths"_s}));
         DatabaseManager *dbm = DatabaseManager::instance();
         addLearner(u"IN-1"_s, u"Inside"_s, u"Grade 7"_s, u"East"_s);
         addLearner(u"OUT-1"_s, u"Outside"_s, u"Grade 8"_s, u"East"_s);
@@ -772,6 +818,10 @@ private slots:
             learners += u"N-%1,Learner %1\n"_s.arg(i);
             marks += u"ADM-001,Subject %1,50\n"_s.arg(i);
         }
+        QStringList subjects;
+        for (int i = 0; i < 200; ++i)
+            subjects << u"Subject %1"_s.arg(i);
+        QVERIFY(holdSchoolSubjects(scratch.db(), subjects));
         {
             QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"other_program"_s);
             other.setDatabaseName(scratch.path());
@@ -826,6 +876,7 @@ private slots:
         QFETCH(QStringList, stored);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"Maths"_s, u"English"_s, u"Science"_s, u"Refused"_s}));
         DatabaseManager *dbm = DatabaseManager::instance();
         QVERIFY(addLearner(u"ADM-001"_s, u"Amina"_s) > 0);
         const int entriesBefore = auditCount(action);

@@ -162,6 +162,7 @@ private slots:
         QFETCH(QString, storedRubric);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"Science & Technology"_s}));
         QVERIFY(exec(scratch.db(), u"DELETE FROM school_settings WHERE key = 'current_term'"_s));
         const int learner = addLearner(u"P1"_s, u"Maker"_s, u"Grade 8"_s);
         CbcProjectRecord record = project(learner, score, maximum);
@@ -185,6 +186,7 @@ private slots:
     void projectWritesAndList() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"Science & Technology"_s}));
         DatabaseManager *dbm = DatabaseManager::instance();
         const int a = addLearner(u"A"_s, u"A"_s, u"Grade 8"_s);
         const int b = addLearner(u"B"_s, u"B"_s, u"Grade 9"_s);
@@ -252,6 +254,7 @@ private slots:
     void teacherProjectsAreNarrowedBeforeTheLimit() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"Science & Technology"_s}));
         DatabaseManager *dbm = DatabaseManager::instance();
         const int own = addLearner(u"IN-1"_s, u"Inside"_s, u"Grade 7"_s, u"East"_s);
         const int other = addLearner(u"OUT-1"_s, u"Outside"_s, u"Grade 8"_s, u"East"_s);

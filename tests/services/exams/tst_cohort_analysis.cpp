@@ -165,6 +165,8 @@ private slots:
         QVERIFY(m_scratch->ok());
         signIn(userWith(u"Principal"_s, u"principal"_s, u"Head Teacher"_s));
         QVERIFY(DatabaseManager::instance()->setSetting(u"academic_year"_s, kYear));
+        QVERIFY(holdSchoolSubjects(m_scratch->db(), {u"English"_s, u"Kiswahili"_s, u"Science"_s, u"Art"_s,
+                                                     u"Geography"_s, u"Biology"_s}));
     }
 
     void cleanup() { m_scratch.reset(); }
@@ -391,7 +393,9 @@ private slots:
 
     // Areas by exact subject text, ranked by mean, each with the sentence of its mean.
     void recommendations() {
-        QVERIFY(enrolClass({u"A: Mathematics=85, mathematics=72, English=71.99"_s}));
+        QVERIFY(enrolClass({u"A: Mathematics=85, Mathematics=72, English=71.99"_s}));
+        // The writer files the school's spelling; a mark under another goes in by hand.
+        QVERIFY(exec(m_scratch->db(), u"UPDATE assessments SET subject = 'mathematics' WHERE score = 72"_s));
         const ExamAnalysisResult r = analyse();
         QStringList rows;
         for (const LearningAreaAnalysis &row : r.learningAreas)

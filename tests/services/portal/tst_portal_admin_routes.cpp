@@ -75,6 +75,7 @@ private slots:
         m_learnerA = addPortalLearner(m_school.db(), u"ADM-001"_s, u"Grade 5"_s, u"East"_s, u"0711000001"_s);
         m_learnerB = addPortalLearner(m_school.db(), u"ADM-002"_s, u"Grade 5"_s, u"East"_s, QString());
         QVERIFY(m_learnerA > 0 && m_learnerB > 0);
+        QVERIFY(holdSchoolSubjects(m_school.db(), {u"Maths"_s, u"Science"_s}));
         for (const auto &[user, role] :
              {std::pair{"pat", "Principal"}, std::pair{"bea", "Bursar"}, std::pair{"tina", "Teacher"},
               std::pair{"sam", "Head Storekeeper"}, std::pair{"nia", "School Nurse"}})
@@ -1326,6 +1327,10 @@ private slots:
         };
         const QString hostile = QString::fromUtf8("X\0Y\a\x1b[2JZ\tline\nnext", 19) +
                                 u"\u202Efdp\u2066.\u2069exe\u202A\u202B\u202C\u202D\u2067\u2068"_s;
+        // A mark goes only under the school's subjects: the school holds the subject the hostile
+        // text leaves once its characters are removed.
+        if (member == u"subject"_s)
+            QVERIFY(holdSchoolSubjects(m_school.db(), {QString::fromUtf8("XY[2JZ\tline\nnextfdp.exe")}));
         const Reply got = m_client.send("POST", path, principal, body(hostile));
         QCOMPARE(got.status, 200);
         QVERIFY2(!got.body.contains("\\u0000") && !got.body.contains("\\u0007") &&

@@ -69,6 +69,7 @@ private slots:
         DatabaseManager::setBusyTimeout(200);
         m_learner = addPortalLearner(m_school.db(), u"ADM-001"_s, u"Grade 5"_s, u"East"_s, u"0711000001"_s);
         QVERIFY(m_learner > 0);
+        QVERIFY(holdSchoolSubjects(m_school.db(), {u"Science"_s}));
         QCOMPARE(addPortalTeacher(u"T-01"_s, u"Tina Teacher"_s, u"tina"_s, u"Grade 5 (East)"_s), QString());
         QCOMPARE(addPortalAccount(m_school.db(), u"tina"_s, u"Teacher"_s), QString());
         QCOMPARE(addPortalAccount(m_school.db(), u"pat"_s, u"Principal"_s, u"pat-passphrase"_s), QString());

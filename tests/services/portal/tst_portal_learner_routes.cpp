@@ -328,6 +328,10 @@ private slots:
             << QByteArray(R"({"student_id":1,"subject":"Math","score":50,"term":")") + QByteArray(5000, 'T') +
                    QByteArray(R"("})")
             << 400 << unknownTerm;
+        QTest::newRow("a subject the school does not have")
+            << QStringLiteral("pat") << QStringLiteral("Principal")
+            << QByteArray(R"({"student_id":1,"subject":"Mathmatics","score":50})") << 400
+            << QByteArray("{\"message\":\"subject must be one of the school's subjects.\",\"ok\":false}");
         QTest::newRow("range before lookup")
             << QStringLiteral("pat") << QStringLiteral("Principal")
             << QByteArray(R"({"student_id":999,"subject":"Math","score":101})") << 400 << range;
@@ -459,6 +463,16 @@ private slots:
                 << QByteArray(R"({"student_id":1,"subject":"Science","project_title":"Water","max_score":)") +
                        maximum + '}'
                 << 400 << QByteArray(R"({"message":"max_score must be greater than 0.","ok":false})");
+        QTest::newRow("project under a subject the school does not have")
+            << QByteArray("/api/projects")
+            << QByteArray(R"({"student_id":1,"subject":"Mathmatics","project_title":"Water"})") << 400
+            << QJsonDocument(
+                   QJsonObject{{QStringLiteral("message"),
+                                QStringLiteral("\"Mathmatics\" is not one of the school's subjects. A "
+                                               "project is recorded only under a learning area of "
+                                               "the school.")},
+                               {QStringLiteral("ok"), false}})
+                   .toJson(QJsonDocument::Compact);
         QTest::newRow("club by name only") << QByteArray("/api/clubs/enroll")
                                            << QByteArray(R"({"new_club_name":" Chess "})") << 200 << roster;
         QTest::newRow("neither club nor learner")
@@ -1074,6 +1088,9 @@ private:
             QVERIFY(exec(sql, QStringLiteral(
                                   "INSERT INTO attendance (student_id, att_date, status, remarks) VALUES ") +
                                   QLatin1String(row)));
+        // The subjects the school teaches; the phone's marks and projects are filed under them.
+        QVERIFY(holdSchoolSubjects(sql, {QStringLiteral("English"), QStringLiteral("Math"),
+                                         QStringLiteral("Art"), QStringLiteral("Science")}));
         for (const auto &[learner, subject, score] :
              {std::tuple{1, "Mathematics", 60.0}, {1, "English", 80.0}, {3, "Mathematics", 45.5}}) {
             AssessmentRecord mark;

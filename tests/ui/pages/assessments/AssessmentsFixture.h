@@ -36,13 +36,28 @@ public:
     }
 };
 
-// Saves one mark through the production writer; its id, or 0 when refused.
+// The school holds the subject: one that neither its catalogue nor the learner's curriculum
+// names is put in the catalogue, so a mark filed under it is filed under a subject of the school.
+inline bool holdSubjectOfMark(int learnerId, const QString &subject) {
+    const QSqlDatabase db = DatabaseManager::instance()->database();
+    const QString curriculum = scalar(db, QStringLiteral("SELECT COALESCE(NULLIF(curriculum_id, ''), "
+                                                         "'kenyan_cbc') FROM students WHERE id = %1")
+                                              .arg(learnerId))
+                                   .toString();
+    const Fetched<std::optional<QString>> named =
+        DatabaseManager::instance()->schoolSubjectNamed(subject, curriculum);
+    return !named.ok() || named.value() || subject.trimmed().isEmpty() || holdSchoolSubjects(db, {subject});
+}
+
+// Saves one mark through the production writer, under a subject the school holds; its id, or 0
+// when refused.
 inline int addMark(int learnerId, const QString &subject, double score,
                    const QString &term = QStringLiteral("Term 1"),
                    const QString &examType = QStringLiteral("End-Term Exam"),
                    const QString &remarks = QString()) {
     AssessmentRecord mark = assessmentMark(learnerId, subject, score, term, examType, QStringLiteral("2026"));
     mark.teacher_remarks = remarks;
+    if (!holdSubjectOfMark(learnerId, subject)) return 0;
     if (!DatabaseManager::instance()->saveAssessment(mark)) return 0;
     return scalar(DatabaseManager::instance()->database(), QStringLiteral("SELECT MAX(id) FROM assessments"))
         .toInt();

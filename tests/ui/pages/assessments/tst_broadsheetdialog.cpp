@@ -56,6 +56,10 @@ QString toolText(const QString &tool, const QStringList &arguments) {
 // A class of four in Grade 7 and one learner in Grade 8: marks in three subjects, one learner with
 // none, one with a gap, names that are markup and that hold a quote.
 void seedClass() {
+    // The school's subjects in its own order: the sheet's columns follow it.
+    QVERIFY(holdSchoolSubjects(
+        DatabaseManager::instance()->database(),
+        {QStringLiteral("Mathematics"), QStringLiteral("English"), QStringLiteral("Kiswahili")}));
     const int amina = addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina \"Ami\" Hassan"), kGrade7,
                                  QStringLiteral("East"));
     const int tom = addLearner(QStringLiteral("ADM-002"), QStringLiteral("Tom & Jerry <Otieno>"), kGrade7,

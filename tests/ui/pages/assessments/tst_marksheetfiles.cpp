@@ -116,6 +116,7 @@ private slots:
     void importReport() {
         addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"));
         addLearner(QStringLiteral("ADM-002"), QStringLiteral("Baraka Otieno"));
+        QVERIFY(holdSchoolSubjects(DatabaseManager::instance()->database(), {QStringLiteral("English")}));
         QString csv = QStringLiteral("AdmissionNo,Subject,Score,Remarks\nADM-001,Mathematics,82,Strong\n"
                                      "adm-002,English,71,\n");
         for (int i = 1; i <= 8; ++i)
@@ -350,7 +351,8 @@ private slots:
                  readAll(QStringLiteral(QUELLORA_TESTS_DIR "/ui/pages/assessments/marksheet.golden.csv")));
         QCOMPARE(bytes.mid(3),
                  DatabaseManager::instance()
-                     ->exportSbaCsv(QString(), QStringLiteral("Term 1"), QStringLiteral("2026"), QString()).value()
+                     ->exportSbaCsv(QString(), QStringLiteral("Term 1"), QStringLiteral("2026"), QString())
+                     .value()
                      .toUtf8());
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
         QCOMPARE(m_fixture->prompts.messages.first().title, QStringLiteral("Marksheet Exported"));

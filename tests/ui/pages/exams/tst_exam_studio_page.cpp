@@ -35,7 +35,9 @@ public:
     StudioFixture() {
         DatabaseManager::instance()->setCurrentUser(
             userWith(u"Principal"_s, u"principal"_s, u"Head Teacher"_s));
-        m_ok = m_scratch.ok() && DatabaseManager::instance()->setSetting(u"academic_year"_s, kYear);
+        m_ok = m_scratch.ok() && DatabaseManager::instance()->setSetting(u"academic_year"_s, kYear) &&
+               holdSchoolSubjects(m_scratch.db(), {u"Mathematics"_s, u"English"_s, u"Kiswahili"_s,
+                                                   u"Integrated Science"_s, u"Social Studies"_s});
     }
 };
 

@@ -568,6 +568,7 @@ private slots:
         const StudioSchool school = seedSchool();
         DatabaseManager *dbm = DatabaseManager::instance();
         QVERIFY(dbm->setSetting(u"current_term"_s, u"Term 3"_s));
+        QVERIFY(holdSchoolSubjects(dbm->database(), {u"English"_s, u"Kiswahili"_s}));
         for (const auto &[subject, term, year] : {std::tuple{u"Mathematics"_s, u"Term 3"_s, u"2026"_s},
                                                   std::tuple{u"English"_s, u"Term 1"_s, u"2026"_s},
                                                   std::tuple{u"Kiswahili"_s, u"Term 3"_s, u"2025"_s}})
