@@ -590,12 +590,19 @@ private slots:
             {u"ADM-5"_s, u"Female"_s, {{u"Mathematics"_s, 60, u"Term 1"_s}}},
             {u"ADM-6"_s, u"Male"_s, {{u"Mathematics"_s, 60, u"Term 1"_s}}},
         };
+        QVERIFY(holdSchoolSubjects(m_scratch->db(), {u"Éducation"_s}));
         for (const auto &learner : school) {
             const int id = enrol(learner.admission, learner.gender);
             QVERIFY(id > 0);
             for (const auto &[subject, score, markTerm] : learner.marks)
                 QVERIFY(mark(id, subject, score, markTerm));
         }
+        // The writer files every mark under the school's spelling; a spelling stored before that
+        // rule still stands in a school's file, and the lists read it as it is.
+        QVERIFY(exec(m_scratch->db(),
+                     u"UPDATE assessments SET subject = 'mathematics' WHERE id = (SELECT a.id FROM "
+                     "assessments a JOIN students s ON s.id = a.student_id WHERE s.admission_no = 'ADM-2' "
+                     "AND a.subject = 'Mathematics' ORDER BY a.id DESC LIMIT 1)"_s));
         // Moved up after the year's marks were written.
         QVERIFY(exec(m_scratch->db(),
                      u"UPDATE students SET grade_level = 'Grade 8' WHERE admission_no = 'ADM-4'"_s));
