@@ -13,6 +13,8 @@
 
 #include <openssl/evp.h>
 
+#include <optional>
+
 using namespace quellora;
 using namespace quellora::bench;
 
@@ -75,11 +77,14 @@ int runOne(int megabytes) {
         }
     }
     {
-        QByteArray opened;
-        vaultMs += elapsedMs(
-            [&] { openEncryptedVault(path, QStringLiteral("bench password"), &opened, nullptr, &error); });
-        if (QCryptographicHash::hash(opened, QCryptographicHash::Sha256) != digest) {
-            out << "open failed: " << error << Qt::endl;
+        std::optional<Fetched<OpenedVault>> opened;
+        vaultMs += elapsedMs([&] { opened = openEncryptedVault(path, QStringLiteral("bench password")); });
+        if (!opened->ok()) {
+            out << "open failed: " << opened->why() << Qt::endl;
+            return 1;
+        }
+        if (QCryptographicHash::hash(opened->value().payload, QCryptographicHash::Sha256) != digest) {
+            out << "open gave another payload" << Qt::endl;
             return 1;
         }
     }

@@ -764,51 +764,48 @@ std::optional<SubjectRecord> packageSubject(const QJsonObject &member) {
     return subject;
 }
 
-// Opens the package and reads what it carries; false with the reason when it is no package,
-// cannot be opened, or is not the shape the export writes.
-bool readClosingPackage(const QString &path, const QString &password, ClosingPackage *package,
-                        QString *error) {
+// Opens the package and reads what it carries, or why it is no package, cannot be opened, or is
+// not the shape the export writes.
+Fetched<ClosingPackage> readClosingPackage(const QString &path, const QString &password) {
+    const auto refused = [](const QString &why) { return Fetched<ClosingPackage>::failed(why); };
     const QString corrupted = QStringLiteral("Corrupted Period-Closing Package payload.");
     if (!isEncryptedVaultFile(path))
-        return fail(
-            error,
+        return refused(
             QStringLiteral("Only encrypted Quellora Period-Closing (.qlaclose) packages can be applied."));
-    QByteArray payload;
-    VaultHeader header;
-    if (!openEncryptedVault(path, password, &payload, &header, error, kLargestPackagePayload)) {
-        if (error && *error == vaultTooLargeText()) *error = corrupted;
-        return false;
-    }
+    const Fetched<OpenedVault> opened = openEncryptedVault(path, password, kLargestPackagePayload);
+    if (!opened.ok()) return refused(opened.why() == vaultTooLargeText() ? corrupted : opened.why());
+    const auto &[payload, header] = opened.value();
     if (header.package_kind != kPeriodClose)
-        return fail(error,
-                    QStringLiteral("This is a full school backup (.qlabackup), not a Period-Closing Package "
-                                   "(.qlaclose). Use 'Restore' or 'Consultant Sandbox' instead."));
+        return refused(
+            QStringLiteral("This is a full school backup (.qlabackup), not a Period-Closing Package "
+                           "(.qlaclose). Use 'Restore' or 'Consultant Sandbox' instead."));
     const QJsonDocument document = QJsonDocument::fromJson(payload);
-    if (!document.isObject()) return fail(error, corrupted);
+    if (!document.isObject()) return refused(corrupted);
     const QJsonObject root = document.object();
     const QJsonArray fees = root.value(QLatin1String("fee_structures")).toArray();
     const QJsonArray classes = root.value(QLatin1String("classes")).toArray();
     const QJsonArray subjects = root.value(QLatin1String("subjects")).toArray();
     if (fees.size() > kMostPackageMembers || classes.size() > kMostPackageMembers ||
         subjects.size() > kMostPackageMembers)
-        return fail(error, corrupted);
+        return refused(corrupted);
 
-    package->schoolName = textMember(root, "school_name").trimmed();
+    ClosingPackage package;
+    package.schoolName = textMember(root, "school_name").trimmed();
     // Every package the export writes names the period it closes, so one that does not is made
     // by hand and cannot be checked against the school's.
-    package->source = {textMember(root, "source_year").simplified(),
-                       textMember(root, "source_term").simplified()};
-    package->targetYear = textMember(root, "target_year").trimmed();
-    package->targetTerm = textMember(root, "target_term").trimmed();
-    package->promote = root.value(QLatin1String("promote_classes")).toBool(false);
-    package->batchInvoice = root.value(QLatin1String("batch_invoice_new_term")).toBool(true);
-    package->closeGatePasses = root.value(QLatin1String("close_active_gate_passes")).toBool(true);
-    package->feeLines = packageRecords<FeeStructureRecord>(fees, packageFeeLine);
-    package->classes = packageRecords<ClassStreamRecord>(
-        classes, [&](const QJsonObject &member) { return packageClass(member, package->targetYear); });
-    package->subjects = packageRecords<SubjectRecord>(subjects, packageSubject);
-    package->settings = root.value(QLatin1String("settings")).toObject();
-    return true;
+    package.source = {textMember(root, "source_year").simplified(),
+                      textMember(root, "source_term").simplified()};
+    package.targetYear = textMember(root, "target_year").trimmed();
+    package.targetTerm = textMember(root, "target_term").trimmed();
+    package.promote = root.value(QLatin1String("promote_classes")).toBool(false);
+    package.batchInvoice = root.value(QLatin1String("batch_invoice_new_term")).toBool(true);
+    package.closeGatePasses = root.value(QLatin1String("close_active_gate_passes")).toBool(true);
+    package.feeLines = packageRecords<FeeStructureRecord>(fees, packageFeeLine);
+    package.classes = packageRecords<ClassStreamRecord>(
+        classes, [&](const QJsonObject &member) { return packageClass(member, package.targetYear); });
+    package.subjects = packageRecords<SubjectRecord>(subjects, packageSubject);
+    package.settings = root.value(QLatin1String("settings")).toObject();
+    return Fetched<ClosingPackage>::rows(std::move(package));
 }
 
 // Why this school does not take the package, or nothing when it does: another school's, one
@@ -961,13 +958,13 @@ struct AcceptedPackage {
 // the reason the school does not take it.
 Fetched<AcceptedPackage> acceptPackage(const QString &path, const QString &password,
                                        const SettingsStore &store) {
+    Fetched<ClosingPackage> read = readClosingPackage(path, password);
+    if (!read.ok()) return failedAs<AcceptedPackage>(read);
     AcceptedPackage accepted;
-    QString refusal;
-    if (!readClosingPackage(path, password, &accepted.package, &refusal))
-        return Fetched<AcceptedPackage>::failed(refusal);
+    accepted.package = std::move(read).value();
     const Fetched<SourcePeriod> current = storedPeriod(store, kPackageNotApplied);
     if (!current.ok()) return failedAs<AcceptedPackage>(current);
-    refusal = schoolRefusal(accepted.package, store, current.value());
+    const QString refusal = schoolRefusal(accepted.package, store, current.value());
     if (!refusal.isEmpty()) return Fetched<AcceptedPackage>::failed(refusal);
     accepted.options = packageClosing(accepted.package, current.value());
     return Fetched<AcceptedPackage>::rows(std::move(accepted));

@@ -241,40 +241,42 @@ const QLatin1String kCurrentUnlockFailed(
 const QLatin1String
     kLegacyUnlockFailed("Backup authentication verification failed (wrong password or modified file).");
 
-// The one reader of both layouts. What reaches the sink counts only when this returns true
-// with sinkFailed false; a caller that keeps it discards it otherwise.
-bool openVault(const QString &path, const QString &password, const PayloadSink &sink, VaultHeader *header,
-               QString *error, bool *sinkFailed) {
+Fetched<VaultHeader> refused(const QString &why) {
+    return Fetched<VaultHeader>::failed(why);
+}
+
+// The one reader of both layouts: the header authenticated with the payload, or why the file
+// would not open. What reaches the sink counts only when a header is answered; a caller that
+// keeps it discards it otherwise. A sink that refuses ends the read; its owner knows why.
+Fetched<VaultHeader> openVault(const QString &path, const QString &password, const PayloadSink &sink) {
     QFile file;
     if (openRegularFile(file, path, QIODevice::Unbuffered) != RegularFileOpen::Opened)
-        return fail(error, QStringLiteral("Cannot open encrypted backup file."));
+        return refused(QStringLiteral("Cannot open encrypted backup file."));
     // The magic is checked before anything else is read (unbuffered, so no read-ahead), and
     // a large file that is not a vault costs nothing.
     const QByteArray head = file.read(kPrefixBytes);
     const qint64 size = file.size();
-    if (head.size() < kPrefixBytes) return fail(error, kNotAVault);
+    if (head.size() < kPrefixBytes) return refused(kNotAVault);
 
     const bool current = head.startsWith(kCurrentMagic);
-    if (!current && (size < kLegacyOverhead || !head.startsWith(kLegacyMagic)))
-        return fail(error, kNotAVault);
+    if (!current && (size < kLegacyOverhead || !head.startsWith(kLegacyMagic))) return refused(kNotAVault);
     const QString damaged = current ? QString(kBadHeader) : QString(kNotAVault);
     const qint64 length = current ? headerLength(head) : 0;
-    if (current && (length > kMaxHeaderBytes || size < kCurrentOverhead + length))
-        return fail(error, kBadHeader);
+    if (current && (length > kMaxHeaderBytes || size < kCurrentOverhead + length)) return refused(kBadHeader);
 
     QByteArray authenticated;
     QByteArray keys(kSaltBytes + kGcmIvBytes + kGcmTagBytes, Qt::Uninitialized);
     if (current) {
         authenticated = head;
         authenticated.resize(kPrefixBytes + length);
-        if (!readExactly(file, authenticated.data() + kPrefixBytes, length)) return fail(error, damaged);
-        if (!readExactly(file, keys.data(), keys.size())) return fail(error, damaged);
+        if (!readExactly(file, authenticated.data() + kPrefixBytes, length)) return refused(damaged);
+        if (!readExactly(file, keys.data(), keys.size())) return refused(damaged);
     } else {
         // The legacy layout has no header: its salt began inside the prefix just read.
         std::memcpy(keys.data(), head.constData() + kMagicBytes, kPrefixBytes - kMagicBytes);
         if (!readExactly(file, keys.data() + kPrefixBytes - kMagicBytes,
                          keys.size() - (kPrefixBytes - kMagicBytes)))
-            return fail(error, damaged);
+            return refused(damaged);
     }
     const QByteArray salt = keys.left(kSaltBytes);
     const QByteArray iv = keys.mid(kSaltBytes, kGcmIvBytes);
@@ -283,28 +285,26 @@ bool openVault(const QString &path, const QString &password, const PayloadSink &
     QByteArray key;
     const bool derived =
         current ? deriveCurrentKey(password, salt, &key) : deriveLegacyKey(password, salt, &key);
-    if (!derived) return fail(error, kKeyDerivationFailed);
+    if (!derived) return refused(kKeyDerivationFailed);
     const QString unlockFailed = current ? QString(kCurrentUnlockFailed) : QString(kLegacyUnlockFailed);
     AesGcmStream cipher;
-    if (!cipher.startOpening(key, iv, current ? authenticated : QByteArray()))
-        return fail(error, unlockFailed);
+    if (!cipher.startOpening(key, iv, current ? authenticated : QByteArray())) return refused(unlockFailed);
     const qint64 ciphertext = size - (current ? kCurrentOverhead + length : kLegacyOverhead);
     switch (streamOpen(file, ciphertext, cipher, sink)) {
     case OpenFailure::None:
         break;
     case OpenFailure::Read:
-        return fail(error, damaged);
+        return refused(damaged);
     case OpenFailure::Sink:
-        if (sinkFailed) *sinkFailed = true;
-        return false;
+        return refused(QStringLiteral("The opened payload could not be kept."));
     case OpenFailure::Cipher:
-        return fail(error, unlockFailed);
+        return refused(unlockFailed);
     }
-    if (!cipher.finishOpening(tag)) return fail(error, unlockFailed);
+    if (!cipher.finishOpening(tag)) return refused(unlockFailed);
     // Parsed from the bytes just authenticated, not read again from a file that may have
     // changed since.
-    if (header) *header = current ? parseHeader(authenticated.mid(kPrefixBytes)) : legacyHeader(false);
-    return true;
+    return Fetched<VaultHeader>::rows(current ? parseHeader(authenticated.mid(kPrefixBytes))
+                                              : legacyHeader(false));
 }
 
 } // namespace
@@ -349,24 +349,18 @@ QString vaultTooLargeText() {
     return QStringLiteral("This file is larger than a file of its kind can be, so it was not read.");
 }
 
-bool openEncryptedVault(const QString &path, const QString &password, QByteArray *payload,
-                        VaultHeader *header, QString *error, qint64 largestPayload) {
-    if (!payload) return false;
+Fetched<OpenedVault> openEncryptedVault(const QString &path, const QString &password, qint64 largestPayload) {
     QByteArray plaintext;
-    const PayloadSink sink = [&plaintext, largestPayload](const char *data, qint64 size) {
-        if (largestPayload > 0 && plaintext.size() + size > largestPayload) return false;
-        plaintext.append(data, size);
-        return true;
-    };
-    VaultHeader opened;
     bool tooLarge = false;
-    if (!openVault(path, password, sink, &opened, error, &tooLarge)) {
-        if (tooLarge) fail(error, vaultTooLargeText());
-        return false;
-    }
-    if (header) *header = opened;
-    *payload = std::move(plaintext);
-    return true;
+    const PayloadSink sink = [&plaintext, &tooLarge, largestPayload](const char *data, qint64 size) {
+        tooLarge = largestPayload > 0 && plaintext.size() + size > largestPayload;
+        if (!tooLarge) plaintext.append(data, size);
+        return !tooLarge;
+    };
+    Fetched<VaultHeader> opened = openVault(path, password, sink);
+    if (tooLarge) return Fetched<OpenedVault>::failed(vaultTooLargeText());
+    if (!opened.ok()) return failedAs<OpenedVault>(opened);
+    return Fetched<OpenedVault>::rows({std::move(plaintext), std::move(opened).value()});
 }
 
 void setVaultKeyIterations(int iterations) {
@@ -380,10 +374,13 @@ bool decryptVaultToFile(const QString &vaultPath, const QString &outputPath, con
     bool started = false;
     const auto write = [&](QFileDevice &file) {
         started = true;
-        const PayloadSink sink = [&file](const char *data, qint64 size) {
-            return writeWhole(file, QByteArray::fromRawData(data, size));
+        const PayloadSink sink = [&file, &sinkFailed](const char *data, qint64 size) {
+            sinkFailed = !writeWhole(file, QByteArray::fromRawData(data, size));
+            return !sinkFailed;
         };
-        opened = openVault(vaultPath, password, sink, nullptr, error, &sinkFailed);
+        const Fetched<VaultHeader> read = openVault(vaultPath, password, sink);
+        opened = read.ok();
+        if (!opened && !sinkFailed) fail(error, read.why());
         return opened;
     };
     // Only an authenticated payload is renamed into place; anything else is removed unseen.

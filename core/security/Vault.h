@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/Fetched.h"
 #include "core/util/Files.h"
 
 #include <QByteArray>
@@ -44,12 +45,18 @@ VaultHeader readBackupHeader(const QString &path);
 bool writeEncryptedVault(const QByteArray &payload, const VaultHeader &header, const QString &path,
                          const QString &password, QString *error = nullptr);
 
-// Reads and authenticates either layout. The header handed back is the one that was
-// authenticated. On failure payload and header are left as they were. largestPayload, when
-// above 0, is the most a file of the kind expected can hold: the payload is authenticated only
-// at its end, so a forged file claiming more is refused once that much is read, not held whole.
-bool openEncryptedVault(const QString &path, const QString &password, QByteArray *payload,
-                        VaultHeader *header = nullptr, QString *error = nullptr, qint64 largestPayload = 0);
+// What a vault holds once opened: its payload, and the header that was authenticated with it.
+struct OpenedVault {
+    QByteArray payload;
+    VaultHeader header;
+};
+
+// Reads and authenticates either layout: the payload and its authenticated header, or why the
+// file would not open. largestPayload, when above 0, is the most a file of the kind expected can
+// hold: the payload is authenticated only at its end, so a forged file claiming more is refused
+// once that much is read, not held whole.
+Fetched<OpenedVault> openEncryptedVault(const QString &path, const QString &password,
+                                        qint64 largestPayload = 0);
 // What openEncryptedVault says of a file larger than largestPayload.
 QString vaultTooLargeText();
 

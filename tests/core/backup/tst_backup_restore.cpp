@@ -1238,8 +1238,8 @@ private slots:
         QCOMPARE(entries(school.folder()), folder);
         QCOMPARE(tableRows(school.db(), QStringLiteral("audit_logs")), audit);
         QCOMPARE(storedSetting(QStringLiteral("last_backup_at")), lastAt);
-        QByteArray payload;
-        QVERIFY(openEncryptedVault(target, QString(), &payload));
+        const Fetched<OpenedVault> opened = openEncryptedVault(target, QString());
+        QVERIFY2(opened.ok(), qPrintable(opened.why()));
     }
 
     // A device that really refuses the flush: the system's own fsync fails (a library loaded
@@ -1276,8 +1276,8 @@ private slots:
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.message, kCannotWrite);
         QVERIFY2(readFileBytes(target) == earlier, "the backup reported failed replaced the earlier one");
-        QByteArray payload;
-        QVERIFY(openEncryptedVault(target, QString(), &payload));
+        const Fetched<OpenedVault> opened = openEncryptedVault(target, QString());
+        QVERIFY2(opened.ok(), qPrintable(opened.why()));
         QCOMPARE(entries(backups), QStringLiteral("school.qlabackup"));
         QVERIFY(dbm()->openDatabase(dir.filePath(QStringLiteral("db/school.sqlite3"))));
         QCOMPARE(storedSetting(QStringLiteral("last_backup_at")), recordedAt);
@@ -1442,8 +1442,8 @@ private slots:
         }
         if (operation == QLatin1String("backup")) {
             // The old backup or a whole new one, never a part.
-            QByteArray payload;
-            QVERIFY(openEncryptedVault(target, QString(), &payload));
+            const Fetched<OpenedVault> opened = openEncryptedVault(target, QString());
+            QVERIFY2(opened.ok(), qPrintable(opened.why()));
             QVERIFY(readFileBytes(target) == oldBackup || step != QLatin1String("snapshot-written"));
             // Recorded only once the new file is the one in place: killed with the file named
             // and the record not yet committed, the record is the earlier one's.
@@ -1731,8 +1731,8 @@ private slots:
         QVERIFY(startAgain(school));
         QCOMPARE(leftovers(wanted.absolutePath()), QStringList());
         if (whole) {
-            QByteArray payload;
-            QVERIFY(openEncryptedVault(path, QString(), &payload));
+            const Fetched<OpenedVault> opened = openEncryptedVault(path, QString());
+            QVERIFY2(opened.ok(), qPrintable(opened.why()));
             return;
         }
         QVERIFY2(!QFileInfo::exists(path),

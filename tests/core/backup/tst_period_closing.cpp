@@ -151,15 +151,13 @@ QByteArray packagePayload(const QJsonObject &changes) {
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
-// Exports a package under the password "pw" and reads its payload and header back.
-bool exportAndOpen(const QString &path, const PeriodCloseOptions &options, QByteArray *payload,
-                   VaultHeader *header = nullptr) {
+// Exports a package under the password "pw" and reads its payload and header back, or why
+// either step failed.
+Fetched<OpenedVault> exportAndOpen(const QString &path, const PeriodCloseOptions &options) {
     QString error;
-    if (dbm()->exportPeriodClosingPackage(path, options, u"pw"_s, &error) &&
-        openEncryptedVault(path, u"pw"_s, payload, header, &error))
-        return true;
-    qWarning() << error;
-    return false;
+    if (!dbm()->exportPeriodClosingPackage(path, options, u"pw"_s, &error))
+        return Fetched<OpenedVault>::failed(error);
+    return openEncryptedVault(path, u"pw"_s);
 }
 
 // One mark of the learner, stored as the marks desk stores it.
@@ -613,8 +611,9 @@ private slots:
         QVERIFY(dbm()->setSetting(u"academic_year"_s, sourceYear));
         PeriodCloseOptions options = toTerm2(false);
 
-        QByteArray payload;
-        QVERIFY(exportAndOpen(folder() + u"/next.qlaclose"_s, options, &payload));
+        const Fetched<OpenedVault> opened = exportAndOpen(folder() + u"/next.qlaclose"_s, options);
+        QVERIFY2(opened.ok(), qPrintable(opened.why()));
+        const QByteArray &payload = opened.value().payload;
         QStringList written;
         for (const QJsonValue &line :
              QJsonDocument::fromJson(payload).object().value(u"fee_structures"_s).toArray()) {
@@ -797,9 +796,10 @@ private slots:
                      "'2026-01-01')"_s));
         PeriodCloseOptions options = toTerm2();
         options.batch_invoice_new_term = false;
-        QByteArray payload;
-        VaultHeader header;
-        QVERIFY(exportAndOpen(folder() + u"/Hill_Close_Term2_2026.qlaclose"_s, options, &payload, &header));
+        const Fetched<OpenedVault> opened =
+            exportAndOpen(folder() + u"/Hill_Close_Term2_2026.qlaclose"_s, options);
+        QVERIFY2(opened.ok(), qPrintable(opened.why()));
+        const auto &[payload, header] = opened.value();
         const QString golden = QStringLiteral(QUELLORA_TESTS_DIR "/core/backup/golden/period_package.json");
         if (qEnvironmentVariableIsSet("QUELLORA_UPDATE_GOLDEN")) {
             QFile out(golden);

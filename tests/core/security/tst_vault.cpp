@@ -39,6 +39,18 @@ struct FormatKeyCost {
     ~FormatKeyCost() { setVaultKeyIterations(kQuickIterations); }
 };
 
+// Why the vault would not open, or "opened" when it did.
+QString openRefusal(const QString &path, const QString &password) {
+    const Fetched<OpenedVault> opened = openEncryptedVault(path, password);
+    return opened.ok() ? QStringLiteral("opened") : opened.why();
+}
+
+// The payload of a vault that opens, or why it would not, so a comparison names the reason.
+QByteArray openedPayload(const QString &path, const QString &password) {
+    const Fetched<OpenedVault> opened = openEncryptedVault(path, password);
+    return opened.ok() ? opened.value().payload : "not opened: " + opened.why().toUtf8();
+}
+
 QByteArray bigEndian(quint32 value) {
     QByteArray bytes(4, Qt::Uninitialized);
     qToBigEndian(value, bytes.data());
@@ -76,15 +88,14 @@ int runReaders(const QString &path, const QString &spare) {
     const auto outcome = [](bool done, const QString &error) {
         return done ? QStringLiteral("yes") : QStringLiteral("no, ") + error;
     };
-    QString openError, decryptError, encryptError;
-    QByteArray payload;
-    const bool opened = openEncryptedVault(path, QString(), &payload, nullptr, &openError);
+    QString decryptError, encryptError;
+    const Fetched<OpenedVault> opened = openEncryptedVault(path, QString());
     const bool decrypted = decryptVaultToFile(path, spare, QString(), &decryptError);
     const bool encrypted = encryptFileToVault(path, spare, QString(), &encryptError);
     const QStringList report = {
         QStringLiteral("vault file: ") + (isEncryptedVaultFile(path) ? u"yes" : u"no"),
         QStringLiteral("header: ") + (readBackupHeader(path).valid ? u"valid" : u"invalid"),
-        QStringLiteral("open: ") + outcome(opened, openError),
+        QStringLiteral("open: ") + outcome(opened.ok(), opened.why()),
         QStringLiteral("decrypt: ") + outcome(decrypted, decryptError),
         QStringLiteral("encrypt: ") + outcome(encrypted, encryptError),
     };
@@ -181,17 +192,14 @@ private slots:
         QCOMPARE(readBackupHeader(file).password_protected, protectedFlag);
         QCOMPARE(readBackupHeader(file).package_kind, QStringLiteral("FULL_BACKUP"));
 
-        QByteArray opened("untouched");
-        VaultHeader header;
-        QString error;
-        QCOMPARE(openEncryptedVault(file, openPassword, &opened, &header, &error), opens);
+        const Fetched<OpenedVault> opened = openEncryptedVault(file, openPassword);
+        QCOMPARE(opened.ok(), opens);
         if (!opens) {
-            QCOMPARE(error, kUnlockFailed);
-            QCOMPARE(opened, QByteArray("untouched"));
-            QVERIFY(!header.valid);
+            QCOMPARE(opened.why(), kUnlockFailed);
             return;
         }
-        QCOMPARE(opened, payload);
+        QCOMPARE(opened.value().payload, payload);
+        const VaultHeader &header = opened.value().header;
         QVERIFY(header.valid);
         QCOMPARE(header.format, QStringLiteral("QLAVLT2"));
         QCOMPARE(header.package_kind, QStringLiteral("FULL_BACKUP"));
@@ -209,9 +217,7 @@ private slots:
         const QString file = path(QStringLiteral("portable.qlabackup"));
         QVERIFY(writeEncryptedVault("school image", VaultHeader(), file, QString()));
         setWorkstationKeySource(m_dir.filePath(QStringLiteral("machine-b")), "machine-b");
-        QByteArray opened;
-        QVERIFY(openEncryptedVault(file, QString(), &opened));
-        QCOMPARE(opened, QByteArray("school image"));
+        QCOMPARE(openedPayload(file, QString()), QByteArray("school image"));
         setWorkstationKeySource(m_dir.filePath(QStringLiteral("machine-a")), "machine-a");
     }
 
@@ -221,14 +227,13 @@ private slots:
         QVERIFY(writeEncryptedVault("payload", VaultHeader(), file, QString()));
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
-        QByteArray opened;
-        QVERIFY(openEncryptedVault(file, QString(), &opened));
+        QCOMPARE(openedPayload(file, QString()), QByteArray("payload"));
         QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("vault_key_material"),
                                                         QString(64, QLatin1Char('7'))));
-        QVERIFY(!openEncryptedVault(file, QString(), &opened));
+        QCOMPARE(openRefusal(file, QString()), kUnlockFailed);
         QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("vault_key_material"),
                                                         QString::fromLatin1(kDefaultKeyMaterial.toHex())));
-        QVERIFY(openEncryptedVault(file, QString(), &opened));
+        QCOMPARE(openedPayload(file, QString()), QByteArray("payload"));
     }
 
     // Every byte of every region (magic, header length, header, salt, nonce, tag, ciphertext)
@@ -255,18 +260,12 @@ private slots:
             QByteArray bytes = original;
             bytes[i] = char(bytes.at(i) ^ 0x01);
             QVERIFY(writeFileBytes(flipped, bytes));
-            QByteArray opened("untouched");
-            VaultHeader out;
-            QVERIFY2(!openEncryptedVault(flipped, QStringLiteral("pw"), &opened, &out),
+            QVERIFY2(!openEncryptedVault(flipped, QStringLiteral("pw")).ok(),
                      qPrintable(QStringLiteral("byte %1 (%2) changed, still opened")
                                     .arg(i)
                                     .arg(QLatin1String(region(i)))));
-            QCOMPARE(opened, QByteArray("untouched"));
-            QVERIFY(!out.valid);
         }
-        QByteArray opened;
-        QVERIFY(openEncryptedVault(file, QStringLiteral("pw"), &opened));
-        QCOMPARE(opened, QByteArray("payload!"));
+        QCOMPARE(openedPayload(file, QStringLiteral("pw")), QByteArray("payload!"));
     }
 
     // The clear header can be read unauthenticated, even after a change; opening then fails.
@@ -277,10 +276,7 @@ private slots:
         bytes.replace("Jua Kali", "Jua Bali");
         QVERIFY(writeFileBytes(file, bytes));
         QCOMPARE(readBackupHeader(file).school_name, QStringLiteral("Jua Bali Academy"));
-        QString error;
-        QByteArray opened;
-        QVERIFY(!openEncryptedVault(file, QStringLiteral("pw"), &opened, nullptr, &error));
-        QCOMPARE(error, kUnlockFailed);
+        QCOMPARE(openRefusal(file, QStringLiteral("pw")), kUnlockFailed);
     }
 
     void headerReading_data() {
@@ -329,26 +325,21 @@ private slots:
         QCOMPARE(json.size(), 65536);
         const QByteArray tail(44, '\x5a'); // salt, IV and tag, no ciphertext
         const QString file = path(QStringLiteral("limits.qlabackup"));
-        QString error;
-        QByteArray opened;
 
         QVERIFY(writeFileBytes(file, magic + bigEndian(65536) + json + tail));
         QCOMPARE(readBackupHeader(file).school_name.size(), 65536 - 18);
-        QVERIFY(!openEncryptedVault(file, QString(), &opened, nullptr, &error));
-        QCOMPARE(error, kUnlockFailed); // the header was accepted; authentication failed
+        QCOMPARE(openRefusal(file, QString()),
+                 kUnlockFailed); // the header was accepted; authentication failed
 
         QVERIFY(writeFileBytes(file, magic + bigEndian(65536) + json + tail.chopped(1)));
-        QVERIFY(!openEncryptedVault(file, QString(), &opened, nullptr, &error));
-        QCOMPARE(error, kBadHeader);
+        QCOMPARE(openRefusal(file, QString()), kBadHeader);
 
         QVERIFY(writeFileBytes(file, magic + bigEndian(65537) + json + " " + tail));
-        QVERIFY(!openEncryptedVault(file, QString(), &opened, nullptr, &error));
-        QCOMPARE(error, kBadHeader);
+        QCOMPARE(openRefusal(file, QString()), kBadHeader);
         QVERIFY(!readBackupHeader(file).valid);
 
         QVERIFY(writeFileBytes(file, magic + bigEndian(0xffffffffu) + tail));
-        QVERIFY(!openEncryptedVault(file, QString(), &opened, nullptr, &error));
-        QCOMPARE(error, kBadHeader);
+        QCOMPARE(openRefusal(file, QString()), kBadHeader);
     }
 
     void shortAndForeignFiles_data() {
@@ -376,11 +367,7 @@ private slots:
         const QString file = path(QStringLiteral("short.bin"));
         QVERIFY(writeFileBytes(file, bytes));
         QCOMPARE(isEncryptedVaultFile(file), isVault);
-        QString message;
-        QByteArray opened("untouched");
-        QVERIFY(!openEncryptedVault(file, QStringLiteral("pw"), &opened, nullptr, &message));
-        QCOMPARE(message, error);
-        QCOMPARE(opened, QByteArray("untouched"));
+        QCOMPARE(openRefusal(file, QStringLiteral("pw")), error);
     }
 
     // Pipes and devices are neither read nor replaced. A reader that opened a pipe would wait
@@ -455,17 +442,9 @@ private slots:
         QVERIFY(sameKind());
     }
 
-    void missingFileAndMissingPayloadPlace() {
-        QString error = QStringLiteral("unset");
-        QByteArray opened;
-        QVERIFY(!openEncryptedVault(path(QStringLiteral("absent.qlabackup")), QString(), &opened, nullptr,
-                                    &error));
-        QCOMPARE(error, QStringLiteral("Cannot open encrypted backup file."));
-        const QString file = path(QStringLiteral("present.qlabackup"));
-        QVERIFY(writeEncryptedVault("x", VaultHeader(), file, QString()));
-        error = QStringLiteral("unset");
-        QVERIFY(!openEncryptedVault(file, QString(), nullptr, nullptr, &error));
-        QCOMPARE(error, QStringLiteral("unset"));
+    void missingFile() {
+        QCOMPARE(openRefusal(path(QStringLiteral("absent.qlabackup")), QString()),
+                 QStringLiteral("Cannot open encrypted backup file."));
         QVERIFY(!isEncryptedVaultFile(path(QStringLiteral("absent.qlabackup"))));
     }
 
@@ -485,22 +464,19 @@ private slots:
         QCOMPARE(clear.format, QStringLiteral("QLABK1"));
         QVERIFY(clear.password_protected);
 
-        QByteArray opened;
-        VaultHeader header;
-        QString error;
-        QVERIFY(openEncryptedVault(file, QStringLiteral(" Old pass "), &opened, &header, &error));
-        QCOMPARE(opened, payload);
+        const Fetched<OpenedVault> opened = openEncryptedVault(file, QStringLiteral(" Old pass "));
+        QVERIFY2(opened.ok(), qPrintable(opened.why()));
+        QCOMPARE(opened.value().payload, payload);
+        const VaultHeader &header = opened.value().header;
         QCOMPARE(header.format, QStringLiteral("QLABK1"));
         QCOMPARE(header.package_kind, QStringLiteral("FULL_BACKUP"));
         QCOMPARE(header.school_name, QString());
-        QVERIFY(!openEncryptedVault(file, QStringLiteral("Old pass"), &opened, nullptr, &error));
-        QCOMPARE(error, kLegacyFailed);
+        QCOMPARE(openRefusal(file, QStringLiteral("Old pass")), kLegacyFailed);
 
         QByteArray bytes = readFileBytes(file);
         bytes[60] = char(bytes.at(60) ^ 0x01);
         QVERIFY(writeFileBytes(file, bytes));
-        QVERIFY(!openEncryptedVault(file, QStringLiteral(" Old pass "), &opened, nullptr, &error));
-        QCOMPARE(error, kLegacyFailed);
+        QCOMPARE(openRefusal(file, QStringLiteral(" Old pass ")), kLegacyFailed);
     }
 
     // Without a password the older layout was keyed to the workstation that wrote it.
@@ -512,14 +488,10 @@ private slots:
         QVERIFY(writeFileBytes(
             file, legacyVault(hmacSha256(machineKey, kLegacyLabel + salt), salt, "local image")));
 
-        QByteArray opened;
-        QString error;
-        QVERIFY(openEncryptedVault(file, QStringLiteral("  "), &opened, nullptr, &error));
-        QCOMPARE(opened, QByteArray("local image"));
+        QCOMPARE(openedPayload(file, QStringLiteral("  ")), QByteArray("local image"));
 
         setWorkstationKeySource(m_dir.filePath(QStringLiteral("machine-a")), "machine-b");
-        QVERIFY(!openEncryptedVault(file, QString(), &opened, nullptr, &error));
-        QCOMPARE(error, kLegacyFailed);
+        QCOMPARE(openRefusal(file, QString()), kLegacyFailed);
         setWorkstationKeySource(m_dir.filePath(QStringLiteral("machine-a")), "machine-a");
     }
 
@@ -537,9 +509,7 @@ private slots:
         const QStringList leftovers =
             QDir(m_dir.path()).entryList({QStringLiteral("nightly.qlabackup*")}, QDir::Files | QDir::Hidden);
         QCOMPARE(leftovers, QStringList({QStringLiteral("nightly.qlabackup")}));
-        QByteArray opened;
-        QVERIFY(openEncryptedVault(file, QStringLiteral("pw"), &opened));
-        QCOMPARE(opened, QByteArray("yesterday"));
+        QCOMPARE(openedPayload(file, QStringLiteral("pw")), QByteArray("yesterday"));
     }
 
     void unwritableTargets() {
