@@ -6,6 +6,7 @@
 #include "core/backup/SandboxChanges.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/OneRow.h"
 #include "core/database/SettingsStore.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
@@ -252,12 +253,11 @@ VaultHeader fullBackupHeader(const DatabaseManager &dbm) {
 // given back the size it had after.
 class SnapshotCacheLimit {
 public:
-    explicit SnapshotCacheLimit(const QSqlDatabase &db)
-        : m_db(db), m_held(queryScalar(db, QStringLiteral("PRAGMA cache_size")).toString()) {
+    explicit SnapshotCacheLimit(const QSqlDatabase &db) : m_db(db), m_held(cacheSize(db)) {
         setCacheSize(QString::number(-kSnapshotCacheKiB));
     }
     ~SnapshotCacheLimit() {
-        if (!m_held.isEmpty()) setCacheSize(m_held);
+        if (m_held.ok()) setCacheSize(QString::number(m_held.value()));
     }
     SnapshotCacheLimit(const SnapshotCacheLimit &) = delete;
     SnapshotCacheLimit &operator=(const SnapshotCacheLimit &) = delete;
@@ -265,13 +265,23 @@ public:
 private:
     static constexpr int kSnapshotCacheKiB = 8192;
 
+    // Without the size it had, the connection keeps the smaller cache rather than a guessed one.
+    static Fetched<qint64> cacheSize(const QSqlDatabase &db) {
+        SqlQuery pragma(db, QStringLiteral("PRAGMA cache_size"));
+        const Fetched<std::optional<qint64>> size =
+            fetchOneRow(pragma, [](const SqlQuery &row) { return row.int64("cache_size"); });
+        if (!size.ok()) return failedAs<qint64>(size);
+        if (!size.value()) return Fetched<qint64>::failed(QStringLiteral("The cache size was not given."));
+        return Fetched<qint64>::rows(*size.value());
+    }
+
     void setCacheSize(const QString &size) {
         SqlQuery pragma(m_db, QStringLiteral("PRAGMA cache_size = %1").arg(size));
         pragma.exec();
     }
 
     QSqlDatabase m_db;
-    QString m_held;
+    Fetched<qint64> m_held;
 };
 
 } // namespace

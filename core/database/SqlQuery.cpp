@@ -607,12 +607,6 @@ Fetched<Money> readCentsTotal(SqlQuery &query, const char *column) {
     return Fetched<Money>::rows(query.centsTotal(column));
 }
 
-QVariant queryScalar(const QSqlDatabase &db, const QString &statement) {
-    SqlQuery query(db, statement);
-    if (!query.exec() || !query.next()) return {};
-    return query.valueAt(0);
-}
-
 bool execStatement(const QSqlDatabase &db, const QString &statement, QString *error) {
     SqlQuery query(db, statement);
     return query.exec(error);

@@ -95,7 +95,6 @@ public:
 
 private:
     friend class StatementShelf;
-    friend QVariant queryScalar(const QSqlDatabase &db, const QString &statement);
 
     int columnIndex(const char *column) const;
     int columnType(int index) const;
@@ -228,9 +227,6 @@ QString unboundCentsTotalSql(const QString &amountExpression);
 // Runs a one-row statement of centsTotalSql and reads the column as money, or why it could not:
 // a total that could not be read is never taken for zero.
 Fetched<Money> readCentsTotal(SqlQuery &query, const char *column);
-
-// A scalar of a one-row, one-column statement; invalid when it failed or found no row.
-QVariant queryScalar(const QSqlDatabase &db, const QString &statement);
 
 // Runs a statement that needs no values (DDL, pragmas, clean-ups), logging a failure.
 bool execStatement(const QSqlDatabase &db, const QString &statement, QString *error = nullptr);

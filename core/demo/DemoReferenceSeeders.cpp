@@ -1,5 +1,6 @@
 #include "core/demo/DemoReferenceSeeders.h"
 
+#include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
 #include "core/demo/DemoPeople.h"
 #include "core/util/Clock.h"
@@ -15,8 +16,8 @@ namespace {
 // Only a table that answers with a count of 0 is filled: one that cannot be counted may hold a
 // school's own rows.
 bool tableIsEmpty(const QSqlDatabase &db, const QString &table) {
-    const QVariant count = queryScalar(db, QStringLiteral("SELECT COUNT(*) FROM ") + table);
-    return count.isValid() && count.toLongLong() == 0;
+    const Fetched<int> count = countTableRows(db, table);
+    return count.ok() && count.value() == 0;
 }
 
 QString nowIso() {

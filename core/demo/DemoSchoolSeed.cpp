@@ -2,6 +2,7 @@
 
 #include "core/audit/AuditTrail.h"
 #include "core/curriculum/CbcRubric.h"
+#include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
 #include "core/demo/DemoPeople.h"
@@ -135,9 +136,9 @@ DemoAccountHash hashOne(const QString &username, const QString &password) {
 } // namespace
 
 bool DemoSeed::schoolSeedWanted() const {
-    const QVariant accounts = queryScalar(m_db, QStringLiteral("SELECT COUNT(*) FROM users"));
+    const Fetched<int> accounts = countTableRows(m_db, QStringLiteral("users"));
     // Accounts that cannot be counted may well exist: never lay a demonstration over them.
-    if (!accounts.isValid() || accounts.toLongLong() > 0) return false;
+    if (!accounts.ok() || accounts.value() > 0) return false;
     return settings().value(QStringLiteral("school_registered"), QString(QLatin1String(""))) !=
            QLatin1String("1");
 }

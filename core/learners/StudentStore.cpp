@@ -147,8 +147,10 @@ Fetched<QList<StudentRecord>> StudentStore::fetchStudents(const QString &search,
     QString error;
     if (!query.exec(&error)) return Read::failed(error);
     // Room for the whole register at once: grown record by record, a list of thousands of
-    // learners would be copied a dozen times over as it fills.
-    students.reserve(queryScalar(m_db, QStringLiteral("SELECT COUNT(*) FROM students")).toInt());
+    // learners would be copied a dozen times over as it fills. A count that failed only costs
+    // that room; the read itself says whether the register was read.
+    if (const Fetched<int> held = countTableRows(m_db, QStringLiteral("students")); held.ok())
+        students.reserve(held.value());
     while (query.next())
         students.append(reader.read(query));
     if (query.failed()) return Read::failed(query.errorText());
