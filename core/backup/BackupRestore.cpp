@@ -43,6 +43,10 @@ const QLatin1String kPeriodClose("PERIOD_CLOSE_DELTA");
 const QByteArray kSqliteMagic("SQLite format 3");
 constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
 const QLatin1String kNotAnImage("Decrypted payload is not a valid Quellora data vault.");
+// A school image that opened but could not be read through: not the same as one that is no
+// school's, nor one without a head. The engine's words are in the log.
+const QLatin1String kImageUnread("The school records inside this backup could not be read, so nothing was "
+                                 "restored. The backup may be damaged: try another backup.");
 
 BackupStepHook &stepHook() {
     static BackupStepHook hook;
@@ -103,30 +107,38 @@ private:
 // A school file holds every table of the schema (each is made at the first open, and has been
 // since the first version) and the accounts that sign in to it. A database with a few of those
 // names and no account would, in the school's place, open registration to whoever sat at the
-// desk next.
-bool isSchoolImage(const QSqlDatabase &db) {
-    QSet<QString> tables;
+// desk next. A failure when the image could not be read: that is no answer either way.
+Fetched<bool> holdsSchoolTables(const QSqlDatabase &db) {
     SqlQuery query(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
-    if (query.exec())
-        while (query.next())
-            tables.insert(query.text("name"));
+    const Fetched<QList<QString>> names =
+        fetchRows(query, [](const SqlQuery &row) { return row.text("name"); });
+    if (!names.ok()) return failedAs<bool>(names);
+    const QSet<QString> tables(names.value().cbegin(), names.value().cend());
     const QStringList wanted = schemaTables();
-    if (!std::all_of(wanted.cbegin(), wanted.cend(),
-                     [&tables](const QString &table) { return tables.contains(table); }))
-        return false;
+    return Fetched<bool>::rows(std::all_of(
+        wanted.cbegin(), wanted.cend(), [&tables](const QString &table) { return tables.contains(table); }));
+}
+
+Fetched<bool> holdsAnAccount(const QSqlDatabase &db) {
     SqlQuery accounts(db, QStringLiteral("SELECT EXISTS (SELECT 1 FROM users) AS any"));
-    return accounts.exec() && accounts.next() && accounts.integer("any") == 1;
+    const Fetched<std::optional<bool>> any =
+        fetchOneRow(accounts, [](const SqlQuery &row) { return row.integer("any") == 1; });
+    if (!any.ok()) return failedAs<bool>(any);
+    return Fetched<bool>::rows(any.value().value_or(false));
 }
 
 // Only a principal or administrator gives accounts their passwords, roles and state: restored
 // without an active one that can sign in (one with a password, its own or the default staff
-// password it must replace at the desk), the school could never be managed again.
-bool holdsHeadWhoCanSignIn(const QSqlDatabase &db) {
+// password it must replace at the desk), the school could never be managed again. A failure
+// when the accounts could not all be read: a head may be among those not read.
+Fetched<bool> holdsHeadWhoCanSignIn(const QSqlDatabase &db) {
     SqlQuery heads(db, QStringLiteral("SELECT role FROM users WHERE active <> 0 AND password_hash <> ''"));
-    if (!heads.exec()) return false;
-    while (heads.next())
-        if (AccessPolicy::isPrincipalOrAdmin(heads.text("role"))) return true;
-    return false;
+    bool found = false;
+    const Fetched<qsizetype> walked = forEachRow(heads, [&found](const SqlQuery &row) {
+        found = found || AccessPolicy::isPrincipalOrAdmin(row.text("role"));
+    });
+    if (!walked.ok()) return failedAs<bool>(walked);
+    return Fetched<bool>::rows(found);
 }
 
 // The restore's entry, waiting in the image itself until the restored school writes it: a
@@ -570,8 +582,17 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
     if (!beginsWithSqliteImage(image)) return fail(error, kNotAnImage);
     {
         const ImageConnection restored(image);
-        if (!restored.isOpen() || !isSchoolImage(restored.db())) return fail(error, kNotAnImage);
-        if (!holdsHeadWhoCanSignIn(restored.db()))
+        if (!restored.isOpen()) return fail(error, kNotAnImage);
+        // A payload whose list of tables cannot be read is no database, so no school's; one whose
+        // accounts cannot all be read may hold anything in the rows not read.
+        const Fetched<bool> tables = holdsSchoolTables(restored.db());
+        if (!tables.ok() || !tables.value()) return fail(error, kNotAnImage);
+        const Fetched<bool> accounts = holdsAnAccount(restored.db());
+        if (!accounts.ok()) return fail(error, kImageUnread);
+        if (!accounts.value()) return fail(error, kNotAnImage);
+        const Fetched<bool> head = holdsHeadWhoCanSignIn(restored.db());
+        if (!head.ok()) return fail(error, kImageUnread);
+        if (!head.value())
             return fail(error, QStringLiteral("This backup holds no active principal or administrator with a "
                                               "password, so nobody could sign in to manage the school. "
                                               "Nothing was restored."));

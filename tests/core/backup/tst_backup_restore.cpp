@@ -1031,6 +1031,64 @@ private slots:
         QCOMPARE(tableRows(school.db(), QStringLiteral("users")).size(), accounts.size());
     }
 
+    // An image whose accounts cannot all be read (a damaged page behind the first) is refused as
+    // unreadable, not as one without a head, and not restored either when a head was read before
+    // the damage: the pages not read may be anything.
+    void restoreRefusesAnImageItCannotReadThrough_data() {
+        QTest::addColumn<bool>("headBeforeTheDamage");
+        QTest::newRow("the only head past the damage") << false;
+        QTest::newRow("a head read before the damage") << true;
+    }
+
+    void restoreRefusesAnImageItCannotReadThrough() {
+        QFETCH(bool, headBeforeTheDamage);
+        School school;
+        QVERIFY(school.ok());
+        if (!headBeforeTheDamage) QVERIFY(exec(school.db(), QStringLiteral("UPDATE users SET active = 0")));
+        // Enough accounts for several pages; the office account's page is the one damaged.
+        const QString marker = QStringLiteral("Office of the damaged page");
+        for (int i = 0; i < 120; ++i)
+            QVERIFY(exec(school.db(),
+                         QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, "
+                                        "password_hash, active, created_at) VALUES ('teacher%1', '%2', "
+                                        "'Teacher', 'pbkdf2_v1', 'teacher-hash', 1, '2026-01-01')")
+                             .arg(i)
+                             .arg(QString(200, QLatin1Char('t')))));
+        QVERIFY(
+            exec(school.db(), QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, "
+                                             "password_hash, active, created_at) VALUES ('office', '%1', "
+                                             "'Administrator', 'pbkdf2_v1', 'admin-hash', 1, '2026-01-01')")
+                                  .arg(marker)));
+        QVERIFY(setMarker(QStringLiteral("in the backup")));
+        const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
+        QVERIFY(dbm()->createPasswordlessBackup(backup));
+
+        // The image taken out, its office account's page overwritten as a failing disk leaves it,
+        // and sealed again: the vault opens, the image does not read through.
+        const QString image = school.folder() + QStringLiteral("/image.sqlite3");
+        QString error;
+        QVERIFY2(decryptVaultToFile(backup, image, QString(), &error), qPrintable(error));
+        QByteArray bytes = readFileBytes(image);
+        const int pageSize = qFromBigEndian<quint16>(bytes.constData() + 16);
+        const qsizetype at = bytes.indexOf(marker.toUtf8());
+        QVERIFY(pageSize >= 512 && at > pageSize);
+        QCOMPARE(bytes.lastIndexOf(marker.toUtf8()), at);
+        bytes.replace(at / pageSize * pageSize, pageSize, QByteArray(pageSize, 'Z'));
+        QVERIFY(writeFileBytes(image, bytes));
+        QVERIFY2(encryptFileToVault(image, backup, QString(), &error), qPrintable(error));
+
+        QVERIFY(setMarker(QStringLiteral("live")));
+        const QByteArray live = liveHash(school.path());
+        const QString folder = entries(school.folder());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("malformed")));
+        QVERIFY(!dbm()->restoreEncryptedBackup(backup, QString(), &error));
+        QCOMPARE(error, QStringLiteral("The school records inside this backup could not be read, so nothing "
+                                       "was restored. The backup may be damaged: try another backup."));
+        QCOMPARE(liveHash(school.path()), live);
+        QCOMPARE(entries(school.folder()), folder);
+        QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("live"));
+    }
+
     // A restore killed once its image has the school's place, before its entry was written,
     // still has its entry after the next start: the image carried it. Killed before the rename,
     // the school is its old self, with no entry and nothing waiting.
