@@ -58,7 +58,7 @@ int main(int argc, char *argv[]) {
                                     int(dbm->fetchAssessments(QString(), QString(), 0).value().size()),
                                     int(dbm->fetchFeeTransactions(QString(), QString()).value().size())};
     report.note(QStringLiteral("the four full list readers once: %1 ms").arg(lists.elapsed()));
-    const BackupRecordCounts counted = countBackupRecords(dbm->database());
+    const BackupRecordCounts counted = countBackupRecords(dbm->database()).value();
     if (counted.students != listed.students || counted.staff != listed.staff ||
         counted.assessments != listed.assessments || counted.fee_transactions != listed.fee_transactions ||
         counted.students != kPortalSchool.active + kPortalSchool.former) {

@@ -1,6 +1,6 @@
 #include "core/backup/BackupCounts.h"
 
-#include "core/database/SqlQuery.h"
+#include "core/database/OneRow.h"
 
 namespace quellora {
 
@@ -14,15 +14,17 @@ QString backupCountsStatement() {
         "fee_transactions");
 }
 
-BackupRecordCounts countBackupRecords(const QSqlDatabase &db) {
+Fetched<BackupRecordCounts> countBackupRecords(const QSqlDatabase &db) {
     SqlQuery query(db, backupCountsStatement());
-    BackupRecordCounts counts;
-    if (!query.exec() || !query.next()) return counts;
-    counts.students = query.integer("students");
-    counts.staff = query.integer("staff");
-    counts.assessments = query.integer("assessments");
-    counts.fee_transactions = query.integer("fee_transactions");
-    return counts;
+    const Fetched<std::optional<BackupRecordCounts>> counted = fetchOneRow(query, [](const SqlQuery &row) {
+        return BackupRecordCounts{row.integer("students"), row.integer("staff"), row.integer("assessments"),
+                                  row.integer("fee_transactions")};
+    });
+    if (!counted.ok()) return failedAs<BackupRecordCounts>(counted);
+    // A statement of sub-selects always answers its one row.
+    if (!counted.value())
+        return Fetched<BackupRecordCounts>::failed(QStringLiteral("The records could not be counted."));
+    return Fetched<BackupRecordCounts>::rows(*counted.value());
 }
 
 } // namespace quellora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/database/Fetched.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -16,15 +18,16 @@ struct BackupRecordCounts {
 // Counted as the register, staff, marks and ledger lists read them (every learner of every status,
 // the marks and ledger rows of learners on the register), in one statement rather than by loading
 // those lists.
-BackupRecordCounts countBackupRecords(const QSqlDatabase &db);
+Fetched<BackupRecordCounts> countBackupRecords(const QSqlDatabase &db);
 // The one statement behind it, columns students, staff, assessments and fee_transactions.
 QString backupCountsStatement();
 
 // What was done in an open consultant sandbox since it was opened.
 struct SandboxActivity {
     // Rows added, changed or removed, activity entries among them, other than what the two
-    // below record of themselves.
-    int changes = 0;
+    // below record of themselves; a failure when they could not be counted, never a count of
+    // fewer changes than were made.
+    Fetched<int> changes = Fetched<int>::rows(0);
     int backups = 0;  // updated backups the user saved from it, not a closing's safety backups
     int packages = 0; // period-closing packages exported from it
 };

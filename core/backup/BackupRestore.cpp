@@ -33,6 +33,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace quellora {
 
@@ -312,17 +313,26 @@ SandboxActivity DatabaseManager::sandboxActivity() const {
     // Every row leaving discards, entry or not, on this connection and on those the sandbox's
     // file was open on before (a restore inside it reopens the file); the log's entries only
     // where nothing counted.
-    const int counted = sandboxChangeCount(database());
-    if (counted >= 0) {
-        activity.changes = m_sandboxChangesCarried + counted;
+    const Fetched<std::optional<int>> counted = sandboxChangeCount(database());
+    if (!m_sandboxChangesCarried.ok()) {
+        activity.changes = m_sandboxChangesCarried;
+    } else if (!counted.ok()) {
+        activity.changes = failedAs<int>(counted);
+    } else if (counted.value()) {
+        activity.changes = Fetched<int>::rows(m_sandboxChangesCarried.value() + *counted.value());
+    } else if (!m_sandboxAuditMark.ok()) {
+        activity.changes = failedAs<int>(m_sandboxAuditMark);
     } else {
         SqlQuery query(
             database(),
             QStringLiteral("SELECT COALESCE(SUM(action NOT IN ('DB_BACKUP', 'PERIOD_PACKAGE_EXPORT')), "
                            "0) AS changes FROM audit_logs WHERE id > ?"));
-        query.add(m_sandboxAuditMark);
-        if (query.exec() && query.next())
-            activity.changes = m_sandboxChangesCarried + query.integer("changes");
+        query.add(m_sandboxAuditMark.value());
+        const Fetched<std::optional<int>> logged =
+            fetchOneRow(query, [](const SqlQuery &row) { return row.integer("changes"); });
+        activity.changes =
+            !logged.ok() ? failedAs<int>(logged)
+                         : Fetched<int>::rows(m_sandboxChangesCarried.value() + logged.value().value_or(0));
     }
     // Counted as they were saved from this sandbox: a log restored into it may hold backups
     // the school saved, which are none of its own.
@@ -332,15 +342,23 @@ SandboxActivity DatabaseManager::sandboxActivity() const {
 }
 
 void DatabaseManager::carrySandboxCount() {
-    if (!isSandboxOpen() || !QSqlDatabase::contains(m_connectionName)) return;
-    const int counted = sandboxChangeCount(QSqlDatabase::database(m_connectionName, false));
-    if (counted > 0) m_sandboxChangesCarried += counted;
+    const bool counting = std::exchange(m_sandboxCounting, false);
+    if (!counting || !isSandboxOpen() || !QSqlDatabase::contains(m_connectionName) ||
+        !m_sandboxChangesCarried.ok())
+        return;
+    const Fetched<std::optional<int>> counted =
+        sandboxChangeCount(QSqlDatabase::database(m_connectionName, false));
+    if (!counted.ok())
+        m_sandboxChangesCarried = failedAs<int>(counted);
+    else if (counted.value())
+        m_sandboxChangesCarried = Fetched<int>::rows(m_sandboxChangesCarried.value() + *counted.value());
 }
 
 void DatabaseManager::resumeSandboxCount() {
     if (!isSandboxOpen()) return;
     QString unwatched;
-    if (!watchSandboxChanges(database(), &unwatched))
+    m_sandboxCounting = watchSandboxChanges(database(), &unwatched);
+    if (!m_sandboxCounting)
         qCWarning(lcSql).noquote() << "The sandbox's changes are counted by its activity log only:"
                                    << unwatched;
 }
@@ -765,10 +783,13 @@ bool DatabaseManager::openConsultantSandbox(const QString &backupPath, const QSt
     reloadSchoolPreferences();
     {
         SqlQuery newest(database(), QStringLiteral("SELECT COALESCE(MAX(id), 0) AS newest FROM audit_logs"));
-        m_sandboxAuditMark = newest.exec() && newest.next() ? newest.int64("newest") : 0;
+        const Fetched<std::optional<qint64>> mark =
+            fetchOneRow(newest, [](const SqlQuery &row) { return row.int64("newest"); });
+        m_sandboxAuditMark =
+            mark.ok() ? Fetched<qint64>::rows(mark.value().value_or(0)) : failedAs<qint64>(mark);
     }
     // The open above began the count (resumeSandboxCount); what an earlier sandbox counted goes.
-    m_sandboxChangesCarried = 0;
+    m_sandboxChangesCarried = Fetched<int>::rows(0);
     m_sandboxBackups = 0;
     m_sandboxPackages = 0;
     m_sandboxSafetyCopies = 0;

@@ -1,6 +1,7 @@
 #include "core/backup/SandboxChanges.h"
 
 #include "core/database/DataHelpers.h"
+#include "core/database/OneRow.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
 
@@ -86,14 +87,21 @@ bool watchSandboxChanges(const QSqlDatabase &db, QString *error) {
     return transaction.commit(error);
 }
 
-int sandboxChangeCount(const QSqlDatabase &db) {
+Fetched<std::optional<int>> sandboxChangeCount(const QSqlDatabase &db) {
+    using Count = Fetched<std::optional<int>>;
     SqlQuery counter(db,
                      QStringLiteral("SELECT COUNT(*) AS present FROM sqlite_temp_master WHERE type = 'table' "
                                     "AND name = ?"));
     counter.add(QString(kCounter));
-    if (!counter.exec() || !counter.next() || counter.integer("present") < 1) return -1;
+    const Count present = fetchOneRow(counter, [](const SqlQuery &row) { return row.integer("present"); });
+    if (!present.ok()) return present;
+    if (present.value().value_or(0) < 1) return Count::rows(std::nullopt);
     SqlQuery changed(db, QStringLiteral("SELECT changed FROM temp.%1").arg(kCounter));
-    return changed.exec() && changed.next() ? changed.integer("changed") : -1;
+    const Count count = fetchOneRow(changed, [](const SqlQuery &row) { return row.integer("changed"); });
+    // The counter holds its one row from the start: without it the count is lost, not zero.
+    if (count.ok() && !count.value())
+        return Count::failed(QStringLiteral("The sandbox's count of changes is missing."));
+    return count;
 }
 
 } // namespace quellora

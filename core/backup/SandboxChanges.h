@@ -1,7 +1,11 @@
 #pragma once
 
+#include "core/database/Fetched.h"
+
 #include <QSqlDatabase>
 #include <QString>
+
+#include <optional>
 
 namespace quellora {
 
@@ -13,7 +17,9 @@ namespace quellora {
 // itself (its entry, the last-backup settings) is not counted: those are counted as what they
 // are.
 bool watchSandboxChanges(const QSqlDatabase &db, QString *error = nullptr);
-// The rows counted since watchSandboxChanges, or -1 when nothing counts on this connection.
-int sandboxChangeCount(const QSqlDatabase &db);
+// The rows counted since watchSandboxChanges, nothing when nothing counts on this connection, or
+// why the count could not be read: a count that failed is never taken for a connection that
+// counts nothing, whose changes only its activity log tells.
+Fetched<std::optional<int>> sandboxChangeCount(const QSqlDatabase &db);
 
 } // namespace quellora

@@ -679,12 +679,17 @@ private:
     QString m_primaryDatabasePath;
     QString m_sandboxLabel;
     quint64 m_openFileSwaps = 0;
-    // The newest activity log entry of the sandbox when it was opened.
-    qint64 m_sandboxAuditMark = 0;
+    // The newest activity log entry of the sandbox when it was opened; a failure when it could
+    // not be read, so no entry of the client's own log is counted as a change made here.
+    Fetched<qint64> m_sandboxAuditMark = Fetched<qint64>::rows(0);
     // What the open sandbox gained, kept across every reopening of its file (a restore inside it
     // included): the rows counted on its connections closed since it was opened, and the backups
     // and packages saved from it.
-    int m_sandboxChangesCarried = 0;
+    // A count lost on the way (its connection's counter unreadable) stays lost, never zero.
+    Fetched<int> m_sandboxChangesCarried = Fetched<int>::rows(0);
+    // The open connection counts the sandbox's changes: only its count is carried, never the read
+    // of a connection that never counted (a file that would not open).
+    bool m_sandboxCounting = false;
     int m_sandboxBackups = 0;
     int m_sandboxPackages = 0;
     // Safety backups a closing or a package wrote in the open sandbox: saved as backups like

@@ -656,12 +656,12 @@ private slots:
         const QString backup = school.folder() + QStringLiteral("/client.qlabackup");
         QVERIFY(dbm()->createPasswordlessBackup(backup));
         QVERIFY(dbm()->openConsultantSandbox(backup, QString()));
-        QCOMPARE(dbm()->sandboxActivity().changes, 0);
+        QCOMPARE(dbm()->sandboxActivity().changes.value(), 0);
 
         QString error;
         makeFiveChanges();
         if (QTest::currentTestFailed()) return;
-        QCOMPARE(dbm()->sandboxActivity().changes, 5);
+        QCOMPARE(dbm()->sandboxActivity().changes.value(), 5);
 
         QVERIFY(dbm()->setSetting(QStringLiteral("report_closing_date"), QStringLiteral("2026-04-10")));
         {
@@ -670,18 +670,54 @@ private slots:
         }
         QVERIFY(dbm()->createPasswordlessBackup(school.folder() + QStringLiteral("/updated.qlabackup")));
         SandboxActivity activity = dbm()->sandboxActivity();
-        QCOMPARE(activity.changes, 5);
+        QCOMPARE(activity.changes.value(), 5);
         QCOMPARE(activity.backups, 1);
         QVERIFY(dbm()->logAudit(QStringLiteral("FEE_STRUCTURE_UPDATED"), QStringLiteral("Grade 7 tuition")));
-        QCOMPARE(dbm()->sandboxActivity().changes, 6);
+        QCOMPARE(dbm()->sandboxActivity().changes.value(), 6);
         QCOMPARE(sqliteCli(dbm()->databasePath(), QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE "
                                                                  "sql LIKE '%sandbox_changes%';")),
                  QStringLiteral("0"));
 
         QVERIFY2(dbm()->reopenDatabase(&error), qPrintable(error));
         QVERIFY(dbm()->openConsultantSandbox(backup, QString()));
-        QCOMPARE(dbm()->sandboxActivity().changes, 0);
+        QCOMPARE(dbm()->sandboxActivity().changes.value(), 0);
         dbm()->setCurrentUser(UserRecord());
+    }
+
+    // A count of the sandbox's changes that cannot be read is a failure, never the activity log's
+    // smaller count or a count that starts again from nothing: the five changes here write no
+    // entry, and leaving would be asked with "0" changes to lose. Lost before a restore inside the
+    // sandbox reopens its file, it stays lost until the sandbox is left.
+    void sandboxCountUnreadIsNoCount_data() {
+        QTest::addColumn<bool>("restoreAfter");
+        QTest::newRow("on the open connection") << false;
+        QTest::newRow("carried across a restore inside the sandbox") << true;
+    }
+
+    void sandboxCountUnreadIsNoCount() {
+        QFETCH(bool, restoreAfter);
+        School school;
+        QVERIFY(school.ok());
+        const QString backup = school.folder() + QStringLiteral("/client.qlabackup");
+        QVERIFY(dbm()->createPasswordlessBackup(backup));
+        QString error;
+        QVERIFY2(dbm()->openConsultantSandbox(backup, QString(), nullptr, &error), qPrintable(error));
+        makeFiveChanges();
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(dbm()->sandboxActivity().changes.value(), 5);
+
+        // The counter, the connection's own, put aside for one that has no count to read.
+        QSqlQuery aside(dbm()->database());
+        QVERIFY(
+            aside.exec(QStringLiteral("ALTER TABLE temp.quellora_sandbox_changes RENAME TO counted_aside")));
+        QVERIFY(aside.exec(QStringLiteral("CREATE TEMP TABLE quellora_sandbox_changes (other INTEGER)")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no such column: changed")));
+        if (restoreAfter)
+            QVERIFY2(dbm()->restoreEncryptedBackup(backup, QString(), &error), qPrintable(error));
+        const SandboxActivity activity = dbm()->sandboxActivity();
+        if (activity.changes.ok())
+            QFAIL(qPrintable(QStringLiteral("%1 changes counted").arg(activity.changes.value())));
+        QVERIFY2(dbm()->reopenDatabase(&error), qPrintable(error));
     }
 
     // While another program holds the write lock, the backup fails before anything is written.
@@ -1857,23 +1893,23 @@ private slots:
         const QString workspace = QFileInfo(dbm()->databasePath()).absolutePath();
         makeFiveChanges();
         if (QTest::currentTestFailed()) return;
-        QCOMPARE(dbm()->sandboxActivity().changes, 5);
+        QCOMPARE(dbm()->sandboxActivity().changes.value(), 5);
 
         QString safety;
         QVERIFY2(dbm()->restoreEncryptedBackup(later, QString(), &error, &safety), qPrintable(error));
         QCOMPARE(QFileInfo(safety).absolutePath(), workspace);
         // The five, and the restore's own entry.
         SandboxActivity activity = dbm()->sandboxActivity();
-        QVERIFY2(activity.changes == 6,
+        QVERIFY2(activity.changes.value() == 6,
                  qPrintable(QStringLiteral("after the restore the leave question counts %1 changes, not 6")
-                                .arg(activity.changes)));
+                                .arg(activity.changes.value())));
         QVERIFY2(activity.backups == 0, "a backup the school saved counts as one saved from the sandbox");
         QCOMPARE(activity.packages, 0);
         QVERIFY(dbm()->setSetting(QStringLiteral("report_circular_msg"), QStringLiteral("Closing")));
-        QCOMPARE(dbm()->sandboxActivity().changes, 7);
+        QCOMPARE(dbm()->sandboxActivity().changes.value(), 7);
         QVERIFY(dbm()->createPasswordlessBackup(school.folder() + QStringLiteral("/updated.qlabackup")));
         activity = dbm()->sandboxActivity();
-        QCOMPARE(activity.changes, 7);
+        QCOMPARE(activity.changes.value(), 7);
         QCOMPARE(activity.backups, 1);
 
         QVERIFY2(dbm()->reopenDatabase(&error), qPrintable(error));

@@ -1005,7 +1005,7 @@ private slots:
         QVERIFY2(done, qPrintable(error));
         QVERIFY(QFileInfo(result.safety_backup_path).isFile());
         SandboxActivity activity = dbm()->sandboxActivity();
-        QVERIFY(activity.changes > 0);
+        QVERIFY(activity.changes.value() > 0);
         QCOMPARE(activity.backups, 0);
         QVERIFY(dbm()->createEncryptedBackup(folder() + u"/updated.qlabackup"_s, QString()));
         QCOMPARE(dbm()->sandboxActivity().backups, 1);

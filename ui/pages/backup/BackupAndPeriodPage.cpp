@@ -401,12 +401,16 @@ void BackupAndPeriodPage::refreshBackupPage() {
         m_sandboxBanner->hide();
     }
 
-    const BackupRecordCounts counts = countBackupRecords(dbm()->database());
+    // Counts that could not be read are shown unknown, never as a school with nothing to back up.
+    const Fetched<BackupRecordCounts> counted = countBackupRecords(dbm()->database());
+    const auto count = [&counted](int BackupRecordCounts::*figure) {
+        return counted.ok() ? QString::number(counted.value().*figure) : u"\u2014"_s;
+    };
     m_backupStatusLabel->setText(
         u"Ready to back up: %1 Students  \u2022  %2 Staff  \u2022  %3 Assessments  \u2022  %4 Fee "
         "Transactions\nLast Encrypted Backup: %5"_s.arg(
-            QString::number(counts.students), QString::number(counts.staff),
-            QString::number(counts.assessments), QString::number(counts.fee_transactions),
+            count(&BackupRecordCounts::students), count(&BackupRecordCounts::staff),
+            count(&BackupRecordCounts::assessments), count(&BackupRecordCounts::fee_transactions),
             dbm()->getSetting(u"last_backup_at"_s, u"Not created yet"_s)));
     m_sessionLabel->setText(
         u"Current School Session: %1  \u2022  Academic Year %2"_s.arg(sessionTerm(), sessionYear()));
@@ -608,14 +612,16 @@ bool confirmLeavingSandbox(QWidget *parent) {
     DatabaseManager *database = DatabaseManager::instance();
     if (!database->isSandboxOpen()) return true;
     const SandboxActivity activity = database->sandboxActivity();
+    // Changes that could not be counted are shown unknown: a 0 would say there is nothing to lose.
+    const QString changes = activity.changes.ok() ? QString::number(activity.changes.value()) : u"\u2014"_s;
     return Prompts::instance()->question(
         parent, u"Leave Consultant Sandbox"_s,
         u"Leaving the sandbox deletes its working copy of:\n%1\n\n\u2022 Changes recorded in it since it "
         "was opened: %2\n\u2022 Updated backups saved from it: %3\n\u2022 Period-Closing Packages "
         "exported from it: %4\n\nChanges not saved in a backup or package are discarded.\n\nLeave the "
-        "sandbox and return to your school?"_s.arg(
-            database->sandboxLabel(), QString::number(activity.changes), QString::number(activity.backups),
-            QString::number(activity.packages)));
+        "sandbox and return to your school?"_s.arg(database->sandboxLabel(), changes,
+                                                   QString::number(activity.backups),
+                                                   QString::number(activity.packages)));
 }
 
 void BackupAndPeriodPage::onExitSandbox() {

@@ -28,8 +28,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QtEndian>
 
 using namespace quellora;
@@ -846,6 +848,39 @@ private slots:
         QVERIFY(dbm()->isSandboxOpen());
     }
 
+    // Figures that could not be counted are shown unknown, never as nothing: the records a backup
+    // would carry with a table unread, and the changes leaving a sandbox would discard with its
+    // count unread (the changes here write no activity entry, so its log would say none).
+    void unreadCountsShowUnknown() {
+        QVERIFY(m_fixture->addLearner(u"ADM-1"_s));
+        BackupAndPeriodPage page;
+        const PageParts parts(page);
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE staff RENAME TO away"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"no such table: staff"_s));
+        page.refreshBackupPage();
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO staff"_s));
+        QCOMPARE(
+            parts.statusLabel->text(),
+            u"Ready to back up: \u2014 Students  \u2022  \u2014 Staff  \u2022  \u2014 Assessments  \u2022  "
+            "\u2014 Fee Transactions\nLast Encrypted Backup: Not created yet"_s);
+
+        const QString backup = m_fixture->file(u"client.qlabackup"_s);
+        QVERIFY(dbm()->createEncryptedBackup(backup, QString()));
+        m_fixture->prompts.fileNames.enqueue(backup);
+        page.onOpenInSandbox();
+        QVERIFY(dbm()->isSandboxOpen());
+        QVERIFY(dbm()->setSetting(u"report_closing_date"_s, u"2026-04-10"_s));
+        QSqlQuery aside(dbm()->database());
+        QVERIFY(aside.exec(u"ALTER TABLE temp.quellora_sandbox_changes RENAME TO counted_aside"_s));
+        QVERIFY(aside.exec(u"CREATE TEMP TABLE quellora_sandbox_changes (other INTEGER)"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"no such column: changed"_s));
+        page.onExitSandbox(); // unanswered: No
+        const QString asked = m_fixture->prompts.messages.last().text;
+        QVERIFY2(asked.contains(u"\u2022 Changes recorded in it since it was opened: \u2014\n"_s),
+                 qPrintable(asked));
+        QVERIFY(dbm()->isSandboxOpen());
+    }
+
     void exportsAPackage() {
         BackupAndPeriodPage page;
         const PageParts parts(page);
@@ -990,9 +1025,10 @@ private slots:
         m_fixture->prompts.fileNames.enqueue(package);
         page.onApplyPeriodClosePackage();
         const QStringList said = messageLines(m_fixture->prompts);
-        QCOMPARE(said.value(0), u"question|Apply Period-Closing Package|This package moves the school to Term 2 "
-                                "2026.\n\nNo fee lines for Term 2 2026, so these learners will not be invoiced: "
-                                "Grade 6 (KPSEA) (2 learners).\n\nApply the package anyway?"_s);
+        QCOMPARE(said.value(0),
+                 u"question|Apply Period-Closing Package|This package moves the school to Term 2 "
+                 "2026.\n\nNo fee lines for Term 2 2026, so these learners will not be invoiced: "
+                 "Grade 6 (KPSEA) (2 learners).\n\nApply the package anyway?"_s);
         QCOMPARE(said.size(), agree ? 2 : 1);
         QCOMPARE(storedSetting(u"current_term"_s), agree ? u"Term 2"_s : u"Term 1"_s);
         if (agree)
