@@ -863,6 +863,11 @@ private slots:
             parts.statusLabel->text(),
             u"Ready to back up: \u2014 Students  \u2022  \u2014 Staff  \u2022  \u2014 Assessments  \u2022  "
             "\u2014 Fee Transactions\nLast Encrypted Backup: Not created yet"_s);
+        page.resize(1366, 768);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const QString look = faultsInBothThemes(&page, u"backup-counts-unread"_s);
+        QVERIFY2(look.isEmpty(), qPrintable(look));
 
         const QString backup = m_fixture->file(u"client.qlabackup"_s);
         QVERIFY(dbm()->createEncryptedBackup(backup, QString()));
@@ -878,6 +883,9 @@ private slots:
         const QString asked = m_fixture->prompts.messages.last().text;
         QVERIFY2(asked.contains(u"\u2022 Changes recorded in it since it was opened: \u2014\n"_s),
                  qPrintable(asked));
+        const QString faults =
+            questionFaults(m_fixture->prompts.messages.last(), u"leave-sandbox-uncounted"_s);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults));
         QVERIFY(dbm()->isSandboxOpen());
     }
 
