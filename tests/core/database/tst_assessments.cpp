@@ -4,12 +4,12 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
 #include "core/util/Clock.h"
+#include "support/PlainMarkGroups.h"
 
 #include <QTest>
 
 #include <algorithm>
 #include <limits>
-#include <map>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -71,48 +71,6 @@ QStringList groupLines(const MarkGroups &read) {
                      .join(u'|');
     }
     return lines;
-}
-
-// The marks list grouped the plain way, kept to the learners of the reader's register: each run
-// of one learner's marks in one subject, in the list's order (admission number, subject, mark),
-// added up mark by mark, under the curriculum of its first mark; each subject's scores counted,
-// subjects in the order of their bytes as the database orders texts.
-MarkGroups listGrouped(const QList<AssessmentRecord> &marks, const QList<StudentRecord> &register_) {
-    QHash<int, StudentRecord> reached;
-    for (const StudentRecord &learner : register_)
-        reached.insert(learner.id, learner);
-    MarkGroups grouped;
-    std::map<std::pair<QByteArray, double>, std::pair<QString, int>> scores;
-    for (const AssessmentRecord &mark : marks) {
-        if (!reached.contains(mark.student_id)) continue;
-        grouped.learners.insert(mark.student_id, reached.value(mark.student_id));
-        QList<MarkGroup> &groups = grouped.groups;
-        if (groups.isEmpty() || groups.last().student_id != mark.student_id ||
-            groups.last().subject != mark.subject) {
-            MarkGroup group;
-            group.student_id = mark.student_id;
-            group.admission_no = mark.admission_no;
-            group.student_name = mark.student_name;
-            group.grade_level = mark.grade_level;
-            group.subject = mark.subject;
-            group.curriculum_id = mark.curriculum_id;
-            group.highest = mark.score;
-            group.lowest = mark.score;
-            groups.append(group);
-        }
-        MarkGroup &group = groups.last();
-        ++group.marks;
-        group.total += mark.score;
-        group.highest = std::max(group.highest, mark.score);
-        group.lowest = std::min(group.lowest, mark.score);
-        group.points += mark.points;
-        std::pair<QString, int> &counted = scores[{mark.subject.toUtf8(), mark.score}];
-        counted.first = mark.subject;
-        ++counted.second;
-    }
-    for (const auto &[key, counted] : scores)
-        grouped.scores.append({counted.first, key.second, counted.second});
-    return grouped;
 }
 
 // The search as the assessments page applied it to a list read whole.
@@ -521,8 +479,8 @@ private slots:
                 QCOMPARE(
                     groupLines(
                         dbm->assessments().fetchMarkGroupsForAnalysis(reader, grade, term, year).value()),
-                    groupLines(listGrouped(dbm->fetchAssessmentsForUser(reader, grade, term, 0, year).value(),
-                                           register_)));
+                    groupLines(plainMarkGroups(
+                        dbm->fetchAssessmentsForUser(reader, grade, term, 0, year).value(), register_)));
         }
         for (const QString &search : {QString(), u"  MATH "_s, u"élise"_s, u"ÉDUCATION"_s, u"%_"_s, u"6"_s,
                                       u"adm-1"_s, u"nothing matches this"_s}) {
