@@ -125,6 +125,7 @@ void AiKeyConfigTab::refreshTab() {
     // Settings that could not be read are not shown as their defaults, where a save would store
     // them over the school's own: the fields are emptied and stay closed until a read succeeds.
     if (unreadWarned(this, read, QStringLiteral("AI settings"))) {
+        m_schoolProvider->setCurrentIndex(-1);
         m_schoolKey->clear();
         m_schoolModel->clear();
         m_shareBox->setChecked(false);
@@ -183,6 +184,7 @@ void AiKeyConfigTab::onTeacherAccountSelectionChanged() {
         ExamAnalyzerEngine::instance()->resolveAiProvider(chosenAccount());
     m_personalRead = read.ok();
     if (!read.ok()) {
+        m_personalProvider->setCurrentIndex(-1);
         m_personalKey->clear();
         m_personalModel->clear();
         m_preferBox->setChecked(false);
@@ -208,7 +210,9 @@ void AiKeyConfigTab::applyAccessRules() {
 }
 
 void AiKeyConfigTab::updateAiStatusLabel() {
-    m_statusLabel->setText(aiActiveLine(ExamAnalyzerEngine::instance()->resolveAiProvider()));
+    const Fetched<AiProviderProfile> read = ExamAnalyzerEngine::instance()->resolveAiProvider();
+    m_statusLabel->setText(aiActiveLine(read));
+    setStyleTone(m_statusLabel, read.ok() ? "" : "danger");
 }
 
 void AiKeyConfigTab::reportSave(bool saved, bool allowed, const QString &error, const QString &confirmation) {

@@ -272,9 +272,15 @@ private slots:
         const QString unread =
             u"The AI settings could not be read (the school's records could not be read or "
             "updated). Please try again."_s;
-        QCOMPARE(field<QLabel>(tab, "aiStatusLabel")->text(), unread);
-        QCOMPARE(field<QLabel>(page.builder(), "examAiLine")->text(), unread);
+        QCOMPARE(field<QComboBox>(tab, "aiSchoolProvider")->currentText(), QString());
+        // Said in the danger tone: a failure is no green "active" band.
+        for (QLabel *line :
+             {field<QLabel>(tab, "aiStatusLabel"), field<QLabel>(page.builder(), "examAiLine")}) {
+            QCOMPARE(line->text(), unread);
+            QCOMPARE(line->property("tone").toString(), u"danger"_s);
+        }
         tab->refresh();
+        QCOMPARE(field<QLabel>(tab, "aiStatusLabel")->property("tone").toString(), QString());
         QVERIFY(field<QGroupBox>(tab, "aiSchoolGroup")->isEnabled());
         QCOMPARE(field<QLineEdit>(tab, "aiSchoolModel")->text(), u"gpt-4o"_s);
         QVERIFY(!field<QCheckBox>(tab, "aiSchoolShare")->isChecked());
