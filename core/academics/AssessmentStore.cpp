@@ -85,24 +85,6 @@ AssessmentRecord readMark(const SqlQuery &query, const MarkLearner &learner, Cur
     return r;
 }
 
-// The columns of a mark a cohort analysis reads.
-const char *const kAnalysedMarkColumns = "SELECT a.student_id, a.subject, a.score, a.points, a.curriculum_id";
-
-// A mark with only what a cohort analysis reads of it.
-AssessmentRecord readAnalysedMark(const SqlQuery &query, const MarkLearner &learner,
-                                  CurriculumIdMemo &curricula, SharedTexts &subjects) {
-    AssessmentRecord r;
-    r.student_id = query.integer("student_id");
-    r.student_name = learner.name;
-    r.admission_no = learner.admissionNo;
-    r.grade_level = learner.grade;
-    r.subject = subjects.shared(query.text("subject"));
-    r.score = query.real("score");
-    r.points = query.integer("points");
-    r.curriculum_id = markCurriculum(query, learner, curricula);
-    return r;
-}
-
 // A scoped teacher keeps the marks of the homeroom grade and of the subjects they teach.
 void keepInScope(QList<AssessmentRecord> &marks, const TeacherScope &scope) {
     if (!scope.restricted) return;
@@ -486,12 +468,12 @@ Fetched<std::optional<QString>> AssessmentStore::subjectOfMark(const AssessmentR
 Fetched<QList<AssessmentRecord>> AssessmentStore::fetchAssessments(const QString &grade, const QString &term,
                                                                    int studentId,
                                                                    const QString &academicYear) const {
-    return readMarks(grade, term, studentId, academicYear, false);
+    return readMarks(grade, term, studentId, academicYear);
 }
 
 Fetched<QList<AssessmentRecord>> AssessmentStore::readMarks(const QString &grade, const QString &term,
-                                                            int studentId, const QString &academicYear,
-                                                            bool forAnalysis) const {
+                                                            int studentId,
+                                                            const QString &academicYear) const {
     using Marks = Fetched<QList<AssessmentRecord>>;
     QList<AssessmentRecord> marks;
     const bool byGrade = gradeFilterSet(grade);
@@ -518,18 +500,16 @@ Fetched<QList<AssessmentRecord>> AssessmentStore::readMarks(const QString &grade
     }
 
     const MarkConditions conditions(grade, term, studentId, academicYear);
-    SqlQuery query(m_db, QLatin1String(forAnalysis ? kAnalysedMarkColumns : kMarkColumns) +
-                             QLatin1String(kMarkSource) + conditions.sql() + QLatin1String(kMarkOrder));
+    SqlQuery query(m_db, QLatin1String(kMarkColumns) + QLatin1String(kMarkSource) + conditions.sql() +
+                             QLatin1String(kMarkOrder));
     conditions.bindTo(query);
     CurriculumIdMemo curricula;
-    SharedTexts subjects;
     const auto keep = [&](const SqlQuery &row) {
         const auto learner = learners.constFind(row.integer("student_id"));
         // Nothing on this connection writes between the two reads; a mark whose learner is not
         // listed can only be one the learner filter excludes.
         if (learner == learners.constEnd()) return;
-        marks.append(forAnalysis ? readAnalysedMark(row, *learner, curricula, subjects)
-                                 : readMark(row, *learner, curricula));
+        marks.append(readMark(row, *learner, curricula));
     };
     if (const Fetched<qsizetype> walked = forEachRow(query, keep); !walked.ok())
         return Marks::failed(walked.why());
@@ -540,27 +520,13 @@ Fetched<QList<AssessmentRecord>> AssessmentStore::fetchAssessmentsForUser(const 
                                                                           const QString &grade,
                                                                           const QString &term, int studentId,
                                                                           const QString &academicYear) const {
-    return readMarksInScope(user, grade, term, studentId, academicYear, false);
-}
-
-Fetched<QList<AssessmentRecord>> AssessmentStore::fetchMarksForAnalysis(const UserRecord &user,
-                                                                        const QString &grade,
-                                                                        const QString &term,
-                                                                        const QString &academicYear) const {
-    return readMarksInScope(user, grade, term, 0, academicYear, true);
-}
-
-Fetched<QList<AssessmentRecord>> AssessmentStore::readMarksInScope(const UserRecord &user,
-                                                                   const QString &grade, const QString &term,
-                                                                   int studentId, const QString &academicYear,
-                                                                   bool forAnalysis) const {
     using Marks = Fetched<QList<AssessmentRecord>>;
     // A scope that could not be read is a failure, never a teacher with no marks to see.
     const Fetched<TeacherScope> scopeRead = TeacherScopeResolver(m_db).resolve(user);
     if (!scopeRead.ok()) return failedAs<QList<AssessmentRecord>>(scopeRead);
     const TeacherScope &scope = scopeRead.value();
     if (scope.restricted && scope.staff_id <= 0) return Marks::rows({});
-    Marks read = readMarks(grade, term, studentId, academicYear, forAnalysis);
+    Marks read = readMarks(grade, term, studentId, academicYear);
     if (!read.ok()) return read;
     QList<AssessmentRecord> marks = std::move(read).value();
     keepInScope(marks, scope);

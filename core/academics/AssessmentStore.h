@@ -51,17 +51,10 @@ public:
     Fetched<QList<AssessmentRecord>> fetchAssessmentsForUser(const UserRecord &user, const QString &grade,
                                                              const QString &term, int studentId,
                                                              const QString &academicYear = QString()) const;
-    // The marks fetchAssessmentsForUser lists for a whole grade or school, in its order, with
-    // only what a cohort analysis reads of each filled in: the learner's id, name, admission
-    // number and grade, the subject, curriculum, score and points. A school's term runs to
-    // hundreds of thousands of marks, and every other text would be made for each and dropped.
-    Fetched<QList<AssessmentRecord>> fetchMarksForAnalysis(const UserRecord &user, const QString &grade,
-                                                           const QString &term,
-                                                           const QString &academicYear) const;
-    // The marks fetchMarksForAnalysis lists, added up as a cohort analysis reads them
-    // (MarkGroups), with their learners: the figures of a whole school's year, not its hundreds
-    // of thousands of marks. A scoped teacher's marks are kept, as well, to the learners of the
-    // teacher's classes.
+    // The marks fetchAssessmentsForUser lists for a whole grade or school (no learner named),
+    // added up as a cohort analysis reads them (MarkGroups), with their learners: the figures of
+    // a whole school's year, not its hundreds of thousands of marks. A scoped teacher's marks are
+    // kept, as well, to the learners of the teacher's classes.
     Fetched<MarkGroups> fetchMarkGroupsForAnalysis(const UserRecord &user, const QString &grade,
                                                    const QString &term, const QString &academicYear) const;
     // The same marks, in the same order, as fetchAssessmentsForUser and the search would leave,
@@ -112,13 +105,9 @@ private:
     Fetched<std::optional<QString>> subjectOfMark(const AssessmentRecord &record,
                                                   const QString &curriculumId);
     std::optional<QStringList> m_activeSubjects;
-    // fetchAssessments, every column of each mark read, or only what fetchMarksForAnalysis fills.
+    // fetchAssessments, every column of each mark read.
     Fetched<QList<AssessmentRecord>> readMarks(const QString &grade, const QString &term, int studentId,
-                                               const QString &academicYear, bool forAnalysis) const;
-    // readMarks narrowed to what the user's teacher scope reaches.
-    Fetched<QList<AssessmentRecord>> readMarksInScope(const UserRecord &user, const QString &grade,
-                                                      const QString &term, int studentId,
-                                                      const QString &academicYear, bool forAnalysis) const;
+                                               const QString &academicYear) const;
 };
 
 } // namespace quellora

@@ -282,9 +282,12 @@ int FeeLedgerStore::allocateBursaryBatch(const QString &sponsorName, const QStri
             if (!reference.trimmed().isEmpty() &&
                 !referenceNewToLearner(allocation.student_id, row.reference_code, error))
                 return 0;
-            qint64 sequence = 0;
-            if (!ledger.nextSequence(&sequence, error)) return 0;
-            row.receipt_no = ledgerDocumentNumber(QStringLiteral("BRS"), row.academic_year, sequence);
+            const Fetched<qint64> sequence = ledger.nextSequence();
+            if (!sequence.ok()) {
+                refuse(error, sequence.why());
+                return 0;
+            }
+            row.receipt_no = ledgerDocumentNumber(QStringLiteral("BRS"), row.academic_year, sequence.value());
             row.student_id = allocation.student_id;
             row.amount = allocation.amount;
             // One refused beneficiary (a learner removed since the list was made) fails the

@@ -20,25 +20,18 @@ QString ledgerPrefixForType(const QString &txType) {
 
 LedgerRecorder::LedgerRecorder(QSqlDatabase db, UserRecord actor)
     : m_db(db), m_actor(std::move(actor)),
-      // SQLite gives an AUTOINCREMENT row one more than the larger of the table's counter and
-      // its highest id; asking the same here names the row before it is written.
-      m_next(db, QStringLiteral("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = "
-                                "'fee_transactions'), 0), COALESCE((SELECT MAX(id) FROM fee_transactions), "
-                                "0)) + 1 AS next_id")),
       m_insert(db, QStringLiteral("INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, "
                                   "payment_method, reference_code, amount, term, academic_year, tx_date, "
                                   "recorded_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")),
       m_audit(db, AuditTrail(db, m_actor.username)) {}
 
-bool LedgerRecorder::nextSequence(qint64 *sequence, QString *error) {
+Fetched<qint64> LedgerRecorder::nextSequence() {
     if (m_nextId == 0) {
-        const bool read = m_next.exec(error) && m_next.next();
-        if (read) m_nextId = m_next.int64("next_id");
-        m_next.finish();
-        if (!read) return false;
+        const Fetched<qint64> next = nextRowId(m_db, QStringLiteral("fee_transactions"));
+        if (!next.ok()) return next;
+        m_nextId = next.value();
     }
-    *sequence = m_nextId;
-    return true;
+    return Fetched<qint64>::rows(m_nextId);
 }
 
 LedgerWrite LedgerRecorder::failure(const SqlQuery &statement) const {
@@ -50,11 +43,14 @@ LedgerWrite LedgerRecorder::failure(const SqlQuery &statement) const {
 
 LedgerWrite LedgerRecorder::record(FeeTransactionRecord &record, QString *error) {
     if (record.receipt_no.trimmed().isEmpty()) {
-        qint64 sequence = 0;
-        if (!nextSequence(&sequence, error)) return LedgerWrite::Failed;
+        const Fetched<qint64> sequence = nextSequence();
+        if (!sequence.ok()) {
+            if (error) *error = sequence.why();
+            return LedgerWrite::Failed;
+        }
         record.receipt_no =
             ledgerDocumentNumber(ledgerPrefixForType(record.tx_type),
-                                 Clock::currentDate().toString(QStringLiteral("yyyy")), sequence);
+                                 Clock::currentDate().toString(QStringLiteral("yyyy")), sequence.value());
     }
     if (record.recorded_by.isEmpty())
         record.recorded_by = m_actor.fullName.isEmpty() ? QStringLiteral("Bursar") : m_actor.fullName;

@@ -42,7 +42,7 @@ public:
     // The id, and so the sequence number, the next row takes: one past the table's
     // AUTOINCREMENT counter, which never goes back. A number once printed is never given
     // again, even after its row has gone with its learner.
-    bool nextSequence(qint64 *sequence, QString *error);
+    Fetched<qint64> nextSequence();
 
     // One transaction as the ledger's writer records it: a blank receipt number, an empty
     // recorder and an empty date are filled into the record (they stay there whatever
@@ -62,7 +62,6 @@ private:
 
     QSqlDatabase m_db;
     UserRecord m_actor;
-    SqlQuery m_next;
     SqlQuery m_insert;
     qint64 m_nextId = 0;
     AuditAppender m_audit;

@@ -2,6 +2,7 @@
 
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/AuditedChange.h"
+#include "core/database/OneRow.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
 #include "core/learners/TeacherScopes.h"
@@ -20,11 +21,14 @@ namespace {
 // and this many draws in a row all taken would need a day of tens of thousands of rows.
 constexpr int kReceiptDraws = 32;
 
-bool receiptTaken(const QSqlDatabase &db, const QString &receipt) {
-    SqlQuery query(db, QStringLiteral("SELECT 1 FROM pocket_money_ledger WHERE receipt_no = ?"));
+// Whether a receipt number is already on the ledger. A ledger that could not be searched is a
+// failure, never a number taken: drawn again and again, it was told as a run of bad luck.
+Fetched<bool> receiptTaken(const QSqlDatabase &db, const QString &receipt) {
+    SqlQuery query(db, QStringLiteral("SELECT 1 AS taken FROM pocket_money_ledger WHERE receipt_no = ?"));
     query.add(receipt);
-    // A number that cannot be checked counts as taken; the insert would tell anyway.
-    return !query.exec() || query.next();
+    const Fetched<std::optional<bool>> row = fetchOneRow(query, [](const SqlQuery &) { return true; });
+    if (!row.ok()) return failedAs<bool>(row);
+    return Fetched<bool>::rows(row.value().has_value());
 }
 
 } // namespace
@@ -67,7 +71,9 @@ bool PocketMoneyStore::recordPocketMoney(const PocketMoneyTxRecord &record, QStr
             QStringLiteral("PKT-%1-").arg(Clock::currentDate().toString(QStringLiteral("yyMMdd")));
         for (int draw = 0; draw < kReceiptDraws && receipt.isEmpty(); ++draw) {
             const QString candidate = prefix + Randomness::hex(2).toUpper();
-            if (!receiptTaken(m_db, candidate)) receipt = candidate;
+            const Fetched<bool> taken = receiptTaken(m_db, candidate);
+            if (!taken.ok()) return refuse(error, taken.why());
+            if (!taken.value()) receipt = candidate;
         }
         if (receipt.isEmpty())
             return refuse(error, QStringLiteral("Could not draw an unused pocket money receipt number; "

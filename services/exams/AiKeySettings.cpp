@@ -6,7 +6,11 @@
 #include "core/database/DatabaseManager.h"
 #include "core/database/TransactionGuard.h"
 #include "core/security/AccessPolicy.h"
+#include "core/security/MachineKey.h"
 #include "services/messaging/SecretMask.h"
+
+#include <initializer_list>
+#include <tuple>
 
 namespace quellora {
 
@@ -126,23 +130,36 @@ bool ExamAnalyzerEngine::savePersonalAiSettings(const QString &username, const Q
         acting.username.trimmed().toLower() == account ? QString() : AccessPolicy::personalAiKeyRefusal());
 }
 
-AiProviderProfile ExamAnalyzerEngine::resolveAiProvider(const QString &username) const {
+Fetched<AiProviderProfile> ExamAnalyzerEngine::resolveAiProvider(const QString &username) const {
     const DatabaseManager *database = DatabaseManager::instance();
     AiProviderProfile profile;
-    profile.universalProvider = database->getSetting(kUniversalProvider, QStringLiteral("Google Gemini"));
-    profile.universalApiKey = database->getSecretSetting(kUniversalKey, QString());
-    profile.universalModel = database->getSetting(kUniversalModel, QStringLiteral("gemini-2.5-flash"));
-    profile.teachersAllowedUniversal = flagOn(database->getSetting(kTeachersAllowed, QStringLiteral("1")));
-
     profile.username = normalizedAiAccount(username.isEmpty() ? database->actingUser().username : username);
     const QString &account = profile.username;
-    profile.personalProvider =
-        database->getSetting(personalKey("ai_personal_provider_", account), QStringLiteral("Google Gemini"));
-    profile.personalApiKey = database->getSecretSetting(personalKey("ai_personal_key_", account), QString());
-    profile.personalModel =
-        database->getSetting(personalKey("ai_personal_model_", account), QStringLiteral("gemini-2.5-pro"));
-    profile.preferPersonal =
-        flagOn(database->getSetting(personalKey("ai_prefer_personal_", account), QStringLiteral("0")));
+    // Each setting as stored, its default when absent. One that could not be read fails the
+    // profile: in its place a default would share the school's key with every teacher, or send
+    // a school that holds a key to the built-in bank without a word.
+    QString teachersAllowed;
+    QString preferPersonal;
+    const std::initializer_list<std::tuple<QString, QString, QString *>> settings = {
+        {kUniversalProvider, QStringLiteral("Google Gemini"), &profile.universalProvider},
+        {kUniversalKey, QString(), &profile.universalApiKey},
+        {kUniversalModel, QStringLiteral("gemini-2.5-flash"), &profile.universalModel},
+        {kTeachersAllowed, QStringLiteral("1"), &teachersAllowed},
+        {personalKey("ai_personal_provider_", account), QStringLiteral("Google Gemini"),
+         &profile.personalProvider},
+        {personalKey("ai_personal_key_", account), QString(), &profile.personalApiKey},
+        {personalKey("ai_personal_model_", account), QStringLiteral("gemini-2.5-pro"),
+         &profile.personalModel},
+        {personalKey("ai_prefer_personal_", account), QStringLiteral("0"), &preferPersonal}};
+    for (const auto &[key, fallback, into] : settings) {
+        const Fetched<QString> stored = database->readSetting(key, fallback);
+        if (!stored.ok()) return failedAs<AiProviderProfile>(stored);
+        *into = stored.value();
+    }
+    profile.universalApiKey = decryptSettingValue(profile.universalApiKey);
+    profile.personalApiKey = decryptSettingValue(profile.personalApiKey);
+    profile.teachersAllowedUniversal = flagOn(teachersAllowed);
+    profile.preferPersonal = flagOn(preferPersonal);
 
     const bool personal = present(profile.personalApiKey);
     const bool school = present(profile.universalApiKey);
@@ -169,7 +186,7 @@ AiProviderProfile ExamAnalyzerEngine::resolveAiProvider(const QString &username)
         profile.activeModel = QStringLiteral("curriculum-question-bank");
         profile.maskedKey = QStringLiteral("LUGKPSY-GPHOL");
     }
-    return profile;
+    return Fetched<AiProviderProfile>::rows(std::move(profile));
 }
 
 } // namespace quellora

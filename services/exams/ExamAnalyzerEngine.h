@@ -37,8 +37,8 @@ public:
     // Which key, provider and model serve the account (the signed-in user when the name is
     // empty): a preferred personal key, else the school key when it is shared, else a personal
     // key, else the built-in generator. A blank key, or one that does not decrypt on this
-    // workstation, counts as none.
-    AiProviderProfile resolveAiProvider(const QString &username = QString()) const;
+    // workstation, counts as none; a setting that could not be read fails the profile.
+    Fetched<AiProviderProfile> resolveAiProvider(const QString &username = QString()) const;
 
     // The stored marks of one grade (empty or "All Grades": the whole school) in one term
     // (empty or "All Terms": every term) of the "academic_year" setting, analysed against the
@@ -52,8 +52,8 @@ public:
     // questions written by the service the signed-in user's key reaches, or by the built-in bank
     // whenever no key serves, the service fails or its reply holds no question. Waits for the
     // service in a local event loop (8 s at most) and writes one "EXAM_TYPESET_AI" entry either way.
-    // A failure, with no service asked and nothing logged, when the term, the year or the school's
-    // name could not be read from the settings.
+    // A failure, with no service asked and nothing logged, when the term, the year, the school's
+    // name or the AI settings could not be read from the settings.
     Fetched<ExamPaper> generateExamPaper(const QString &gradeLevel, const QString &subject,
                                          const QString &title, const QString &focusTopics, int questionCount,
                                          const QString &difficulty, QString *summaryOut = nullptr);

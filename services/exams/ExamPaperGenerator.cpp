@@ -97,7 +97,6 @@ Fetched<ExamPaper> ExamAnalyzerEngine::generateExamPaper(const QString &gradeLev
                                                          const QString &title, const QString &focusTopics,
                                                          int questionCount, const QString &difficulty,
                                                          QString *summaryOut) {
-    const AiProviderProfile profile = resolveAiProvider();
     const CurriculumRegistry *curricula = CurriculumRegistry::instance();
     const CurriculumDefinition curriculum =
         curricula->findCurriculum(curricula->normalizeCurriculumId(QString(), gradeLevel));
@@ -109,6 +108,11 @@ Fetched<ExamPaper> ExamAnalyzerEngine::generateExamPaper(const QString &gradeLev
     const Fetched<QString> schoolName = database->readSetting(u"school_name"_s, u"Our School"_s);
     if (!schoolName.ok())
         return Fetched<ExamPaper>::failed(unreadSettingText(u"school's name"_s, u"no paper was generated"_s));
+    // Nor by a service the school's AI settings were not read to choose.
+    const Fetched<AiProviderProfile> profileRead = resolveAiProvider();
+    if (!profileRead.ok())
+        return Fetched<ExamPaper>::failed(unreadSettingText(u"AI settings"_s, u"no paper was generated"_s));
+    const AiProviderProfile &profile = profileRead.value();
     ExamPaper paper = header.value();
     const QString key = chosenKey(profile);
     // Filled in one pass: a subject, focus or difficulty holding "%1" goes to the service as typed.

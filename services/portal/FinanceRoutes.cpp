@@ -156,9 +156,11 @@ void postBursary(LanExchange &exchange, const QJsonObject &body, int studentId, 
     if (votehead.isEmpty()) votehead = QStringLiteral("Tuition & School Fees");
     // The ledger refuses a period it cannot read too; asked first, the phone is told it as the
     // failure it is.
-    QString term;
-    QString year;
-    if (!lanCurrentPeriod(exchange, &term, &year)) return;
+    if (const Fetched<SchoolPeriod> period = DatabaseManager::instance()->settings().readPeriod();
+        !period.ok()) {
+        replySchoolFailure(exchange, period.why());
+        return;
+    }
     const ActingUserScope naming(recordingCaller(exchange.caller));
     QString error;
     const int posted = DatabaseManager::instance()->allocateBursaryBatch(
@@ -187,7 +189,13 @@ void issueCreditNote(LanExchange &exchange, const QJsonObject &body, int student
     if (note.votehead.isEmpty()) note.votehead = QStringLiteral("Fee Waiver / Credit Note");
     note.payment_method = QStringLiteral("Credit Note");
     note.reference_code = lanbody::trimmedText(body, "ref_code");
-    if (!lanCurrentPeriod(exchange, &note.term, &note.academic_year)) return;
+    const Fetched<SchoolPeriod> period = DatabaseManager::instance()->settings().readPeriod();
+    if (!period.ok()) {
+        replySchoolFailure(exchange, period.why());
+        return;
+    }
+    note.term = period.value().term;
+    note.academic_year = period.value().year;
     note.recorded_by = exchange.caller.userName;
     QString error;
     if (!DatabaseManager::instance()->recordFeeTransaction(note, &error)) {
@@ -240,19 +248,6 @@ void recordBursaryOrCredit(LanExchange &exchange) {
 }
 
 } // namespace
-
-bool lanCurrentPeriod(LanExchange &exchange, QString *term, QString *year) {
-    const Fetched<SchoolPeriod> period = DatabaseManager::instance()->settings().readPeriod();
-    if (!period.ok()) {
-        term->clear();
-        year->clear();
-        replyJson(exchange, 500, "Internal Server Error", lanFailure(period.why()));
-        return false;
-    }
-    *term = period.value().term;
-    *year = period.value().year;
-    return true;
-}
 
 void attachFinanceRoutes() {
     setLanRouteHandler("/api/send-digest", "POST", sendDigest);

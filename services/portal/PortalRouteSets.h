@@ -17,6 +17,12 @@ inline void replyUnreadTotals(LanExchange &exchange) {
     replyJson(exchange, 500, "Internal Server Error", lanFailure(unreadTotalsText() + u'.'));
 }
 
+// A read the school's records failed, answered with the sentence that says what was not read
+// and what was not done (a period unread: "…so nothing was saved"); never a guessed answer.
+inline void replySchoolFailure(LanExchange &exchange, const QString &sentence) {
+    replyJson(exchange, 500, "Internal Server Error", lanFailure(sentence));
+}
+
 // Records that could not be read are a failure on the phone, never an empty register, a
 // learner who is not there or a day nobody was marked.
 inline void replyUnreadRecords(LanExchange &exchange) {
@@ -62,13 +68,9 @@ inline void replyRefusedWrite(LanExchange &exchange, const QString &error,
                               const QString &duplicate = QString()) {
     const QString said = lanWriteRefusal(error, references, duplicate);
     const bool school = said == lanDatabaseFailureText();
-    replyJson(exchange, school ? 500 : 400, school ? "Internal Server Error" : "Bad Request", lanFailure(said));
+    replyJson(exchange, school ? 500 : 400, school ? "Internal Server Error" : "Bad Request",
+              lanFailure(said));
 }
-
-// The term and year a route's write is filed under: the settings "current_term" ("Term 1" when
-// there is none) and "academic_year". False, having answered 500 with the sentence, when either
-// could not be read: a write is never filed under a guessed period.
-bool lanCurrentPeriod(LanExchange &exchange, QString *term, QString *year);
 
 // The daily digest, the attendance terminal, the finance overview, expenses, bursaries and
 // credit notes.

@@ -4,6 +4,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SettingsStore.h"
 #include "core/devices/DeviceRecords.h"
 #include "core/gatepasses/GatePassStore.h"
 #include "core/learners/LearnerRecords.h"
@@ -35,14 +36,16 @@ void replyMessage(LanExchange &exchange, bool ok, const QString &message) {
 
 void generateDuties(LanExchange &exchange) {
     // The week is labelled with the term: one that could not be read rotates nothing.
-    QString term;
-    QString year;
-    if (!lanCurrentPeriod(exchange, &term, &year)) return;
-    const QString week =
-        QStringLiteral("Week %1 (%2)").arg(QString::number(Clock::currentDate().weekNumber()), term);
+    const Fetched<SchoolPeriod> period = DatabaseManager::instance()->settings().readPeriod();
+    if (!period.ok()) {
+        replySchoolFailure(exchange, period.why());
+        return;
+    }
+    const QString week = QStringLiteral("Week %1 (%2)")
+                             .arg(QString::number(Clock::currentDate().weekNumber()), period.value().term);
     const Fetched<TimetableRun> run = SmartTimetableEngine::instance()->generateDutyRoster(week);
     if (!run.ok()) {
-        replyJson(exchange, 500, "Internal Server Error", lanFailure(run.why()));
+        replySchoolFailure(exchange, run.why());
         return;
     }
     announceLanAction(exchange, run.value().summary);
@@ -60,7 +63,7 @@ void generateTimetable(LanExchange &exchange) {
         SmartTimetableEngine::instance()->generateMasterTimetable(grades.value());
     announceLanAction(exchange, run.ok() ? run.value().summary : run.why());
     if (!run.ok()) {
-        replyJson(exchange, 500, "Internal Server Error", lanFailure(run.why()));
+        replySchoolFailure(exchange, run.why());
         return;
     }
     replyMessage(exchange, true, run.value().summary);

@@ -3,6 +3,7 @@
 
 #include "core/academics/AcademicRecords.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SettingsStore.h"
 #include "core/security/AccessPolicy.h"
 #include "core/welfare/ClubAssetStore.h"
 #include "core/welfare/WelfareRecords.h"
@@ -189,9 +190,11 @@ void saveProject(LanExchange &exchange) {
     if (!mayWriteFor(exchange, project.student_id, AccessPolicy::projectScopeRefusal)) return;
     // Asked first, an unread period is told as the school's failure it is; the store files the
     // project under the period it reads itself.
-    QString term;
-    QString year;
-    if (!lanCurrentPeriod(exchange, &term, &year)) return;
+    if (const Fetched<SchoolPeriod> period = DatabaseManager::instance()->settings().readPeriod();
+        !period.ok()) {
+        replySchoolFailure(exchange, period.why());
+        return;
+    }
     QString error;
     if (!DatabaseManager::instance()->saveCbcProject(project, &error)) {
         replyRefusedWrite(exchange, error, {learnerReference(project.student_id)});
@@ -223,9 +226,12 @@ void enrollInClub(LanExchange &exchange) {
     }
     // The ledger of memberships is filed by period: one that cannot be read is the school's
     // failure, told before the club or the membership is stored.
-    QString term;
-    QString year;
-    if (studentId > 0 && !lanCurrentPeriod(exchange, &term, &year)) return;
+    if (studentId > 0) {
+        if (const Fetched<SchoolPeriod> period = db->settings().readPeriod(); !period.ok()) {
+            replySchoolFailure(exchange, period.why());
+            return;
+        }
+    }
     const LanReference learner = learnerReference(studentId);
     QString error;
     if (creates) {

@@ -3,6 +3,7 @@
 
 #include "core/accounts/ActingUser.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SettingsStore.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/welfare/DormitoryStore.h"
 #include "core/welfare/WelfareRecords.h"
@@ -300,9 +301,13 @@ void updateDisciplineStatus(LanExchange &exchange) {
 
 void billTransport(LanExchange &exchange) {
     DatabaseManager *db = DatabaseManager::instance();
-    QString term;
-    QString year;
-    if (!lanCurrentPeriod(exchange, &term, &year)) return;
+    const Fetched<SchoolPeriod> period = db->settings().readPeriod();
+    if (!period.ok()) {
+        replySchoolFailure(exchange, period.why());
+        return;
+    }
+    const QString &term = period.value().term;
+    const QString &year = period.value().year;
     QString error;
     const ActingUserScope naming(recordingCaller(exchange.caller));
     const int billed =

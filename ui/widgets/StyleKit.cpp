@@ -492,6 +492,9 @@ const QString &roleRules() {
         "QLabel[role=\"examAiStatus\"] { background: @exam-ai-status; "
         "border: 1px solid @exam-ai-status-edge; border-radius: 6px; padding: 8px 10px; "
         "color: @exam-ai-status-ink; font-weight: 700; }",
+        // Settings that could not be read are no green "active" band.
+        "QLabel[role=\"examAiLine\"][tone=\"danger\"], QLabel[role=\"examAiStatus\"][tone=\"danger\"] { "
+        "background: @danger-chip; color: @danger-chip-ink; border-color: @danger-chip-edge; }",
         "QPlainTextEdit[role=\"examLatexView\"] { font-family: monospace; font-size: 11px; }",
         "QFrame[role=\"kpiTile\"] { background-color: @content-card; border: 1.5px solid @content-card-edge; "
         "border-radius: 12px; }",

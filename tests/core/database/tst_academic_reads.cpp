@@ -36,10 +36,10 @@ QHash<QString, Reader> readers() {
         {u"fetchAssessments"_s, [=](int) { return outcome(dbm->fetchAssessments(QString(), QString(), 0)); }},
         {u"fetchAssessmentsForUser"_s,
          [=](int) { return outcome(dbm->fetchAssessmentsForUser(principal, QString(), QString(), 0)); }},
-        {u"fetchMarksForAnalysis"_s,
+        {u"fetchMarkGroupsForAnalysis"_s,
          [=](int) {
              return outcome(
-                 dbm->assessments().fetchMarksForAnalysis(principal, QString(), QString(), QString()));
+                 dbm->assessments().fetchMarkGroupsForAnalysis(principal, QString(), QString(), QString()));
          }},
         {u"fetchAssessmentPageForUser"_s,
          [=](int) { return outcome(dbm->assessments().fetchAssessmentPageForUser(principal, {})); }},
@@ -99,7 +99,7 @@ private slots:
                 << QString::fromLatin1(reader) << QString::fromLatin1(table);
         };
         for (const char *reader :
-             {"fetchAssessments", "fetchAssessmentsForUser", "fetchMarksForAnalysis",
+             {"fetchAssessments", "fetchAssessmentsForUser", "fetchMarkGroupsForAnalysis",
               "fetchAssessmentPageForUser", "fetchMarkTotals", "fetchTermAssessments", "classMeanScore",
               "fetchAssessmentExamTypes", "fetchReportCard", "fetchReportCards"})
             row(reader, "assessments");

@@ -4,6 +4,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
 #include "core/util/Clock.h"
+#include "support/PlainMarkGroups.h"
 
 #include <QTest>
 
@@ -41,20 +42,35 @@ QStringList markRows(const QList<AssessmentRecord> &marks) {
     return rows;
 }
 
-// What a cohort analysis reads of each mark.
-QStringList analysedRows(const QList<AssessmentRecord> &marks) {
-    QStringList rows;
-    for (const AssessmentRecord &m : marks)
-        rows << QStringList{QString::number(m.student_id),
-                            m.admission_no,
-                            m.student_name,
-                            m.grade_level,
-                            m.subject,
-                            m.curriculum_id,
-                            QString::number(m.score),
-                            QString::number(m.points)}
-                    .join(u'|');
-    return rows;
+// A cohort's groups as its analysis reads them, a line each: the groups in their order, each
+// subject's score counts, and the learners the groups are of.
+QStringList groupLines(const MarkGroups &read) {
+    const auto n = [](double value) { return QString::number(value, 'g', 17); };
+    QStringList lines;
+    for (const MarkGroup &g : read.groups)
+        lines << QStringList{QString::number(g.student_id),
+                             g.admission_no,
+                             g.student_name,
+                             g.grade_level,
+                             g.subject,
+                             g.curriculum_id,
+                             QString::number(g.marks),
+                             n(g.total),
+                             n(g.highest),
+                             n(g.lowest),
+                             n(g.points)}
+                     .join(u'|');
+    for (const MarkScoreCount &count : read.scores)
+        lines << u"score|%1|%2|%3"_s.arg(count.subject, n(count.score), QString::number(count.marks));
+    QList<int> ids = read.learners.keys();
+    std::sort(ids.begin(), ids.end());
+    for (int id : ids) {
+        const StudentRecord &learner = read.learners.value(id);
+        lines << QStringList{u"learner"_s,   QString::number(id), learner.admission_no, learner.full_name,
+                             learner.gender, learner.grade_level, learner.stream}
+                     .join(u'|');
+    }
+    return lines;
 }
 
 // The search as the assessments page applied it to a list read whole.
@@ -454,13 +470,18 @@ private slots:
                                                   {u"unbound"_s, userWith(u"Teacher"_s, u"stranger"_s)}};
         const UserRecord reader = users.value(user);
         const int learnerId = oneLearner ? ids.at(2) : 0;
-        // The cohort analysis's own read lists the same marks, in the same order, with the same
-        // values of what it reads.
-        if (!oneLearner)
+        // The cohort analysis's own read adds up the same marks, in the same order, with the same
+        // values of what it reads, kept to the learners the reader's register lists.
+        if (!oneLearner) {
+            const QList<StudentRecord> register_ =
+                dbm->fetchStudentsForUser(reader, QString(), QString(), QString(), QString()).value();
             for (const QString &year : {QString(), dbm->academicYearSetting(), u"1999"_s})
                 QCOMPARE(
-                    analysedRows(dbm->assessments().fetchMarksForAnalysis(reader, grade, term, year).value()),
-                    analysedRows(dbm->fetchAssessmentsForUser(reader, grade, term, 0, year).value()));
+                    groupLines(
+                        dbm->assessments().fetchMarkGroupsForAnalysis(reader, grade, term, year).value()),
+                    groupLines(plainMarkGroups(
+                        dbm->fetchAssessmentsForUser(reader, grade, term, 0, year).value(), register_)));
+        }
         for (const QString &search : {QString(), u"  MATH "_s, u"élise"_s, u"ÉDUCATION"_s, u"%_"_s, u"6"_s,
                                       u"adm-1"_s, u"nothing matches this"_s}) {
             const QStringList expected = markRows(

@@ -5,6 +5,7 @@
 #include "core/util/Money.h"
 #include "core/welfare/WelfareRecords.h"
 #include "support/AuditChain.h"
+#include "support/UnreadableColumn.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -231,6 +232,23 @@ private slots:
             QVERIFY(error.startsWith(u"Could not draw an unused pocket money receipt number"_s));
         }
         QCOMPARE(rowCount(u"pocket_money_ledger"_s), 3);
+        QVERIFY(auditChainIntact());
+    }
+
+    // A ledger whose receipt numbers cannot be searched is the school's failure, told with its
+    // reason and nothing stored: never 32 numbers "taken" in a row and a plea to try again.
+    void unsearchableReceiptsAreAFailure() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->recordPocketMoney(tx(m_amina, u"DEPOSIT"_s, cents(1000))));
+        const int before = rowCount(u"pocket_money_ledger"_s);
+        QString error;
+        {
+            UnreadableColumn receipts(m_school->db(), u"pocket_money_ledger"_s, u"receipt_no"_s);
+            QVERIFY(receipts.ok());
+            QVERIFY(!dbm->recordPocketMoney(tx(m_brian, u"DEPOSIT"_s, cents(500)), nullptr, &error));
+        }
+        QVERIFY2(!error.isEmpty() && !error.startsWith(u"Could not draw"_s), qPrintable(error));
+        QCOMPARE(rowCount(u"pocket_money_ledger"_s), before);
         QVERIFY(auditChainIntact());
     }
 

@@ -5,6 +5,7 @@
 #include "support/AuditChain.h"
 #include "support/TestDatabase.h"
 #include "support/TestFiles.h"
+#include "support/UnreadableColumn.h"
 #include "support/WriteObstacle.h"
 
 #include <QTemporaryDir>
@@ -107,14 +108,46 @@ private slots:
         expected.activeProvider = u"Built-in Curriculum Question Generator"_s;
         expected.activeModel = u"curriculum-question-bank"_s;
         expected.maskedKey = u"LUGKPSY-GPHOL"_s;
-        QCOMPARE(engine()->resolveAiProvider(), expected);
+        QCOMPARE(engine()->resolveAiProvider().value(), expected);
 
         // A stored empty provider or model stays empty.
         store(u"ai_universal_provider"_s, u""_s);
         store(u"ai_personal_model_admin"_s, u""_s);
-        const AiProviderProfile stored = engine()->resolveAiProvider();
+        const AiProviderProfile stored = engine()->resolveAiProvider().value();
         QCOMPARE(stored.universalProvider, QString());
         QCOMPARE(stored.personalModel, QString());
+    }
+
+    // A setting of the profile that could not be read fails the profile, never its default in
+    // its place: a school that stopped sharing its key would share it again with every teacher,
+    // and a paper would be written by a service nobody chose. No paper is made, nothing logged.
+    void unreadSettingsFailTheProfile_data() {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("sharing switch") << u"ai_allow_teachers_universal"_s;
+        QTest::newRow("school key") << u"ai_universal_api_key"_s;
+        QTest::newRow("own preference") << u"ai_prefer_personal_mary.w"_s;
+    }
+    void unreadSettingsFailTheProfile() {
+        QFETCH(QString, key);
+        store(u"ai_universal_api_key"_s, kSchoolKey, true);
+        store(u"ai_allow_teachers_universal"_s, u"0"_s);
+        store(u"ai_prefer_personal_mary.w"_s, u"0"_s);
+        store(u"school_name"_s, u"Baraka Hill School"_s);
+        signIn(user(u"mary.w"_s, u"Teacher"_s, u"Mary W"_s));
+        QCOMPARE(engine()->resolveAiProvider().value().keySource, u"BUILTIN_CURRICULUM_AI"_s);
+        const QStringList before = aiRows(m_scratch->db());
+        UnreadableColumn setting(m_scratch->db(), u"school_settings"_s, u"value"_s, u"key = '%1'"_s.arg(key));
+        QVERIFY(setting.ok());
+        const Fetched<AiProviderProfile> profile = engine()->resolveAiProvider();
+        QVERIFY(!profile.ok());
+        const Fetched<ExamPaper> paper = engine()->generateExamPaper(u"Grade 7 (JSS)"_s, u"Mathematics"_s,
+                                                                     QString(), QString(), 4, QString());
+        QVERIFY(setting.putBack());
+        QVERIFY(!paper.ok());
+        QCOMPARE(paper.why(),
+                 u"The AI settings could not be read from the school's settings, so no paper was "
+                 "generated. Please try again."_s);
+        QCOMPARE(aiRows(m_scratch->db()), before);
     }
 
     void keyChoice_data() {
@@ -162,7 +195,7 @@ private slots:
         store(u"ai_personal_key_mary.w"_s, personalKey, true);
         store(u"ai_prefer_personal_mary.w"_s, prefer);
 
-        const AiProviderProfile profile = engine()->resolveAiProvider(u"mary.w"_s);
+        const AiProviderProfile profile = engine()->resolveAiProvider(u"mary.w"_s).value();
         QCOMPARE(profile.keySource, source);
         QCOMPARE(profile.username, u"mary.w"_s);
         if (source == "PERSONAL_TEACHER_KEY"_L1) {
@@ -197,7 +230,7 @@ private slots:
                                                   true, &error),
                  qPrintable(error));
         signIn(user(signedIn, u"Teacher"_s));
-        const AiProviderProfile profile = engine()->resolveAiProvider(asked);
+        const AiProviderProfile profile = engine()->resolveAiProvider(asked).value();
         QCOMPARE(profile.username, u"mary.w"_s);
         QCOMPARE(profile.personalApiKey, kPersonalKey);
         QCOMPARE(profile.keySource, u"PERSONAL_TEACHER_KEY"_s);
@@ -208,10 +241,10 @@ private slots:
         QVERIFY(engine()->saveSchoolAiSettings(u"OpenAI"_s, kSchoolKey, u"gpt-4o"_s, true));
         QVERIFY(
             engine()->savePersonalAiSettings(u"principal"_s, u"OpenAI"_s, kPersonalKey, u"gpt-4o"_s, true));
-        QCOMPARE(engine()->resolveAiProvider().keySource, u"PERSONAL_TEACHER_KEY"_s);
+        QCOMPARE(engine()->resolveAiProvider().value().keySource, u"PERSONAL_TEACHER_KEY"_s);
 
         useKeyFolder(u"another-workstation"_s);
-        const AiProviderProfile profile = engine()->resolveAiProvider();
+        const AiProviderProfile profile = engine()->resolveAiProvider().value();
         QCOMPARE(profile.universalApiKey, QString());
         QCOMPARE(profile.personalApiKey, QString());
         QCOMPARE(profile.keySource, u"BUILTIN_CURRICULUM_AI"_s);

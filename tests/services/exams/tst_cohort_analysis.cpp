@@ -6,6 +6,7 @@
 #include "core/learners/LearnerRecords.h"
 #include "services/exams/ExamAnalysis.h"
 #include "services/exams/ExamAnalyzerEngine.h"
+#include "support/PlainMarkGroups.h"
 #include "support/TestDatabase.h"
 #include "support/UnreadableColumn.h"
 
@@ -81,43 +82,15 @@ GradeResult cbcGrade(double score) {
     return CurriculumRegistry::instance()->gradeForScore(u"kenyan_cbc"_s, score);
 }
 
-// The marks list grouped the plain way: each run of one learner's marks in one subject, in the
-// list's order (admission number, subject, then mark), added up mark by mark, and each
-// subject's scores counted.
+// The marks list grouped the plain way, over the learners the user's register lists.
 CohortMarks listedMarks(const QString &grade, const QString &term) {
     DatabaseManager *dbm = DatabaseManager::instance();
     CohortMarks marks;
     marks.cohortCurriculum = CurriculumRegistry::instance()->normalizeCurriculumId(QString(), grade);
     const UserRecord user = dbm->currentUser();
-    for (const StudentRecord &learner :
-         dbm->fetchStudentsForUser(user, QString(), QString(), QString(), QString()).value())
-        marks.grouped.learners.insert(learner.id, learner);
-    QMap<std::pair<QString, double>, int> scores;
-    QList<MarkGroup> &groups = marks.grouped.groups;
-    for (const AssessmentRecord &mark : dbm->fetchAssessmentsForUser(user, grade, term, 0, kYear).value()) {
-        if (groups.isEmpty() || groups.last().student_id != mark.student_id ||
-            groups.last().subject != mark.subject) {
-            MarkGroup group;
-            group.student_id = mark.student_id;
-            group.admission_no = mark.admission_no;
-            group.student_name = mark.student_name;
-            group.grade_level = mark.grade_level;
-            group.subject = mark.subject;
-            group.curriculum_id = mark.curriculum_id;
-            group.highest = mark.score;
-            group.lowest = mark.score;
-            groups.append(group);
-        }
-        MarkGroup &group = groups.last();
-        ++group.marks;
-        group.total += mark.score;
-        group.highest = std::max(group.highest, mark.score);
-        group.lowest = std::min(group.lowest, mark.score);
-        group.points += mark.points;
-        ++scores[{mark.subject, mark.score}];
-    }
-    for (auto it = scores.cbegin(); it != scores.cend(); ++it)
-        marks.grouped.scores.append({it.key().first, it.key().second, it.value()});
+    marks.grouped =
+        plainMarkGroups(dbm->fetchAssessmentsForUser(user, grade, term, 0, kYear).value(),
+                        dbm->fetchStudentsForUser(user, QString(), QString(), QString(), QString()).value());
     return marks;
 }
 

@@ -423,6 +423,11 @@ private slots:
                                    << QByteArray(
                                           R"({"student_id": LEARNER, "amount": 1500, "mode": "bursary"})")
                                    << u"fee_transactions"_s;
+        // The period is read before the route is looked at: no term, no bill.
+        QTest::newRow("a route's transport bill")
+            << u"/api/welfare/bill-transport"_s << QByteArray(R"({"route_id": 1})") << u"fee_transactions"_s;
+        QTest::newRow("a duty roster")
+            << u"/api/generate-duties"_s << QByteArray("{}") << u"teacher_duties"_s;
     }
 
     void writesWithTheSettingsUnread() {
@@ -439,7 +444,9 @@ private slots:
         QVERIFY(term.ok());
         const PortalReply got = m_client.send("POST", path, principal, body);
         QVERIFY(term.putBack());
-        QCOMPARE(rows(u"SELECT DISTINCT term FROM %1 WHERE term = 'Term 1'"_s.arg(table)), QStringList());
+        // A roster files the term in its week's label, not a column: no row of it is stored at all.
+        if (table != u"teacher_duties"_s)
+            QCOMPARE(rows(u"SELECT DISTINCT term FROM %1 WHERE term = 'Term 1'"_s.arg(table)), QStringList());
         QCOMPARE(count(table), before);
         QCOMPARE(got.status, 500);
         QCOMPARE(got.message(),

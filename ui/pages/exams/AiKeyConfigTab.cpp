@@ -8,6 +8,7 @@
 #include "ui/pages/exams/ExamStudioKit.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -119,7 +120,20 @@ AiKeyConfigTab::AiKeyConfigTab(QWidget *parent) : PageTab(parent) {
 
 void AiKeyConfigTab::refreshTab() {
     refillAccounts();
-    const AiProviderProfile profile = ExamAnalyzerEngine::instance()->resolveAiProvider();
+    const Fetched<AiProviderProfile> read = ExamAnalyzerEngine::instance()->resolveAiProvider();
+    m_schoolRead = read.ok();
+    // Settings that could not be read are not shown as their defaults, where a save would store
+    // them over the school's own: the fields are emptied and stay closed until a read succeeds.
+    if (unreadWarned(this, read, QStringLiteral("AI settings"))) {
+        m_schoolProvider->setCurrentIndex(-1);
+        m_schoolKey->clear();
+        m_schoolModel->clear();
+        m_shareBox->setChecked(false);
+        onTeacherAccountSelectionChanged();
+        updateAiStatusLabel();
+        return;
+    }
+    const AiProviderProfile &profile = read.value();
     m_schoolProvider->setCurrentText(profile.universalProvider);
     // A key is put in a field only for a user who may change it: hidden and disabled is not
     // enough, the session would still hold the school's key in the clear.
@@ -166,7 +180,18 @@ QString AiKeyConfigTab::chosenAccount() const {
 }
 
 void AiKeyConfigTab::onTeacherAccountSelectionChanged() {
-    const AiProviderProfile profile = ExamAnalyzerEngine::instance()->resolveAiProvider(chosenAccount());
+    const Fetched<AiProviderProfile> read =
+        ExamAnalyzerEngine::instance()->resolveAiProvider(chosenAccount());
+    m_personalRead = read.ok();
+    if (!read.ok()) {
+        m_personalProvider->setCurrentIndex(-1);
+        m_personalKey->clear();
+        m_personalModel->clear();
+        m_preferBox->setChecked(false);
+        applyAccessRules();
+        return;
+    }
+    const AiProviderProfile &profile = read.value();
     m_personalProvider->setCurrentText(profile.personalProvider);
     m_personalKey->setText(mayChangeChosenAccount() ? profile.personalApiKey : QString());
     m_personalModel->setText(profile.personalModel);
@@ -175,17 +200,19 @@ void AiKeyConfigTab::onTeacherAccountSelectionChanged() {
 }
 
 void AiKeyConfigTab::applyAccessRules() {
-    m_schoolGroup->setEnabled(mayChangeSchoolKey());
+    m_schoolGroup->setEnabled(m_schoolRead && mayChangeSchoolKey());
     // The account list stays usable, so anyone can come back to their own account; what
     // would change another account's key follows the rule for that account.
-    const bool mayChange = mayChangeChosenAccount();
+    const bool mayChange = m_personalRead && mayChangeChosenAccount();
     for (QWidget *input : std::initializer_list<QWidget *>{m_personalProvider, m_personalKey, m_personalModel,
                                                            m_preferBox, m_savePersonal})
         input->setEnabled(mayChange);
 }
 
 void AiKeyConfigTab::updateAiStatusLabel() {
-    m_statusLabel->setText(aiActiveLine(ExamAnalyzerEngine::instance()->resolveAiProvider()));
+    const Fetched<AiProviderProfile> read = ExamAnalyzerEngine::instance()->resolveAiProvider();
+    m_statusLabel->setText(aiActiveLine(read));
+    setStyleTone(m_statusLabel, read.ok() ? "" : "danger");
 }
 
 void AiKeyConfigTab::reportSave(bool saved, bool allowed, const QString &error, const QString &confirmation) {

@@ -61,6 +61,10 @@ private:
     QCheckBox *m_preferBox = nullptr;
     QPushButton *m_savePersonal = nullptr;
     QLabel *m_statusLabel = nullptr;
+    // Whether the school's and the chosen account's AI settings were read: unread, their fields
+    // stay closed so no default is saved over them.
+    bool m_schoolRead = false;
+    bool m_personalRead = false;
 };
 
 } // namespace quellora

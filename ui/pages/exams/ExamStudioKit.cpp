@@ -3,6 +3,7 @@
 #include "services/exams/AiProviderProfile.h"
 #include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QAbstractItemModel>
 #include <QHBoxLayout>
@@ -36,12 +37,16 @@ QString aiSourcePhrase(const QString &keySource) {
 }
 
 // Filled in one pass each: a provider or model typed as "%1" stays as typed.
-QString aiAssistanceLine(const AiProviderProfile &profile) {
+QString aiAssistanceLine(const Fetched<AiProviderProfile> &read) {
+    if (!read.ok()) return unreadRecordsText(QStringLiteral("AI settings"), read.why());
+    const AiProviderProfile &profile = read.value();
     return QStringLiteral("AI assistance is using %1 \u2014 %2, model %3.")
         .arg(aiSourcePhrase(profile.keySource), profile.activeProvider, profile.activeModel);
 }
 
-QString aiActiveLine(const AiProviderProfile &profile) {
+QString aiActiveLine(const Fetched<AiProviderProfile> &read) {
+    if (!read.ok()) return unreadRecordsText(QStringLiteral("AI settings"), read.why());
+    const AiProviderProfile &profile = read.value();
     return QStringLiteral("Active for @%1: %2 \u00b7 %3 \u00b7 %4 \u00b7 key %5")
         .arg(profile.username, aiSourcePhrase(profile.keySource), profile.activeProvider, profile.activeModel,
              profile.maskedKey);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/database/Fetched.h"
+
 #include <QString>
 
 class QAbstractItemModel;
@@ -12,10 +14,12 @@ struct AiProviderProfile;
 
 // How the status lines name where a generation's key comes from.
 QString aiSourcePhrase(const QString &keySource);
-// The builder's line: "AI assistance is using <source> — <provider>, model <model>."
-QString aiAssistanceLine(const AiProviderProfile &profile);
-// The key tab's line: "Active for @<account>: <source> · <provider> · <model> · key <mask>".
-QString aiActiveLine(const AiProviderProfile &profile);
+// The builder's line: "AI assistance is using <source> — <provider>, model <model>." Settings
+// that could not be read name no source: the line says they were not read.
+QString aiAssistanceLine(const Fetched<AiProviderProfile> &profile);
+// The key tab's line: "Active for @<account>: <source> · <provider> · <model> · key <mask>", or
+// that the settings were not read.
+QString aiActiveLine(const Fetched<AiProviderProfile> &profile);
 
 // The widget a tab lays its contents out on: a vertical scroll inside the tab, so a tab taller
 // than a laptop's screen scrolls instead of holding the whole window taller.

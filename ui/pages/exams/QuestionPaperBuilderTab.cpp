@@ -279,7 +279,9 @@ void QuestionPaperBuilderTab::refillLists() {
 }
 
 void QuestionPaperBuilderTab::updateAiStatusLabel() {
-    m_aiLine->setText(aiAssistanceLine(ExamAnalyzerEngine::instance()->resolveAiProvider()));
+    const Fetched<AiProviderProfile> read = ExamAnalyzerEngine::instance()->resolveAiProvider();
+    m_aiLine->setText(aiAssistanceLine(read));
+    setStyleTone(m_aiLine, read.ok() ? "" : "danger");
 }
 
 void QuestionPaperBuilderTab::refreshSavedPapers() {

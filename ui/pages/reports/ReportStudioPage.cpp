@@ -391,14 +391,13 @@ void ReportStudioPage::selectTab(int tabIndex) {
     selectTabOrLast(m_tabs, tabIndex);
 }
 
-QList<StudentRecord> ReportStudioPage::learnersInScope() const {
+Fetched<QList<StudentRecord>> ReportStudioPage::learnersInScope() const {
     DatabaseManager *dbm = DatabaseManager::instance();
-    const UserRecord user = dbm->currentUser();
-    // A register that could not be read shows nobody and says so once per read.
+    // A register that could not be read shows nobody, counts nobody and says so once per read.
     const Fetched<QList<StudentRecord>> read =
-        dbm->fetchStudentsForUser(user, QString(), QString(), QString(), QString());
+        dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString());
     if (!read.ok()) warnUnreadRecords(nullptr, QStringLiteral("learner register"), read.why());
-    return read.ok() ? read.value() : QList<StudentRecord>();
+    return read;
 }
 
 void ReportStudioPage::refreshLearners() {
@@ -407,16 +406,17 @@ void ReportStudioPage::refreshLearners() {
     const UserRecord user = dbm->currentUser();
     // Classes that could not be read fail the learners' read, which says so; no badge then.
     const Fetched<TeacherScope> scopeRead = dbm->resolveTeacherScope(user);
-    const TeacherScope scope = scopeRead.ok() ? scopeRead.value() : TeacherScope();
-    const QList<StudentRecord> learners = learnersInScope();
+    const Fetched<QList<StudentRecord>> read = learnersInScope();
 
-    if (scope.restricted) {
+    // Learners that could not be read are counted as nobody's: no badge then either.
+    if (scopeRead.ok() && scopeRead.value().restricted && read.ok()) {
+        const TeacherScope &scope = scopeRead.value();
         QString classText = scope.grade_level;
         if (!scope.stream.isEmpty()) classText += QStringLiteral(" (%1)").arg(scope.stream);
         if (!scope.subjects.isEmpty())
             classText += QStringLiteral(" [Homeroom] + %1").arg(scope.subjects.join(QStringLiteral(", ")));
         m_scopeBadge->setText(QStringLiteral("🔒 Teacher Scope: %1  •  %2 Authorized Learners")
-                                  .arg(classText, QString::number(learners.size())));
+                                  .arg(classText, QString::number(read.value().size())));
         m_scopeBadge->show();
     } else {
         m_scopeBadge->hide();
@@ -426,11 +426,11 @@ void ReportStudioPage::refreshLearners() {
         // "ADM-1 — Achieng Otieno (Grade 8 (JSS) East)". The learner chosen stays chosen while
         // listed; one no longer listed leaves nobody chosen, never the first learner in their place.
         QList<LearnerChoice> choices;
-        choices.reserve(learners.size());
-        for (const StudentRecord &learner : learners)
-            choices.append({learner.id, learner.admission_no, learner.full_name,
-                            learner.admission_no + QStringLiteral(" — "),
-                            QStringLiteral(" (%1 %2)").arg(learner.grade_level, learner.stream)});
+        if (read.ok())
+            for (const StudentRecord &learner : read.value())
+                choices.append({learner.id, learner.admission_no, learner.full_name,
+                                learner.admission_no + QStringLiteral(" — "),
+                                QStringLiteral(" (%1 %2)").arg(learner.grade_level, learner.stream)});
         const QSignalBlocker blocker(m_learnerCombo);
         m_learnerCombo->setLearners(std::move(choices));
     }
@@ -441,7 +441,7 @@ void ReportStudioPage::refreshLearners() {
         const QSignalBlocker blocker(m_yearField);
         m_yearField->setText(m_texts.academicYear);
     }
-    showSelection(learners);
+    showSelection(read);
 }
 
 void ReportStudioPage::onSelectionChanged() {
@@ -458,7 +458,7 @@ void ReportStudioPage::showFramesFor(int templateIndex) {
     m_circularFrame->setVisible(templateIndex == CircularTemplate || templateIndex == FeeNoticesTemplate);
 }
 
-void ReportStudioPage::showSelection(const QList<StudentRecord> &learners) {
+void ReportStudioPage::showSelection(const Fetched<QList<StudentRecord>> &inScope) {
     const int templateIndex = m_templateCombo->currentIndex();
     showFramesFor(templateIndex);
     // With nobody in scope nothing of any learner is shown; the canvas keeps what it shows.
@@ -472,10 +472,12 @@ void ReportStudioPage::showSelection(const QList<StudentRecord> &learners) {
         m_learnerMarks.clear();
         m_payment.reset();
     };
-    if (learners.isEmpty()) {
+    // Learners that could not be read are nobody in scope, never a school of none.
+    if (!inScope.ok() || inScope.value().isEmpty()) {
         showNobody();
         return;
     }
+    const QList<StudentRecord> &learners = inScope.value();
     m_learnersInScope = learners;
 
     DatabaseManager *dbm = DatabaseManager::instance();

@@ -82,8 +82,8 @@ private:
     void loadVisualDefaults(const StudentRecord &learner);
     // Puts the document texts into the visual editor's fields.
     void showTextsInEditor();
-    QList<StudentRecord> learnersInScope() const;
-    void showSelection(const QList<StudentRecord> &learners);
+    Fetched<QList<StudentRecord>> learnersInScope() const;
+    void showSelection(const Fetched<QList<StudentRecord>> &inScope);
     void showFramesFor(int templateIndex);
     // The cached learner's marks of the texts' term and year: a report card reports one term.
     QList<AssessmentRecord> termMarks() const;

@@ -37,6 +37,9 @@ namespace {
 // The asset register grows with the school's equipment; it is read a page at a time.
 constexpr int kAssetsPerPage = 100;
 
+// What the club read is named by when it fails.
+const QString kClubs = QStringLiteral("club register");
+
 constexpr RecordTableLook kPlainRows{.wholeRows = true, .alternatingRows = false};
 constexpr RecordTableLook kPlainCells{.wholeRows = false, .alternatingRows = false};
 
@@ -53,6 +56,8 @@ ClubsAssetsTab::ClubsAssetsTab(QWidget *parent) : PageTab(parent) {
     QVBoxLayout *layout = makeTabColumn(this);
     m_summary = makeTabSummary("green", QStringLiteral("clubsSummary"), this);
     layout->addWidget(m_summary);
+    m_unread = new UnreadNotice(QStringLiteral("clubsUnread"), this);
+    layout->addWidget(m_unread);
 
     QPushButton *addClub = mainButton(QStringLiteral("+ Add Club / Sports Team"), this);
     QPushButton *enrol = sideButton(QStringLiteral("Assign Learner to Club"), this);
@@ -119,58 +124,54 @@ ClubsAssetsTab::ClubsAssetsTab(QWidget *parent) : PageTab(parent) {
 void ClubsAssetsTab::refreshTab() {
     DatabaseManager *dbm = DatabaseManager::instance();
     LocalizationManager *money = LocalizationManager::instance();
-    QString unread, unreadWhat;
-    m_clubs = readNamed(dbm->fetchClubs(), QStringLiteral("club register"), &unread, &unreadWhat);
-    const QList<ClubMembershipRecord> memberships =
-        readNamed(dbm->fetchClubMemberships(0, 0), QStringLiteral("club memberships"), &unread, &unreadWhat);
+    m_clubs = dbm->fetchClubs();
+    const Fetched<QList<ClubMembershipRecord>> memberships = dbm->fetchClubMemberships(0, 0);
     const auto readAssets = [&] {
-        return readNamed(dbm->fetchAssetPage(QString(), {m_assetPager->offset(), m_assetPager->pageSize()}),
-                         QStringLiteral("asset register"), &unread, &unreadWhat);
+        return dbm->fetchAssetPage(QString(), {m_assetPager->offset(), m_assetPager->pageSize()});
     };
-    SchoolAssetPage assets = readAssets();
+    Fetched<SchoolAssetPage> assets = readAssets();
     // The register got shorter than the page shown: the last page is read instead.
-    if (unread.isEmpty() && m_assetPager->setTotal(assets.total)) assets = readAssets();
-    m_assets = assets.rows;
-    m_unread = unread;
+    if (assets.ok() && m_assetPager->setTotal(assets.value().total)) assets = readAssets();
+    m_unread->note(kClubs, m_clubs);
+    m_unread->note(QStringLiteral("club memberships"), memberships);
+    m_unread->note(QStringLiteral("asset register"), assets);
+    // A register that could not be read shows no rows and no pages; the notice names it.
+    m_assetPager->setVisible(assets.ok());
 
     QList<QStringList> clubRows;
-    clubRows.reserve(m_clubs.size());
-    for (const ClubRecord &club : std::as_const(m_clubs))
-        clubRows.append({club.club_name, club.category, club.patron_name, club.meeting_day,
-                         QString::number(club.members)});
+    if (m_clubs.ok())
+        for (const ClubRecord &club : m_clubs.value())
+            clubRows.append({club.club_name, club.category, club.patron_name, club.meeting_day,
+                             QString::number(club.members)});
     fillRecordTable(m_clubTable, clubRows);
 
     QList<QStringList> memberRows;
-    memberRows.reserve(memberships.size());
-    for (const ClubMembershipRecord &member : memberships)
-        memberRows.append({member.club_name,
-                           QStringLiteral("%1 (%2)").arg(member.student_name, member.grade_level),
-                           member.role_in_club, member.achievement});
+    if (memberships.ok())
+        for (const ClubMembershipRecord &member : memberships.value())
+            memberRows.append({member.club_name,
+                               QStringLiteral("%1 (%2)").arg(member.student_name, member.grade_level),
+                               member.role_in_club, member.achievement});
     fillRecordTable(m_membershipTable, memberRows);
 
     QList<QStringList> assetRows;
-    assetRows.reserve(m_assets.size());
-    for (const SchoolAssetRecord &asset : std::as_const(m_assets))
-        assetRows.append({asset.asset_tag, asset.asset_name, asset.category, asset.location,
-                          money->formatCurrency(asset.purchase_value), asset.condition_status,
-                          asset.custodian});
-    fillRecordTable(m_assetTable, assetRows, [this] {
-        for (int row = 0; row < m_assets.size(); ++row)
-            m_assetTable->item(row, 0)->setData(Qt::UserRole, m_assets.at(row).id);
+    if (assets.ok())
+        for (const SchoolAssetRecord &asset : assets.value().rows)
+            assetRows.append({asset.asset_tag, asset.asset_name, asset.category, asset.location,
+                              money->formatCurrency(asset.purchase_value), asset.condition_status,
+                              asset.custodian});
+    fillRecordTable(m_assetTable, assetRows, [this, &assets, &assetRows] {
+        for (int row = 0; row < assetRows.size(); ++row)
+            m_assetTable->item(row, 0)->setData(Qt::UserRole, assets.value().rows.at(row).id);
     });
 
     // Clubs or assets that could not be read are no school without them: no figure is shown.
-    if (!unread.isEmpty()) {
-        sayUnreadInSummary(m_summary, unreadWhat, unread);
-        return;
-    }
-    sayReadSummary(
-        m_summary,
-        QStringList{QStringLiteral("Active Clubs & Teams: %1 (%2 Learner Memberships)")
-                        .arg(QString::number(m_clubs.size()), QString::number(memberships.size())),
-                    QStringLiteral("BOM Registered Assets: %1").arg(assets.total),
-                    QStringLiteral("Total Asset Valuation: %1").arg(money->formatCurrency(assets.valuation))}
-            .join(QStringLiteral("  •  ")));
+    if (!summaryShown(m_summary, m_unread)) return;
+    m_summary->setText(QStringList{
+        QStringLiteral("Active Clubs & Teams: %1 (%2 Learner Memberships)")
+            .arg(QString::number(m_clubs.value().size()), QString::number(memberships.value().size())),
+        QStringLiteral("BOM Registered Assets: %1").arg(assets.value().total),
+        QStringLiteral("Total Asset Valuation: %1").arg(money->formatCurrency(assets.value().valuation))}
+                           .join(QStringLiteral("  •  ")));
 }
 
 void ClubsAssetsTab::onSaveClub() {
@@ -204,8 +205,8 @@ void ClubsAssetsTab::onSaveClub() {
 }
 
 void ClubsAssetsTab::onEnrollClubMember() {
-    if (unreadSaid(this, QStringLiteral("clubs and assets"), m_unread)) return;
-    if (m_clubs.isEmpty()) {
+    if (unreadWarned(this, m_clubs, kClubs)) return;
+    if (m_clubs.value().isEmpty()) {
         Prompts::instance()->information(this, QStringLiteral("Co-Curricular"),
                                          QStringLiteral("Create a club or sports team first."));
         return;
@@ -225,7 +226,7 @@ void ClubsAssetsTab::onEnrollClubMember() {
         },
         form.dialog);
     QComboBox *clubBox = makeFormCombo(QStringLiteral("clubBox"), form.dialog);
-    for (const ClubRecord &club : std::as_const(m_clubs))
+    for (const ClubRecord &club : m_clubs.value())
         clubBox->addItem(QStringLiteral("%1 [%2]").arg(club.club_name, club.category), club.id);
     QComboBox *role = makeFormCombo(QStringLiteral("roleBox"), form.dialog);
     role->setEditable(true);

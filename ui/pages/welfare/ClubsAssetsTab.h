@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/Fetched.h"
 #include "core/welfare/WelfareRecords.h"
 #include "ui/pages/PageTab.h"
 
@@ -11,6 +12,7 @@ class QTableWidget;
 
 namespace quellora {
 
+class UnreadNotice;
 class RegisterPager;
 
 // Clubs and teams with their members, and the Board of Management's register of tagged assets,
@@ -28,6 +30,7 @@ public:
     QTableWidget *membershipTable() const { return m_membershipTable; }
     QTableWidget *assetTable() const { return m_assetTable; }
     RegisterPager *assetPager() const { return m_assetPager; }
+    UnreadNotice *unreadNotice() const { return m_unread; }
 
 protected:
     void refreshTab() override;
@@ -45,10 +48,9 @@ private:
     QTableWidget *m_membershipTable = nullptr;
     QTableWidget *m_assetTable = nullptr;
     RegisterPager *m_assetPager = nullptr;
-    QList<ClubRecord> m_clubs;
-    // Why the last read failed; empty when it succeeded.
-    QString m_unread;
-    QList<SchoolAssetRecord> m_assets;
+    UnreadNotice *m_unread = nullptr;
+    // The clubs as last read, in the club table's order; none before the first read.
+    Fetched<QList<ClubRecord>> m_clubs = Fetched<QList<ClubRecord>>::rows({});
 };
 
 } // namespace quellora

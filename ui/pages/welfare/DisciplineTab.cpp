@@ -42,6 +42,9 @@ namespace {
 // A page holds this many cases; a school's years of cases are read a page at a time.
 constexpr int kCasesPerPage = 100;
 
+// What the case read is named by when it fails.
+const QString kCases = QStringLiteral("discipline register");
+
 enum CaseColumn {
     CaseDate,
     CaseAdmission,
@@ -59,6 +62,8 @@ DisciplineTab::DisciplineTab(QWidget *parent) : PageTab(parent) {
     QVBoxLayout *layout = makeTabColumn(this);
     m_summary = makeTabSummary("amber", QStringLiteral("disciplineSummary"), this);
     layout->addWidget(m_summary);
+    m_unread = new UnreadNotice(QStringLiteral("disciplineUnread"), this);
+    layout->addWidget(m_unread);
 
     // Stacked at every width: the page's resize rule leaves it alone.
     m_splitter = new QSplitter(Qt::Vertical, this);
@@ -136,27 +141,28 @@ void DisciplineTab::refreshTab() {
     DatabaseManager *dbm = DatabaseManager::instance();
     const QString filter = m_caseFilter->currentText();
     const QString status = filter == QLatin1String("All Cases") ? QString() : filter;
-    QString unread, unreadWhat;
     const auto readPage = [&] {
-        return readNamed(dbm->fetchDisciplineCasePage(status, {m_pager->offset(), m_pager->pageSize()}),
-                         QStringLiteral("discipline register"), &unread, &unreadWhat);
+        return dbm->fetchDisciplineCasePage(status, {m_pager->offset(), m_pager->pageSize()});
     };
-    DisciplineCasePage page = readPage();
+    m_cases = readPage();
     // The register got shorter than the page shown: the last page is read instead.
-    if (unread.isEmpty() && m_pager->setTotal(page.total)) page = readPage();
-    m_cases = page.rows;
-    m_certificates = readNamed(dbm->fetchCertificateCollections(0), QStringLiteral("certificate register"),
-                               &unread, &unreadWhat);
+    if (m_cases.ok() && m_pager->setTotal(m_cases.value().total)) m_cases = readPage();
+    const Fetched<QList<CertificateCollectionRecord>> certificates = dbm->fetchCertificateCollections(0);
+    m_unread->note(kCases, m_cases);
+    m_unread->note(QStringLiteral("certificate register"), certificates);
+    // A register that could not be read shows no rows and no pages; the notice names it.
+    m_pager->setVisible(m_cases.ok());
 
     QList<QStringList> caseRows;
-    caseRows.reserve(m_cases.size());
-    for (const DisciplineCaseRecord &record : std::as_const(m_cases))
-        caseRows.append({record.incident_date, record.admission_no, record.student_name, record.grade_level,
-                         QStringLiteral("%1 — %2").arg(record.category, record.description), record.severity,
-                         record.action_taken, record.status});
-    fillRecordTable(m_caseTable, caseRows, [this] {
-        for (int row = 0; row < m_cases.size(); ++row) {
-            const DisciplineCaseRecord &record = m_cases.at(row);
+    if (m_cases.ok())
+        for (const DisciplineCaseRecord &record : m_cases.value().rows)
+            caseRows.append({record.incident_date, record.admission_no, record.student_name,
+                             record.grade_level,
+                             QStringLiteral("%1 — %2").arg(record.category, record.description),
+                             record.severity, record.action_taken, record.status});
+    fillRecordTable(m_caseTable, caseRows, [this, &caseRows] {
+        for (int row = 0; row < caseRows.size(); ++row) {
+            const DisciplineCaseRecord &record = m_cases.value().rows.at(row);
             if (record.severity == QLatin1String("Critical") || record.severity == QLatin1String("Major"))
                 inkCell(m_caseTable, row, CaseSeverity, "record-alert");
             inkCell(m_caseTable, row, CaseStatus,
@@ -165,26 +171,22 @@ void DisciplineTab::refreshTab() {
     });
 
     QList<QStringList> certificateRows;
-    certificateRows.reserve(m_certificates.size());
-    for (const CertificateCollectionRecord &handover : std::as_const(m_certificates))
-        certificateRows.append(
-            {handover.collection_date, handover.admission_no, handover.student_name, handover.grade_level,
-             handover.cert_type, handover.cert_serial_no,
-             QStringLiteral("%1 (ID: %2)").arg(handover.collected_by, handover.collector_id_no),
-             handover.issued_by});
+    if (certificates.ok())
+        for (const CertificateCollectionRecord &handover : certificates.value())
+            certificateRows.append(
+                {handover.collection_date, handover.admission_no, handover.student_name, handover.grade_level,
+                 handover.cert_type, handover.cert_serial_no,
+                 QStringLiteral("%1 (ID: %2)").arg(handover.collected_by, handover.collector_id_no),
+                 handover.issued_by});
     fillRecordTable(m_certificateTable, certificateRows);
 
     // A register that could not be read is no school without cases: no figure is shown for it.
-    if (!unread.isEmpty()) {
-        sayUnreadInSummary(m_summary, unreadWhat, unread);
-        return;
-    }
-    sayReadSummary(
-        m_summary,
-        joinSummary(
-            {QStringLiteral("Discipline Cases Displayed: %1 (%2 Active/Pending)")
-                 .arg(QString::number(page.total), QString::number(page.active)),
-             QStringLiteral("Collected KNEC / Leaving Certificates Logged: %1").arg(m_certificates.size())}));
+    if (!summaryShown(m_summary, m_unread)) return;
+    m_summary->setText(joinSummary(
+        {QStringLiteral("Discipline Cases Displayed: %1 (%2 Active/Pending)")
+             .arg(QString::number(m_cases.value().total), QString::number(m_cases.value().active)),
+         QStringLiteral("Collected KNEC / Leaving Certificates Logged: %1")
+             .arg(certificates.value().size())}));
 }
 
 void DisciplineTab::onLogDisciplineCase() {
@@ -249,13 +251,14 @@ void DisciplineTab::onLogDisciplineCase() {
 }
 
 void DisciplineTab::onUpdateDisciplineStatus() {
+    if (unreadWarned(this, m_cases, kCases)) return;
     const int row = chosenRow(m_caseTable);
-    if (row < 0 || row >= m_cases.size()) {
+    if (row < 0 || row >= m_cases.value().rows.size()) {
         Prompts::instance()->information(this, QStringLiteral("Select Case"),
                                          QStringLiteral("Select a discipline case row first."));
         return;
     }
-    const DisciplineCaseRecord record = m_cases.at(row);
+    const DisciplineCaseRecord record = m_cases.value().rows.at(row);
     const FormDialog form =
         makeFormDialog(this, QStringLiteral("Update Discipline Case Status"), 440, 260, 340, 220);
     auto *learner =
@@ -280,14 +283,15 @@ void DisciplineTab::onUpdateDisciplineStatus() {
 }
 
 void DisciplineTab::onPrintDisciplineSummons() {
+    if (unreadWarned(this, m_cases, kCases)) return;
     const int row = chosenRow(m_caseTable);
-    if (row < 0 || row >= m_cases.size()) {
+    if (row < 0 || row >= m_cases.value().rows.size()) {
         Prompts::instance()->information(
             this, QStringLiteral("Select Case"),
             QStringLiteral("Select a discipline case to preview a parent summons letter."));
         return;
     }
-    const DisciplineCaseRecord record = m_cases.at(row);
+    const DisciplineCaseRecord record = m_cases.value().rows.at(row);
     DatabaseManager *dbm = DatabaseManager::instance();
     // The letter goes home: never under a name or number the school did not give.
     const Fetched<QString> schoolRead =

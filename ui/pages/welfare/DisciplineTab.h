@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/Fetched.h"
 #include "core/welfare/WelfareRecords.h"
 #include "ui/pages/PageTab.h"
 
@@ -12,6 +13,7 @@ class QTableWidget;
 
 namespace quellora {
 
+class UnreadNotice;
 class RegisterPager;
 
 // The discipline register, filtered by status and read a page at a time, newest first, with the
@@ -30,7 +32,8 @@ public:
     QTableWidget *caseTable() const { return m_caseTable; }
     RegisterPager *pager() const { return m_pager; }
     QTableWidget *certificateTable() const { return m_certificateTable; }
-    const QList<DisciplineCaseRecord> &shownCases() const { return m_cases; }
+    UnreadNotice *unreadNotice() const { return m_unread; }
+    const QList<DisciplineCaseRecord> &shownCases() const { return m_cases.value().rows; }
 
 protected:
     void refreshTab() override;
@@ -48,8 +51,9 @@ private:
     QTableWidget *m_caseTable = nullptr;
     RegisterPager *m_pager = nullptr;
     QTableWidget *m_certificateTable = nullptr;
-    QList<DisciplineCaseRecord> m_cases;
-    QList<CertificateCollectionRecord> m_certificates;
+    UnreadNotice *m_unread = nullptr;
+    // The page of cases as last read, in the case table's order; none before the first read.
+    Fetched<DisciplineCasePage> m_cases = Fetched<DisciplineCasePage>::rows({});
 };
 
 } // namespace quellora

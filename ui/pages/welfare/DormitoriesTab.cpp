@@ -64,6 +64,8 @@ DormitoriesTab::DormitoriesTab(QWidget *parent) : PageTab(parent) {
     QVBoxLayout *layout = makeTabColumn(this);
     m_summary = makeTabSummary("blue", QStringLiteral("boardingSummary"), this);
     layout->addWidget(m_summary);
+    m_unread = new UnreadNotice(QStringLiteral("boardingUnread"), this);
+    layout->addWidget(m_unread);
 
     QPushButton *add = mainButton(QStringLiteral("+ Add Dormitory / House"), this);
     QPushButton *edit = sideButton(QStringLiteral("Edit Selected House"), this);
@@ -108,61 +110,59 @@ DormitoriesTab::DormitoriesTab(QWidget *parent) : PageTab(parent) {
 
 void DormitoriesTab::refreshTab() {
     DatabaseManager *dbm = DatabaseManager::instance();
-    QString readError, unreadWhat;
-    m_houses = readNamed(dbm->fetchDormitories(), kHouses, &readError, &unreadWhat);
-    m_allocations =
-        readNamed(dbm->fetchDormAllocations(), QStringLiteral("bed allocations"), &readError, &unreadWhat);
-    m_unread = readError;
+    m_houses = dbm->fetchDormitories();
+    const Fetched<QList<DormAllocationRecord>> allocations = dbm->fetchDormAllocations();
+    m_unread->note(kHouses, m_houses);
+    m_unread->note(QStringLiteral("bed allocations"), allocations);
 
+    // A register that could not be read shows no rows; the notice names it.
     QList<QStringList> houseRows;
-    houseRows.reserve(m_houses.size());
     int capacity = 0, occupied = 0;
-    for (const DormitoryRecord &house : std::as_const(m_houses)) {
-        houseRows.append({house.house_name, house.gender, house.matron_patron,
-                          QString::number(house.bed_capacity), QString::number(house.occupied),
-                          QString::number(std::max(0, house.bed_capacity - house.occupied)),
-                          QString::number(house.house_points)});
-        capacity += house.bed_capacity;
-        occupied += house.occupied;
+    if (m_houses.ok()) {
+        for (const DormitoryRecord &house : m_houses.value()) {
+            houseRows.append({house.house_name, house.gender, house.matron_patron,
+                              QString::number(house.bed_capacity), QString::number(house.occupied),
+                              QString::number(std::max(0, house.bed_capacity - house.occupied)),
+                              QString::number(house.house_points)});
+            capacity += house.bed_capacity;
+            occupied += house.occupied;
+        }
     }
-    fillRecordTable(m_houseTable, houseRows, [this] {
-        for (int row = 0; row < m_houses.size(); ++row) {
-            const DormitoryRecord &house = m_houses.at(row);
+    fillRecordTable(m_houseTable, houseRows, [this, &houseRows] {
+        for (int row = 0; row < houseRows.size(); ++row) {
+            const DormitoryRecord &house = m_houses.value().at(row);
             inkCell(m_houseTable, row, HouseVacant,
                     house.bed_capacity - house.occupied < 1 ? "record-alert" : "record-ok");
         }
     });
 
     QList<QStringList> allocationRows;
-    allocationRows.reserve(m_allocations.size());
-    for (const DormAllocationRecord &bed : std::as_const(m_allocations))
-        allocationRows.append({bed.admission_no, bed.student_name, bed.grade_level, bed.house_name,
-                               bed.cubicle, bed.bed_no, bed.assigned_at});
+    if (allocations.ok())
+        for (const DormAllocationRecord &bed : allocations.value())
+            allocationRows.append({bed.admission_no, bed.student_name, bed.grade_level, bed.house_name,
+                                   bed.cubicle, bed.bed_no, bed.assigned_at});
     fillRecordTable(m_allocationTable, allocationRows);
 
     // Houses that could not be read are no school without boarders: no figure is shown for them.
-    if (!readError.isEmpty()) {
-        sayUnreadInSummary(m_summary, unreadWhat, readError);
-        return;
-    }
-    sayReadSummary(m_summary,
-                   joinSummary({QStringLiteral("Boarding Houses: %1").arg(m_houses.size()),
-                                QStringLiteral("Total Bed Capacity: %1").arg(capacity),
-                                QStringLiteral("Occupied Beds: %1").arg(occupied),
-                                QStringLiteral("Vacant Beds: %1").arg(std::max(0, capacity - occupied))}));
+    if (!summaryShown(m_summary, m_unread)) return;
+    m_summary->setText(
+        joinSummary({QStringLiteral("Boarding Houses: %1").arg(m_houses.value().size()),
+                     QStringLiteral("Total Bed Capacity: %1").arg(capacity),
+                     QStringLiteral("Occupied Beds: %1").arg(occupied),
+                     QStringLiteral("Vacant Beds: %1").arg(std::max(0, capacity - occupied))}));
 }
 
 void DormitoriesTab::onSaveDormitory(bool editSelected) {
     DormitoryRecord house;
     if (editSelected) {
-        if (unreadSaid(this, kHouses, m_unread)) return;
+        if (unreadWarned(this, m_houses, kHouses)) return;
         const int row = chosenRow(m_houseTable);
-        if (row < 0 || row >= m_houses.size()) {
+        if (row < 0 || row >= m_houses.value().size()) {
             Prompts::instance()->information(this, QStringLiteral("Select House"),
                                              QStringLiteral("Select a dormitory row to edit."));
             return;
         }
-        house = m_houses.at(row);
+        house = m_houses.value().at(row);
     } else {
         house.bed_capacity = 40;
     }
@@ -224,8 +224,8 @@ void DormitoriesTab::onSaveDormitory(bool editSelected) {
 }
 
 void DormitoriesTab::onAssignDormBed() {
-    if (unreadSaid(this, kHouses, m_unread)) return;
-    if (m_houses.isEmpty()) {
+    if (unreadWarned(this, m_houses, kHouses)) return;
+    if (m_houses.value().isEmpty()) {
         Prompts::instance()->information(this, QStringLiteral("No Dormitories"),
                                          QStringLiteral("Add a dormitory / boarding house first."));
         return;
@@ -249,7 +249,7 @@ void DormitoriesTab::onAssignDormBed() {
         },
         form.dialog);
     QComboBox *houseBox = houseChoice(
-        m_houses, chosenRow(m_houseTable),
+        m_houses.value(), chosenRow(m_houseTable),
         [](const DormitoryRecord &house) {
             return QStringLiteral("%1 (%2/%3 beds used)")
                 .arg(house.house_name)
@@ -276,11 +276,11 @@ void DormitoriesTab::onAssignDormBed() {
 }
 
 void DormitoriesTab::onAwardHousePoints() {
-    if (unreadSaid(this, kHouses, m_unread) || m_houses.isEmpty()) return;
+    if (unreadWarned(this, m_houses, kHouses) || m_houses.value().isEmpty()) return;
     const FormDialog form =
         makeFormDialog(this, QStringLiteral("Award Inter-House Competition Points"), 440, 260, 340, 220);
     QComboBox *houseBox = houseChoice(
-        m_houses, chosenRow(m_houseTable),
+        m_houses.value(), chosenRow(m_houseTable),
         [](const DormitoryRecord &house) {
             return QStringLiteral("%1 (%2 pts)").arg(house.house_name, QString::number(house.house_points));
         },

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/Fetched.h"
 #include "core/welfare/WelfareRecords.h"
 #include "ui/pages/PageTab.h"
 
@@ -10,6 +11,8 @@ class QSplitter;
 class QTableWidget;
 
 namespace quellora {
+
+class UnreadNotice;
 
 // Boarding houses, the bed each boarder holds and the inter-house points. The house list holds
 // the house table's rows in order, since the table never sorts: the edit and assign actions find
@@ -24,7 +27,8 @@ public:
     QSplitter *splitter() const { return m_splitter; }
     QTableWidget *houseTable() const { return m_houseTable; }
     QTableWidget *allocationTable() const { return m_allocationTable; }
-    const QList<DormitoryRecord> &shownHouses() const { return m_houses; }
+    const QList<DormitoryRecord> &shownHouses() const { return m_houses.value(); }
+    UnreadNotice *unreadNotice() const { return m_unread; }
 
 protected:
     void refreshTab() override;
@@ -39,10 +43,9 @@ private:
     QSplitter *m_splitter = nullptr;
     QTableWidget *m_houseTable = nullptr;
     QTableWidget *m_allocationTable = nullptr;
-    QList<DormitoryRecord> m_houses;
-    QList<DormAllocationRecord> m_allocations;
-    // Why the last read failed; empty when it succeeded.
-    QString m_unread;
+    UnreadNotice *m_unread = nullptr;
+    // The houses as last read, in the house table's order; none before the first read.
+    Fetched<QList<DormitoryRecord>> m_houses = Fetched<QList<DormitoryRecord>>::rows({});
 };
 
 } // namespace quellora

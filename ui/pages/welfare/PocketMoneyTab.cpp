@@ -41,6 +41,8 @@ PocketMoneyTab::PocketMoneyTab(QWidget *parent) : PageTab(parent) {
     QVBoxLayout *layout = makeTabColumn(this);
     m_summary = makeTabSummary("yellow", QStringLiteral("pocketSummary"), this);
     layout->addWidget(m_summary);
+    m_unread = new UnreadNotice(QStringLiteral("pocketUnread"), this);
+    layout->addWidget(m_unread);
 
     QPushButton *record = mainButton(QStringLiteral("+ Deposit / Canteen Withdrawal"), this);
     connect(record, &QPushButton::clicked, this, &PocketMoneyTab::onRecordPocketMoneyTx);
@@ -74,51 +76,51 @@ PocketMoneyTab::PocketMoneyTab(QWidget *parent) : PageTab(parent) {
 void PocketMoneyTab::refreshTab() {
     DatabaseManager *dbm = DatabaseManager::instance();
     LocalizationManager *money = LocalizationManager::instance();
-    QString unread, unreadWhat;
-    m_wallets = readNamed(dbm->fetchPocketMoneyBalances(), QStringLiteral("pocket money wallets"), &unread,
-                          &unreadWhat);
-    const QList<PocketMoneyTxRecord> ledger = readNamed(
-        dbm->fetchPocketMoneyLedger(0), QStringLiteral("pocket money ledger"), &unread, &unreadWhat);
+    const Fetched<QList<PocketMoneyBalanceRecord>> wallets = dbm->fetchPocketMoneyBalances();
+    const Fetched<QList<PocketMoneyTxRecord>> ledger = dbm->fetchPocketMoneyLedger(0);
+    m_unread->note(QStringLiteral("pocket money wallets"), wallets);
+    m_unread->note(QStringLiteral("pocket money ledger"), ledger);
 
+    // A register that could not be read shows no rows; the notice names it.
     QList<QStringList> walletRows;
-    walletRows.reserve(m_wallets.size());
     Money held;
-    for (const PocketMoneyBalanceRecord &wallet : std::as_const(m_wallets)) {
-        walletRows.append({wallet.admission_no, wallet.student_name, wallet.grade_level,
-                           money->formatCurrency(wallet.deposits), money->formatCurrency(wallet.balance)});
-        held += wallet.balance;
+    if (wallets.ok()) {
+        for (const PocketMoneyBalanceRecord &wallet : wallets.value()) {
+            walletRows.append({wallet.admission_no, wallet.student_name, wallet.grade_level,
+                               money->formatCurrency(wallet.deposits),
+                               money->formatCurrency(wallet.balance)});
+            held += wallet.balance;
+        }
     }
-    fillRecordTable(m_walletTable, walletRows, [this] {
-        for (int row = 0; row < m_wallets.size(); ++row) {
-            m_walletTable->item(row, WalletAdmission)->setData(Qt::UserRole, m_wallets.at(row).student_id);
+    fillRecordTable(m_walletTable, walletRows, [this, &wallets, &walletRows] {
+        for (int row = 0; row < walletRows.size(); ++row) {
+            const PocketMoneyBalanceRecord &wallet = wallets.value().at(row);
+            m_walletTable->item(row, WalletAdmission)->setData(Qt::UserRole, wallet.student_id);
             inkCell(m_walletTable, row, WalletBalance,
-                    m_wallets.at(row).balance > Money() ? "record-credit" : "record-quiet");
+                    wallet.balance > Money() ? "record-credit" : "record-quiet");
         }
     });
 
     QList<QStringList> ledgerRows;
-    ledgerRows.reserve(ledger.size());
-    for (const PocketMoneyTxRecord &tx : ledger)
-        ledgerRows.append(
-            {tx.receipt_no, tx.tx_date, tx.student_name, tx.tx_type, money->formatCurrency(tx.amount),
-             tx.ref_code.isEmpty() ? tx.description
-                                   : QStringLiteral("%1 (%2)").arg(tx.description, tx.ref_code)});
-    fillRecordTable(m_ledgerTable, ledgerRows, [this, &ledger] {
-        for (int row = 0; row < ledger.size(); ++row)
+    if (ledger.ok())
+        for (const PocketMoneyTxRecord &tx : ledger.value())
+            ledgerRows.append(
+                {tx.receipt_no, tx.tx_date, tx.student_name, tx.tx_type, money->formatCurrency(tx.amount),
+                 tx.ref_code.isEmpty() ? tx.description
+                                       : QStringLiteral("%1 (%2)").arg(tx.description, tx.ref_code)});
+    fillRecordTable(m_ledgerTable, ledgerRows, [this, &ledger, &ledgerRows] {
+        for (int row = 0; row < ledgerRows.size(); ++row)
             inkCell(m_ledgerTable, row, LedgerType,
-                    ledger.at(row).tx_type == QLatin1String("DEPOSIT") ? "record-credit" : "record-debit");
+                    ledger.value().at(row).tx_type == QLatin1String("DEPOSIT") ? "record-credit"
+                                                                               : "record-debit");
     });
 
     // Wallets that could not be read hold no 0.00 in trust: no figure is shown for them.
-    if (!unread.isEmpty()) {
-        sayUnreadInSummary(m_summary, unreadWhat, unread);
-        return;
-    }
-    sayReadSummary(
-        m_summary,
-        QStringList{QStringLiteral("Student Wallets Tracked: %1").arg(m_wallets.size()),
+    if (!summaryShown(m_summary, m_unread)) return;
+    m_summary->setText(
+        QStringList{QStringLiteral("Student Wallets Tracked: %1").arg(wallets.value().size()),
                     QStringLiteral("Total Pocket Money Trust Held: %1").arg(money->formatCurrency(held)),
-                    QStringLiteral("Ledger Entries: %1").arg(ledger.size())}
+                    QStringLiteral("Ledger Entries: %1").arg(ledger.value().size())}
             .join(QStringLiteral("  •  ")));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/Fetched.h"
 #include "core/welfare/WelfareRecords.h"
 #include "ui/pages/PageTab.h"
 
@@ -11,6 +12,7 @@ class QTableWidget;
 
 namespace quellora {
 
+class UnreadNotice;
 // The learners' pocket-money wallets and the newest entries of their ledger. The wallet table's
 // first cell carries the learner's id, which the transaction dialog preselects.
 class PocketMoneyTab : public PageTab {
@@ -23,6 +25,7 @@ public:
     QSplitter *splitter() const { return m_splitter; }
     QTableWidget *walletTable() const { return m_walletTable; }
     QTableWidget *ledgerTable() const { return m_ledgerTable; }
+    UnreadNotice *unreadNotice() const { return m_unread; }
 
 protected:
     void refreshTab() override;
@@ -35,7 +38,7 @@ private:
     QSplitter *m_splitter = nullptr;
     QTableWidget *m_walletTable = nullptr;
     QTableWidget *m_ledgerTable = nullptr;
-    QList<PocketMoneyBalanceRecord> m_wallets;
+    UnreadNotice *m_unread = nullptr;
 };
 
 } // namespace quellora

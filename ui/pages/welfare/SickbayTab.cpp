@@ -65,6 +65,8 @@ SickbayTab::SickbayTab(QWidget *parent) : PageTab(parent) {
     QVBoxLayout *layout = makeTabColumn(this);
     m_summary = makeTabSummary("red", QStringLiteral("dispensarySummary"), this);
     layout->addWidget(m_summary);
+    m_unread = new UnreadNotice(QStringLiteral("dispensaryUnread"), this);
+    layout->addWidget(m_unread);
 
     m_logVisitButton = mainButton(QStringLiteral("+ Log Sickbay Clinic Visit"), this);
     connect(m_logVisitButton, &QPushButton::clicked, this, &SickbayTab::onLogSickbayVisit);
@@ -100,39 +102,38 @@ void SickbayTab::refreshTab() {
     m_searchPause->stop();
     DatabaseManager *dbm = DatabaseManager::instance();
     const QString term = m_search->text().trimmed();
-    QString unread, unreadWhat;
     const auto readPage = [&] {
-        return readNamed(dbm->fetchSickbayVisitPage(term, {m_pager->offset(), m_pager->pageSize()}),
-                         QStringLiteral("sickbay visits"), &unread, &unreadWhat);
+        return dbm->fetchSickbayVisitPage(term, {m_pager->offset(), m_pager->pageSize()});
     };
-    SickbayVisitPage page = readPage();
+    m_visits = readPage();
     // The log got shorter than the page shown: the last page is read instead.
-    if (unread.isEmpty() && m_pager->setTotal(page.total)) page = readPage();
-    m_visits = page.rows;
+    if (m_visits.ok() && m_pager->setTotal(m_visits.value().total)) m_visits = readPage();
+    m_unread->note(QStringLiteral("sickbay visits"), m_visits);
+    // A log that could not be read shows no rows and no pages; the notice names it.
+    m_pager->setVisible(m_visits.ok());
 
     QList<QStringList> rows;
-    rows.reserve(m_visits.size());
-    for (const SickbayVisitRecord &visit : std::as_const(m_visits))
-        rows.append({visit.visit_date, visit.admission_no, visit.student_name, visit.grade_level,
-                     visit.symptoms, QStringLiteral("%1 — %2").arg(visit.diagnosis, visit.treatment_given),
-                     visit.referred_hospital ? QStringLiteral("🏥 Referred to Hospital") : visit.status,
-                     QStringLiteral("%1 (%2)").arg(visit.parent_notified ? QStringLiteral("✓ Parent SMS")
-                                                                         : QStringLiteral("No SMS"),
-                                                   visit.recorded_by)});
-    fillRecordTable(m_visitTable, rows, [this] {
-        for (int row = 0; row < m_visits.size(); ++row)
-            if (m_visits.at(row).referred_hospital) inkCell(m_visitTable, row, VisitOutcome, "record-alert");
+    if (m_visits.ok())
+        for (const SickbayVisitRecord &visit : m_visits.value().rows)
+            rows.append({visit.visit_date, visit.admission_no, visit.student_name, visit.grade_level,
+                         visit.symptoms,
+                         QStringLiteral("%1 — %2").arg(visit.diagnosis, visit.treatment_given),
+                         visit.referred_hospital ? QStringLiteral("🏥 Referred to Hospital") : visit.status,
+                         QStringLiteral("%1 (%2)").arg(visit.parent_notified ? QStringLiteral("✓ Parent SMS")
+                                                                             : QStringLiteral("No SMS"),
+                                                       visit.recorded_by)});
+    fillRecordTable(m_visitTable, rows, [this, &rows] {
+        for (int row = 0; row < rows.size(); ++row)
+            if (m_visits.value().rows.at(row).referred_hospital)
+                inkCell(m_visitTable, row, VisitOutcome, "record-alert");
     });
 
     // A log that could not be read is no day without visits: no figure is shown for it.
-    if (!unread.isEmpty()) {
-        sayUnreadInSummary(m_summary, unreadWhat, unread);
-        return;
-    }
-    sayReadSummary(m_summary,
-                   joinSummary({QStringLiteral("Total Dispensary Visits: %1").arg(page.total),
-                                QStringLiteral("Today's Visits: %1").arg(page.today),
-                                QStringLiteral("External Hospital Referrals: %1").arg(page.referred)}));
+    if (!summaryShown(m_summary, m_unread)) return;
+    const SickbayVisitPage &page = m_visits.value();
+    m_summary->setText(joinSummary({QStringLiteral("Total Dispensary Visits: %1").arg(page.total),
+                                    QStringLiteral("Today's Visits: %1").arg(page.today),
+                                    QStringLiteral("External Hospital Referrals: %1").arg(page.referred)}));
 }
 
 void SickbayTab::onLogSickbayVisit() {

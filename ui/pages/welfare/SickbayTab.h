@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/Fetched.h"
 #include "core/welfare/WelfareRecords.h"
 #include "ui/pages/PageTab.h"
 
@@ -13,6 +14,7 @@ class QTimer;
 
 namespace quellora {
 
+class UnreadNotice;
 class RegisterPager;
 
 // The sickbay log, searched and read a page at a time, newest first, and the visit with its text
@@ -27,7 +29,8 @@ public:
     QLineEdit *search() const { return m_search; }
     QTableWidget *visitTable() const { return m_visitTable; }
     RegisterPager *pager() const { return m_pager; }
-    const QList<SickbayVisitRecord> &shownVisits() const { return m_visits; }
+    UnreadNotice *unreadNotice() const { return m_unread; }
+    const QList<SickbayVisitRecord> &shownVisits() const { return m_visits.value().rows; }
 
 protected:
     void refreshTab() override;
@@ -42,7 +45,9 @@ private:
     QTimer *m_searchPause = nullptr;
     QTableWidget *m_visitTable = nullptr;
     RegisterPager *m_pager = nullptr;
-    QList<SickbayVisitRecord> m_visits;
+    UnreadNotice *m_unread = nullptr;
+    // The page of visits as last read; none before the first read.
+    Fetched<SickbayVisitPage> m_visits = Fetched<SickbayVisitPage>::rows({});
 };
 
 } // namespace quellora

@@ -58,6 +58,8 @@ TransportTab::TransportTab(QWidget *parent) : PageTab(parent) {
     QVBoxLayout *layout = makeTabColumn(this);
     m_summary = makeTabSummary("teal", QStringLiteral("transportSummary"), this);
     layout->addWidget(m_summary);
+    m_unread = new UnreadNotice(QStringLiteral("transportUnread"), this);
+    layout->addWidget(m_unread);
 
     QPushButton *add = mainButton(QStringLiteral("+ Add Bus Route"), this);
     QPushButton *edit = sideButton(QStringLiteral("Edit Selected Route"), this);
@@ -101,32 +103,32 @@ TransportTab::TransportTab(QWidget *parent) : PageTab(parent) {
 void TransportTab::refreshTab() {
     DatabaseManager *dbm = DatabaseManager::instance();
     LocalizationManager *money = LocalizationManager::instance();
-    QString unread;
-    QString unreadWhat;
-    m_routes = readNamed(dbm->fetchTransportRoutes(), kRoutes, &unread, &unreadWhat);
-    m_riders =
-        readNamed(dbm->fetchTransportAllocations(), QStringLiteral("bus riders"), &unread, &unreadWhat);
-    m_unread = unread;
+    m_routes = dbm->fetchTransportRoutes();
+    const Fetched<QList<TransportAllocationRecord>> riders = dbm->fetchTransportAllocations();
+    m_unread->note(kRoutes, m_routes);
+    m_unread->note(QStringLiteral("bus riders"), riders);
     const QDate limit = Clock::currentDate().addDays(30);
 
+    // A register that could not be read shows no rows; the notice names it.
     QList<QStringList> routeRows;
     QList<bool> alerts;
-    routeRows.reserve(m_routes.size());
-    int riders = 0, alertCount = 0;
-    for (const TransportRouteRecord &route : std::as_const(m_routes)) {
-        const bool alert =
-            expiresSoon(route.insurance_expiry, limit) || expiresSoon(route.inspection_expiry, limit);
-        routeRows.append(
-            {route.pickup_zones.isEmpty()
-                 ? route.route_name
-                 : QStringLiteral("%1 (%2)").arg(route.route_name, route.pickup_zones),
-             route.vehicle_reg, QStringLiteral("%1 (%2)").arg(route.driver_name, route.driver_phone),
-             money->formatCurrency(route.term_fee), QString::number(route.riders),
-             (alert ? QStringLiteral("⚠ Renew: Ins %1 / Insp %2") : QStringLiteral("✓ Ins %1 • Insp %2"))
-                 .arg(route.insurance_expiry, route.inspection_expiry)});
-        alerts.append(alert);
-        riders += route.riders;
-        alertCount += alert ? 1 : 0;
+    int riderCount = 0, alertCount = 0;
+    if (m_routes.ok()) {
+        for (const TransportRouteRecord &route : m_routes.value()) {
+            const bool alert =
+                expiresSoon(route.insurance_expiry, limit) || expiresSoon(route.inspection_expiry, limit);
+            routeRows.append(
+                {route.pickup_zones.isEmpty()
+                     ? route.route_name
+                     : QStringLiteral("%1 (%2)").arg(route.route_name, route.pickup_zones),
+                 route.vehicle_reg, QStringLiteral("%1 (%2)").arg(route.driver_name, route.driver_phone),
+                 money->formatCurrency(route.term_fee), QString::number(route.riders),
+                 (alert ? QStringLiteral("⚠ Renew: Ins %1 / Insp %2") : QStringLiteral("✓ Ins %1 • Insp %2"))
+                     .arg(route.insurance_expiry, route.inspection_expiry)});
+            alerts.append(alert);
+            riderCount += route.riders;
+            alertCount += alert ? 1 : 0;
+        }
     }
     fillRecordTable(m_routeTable, routeRows, [this, &alerts] {
         for (int row = 0; row < alerts.size(); ++row)
@@ -134,34 +136,31 @@ void TransportTab::refreshTab() {
     });
 
     QList<QStringList> riderRows;
-    riderRows.reserve(m_riders.size());
-    for (const TransportAllocationRecord &rider : std::as_const(m_riders))
-        riderRows.append({rider.admission_no, rider.student_name, rider.grade_level, rider.route_name,
-                          rider.stop_point, rider.trip_mode});
+    if (riders.ok())
+        for (const TransportAllocationRecord &rider : riders.value())
+            riderRows.append({rider.admission_no, rider.student_name, rider.grade_level, rider.route_name,
+                              rider.stop_point, rider.trip_mode});
     fillRecordTable(m_riderTable, riderRows);
 
     // Routes that could not be read are no school without buses: no figure is shown for them.
-    if (!unread.isEmpty()) {
-        sayUnreadInSummary(m_summary, unreadWhat, unread);
-        return;
-    }
-    sayReadSummary(m_summary,
-                   joinSummary({QStringLiteral("Active School Bus Routes: %1").arg(m_routes.size()),
-                                QStringLiteral("Enrolled Learners: %1").arg(riders),
-                                QStringLiteral("NTSA/Insurance Alerts (30d): %1").arg(alertCount)}));
+    if (!summaryShown(m_summary, m_unread)) return;
+    m_summary->setText(
+        joinSummary({QStringLiteral("Active School Bus Routes: %1").arg(m_routes.value().size()),
+                     QStringLiteral("Enrolled Learners: %1").arg(riderCount),
+                     QStringLiteral("NTSA/Insurance Alerts (30d): %1").arg(alertCount)}));
 }
 
 void TransportTab::onSaveTransportRoute(bool editSelected) {
     TransportRouteRecord route;
     if (editSelected) {
-        if (unreadSaid(this, kRoutes, m_unread)) return;
+        if (unreadWarned(this, m_routes, kRoutes)) return;
         const int row = chosenRow(m_routeTable);
-        if (row < 0 || row >= m_routes.size()) {
+        if (row < 0 || row >= m_routes.value().size()) {
             Prompts::instance()->information(this, QStringLiteral("Select Route"),
                                              QStringLiteral("Select a bus route row to edit."));
             return;
         }
-        route = m_routes.at(row);
+        route = m_routes.value().at(row);
     }
 
     const FormDialog form = makeFormDialog(
@@ -226,8 +225,8 @@ void TransportTab::onSaveTransportRoute(bool editSelected) {
 }
 
 void TransportTab::onAssignTransportRider() {
-    if (unreadSaid(this, kRoutes, m_unread)) return;
-    if (m_routes.isEmpty()) {
+    if (unreadWarned(this, m_routes, kRoutes)) return;
+    if (m_routes.value().isEmpty()) {
         Prompts::instance()->information(this, QStringLiteral("No Bus Routes"),
                                          QStringLiteral("Add a school bus route first."));
         return;
@@ -251,13 +250,13 @@ void TransportTab::onAssignTransportRider() {
         form.dialog);
     QComboBox *routeBox = makeFormCombo(QStringLiteral("routeBox"), form.dialog);
     const QString currency = LocalizationManager::instance()->currencyCode();
-    for (const TransportRouteRecord &route : std::as_const(m_routes))
+    for (const TransportRouteRecord &route : m_routes.value())
         routeBox->addItem(QStringLiteral("%1 (%2 • %3 %4)")
                               .arg(route.route_name, route.vehicle_reg, currency,
                                    QLocale().toString(route.term_fee.toDouble(), 'f', 0)),
                           route.id);
     const int row = chosenRow(m_routeTable);
-    if (row >= 0 && row < m_routes.size()) routeBox->setCurrentIndex(row);
+    if (row >= 0 && row < m_routes.value().size()) routeBox->setCurrentIndex(row);
     QLineEdit *stage =
         makeFormLine(QStringLiteral("stageEdit"), QStringLiteral("e.g. Membley Estate Gate B"), form.dialog);
     QComboBox *trip = makeFormCombo(QStringLiteral("tripBox"), form.dialog);
@@ -279,8 +278,8 @@ void TransportTab::onAssignTransportRider() {
 }
 
 void TransportTab::onBillTransportRouteFees() {
-    if (unreadSaid(this, kRoutes, m_unread)) return;
-    if (m_routes.isEmpty()) {
+    if (unreadWarned(this, m_routes, kRoutes)) return;
+    if (m_routes.value().isEmpty()) {
         Prompts::instance()->information(this, QStringLiteral("No Routes"),
                                          QStringLiteral("Create a bus route and assign learners first."));
         return;
@@ -288,12 +287,12 @@ void TransportTab::onBillTransportRouteFees() {
     // Only the route the bursar chose is billed: the first route in its place would post
     // invoices to riders nobody chose.
     const int row = chosenRow(m_routeTable);
-    if (row < 0 || row >= m_routes.size()) {
+    if (row < 0 || row >= m_routes.value().size()) {
         Prompts::instance()->information(this, QStringLiteral("Select Route"),
                                          QStringLiteral("Select a bus route row to bill."));
         return;
     }
-    const TransportRouteRecord route = m_routes.at(row);
+    const TransportRouteRecord route = m_routes.value().at(row);
     DatabaseManager *dbm = DatabaseManager::instance();
     // Never billed under a term the settings did not give.
     const Fetched<SchoolPeriod> period = dbm->settings().readPeriod();

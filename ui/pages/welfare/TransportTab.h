@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/Fetched.h"
 #include "core/welfare/WelfareRecords.h"
 #include "ui/pages/PageTab.h"
 
@@ -10,6 +11,8 @@ class QSplitter;
 class QTableWidget;
 
 namespace quellora {
+
+class UnreadNotice;
 
 // School bus routes with their insurance and inspection dates, the learners who ride them and
 // the term's transport invoices. The route list holds the route table's rows in order: the edit,
@@ -24,6 +27,7 @@ public:
     QSplitter *splitter() const { return m_splitter; }
     QTableWidget *routeTable() const { return m_routeTable; }
     QTableWidget *riderTable() const { return m_riderTable; }
+    UnreadNotice *unreadNotice() const { return m_unread; }
 
 protected:
     void refreshTab() override;
@@ -38,10 +42,9 @@ private:
     QSplitter *m_splitter = nullptr;
     QTableWidget *m_routeTable = nullptr;
     QTableWidget *m_riderTable = nullptr;
-    QList<TransportRouteRecord> m_routes;
-    QList<TransportAllocationRecord> m_riders;
-    // Why the last read failed; empty when it succeeded.
-    QString m_unread;
+    UnreadNotice *m_unread = nullptr;
+    // The routes as last read, in the route table's order; none before the first read.
+    Fetched<QList<TransportRouteRecord>> m_routes = Fetched<QList<TransportRouteRecord>>::rows({});
 };
 
 } // namespace quellora

@@ -9,15 +9,12 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace quellora::welfare {
-
-Q_LOGGING_CATEGORY(lcWelfare, "quellora.welfare")
 
 QVBoxLayout *makeTabColumn(QWidget *tab) {
     auto *column = new QVBoxLayout(tab);
@@ -36,31 +33,9 @@ QString joinSummary(const QStringList &totals) {
     return totals.join(QString::fromUtf16(kSummarySeparator));
 }
 
-bool unreadSaid(QWidget *tab, const QString &what, const QString &why) {
-    if (why.isEmpty()) return false;
-    warnUnreadRecords(tab, what, why);
-    return true;
-}
-
-namespace {
-
-const char *const kOwnTone = "quelloraOwnTone";
-
-} // namespace
-
-void sayUnreadInSummary(QLabel *summary, const QString &what, const QString &why) {
-    if (!summary->property(kOwnTone).isValid()) summary->setProperty(kOwnTone, summary->property("tone"));
-    setStyleTone(summary, "red");
-    summary->setToolTip(QString());
-    summary->setText(unreadRecordsText(what, why));
-    qCWarning(lcWelfare).noquote() << what << "not read:" << why;
-}
-
-void sayReadSummary(QLabel *summary, const QString &text) {
-    const QVariant own = summary->property(kOwnTone);
-    if (own.isValid()) setStyleTone(summary, own.toString().toLatin1().constData());
-    summary->setToolTip(QString());
-    summary->setText(text);
+bool summaryShown(QLabel *summary, const UnreadNotice *notice) {
+    summary->setVisible(!notice->anyUnread());
+    return !notice->anyUnread();
 }
 
 QPushButton *mainButton(const QString &text, QWidget *parent) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/database/Fetched.h"
-
 // The pieces every tab of the welfare page is made of: the tab's own layout, its buttons, a pane
 // of a heading over a table, and the learner list its dialogs choose from.
 
@@ -21,6 +19,10 @@ class QSplitter;
 class QTableWidget;
 class QVBoxLayout;
 class QWidget;
+
+namespace quellora {
+class UnreadNotice;
+}
 
 namespace quellora::welfare {
 
@@ -48,28 +50,10 @@ QSplitter *makeSplitter(QWidget *parent);
 bool sayInvalid(QWidget *form, const QString &text);
 bool writeOrSay(QWidget *form, const QString &failureTitle, const std::function<bool(QString *error)> &write);
 
-// Whether a tab's last read failed (why its reason, empty when it did not), having said so over
-// the tab: an action then does nothing rather than act on lists the tab could not read.
-bool unreadSaid(QWidget *tab, const QString &what, const QString &why);
-// A summary line that could not be given its totals: the sentence naming what could not be read,
-// in the danger tone whatever the tab's own (a green band read as good news); the database's own
-// text goes to the log.
-void sayUnreadInSummary(QLabel *summary, const QString &what, const QString &why);
-// A summary line given its totals, in the tab's own tone again.
-void sayReadSummary(QLabel *summary, const QString &text);
-
-// One of a refresh's reads: its rows, or none when it failed. The first failure's reason goes to
-// unread and the register it is (named what) to unreadWhat, so the summary names the register
-// that could not be read rather than the tab's.
-template <typename T>
-T readNamed(const Fetched<T> &read, const QString &what, QString *unread, QString *unreadWhat) {
-    if (read.ok()) return read.value();
-    if (unread->isEmpty()) {
-        *unread = read.why();
-        *unreadWhat = what;
-    }
-    return T();
-}
+// The summary line shows its figures only while every register of the tab was read: while the
+// tab's notice names one that was not, it is hidden, so no figure stands for records nobody read
+// (no "0 routes" for routes unread). True when it is shown, for the caller to give it its text.
+bool summaryShown(QLabel *summary, const UnreadNotice *notice);
 
 // A drop-down named for tests, with one item a record and the record's id as its data.
 QComboBox *makeFormCombo(const QString &objectName, QWidget *parent);

@@ -9,6 +9,7 @@
 #include "core/security/MachineKey.h"
 #include "services/exams/ExamAnalyzerEngine.h"
 #include "support/TestFiles.h"
+#include "support/UnreadableColumn.h"
 #include "ui/pages/ThemedLook.h"
 #include "ui/pages/exams/AiKeyConfigTab.h"
 #include "ui/pages/exams/ExamStudioPage.h"
@@ -242,6 +243,47 @@ private slots:
                  "curriculum-question-bank \u00b7 key LUGKPSY-GPHOL"_s.arg(kBuiltIn));
         QVERIFY(!field<QGroupBox>(tab.get(), "aiSchoolGroup")->isEnabled());
         QVERIFY(!buttonWithText(tab.get(), u"Save Personal Key"_s)->isEnabled());
+    }
+
+    // Settings that could not be read are not shown as their defaults for a principal to save
+    // over the school's own (sharing ticked on again, the model reset): the tab says so once,
+    // its fields stay empty and closed, and both status lines name the settings not read.
+    void unreadSettingsAreNotOffered() {
+        signIn(u"Principal"_s, u"head"_s);
+        QVERIFY(DatabaseManager::instance()->setSetting(u"ai_allow_teachers_universal"_s, u"0"_s));
+        QVERIFY(DatabaseManager::instance()->setSetting(u"ai_universal_model"_s, u"gpt-4o"_s));
+        ExamStudioPage page;
+        page.selectTab(2);
+        AiKeyConfigTab *tab = page.aiKeys();
+        m_fixture->prompts.messages.clear();
+        {
+            UnreadableColumn settings(m_fixture->db(), u"school_settings"_s, u"value"_s,
+                                      u"key LIKE 'ai\\_%' ESCAPE '\\'"_s);
+            QVERIFY(settings.ok());
+            tab->refresh();
+            page.builder()->refresh();
+        }
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.first().title, u"Records Not Read"_s);
+        QVERIFY(!field<QGroupBox>(tab, "aiSchoolGroup")->isEnabled());
+        QVERIFY(!buttonWithText(tab, u"Save Personal Key"_s)->isEnabled());
+        QVERIFY(!field<QCheckBox>(tab, "aiSchoolShare")->isChecked());
+        QCOMPARE(field<QLineEdit>(tab, "aiSchoolModel")->text(), QString());
+        const QString unread =
+            u"The AI settings could not be read (the school's records could not be read or "
+            "updated). Please try again."_s;
+        QCOMPARE(field<QComboBox>(tab, "aiSchoolProvider")->currentText(), QString());
+        // Said in the danger tone: a failure is no green "active" band.
+        for (QLabel *line :
+             {field<QLabel>(tab, "aiStatusLabel"), field<QLabel>(page.builder(), "examAiLine")}) {
+            QCOMPARE(line->text(), unread);
+            QCOMPARE(line->property("tone").toString(), u"danger"_s);
+        }
+        tab->refresh();
+        QCOMPARE(field<QLabel>(tab, "aiStatusLabel")->property("tone").toString(), QString());
+        QVERIFY(field<QGroupBox>(tab, "aiSchoolGroup")->isEnabled());
+        QCOMPARE(field<QLineEdit>(tab, "aiSchoolModel")->text(), u"gpt-4o"_s);
+        QVERIFY(!field<QCheckBox>(tab, "aiSchoolShare")->isChecked());
     }
 
     // A principal's saves land in the settings rows (trimmed, the keys encrypted) with their

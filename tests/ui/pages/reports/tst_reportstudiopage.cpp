@@ -6,6 +6,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/database/SqliteHandle.h"
 #include "support/LearnerTyping.h"
+#include "support/UnreadableColumn.h"
 #include "ui/pages/reports/ReportStudioPage.h"
 #include "ui/pages/reports/StudioDocumentRules.h"
 #include "ui/pages/reports/VectorDocumentCanvas.h"
@@ -245,6 +246,35 @@ private slots:
         QVERIFY(page.canvas()->assessments().isEmpty());
         QVERIFY(page.canvas()->learners().isEmpty());
         QCOMPARE(page.outputRequest().learnerId, 0);
+    }
+
+    // A teacher whose learners could not be read is told so once and counted as nobody's: no
+    // badge of "0 Authorized Learners", no learner to choose, no learner's document.
+    void unreadLearnersAreCountedAsNobody() {
+        seedSchool();
+        QVERIFY(addStaff(u"TSC-1"_s, u"Peter Ochieng"_s, u"pochieng"_s, u"Grade 8 (JSS) (East)"_s) > 0);
+        DatabaseManager::instance()->setCurrentUser(
+            userWith(u"teacher"_s, u"pochieng"_s, u"Peter Ochieng"_s));
+        ReportStudioPage page;
+        QVERIFY(!page.scopeBadge()->isHidden());
+        m_fixture->prompts.messages.clear();
+        {
+            UnreadableColumn names(m_fixture->db(), u"students"_s, u"full_name"_s);
+            QVERIFY(names.ok());
+            page.refreshLearners();
+        }
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.first().title, u"Records Not Read"_s);
+        QVERIFY2(
+            m_fixture->prompts.messages.first().text.startsWith(u"The learner register could not be read"_s),
+            qPrintable(m_fixture->prompts.messages.first().text));
+        QVERIFY2(page.scopeBadge()->isHidden(), qPrintable(page.scopeBadge()->text()));
+        QCOMPARE(page.learnerCombo()->count(), 0);
+        QVERIFY(page.canvas()->learners().isEmpty());
+        QCOMPARE(page.canvas()->learner().id, 0);
+        page.refreshLearners();
+        QCOMPARE(page.scopeBadge()->text(),
+                 u"🔒 Teacher Scope: Grade 8 (JSS) (East)  •  2 Authorized Learners"_s);
     }
 
     // A refresh keeps the chosen learner while listed; one gone from the register leaves nobody

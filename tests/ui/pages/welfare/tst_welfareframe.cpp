@@ -8,7 +8,9 @@
 #include "support/LearnerTyping.h"
 #include "ui/pages/welfare/CampusWelfarePage.h"
 #include "ui/pages/welfare/DormitoriesTab.h"
+#include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/ThemeTokens.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include "core/database/SqliteHandle.h"
 
@@ -271,8 +273,9 @@ private slots:
             u"Boarding Houses: 2   •   Total Bed Capacity: 20   •   Occupied Beds: 17   •   Vacant Beds: 3"_s);
     }
 
-    // Houses that could not be read give no figures: the summary says so rather than showing a
-    // school without boarders, and the next read that succeeds gives the figures back.
+    // Houses that could not be read give no figures: the tab's notice says so and the summary is
+    // not shown, rather than a school without boarders; the next read that succeeds gives the
+    // figures back and takes the notice away.
     void unreadHousesGiveNoFigures() {
         QVERIFY(fillHouse(addHouse(u"Aberdare"_s, 10), 3, u"ABD"_s));
         const QSqlDatabase db = DatabaseManager::instance()->database();
@@ -280,10 +283,16 @@ private slots:
         QVERIFY(exec(db, u"ALTER TABLE dormitories RENAME TO away"_s));
         tab.refresh();
         QVERIFY(exec(db, u"ALTER TABLE away RENAME TO dormitories"_s));
-        QVERIFY2(tab.summary()->text().startsWith(u"The boarding houses could not be read ("_s),
-                 qPrintable(tab.summary()->text()));
-        QVERIFY(tab.summary()->toolTip().isEmpty());
+        QVERIFY(tab.unreadNotice()->isVisibleTo(&tab));
+        // The boarders are read with their house.
+        QVERIFY2(tab.unreadNotice()->text().startsWith(
+                     u"The boarding houses and the bed allocations could not be read ("_s),
+                 qPrintable(tab.unreadNotice()->text()));
+        QVERIFY(!tab.summary()->isVisibleTo(&tab));
+        QCOMPARE(tab.houseTable()->rowCount(), 0);
         tab.refresh();
+        QVERIFY(!tab.unreadNotice()->isVisibleTo(&tab));
+        QVERIFY(tab.summary()->isVisibleTo(&tab));
         QCOMPARE(
             tab.summary()->text(),
             u"Boarding Houses: 1   •   Total Bed Capacity: 10   •   Occupied Beds: 3   •   Vacant Beds: 7"_s);
@@ -291,54 +300,73 @@ private slots:
     }
 
     // Every other tab the same: a register that could not be read gives no figures (no "0
-    // routes", "0 visits" or "0.00 held"), its tables stay empty, and the tab's summary names the
-    // register whose read failed (the routes are read with their riders, the clubs with their
-    // members; unread certificates no longer read "discipline and certificate registers"), in
-    // the danger tone whatever the tab's own (the clubs' green band read as good news), with no
-    // database words in a tooltip; read again, the figures are back in the tab's own tone.
+    // routes", "0 visits" or "0.00 held") and no rows, and one notice on the tab names every
+    // register whose read failed, and only those (the routes are read with their riders, the
+    // houses with their boarders; unread certificates are not "the discipline register", unread
+    // assets not "the clubs"), in the danger tone whatever the tab's own (the clubs' green band
+    // read as good news), with no database words; read again, the notice goes and the figures
+    // are back in the tab's own tone.
     void unreadRegistersGiveNoFigures_data() {
         QTest::addColumn<int>("tab");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("said");
-        QTest::newRow("bed allocations") << 0 << u"dorm_allocations"_s << u"The boarding houses"_s;
-        QTest::newRow("bus routes") << 1 << u"transport_routes"_s << u"The bus routes"_s;
-        QTest::newRow("bus riders") << 1 << u"transport_allocations"_s << u"The bus routes"_s;
-        QTest::newRow("sickbay visits") << 2 << u"sickbay_visits"_s << u"The sickbay visits"_s;
-        QTest::newRow("discipline cases") << 3 << u"discipline_records"_s << u"The discipline register"_s;
-        QTest::newRow("certificate hand-overs")
-            << 3 << u"certificate_collections"_s << u"The certificate register"_s;
-        QTest::newRow("clubs") << 4 << u"cocurricular_clubs"_s << u"The club register"_s;
-        QTest::newRow("club members") << 4 << u"club_memberships"_s << u"The club register"_s;
-        QTest::newRow("assets") << 4 << u"school_assets"_s << u"The asset register"_s;
-        QTest::newRow("pocket money") << 5 << u"pocket_money_ledger"_s << u"The pocket money wallets"_s;
+        QTest::addColumn<bool>("paged");
+        const auto row = [](const char *name, int tab, const QString &table, const QString &said,
+                            bool paged = false) { QTest::newRow(name) << tab << table << said << paged; };
+        row("bed allocations", 0, u"dorm_allocations"_s, u"The boarding houses and the bed allocations"_s);
+        row("bus routes", 1, u"transport_routes"_s, u"The bus routes and the bus riders"_s);
+        row("bus riders", 1, u"transport_allocations"_s, u"The bus routes and the bus riders"_s);
+        row("sickbay visits", 2, u"sickbay_visits"_s, u"The sickbay visits"_s, true);
+        row("discipline cases", 3, u"discipline_records"_s, u"The discipline register"_s, true);
+        row("certificate hand-overs", 3, u"certificate_collections"_s, u"The certificate register"_s);
+        row("clubs", 4, u"cocurricular_clubs"_s, u"The club register and the club memberships"_s);
+        row("club members", 4, u"club_memberships"_s, u"The club register and the club memberships"_s);
+        row("assets", 4, u"school_assets"_s, u"The asset register"_s, true);
+        row("pocket money", 5, u"pocket_money_ledger"_s,
+            u"The pocket money wallets and the pocket money ledger"_s);
     }
     void unreadRegistersGiveNoFigures() {
         QFETCH(int, tab);
         QFETCH(QString, table);
         QFETCH(QString, said);
+        QFETCH(bool, paged);
         QVERIFY(fillHouse(addHouse(u"Aberdare"_s, 10), 2, u"ABD"_s));
         CampusWelfarePage page;
         PageTab *shown = page.tabWidget()->pageTab(tab);
         const QList<QLabel *> labels = shown->findChildren<QLabel *>();
-        const auto summary = std::find_if(labels.begin(), labels.end(), [](const QLabel *label) {
-            return label->objectName().endsWith(u"Summary"_s);
-        });
-        QVERIFY(summary != labels.end());
-        const QString ownTone = (*summary)->property("tone").toString();
+        const auto named = [&labels](const QString &end) {
+            const auto found = std::find_if(labels.begin(), labels.end(), [&end](const QLabel *label) {
+                return label->objectName().endsWith(end);
+            });
+            return found == labels.end() ? nullptr : *found;
+        };
+        QLabel *summary = named(u"Summary"_s);
+        QLabel *notice = named(u"Unread"_s);
+        QVERIFY(summary && notice);
+        const QString ownTone = summary->property("tone").toString();
         QVERIFY(!ownTone.isEmpty());
         QVERIFY(exec(m_fixture->db(), u"ALTER TABLE %1 RENAME TO away"_s.arg(table)));
         shown->refresh();
         QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
-        const QString text = (*summary)->text();
-        QVERIFY2(text.startsWith(said + u" could not be read"_s), qPrintable(text));
-        QCOMPARE((*summary)->property("tone").toString(), u"red"_s);
-        QVERIFY((*summary)->toolTip().isEmpty());
+        QVERIFY(notice->isVisibleTo(shown));
+        QCOMPARE(notice->text(), said + u" could not be read (the school's records could not be read or "
+                                        "updated). Please try again."_s);
+        QCOMPARE(notice->property("tone").toString(), u"danger"_s);
+        QVERIFY(!summary->isVisibleTo(shown));
         for (const QTableWidget *register_ : shown->findChildren<QTableWidget *>())
             QCOMPARE(register_->rowCount(), 0);
+        // A register read a page at a time shows no pages of what it could not read.
+        const QList<RegisterPager *> pagers = shown->findChildren<RegisterPager *>();
+        const int pagesShown = int(std::count_if(pagers.begin(), pagers.end(), [shown](const QWidget *pager) {
+            return pager->isVisibleTo(shown);
+        }));
+        QCOMPARE(pagesShown, int(pagers.size()) - (paged ? 1 : 0));
         shown->refresh();
-        QVERIFY2(!(*summary)->text().contains(u"could not be read"_s), qPrintable((*summary)->text()));
-        QCOMPARE((*summary)->property("tone").toString(), ownTone);
-        QVERIFY((*summary)->toolTip().isEmpty());
+        QVERIFY(!notice->isVisibleTo(shown));
+        QVERIFY(summary->isVisibleTo(shown));
+        QVERIFY2(!summary->text().contains(u"could not be read"_s), qPrintable(summary->text()));
+        QCOMPARE(summary->property("tone").toString(), ownTone);
+        QVERIFY(summary->toolTip().isEmpty());
     }
 
     // A tab whose routes, houses or clubs could not be read opens no form on an empty choice and
@@ -355,7 +383,11 @@ private slots:
         QTest::newRow("bill a route")
             << 1 << u"transport_routes"_s << u"Bill Selected Route Term Fees"_s << u"The bus routes"_s;
         QTest::newRow("enrol a member")
-            << 4 << u"cocurricular_clubs"_s << u"Assign Learner to Club"_s << u"The clubs and assets"_s;
+            << 4 << u"cocurricular_clubs"_s << u"Assign Learner to Club"_s << u"The club register"_s;
+        QTest::newRow("update a case")
+            << 3 << u"discipline_records"_s << u"Resolve / Update Status"_s << u"The discipline register"_s;
+        QTest::newRow("summon a parent") << 3 << u"discipline_records"_s << u"Print Parent Summons / Letter"_s
+                                         << u"The discipline register"_s;
     }
     void unreadRegistersOpenNoForm() {
         QFETCH(int, tab);
