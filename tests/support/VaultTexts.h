@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 #include <unistd.h>
 
@@ -38,6 +39,13 @@ inline QStringList unreadableFileKinds() {
                       QStringLiteral("vanished")};
     if (::geteuid() != 0) kinds << QStringLiteral("no read permission");
     return kinds;
+}
+
+// A data table of those ways, one row each, in a column named "kind".
+inline void addUnreadableFileRows() {
+    QTest::addColumn<QString>("kind");
+    for (const QString &kind : unreadableFileKinds())
+        QTest::newRow(qPrintable(kind)) << kind;
 }
 
 // Makes name inside folder unreadable in the given way; bytes are what a file there holds (a

@@ -540,11 +540,7 @@ private slots:
 
     // A backup or package that could not be read is refused with the sentence that names it,
     // never as a file that is no backup, and leaves the school as it was.
-    void unreadFilesAreNotCalledForeign_data() {
-        QTest::addColumn<QString>("kind");
-        for (const QString &kind : unreadableFileKinds())
-            QTest::newRow(qPrintable(kind)) << kind;
-    }
+    void unreadFilesAreNotCalledForeign_data() { addUnreadableFileRows(); }
 
     void unreadFilesAreNotCalledForeign() {
         QFETCH(QString, kind);

@@ -458,11 +458,7 @@ private slots:
 
     // A file that could not be opened or read is never answered as one that is no vault: each
     // reader fails with the sentence that names it, the system's words left for the log.
-    void unreadFileIsNoAnswer_data() {
-        QTest::addColumn<QString>("kind");
-        for (const QString &kind : unreadableFileKinds())
-            QTest::newRow(qPrintable(kind)) << kind;
-    }
+    void unreadFileIsNoAnswer_data() { addUnreadableFileRows(); }
 
     void unreadFileIsNoAnswer() {
         QFETCH(QString, kind);

@@ -406,11 +406,7 @@ private slots:
     // "not a backup"; whether it came from the chooser or was handed over at start-up. A package
     // behind such a name, and a restore chosen from one, are refused with the same sentence
     // before anything is asked.
-    void tellsAFileItCouldNotRead_data() {
-        QTest::addColumn<QString>("kind");
-        for (const QString &kind : unreadableFileKinds())
-            QTest::newRow(qPrintable(kind)) << kind;
-    }
+    void tellsAFileItCouldNotRead_data() { addUnreadableFileRows(); }
     void tellsAFileItCouldNotRead() {
         QFETCH(QString, kind);
         const QString backup = makeUnreadableFile(
@@ -427,6 +423,12 @@ private slots:
         QCOMPARE(parts.summaryLabel->text(), unreadFileText(backup));
         QCOMPARE(parts.summaryLabel->property("tone").toString(), u"refused"_s);
         QCOMPARE(messageLines(m_fixture->prompts), QStringList());
+        // The sentence, long path and all, reads in both themes without widening the page.
+        page.resize(pageSizeOn(QSize(1366, 768)));
+        const QString look = faultsInBothThemes(&page, u"backup-file-unread"_s);
+        QVERIFY2(look.isEmpty(), qPrintable(look));
+        const auto *scroll = page.findChild<QScrollArea *>(u"backupScroll"_s);
+        QVERIFY(scroll->widget()->minimumSizeHint().width() <= scroll->viewport()->width());
 
         page.openBackupOrPackageFile(package, BackupAndPeriodPage::FileArrival::HandedOver);
         QCOMPARE(messageLines(m_fixture->prompts),
