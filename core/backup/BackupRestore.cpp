@@ -46,6 +46,9 @@ constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
 const QLatin1String kNotAnImage("Decrypted payload is not a valid Quellora data vault.");
 // A school image that opened but could not be read through: not the same as one that is no
 // school's, nor one without a head. The engine's words are in the log.
+const QLatin1String kImageNotReadBack(
+    "The school records taken out of this backup could not be read back from this computer's disk, so "
+    "nothing was changed. Check that the disk has room and is working, then try again.");
 const QLatin1String kImageUnread("The school records inside this backup could not be read, so nothing was "
                                  "restored. The backup may be damaged: try another backup.");
 
@@ -218,10 +221,16 @@ void pruneSafetyCopies(const QString &folder, const QString &kept) {
     }
 }
 
-bool beginsWithSqliteImage(const QString &path) {
-    QFile file;
-    return openRegularFile(file, path) == RegularFileOpen::Opened &&
-           file.read(kSqliteMagic.size()) == kSqliteMagic;
+// Whether the image just taken out of a backup is a database's; a copy this computer's own disk
+// could not read back is a failure, never "not a school's".
+Fetched<bool> beginsWithSqliteImage(const QString &path) {
+    const Fetched<QByteArray> head = readFileHead(path, kSqliteMagic.size());
+    if (!head.ok()) {
+        qCWarning(lcSql).noquote() << "The image taken out of the backup could not be read back:"
+                                   << head.why();
+        return Fetched<bool>::failed(kImageNotReadBack);
+    }
+    return Fetched<bool>::rows(head.value() == kSqliteMagic);
 }
 
 bool isPartOfDatabase(const QString &target, const QString &database) {
@@ -236,10 +245,17 @@ bool isPartOfDatabase(const QString &target, const QString &database) {
     return false;
 }
 
-// What restore and sandbox refuse before anything is decrypted.
-bool isPeriodClosePackage(const QString &path) {
-    const VaultHeader header = readBackupHeader(path);
-    return header.valid && header.package_kind == kPeriodClose;
+// What restore and sandbox tell apart before anything is decrypted. A file that could not be
+// read is neither: it is refused with its own sentence.
+enum class VaultKind { NotAVault, ClosingPackage, Other };
+Fetched<VaultKind> vaultKindOf(const QString &path) {
+    const Fetched<bool> vault = isEncryptedVaultFile(path);
+    if (!vault.ok()) return failedAs<VaultKind>(vault);
+    if (!vault.value()) return Fetched<VaultKind>::rows(VaultKind::NotAVault);
+    const Fetched<VaultHeader> header = readBackupHeader(path);
+    if (!header.ok()) return failedAs<VaultKind>(header);
+    const bool package = header.value().valid && header.value().package_kind == kPeriodClose;
+    return Fetched<VaultKind>::rows(package ? VaultKind::ClosingPackage : VaultKind::Other);
 }
 
 // The header of a full backup of the open database, read from its settings.
@@ -571,11 +587,13 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
     const QFileInfo backup(backupPath);
     if (!backup.isFile() || backup.size() < 64)
         return fail(error, QStringLiteral("Selected backup file does not exist or is invalid."));
-    if (!isEncryptedVaultFile(backupPath))
+    const Fetched<VaultKind> kind = vaultKindOf(backupPath);
+    if (!kind.ok()) return fail(error, kind.why());
+    if (kind.value() == VaultKind::NotAVault)
         return fail(error,
                     QStringLiteral("Only encrypted Tavori Code Quellora (.qlabackup) files can be imported "
                                    "into Quellora."));
-    if (isPeriodClosePackage(backupPath))
+    if (kind.value() == VaultKind::ClosingPackage)
         return fail(
             error, QStringLiteral("This file is an offline Period-Closing Package (.qlaclose). Use 'Import & "
                                   "Apply Period-Closing Package' so live student payments and admissions "
@@ -597,7 +615,9 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
     bool outputFailed = false;
     if (!decryptVaultToFile(backupPath, image, password, error, &outputFailed))
         return outputFailed ? fail(error, writeFailed) : false;
-    if (!beginsWithSqliteImage(image)) return fail(error, kNotAnImage);
+    const Fetched<bool> sqliteImage = beginsWithSqliteImage(image);
+    if (!sqliteImage.ok()) return fail(error, sqliteImage.why());
+    if (!sqliteImage.value()) return fail(error, kNotAnImage);
     {
         const ImageConnection restored(image);
         if (!restored.isOpen()) return fail(error, kNotAnImage);
@@ -740,11 +760,13 @@ bool DatabaseManager::finishRestoreEntry(QString *error) {
 
 bool DatabaseManager::openConsultantSandbox(const QString &backupPath, const QString &password,
                                             QString *label, QString *error) {
-    if (!isEncryptedVaultFile(backupPath))
+    const Fetched<VaultKind> kind = vaultKindOf(backupPath);
+    if (!kind.ok()) return fail(error, kind.why());
+    if (kind.value() == VaultKind::NotAVault)
         return fail(error,
                     QStringLiteral(
                         "Only encrypted Quellora (.qlabackup) files can be opened in Consultant Sandbox."));
-    if (isPeriodClosePackage(backupPath))
+    if (kind.value() == VaultKind::ClosingPackage)
         return fail(
             error, QStringLiteral("A Period-Closing Package (.qlaclose) contains setup updates rather than a "
                                   "full database. Open a full .qlabackup file in Consultant Sandbox."));
@@ -766,7 +788,9 @@ bool DatabaseManager::openConsultantSandbox(const QString &backupPath, const QSt
     if (!decryptVaultToFile(backupPath, sandbox, password, error, &outputFailed))
         return refuse(outputFailed ? QStringLiteral("Could not create isolated sandbox database file.")
                                    : QString());
-    if (!beginsWithSqliteImage(sandbox)) return refuse(kNotAnImage);
+    const Fetched<bool> sqliteImage = beginsWithSqliteImage(sandbox);
+    if (!sqliteImage.ok()) return refuse(sqliteImage.why());
+    if (!sqliteImage.value()) return refuse(kNotAnImage);
     reachBackupStep("sandbox-written");
 
     if (m_primaryDatabasePath.isEmpty()) m_primaryDatabasePath = m_databasePath;

@@ -769,7 +769,9 @@ std::optional<SubjectRecord> packageSubject(const QJsonObject &member) {
 Fetched<ClosingPackage> readClosingPackage(const QString &path, const QString &password) {
     const auto refused = [](const QString &why) { return Fetched<ClosingPackage>::failed(why); };
     const QString corrupted = QStringLiteral("Corrupted Period-Closing Package payload.");
-    if (!isEncryptedVaultFile(path))
+    const Fetched<bool> vault = isEncryptedVaultFile(path);
+    if (!vault.ok()) return refused(vault.why());
+    if (!vault.value())
         return refused(
             QStringLiteral("Only encrypted Quellora Period-Closing (.qlaclose) packages can be applied."));
     const Fetched<OpenedVault> opened = openEncryptedVault(path, password, kLargestPackagePayload);

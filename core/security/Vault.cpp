@@ -6,19 +6,24 @@
 #include "core/util/Clock.h"
 #include "core/util/Files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QtEndian>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 
 namespace quellora {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcVault, "quellora.vault")
 
 const QByteArray kCurrentMagic("QLAVLT2\0", 8);
 const QByteArray kLegacyMagic("QLABK1\0\0", 8);
@@ -212,6 +217,28 @@ SealFailure sealVault(const PayloadSource &source, const VaultHeader &header, co
     return failure;
 }
 
+// Opens path as a regular file (a pipe or a device is never waited on or read for ever) and reads
+// up to count bytes from its start: fewer for a shorter file, or why it could not be opened or
+// read, in the system's words. The file stays open at the byte after them.
+Fetched<QByteArray> openHead(QFile &file, const QString &path, qint64 count) {
+    switch (openRegularFile(file, path, QIODevice::Unbuffered)) {
+    case RegularFileOpen::Opened:
+        break;
+    case RegularFileOpen::Missing:
+        return Fetched<QByteArray>::failed(qt_error_string(ENOENT));
+    case RegularFileOpen::NotRegular:
+        return Fetched<QByteArray>::failed(QStringLiteral("not a regular file"));
+    case RegularFileOpen::Failed: {
+        const int why = errno;
+        return Fetched<QByteArray>::failed(why != 0 ? qt_error_string(why)
+                                                    : QStringLiteral("cannot be opened"));
+    }
+    }
+    QByteArray head = file.read(count);
+    if (file.error() != QFileDevice::NoError) return Fetched<QByteArray>::failed(file.errorString());
+    return Fetched<QByteArray>::rows(std::move(head));
+}
+
 // Reads exactly size bytes, or fails.
 bool readExactly(QFile &file, char *buffer, qint64 size) {
     for (qint64 done = 0; done < size;) {
@@ -250,17 +277,21 @@ Fetched<VaultHeader> refused(const QString &why) {
 // keeps it discards it otherwise. A sink that refuses ends the read; its owner knows why.
 Fetched<VaultHeader> openVault(const QString &path, const QString &password, const PayloadSink &sink) {
     QFile file;
-    if (openRegularFile(file, path, QIODevice::Unbuffered) != RegularFileOpen::Opened)
-        return refused(QStringLiteral("Cannot open encrypted backup file."));
     // The magic is checked before anything else is read (unbuffered, so no read-ahead), and
     // a large file that is not a vault costs nothing.
-    const QByteArray head = file.read(kPrefixBytes);
+    const Fetched<QByteArray> read = openHead(file, path, kPrefixBytes);
+    if (!read.ok()) return Fetched<VaultHeader>::failed(vaultUnreadText(path, read.why()));
+    const QByteArray &head = read.value();
     const qint64 size = file.size();
     if (head.size() < kPrefixBytes) return refused(kNotAVault);
 
     const bool current = head.startsWith(kCurrentMagic);
     if (!current && (size < kLegacyOverhead || !head.startsWith(kLegacyMagic))) return refused(kNotAVault);
-    const QString damaged = current ? QString(kBadHeader) : QString(kNotAVault);
+    // A read the disk refused part-way is no sign of a damaged file.
+    const auto damaged = [&file, &path, current] {
+        if (file.error() != QFileDevice::NoError) return refused(vaultUnreadText(path, file.errorString()));
+        return refused(current ? QString(kBadHeader) : QString(kNotAVault));
+    };
     const qint64 length = current ? headerLength(head) : 0;
     if (current && (length > kMaxHeaderBytes || size < kCurrentOverhead + length)) return refused(kBadHeader);
 
@@ -269,14 +300,14 @@ Fetched<VaultHeader> openVault(const QString &path, const QString &password, con
     if (current) {
         authenticated = head;
         authenticated.resize(kPrefixBytes + length);
-        if (!readExactly(file, authenticated.data() + kPrefixBytes, length)) return refused(damaged);
-        if (!readExactly(file, keys.data(), keys.size())) return refused(damaged);
+        if (!readExactly(file, authenticated.data() + kPrefixBytes, length)) return damaged();
+        if (!readExactly(file, keys.data(), keys.size())) return damaged();
     } else {
         // The legacy layout has no header: its salt began inside the prefix just read.
         std::memcpy(keys.data(), head.constData() + kMagicBytes, kPrefixBytes - kMagicBytes);
         if (!readExactly(file, keys.data() + kPrefixBytes - kMagicBytes,
                          keys.size() - (kPrefixBytes - kMagicBytes)))
-            return refused(damaged);
+            return damaged();
     }
     const QByteArray salt = keys.left(kSaltBytes);
     const QByteArray iv = keys.mid(kSaltBytes, kGcmIvBytes);
@@ -294,7 +325,7 @@ Fetched<VaultHeader> openVault(const QString &path, const QString &password, con
     case OpenFailure::None:
         break;
     case OpenFailure::Read:
-        return refused(damaged);
+        return damaged();
     case OpenFailure::Sink:
         return refused(QStringLiteral("The opened payload could not be kept."));
     case OpenFailure::Cipher:
@@ -309,28 +340,46 @@ Fetched<VaultHeader> openVault(const QString &path, const QString &password, con
 
 } // namespace
 
-bool isEncryptedVaultFile(const QString &path) {
-    QFile file;
-    if (openRegularFile(file, path, QIODevice::Unbuffered) != RegularFileOpen::Opened) return false;
-    const QByteArray magic = file.read(kMagicBytes);
-    return magic == kCurrentMagic || magic == kLegacyMagic;
+QString vaultUnreadText(const QString &path, const QString &reason) {
+    qCWarning(lcVault).noquote() << "Could not read" << path << ":" << reason;
+    return QStringLiteral("Quellora could not read the file %1. Check that it is still there (a removed "
+                          "disk or a moved file) and that you are allowed to open it, then try again.")
+        .arg(QDir::toNativeSeparators(path));
 }
 
-VaultHeader readBackupHeader(const QString &path) {
+Fetched<QByteArray> readFileHead(const QString &path, qint64 count) {
     QFile file;
-    if (openRegularFile(file, path, QIODevice::Unbuffered) != RegularFileOpen::Opened) return {};
-    const QByteArray prefix = file.read(kPrefixBytes);
-    if (prefix.size() < kMagicBytes) return {};
+    return openHead(file, path, count);
+}
+
+Fetched<bool> isEncryptedVaultFile(const QString &path) {
+    QFile file;
+    const Fetched<QByteArray> magic = openHead(file, path, kMagicBytes);
+    if (!magic.ok()) return Fetched<bool>::failed(vaultUnreadText(path, magic.why()));
+    return Fetched<bool>::rows(magic.value() == kCurrentMagic || magic.value() == kLegacyMagic);
+}
+
+Fetched<VaultHeader> readBackupHeader(const QString &path) {
+    QFile file;
+    const auto unread = [&path](const QString &reason) {
+        return Fetched<VaultHeader>::failed(vaultUnreadText(path, reason));
+    };
+    const auto notAVault = [] { return Fetched<VaultHeader>::rows({}); };
+    const Fetched<QByteArray> read = openHead(file, path, kPrefixBytes);
+    if (!read.ok()) return unread(read.why());
+    const QByteArray &prefix = read.value();
+    if (prefix.size() < kMagicBytes) return notAVault();
     if (prefix.startsWith(kCurrentMagic)) {
-        if (prefix.size() != kPrefixBytes) return {};
+        if (prefix.size() != kPrefixBytes) return notAVault();
         const qint64 length = headerLength(prefix);
-        if (length > kMaxHeaderBytes) return {};
+        if (length > kMaxHeaderBytes) return notAVault();
         const QByteArray json = file.read(length);
-        if (json.size() != length) return {};
-        return parseHeader(json);
+        if (file.error() != QFileDevice::NoError) return unread(file.errorString());
+        if (json.size() != length) return notAVault();
+        return Fetched<VaultHeader>::rows(parseHeader(json));
     }
-    if (prefix.startsWith(kLegacyMagic)) return legacyHeader(true);
-    return {};
+    if (prefix.startsWith(kLegacyMagic)) return Fetched<VaultHeader>::rows(legacyHeader(true));
+    return notAVault();
 }
 
 bool writeEncryptedVault(const QByteArray &payload, const VaultHeader &header, const QString &path,

@@ -34,11 +34,22 @@ inline QString learnerCountText(const VaultHeader &header) {
     return header.student_count < 0 ? QStringLiteral("\u2014") : QString::number(header.student_count);
 }
 
-// Only the first 8 bytes are examined.
-bool isEncryptedVaultFile(const QString &path);
+// Whether the file begins as a vault does; only its first 8 bytes are read. A file that could not
+// be opened or read (gone, not a regular file, not allowed, a disk error) is a failure, never
+// "not a vault": see vaultUnreadText.
+Fetched<bool> isEncryptedVaultFile(const QString &path);
 
-// The clear header, unauthenticated; valid is false for anything that is not a vault.
-VaultHeader readBackupHeader(const QString &path);
+// The clear header, unauthenticated: valid is false for a file that was read and is not a vault
+// (or whose header is damaged); a file that could not be read is a failure, as above.
+Fetched<VaultHeader> readBackupHeader(const QString &path);
+
+// The sentence for a file that could not be opened or read: it names the file and says what a
+// school can check; the system's reason goes to the log.
+QString vaultUnreadText(const QString &path, const QString &reason);
+
+// The first count bytes of the file at path (fewer for a shorter file), opened and read as the
+// vault's readers do; a failure, in the system's words, when it could not be opened or read.
+Fetched<QByteArray> readFileHead(const QString &path, qint64 count);
 
 // Writes the current layout atomically: an existing file at path is replaced only when the
 // whole new file has been written.

@@ -403,7 +403,7 @@ private:
                 struct stat status {};
                 if (::stat(QFile::encodeName(backup).constData(), &status) == 0)
                     run.backupMode = int(status.st_mode & 07777);
-                const VaultHeader header = readBackupHeader(backup);
+                const VaultHeader header = readBackupHeader(backup).value();
                 run.backupKind = header.package_kind;
                 run.backupSchool = header.school_name;
             }

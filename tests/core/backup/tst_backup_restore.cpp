@@ -420,7 +420,7 @@ private slots:
         // The snapshot runs with a small page cache; the connection has its own back after it.
         QCOMPARE(scalar(school.db(), QStringLiteral("PRAGMA cache_size")).toInt(),
                  -DatabaseManager::kPageCacheKiB);
-        const VaultHeader header = readBackupHeader(target);
+        const VaultHeader header = readBackupHeader(target).value();
         QVERIFY(header.valid);
         QCOMPARE(header.package_kind, QStringLiteral("FULL_BACKUP"));
         QCOMPARE(header.school_name, QStringLiteral("Jua Kali Academy"));
@@ -530,6 +530,47 @@ private slots:
         QCOMPARE(error, restoreError);
         QVERIFY(!dbm()->openConsultantSandbox(file, password, nullptr, &error));
         QCOMPARE(error, sandboxError);
+
+        QCOMPARE(liveHash(school.path()), live);
+        QCOMPARE(entries(school.folder()), folder);
+        QCOMPARE(dbm()->databasePath(), school.path());
+        QVERIFY(!dbm()->isSandboxOpen());
+        QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("live"));
+    }
+
+    // A backup or package that could not be read is refused with the sentence that names it,
+    // never as a file that is no backup, and leaves the school as it was.
+    void unreadFilesAreNotCalledForeign_data() { addUnreadableFileRows(); }
+
+    void unreadFilesAreNotCalledForeign() {
+        QFETCH(QString, kind);
+        School school;
+        QVERIFY(school.ok());
+        QVERIFY(setMarker(QStringLiteral("live")));
+        QTemporaryDir dir;
+        const QString good = dir.filePath(QStringLiteral("good.qlabackup"));
+        const QString package = dir.filePath(QStringLiteral("next.qlaclose"));
+        QVERIFY(dbm()->createEncryptedBackup(good, QString()));
+        QVERIFY(exportNextTerm(package));
+        const QString backup =
+            makeUnreadableFile(dir.path(), QStringLiteral("given.qlabackup"), kind, readFileBytes(good));
+        const QString closing =
+            makeUnreadableFile(dir.path(), QStringLiteral("given.qlaclose"), kind, readFileBytes(package));
+        QVERIFY(!backup.isEmpty() && !closing.isEmpty());
+        const QByteArray live = liveHash(school.path());
+        const QString folder = entries(school.folder());
+
+        QString error;
+        QVERIFY(!dbm()->restoreEncryptedBackup(backup, QString(), &error));
+        // The restore's first look, at the name alone, already refuses what is no file there.
+        QCOMPARE(error, kind == QLatin1String("no read permission") ? unreadFileText(backup) : kInvalidFile);
+        QVERIFY(!dbm()->openConsultantSandbox(backup, QString(), nullptr, &error));
+        QCOMPARE(error, unreadFileText(backup));
+        const Fetched<PeriodClosePreview> preview = dbm()->previewPeriodClosingPackage(closing, QString());
+        QVERIFY(!preview.ok());
+        QCOMPARE(preview.why(), unreadFileText(closing));
+        QVERIFY(!dbm()->applyPeriodClosingPackage(closing, QString(), nullptr, &error));
+        QCOMPARE(error, unreadFileText(closing));
 
         QCOMPARE(liveHash(school.path()), live);
         QCOMPARE(entries(school.folder()), folder);

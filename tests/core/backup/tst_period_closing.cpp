@@ -453,7 +453,7 @@ private slots:
         const QStringList kept = QDir(folder()).entryList({u"PreClose_*"_s});
         QVERIFY(kept.size() <= children.filter(u"apply|"_s).size());
         for (const QString &name : kept)
-            QVERIFY2(readBackupHeader(folder() + u'/' + name).valid, qPrintable(name));
+            QVERIFY2(readBackupHeader(folder() + u'/' + name).value().valid, qPrintable(name));
     }
 
     // A closing or a package prepared while the school was on Term 1 finds it on Term 2, moved
@@ -1412,7 +1412,7 @@ private slots:
                               : dbm()->closeAcademicPeriod(options, &result, &error);
         QVERIFY2(done, qPrintable(error));
         QCOMPARE(result.safety_backup_path, stem + u"_3.qlabackup"_s);
-        QVERIFY(readBackupHeader(result.safety_backup_path).valid);
+        QVERIFY(readBackupHeader(result.safety_backup_path).value().valid);
         QCOMPARE(readFileBytes(taken), first);
         QCOMPARE(readFileBytes(stem + u"_2.qlabackup"_s), QByteArray("a file of the user's"));
     }
@@ -1444,7 +1444,7 @@ private slots:
         const QStringList kept = QDir(folder()).entryList({u"PreClose_*"_s});
         QCOMPARE(kept, (QStringList{u"PreClose_2026_Term1_2.qlabackup"_s}));
         for (const QString &name : kept)
-            QVERIFY2(readBackupHeader(folder() + u'/' + name).valid, qPrintable(name));
+            QVERIFY2(readBackupHeader(folder() + u'/' + name).value().valid, qPrintable(name));
     }
 
     // The backup's name is made from the school's current period, which a package can set:
@@ -1479,7 +1479,7 @@ private slots:
         QVERIFY2(dbm()->applyPeriodClosingPackage(package, QString(), &result, &error), qPrintable(error));
         QCOMPARE(result.safety_backup_path, folder() + u'/' + name);
         QVERIFY(QFileInfo(result.safety_backup_path).isFile());
-        QVERIFY(!readBackupHeader(result.safety_backup_path).password_protected);
+        QVERIFY(!readBackupHeader(result.safety_backup_path).value().password_protected);
         QCOMPARE(QDir(folder()).entryList({u"*.qlabackup"_s}), QStringList{name});
     }
 };

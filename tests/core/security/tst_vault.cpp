@@ -92,9 +92,17 @@ int runReaders(const QString &path, const QString &spare) {
     const Fetched<OpenedVault> opened = openEncryptedVault(path, QString());
     const bool decrypted = decryptVaultToFile(path, spare, QString(), &decryptError);
     const bool encrypted = encryptFileToVault(path, spare, QString(), &encryptError);
+    const Fetched<bool> vault = isEncryptedVaultFile(path);
+    const Fetched<VaultHeader> header = readBackupHeader(path);
+    const auto answer = [](bool ok, const QString &why, bool yes, const QString &yesText,
+                           const QString &noText) {
+        return !ok ? QStringLiteral("unread, ") + why : yes ? yesText : noText;
+    };
     const QStringList report = {
-        QStringLiteral("vault file: ") + (isEncryptedVaultFile(path) ? u"yes" : u"no"),
-        QStringLiteral("header: ") + (readBackupHeader(path).valid ? u"valid" : u"invalid"),
+        QStringLiteral("vault file: ") + answer(vault.ok(), vault.why(), vault.ok() && vault.value(),
+                                                QStringLiteral("yes"), QStringLiteral("no")),
+        QStringLiteral("header: ") + answer(header.ok(), header.why(), header.ok() && header.value().valid,
+                                            QStringLiteral("valid"), QStringLiteral("invalid")),
         QStringLiteral("open: ") + outcome(opened.ok(), opened.why()),
         QStringLiteral("decrypt: ") + outcome(decrypted, decryptError),
         QStringLiteral("encrypt: ") + outcome(encrypted, encryptError),
@@ -189,8 +197,8 @@ private slots:
         VaultHeader written = sampleHeader();
         written.package_kind.clear();
         QVERIFY(writeEncryptedVault(payload, written, file, writePassword));
-        QCOMPARE(readBackupHeader(file).password_protected, protectedFlag);
-        QCOMPARE(readBackupHeader(file).package_kind, QStringLiteral("FULL_BACKUP"));
+        QCOMPARE(readBackupHeader(file).value().password_protected, protectedFlag);
+        QCOMPARE(readBackupHeader(file).value().package_kind, QStringLiteral("FULL_BACKUP"));
 
         const Fetched<OpenedVault> opened = openEncryptedVault(file, openPassword);
         QCOMPARE(opened.ok(), opens);
@@ -275,7 +283,7 @@ private slots:
         QByteArray bytes = readFileBytes(file);
         bytes.replace("Jua Kali", "Jua Bali");
         QVERIFY(writeFileBytes(file, bytes));
-        QCOMPARE(readBackupHeader(file).school_name, QStringLiteral("Jua Bali Academy"));
+        QCOMPARE(readBackupHeader(file).value().school_name, QStringLiteral("Jua Bali Academy"));
         QCOMPARE(openRefusal(file, QStringLiteral("pw")), kUnlockFailed);
     }
 
@@ -312,7 +320,7 @@ private slots:
         QFETCH(int, count);
         const QString file = path(QStringLiteral("header.bin"));
         QVERIFY(writeFileBytes(file, bytes));
-        const VaultHeader header = readBackupHeader(file);
+        const VaultHeader header = readBackupHeader(file).value();
         QCOMPARE(header.valid, valid);
         QCOMPARE(header.package_kind, kind);
         QCOMPARE(header.student_count, count);
@@ -327,7 +335,7 @@ private slots:
         const QString file = path(QStringLiteral("limits.qlabackup"));
 
         QVERIFY(writeFileBytes(file, magic + bigEndian(65536) + json + tail));
-        QCOMPARE(readBackupHeader(file).school_name.size(), 65536 - 18);
+        QCOMPARE(readBackupHeader(file).value().school_name.size(), 65536 - 18);
         QCOMPARE(openRefusal(file, QString()),
                  kUnlockFailed); // the header was accepted; authentication failed
 
@@ -336,7 +344,7 @@ private slots:
 
         QVERIFY(writeFileBytes(file, magic + bigEndian(65537) + json + " " + tail));
         QCOMPARE(openRefusal(file, QString()), kBadHeader);
-        QVERIFY(!readBackupHeader(file).valid);
+        QVERIFY(!readBackupHeader(file).value().valid);
 
         QVERIFY(writeFileBytes(file, magic + bigEndian(0xffffffffu) + tail));
         QCOMPARE(openRefusal(file, QString()), kBadHeader);
@@ -366,7 +374,7 @@ private slots:
         QFETCH(bool, isVault);
         const QString file = path(QStringLiteral("short.bin"));
         QVERIFY(writeFileBytes(file, bytes));
-        QCOMPARE(isEncryptedVaultFile(file), isVault);
+        QCOMPARE(isEncryptedVaultFile(file).value(), isVault);
         QCOMPARE(openRefusal(file, QStringLiteral("pw")), error);
     }
 
@@ -420,9 +428,9 @@ private slots:
         if (writer >= 0) ::close(writer);
         QVERIFY2(finished, "a reader blocked on the file");
         QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()),
-                 QStringLiteral("vault file: no\nheader: invalid\nopen: no, %1\ndecrypt: no, %1\n"
+                 QStringLiteral("vault file: unread, %1\nheader: unread, %1\nopen: no, %1\ndecrypt: no, %1\n"
                                 "encrypt: no, Cannot read input snapshot file.\n")
-                     .arg(QStringLiteral("Cannot open encrypted backup file.")));
+                     .arg(unreadFileText(target)));
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("spare"))));
         QVERIFY(sameKind());
 
@@ -443,9 +451,45 @@ private slots:
     }
 
     void missingFile() {
-        QCOMPARE(openRefusal(path(QStringLiteral("absent.qlabackup")), QString()),
-                 QStringLiteral("Cannot open encrypted backup file."));
-        QVERIFY(!isEncryptedVaultFile(path(QStringLiteral("absent.qlabackup"))));
+        const QString absent = path(QStringLiteral("absent.qlabackup"));
+        QCOMPARE(openRefusal(absent, QString()), unreadFileText(absent));
+        QVERIFY(!isEncryptedVaultFile(absent).ok());
+    }
+
+    // A file that could not be opened or read is never answered as one that is no vault: each
+    // reader fails with the sentence that names it, the system's words left for the log.
+    void unreadFileIsNoAnswer_data() { addUnreadableFileRows(); }
+
+    void unreadFileIsNoAnswer() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString good = dir.filePath(QStringLiteral("good.qlabackup"));
+        QVERIFY(writeEncryptedVault("payload", VaultHeader(), good, QString()));
+        const QString file =
+            makeUnreadableFile(dir.path(), QStringLiteral("school.qlabackup"), kind, readFileBytes(good));
+        QVERIFY(!file.isEmpty());
+        const QString sentence = unreadFileText(file);
+
+        const Fetched<bool> vault = isEncryptedVaultFile(file);
+        QVERIFY(!vault.ok());
+        QCOMPARE(vault.why(), sentence);
+        const Fetched<VaultHeader> header = readBackupHeader(file);
+        QVERIFY(!header.ok());
+        QCOMPARE(header.why(), sentence);
+        QCOMPARE(openRefusal(file, QString()), sentence);
+        QString error;
+        QVERIFY(!decryptVaultToFile(file, dir.filePath(QStringLiteral("out")), QString(), &error));
+        QCOMPARE(error, sentence);
+        QVERIFY(!readFileHead(file, 8).ok());
+
+        // The same bytes read are a vault, and a file read that is none stays "no".
+        QCOMPARE(isEncryptedVaultFile(good).value(), true);
+        QVERIFY(readBackupHeader(good).value().valid);
+        const QString foreign = dir.filePath(QStringLiteral("notes.txt"));
+        QVERIFY(writeFileBytes(foreign, QByteArray(100, 'n')));
+        QCOMPARE(isEncryptedVaultFile(foreign).value(), false);
+        QVERIFY(!readBackupHeader(foreign).value().valid);
     }
 
     void legacyLayoutIsRead() {
@@ -458,8 +502,8 @@ private slots:
         const QString file = path(QStringLiteral("legacy.qlabackup"));
         QVERIFY(writeFileBytes(file, legacyVault(key, salt, payload)));
 
-        QVERIFY(isEncryptedVaultFile(file));
-        const VaultHeader clear = readBackupHeader(file);
+        QVERIFY(isEncryptedVaultFile(file).value());
+        const VaultHeader clear = readBackupHeader(file).value();
         QVERIFY(clear.valid);
         QCOMPARE(clear.format, QStringLiteral("QLABK1"));
         QVERIFY(clear.password_protected);
@@ -535,7 +579,7 @@ private slots:
         QString error;
         QVERIFY(encryptFileToVault(image, vault, QStringLiteral("pw"), &error));
         Clock::unpin();
-        const VaultHeader header = readBackupHeader(vault);
+        const VaultHeader header = readBackupHeader(vault).value();
         QCOMPARE(header.package_kind, QStringLiteral("FULL_BACKUP"));
         QCOMPARE(header.created_at, QDateTime(QDate(2026, 3, 1), QTime(10, 15, 0)).toString(Qt::ISODate));
         QCOMPARE(header.school_name, QString());

@@ -427,19 +427,23 @@ void BackupAndPeriodPage::onPeriodModeChanged(int index) {
 void BackupAndPeriodPage::inspectBackupFile(const QString &path) {
     m_selectedBackupPath = path;
     m_fileNameLabel->setText(QFileInfo(path).fileName());
-    if (!isEncryptedVaultFile(path)) {
+    const auto refused = [this](const QString &text) {
         setStyleTone(m_summaryLabel, "refused");
-        m_summaryLabel->setText(u"This file is not an encrypted Tavori Code Quellora backup (.qlabackup) and "
-                                "cannot be opened or imported here."_s);
-        return;
-    }
-    const VaultHeader header = readBackupHeader(path);
-    if (!header.valid) {
+        m_summaryLabel->setText(text);
+    };
+    const Fetched<bool> vault = isEncryptedVaultFile(path);
+    if (!vault.ok()) return refused(vault.why());
+    if (!vault.value())
+        return refused(u"This file is not an encrypted Tavori Code Quellora backup (.qlabackup) and "
+                       "cannot be opened or imported here."_s);
+    const Fetched<VaultHeader> header = readBackupHeader(path);
+    if (!header.ok()) return refused(header.why());
+    if (!header.value().valid) {
         m_summaryLabel->setText(u"Unrecognized backup envelope header."_s);
         return;
     }
     setStyleTone(m_summaryLabel, "verified");
-    m_summaryLabel->setText(headerSummary(header));
+    m_summaryLabel->setText(headerSummary(header.value()));
 }
 
 void BackupAndPeriodPage::onBrowseInspectFile() {
@@ -458,7 +462,12 @@ void BackupAndPeriodPage::openBackupOrPackageFile(const QString &path, FileArriv
 }
 
 void BackupAndPeriodPage::applyPackage(const QString &path, FileArrival arrival) {
-    const VaultHeader header = readBackupHeader(path);
+    const Fetched<VaultHeader> read = readBackupHeader(path);
+    if (!read.ok()) {
+        Prompts::instance()->warning(this, u"Package Not Read"_s, read.why());
+        return;
+    }
+    const VaultHeader &header = read.value();
     if (!header.valid || header.package_kind != kPackageKind) {
         Prompts::instance()->warning(
             this, u"Invalid Package"_s,

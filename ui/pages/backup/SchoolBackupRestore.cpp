@@ -17,14 +17,17 @@ QString schoolBackupFilter() {
     return u"Quellora Backup (*.qlabackup)"_s;
 }
 
-QString backupHeaderSummary(const QString &path) {
-    const VaultHeader header = readBackupHeader(path);
-    if (!header.valid) return u"Unrecognized backup envelope header."_s;
+Fetched<QString> backupHeaderSummary(const QString &path) {
+    const Fetched<VaultHeader> read = readBackupHeader(path);
+    if (!read.ok()) return failedAs<QString>(read);
+    const VaultHeader &header = read.value();
+    if (!header.valid) return Fetched<QString>::rows(u"Unrecognized backup envelope header."_s);
     const auto orDash = [](const QString &text) { return text.isEmpty() ? u"—"_s : text; };
-    return u"School: %1 (%2)\nSession: %3  •  Academic Year %4\nActive Learners: %5\nCreated: %6"_s.arg(
-        header.school_name.isEmpty() ? u"Verified School"_s : header.school_name,
-        header.campus_name.isEmpty() ? u"Main Campus"_s : header.campus_name, orDash(header.current_term),
-        orDash(header.academic_year), learnerCountText(header), orDash(header.created_at));
+    return Fetched<QString>::rows(
+        u"School: %1 (%2)\nSession: %3  •  Academic Year %4\nActive Learners: %5\nCreated: %6"_s.arg(
+            header.school_name.isEmpty() ? u"Verified School"_s : header.school_name,
+            header.campus_name.isEmpty() ? u"Main Campus"_s : header.campus_name, orDash(header.current_term),
+            orDash(header.academic_year), learnerCountText(header), orDash(header.created_at)));
 }
 
 bool askBackupPassword(QWidget *parent, const QString &title, const QString &label, QString *password) {
@@ -43,11 +46,17 @@ bool restoreChosenSchoolBackup(QWidget *parent, const std::function<void()> &aft
     const QString path =
         prompts->openFileName(parent, u"Restore School Backup"_s, QString(), schoolBackupFilter());
     if (path.isEmpty()) return false;
+    // A file that could not be read is not asked about as though it were read.
+    const Fetched<QString> summary = backupHeaderSummary(path);
+    if (!summary.ok()) {
+        prompts->critical(parent, u"Restore Failed"_s, summary.why());
+        return false;
+    }
     // Replacing the school's records is not undone by a click: the person sees what the file
     // holds and agrees first.
     if (!prompts->question(
             parent, u"Confirm School Restore"_s,
-            backupHeaderSummary(path) +
+            summary.value() +
                 u"\n\nRestoring this backup will replace the school records currently open on this "
                 "computer.\nAn automatic safety backup of the current database will be saved "
                 "first.\n\nProceed?"_s))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/database/Fetched.h"
+
 #include <QString>
 
 #include <functional>
@@ -12,8 +14,8 @@ namespace quellora {
 QString schoolBackupFilter();
 
 // What the file's clear header says about it, so the person sees which school and session
-// would replace the open one before agreeing.
-QString backupHeaderSummary(const QString &path);
+// would replace the open one before agreeing; a failure, naming the file, when it could not be read.
+Fetched<QString> backupHeaderSummary(const QString &path);
 
 // Asks for a backup's password with hidden echo; false when cancelled.
 bool askBackupPassword(QWidget *parent, const QString &title, const QString &label, QString *password);

@@ -16,6 +16,7 @@
 #include "ui/pages/PageTest.h"
 #include "ui/pages/ThemedLook.h"
 #include "ui/pages/backup/BackupAndPeriodPage.h"
+#include "ui/pages/backup/SchoolBackupRestore.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -401,6 +402,46 @@ private slots:
         QCOMPARE(m_fixture->prompts.messages.size(), 0);
     }
 
+    // A file the page could not read is said to be unread, by name, in the refused tone, never
+    // "not a backup"; whether it came from the chooser or was handed over at start-up. A package
+    // behind such a name, and a restore chosen from one, are refused with the same sentence
+    // before anything is asked.
+    void tellsAFileItCouldNotRead_data() { addUnreadableFileRows(); }
+    void tellsAFileItCouldNotRead() {
+        QFETCH(QString, kind);
+        const QString backup = makeUnreadableFile(
+            m_fixture->folder(), kind + u".qlabackup"_s, kind,
+            vaultWithHeader(R"({"package_kind":"FULL_BACKUP","school_name":"Baraka Girls"})"));
+        const QString package = makeUnreadableFile(
+            m_fixture->folder(), kind + u".qlaclose"_s, kind,
+            vaultWithHeader(R"({"package_kind":"PERIOD_CLOSE_DELTA","school_name":"Baraka Girls"})"));
+        QVERIFY(!backup.isEmpty() && !package.isEmpty());
+        BackupAndPeriodPage page;
+        const PageParts parts(page);
+
+        page.openBackupOrPackageFile(backup, BackupAndPeriodPage::FileArrival::HandedOver);
+        QCOMPARE(parts.summaryLabel->text(), unreadFileText(backup));
+        QCOMPARE(parts.summaryLabel->property("tone").toString(), u"refused"_s);
+        QCOMPARE(messageLines(m_fixture->prompts), QStringList());
+        // The sentence, long path and all, reads in both themes without widening the page.
+        page.resize(pageSizeOn(QSize(1366, 768)));
+        const QString look = faultsInBothThemes(&page, u"backup-file-unread"_s);
+        QVERIFY2(look.isEmpty(), qPrintable(look));
+        const auto *scroll = page.findChild<QScrollArea *>(u"backupScroll"_s);
+        QVERIFY(scroll->widget()->minimumSizeHint().width() <= scroll->viewport()->width());
+
+        page.openBackupOrPackageFile(package, BackupAndPeriodPage::FileArrival::HandedOver);
+        QCOMPARE(messageLines(m_fixture->prompts),
+                 QStringList{u"warning|Package Not Read|"_s + unreadFileText(package)});
+
+        m_fixture->prompts.messages.clear();
+        m_fixture->prompts.fileNames.enqueue(backup);
+        QVERIFY(!restoreChosenSchoolBackup(&page));
+        QCOMPARE(messageLines(m_fixture->prompts),
+                 QStringList{u"critical|Restore Failed|"_s + unreadFileText(backup)});
+        QCOMPARE(m_fixture->prompts.dialogTitles, QStringList());
+    }
+
     void createsBackups_data() {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("confirmation");
@@ -438,7 +479,7 @@ private slots:
             messageLines(m_fixture->prompts),
             QStringList{u"information|Encrypted Backup Created|Saved encrypted school backup:\n%1\n\nThis "
                         "file can only be opened inside Tavori Code Quellora."_s.arg(target)});
-        QCOMPARE(readBackupHeader(target).password_protected, !password.isEmpty());
+        QCOMPARE(readBackupHeader(target).value().password_protected, !password.isEmpty());
         QVERIFY(parts.backupPassword->text().isEmpty());
         QVERIFY(parts.confirmPassword->text().isEmpty());
         QCOMPARE(parts.statusLabel->text(), expectedStatus(lastBackup()));
@@ -679,7 +720,7 @@ private slots:
             "New-term invoices generated: 0\n\u2022 Open gate passes closed: 0\n\u2022 Not invoiced, no fee "
             "lines "
             "for Term 2 2026: Grade 6 (KPSEA) (2 learners)"_s.arg(safety));
-        QVERIFY(readBackupHeader(safety).password_protected);
+        QVERIFY(readBackupHeader(safety).value().password_protected);
         QCOMPARE(parts.protectionPassword->text(), u"guard"_s);
         QCOMPARE(parts.sessionLabel->text(), u"Current School Session: Term 2  \u2022  Academic Year 2026"_s);
         QCOMPARE(parts.nextTerm->currentText(), u"Term 3"_s);
@@ -903,7 +944,7 @@ private slots:
                         "flash drive) and import it under 'Apply Offline Period-Closing Package'. Student "
                         "fee payments and admissions entered at school while you were away will be "
                         "preserved."_s.arg(package)});
-        const VaultHeader header = readBackupHeader(package);
+        const VaultHeader header = readBackupHeader(package).value();
         QCOMPARE(header.package_kind, u"PERIOD_CLOSE_DELTA"_s);
         QCOMPARE(header.current_term, u"Term 2"_s);
         QCOMPARE(changed.count(), 0);

@@ -660,7 +660,7 @@ private slots:
         struct stat info {};
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
         QCOMPARE(info.st_mode & 0777, 0600u);
-        QCOMPARE(readBackupHeader(path).password_protected, !password.isEmpty());
+        QCOMPARE(readBackupHeader(path).value().password_protected, !password.isEmpty());
     }
 
     void backupFailureIsShown() {
