@@ -9,7 +9,10 @@
 // statements read more than a page cache holds, so they run on a connection of their own with
 // the same settings: on the summary's, each of their runs pushed out the 23 MB of index pages
 // that the day without marks counts, and every Saturday sample that came after read them from
-// the file again, which no summary on its own does. Goals on the
+// the file again, which no summary on its own does. Their run also frees some 360,000 small
+// blocks that the allocator keeps unmerged until the next large request, whoever makes it;
+// merging them cost several milliseconds, and in two of the three orders of a round the summary
+// came next. They are merged as the former run ends, outside every timer. Goals on the
 // five-year school: within 1.1 times its bare statements, at most 0.85 times the former ones,
 // and the day without marks within 1.25 times the weekday. The summary is computed afresh on
 // every call, so what is measured is the floor of its statements, not a cache.
@@ -27,6 +30,10 @@
 #include <QDate>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -223,13 +230,24 @@ struct School {
     Day weekday;
 };
 
+// Merges the small blocks freed since the last merge. glibc merges them whenever one of its
+// options is set; the fast-block bound is set to the value it has, so nothing else changes.
+void mergeFreedBlocks() {
+#ifdef __GLIBC__
+    mallopt(M_MXFAST, 64 * int(sizeof(size_t)) / 4);
+#endif
+}
+
 // One sample of each of the three, the one that goes first changing from round to round, so
 // that none always inherits the others' leftovers.
 void sampleDay(int round, Day &day, BareSummary &current, BareSummary &former,
                const std::function<int()> &summary, int &anchorFailures, int &lessonsSeen) {
     const std::array<std::function<void()>, 3> work = {
         [&] { day.current.ms.push_back(elapsedMs([&] { anchorFailures += current.run(); })); },
-        [&] { day.former.ms.push_back(elapsedMs([&] { anchorFailures += former.run(); })); },
+        [&] {
+            day.former.ms.push_back(elapsedMs([&] { anchorFailures += former.run(); }));
+            mergeFreedBlocks();
+        },
         [&] { day.summary.ms.push_back(elapsedMs([&] { lessonsSeen += summary(); })); }};
     for (std::size_t n = 0; n < work.size(); ++n)
         work.at((std::size_t(round) + n) % work.size())();

@@ -76,10 +76,23 @@ QString englishWeekday(const QDate &date) {
     return date.isValid() ? QString::fromLatin1(names[date.dayOfWeek() - 1]) : QString();
 }
 
-// "HH:mm" from the first five characters of one side of a slot label; invalid when they are not
-// a time of that shape.
-QTime slotTime(const QString &side) {
-    return QTime::fromString(side.trimmed().left(5), QStringLiteral("HH:mm"));
+// "HH:mm" from the first five characters of one side of a slot label, blanks around it aside;
+// invalid when they are not a time of that shape: two ASCII digits of an hour to 23, a colon,
+// two of a minute to 59, as QTime::fromString reads that format. Read by hand, since the
+// format's parser is built anew for every call and the board reads two times a lesson.
+QTime slotTime(QStringView side) {
+    const QStringView time = side.trimmed().left(5);
+    if (time.size() != 5 || time[2] != QLatin1Char(':')) return {};
+    int digits[4] = {};
+    const qsizetype at[4] = {0, 1, 3, 4};
+    for (int i = 0; i < 4; ++i) {
+        const char16_t c = time[at[i]].unicode();
+        if (c < u'0' || c > u'9') return {};
+        digits[i] = c - u'0';
+    }
+    const int hour = digits[0] * 10 + digits[1];
+    const int minute = digits[2] * 10 + digits[3];
+    return hour < 24 && minute < 60 ? QTime(hour, minute) : QTime();
 }
 
 // The HH:mm of a first punch: the five characters after the first "T" of an ISO stamp, else
@@ -350,10 +363,14 @@ void countLessons(const QList<TimetableEntryRecord> &lessons, const QDate &today
         if (weekday.isEmpty() || lesson.day_of_week.compare(weekday, Qt::CaseInsensitive) != 0) continue;
         ++summary.lessonsToday;
         if (teacher > 0 && !day.rooms.contains(teacher)) day.rooms.insert(teacher, lesson.room);
-        const QStringList sides = lesson.slot_label.split(QLatin1Char('-'));
-        if (sides.size() < 2) continue;
-        const QTime start = slotTime(sides.at(0));
-        const QTime end = slotTime(sides.at(1));
+        // The start before the first "-", the end up to the next one: viewed, not copied.
+        const QStringView label = lesson.slot_label;
+        const qsizetype dash = label.indexOf(QLatin1Char('-'));
+        if (dash < 0) continue;
+        const QStringView rest = label.sliced(dash + 1);
+        const qsizetype endDash = rest.indexOf(QLatin1Char('-'));
+        const QTime start = slotTime(label.first(dash));
+        const QTime end = slotTime(endDash < 0 ? rest : rest.first(endDash));
         if (!start.isValid() || !end.isValid()) continue;
         if (now >= end) {
             ++summary.lessonsCompleted;

@@ -679,6 +679,21 @@ QList<Case> cases() {
             s.lessonsToday = 4;
             s.staffStatusBoard = {teaching(idle(1, u"Aisha Noor"_s), u"R1"_s, 4)};
         });
+    // The first five characters of each side, blanks around it aside, read as HH:mm: two ASCII
+    // digits of an hour up to 23 and of a minute up to 59, and the end before any further "-".
+    add("slot labels read as the clock",
+        {lesson(u"Wednesday"_s, u"08:00am - 08:40"_s, 0, u"R1"_s),
+         lesson(u"Wednesday"_s, u" 09:00 -09:40 - 10:00"_s, 0, u"R2"_s),
+         lesson(u"Wednesday"_s, u"07:00 - 24:00"_s, 0, u"R3"_s),
+         lesson(u"Wednesday"_s, u"07:00 - 07:60"_s, 0, u"R4"_s),
+         lesson(u"Wednesday"_s, u"\uff10\uff17:00 - 08:00"_s, 0, u"R5"_s),
+         lesson(u"Wednesday"_s, u"07:0 - 08:00"_s, 0, u"R6"_s),
+         lesson(u"Wednesday"_s, u"09:30 - 11:00pm"_s, 0, u"R7"_s)},
+        kWednesday, QTime(10, 0), [](Figures &s) {
+            s.lessonsToday = 7;
+            s.lessonsCompleted = 2;
+            s.lessonsInProgress = 1;
+        });
     add("short stamps",
         {member(1, u"Aisha Noor"_s), member(2, u"Ben Otieno"_s), member(3, u"Carol Wanjiru"_s),
          member(4, u"David Kiprono"_s), punch(1, u"1"_s, u"2026-03-04T7"_s), punch(2, u"2"_s, u"2026-03-0"_s),

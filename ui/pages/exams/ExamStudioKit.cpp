@@ -6,6 +6,7 @@
 #include "ui/widgets/UnreadRecords.h"
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -99,8 +100,13 @@ QTableView *makeWrappedRecordTable(QAbstractItemModel *model, const QString &nam
     QObject::connect(table->verticalScrollBar(), &QScrollBar::valueChanged, table, size);
     QObject::connect(table->horizontalHeader(), &QHeaderView::sectionResized, table, size);
     // A new read is measured before the reset returns, so no frame draws its rows at the last
-    // read's heights or one line high; the fits it made need no second measure.
+    // read's heights or one line high; the fits it made need no second measure. The view is laid
+    // out first: it shows its scroll bar only by a queued call and places its header and rows on
+    // a timer, so the rows were measured in a viewport about to narrow, the first frame drew the
+    // register without its bar, and the page was drawn whole again once the bar came.
     QObject::connect(model, &QAbstractItemModel::modelReset, table, [table, pending] {
+        table->doItemsLayout();
+        QCoreApplication::sendPostedEvents(table, QEvent::MetaCall);
         sizeRowsInView(table);
         pending->stop();
     });

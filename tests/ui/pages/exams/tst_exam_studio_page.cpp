@@ -18,6 +18,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -356,6 +357,33 @@ private slots:
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QTRY_COMPARE(page.analyzer()->analysis().entryCount, 1);
+    }
+
+    // The first frame after the first read draws each register as it stays: in its viewport
+    // narrowed for the scroll bar its rows bring, not in one that narrows right after and has the
+    // page drawn whole again.
+    void firstFrameDrawsTheSettledRegisters() {
+        for (int i = 1; i <= 40; ++i)
+            QVERIFY(mark(enrol(u"ADM-%1"_s.arg(100 + i)), u"Mathematics"_s, 20 + (i * 13) % 80));
+        ExamStudioPage page(nullptr, Page::FirstRead::WhenShown);
+        page.resize(1122, 640);
+        struct FirstPaint : QObject {
+            int width = -1;
+            bool eventFilter(QObject *watched, QEvent *event) override {
+                if (event->type() == QEvent::Paint && width < 0)
+                    width = static_cast<QWidget *>(watched)->width();
+                return false;
+            }
+        };
+        QTableView *learners = table(page, "examLearnerTable");
+        FirstPaint firstPaint;
+        learners->viewport()->installEventFilter(&firstPaint);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_VERIFY(firstPaint.width > 0);
+        QTRY_VERIFY(learners->verticalScrollBar()->isVisible());
+        QCOMPARE(page.analyzer()->analysis().entryCount, 40);
+        QCOMPARE(firstPaint.width, learners->viewport()->width());
     }
 
     // The tab filled and empty, light and dark, at 1366 x 768: every text reads.
