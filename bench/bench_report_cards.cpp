@@ -89,16 +89,19 @@ bool writeSchoolCards(const QString &path, int count, int *pages,
                       const std::function<void(int)> &watch = {}) {
     DatabaseManager *dbm = DatabaseManager::instance();
     const QList<StudentRecord> learners =
-        dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString()).value()
+        dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString())
+            .value()
             .mid(0, count);
     const ReportCardStore gate = dbm->reportCards();
     qsizetype next = 0;
     *pages = 0;
     return writeReportCardsPdf(
-        [&] {
+        [&]() -> Fetched<QList<ReportCardData>> {
             const QList<StudentRecord> stretch = learners.mid(next, kStretch);
             next += stretch.size();
-            return gate.fetchReportCards(stretch, kTerm, kYear);
+            const Fetched<ReportCardBatch> read = gate.fetchReportCards(stretch, kTerm, kYear);
+            if (!read.ok()) return failedAs<QList<ReportCardData>>(read);
+            return Fetched<QList<ReportCardData>>::rows(read.value().cards);
         },
         int(learners.size()), kTerm, kYear, path, nullptr,
         [&](int done, int) {
@@ -175,7 +178,8 @@ private:
 double writeBarePages(const QString &path, int count) {
     DatabaseManager *dbm = DatabaseManager::instance();
     const QList<StudentRecord> learners =
-        dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString()).value()
+        dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString())
+            .value()
             .mid(0, count);
     const ReportCardStore gate = dbm->reportCards();
     QElapsedTimer timer;
@@ -200,10 +204,10 @@ double writeBarePages(const QString &path, int count) {
     TextPage taker;
     int written = 0;
     for (qsizetype next = 0; next < learners.size(); next += kStretch) {
-        const Fetched<QList<ReportCardData>> cards =
+        const Fetched<ReportCardBatch> cards =
             gate.fetchReportCards(learners.mid(next, kStretch), kTerm, kYear);
         if (!cards.ok()) return 0.0;
-        for (const ReportCardData &card : cards.value()) {
+        for (const ReportCardData &card : cards.value().cards) {
             {
                 QPainter onTaker(&taker);
                 paintReportCard(&onTaker, QRectF(0, 0, 1000, 1414), card, kTerm, kYear, QString(), QString(),

@@ -18,6 +18,11 @@ QString reportCardNoMarksRefusal(const StudentRecord &learner, const QString &te
         .arg(learner.full_name, learner.admission_no, term, academicYear);
 }
 
+const ReportCardData &ReportCardAnswer::card() const {
+    if (!isReleased()) valueOfFailedRead(QStringLiteral("A report card was asked of a refused answer."));
+    return m_card;
+}
+
 Fetched<TeacherScope> ReportCardStore::actorScope() const {
     return TeacherScopeResolver(m_db).resolve(m_actor);
 }
@@ -38,48 +43,43 @@ Fetched<ReportCardRefusal> ReportCardStore::refusalFor(const StudentRecord &lear
     return Fetched<ReportCardRefusal>::rows(refusalFor(learner, scope.value()));
 }
 
-Fetched<ReportCardData> ReportCardStore::fetchReportCard(int studentId, const QString &term,
-                                                         const QString &academicYear,
-                                                         ReportCardRefusal *refusal) const {
-    ReportCardData card;
+Fetched<ReportCardAnswer> ReportCardStore::fetchReportCard(int studentId, const QString &term,
+                                                           const QString &academicYear) const {
     // A learner or marks that could not be read are a failure, never a learner who is not on the
     // register or a term without marks.
     const Fetched<StudentRecord> learner = StudentStore(m_db, m_actor).fetchStudentById(studentId);
-    if (!learner.ok()) return failedAs<ReportCardData>(learner);
-    card.learner = learner.value();
+    if (!learner.ok()) return failedAs<ReportCardAnswer>(learner);
+    ReportCardData card{learner.value(), {}, {}};
     const Fetched<ReportCardRefusal> decided = refusalFor(card.learner);
-    if (!decided.ok()) return failedAs<ReportCardData>(decided);
-    const ReportCardRefusal why = decided.value();
-    if (refusal) *refusal = why;
-    if (why != ReportCardRefusal::None) return Fetched<ReportCardData>::rows(card);
+    if (!decided.ok()) return failedAs<ReportCardAnswer>(decided);
+    if (decided.value() != ReportCardRefusal::None)
+        return Fetched<ReportCardAnswer>::rows(ReportCardAnswer::refused(card.learner, decided.value()));
     const Fetched<QHash<int, QList<AssessmentRecord>>> marks =
         AssessmentStore(m_db, m_actor).fetchTermAssessments({card.learner.id}, term, academicYear);
-    if (!marks.ok()) return failedAs<ReportCardData>(marks);
+    if (!marks.ok()) return failedAs<ReportCardAnswer>(marks);
     card.assessments = marks.value().value(card.learner.id);
-    if (card.assessments.isEmpty()) {
-        if (refusal) *refusal = ReportCardRefusal::NoMarks;
-        return Fetched<ReportCardData>::rows(card);
-    }
+    if (card.assessments.isEmpty())
+        return Fetched<ReportCardAnswer>::rows(
+            ReportCardAnswer::refused(card.learner, ReportCardRefusal::NoMarks));
     const Fetched<QHash<int, PeriodClass>> held =
         ClassHistory(m_db, m_actor).classesDuring({card.learner}, term, academicYear);
-    if (!held.ok()) return failedAs<ReportCardData>(held);
+    if (!held.ok()) return failedAs<ReportCardAnswer>(held);
     card.periodClass = held.value().value(card.learner.id);
-    return Fetched<ReportCardData>::rows(card);
+    return Fetched<ReportCardAnswer>::rows(ReportCardAnswer::released(std::move(card)));
 }
 
-Fetched<QList<ReportCardData>> ReportCardStore::fetchReportCards(const QList<StudentRecord> &learners,
-                                                                 const QString &term,
-                                                                 const QString &academicYear, int *refused,
-                                                                 QList<StudentRecord> *withoutMarks) const {
+Fetched<ReportCardBatch> ReportCardStore::fetchReportCards(const QList<StudentRecord> &learners,
+                                                           const QString &term,
+                                                           const QString &academicYear) const {
     const Fetched<TeacherScope> scopeRead = actorScope();
-    if (!scopeRead.ok()) return failedAs<QList<ReportCardData>>(scopeRead);
+    if (!scopeRead.ok()) return failedAs<ReportCardBatch>(scopeRead);
     const TeacherScope &scope = scopeRead.value();
+    ReportCardBatch batch;
     QList<ReportCardData> cards;
     QList<int> ids;
-    int left = 0;
     for (const StudentRecord &learner : learners) {
         if (refusalFor(learner, scope) != ReportCardRefusal::None) {
-            ++left;
+            ++batch.refused;
             continue;
         }
         cards.append({learner, {}, {}});
@@ -87,30 +87,28 @@ Fetched<QList<ReportCardData>> ReportCardStore::fetchReportCards(const QList<Stu
     }
     Fetched<QHash<int, QList<AssessmentRecord>>> read =
         AssessmentStore(m_db, m_actor).fetchTermAssessments(ids, term, academicYear);
-    if (!read.ok()) return failedAs<QList<ReportCardData>>(read);
+    if (!read.ok()) return failedAs<ReportCardBatch>(read);
     QHash<int, QList<AssessmentRecord>> marks = std::move(read).value();
-    QList<ReportCardData> marked;
-    marked.reserve(cards.size());
+    batch.cards.reserve(cards.size());
     for (ReportCardData &card : cards) {
         card.assessments = marks.take(card.learner.id);
         if (card.assessments.isEmpty()) {
-            ++left;
-            if (withoutMarks) withoutMarks->append(card.learner);
+            ++batch.refused;
+            batch.withoutMarks.append(card.learner);
             continue;
         }
-        marked.append(std::move(card));
+        batch.cards.append(std::move(card));
     }
     QList<StudentRecord> markedLearners;
-    markedLearners.reserve(marked.size());
-    for (const ReportCardData &card : std::as_const(marked))
+    markedLearners.reserve(batch.cards.size());
+    for (const ReportCardData &card : std::as_const(batch.cards))
         markedLearners.append(card.learner);
     const Fetched<QHash<int, PeriodClass>> held =
         ClassHistory(m_db, m_actor).classesDuring(markedLearners, term, academicYear);
-    if (!held.ok()) return failedAs<QList<ReportCardData>>(held);
-    for (ReportCardData &card : marked)
+    if (!held.ok()) return failedAs<ReportCardBatch>(held);
+    for (ReportCardData &card : batch.cards)
         card.periodClass = held.value().value(card.learner.id);
-    if (refused) *refused = left;
-    return Fetched<QList<ReportCardData>>::rows(std::move(marked));
+    return Fetched<ReportCardBatch>::rows(std::move(batch));
 }
 
 Fetched<PeriodClass> ReportCardStore::periodClassOf(const StudentRecord &learner, const QString &term,

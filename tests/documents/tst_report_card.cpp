@@ -104,10 +104,10 @@ private slots:
                                                        QString::fromLatin1(m.term), QString(),
                                                        QString::fromLatin1(m.year))));
 
-        ReportCardRefusal refusal = ReportCardRefusal::NoLearner;
-        const ReportCardData card =
-            dbm->reportCards().fetchReportCard(id, u"Term 2"_s, u"2026"_s, &refusal).value();
-        QCOMPARE(refusal, ReportCardRefusal::None);
+        const ReportCardAnswer answer =
+            dbm->reportCards().fetchReportCard(id, u"Term 2"_s, u"2026"_s).value();
+        QCOMPARE(answer.refusal(), ReportCardRefusal::None);
+        const ReportCardData &card = answer.card();
         QStringList subjects;
         for (const AssessmentRecord &m : card.assessments)
             subjects << m.subject;
@@ -267,26 +267,22 @@ private slots:
              {std::tuple{u"Term 1"_s, u"2026"_s, ReportCardRefusal::None},
               std::tuple{u"Term 1"_s, u"2027"_s, ReportCardRefusal::NoMarks},
               std::tuple{u"Term 2"_s, u"2026"_s, ReportCardRefusal::NoMarks}}) {
-            ReportCardRefusal refusal = ReportCardRefusal::NoLearner;
-            const ReportCardData card =
-                dbm->reportCards().fetchReportCard(marked, term, year, &refusal).value();
-            QCOMPARE(refusal, expected);
-            QCOMPARE(card.assessments.isEmpty(), expected != ReportCardRefusal::None);
+            const ReportCardAnswer answer = dbm->reportCards().fetchReportCard(marked, term, year).value();
+            QCOMPARE(answer.refusal(), expected);
+            QCOMPARE(answer.learner().id, marked);
+            if (answer.isReleased()) QVERIFY(!answer.card().assessments.isEmpty());
         }
 
-        int refused = -1;
-        QList<StudentRecord> withoutMarks;
         const QList<StudentRecord> learners = {dbm->fetchStudentById(marked).value(),
                                                dbm->fetchStudentById(unmarked).value()};
-        const QList<ReportCardData> cards =
-            dbm->reportCards()
-                .fetchReportCards(learners, u"Term 1"_s, u"2026"_s, &refused, &withoutMarks)
-                .value();
+        const ReportCardBatch batch =
+            dbm->reportCards().fetchReportCards(learners, u"Term 1"_s, u"2026"_s).value();
+        const QList<ReportCardData> &cards = batch.cards;
         QCOMPARE(cards.size(), 1);
         QCOMPARE(cards.first().learner.id, marked);
-        QCOMPARE(refused, 1);
-        QCOMPARE(withoutMarks.size(), 1);
-        QCOMPARE(withoutMarks.first().id, unmarked);
+        QCOMPARE(batch.refused, 1);
+        QCOMPARE(batch.withoutMarks.size(), 1);
+        QCOMPARE(batch.withoutMarks.first().id, unmarked);
 
         QTemporaryDir dir;
         const QString path = dir.filePath(u"batch.pdf"_s);
@@ -422,11 +418,9 @@ private slots:
 
         QTemporaryDir dir;
         const auto cardText = [&](int id, const QString &year) {
-            ReportCardRefusal refusal = ReportCardRefusal::NoLearner;
-            const ReportCardData card =
-                dbm->reportCards().fetchReportCard(id, u"Term 3"_s, year, &refusal).value();
+            const ReportCardAnswer answer = dbm->reportCards().fetchReportCard(id, u"Term 3"_s, year).value();
             const QString path = dir.filePath(u"card-%1-%2.pdf"_s.arg(id).arg(year));
-            return refusal == ReportCardRefusal::None && writeReportCardPdf(card, u"Term 3"_s, year, path)
+            return answer.isReleased() && writeReportCardPdf(answer.card(), u"Term 3"_s, year, path)
                        ? foldBlanks(PdfProbe(path).text())
                        : QString();
         };
@@ -441,8 +435,10 @@ private slots:
         bool handedOut = false;
         const ReportCardSource source = [&]() -> Fetched<QList<ReportCardData>> {
             if (std::exchange(handedOut, true)) return Fetched<QList<ReportCardData>>::rows({});
-            return dbm->reportCards().fetchReportCards({dbm->fetchStudentById(amina).value()}, u"Term 3"_s,
-                                                       u"2025"_s);
+            const Fetched<ReportCardBatch> read = dbm->reportCards().fetchReportCards(
+                {dbm->fetchStudentById(amina).value()}, u"Term 3"_s, u"2025"_s);
+            if (!read.ok()) return failedAs<QList<ReportCardData>>(read);
+            return Fetched<QList<ReportCardData>>::rows(read.value().cards);
         };
         QVERIFY(writeReportCardsPdf(source, 1, u"Term 3"_s, u"2025"_s, batch));
         const QString batchText = foldBlanks(PdfProbe(batch).text());

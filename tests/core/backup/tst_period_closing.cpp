@@ -178,11 +178,10 @@ bool addMark(const QString &admission, const QString &subject, double score, con
 QString cardClass(const QString &admission, const QString &term, const QString &year) {
     const int id =
         scalar(db(), u"SELECT id FROM students WHERE admission_no = '%1'"_s.arg(admission)).toInt();
-    ReportCardRefusal refusal = ReportCardRefusal::NoLearner;
-    const Fetched<ReportCardData> card = dbm()->reportCards().fetchReportCard(id, term, year, &refusal);
+    const Fetched<ReportCardAnswer> card = dbm()->reportCards().fetchReportCard(id, term, year);
     if (!card.ok()) return u"unread: "_s + card.why();
-    if (refusal != ReportCardRefusal::None) return u"refused"_s;
-    const PeriodClass &held = card.value().periodClass;
+    if (!card.value().isReleased()) return u"refused"_s;
+    const PeriodClass &held = card.value().card().periodClass;
     return QStringList{held.known ? u"known"_s : u"unknown"_s, held.grade_level, held.stream}.join(u'|');
 }
 

@@ -54,8 +54,7 @@ QHash<QString, Reader> readers() {
          [=](int) { return outcome(dbm->fetchAssessmentExamTypes(u"2026"_s)); }},
         {u"fetchReportCard"_s,
          [=](int learner) {
-             ReportCardRefusal refusal = ReportCardRefusal::None;
-             return outcome(dbm->reportCards().fetchReportCard(learner, u"Term 1"_s, u"2026"_s, &refusal));
+             return outcome(dbm->reportCards().fetchReportCard(learner, u"Term 1"_s, u"2026"_s));
          }},
         {u"fetchReportCards"_s,
          [=](int learner) {

@@ -483,13 +483,14 @@ std::optional<AssessmentsPage::ReportCardRequest> AssessmentsPage::releasedRepor
     ReportCardRequest request;
     request.term = choice.term;
     request.academicYear = choice.academicYear;
-    ReportCardRefusal refusal = ReportCardRefusal::NoLearner;
-    const Fetched<ReportCardData> card =
-        dbm->reportCards().fetchReportCard(choice.learnerId, request.term, request.academicYear, &refusal);
-    if (unreadWarned(this, card, QStringLiteral("report card"))) return std::nullopt;
-    request.card = card.value();
-    switch (refusal) {
+    const Fetched<ReportCardAnswer> read =
+        dbm->reportCards().fetchReportCard(choice.learnerId, request.term, request.academicYear);
+    if (unreadWarned(this, read, QStringLiteral("report card"))) return std::nullopt;
+    const ReportCardAnswer &answer = read.value();
+    const StudentRecord &learner = answer.learner();
+    switch (answer.refusal()) {
     case ReportCardRefusal::None:
+        request.card = answer.card();
         return request;
     case ReportCardRefusal::FeeLocked:
         Prompts::instance()->warning(
@@ -499,14 +500,13 @@ std::optional<AssessmentsPage::ReportCardRequest> AssessmentsPage::releasedRepor
                            "unlock."));
         return std::nullopt;
     case ReportCardRefusal::OutOfScope:
-        Prompts::instance()->warning(this, AccessPolicy::refusalTitle(),
-                                     AccessPolicy::reportCardScopeRefusal(request.card.learner.full_name,
-                                                                          request.card.learner.admission_no));
+        Prompts::instance()->warning(
+            this, AccessPolicy::refusalTitle(),
+            AccessPolicy::reportCardScopeRefusal(learner.full_name, learner.admission_no));
         return std::nullopt;
     case ReportCardRefusal::NoMarks:
-        Prompts::instance()->warning(
-            this, reportCardNoMarksTitle(),
-            reportCardNoMarksRefusal(request.card.learner, request.term, request.academicYear));
+        Prompts::instance()->warning(this, reportCardNoMarksTitle(),
+                                     reportCardNoMarksRefusal(learner, request.term, request.academicYear));
         return std::nullopt;
     case ReportCardRefusal::NoLearner:
         break;

@@ -108,10 +108,11 @@ void warnFeeLocked(QWidget *parent, const StudentRecord &learner) {
 }
 
 // True when the user may have the learner's report card of the term and year; otherwise says
-// why.
-bool tellIfRefused(QWidget *parent, ReportCardRefusal refusal, const StudentRecord &learner,
+// why, naming the learner as the gate read them (the chosen one when the gate found nobody).
+bool tellIfRefused(QWidget *parent, const ReportCardAnswer &answer, const StudentRecord &chosen,
                    const ReportDocumentTexts &texts) {
-    switch (refusal) {
+    const StudentRecord &learner = answer.learner().id >= 1 ? answer.learner() : chosen;
+    switch (answer.refusal()) {
     case ReportCardRefusal::None:
         return true;
     case ReportCardRefusal::FeeLocked:
@@ -166,13 +167,11 @@ std::optional<StudioDocument> studioDocument(QWidget *parent, const StudioOutput
     switch (index) {
     case ReportCardTemplate: {
         // The one gate of every report card: scope, fee lock, and only the chosen term's marks.
-        ReportCardRefusal refusal = ReportCardRefusal::NoLearner;
-        const Fetched<ReportCardData> read =
-            dbm->reportCards().fetchReportCard(learner.id, t.term, t.academicYear, &refusal);
+        const Fetched<ReportCardAnswer> read =
+            dbm->reportCards().fetchReportCard(learner.id, t.term, t.academicYear);
         if (unreadWarned(parent, read, QStringLiteral("report card"))) return std::nullopt;
-        const ReportCardData card = read.value();
-        if (!tellIfRefused(parent, refusal, card.learner.id >= 1 ? card.learner : learner, t))
-            return std::nullopt;
+        if (!tellIfRefused(parent, read.value(), learner, t)) return std::nullopt;
+        const ReportCardData card = read.value().card();
         document.preview = [card, t](QWidget *p) {
             previewReportCard(p, card, t.term, t.academicYear, t.teacherRemarks, t.principalRemarks,
                               t.nextTermOpens);
@@ -279,13 +278,10 @@ bool latexReleased(QWidget *parent, const StudioOutputRequest &request) {
     const std::optional<StudioLearner> chosen = studioLearner(parent, request.learnerId, true);
     if (!chosen) return false;
     if (!studioLatexIsReportCard(request.templateIndex)) return true;
-    ReportCardRefusal refusal = ReportCardRefusal::NoLearner;
-    const Fetched<ReportCardData> card = DatabaseManager::instance()->reportCards().fetchReportCard(
-        chosen->learner.id, request.texts.term, request.texts.academicYear, &refusal);
+    const Fetched<ReportCardAnswer> card = DatabaseManager::instance()->reportCards().fetchReportCard(
+        chosen->learner.id, request.texts.term, request.texts.academicYear);
     if (unreadWarned(parent, card, QStringLiteral("report card"))) return false;
-    return tellIfRefused(parent, refusal,
-                         card.value().learner.id >= 1 ? card.value().learner : chosen->learner,
-                         request.texts);
+    return tellIfRefused(parent, card.value(), chosen->learner, request.texts);
 }
 
 } // namespace

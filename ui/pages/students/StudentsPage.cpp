@@ -420,10 +420,9 @@ void StudentsPage::onPrintCbcReportCard() {
     if (!period) return;
     const QString term = period->term;
     const QString year = period->academicYear;
-    ReportCardRefusal refusal = ReportCardRefusal::NoLearner;
-    const Fetched<ReportCardData> read = dbm->reportCards().fetchReportCard(learner.id, term, year, &refusal);
+    const Fetched<ReportCardAnswer> read = dbm->reportCards().fetchReportCard(learner.id, term, year);
     if (unreadWarned(this, read, QStringLiteral("report card"))) return;
-    const ReportCardData &card = read.value();
+    const ReportCardRefusal refusal = read.value().refusal();
     if (refusal == ReportCardRefusal::FeeLocked) {
         const QLocale locale;
         const QString currency = LocalizationManager::instance()->currencyCode();
@@ -452,8 +451,8 @@ void StudentsPage::onPrintCbcReportCard() {
                                      reportCardNoMarksRefusal(learner, term, year));
         return;
     }
-    if (refusal != ReportCardRefusal::None) return;
-    previewReportCard(this, card, term, year);
+    if (!read.value().isReleased()) return;
+    previewReportCard(this, read.value().card(), term, year);
 }
 
 void StudentsPage::onExportCsv() {

@@ -310,14 +310,13 @@ private slots:
                  "in a class you teach."_s);
         m_fixture->prompts.messages.clear();
 
-        ReportCardRefusal refusal = ReportCardRefusal::None;
-        const ReportCardData outside =
+        const ReportCardAnswer outside =
             DatabaseManager::instance()
                 ->reportCards()
-                .fetchReportCard(StudentsFixture::idOf(u"ADM-001"_s), u"Term 2"_s, u"2026"_s, &refusal)
+                .fetchReportCard(StudentsFixture::idOf(u"ADM-001"_s), u"Term 2"_s, u"2026"_s)
                 .value();
-        QCOMPARE(refusal, ReportCardRefusal::OutOfScope);
-        QVERIFY(outside.assessments.isEmpty());
+        QCOMPARE(outside.refusal(), ReportCardRefusal::OutOfScope);
+        QVERIFY(!outside.isReleased());
 
         StudentsFixture::signIn(u"Teacher"_s, u"stranger"_s, u"Nobody Known"_s);
         m_fixture->prompts.dialogTitles.clear();
