@@ -1,29 +1,25 @@
-// Registering staff against the bare key derivation each new login costs (everything else a
-// registration does should be noise beside it), and a month's payroll for 500 staff against
-// raw SQLite doing the same month the straightforward way: the staff read, every slip's
-// statutory deductions worked out by the payroll rules, the slips inserted and the run's
-// chained audit entry written, in one transaction.
+// Registering staff against raw SQLite doing a registration's own work the straightforward way,
+// and a month's payroll for 500 staff against raw SQLite doing the same month: the staff read,
+// every slip's statutory deductions worked out by the payroll rules, the slips inserted and the
+// run's chained audit entry written, in one transaction.
 
 #include "bench/BenchSupport.h"
 #include "bench/RawAudit.h"
 #include "bench/RawSqlite.h"
 #include "core/database/DatabaseManager.h"
 #include "core/payroll/PayrollRules.h"
-#include "core/security/PasswordHash.h"
 #include "core/staff/StaffRecords.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
-#include <openssl/evp.h>
-
 using namespace quellora;
 using namespace quellora::bench;
 
 namespace {
 
-constexpr int kRegisteredPerSample = 5;
+constexpr int kRegisteredPerSample = 20;
 
 void seedStaff(QSqlDatabase db, int count) {
     db.transaction();
@@ -48,35 +44,80 @@ int run(Report &report, int staffCount) {
     QSqlDatabase db = dbm->database();
     sqlite3 *raw = sqliteHandle(db);
 
-    // Each registration makes a new login, so every sample registers new people.
+    // A registration makes the member's login with no password (a head gives it one; the default
+    // staff password signs nobody in), so what it costs is its statements and their commit: under
+    // the write lock, the acting head's account read, the login name looked up among the accounts
+    // and the rows naming a login, the login inserted, the row inserted. The anchor runs those
+    // same statements raw on the same connection. Each registration makes a new login, so every
+    // sample registers new people on both sides.
+    RawStatement rawHead(raw, QStringLiteral("SELECT role, active FROM users WHERE username = ?"));
+    RawStatement rawAccount(raw,
+                            QStringLiteral("SELECT id, username, full_name, role, active, password_hash, "
+                                           "session_changes FROM users WHERE username = ?"));
+    RawStatement rawNaming(
+        raw, QStringLiteral("SELECT id, full_name, staff_no FROM staff WHERE "
+                            "lower(trim(network_username)) = ? AND id <> ? ORDER BY id LIMIT 1"));
+    RawStatement rawLogin(raw,
+                          QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, "
+                                         "password_hash, active, failed_attempts, locked_until, created_at) "
+                                         "VALUES (?, ?, 'Teacher', 'pbkdf2_v1', '', 1, 0, '', ?)"));
+    RawStatement rawMember(
+        raw, QStringLiteral(
+                 "INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, email, "
+                 "qualification, tpad_score, basic_salary, status, assigned_class, network_username, "
+                 "teaching_subjects) VALUES (?, ?, '', '', '', '', 'B.Ed', 85.0, 0.0, 'Active', '', ?, '')"));
+    if (!rawHead.ok() || !rawAccount.ok() || !rawNaming.ok() || !rawLogin.ok() || !rawMember.ok()) return 1;
+    rawHead.bind(1, principal.username);
+    rawNaming.bind(2, qint64(0));
+    const auto memberNo = [](QChar side, int n) {
+        return QStringLiteral("%1%2").arg(side).arg(n, 4, 10, QLatin1Char('0'));
+    };
+    int anchored = 0;
     int registered = 0;
-    const QByteArray secret = dbm->defaultStaffPassword().toUtf8();
-    const QByteArray salt(16, 'x');
-    const Paired registration =
-        perItem(interleave(
-                    9,
-                    [&] {
-                        for (int i = 0; i < kRegisteredPerSample; ++i) {
-                            unsigned char key[32];
-                            PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()),
-                                              reinterpret_cast<const unsigned char *>(salt.constData()),
-                                              int(salt.size()), kPasswordHashIterations, EVP_sha256(),
-                                              sizeof key, key);
-                        }
-                    },
-                    [&] {
-                        for (int i = 0; i < kRegisteredPerSample; ++i) {
-                            StaffRecord member;
-                            ++registered;
-                            member.staff_no = QStringLiteral("R%1").arg(registered, 4, 10, QLatin1Char('0'));
-                            member.full_name = QStringLiteral("Registered Teacher%1").arg(registered);
-                            dbm->saveStaff(member);
-                        }
-                    }),
-                kRegisteredPerSample);
-    report.compare(QStringLiteral("saveStaff with a new login, per member"),
-                   QStringLiteral("bare PKCS5_PBKDF2_HMAC at the login's iterations"), registration,
-                   Goal::ratioAtMost(1.2));
+    bool allSaved = true;
+    const auto rawRegistration = [&] {
+        ++anchored;
+        const QString staffNo = memberNo(QLatin1Char('A'), anchored);
+        const QString fullName = QStringLiteral("Anchored Teacher ") + staffNo;
+        const QString login = staffNo.toLower();
+        rawExec(raw, "BEGIN IMMEDIATE");
+        bool done = rawHead.run() == 1;
+        done = rawAccount.bind(1, login).run() == 0 && done;
+        done = rawNaming.bind(1, login).run() == 0 && done;
+        const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+        done = rawLogin.bind(1, login).bind(2, fullName).bind(3, now).run() == 0 && done;
+        done = rawMember.bind(1, staffNo).bind(2, fullName).bind(3, login).run() == 0 && done;
+        allSaved = rawExec(raw, "COMMIT") && done && allSaved;
+    };
+    const auto registration = [&] {
+        ++registered;
+        StaffRecord member;
+        member.staff_no = memberNo(QLatin1Char('R'), registered);
+        member.full_name = QStringLiteral("Registered Teacher ") + member.staff_no;
+        allSaved = dbm->saveStaff(member) && allSaved;
+    };
+    // A registration is a fraction of a millisecond; a sample registers several in a row.
+    const Paired registrations = perItem(interleave(
+                                             15,
+                                             [&] {
+                                                 for (int i = 0; i < kRegisteredPerSample; ++i)
+                                                     rawRegistration();
+                                             },
+                                             [&] {
+                                                 for (int i = 0; i < kRegisteredPerSample; ++i)
+                                                     registration();
+                                             }),
+                                         kRegisteredPerSample);
+    if (!allSaved) {
+        report.note(QStringLiteral("a registration was not stored"));
+        return 1;
+    }
+    // Judged on the wall clock's pairs: the path commits to the disk under the write lock, so a
+    // wait added to it (a sleep, a lock held) must show in the verdict.
+    report.compare(QStringLiteral("saveStaff of a new member with their login, per member"),
+                   QStringLiteral("raw SQLite: the head's account read, the login looked up, the login and "
+                                  "the row inserted, one transaction"),
+                   registrations, Goal::ratioAtMost(1.5).onPairs());
 
     QSqlQuery(db).exec(QStringLiteral("DELETE FROM staff"));
     seedStaff(db, staffCount);
