@@ -6,6 +6,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/RawAudit.h"
 #include "bench/RawSqlite.h"
+#include "bench/RawStaffRegistration.h"
 #include "core/database/DatabaseManager.h"
 #include "core/payroll/PayrollRules.h"
 #include "core/staff/StaffRecords.h"
@@ -44,31 +45,10 @@ int run(Report &report, int staffCount) {
     QSqlDatabase db = dbm->database();
     sqlite3 *raw = sqliteHandle(db);
 
-    // A registration makes the member's login with no password (a head gives it one; the default
-    // staff password signs nobody in), so what it costs is its statements and their commit: under
-    // the write lock, the acting head's account read, the login name looked up among the accounts
-    // and the rows naming a login, the login inserted, the row inserted. The anchor runs those
-    // same statements raw on the same connection. Each registration makes a new login, so every
-    // sample registers new people on both sides.
-    RawStatement rawHead(raw, QStringLiteral("SELECT role, active FROM users WHERE username = ?"));
-    RawStatement rawAccount(raw,
-                            QStringLiteral("SELECT id, username, full_name, role, active, password_hash, "
-                                           "session_changes FROM users WHERE username = ?"));
-    RawStatement rawNaming(
-        raw, QStringLiteral("SELECT id, full_name, staff_no FROM staff WHERE "
-                            "lower(trim(network_username)) = ? AND id <> ? ORDER BY id LIMIT 1"));
-    RawStatement rawLogin(raw,
-                          QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, "
-                                         "password_hash, active, failed_attempts, locked_until, created_at) "
-                                         "VALUES (?, ?, 'Teacher', 'pbkdf2_v1', '', 1, 0, '', ?)"));
-    RawStatement rawMember(
-        raw, QStringLiteral(
-                 "INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, email, "
-                 "qualification, tpad_score, basic_salary, status, assigned_class, network_username, "
-                 "teaching_subjects) VALUES (?, ?, '', '', '', '', 'B.Ed', 85.0, 0.0, 'Active', '', ?, '')"));
-    if (!rawHead.ok() || !rawAccount.ok() || !rawNaming.ok() || !rawLogin.ok() || !rawMember.ok()) return 1;
-    rawHead.bind(1, principal.username);
-    rawNaming.bind(2, qint64(0));
+    // A registration's own statements, raw (see RawStaffRegistration). Each registration makes a
+    // new login, so every sample registers new people on both sides.
+    RawStaffRegistration rawRegistrar(raw, principal.username);
+    if (!rawRegistrar.ok()) return 1;
     const auto memberNo = [](QChar side, int n) {
         return QStringLiteral("%1%2").arg(side).arg(n, 4, 10, QLatin1Char('0'));
     };
@@ -79,15 +59,7 @@ int run(Report &report, int staffCount) {
         ++anchored;
         const QString staffNo = memberNo(QLatin1Char('A'), anchored);
         const QString fullName = QStringLiteral("Anchored Teacher ") + staffNo;
-        const QString login = staffNo.toLower();
-        rawExec(raw, "BEGIN IMMEDIATE");
-        bool done = rawHead.run() == 1;
-        done = rawAccount.bind(1, login).run() == 0 && done;
-        done = rawNaming.bind(1, login).run() == 0 && done;
-        const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-        done = rawLogin.bind(1, login).bind(2, fullName).bind(3, now).run() == 0 && done;
-        done = rawMember.bind(1, staffNo).bind(2, fullName).bind(3, login).run() == 0 && done;
-        allSaved = rawExec(raw, "COMMIT") && done && allSaved;
+        allSaved = rawRegistrar.registerMember(staffNo, fullName, staffNo.toLower()) && allSaved;
     };
     const auto registration = [&] {
         ++registered;
