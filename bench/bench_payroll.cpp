@@ -1,29 +1,26 @@
-// Registering staff against the bare key derivation each new login costs (everything else a
-// registration does should be noise beside it), and a month's payroll for 500 staff against
-// raw SQLite doing the same month the straightforward way: the staff read, every slip's
-// statutory deductions worked out by the payroll rules, the slips inserted and the run's
-// chained audit entry written, in one transaction.
+// Registering staff against raw SQLite doing a registration's own work the straightforward way,
+// and a month's payroll for 500 staff against raw SQLite doing the same month: the staff read,
+// every slip's statutory deductions worked out by the payroll rules, the slips inserted and the
+// run's chained audit entry written, in one transaction.
 
 #include "bench/BenchSupport.h"
 #include "bench/RawAudit.h"
 #include "bench/RawSqlite.h"
+#include "bench/RawStaffRegistration.h"
 #include "core/database/DatabaseManager.h"
 #include "core/payroll/PayrollRules.h"
-#include "core/security/PasswordHash.h"
 #include "core/staff/StaffRecords.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
-#include <openssl/evp.h>
-
 using namespace quellora;
 using namespace quellora::bench;
 
 namespace {
 
-constexpr int kRegisteredPerSample = 5;
+constexpr int kRegisteredPerSample = 20;
 
 void seedStaff(QSqlDatabase db, int count) {
     db.transaction();
@@ -48,35 +45,51 @@ int run(Report &report, int staffCount) {
     QSqlDatabase db = dbm->database();
     sqlite3 *raw = sqliteHandle(db);
 
-    // Each registration makes a new login, so every sample registers new people.
+    // A registration's own statements, raw (see RawStaffRegistration). Each registration makes a
+    // new login, so every sample registers new people on both sides.
+    RawStaffRegistration rawRegistrar(raw, principal.username);
+    if (!rawRegistrar.ok()) return 1;
+    const auto memberNo = [](QChar side, int n) {
+        return QStringLiteral("%1%2").arg(side).arg(n, 4, 10, QLatin1Char('0'));
+    };
+    int anchored = 0;
     int registered = 0;
-    const QByteArray secret = dbm->defaultStaffPassword().toUtf8();
-    const QByteArray salt(16, 'x');
-    const Paired registration =
-        perItem(interleave(
-                    9,
-                    [&] {
-                        for (int i = 0; i < kRegisteredPerSample; ++i) {
-                            unsigned char key[32];
-                            PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()),
-                                              reinterpret_cast<const unsigned char *>(salt.constData()),
-                                              int(salt.size()), kPasswordHashIterations, EVP_sha256(),
-                                              sizeof key, key);
-                        }
-                    },
-                    [&] {
-                        for (int i = 0; i < kRegisteredPerSample; ++i) {
-                            StaffRecord member;
-                            ++registered;
-                            member.staff_no = QStringLiteral("R%1").arg(registered, 4, 10, QLatin1Char('0'));
-                            member.full_name = QStringLiteral("Registered Teacher%1").arg(registered);
-                            dbm->saveStaff(member);
-                        }
-                    }),
-                kRegisteredPerSample);
-    report.compare(QStringLiteral("saveStaff with a new login, per member"),
-                   QStringLiteral("bare PKCS5_PBKDF2_HMAC at the login's iterations"), registration,
-                   Goal::ratioAtMost(1.2));
+    bool allSaved = true;
+    const auto rawRegistration = [&] {
+        ++anchored;
+        const QString staffNo = memberNo(QLatin1Char('A'), anchored);
+        const QString fullName = QStringLiteral("Anchored Teacher ") + staffNo;
+        allSaved = rawRegistrar.registerMember(staffNo, fullName, staffNo.toLower()) && allSaved;
+    };
+    const auto registration = [&] {
+        ++registered;
+        StaffRecord member;
+        member.staff_no = memberNo(QLatin1Char('R'), registered);
+        member.full_name = QStringLiteral("Registered Teacher ") + member.staff_no;
+        allSaved = dbm->saveStaff(member) && allSaved;
+    };
+    // A registration is a fraction of a millisecond; a sample registers several in a row.
+    const Paired registrations = perItem(interleave(
+                                             15,
+                                             [&] {
+                                                 for (int i = 0; i < kRegisteredPerSample; ++i)
+                                                     rawRegistration();
+                                             },
+                                             [&] {
+                                                 for (int i = 0; i < kRegisteredPerSample; ++i)
+                                                     registration();
+                                             }),
+                                         kRegisteredPerSample);
+    if (!allSaved) {
+        report.note(QStringLiteral("a registration was not stored"));
+        return 1;
+    }
+    // Judged on the wall clock's pairs: the path commits to the disk under the write lock, so a
+    // wait added to it (a sleep, a lock held) must show in the verdict.
+    report.compare(QStringLiteral("saveStaff of a new member with their login, per member"),
+                   QStringLiteral("raw SQLite: the head's account read, the login looked up, the login and "
+                                  "the row inserted, one transaction"),
+                   registrations, Goal::ratioAtMost(1.5).onPairs());
 
     QSqlQuery(db).exec(QStringLiteral("DELETE FROM staff"));
     seedStaff(db, staffCount);

@@ -1,9 +1,10 @@
 // The staff page's classes and streams on a school of 2,000 learners, 120 streams and 150 staff,
-// drawn offscreen on a laptop's page size, against raw SQLite running the stream statement with
-// its enrolled counts on the same connection: the page's refresh, and each step of a word typed
-// into the stream search (as the page searches it once typing pauses). The register reads its
-// streams, their teachers and counts in one statement, never one a stream; a word typed in one
-// burst reads them once.
+// drawn offscreen on a laptop's page size, against raw SQLite on the same connection running the
+// stream statement with its enrolled counts and the read of the grades the school holds (the
+// grade filter's choices): the page's refresh, and each step of a word typed into the stream
+// search (as the page searches it once typing pauses). The register reads its streams, their
+// teachers and counts and the held grades in one statement, never one a stream; a word typed in
+// one burst reads them once.
 
 #include "bench/BenchSupport.h"
 #include "bench/PageBench.h"
@@ -105,18 +106,30 @@ int main(int argc, char *argv[]) {
         "AND s.status = 'Active') AS enrolled FROM classes_and_streams cs WHERE 1=1");
     const QString order = QStringLiteral(" ORDER BY cs.curriculum_id, cs.grade_level, cs.stream_name");
     RawStatement whole(raw, streamRows + order);
+    // The grade filter's choices: the grades of the classes, the learners and their past classes.
+    RawStatement heldGrades(
+        raw, QStringLiteral("SELECT grade_level FROM classes_and_streams WHERE TRIM(grade_level) != '' UNION "
+                            "SELECT grade_level FROM students WHERE TRIM(grade_level) != '' UNION SELECT "
+                            "grade_level FROM learner_class_history WHERE TRIM(grade_level) != ''"));
+    if (!whole.ok() || !heldGrades.ok()) return 1;
     const auto refresh = [&page] {
         page.refreshAll();
         QApplication::processEvents();
     };
     const Paired refreshed = interleave(
-        samples, [&] { whole.run(); }, refresh);
-    report.compare(QStringLiteral("refreshAll, classes and streams drawn (%1 streams, %2 learners, %3 staff)")
-                       .arg(streams)
-                       .arg(kLearners)
-                       .arg(kStaff),
-                   QStringLiteral("raw SQLite, the stream statement with enrolled counts"), refreshed,
-                   Goal::underMs(100.0).andRatioAtMost(3.0));
+        samples,
+        [&] {
+            whole.run();
+            heldGrades.run();
+        },
+        refresh);
+    report.compare(
+        QStringLiteral("refreshAll, classes and streams drawn (%1 streams, %2 learners, %3 staff)")
+            .arg(streams)
+            .arg(kLearners)
+            .arg(kStaff),
+        QStringLiteral("raw SQLite, the stream statement with enrolled counts and the held grades"),
+        refreshed, Goal::underMs(100.0).andRatioAtMost(3.0));
 
     int statements = 0;
     {
@@ -142,7 +155,11 @@ int main(int argc, char *argv[]) {
             for (qsizetype n = 1; n <= word.size(); ++n) {
                 narrowed.bind(":q", QStringLiteral("%%1%").arg(word.left(n)));
                 sampleInTurn(
-                    int(n), keys, [&] { narrowed.run(); },
+                    int(n), keys,
+                    [&] {
+                        narrowed.run();
+                        heldGrades.run();
+                    },
                     [&] {
                         search->setText(word.left(n));
                         QApplication::processEvents();
@@ -153,14 +170,14 @@ int main(int argc, char *argv[]) {
     };
     // The search the box's own placeholder suggests: its steps keep between 40 and all 120 streams.
     report.compare(QStringLiteral("stream search of \"Grade 1\", one step"),
-                   QStringLiteral("raw SQLite, the stream statement with the search"),
+                   QStringLiteral("raw SQLite, the stream statement with the search and the held grades"),
                    typed(QStringLiteral("Grade 1")), Goal::underMs(100.0).andRatioAtMost(3.0));
     // A stream name keeps a dozen streams: the statement costs little more than half a millisecond
     // and drawing the register and its totals takes most of the step, so only the time is held.
     const QString word = QStringLiteral("North");
     report.compare(QStringLiteral("stream search of \"%1\", one step").arg(word),
-                   QStringLiteral("raw SQLite, the stream statement with the search"), typed(word),
-                   Goal::underMs(100.0));
+                   QStringLiteral("raw SQLite, the stream statement with the search and the held grades"),
+                   typed(word), Goal::underMs(100.0));
 
     search->clear();
     QApplication::processEvents();

@@ -1,8 +1,9 @@
 // The staff page's registry and subject catalogue on a school of 300 staff and 400 subjects,
 // drawn offscreen on a laptop's page size. Saving a new member through the staff form, from the
-// press of its Save to the register read again and the box answered, against the one key
-// derivation the new login costs, bare; the form's opening and the page drawn again after the
-// save are shown on lines of their own. Each
+// press of its Save to the register read again and the box answered, against raw SQLite doing
+// that work on the same connection: the registration's own statements (RawStaffRegistration),
+// the member read back by number and the registry read whole into Qt's values; the form's
+// opening and the page drawn again after the save are shown on lines of their own. Each
 // step of a word typed into either tab's search, read into the tab, against raw SQLite running
 // the tab's statement with that search on the same connection and making the QStrings its rows
 // become; the step read and drawn is shown with a time of its own, as the screen costs what it
@@ -10,9 +11,8 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/RawSqlite.h"
+#include "bench/RawStaffRegistration.h"
 #include "core/database/DatabaseManager.h"
-#include "core/security/Crypto.h"
-#include "core/security/PasswordHash.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "ui/pages/staff/StaffPage.h"
 #include "ui/pages/staff/StaffRegistryTab.h"
@@ -127,12 +127,32 @@ int main(int argc, char *argv[]) {
         dialog->findChild<QPushButton *>(QStringLiteral("saveStaffButton"))->click();
         return dialog->result();
     };
-    const QByteArray secret = dbm->defaultStaffPassword().toUtf8();
-    const QByteArray salt(16, 'x');
-    int derived = 0;
-    const auto derive = [&] {
-        QByteArray key;
-        derived += pbkdf2Sha256(secret, salt, kPasswordHashIterations, 32, &key) ? 1 : 0;
+    // The registry's statement, whole and by a member's number as the form reads the member back.
+    const QString registryRead = QStringLiteral(
+        "SELECT id, staff_no, full_name, tsc_number, role_department, phone, email, qualification, "
+        "tpad_score, basic_salary, status, COALESCE(assigned_class, '') AS assigned_class, "
+        "COALESCE(network_username, '') AS network_username, COALESCE(teaching_subjects, '') AS "
+        "teaching_subjects FROM staff");
+    const QString registryOrder = QStringLiteral(" ORDER BY staff_no ASC");
+    RawStatement wholeRegistry(raw, registryRead + registryOrder);
+    RawStatement memberByNumber(
+        raw,
+        registryRead +
+            QStringLiteral(" WHERE full_name LIKE :s OR staff_no LIKE :s OR tsc_number LIKE :s OR "
+                           "role_department LIKE :s OR assigned_class LIKE :s OR teaching_subjects LIKE :s") +
+            registryOrder);
+    RawStaffRegistration registrar(raw, dbm->currentUser().username);
+    if (!wholeRegistry.ok() || !memberByNumber.ok() || !registrar.ok()) return 1;
+    int anchored = 0;
+    bool anchorSaved = true;
+    const auto rawSave = [&] {
+        const QString staffNo = QStringLiteral("ANC-%1").arg(++anchored, 4, 10, QLatin1Char('0'));
+        anchorSaved = registrar.registerMember(staffNo, QStringLiteral("Anchored Teacher ") + staffNo,
+                                               staffNo.toLower()) &&
+                      anchorSaved;
+        memberByNumber.bind(":s", QStringLiteral("%%1%").arg(staffNo));
+        anchorSaved = memberByNumber.run(RawValues::QtValues) == 1 && anchorSaved;
+        anchorSaved = wholeRegistry.run(RawValues::QtValues) > kStaff && anchorSaved;
     };
     std::vector<double> drawn;
     const auto save = [&] {
@@ -143,22 +163,29 @@ int main(int argc, char *argv[]) {
         drawn.push_back(double(pressed.nsecsElapsed()) / 1e6);
         return saved;
     };
-    derive();
+    rawSave();
     save();
     Paired saving;
     for (int round = 0; round < samples; ++round)
         inTurn(
-            round, [&] { saving.anchor.ms.push_back(elapsedMs(derive)); },
+            round, [&] { saving.anchor.ms.push_back(elapsedMs(rawSave)); },
             [&] { saving.path.ms.push_back(save()); });
-    if (registry->staff().size() != kStaff + registered || derived != registered) {
+    // The anchor's members too, once the registry is read again after the last of them.
+    registry->refresh();
+    QApplication::processEvents();
+    if (registry->staff().size() != kStaff + registered + anchored || !anchorSaved) {
         report.note(QStringLiteral("the form saved %1 of %2 members")
-                        .arg(registry->staff().size() - kStaff)
+                        .arg(registry->staff().size() - kStaff - anchored)
                         .arg(registered));
         return 1;
     }
+    // Judged on the wall clock's pairs: the save commits under the write lock. The form's own
+    // closing and the register's model take about a millisecond beside an anchor of less than one,
+    // so the milliseconds beyond the anchor are bounded too, where a wait added would show first.
     report.compare(QStringLiteral("a new member saved through the staff form (%1 staff listed)").arg(kStaff),
-                   QStringLiteral("one bare pbkdf2Sha256 at the login's iterations"), saving,
-                   Goal::ratioAtMost(1.2));
+                   QStringLiteral("raw SQLite: the registration's statements, the member read back, the "
+                                  "registry read whole"),
+                   saving, Goal::ratioAtMost(4.0).andExtraAtMostMs(5.0).onPairs());
     report.value(QStringLiteral("the staff form opened, median"), medianMs(opened), QStringLiteral("ms"),
                  100.0);
     report.value(QStringLiteral("a new member saved and the page drawn again, median"), medianMs(drawn),

@@ -84,7 +84,13 @@ bool seedSchool(DatabaseManager *dbm, QList<int> &staff) {
         return false;
     const Fetched<TimetableRun> roster =
         SmartTimetableEngine::instance()->generateDutyRoster(QStringLiteral("Week 9 (Term 1)"));
-    return roster.ok() && roster.value().written == 5;
+    if (!roster.ok() || roster.value().written != 5) {
+        // A refusal answers rows with its sentence; a failed read its reason.
+        qWarning("the duty roster was not rotated: %s",
+                 qPrintable(roster.ok() ? roster.value().summary : roster.why()));
+        return false;
+    }
+    return true;
 }
 
 const QString kReliefPage = QStringLiteral(
@@ -118,13 +124,16 @@ int main(int argc, char *argv[]) {
     QTemporaryDir dir;
     DatabaseManager *dbm = DatabaseManager::instance();
     QList<int> staff;
-    dbm->setCurrentUser(benchPrincipal());
-    if (!dir.isValid() || !dbm->openDatabase(dir.filePath(QStringLiteral("relief.sqlite3"))) ||
-        !seedSchool(dbm, staff)) {
+    if (!dir.isValid() || !dbm->openDatabase(dir.filePath(QStringLiteral("relief.sqlite3")))) {
+        qWarning("could not open a school in %s", qPrintable(dir.path()));
+        return 1;
+    }
+    // The duty roster is rotated by a head the school's accounts hold, as it is at the desk.
+    dbm->setCurrentUser(benchPrincipalOnTheAccounts(dbm->database()));
+    if (!seedSchool(dbm, staff)) {
         qWarning("could not seed a school of %d staff and %d relief lessons", kStaff, kReliefRows);
         return 1;
     }
-    dbm->setCurrentUser(benchPrincipalOnTheAccounts(dbm->database()));
     Clock::pin(kNow);
     quellora::test::ScriptedPrompts prompts;
     sqlite3 *raw = sqliteHandle(dbm->database());

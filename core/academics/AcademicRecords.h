@@ -32,6 +32,12 @@ struct ClassStreamRecord {
     QString academic_year;
 };
 
+// The class streams a search keeps and every grade the school holds, read together.
+struct ClassRegister {
+    QList<ClassStreamRecord> streams;
+    QStringList heldGrades;
+};
+
 // One subject or learning area of the school's catalogue.
 struct SubjectRecord {
     int id = 0;

@@ -35,6 +35,54 @@ Fetched<QStringList> orFallback(Fetched<QStringList> read, const QStringList &fa
     return read;
 }
 
+// The columns of a stream as the register shows it, its active learners counted in the same
+// statement; the stored curriculum, not the defaulted one, orders the list.
+const QString kStreamColumns = QStringLiteral(
+    "SELECT cs.id AS id, COALESCE(NULLIF(cs.curriculum_id, ''), 'kenyan_cbc') AS curriculum_id, "
+    "cs.grade_level AS grade_level, cs.stream_name AS stream_name, cs.class_teacher_id AS class_teacher_id, "
+    "cs.class_teacher_name AS class_teacher_name, cs.room AS room, cs.capacity AS capacity, "
+    "cs.academic_year AS academic_year, (SELECT COUNT(*) FROM students s WHERE s.grade_level = "
+    "cs.grade_level AND s.stream = cs.stream_name AND s.status = 'Active') AS enrolled, "
+    "cs.curriculum_id AS stored_curriculum_id");
+const QString kStreamsFrom = QStringLiteral(" FROM classes_and_streams cs WHERE 1=1");
+const QString kStreamSearch = QStringLiteral(
+    " AND (cs.grade_level LIKE :q OR cs.stream_name LIKE :q OR cs.class_teacher_name LIKE :q OR cs.room "
+    "LIKE :q)");
+const QString kStreamOrder = QStringLiteral(" ORDER BY stored_curriculum_id, grade_level, stream_name");
+
+// A grade last year's learners were filed in stays reachable after they were promoted out of
+// it, so its past sheets and cards can still be made.
+const QString kHeldGrades =
+    QStringLiteral("SELECT grade_level FROM classes_and_streams WHERE TRIM(grade_level) != '' "
+                   "UNION SELECT grade_level FROM students WHERE TRIM(grade_level) != '' "
+                   "UNION SELECT grade_level FROM learner_class_history WHERE TRIM(grade_level) != ''");
+
+ClassStreamRecord streamOf(const SqlQuery &row) {
+    ClassStreamRecord r;
+    r.id = row.integer("id");
+    r.grade_level = row.text("grade_level");
+    r.curriculum_id =
+        CurriculumRegistry::instance()->normalizeCurriculumId(row.text("curriculum_id"), r.grade_level);
+    r.stream_name = row.text("stream_name");
+    r.class_teacher_id = row.integer("class_teacher_id");
+    r.class_teacher_name = row.text("class_teacher_name");
+    r.room = row.text("room");
+    r.capacity = row.integer("capacity");
+    r.academic_year = row.text("academic_year");
+    r.enrolled = row.integer("enrolled");
+    return r;
+}
+
+// In the order a person counts them: "Grade 4" before "Grade 10".
+QStringList inCountingOrder(QStringList grades) {
+    QCollator order;
+    order.setNumericMode(true);
+    order.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(grades.begin(), grades.end(),
+                     [&order](const QString &a, const QString &b) { return order.compare(a, b) < 0; });
+    return grades;
+}
+
 } // namespace
 
 bool choiceFilterSet(const QString &filter) {
@@ -44,42 +92,40 @@ bool choiceFilterSet(const QString &filter) {
 
 Fetched<QList<ClassStreamRecord>> ClassStore::fetchClassStreams(const QString &search,
                                                                 const QString &curriculum) const {
-    QString sql = QStringLiteral(
-        "SELECT cs.id, COALESCE(NULLIF(cs.curriculum_id, ''), 'kenyan_cbc') AS curriculum_id, "
-        "cs.grade_level, "
-        "cs.stream_name, cs.class_teacher_id, cs.class_teacher_name, cs.room, cs.capacity, cs.academic_year, "
-        "(SELECT COUNT(*) FROM students s WHERE s.grade_level = cs.grade_level AND s.stream = cs.stream_name "
-        "AND s.status = 'Active') AS enrolled FROM classes_and_streams cs WHERE 1=1");
+    QString sql = kStreamColumns + kStreamsFrom;
     const bool bySearch = !search.trimmed().isEmpty();
-    if (bySearch)
-        sql +=
-            QLatin1String(" AND (cs.grade_level LIKE :q OR cs.stream_name LIKE :q OR cs.class_teacher_name "
-                          "LIKE :q OR cs.room LIKE :q)");
+    if (bySearch) sql += kStreamSearch;
     const bool byCurriculum = choiceFilterSet(curriculum);
     if (byCurriculum)
         sql += QLatin1String(" AND COALESCE(NULLIF(cs.curriculum_id, ''), 'kenyan_cbc') = :cur");
-    // The stored id, not the defaulted one, orders the list.
-    sql += QLatin1String(" ORDER BY cs.curriculum_id, cs.grade_level, cs.stream_name");
-
-    CurriculumRegistry *registry = CurriculumRegistry::instance();
-    SqlQuery query(m_db, sql);
+    SqlQuery query(m_db, sql + kStreamOrder);
     if (bySearch) query.bind(QStringLiteral(":q"), containsPattern(search));
     if (byCurriculum)
-        query.bind(QStringLiteral(":cur"), registry->normalizeCurriculumId(curriculum, QString()));
-    return fetchRows(query, [registry](const SqlQuery &row) {
-        ClassStreamRecord r;
-        r.id = row.integer("id");
-        r.grade_level = row.text("grade_level");
-        r.curriculum_id = registry->normalizeCurriculumId(row.text("curriculum_id"), r.grade_level);
-        r.stream_name = row.text("stream_name");
-        r.class_teacher_id = row.integer("class_teacher_id");
-        r.class_teacher_name = row.text("class_teacher_name");
-        r.room = row.text("room");
-        r.capacity = row.integer("capacity");
-        r.academic_year = row.text("academic_year");
-        r.enrolled = row.integer("enrolled");
-        return r;
+        query.bind(QStringLiteral(":cur"),
+                   CurriculumRegistry::instance()->normalizeCurriculumId(curriculum, QString()));
+    return fetchRows(query, streamOf);
+}
+
+Fetched<ClassRegister> ClassStore::fetchClassRegister(const QString &search) const {
+    // The held grades ride under the streams, marked, so that a refresh of the register is one
+    // statement whatever the school holds.
+    QString sql = kStreamColumns + QStringLiteral(", 0 AS held_grade") + kStreamsFrom;
+    const bool bySearch = !search.trimmed().isEmpty();
+    if (bySearch) sql += kStreamSearch;
+    sql += QStringLiteral(" UNION ALL SELECT 0, '', grade_level, '', 0, '', '', 0, '', 0, '', 1 FROM (") +
+           kHeldGrades + QStringLiteral(")") + kStreamOrder;
+    SqlQuery query(m_db, sql);
+    if (bySearch) query.bind(QStringLiteral(":q"), containsPattern(search));
+    ClassRegister read;
+    const Fetched<qsizetype> walked = forEachRow(query, [&read](const SqlQuery &row) {
+        if (row.integer("held_grade"))
+            read.heldGrades.append(row.text("grade_level"));
+        else
+            read.streams.append(streamOf(row));
     });
+    if (!walked.ok()) return failedAs<ClassRegister>(walked);
+    read.heldGrades = inCountingOrder(std::move(read.heldGrades));
+    return Fetched<ClassRegister>::rows(std::move(read));
 }
 
 bool ClassStore::saveClassStream(const ClassStreamRecord &record, QString *error) {
@@ -365,23 +411,10 @@ Fetched<QStringList> ClassStore::fetchGradeLevels() const {
 }
 
 Fetched<QStringList> ClassStore::fetchHeldGradeLevels() const {
-    SqlQuery query(
-        m_db,
-        // A grade last year's learners were filed in stays reachable after they were
-        // promoted out of it, so its past sheets and cards can still be made.
-        QStringLiteral("SELECT grade_level FROM classes_and_streams WHERE TRIM(grade_level) != '' "
-                       "UNION SELECT grade_level FROM students WHERE TRIM(grade_level) != '' "
-                       "UNION SELECT grade_level FROM learner_class_history WHERE TRIM(grade_level) "
-                       "!= ''"));
+    SqlQuery query(m_db, kHeldGrades);
     Fetched<QStringList> read = textColumn(query, "grade_level");
     if (!read.ok()) return read;
-    QStringList grades = std::move(read).value();
-    QCollator order;
-    order.setNumericMode(true);
-    order.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(grades.begin(), grades.end(),
-                     [&order](const QString &a, const QString &b) { return order.compare(a, b) < 0; });
-    return Fetched<QStringList>::rows(std::move(grades));
+    return Fetched<QStringList>::rows(inCountingOrder(std::move(read).value()));
 }
 
 } // namespace quellora

@@ -23,6 +23,9 @@ public:
 
     Fetched<QList<ClassStreamRecord>> fetchClassStreams(const QString &search,
                                                         const QString &curriculum) const;
+    // The register of the classes tab: the streams fetchClassStreams reads for the search, and the
+    // grades fetchHeldGradeLevels reads, in one statement.
+    Fetched<ClassRegister> fetchClassRegister(const QString &search) const;
     bool saveClassStream(const ClassStreamRecord &record, QString *error = nullptr);
     bool deleteClassStream(int id, QString *error = nullptr);
     // Adds the grade and stream pairs that do not exist yet, all of them or none.

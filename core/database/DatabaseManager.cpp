@@ -548,6 +548,10 @@ Fetched<QStringList> DatabaseManager::fetchGradeLevels() const {
     return classes().fetchGradeLevels();
 }
 
+Fetched<ClassRegister> DatabaseManager::fetchClassRegister(const QString &search) const {
+    return classes().fetchClassRegister(search);
+}
+
 Fetched<QStringList> DatabaseManager::fetchHeldGradeLevels() const {
     return classes().fetchHeldGradeLevels();
 }

@@ -36,6 +36,7 @@ struct BatchInvoiceDone;
 enum class AlreadyInvoiced;
 struct CbcProjectRecord;
 struct CertificateCollectionRecord;
+struct ClassRegister;
 struct ClassResults;
 struct ClassStreamRecord;
 struct ClubMembershipRecord;
@@ -267,6 +268,7 @@ public:
     Fetched<QString> readAcademicYearSetting() const;
     Fetched<QList<ClassStreamRecord>> fetchClassStreams(const QString &search,
                                                         const QString &curriculum) const;
+    Fetched<ClassRegister> fetchClassRegister(const QString &search) const;
     bool saveClassStream(const ClassStreamRecord &record, QString *error = nullptr);
     bool deleteClassStream(int id, QString *error = nullptr);
     bool batchGenerateClassStreams(const QStringList &gradeLevels, const QStringList &streamNames,

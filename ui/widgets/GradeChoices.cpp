@@ -12,12 +12,17 @@ namespace quellora {
 QString refillHeldGrades(QComboBox *box, const QStringList &leading) {
     const Fetched<QStringList> grades = DatabaseManager::instance()->fetchHeldGradeLevels();
     if (!grades.ok()) return grades.why();
-    const QStringList items = leading + grades.value();
+    refillGrades(box, leading, grades.value());
+    return QString();
+}
+
+void refillGrades(QComboBox *box, const QStringList &leading, const QStringList &grades) {
+    const QStringList items = leading + grades;
     QStringList shown;
     shown.reserve(box->count());
     for (int i = 0; i < box->count(); ++i)
         shown << box->itemText(i);
-    if (shown == items) return QString();
+    if (shown == items) return;
     const QString remembered = box->currentText();
     const QSignalBlocker quiet(box);
     box->clear();
@@ -25,7 +30,6 @@ QString refillHeldGrades(QComboBox *box, const QStringList &leading) {
     const int kept =
         remembered.isEmpty() ? -1 : box->findText(remembered, Qt::MatchExactly | Qt::MatchCaseSensitive);
     box->setCurrentIndex(items.isEmpty() ? -1 : std::max(kept, 0));
-    return QString();
 }
 
 } // namespace quellora

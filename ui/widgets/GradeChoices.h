@@ -13,5 +13,7 @@ namespace quellora {
 // held, else the first entry is; the box is quiet meanwhile, so its owner reads once. A list that
 // could not be read leaves the choices as they were; the answer is why (empty once read).
 QString refillHeldGrades(QComboBox *box, const QStringList &leading);
+// The same with the held grades already read (ClassRegister::heldGrades).
+void refillGrades(QComboBox *box, const QStringList &leading, const QStringList &grades);
 
 } // namespace quellora

@@ -167,22 +167,19 @@ void ClassStreamsTab::refreshTab() {
 void ClassStreamsTab::refreshClassStreams() {
     // This read answers whatever was typed so far.
     m_searchPause->stop();
-    // Grades that could not be read leave the filter's choices as they were.
-    const QString gradesUnread = refillHeldGrades(m_gradeFilter, {QStringLiteral("All Grade Levels")});
-    Fetched<QList<ClassStreamRecord>> read =
-        DatabaseManager::instance()->fetchClassStreams(m_search->text().trimmed(), QString());
+    // The streams and the grade filter's choices are one read: a refresh, and each pause in
+    // typing, runs one statement.
+    Fetched<ClassRegister> read = DatabaseManager::instance()->fetchClassRegister(m_search->text().trimmed());
     // A class list that could not be read has no totals: "Total Streams: 0" would read as a
-    // school without classes.
-    // Nor does a grade filter that could not be read: its choice may not be a grade of the list.
-    if (!read.ok() || !gradesUnread.isEmpty()) {
+    // school without classes. The grade filter keeps its choices meanwhile.
+    if (!read.ok()) {
         staff::showRecords(m_table, m_model, QList<ClassStreamRecord>());
-        m_summary->setText(
-            unreadRecordsText(read.ok() ? QStringLiteral("grade list") : QStringLiteral("class list"),
-                              read.ok() ? gradesUnread : read.why())
-                .toHtmlEscaped());
+        m_summary->setText(unreadRecordsText(QStringLiteral("class list"), read.why()).toHtmlEscaped());
         return;
     }
-    QList<ClassStreamRecord> rows = std::move(read).value();
+    ClassRegister held = std::move(read).value();
+    refillGrades(m_gradeFilter, {QStringLiteral("All Grade Levels")}, held.heldGrades);
+    QList<ClassStreamRecord> rows = std::move(held.streams);
     if (m_gradeFilter->currentIndex() > 0) {
         // The whole grade, so "Grade 1" never takes in "Grade 10 (Senior)".
         const QString grade = m_gradeFilter->currentText();

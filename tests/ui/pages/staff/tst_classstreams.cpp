@@ -7,12 +7,14 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/EngineWords.h"
+#include "core/database/SqliteHandle.h"
 #include "ui/pages/staff/ClassStreamsTab.h"
 #include "ui/widgets/ThemeTokens.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTest>
 
@@ -120,6 +122,35 @@ private slots:
                  qPrintable(tab.summary()->text()));
         tab.refresh();
         QCOMPARE(classCodes(tab), QStringList{u"Grade 1 East"_s});
+    }
+
+    // A refresh reads the streams and the grade filter's choices in one statement, whatever was
+    // typed: the filter offers every grade the school holds (one only its learners are in among
+    // them, in counting order), never only those the search kept.
+    void oneReadForStreamsAndGrades_data() {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("no search") << QString()
+                                   << QStringList{u"Grade 10 (Senior) North"_s, u"Grade 2 South"_s};
+        QTest::newRow("search") << u"North"_s << QStringList{u"Grade 10 (Senior) North"_s};
+    }
+    void oneReadForStreamsAndGrades() {
+        QFETCH(QString, search);
+        QFETCH(QStringList, shown);
+        QVERIFY(addStream(u"Grade 10 (Senior)"_s, u"North"_s));
+        QVERIFY(addStream(u"Grade 2"_s, u"South"_s));
+        QVERIFY(enrolLearners(u"Grade 9 (JSS)"_s, u"East"_s, 2));
+        ClassStreamsTab tab;
+        {
+            const QSignalBlocker quiet(tab.search());
+            tab.search()->setText(search);
+        }
+        const SqliteStatementCounter counter(m_fixture->db());
+        tab.refresh();
+        QCOMPARE(counter.statements(), 1);
+        QCOMPARE(classCodes(tab), shown);
+        QCOMPARE(comboTexts(tab.gradeFilter()), (QStringList{u"All Grade Levels"_s, u"Grade 2"_s,
+                                                             u"Grade 9 (JSS)"_s, u"Grade 10 (Senior)"_s}));
     }
 
     // The grade filter takes a grade whole; the search finds a text anywhere in the grade, stream,
