@@ -245,7 +245,7 @@ int main(int argc, char *argv[]) {
     const auto readAndMatch = [&](const QString &text) {
         const MpesaLearnerMatcher matcher(learnerList);
         int found = 0;
-        for (const MpesaStatementRow &row : parseMpesaStatement(text, QDate(2026, 3, 1)))
+        for (const MpesaStatementRow &row : parseMpesaStatement(text, QDate(2026, 3, 1)).rows)
             found += matcher.match(row.account_ref, row.payer_name) >= 0;
         return found;
     };
@@ -266,7 +266,7 @@ int main(int argc, char *argv[]) {
         QList<MpesaStatementRow> rows;
         inTurn(
             sample, [&] { timed(reading.anchor, [&] { readAndMatch(text); }); },
-            [&] { timed(reading.path, [&] { rows = dbm->reconcileMpesaStatement(text).value(); }); });
+            [&] { timed(reading.path, [&] { rows = dbm->reconcileMpesaStatement(text).value().rows; }); });
         matched = int(std::count_if(rows.begin(), rows.end(), [](const MpesaStatementRow &row) {
             return row.match_status == QLatin1String("MATCHED");
         }));

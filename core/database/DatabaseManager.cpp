@@ -764,9 +764,8 @@ int DatabaseManager::allocateBursaryBatch(const QString &sponsorName, const QStr
     return feeLedger().allocateBursaryBatch(sponsorName, reference, votehead, allocations, error);
 }
 
-Fetched<QList<MpesaStatementRow>> DatabaseManager::reconcileMpesaStatement(const QString &statementText,
-                                                                           QStringList *notes) const {
-    return mpesa().reconcileMpesaStatement(statementText, notes);
+Fetched<MpesaStatementReading> DatabaseManager::reconcileMpesaStatement(const QString &statementText) const {
+    return mpesa().reconcileMpesaStatement(statementText);
 }
 
 int DatabaseManager::postMatchedMpesaRows(const QList<MpesaStatementRow> &rows, QString *error) {

@@ -58,6 +58,7 @@ struct HardwareDeviceRecord;
 struct InventoryItemRecord;
 struct InventoryTransactionRecord;
 struct LibraryBookRecord;
+struct MpesaStatementReading;
 struct MpesaStatementRow;
 struct ParentNoticeRecord;
 struct PeriodCloseOptions;
@@ -391,8 +392,7 @@ public:
                                                const QString &academicYear) const;
     int allocateBursaryBatch(const QString &sponsorName, const QString &reference, const QString &votehead,
                              const QList<BursaryAllocation> &allocations, QString *error = nullptr);
-    Fetched<QList<MpesaStatementRow>> reconcileMpesaStatement(const QString &statementText,
-                                                              QStringList *notes = nullptr) const;
+    Fetched<MpesaStatementReading> reconcileMpesaStatement(const QString &statementText) const;
     int postMatchedMpesaRows(const QList<MpesaStatementRow> &rows, QString *error = nullptr);
     // --- library: the catalogue and the loans of copies to learners
     bool saveLibraryBook(const LibraryBookRecord &book, QString *error = nullptr);

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 
 namespace quellora {
 
@@ -98,6 +99,15 @@ struct MpesaStatementRow {
     Money current_balance;
     QString votehead = QStringLiteral("Tuition");
     QString match_status = QStringLiteral("UNMATCHED");
+};
+
+// A statement as read: its payment lines, and what was read differently from its text (lines
+// left out, amounts that could not be read, cells that lost control characters, lines no
+// learner was found for). The notes travel with the rows so no reader of the lines can miss
+// that some were left out.
+struct MpesaStatementReading {
+    QList<MpesaStatementRow> rows;
+    QStringList notes;
 };
 
 } // namespace quellora

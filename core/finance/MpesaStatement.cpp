@@ -50,10 +50,11 @@ QString statementDate(const QString &completionTime, const QDate &today) {
     return today.toString(Qt::ISODate);
 }
 
-QList<MpesaStatementRow> parseMpesaStatement(const QString &text, const QDate &today, QStringList *notes) {
-    QList<MpesaStatementRow> rows;
+MpesaStatementReading parseMpesaStatement(const QString &text, const QDate &today) {
     const CsvText csv = readCsvText(text, CsvDelimiter::EachRecord);
-    QStringList said = csv.notes;
+    MpesaStatementReading reading{{}, csv.notes};
+    QList<MpesaStatementRow> &rows = reading.rows;
+    QStringList &said = reading.notes;
     for (const CsvRecord &record : csv.records) {
         const QStringList &fields = record.fields;
         const QString &first = fields.first();
@@ -90,8 +91,7 @@ QList<MpesaStatementRow> parseMpesaStatement(const QString &text, const QDate &t
         row.amount = amount.value_or(Money());
         rows.append(row);
     }
-    if (notes) *notes << said;
-    return rows;
+    return reading;
 }
 
 QString MpesaLearnerMatcher::accountKey(const QString &text) {

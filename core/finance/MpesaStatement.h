@@ -31,9 +31,8 @@ QString statementDate(const QString &completionTime, const QDate &today);
 // spreadsheets write CSV: a quoted field keeps its delimiter and thousands commas, a
 // byte-order mark and CRLF line ends are harmless, control characters leave the fields.
 // Header lines, whose first field begins with "Receipt" or "Trans", are left out; lines of three
-// fields or fewer are left out and named in notes, as is every amount that could not be read.
-QList<MpesaStatementRow> parseMpesaStatement(const QString &text, const QDate &today,
-                                             QStringList *notes = nullptr);
+// fields or fewer are left out and named in the notes, as is every amount that could not be read.
+MpesaStatementReading parseMpesaStatement(const QString &text, const QDate &today);
 
 // Finds the learner a statement line pays for, by the account reference the parent typed and
 // else by the payer's name. Built once per statement over the register in admission-number

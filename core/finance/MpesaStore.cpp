@@ -61,18 +61,18 @@ Fetched<QSet<QString>> recordedCodes(const QSqlDatabase &db, const UserRecord &a
 
 } // namespace
 
-Fetched<QList<MpesaStatementRow>> MpesaStore::reconcileMpesaStatement(const QString &statementText,
-                                                                      QStringList *notes) const {
-    using Rows = QList<MpesaStatementRow>;
-    Rows rows = parseMpesaStatement(statementText, Clock::currentDate(), notes);
-    if (rows.isEmpty()) return Fetched<Rows>::rows(std::move(rows));
+Fetched<MpesaStatementReading> MpesaStore::reconcileMpesaStatement(const QString &statementText) const {
+    using Reading = MpesaStatementReading;
+    Reading reading = parseMpesaStatement(statementText, Clock::currentDate());
+    if (reading.rows.isEmpty()) return Fetched<Reading>::rows(std::move(reading));
+    QList<MpesaStatementRow> &rows = reading.rows;
     // A register that could not be read would call every line's learner unknown.
     const Fetched<QList<StudentRecord>> register_ = StudentStore(m_db, m_actor).fetchStudents({}, {}, {});
-    if (!register_.ok()) return failedAs<Rows>(register_);
+    if (!register_.ok()) return failedAs<Reading>(register_);
     const QList<StudentRecord> &learners = register_.value();
     // A ledger that could not be read would call every line new.
     const Fetched<QSet<QString>> recordedRead = recordedCodes(m_db, m_actor, rows);
-    if (!recordedRead.ok()) return failedAs<Rows>(recordedRead);
+    if (!recordedRead.ok()) return failedAs<Reading>(recordedRead);
     const QSet<QString> &recorded = recordedRead.value();
     const MpesaLearnerMatcher matcher(learners);
     for (MpesaStatementRow &row : rows) {
@@ -80,9 +80,9 @@ Fetched<QList<MpesaStatementRow>> MpesaStore::reconcileMpesaStatement(const QStr
         const int found = matcher.match(row.account_ref, row.payer_name);
         if (found < 0) {
             // "No Student Found" alone leaves the bursar guessing what to correct on the line.
-            if (notes)
-                *notes << QStringLiteral("%1 (UNMATCHED): %2")
-                              .arg(row.receipt_code, matcher.whyUnmatched(row.account_ref, row.payer_name));
+            reading.notes << QStringLiteral("%1 (UNMATCHED): %2")
+                                 .arg(row.receipt_code,
+                                      matcher.whyUnmatched(row.account_ref, row.payer_name));
             continue;
         }
         const StudentRecord &learner = learners.at(found);
@@ -93,7 +93,7 @@ Fetched<QList<MpesaStatementRow>> MpesaStore::reconcileMpesaStatement(const QStr
         row.current_balance = learner.balance;
         if (row.match_status != kAlreadyRecorded) row.match_status = kMatched;
     }
-    return Fetched<Rows>::rows(std::move(rows));
+    return Fetched<Reading>::rows(std::move(reading));
 }
 
 int MpesaStore::postMatchedMpesaRows(const QList<MpesaStatementRow> &rows, QString *error,

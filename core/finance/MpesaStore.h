@@ -16,11 +16,10 @@ public:
 
     // One row per payment line, in statement order: "MATCHED" with the learner and balance,
     // "ALREADY_RECORDED" when its code is the reference of any ledger row, else "UNMATCHED".
-    // notes, when given, receives what was read differently from the text: lines left out,
-    // amounts that could not be read, cells that lost control characters. A register or
-    // ledger that could not be read matches nothing: the read fails.
-    Fetched<QList<MpesaStatementRow>> reconcileMpesaStatement(const QString &statementText,
-                                                              QStringList *notes = nullptr) const;
+    // The notes say what was read differently from the text (lines left out, amounts that
+    // could not be read, cells that lost control characters) and why each unmatched line found
+    // no learner. A register or ledger that could not be read matches nothing: the read fails.
+    Fetched<MpesaStatementReading> reconcileMpesaStatement(const QString &statementText) const;
 
     // Posts every "MATCHED" row with a learner and a positive amount as an "REC-MP-" payment
     // with its "FINANCE_PAYMENT" entry. A row the ledger refuses (its code posted before) is

@@ -66,7 +66,7 @@ private slots:
     // reference is recorded, whoever typed it, and keeps its learner.
     void reconcile() {
         const QList<MpesaStatementRow> rows =
-            DatabaseManager::instance()->reconcileMpesaStatement(kStatement).value();
+            DatabaseManager::instance()->reconcileMpesaStatement(kStatement).value().rows;
         QCOMPARE(outcomes(rows),
                  (QStringList{u"QK1|MATCHED|ADM-2026-0042|20000.00"_s, u"QK2|MATCHED|ADM-2026-0142|-700.00"_s,
                               u"QK3|UNMATCHED||0.00"_s, u"QK-KNOWN|ALREADY_RECORDED|ADM-2026-0042|20000.00"_s,
@@ -84,7 +84,7 @@ private slots:
     void codePostedSinceTheMatchIsPassedOver() {
         DatabaseManager *dbm = DatabaseManager::instance();
         dbm->setCurrentUser(userWith(u"Bursar"_s, u"bursar"_s));
-        const QList<MpesaStatementRow> rows = dbm->reconcileMpesaStatement(kStatement).value();
+        const QList<MpesaStatementRow> rows = dbm->reconcileMpesaStatement(kStatement).value().rows;
         QCOMPARE(rows.at(0).match_status, u"MATCHED"_s);
         FeeTransactionRecord atTheDesk = payment(m_amina, shillings(15000));
         atTheDesk.reference_code = u"qk1"_s;
@@ -102,7 +102,7 @@ private slots:
     void postOnce() {
         DatabaseManager *dbm = DatabaseManager::instance();
         dbm->setCurrentUser(userWith(u"Bursar"_s, u"bursar"_s, u"Grace Achieng"_s));
-        QList<MpesaStatementRow> rows = dbm->reconcileMpesaStatement(kStatement).value();
+        QList<MpesaStatementRow> rows = dbm->reconcileMpesaStatement(kStatement).value().rows;
         rows[1].votehead = u"Boarding"_s;
         QString error;
         QCOMPARE(dbm->postMatchedMpesaRows(rows, &error), 2);
@@ -116,10 +116,10 @@ private slots:
         QCOMPARE(dbm->fetchStudentById(m_amina).value().balance, shillings(5000));
 
         // Read again, the posted lines are recorded; the stale list is refused line by line.
-        QCOMPARE(outcomes(dbm->reconcileMpesaStatement(kStatement).value()).mid(0, 2),
+        QCOMPARE(outcomes(dbm->reconcileMpesaStatement(kStatement).value().rows).mid(0, 2),
                  (QStringList{u"QK1|ALREADY_RECORDED|ADM-2026-0042|5000.00"_s,
                               u"QK2|ALREADY_RECORDED|ADM-2026-0142|-3200.00"_s}));
-        QCOMPARE(dbm->postMatchedMpesaRows(dbm->reconcileMpesaStatement(kStatement).value(), &error), 0);
+        QCOMPARE(dbm->postMatchedMpesaRows(dbm->reconcileMpesaStatement(kStatement).value().rows, &error), 0);
         // The stale list's codes are on the ledger by the time it is posted: passed over and
         // named, not refused by the receipt number's constraint.
         QStringList alreadyPosted;
@@ -140,7 +140,7 @@ private slots:
         QString statement;
         for (int line = 1; line <= 10; ++line)
             statement += u"QKBIG%1,2026-03-01,D,P,ADM-2026-0042,9999999999999999.99\n"_s.arg(line);
-        const QList<MpesaStatementRow> rows = dbm->reconcileMpesaStatement(statement).value();
+        const QList<MpesaStatementRow> rows = dbm->reconcileMpesaStatement(statement).value().rows;
         QCOMPARE(rows.size(), 10);
         QCOMPARE(rows.first().amount, Money());
         QString error;
@@ -156,7 +156,8 @@ private slots:
             dbm->reconcileMpesaStatement(
                    u"QK9,2026-03-01,D,P,ADM-2026-0042,100\nQK9,2026-03-01,D,P,ADM-2026-0042,100\n"
                    "QK10,2026-03-01,D,P,ADM-2026-0042,50"_s)
-                .value();
+                .value()
+                .rows;
         QCOMPARE(rows.size(), 3);
         QString error;
         QCOMPARE(dbm->postMatchedMpesaRows(rows, &error), 2);

@@ -132,9 +132,9 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, rows);
         QFETCH(QStringList, notes);
-        QStringList said;
-        QCOMPARE(summaries(parseMpesaStatement(text, kToday, &said)), rows);
-        QCOMPARE(said, notes);
+        const MpesaStatementReading read = parseMpesaStatement(text, kToday);
+        QCOMPARE(summaries(read.rows), rows);
+        QCOMPARE(read.notes, notes);
     }
 
     void amounts_data() {

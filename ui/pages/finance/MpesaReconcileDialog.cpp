@@ -98,9 +98,8 @@ QList<MpesaStatementRow> MpesaReconcileDialog::parsedRows() const {
 }
 
 void MpesaReconcileDialog::parseAndMatch() {
-    QStringList notes;
-    Fetched<QList<MpesaStatementRow>> read =
-        DatabaseManager::instance()->reconcileMpesaStatement(m_statement->toPlainText(), &notes);
+    Fetched<MpesaStatementReading> read =
+        DatabaseManager::instance()->reconcileMpesaStatement(m_statement->toPlainText());
     // A register or ledger that could not be read matches no line: nothing is offered to post.
     if (!read.ok()) {
         m_rows->load({});
@@ -108,10 +107,10 @@ void MpesaReconcileDialog::parseAndMatch() {
                                           "was matched (%1). Please try again.")
                                .arg(failureReason(read.why())));
         m_apply->setEnabled(false);
-        showNotes(notes);
+        showNotes({});
         return;
     }
-    QList<MpesaStatementRow> rows = std::move(read).value();
+    auto [rows, notes] = std::move(read).value();
     // A matched line of amount 0 counts: the bursar sees it among those ready, though nothing of
     // it is posted.
     int matched = 0;
