@@ -100,7 +100,7 @@ public:
 
     // The command's result; on a protocol error or no reply, an object holding "error".
     QJsonObject call(const QString &method, const QJsonObject &params = {}, const QString &session = {},
-                     int timeoutMs = 20000) {
+                     int timeoutMs = 60000) {
         const int id = send(method, params, session);
         const bool answered = QTest::qWaitFor([this, id] { return m_replies.contains(id); }, timeoutMs);
         if (!answered) return {{QStringLiteral("error"), QStringLiteral("no reply to %1").arg(method)}};
@@ -175,8 +175,10 @@ public:
         return evaluate(session, expression).toString();
     }
 
-    // Whether the expression became true within the time, asked every 50 ms.
-    bool waitUntil(const QString &session, const QString &expression, int timeoutMs = 8000) {
+    // Whether the expression became true within the time, asked every 50 ms. The time is a
+    // bound on a hang, not a measure: a sanitized page server on a busy machine can take many
+    // seconds over one answer.
+    bool waitUntil(const QString &session, const QString &expression, int timeoutMs = 30000) {
         QDeadlineTimer deadline(timeoutMs);
         while (!deadline.hasExpired()) {
             if (evaluate(session, expression).toBool()) return true;

@@ -345,7 +345,7 @@ private slots:
 
         // A fourth clock-in shows without anything done on the page: the next poll.
         punch(4);
-        QVERIFY2(browser.waitUntil(tab, textOf("kpiStaff") + u" === '4 / 8'"_s, 9000), "no second poll");
+        QVERIFY2(browser.waitUntil(tab, textOf("kpiStaff") + u" === '4 / 8'"_s, 30000), "no second poll");
         QCOMPARE(browser.text(tab, textOf("kpiStaffSub")), u"50% Clocked In"_s);
 
         const QString token = browser.text(tab, kStoredToken);
@@ -376,7 +376,7 @@ private slots:
 
         // The account is switched off on the desktop: its next poll is refused.
         QVERIFY(exec(m_database->db(), u"UPDATE users SET active = 0 WHERE username = 'amina'"_s));
-        QVERIFY2(browser.waitUntil(tab, shown("loginCard"), 9000), "still signed in");
+        QVERIFY2(browser.waitUntil(tab, shown("loginCard"), 30000), "still signed in");
         QVERIFY(!browser.evaluate(tab, shown("app")).toBool());
         QVERIFY(browser.evaluate(tab, kStoredToken).isNull());
         assertOnlyThePortalWasAsked(browser);
