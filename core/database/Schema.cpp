@@ -411,7 +411,7 @@ const QStringList &baseStatements() {
     return statements;
 }
 
-// Indexes and triggers over columns the migrations add, made once an older file has them.
+// Indexes over columns the migrations add, made once an older file has them.
 const QStringList &migratedColumnIndexes() {
     static const QStringList statements = {
         // The dashboard summary's subject means of one academic year from the index alone, already
@@ -425,15 +425,21 @@ const QStringList &migratedColumnIndexes() {
         QStringLiteral("DROP INDEX IF EXISTS idx_assessments_subject_curriculum"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_year_subject ON assessments "
                        "(academic_year COLLATE NOCASE, subject, curriculum_id, score)"),
-        // Counted by the file itself, so every writer of a role, a state or a guardian phone (a
-        // desk, an import, a second program) ends the portal sessions made before.
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS users_session_changes AFTER UPDATE OF role, active ON "
-                       "users WHEN OLD.role IS NOT NEW.role OR OLD.active IS NOT NEW.active BEGIN UPDATE "
-                       "users SET session_changes = session_changes + 1 WHERE id = NEW.id; END"),
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS students_guardian_phone_changes AFTER UPDATE OF "
-                       "guardian_phone ON students WHEN OLD.guardian_phone IS NOT NEW.guardian_phone BEGIN "
-                       "UPDATE students SET guardian_phone_changes = guardian_phone_changes + 1 WHERE id = "
-                       "NEW.id; END"),
+    };
+    return statements;
+}
+
+// Counted by the file itself, so every writer of a role, a state or a guardian phone (a desk, an
+// import, a second program) ends the portal sessions made before. Written as SQLite keeps them in
+// the file, so a trigger already as written is found unchanged.
+const QStringList &sessionChangeTriggers() {
+    static const QStringList statements = {
+        QStringLiteral("CREATE TRIGGER users_session_changes AFTER UPDATE OF role, active ON users WHEN "
+                       "OLD.role IS NOT NEW.role OR OLD.active IS NOT NEW.active BEGIN UPDATE users SET "
+                       "session_changes = session_changes + 1 WHERE id = NEW.id; END"),
+        QStringLiteral("CREATE TRIGGER students_guardian_phone_changes AFTER UPDATE OF guardian_phone ON "
+                       "students WHEN OLD.guardian_phone IS NOT NEW.guardian_phone BEGIN UPDATE students SET "
+                       "guardian_phone_changes = guardian_phone_changes + 1 WHERE id = NEW.id; END"),
     };
     return statements;
 }
@@ -516,6 +522,38 @@ bool addMissingColumns(const QSqlDatabase &db, QString *error) {
         if (!execStatement(db, migration, &reason)) return fail(error, migration, reason);
         columns[table].insert(column);
     }
+    return true;
+}
+
+// The triggers are the opening program's: one an earlier or later version left under the same
+// name counts what that version reads, and the sessions this one checks would never end. Made
+// again in one transaction, so no write meanwhile goes uncounted; a file whose triggers are as
+// written is only read.
+bool settleSessionChangeTriggers(const QSqlDatabase &db, QString *error) {
+    const QString step = QStringLiteral("Making the session-change triggers");
+    QString reason;
+    QHash<QString, QString> stored;
+    {
+        SqlQuery query(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger'"));
+        if (!query.exec(&reason)) return fail(error, step, reason);
+        while (query.next())
+            stored.insert(query.text("name"), query.text("sql"));
+        if (query.failed()) return fail(error, step, query.errorText());
+    }
+    QList<std::pair<QString, QString>> due;
+    for (const QString &statement : sessionChangeTriggers()) {
+        const QString name = statement.section(QLatin1Char(' '), 2, 2);
+        if (stored.value(name) != statement) due.append({name, statement});
+    }
+    if (due.isEmpty()) return true;
+    TransactionGuard transaction(db);
+    if (!transaction.isOpen()) return fail(error, step, transaction.openError());
+    for (const auto &[name, statement] : due) {
+        if (!execStatement(db, QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(name), &reason) ||
+            !execStatement(db, statement, &reason))
+            return fail(error, statement.simplified(), reason);
+    }
+    if (!transaction.commit(&reason)) return fail(error, step, reason);
     return true;
 }
 
@@ -657,7 +695,8 @@ bool applySchema(const QSqlDatabase &db, QString *error) {
     for (const QString &statement : migratedColumnIndexes()) {
         if (!execStatement(db, statement, &reason)) return fail(error, statement.simplified(), reason);
     }
-    return rebuildClassesAndStreams(db, error) && backfillLearnerCurriculumIds(db, error);
+    return settleSessionChangeTriggers(db, error) && rebuildClassesAndStreams(db, error) &&
+           backfillLearnerCurriculumIds(db, error);
 }
 
 } // namespace quellora

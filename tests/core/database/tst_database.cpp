@@ -294,6 +294,34 @@ private slots:
         QCOMPARE(dbm->getSetting(QStringLiteral("current_term")), QStringLiteral("Term 1"));
     }
 
+    // The triggers that count role, state and phone changes are those of the program that opens
+    // the file: one another version left under the same name (here counting nothing) is made
+    // again, and a file whose triggers are already as written is not written at its open.
+    void triggersAreTheOpeningPrograms() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(addFixtureAccount(scratch.db()));
+        auto *dbm = DatabaseManager::instance();
+        for (const QString &statement :
+             {QStringLiteral("DROP TRIGGER users_session_changes"),
+              QStringLiteral("CREATE TRIGGER users_session_changes AFTER UPDATE OF full_name ON users BEGIN "
+                             "SELECT 1; END"),
+              QStringLiteral("DROP TRIGGER students_guardian_phone_changes")})
+            QVERIFY2(exec(scratch.db(), statement), qPrintable(statement));
+        dbm->closeDatabase();
+        QVERIFY(dbm->openDatabase(scratch.path()));
+        QVERIFY(exec(scratch.db(), QStringLiteral("UPDATE users SET role = 'Bursar'")));
+        QCOMPARE(scalar(scratch.db(), QStringLiteral("SELECT session_changes FROM users")).toInt(), 1);
+        QCOMPARE(scalar(scratch.db(), QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = "
+                                                     "'trigger'"))
+                     .toInt(),
+                 2);
+        const int schema = scalar(scratch.db(), QStringLiteral("PRAGMA schema_version")).toInt();
+        dbm->closeDatabase();
+        QVERIFY(dbm->openDatabase(scratch.path()));
+        QCOMPARE(scalar(scratch.db(), QStringLiteral("PRAGMA schema_version")).toInt(), schema);
+    }
+
     void switchingFilesRunsSchemaOnTheNewOne() {
         ScratchDatabase first;
         QVERIFY(first.ok());
