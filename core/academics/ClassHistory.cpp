@@ -45,22 +45,23 @@ bool ClassHistory::keepClasses(const QString &term, const QString &academicYear,
 
 PeriodClass classDuring(const StudentRecord &learner, const ClassRecord &record, const QString &term,
                         const QString &academicYear) {
-    // Closings have filed every promotion since the first year one filed: a period of that year
-    // or later (or of the current year, which began with the last promotion) has its class on
-    // record. Before it, a closing that kept nothing may have moved the learner.
-    bool kept = academicYear.trimmed().compare(record.currentYear.trimmed(), Qt::CaseInsensitive) == 0;
-    for (const QString &year : record.filedYears)
-        kept = kept || comparePeriods(academicYear, QString(), year, QString()) >= 0;
-    if (!kept) return {};
-    // The first closing at or after the period filed the class the learner was in then; with
-    // none, no closing has moved them since.
+    // A year's classes are known from what the closing that ended the year filed: the first
+    // filing of that year at or after the term (the year closing's, or a promoting term
+    // closing's). Any later filing is no evidence: a closing made between, by a desk on an
+    // earlier version, may have moved the learner and filed nothing.
     std::optional<FiledClass> first;
     for (const FiledClass &row : record.filed) {
-        if (comparePeriods(row.year, row.term, academicYear, term) < 0) continue;
+        if (comparePeriods(row.year, QString(), academicYear, QString()) != 0 ||
+            comparePeriods(row.year, row.term, academicYear, term) < 0)
+            continue;
         if (!first || comparePeriods(row.year, row.term, first->year, first->term) < 0) first = row;
     }
     if (first) return {true, first->grade, first->stream, true};
-    return {true, learner.grade_level, learner.stream, false};
+    // The year the school is in has not been closed, so the learner's class now is its class;
+    // any year before it without a filing is not on record.
+    if (comparePeriods(academicYear, QString(), record.currentYear, QString()) == 0)
+        return {true, learner.grade_level, learner.stream, false};
+    return {};
 }
 
 Fetched<ClassRecord> ClassHistory::schoolRecord() const {
@@ -68,10 +69,6 @@ Fetched<ClassRecord> ClassHistory::schoolRecord() const {
     const Fetched<QString> currentYear = settings().readAcademicYear();
     if (!currentYear.ok()) return failedAs<ClassRecord>(currentYear);
     record.currentYear = currentYear.value();
-    SqlQuery years(m_db, QStringLiteral("SELECT DISTINCT academic_year FROM learner_class_history"));
-    const Fetched<qsizetype> walked =
-        forEachRow(years, [&record](const SqlQuery &row) { record.filedYears << row.text("academic_year"); });
-    if (!walked.ok()) return failedAs<ClassRecord>(walked);
     return Fetched<ClassRecord>::rows(std::move(record));
 }
 

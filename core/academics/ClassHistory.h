@@ -10,9 +10,9 @@
 
 namespace quellora {
 
-// The class a learner was in during a term and year. Not known for a period before the
-// closings began to keep classes, when the learner has been promoted since by one that did
-// not: the current class would then be another year's, and is never put in its place.
+// The class a learner was in during a term and year. Not known for a year whose closing filed
+// no classes (one made before closings kept them, or by a desk on an earlier version): the
+// current class would then be another year's, and is never put in its place.
 struct PeriodClass {
     bool known = false;
     QString grade_level;
@@ -35,10 +35,9 @@ struct FiledClass {
 };
 
 // What the class of one learner in any period is worked out from, read once: the classes the
-// closings filed for the learner, the years any closing filed, and the school's current year.
+// closings filed for the learner, and the school's current year.
 struct ClassRecord {
     QList<FiledClass> filed;
-    QStringList filedYears;
     QString currentYear;
 };
 
@@ -57,10 +56,9 @@ public:
     bool keepClasses(const QString &term, const QString &academicYear, QString *error) const;
 
     // The class of each learner during the term and year, by id: the one filed by the first
-    // closing at or after that period, else the learner's class now (nothing has moved them
-    // since). Known for a period of the school's current year or of a year from the first one a
-    // closing filed; before that an earlier closing may have moved the learner unfiled, and the
-    // class is not known. A failed read is a failure, never a class.
+    // closing of that year at or after the term, else, for the school's current year, the
+    // learner's class now (no closing has moved them since); otherwise not known. A failed read
+    // is a failure, never a class.
     Fetched<QHash<int, PeriodClass>> classesDuring(const QList<StudentRecord> &learners, const QString &term,
                                                    const QString &academicYear) const;
     // The one learner's record, for a page that works the class out again as its term and year
@@ -68,7 +66,7 @@ public:
     Fetched<ClassRecord> classRecordOf(const StudentRecord &learner) const;
 
 private:
-    // The years any closing filed and the school's current year; filed left empty.
+    // The school's current year; filed left empty.
     Fetched<ClassRecord> schoolRecord() const;
 };
 

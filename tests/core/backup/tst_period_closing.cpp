@@ -350,6 +350,37 @@ private slots:
                  (QStringList{u"A001|East|0"_s, u"marked 0"_s}));
     }
 
+    // A year closed by a desk still on an earlier version files no classes: that year's cards
+    // say its class is not on record, never the class a later promotion put the learner in,
+    // whether or not a later closing filed its own year.
+    void yearClosedWithoutFilingIsNotOnRecord() {
+        QVERIFY(dbm()->setSetting(u"current_term"_s, u"Term 3"_s));
+        QVERIFY(addMark(u"A001"_s, u"Mathematics"_s, 81, u"Term 1"_s, u"2026"_s));
+        QVERIFY(addMark(u"A001"_s, u"Mathematics"_s, 74, u"Term 1"_s, u"2027"_s));
+        const auto closeYear = [](const QString &targetYear) {
+            PeriodCloseOptions options;
+            options.target_year = targetYear;
+            options.target_term = u"Term 1"_s;
+            options.promote_classes = true;
+            QString error;
+            const bool closed = dbm()->closeAcademicPeriod(options, nullptr, &error);
+            if (!closed) qWarning() << error;
+            return closed;
+        };
+        QVERIFY(closeYear(u"2027"_s));
+        // 2027 closed at a desk on the earlier version: the learners move on, nothing is filed.
+        QVERIFY(closeYear(u"2028"_s));
+        QVERIFY(exec(db(), u"DELETE FROM learner_class_history WHERE academic_year = '2027'"_s));
+        QCOMPARE(cardClass(u"A001"_s, u"Term 1"_s, u"2026"_s), u"known| grade 5|East"_s);
+        QCOMPARE(cardClass(u"A001"_s, u"Term 1"_s, u"2027"_s), u"unknown||"_s);
+        QCOMPARE(sheet(u"Grade 6 (KPSEA)"_s, u"Term 1"_s, u"2027"_s), QStringList{u"marked 0"_s});
+        // The next year closed here files its classes; 2027's stay unknown.
+        QVERIFY(dbm()->setSetting(u"current_term"_s, u"Term 3"_s));
+        QVERIFY(closeYear(u"2029"_s));
+        QCOMPARE(cardClass(u"A001"_s, u"Term 1"_s, u"2027"_s), u"unknown||"_s);
+        QCOMPARE(cardClass(u"A001"_s, u"Term 1"_s, u"2026"_s), u"known| grade 5|East"_s);
+    }
+
     // The closing bills the new term by the batch's own rule: a learner the term's batch billed
     // short before (here 400 of Grade 6's 1,000) is billed the 600 missing, as a difference,
     // and one billed nothing the whole 1,000.
