@@ -1,16 +1,17 @@
 // Backup and restore of a generated 20 MB and 200 MB school, time and peak memory, against what
 // they are made of done bare: a backup against SQLite's own VACUUM INTO of the same file, a
-// restore against the same work in bare OpenSSL and system calls (the two key derivations,
-// AES-256-GCM over the backup into a new image and over the live file into the safety backup,
-// each output flushed to the disk). A durable copy of a file of the backup's size is shown
+// restore against the same work in bare OpenSSL, SQLite and system calls (the two key
+// derivations, AES-256-GCM over the backup into a new image and over the live file into the safety
+// backup, each output flushed to the disk, and SQLite's integrity check of a file of the image's
+// size). A durable copy of a file of the backup's size is shown
 // beside it without a goal. Each sample runs in a child process of its own, so that its peak
 // resident size is its own; the measures and the two sizes take turns in every round. A copy
 // to the disk swings threefold from sample to sample here, so every ratio is taken of the
 // minimums of eleven rounds: with five, the 200 MB restore's bare anchor had its best sample at
 // 1.1 s in one run and 1.9 s in the next, the disk busy through all five of them, and the
 // restore's ratio read 1.25 and 0.48; with seven, four quiet whole runs read 1.04 to 1.16 and
-// a fifth 1.32, the anchor having met a quick disk once and the restore never. A backup and a restore stream their payload, so the peak
-// memory must not grow with the school.
+// a fifth 1.32, the anchor having met a quick disk once and the restore never. A backup and a restore stream
+// their payload, so the peak memory must not grow with the school.
 
 #include "bench/BenchSupport.h"
 #include "core/database/DatabaseManager.h"
@@ -73,6 +74,21 @@ bool bareVacuumInto(const QString &database, const QString &target) {
     const QByteArray native = QFile::encodeName(target);
     ok = ok && sqlite3_bind_text(statement, 1, native.constData(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
          sqlite3_step(statement) == SQLITE_DONE;
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return ok;
+}
+
+// The restore reads every page of the image through SQLite's integrity check before it takes the
+// school's place; done bare on a file of the same size.
+bool bareIntegrityCheck(const QString &database) {
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+              SQLITE_OK;
+    sqlite3_stmt *statement = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK &&
+         sqlite3_step(statement) == SQLITE_ROW &&
+         qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)), "ok") == 0;
     sqlite3_finalize(statement);
     sqlite3_close(db);
     return ok;
@@ -153,6 +169,11 @@ int runOne(const QString &measure, const QString &database, const QString &file)
         ms = elapsedMs([&] { ok = dbm->createEncryptedBackup(file, kPassword, &error); });
     } else if (measure == QLatin1String("restore")) {
         if (!dbm->openDatabase(database)) return 1;
+        // Restoring replaces every account: the school's head restores.
+        UserRecord head;
+        head.username = QStringLiteral("head");
+        head.role = QStringLiteral("Principal");
+        dbm->setCurrentUser(head);
         ms = elapsedMs([&] { ok = dbm->restoreEncryptedBackup(file, kPassword, &error); });
     } else if (measure == QLatin1String("vacuum")) {
         ms = elapsedMs([&] { ok = bareVacuumInto(database, file); });
@@ -163,7 +184,9 @@ int runOne(const QString &measure, const QString &database, const QString &file)
         // it sealed into the safety backup.
         const QString live = QFileInfo(database).absolutePath() + QStringLiteral("/school.sqlite3");
         const QString safety = file + QStringLiteral(".safety");
-        ms = elapsedMs([&] { ok = bareSeal(database, file, false) && bareSeal(live, safety, true); });
+        ms = elapsedMs([&] {
+            ok = bareSeal(database, file, false) && bareIntegrityCheck(live) && bareSeal(live, safety, true);
+        });
         QFile::remove(safety);
     }
     dbm->closeDatabase();
@@ -275,7 +298,8 @@ int main(int argc, char *argv[]) {
                        large ? Goal::ratioAtMost(3.0).onMinimums() : Goal::none().onMinimums());
         report.compare(
             QStringLiteral("restore with its safety backup, %1 MB school").arg(school.megabytes),
-            QStringLiteral("bare: two key derivations, AES-GCM over both files, two flushed writes"),
+            QStringLiteral("bare: two key derivations, AES-GCM over both files, an integrity check, two "
+                           "flushed writes"),
             school.restoreTime, large ? Goal::ratioAtMost(1.3).onMinimums() : Goal::none().onMinimums());
         report.compare(QStringLiteral("restore with its safety backup, %1 MB school").arg(school.megabytes),
                        QStringLiteral("durable copy of the backup's size"), restoreAgainstCopy(school),

@@ -1,3 +1,4 @@
+#include "core/accounts/UserStore.h"
 #include "core/audit/AuditTrail.h"
 #include "core/backup/BackupCounts.h"
 #include "core/backup/BackupSteps.h"
@@ -31,6 +32,7 @@
 #include <dirent.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -49,6 +51,10 @@ const QLatin1String kNotAnImage("Decrypted payload is not a valid Quellora data 
 const QLatin1String kImageNotReadBack(
     "The school records taken out of this backup could not be read back from this computer's disk, so "
     "nothing was changed. Check that the disk has room and is working, then try again.");
+// The database's own words ("database or disk is full Unable to fetch row") tell the user nothing
+// they can act on.
+const QLatin1String kBackupUnrecorded("The backup could not be recorded in the school's database (is the "
+                                      "disk full?), so no backup was saved.");
 const QLatin1String kImageUnread("The school records inside this backup could not be read, so nothing was "
                                  "restored. The backup may be damaged: try another backup.");
 
@@ -108,21 +114,39 @@ private:
     bool m_open = false;
 };
 
-// A school file holds every table of the schema (each is made at the first open, and has been
-// since the first version) and the accounts that sign in to it. A database with a few of those
-// names and no account would, in the school's place, open registration to whoever sat at the
-// desk next. A failure when the image could not be read: that is no answer either way.
-Fetched<bool> holdsSchoolTables(const QSqlDatabase &db) {
-    SqlQuery query(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
-    const Fetched<QList<QString>> names =
-        fetchRows(query, [](const SqlQuery &row) { return row.text("name"); });
-    if (!names.ok()) return failedAs<bool>(names);
-    const QSet<QString> tables(names.value().cbegin(), names.value().cend());
-    const QStringList wanted = schemaTables();
-    return Fetched<bool>::rows(std::all_of(
-        wanted.cbegin(), wanted.cend(), [&tables](const QString &table) { return tables.contains(table); }));
+// A payload whose list of tables cannot be read is no database, so no school's.
+bool readsAsDatabase(const QSqlDatabase &db) {
+    SqlQuery tables(db, QStringLiteral("SELECT COUNT(*) AS tables FROM sqlite_master"));
+    return fetchOneRow(tables, [](const SqlQuery &row) { return row.integer("tables"); }).ok();
 }
 
+// Whether SQLite finds the image whole, every page of it: a damaged page among the learners'
+// payments is as much a loss as one among the accounts, and the school it would replace is whole.
+// A failure when the check itself stopped at the damage.
+Fetched<bool> passesIntegrityCheck(const QSqlDatabase &db) {
+    SqlQuery check(db, QStringLiteral("PRAGMA integrity_check"));
+    QStringList findings;
+    const Fetched<qsizetype> walked =
+        forEachRow(check, [&findings](const SqlQuery &row) { findings << row.text("integrity_check"); });
+    if (!walked.ok()) return failedAs<bool>(walked);
+    const bool whole = findings == QStringList{QStringLiteral("ok")};
+    if (!whole)
+        qCWarning(lcSql).noquote() << "The image taken out of the backup failed its integrity check:"
+                                   << findings.join(QStringLiteral("; "));
+    return Fetched<bool>::rows(whole);
+}
+
+// SQLite's own words for a disk that would not take the image's writes: the backup is then no
+// less a school's, and is not called one that is none.
+bool diskRefusedWrites(const QString &reason) {
+    for (const char *words : {"database or disk is full", "disk I/O error",
+                              "attempt to write a readonly database", "unable to open database file"})
+        if (reason.contains(QLatin1String(words), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+// A school file holds at least one account: a database with none would, in the school's place,
+// open registration to whoever sat at the desk next.
 Fetched<bool> holdsAnAccount(const QSqlDatabase &db) {
     SqlQuery accounts(db, QStringLiteral("SELECT EXISTS (SELECT 1 FROM users) AS any"));
     const Fetched<std::optional<bool>> any =
@@ -323,6 +347,25 @@ bool refuseSchoolFileAsTarget(const QString &target, const QString &openPath, co
     return true;
 }
 
+bool DatabaseManager::admitRestore(QString *error) const {
+    // The acting account lives in the school's own file, also while a sandbox is open.
+    std::optional<ImageConnection> own;
+    QSqlDatabase school = database();
+    if (isSandboxOpen()) {
+        if (!QFileInfo(m_primaryDatabasePath).isFile()) return fail(error, UserStore::accountsUnreadText());
+        own.emplace(m_primaryDatabasePath);
+        if (!own->isOpen()) return fail(error, UserStore::accountsUnreadText());
+        school = own->db();
+    }
+    const UserStore accounts(school, actingUser());
+    const Fetched<bool> any = accounts.hasUsers();
+    if (!any.ok()) return fail(error, UserStore::accountsUnreadText());
+    // A school file without a single account (a fresh installation's first window) has nobody to
+    // ask, as its registration has not; from the first account on, only a head restores.
+    if (!any.value()) return true;
+    return accounts.checkActingHead(error, AccessPolicy::restoreRefusal);
+}
+
 SandboxActivity DatabaseManager::sandboxActivity() const {
     SandboxActivity activity;
     if (!isSandboxOpen()) return activity;
@@ -400,8 +443,8 @@ struct Sweep {
     bool whole = true;
 };
 
-// Removes the regular files in folder whose names match, and settles the notes of claims a killed
-// safety backup left there; a link is no file of ours. A folder that is not there (a stick
+// Removes the regular files in folder whose names match, and settles the notes a killed safety
+// backup or restore left there; a link is no file of ours. A folder that is not there (a stick
 // pulled out) or cannot be read is not swept.
 Sweep sweepFolder(const QString &folder, const std::function<bool(const QString &)> &matches) {
     Sweep sweep;
@@ -418,8 +461,9 @@ Sweep sweepFolder(const QString &folder, const std::function<bool(const QString 
                 ++sweep.removed;
             else
                 sweep.whole = false;
-        } else if (isSafetyClaimNote(name)) {
-            if (settleSafetyClaimNote(folder, name))
+        } else if (isSafetyClaimNote(name) || isRestoreCopyNote(name)) {
+            if (isSafetyClaimNote(name) ? settleSafetyClaimNote(folder, name)
+                                        : settleRestoreCopyNote(folder, name))
                 ++sweep.removed;
             else
                 sweep.whole = false;
@@ -514,6 +558,11 @@ void reachBackupStep(const char *step) {
 
 bool DatabaseManager::createEncryptedBackup(const QString &targetPath, const QString &password,
                                             QString *error) {
+    return writeBackup(targetPath, password, nullptr, error);
+}
+
+bool DatabaseManager::writeBackup(const QString &targetPath, const QString &password, QString *createdAt,
+                                  QString *error) {
     if (refuseSchoolFileAsTarget(targetPath, m_databasePath, m_primaryDatabasePath, error)) return false;
     QString why;
     const auto workspace = privateFolderBeside(m_databasePath, &why);
@@ -531,6 +580,29 @@ bool DatabaseManager::createEncryptedBackup(const QString &targetPath, const QSt
     if (!QFileInfo(snapshot).isFile()) return fail(error, QStringLiteral("Failed to read snapshot image."));
     reachBackupStep("snapshot-written");
 
+    const auto written = [&](bool done) {
+        if (!done) {
+            if (error && *error == QLatin1String("Cannot read input snapshot file."))
+                *error = QStringLiteral("Failed to read snapshot image.");
+            return false;
+        }
+        if (isSandboxOpen()) ++m_sandboxBackups;
+        reachBackupStep("vault-written");
+        return true;
+    };
+    // Left for the caller to record once what it was taken for has come about: the school is not
+    // changed here at all.
+    if (createdAt) {
+        const VaultHeader header = fullBackupHeader(*this);
+        const auto sealed = [](QString *) {
+            reachBackupStep("vault-sealed");
+            return true;
+        };
+        if (!written(encryptFileToVault(snapshot, header, targetPath, password, error, sealed))) return false;
+        *createdAt = header.created_at;
+        return true;
+    }
+
     // The record of the backup commits once the new file has the target's name for good, so it
     // never names a file that is not the one just written; a record that cannot commit (a full
     // disk, a failing device under the school's own file) puts the earlier backup back. The write
@@ -539,22 +611,7 @@ bool DatabaseManager::createEncryptedBackup(const QString &targetPath, const QSt
     TransactionGuard transaction(database());
     if (!transaction.isOpen()) return fail(error, transaction.openError());
     const VaultHeader header = fullBackupHeader(*this);
-    // The database's own words ("database or disk is full Unable to fetch row") tell the user
-    // nothing they can act on.
-    const QString unrecorded =
-        QStringLiteral("The backup could not be recorded in the school's database (is the "
-                       "disk full?), so no backup was saved.");
-    SettingsStore store = settings();
-    if (!store.setValue(QStringLiteral("last_backup_at"), header.created_at, &why) ||
-        !store.setValue(QStringLiteral("last_backup_path"), targetPath, &why)) {
-        qCWarning(lcSql).noquote() << "The backup's record was refused:" << why;
-        return fail(error, unrecorded);
-    }
-    if (!logAudit(
-            QStringLiteral("DB_BACKUP"),
-            QStringLiteral("Created encrypted school backup: %1").arg(QFileInfo(targetPath).fileName())))
-        return fail(error, QStringLiteral("The backup's audit entry could not be written, so no backup was "
-                                          "saved."));
+    if (!recordBackup(targetPath, header.created_at, true, error)) return false;
     bool refused = false;
     const auto commit = [&](QString *) {
         reachBackupStep("vault-sealed");
@@ -563,14 +620,25 @@ bool DatabaseManager::createEncryptedBackup(const QString &targetPath, const QSt
         if (refused) qCWarning(lcSql).noquote() << "The backup's record could not commit:" << commitError;
         return !refused;
     };
-    if (!encryptFileToVault(snapshot, header, targetPath, password, error, commit)) {
-        if (refused) return fail(error, unrecorded);
-        if (error && *error == QLatin1String("Cannot read input snapshot file."))
-            *error = QStringLiteral("Failed to read snapshot image.");
-        return false;
+    const bool sealed = encryptFileToVault(snapshot, header, targetPath, password, error, commit);
+    if (!sealed && refused) return fail(error, kBackupUnrecorded);
+    return written(sealed);
+}
+
+bool DatabaseManager::recordBackup(const QString &targetPath, const QString &createdAt, bool nameIt,
+                                   QString *error) {
+    QString why;
+    SettingsStore store = settings();
+    if (nameIt && (!store.setValue(QStringLiteral("last_backup_at"), createdAt, &why) ||
+                   !store.setValue(QStringLiteral("last_backup_path"), targetPath, &why))) {
+        qCWarning(lcSql).noquote() << "The backup's record was refused:" << why;
+        return fail(error, kBackupUnrecorded);
     }
-    if (isSandboxOpen()) ++m_sandboxBackups;
-    reachBackupStep("vault-written");
+    if (!logAudit(
+            QStringLiteral("DB_BACKUP"),
+            QStringLiteral("Created encrypted school backup: %1").arg(QFileInfo(targetPath).fileName())))
+        return fail(error, QStringLiteral("The backup's audit entry could not be written, so no backup was "
+                                          "saved."));
     return true;
 }
 
@@ -584,6 +652,8 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, QString 
 
 bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QString &password,
                                              QString *error, QString *safetyBackupPath) {
+    // Every account of the school is replaced by the backup's: a head's operation.
+    if (!admitRestore(error)) return false;
     const QFileInfo backup(backupPath);
     if (!backup.isFile() || backup.size() < 64)
         return fail(error, QStringLiteral("Selected backup file does not exist or is invalid."));
@@ -620,11 +690,19 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
     if (!sqliteImage.value()) return fail(error, kNotAnImage);
     {
         const ImageConnection restored(image);
-        if (!restored.isOpen()) return fail(error, kNotAnImage);
-        // A payload whose list of tables cannot be read is no database, so no school's; one whose
-        // accounts cannot all be read may hold anything in the rows not read.
-        const Fetched<bool> tables = holdsSchoolTables(restored.db());
-        if (!tables.ok() || !tables.value()) return fail(error, kNotAnImage);
+        if (!restored.isOpen() || !readsAsDatabase(restored.db())) return fail(error, kNotAnImage);
+        // One with a damaged page may hold anything there, and is refused whole.
+        const Fetched<bool> whole = passesIntegrityCheck(restored.db());
+        if (!whole.ok() || !whole.value()) return fail(error, kImageUnread);
+        // Brought to today's tables as an opened file is, before it is judged: a backup of any
+        // earlier version holds the tables of its day, and a table added since is no reason to
+        // refuse it. An image whose tables today's cannot be built on is no school's.
+        if (!prepareSchoolFile(restored.db(), &why)) {
+            qCWarning(lcSql).noquote()
+                << "The image taken out of the backup could not be brought up to date:" << why;
+            return fail(error, diskRefusedWrites(why) ? writeFailed : QString(kNotAnImage));
+        }
+        // An image whose accounts cannot all be read may hold anything in the rows not read.
         const Fetched<bool> accounts = holdsAnAccount(restored.db());
         if (!accounts.ok()) return fail(error, kImageUnread);
         if (!accounts.value()) return fail(error, kNotAnImage);
@@ -666,7 +744,12 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
     // a file in use needs a VACUUM and a pass. Without it nothing is replaced.
     const QString safetyFolder = QFileInfo(opened).absolutePath();
     const QString safety = nextSafetyPath(safetyFolder);
-    if (!encryptFileToVault(live, fullBackupHeader(*this), safety, QString(), &why)) {
+    // Noted first: a start after this process is killed keeps the copy only if the image took
+    // the school's place by then.
+    RestoreCopyNote copyNote;
+    const bool noted = copyNote.write(safety, live);
+    if (!noted) why = qt_error_string(errno);
+    if (!noted || !encryptFileToVault(live, fullBackupHeader(*this), safety, QString(), &why)) {
         backIntoWal();
         return fail(error, QStringLiteral("The pre-restore safety backup could not be written, so nothing "
                                           "was restored: %1")
@@ -738,6 +821,7 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
     // disk), the school's own data goes back.
     if (!finishRestoreEntry(&why))
         return putBack(QStringLiteral("The restore's audit entry could not be written"), why);
+    copyNote.release();
     pruneSafetyCopies(safetyFolder, safety);
     if (safetyBackupPath) *safetyBackupPath = safety;
     return true;

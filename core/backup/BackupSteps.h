@@ -25,9 +25,10 @@ int removeLeftoverWorkFolders(const QString &databasePath);
 // of a school, beside the school's file, in its consultant workspace, in the folder of the
 // last backup and in every folder noted in the school's write record since the last start
 // (a folder stays noted until a start could sweep it: a stick pulled out is swept once it is
-// back); the empty names claimed for safety backups (core/backup/SafetyClaims.h); and, while no
-// sandbox is open, the sandbox copies in the workspace (plain copies of a client's school) with
-// their log files and the safety copies of restores made inside them. Regular files of exactly
+// back); the empty names claimed for safety backups and the safety copies of restores that
+// restored nothing (core/backup/SafetyClaims.h); and, while no sandbox is open, the sandbox
+// copies in the workspace (plain copies of a client's school) with their log files and the
+// safety copies of restores made inside them. Regular files of exactly
 // those names only: a link is left, and what it points at. Answers how many files were removed.
 int removeInterruptedWrites(const QString &databasePath, const QString &lastBackupPath, bool sandboxOpen);
 

@@ -404,13 +404,13 @@ bool claimFreeName(const QString &path, SafetyNameClaim *claim, QString *name, Q
 } // namespace
 
 bool DatabaseManager::writeSafetyBackup(const QString &path, const QString &password, QString *written,
-                                        QString *error) {
+                                        QString *error, QString *unrecordedAt) {
     // Refused as the backup refuses it, not moved to a free name beside the school's own file.
     if (refuseSchoolFileAsTarget(path, m_databasePath, m_primaryDatabasePath, error)) return false;
     SafetyNameClaim claim;
     QString name;
     if (!claimFreeName(path, &claim, &name, error)) return false;
-    if (!createEncryptedBackup(name, password, error)) {
+    if (!writeBackup(name, password, unrecordedAt, error)) {
         // The claim, still empty, goes; a file the backup did not replace is no backup.
         claim.dropIfEmpty();
         return false;
@@ -995,26 +995,22 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
     const auto &[package, options] = accepted.value();
 
     // The safety backup comes before any row of the package, so restoring it gives the school
-    // exactly as it was.
+    // exactly as it was. It is recorded as the school's last backup only with the package, in its
+    // transaction: a package refused from here on, under another desk's write lock too, leaves
+    // the record as it was, naming a backup that is still there.
     const Fetched<QString> lastBackupAt = readSetting(QStringLiteral("last_backup_at"));
     const Fetched<QString> lastBackupPath = readSetting(QStringLiteral("last_backup_path"));
     QString backupPath;
-    if (!m_databasePath.isEmpty() &&
-        !writeSafetyBackup(preCloseBackupPath(m_databasePath, options), QString(), &backupPath, error))
+    QString backupAt;
+    if (!m_databasePath.isEmpty() && !writeSafetyBackup(preCloseBackupPath(m_databasePath, options),
+                                                        QString(), &backupPath, error, &backupAt))
         return false;
     // A package refused from here on changed nothing, so its copy of the school goes: each retry
     // would otherwise leave one more passwordless copy of the whole school beside it. The name
     // was claimed free for this copy, so no other file is removed.
     bool applied = false;
     const auto dropOwnCopy = qScopeGuard([&] {
-        if (applied || backupPath.isEmpty()) return;
-        QFile::remove(backupPath);
-        // The record of the last backup named this copy: it names the one before again.
-        const Fetched<QString> named = readSetting(QStringLiteral("last_backup_path"));
-        if (!named.ok() || named.value() != backupPath || !lastBackupAt.ok() || !lastBackupPath.ok()) return;
-        SettingsStore store = settings();
-        store.setValue(QStringLiteral("last_backup_at"), lastBackupAt.value());
-        store.setValue(QStringLiteral("last_backup_path"), lastBackupPath.value());
+        if (!applied && !backupPath.isEmpty()) QFile::remove(backupPath);
     });
     reachBackupStep("period-backup-written");
 
@@ -1029,6 +1025,19 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
             packageRefusal(now.value(), package.source, package.targetYear, package.targetTerm);
         !refusal.isEmpty())
         return fail(error, refusal);
+    if (!backupPath.isEmpty()) {
+        // The record names the newest backup: this copy, unless a backup recorded since it was
+        // begun (at another desk) is newer still.
+        const Fetched<QString> namedAt = readSetting(QStringLiteral("last_backup_at"));
+        const Fetched<QString> named = readSetting(QStringLiteral("last_backup_path"));
+        if (!namedAt.ok() || !named.ok())
+            return fail(error,
+                        unreadSettingText(QStringLiteral("record of the last backup"), kPackageNotApplied));
+        const bool newerRecorded =
+            lastBackupAt.ok() && lastBackupPath.ok() &&
+            (namedAt.value() != lastBackupAt.value() || named.value() != lastBackupPath.value());
+        if (!recordBackup(backupPath, backupAt, !newerRecorded, error)) return false;
+    }
 
     FeeBillingStore billing = feeBilling();
     // Lines that could not be read would all count as new, and be added a second time.

@@ -35,4 +35,34 @@ bool isSafetyClaimNote(const QString &fileName);
 // could not be removed.
 bool settleSafetyClaimNote(const QString &folder, const QString &noteName);
 
+// A restore's safety copy outlives a killed restore only when the restore took place. A note made
+// before the copy (".quellora-restore-" and ten letters or digits) names the copy and the school
+// file copied, with that file's identity on the disk; the restore removes the note once its image
+// has the school's place, or once it has taken its copy away again (the object going removes it
+// too). A start that finds a note a killed restore left removes the copy while the school's file
+// is still the one copied: a restore that restored nothing keeps no copy, whatever its step.
+class RestoreCopyNote {
+public:
+    RestoreCopyNote() = default;
+    ~RestoreCopyNote();
+    RestoreCopyNote(const RestoreCopyNote &) = delete;
+    RestoreCopyNote &operator=(const RestoreCopyNote &) = delete;
+
+    // Made beside the copy to come; false, leaving nothing, when the school file cannot be looked
+    // at or the folder takes no new file.
+    bool write(const QString &copyPath, const QString &schoolPath);
+    // The restore is settled either way: the note goes, the copy stays as it is.
+    void release();
+
+private:
+    QString m_note;
+};
+
+// True for exactly the names of the restores' notes.
+bool isRestoreCopyNote(const QString &fileName);
+// For a note left in folder by a killed restore: its copy (a regular file in that folder) is
+// removed while the school file it names is still the one copied, then the note. False when
+// either could not be removed.
+bool settleRestoreCopyNote(const QString &folder, const QString &noteName);
+
 } // namespace quellora

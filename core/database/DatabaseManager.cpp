@@ -252,6 +252,10 @@ bool DatabaseManager::openConnection(QString *error) {
     return true;
 }
 
+bool DatabaseManager::prepareSchoolFile(const QSqlDatabase &db, QString *error) {
+    return configureConnection(db, error) && applySchema(db, error);
+}
+
 bool DatabaseManager::createSchema() {
     m_openError.clear();
     return applySchema(database(), &m_openError);

@@ -178,6 +178,11 @@ public:
     bool restoreEncryptedBackup(const QString &backupPath, const QString &password, QString *error = nullptr,
                                 QString *safetyBackupPath = nullptr);
     bool restoreEncryptedBackup(const QString &backupPath, QString *error = nullptr);
+    // Whether the acting user may restore: restoring replaces every account, so only an active
+    // principal or administrator as the school's own file holds their account now (a file with no
+    // account at all has nobody to ask). error receives the refusal. The restore asks it itself;
+    // a page asks it first so as not to ask for a file in vain.
+    bool admitRestore(QString *error = nullptr) const;
     // Writes the "DB_RESTORE" entry a restore left waiting in the image it put in the school's
     // place; the start calls it, so a restore killed before its entry has it all the same.
     // True when nothing waits.
@@ -216,6 +221,10 @@ public:
     // Creates and migrates the open file's tables; false, with openError() saying which step
     // failed and why, when the file could not be brought up to date.
     bool createSchema();
+    // What every open does to a school file before anything of it is read, on a connection of the
+    // caller's: set up as every connection is, and brought to today's tables. A restore does it to
+    // a backup's image before judging it.
+    static bool prepareSchoolFile(const QSqlDatabase &db, QString *error);
 
     // --- settings and module flags
     QString getSetting(const QString &key, const QString &defaultValue = QString()) const;
@@ -668,8 +677,18 @@ private:
     void carrySandboxCount();
     void resumeSandboxCount();
     // Writes a closing's safety backup at path, or beside it under a free name when a file is
-    // there already; written receives where it went.
-    bool writeSafetyBackup(const QString &path, const QString &password, QString *written, QString *error);
+    // there already; written receives where it went. Recorded as the school's last backup unless
+    // unrecordedAt is given (see writeBackup).
+    bool writeSafetyBackup(const QString &path, const QString &password, QString *written, QString *error,
+                           QString *unrecordedAt = nullptr);
+    // A backup of the open school at targetPath. With createdAt null it is recorded as the
+    // school's last backup, the record committing as the file takes its name; otherwise the school
+    // is not changed at all, and createdAt receives the backup's time for the caller's own record
+    // (recordBackup) once what the backup was taken for has come about.
+    bool writeBackup(const QString &targetPath, const QString &password, QString *createdAt, QString *error);
+    // The record of a backup written, on the caller's open transaction: its "DB_BACKUP" entry and,
+    // when nameIt, the school's last backup.
+    bool recordBackup(const QString &targetPath, const QString &createdAt, bool nameIt, QString *error);
 
     QString m_databasePath;
     QString m_openError;

@@ -108,6 +108,10 @@ QString accountsRefusal(const QString &role) {
     return roleRefusal(role, QStringLiteral("manage user accounts"));
 }
 
+QString restoreRefusal(const QString &role) {
+    return roleRefusal(role, QStringLiteral("restore a school backup, which replaces every user account"));
+}
+
 QString staffRegistryRefusal(const QString &role) {
     return roleRefusal(role, QStringLiteral("manage the staff registry"));
 }

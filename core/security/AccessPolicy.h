@@ -63,6 +63,9 @@ QString timetableRefusal();
 // The user accounts: listing them, setting a password or a role, disabling, enabling and
 // lifting a lock are a principal's or administrator's (isPrincipalOrAdmin).
 QString accountsRefusal(const QString &role);
+// Restoring a school backup replaces every account, so it is a principal's or administrator's
+// (isPrincipalOrAdmin); what anyone else is told.
+QString restoreRefusal(const QString &role);
 // The staff registry: saving, removing and retiring members of staff are a principal's or
 // administrator's, as the staff page is theirs alone; what anyone else is told.
 QString staffRegistryRefusal(const QString &role);

@@ -8,6 +8,7 @@
 #include "core/security/Vault.h"
 #include "core/util/Clock.h"
 #include "core/util/DiskFaults.h"
+#include "support/AuditChain.h"
 #include "support/LimitedWrite.h"
 #include "support/TestDatabase.h"
 #include "support/TestFiles.h"
@@ -84,7 +85,17 @@ bool setMarker(const QString &value) {
     return DatabaseManager::instance()->setSetting(QStringLiteral("marker"), value);
 }
 
+// The school's head, signed in at the desk: restoring replaces every account, so it is theirs.
+void headAtTheDesk() {
+    UserRecord head;
+    head.username = QStringLiteral("head");
+    head.fullName = QStringLiteral("Head Teacher");
+    head.role = QStringLiteral("Principal");
+    DatabaseManager::instance()->setCurrentUser(head);
+}
+
 bool addAccount() {
+    headAtTheDesk();
     return addFixtureAccount(DatabaseManager::instance()->database());
 }
 
@@ -191,6 +202,7 @@ int runUntilKilled(const QString &operation, const QString &step, const QString 
     auto *dbm = DatabaseManager::instance();
     const QString school = folder + QStringLiteral("/school.sqlite3");
     if (!dbm->openDatabase(school)) return 3;
+    headAtTheDesk();
     noteWriteFoldersIn(writeFolderRecordOf(school));
     // A committed row that lives only in the log when the process dies.
     exec(dbm->database(), QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
@@ -349,6 +361,54 @@ private:
     bool m_counting = false;
 };
 
+// Backups written by earlier versions of the program (see earlier/README.md beside this test).
+QString earlierBackup(const QString &name) {
+    return QStringLiteral(QUELLORA_TESTS_DIR "/core/backup/earlier/") + name;
+}
+
+// Every row of every table of a school file, the traces of a restore itself (its entry, and the
+// note of it the image carried) left out: what "every table equal" is compared by.
+QStringList everyTableRow(const QSqlDatabase &db) {
+    QStringList rows;
+    const QStringList tables = queryRows(
+        db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                           "ORDER BY name"));
+    for (const QString &table : tables) {
+        QString filter;
+        if (table == QLatin1String("audit_logs")) filter = QStringLiteral("WHERE action <> 'DB_RESTORE'");
+        if (table == QLatin1String("school_settings"))
+            filter = QStringLiteral("WHERE key <> 'pending_restore_entry'");
+        for (const QString &row :
+             queryRows(db, QStringLiteral("SELECT * FROM %1 %2 ORDER BY rowid").arg(table, filter)))
+            rows << table + u'|' + row;
+    }
+    return rows;
+}
+
+// The school an earlier version's backup holds, as this program opens it: its image taken out and
+// opened as any school file is, every row read, and closed again.
+QStringList openedAsASchoolFile(const QString &backup, const QString &password, const QString &folder) {
+    const QString image = folder + QStringLiteral("/as-opened.sqlite3");
+    QString error;
+    if (!decryptVaultToFile(backup, image, password, &error))
+        return {QStringLiteral("<not opened> ") + error};
+    auto *dbm = DatabaseManager::instance();
+    if (!dbm->openDatabase(image)) return {QStringLiteral("<not opened> ") + dbm->openError()};
+    const QStringList rows = everyTableRow(dbm->database());
+    dbm->closeDatabase();
+    return rows;
+}
+
+// The accounts of the earlier versions' school and the passwords their owners chose.
+const QList<std::pair<QString, QString>> &earlierSchoolsAccounts() {
+    static const QList<std::pair<QString, QString>> accounts = {
+        {QStringLiteral("principal"), QStringLiteral("Kilima-Head-2026")},
+        {QStringLiteral("kamau"), QStringLiteral("Kamau-Maths-77")},
+        {QStringLiteral("wanjiru"), QStringLiteral("Wanjiru-Eng-88")},
+        {QStringLiteral("otieno"), QStringLiteral("Otieno-Fees-99")}};
+    return accounts;
+}
+
 } // namespace
 
 class BackupRestoreTest : public QObject {
@@ -388,6 +448,7 @@ private slots:
         Clock::unpin();
         dbm()->closeDatabase();
         leaveSandboxState();
+        dbm()->setCurrentUser(UserRecord());
     }
 
     // Folder names that would break a statement built by pasting the path in.
@@ -858,12 +919,15 @@ private slots:
         QByteArray scrambled = whole;
         for (qsizetype at = 100; at < scrambled.size(); ++at)
             scrambled[at] = char(scrambled[at] ^ 0x5A);
-        // Taken for a school database, swapped in, and then refused by the open.
+        // School tables today's cannot be built on: refused as it is brought up to date, before
+        // it is swapped in.
         const QByteArray unbuildable = imageTheSchemaCannotBuildOn(dir.path());
         QVERIFY(!unbuildable.isEmpty());
         QTest::newRow("junk after the magic") << kUnopenableImage << false;
         QTest::newRow("pages scrambled") << scrambled << false;
-        QTest::newRow("school tables the schema cannot build on") << unbuildable << true;
+        QTest::newRow("school tables the schema cannot build on") << unbuildable << false;
+        // A whole school's image, found damaged on the disk once it has the school's place.
+        QTest::newRow("image damaged once swapped in") << whole << true;
     }
 
     void restoreThatCannotOpenPutsTheSchoolBack() {
@@ -875,9 +939,14 @@ private slots:
         const QString backup = school.folder() + QStringLiteral("/broken.qlabackup");
         QVERIFY(writeFullBackupOf(image, backup, QStringLiteral("pw")));
         const QString live = sqliteCli(school.path(), QStringLiteral(".dump"));
+        if (swapped)
+            setBackupStepHook([&school](const char *step) {
+                if (qstrcmp(step, "renamed") == 0) writeFileBytes(school.path(), kUnopenableImage);
+            });
 
         QString error;
         QVERIFY(!dbm()->restoreEncryptedBackup(backup, QStringLiteral("pw"), &error));
+        setBackupStepHook({});
         QVERIFY(!error.isEmpty());
         QVERIFY(dbm()->isOpen());
         QCOMPARE(dbm()->databasePath(), school.path());
@@ -1108,62 +1177,295 @@ private slots:
         QCOMPARE(tableRows(school.db(), QStringLiteral("users")).size(), accounts.size());
     }
 
-    // An image whose accounts cannot all be read (a damaged page behind the first) is refused as
-    // unreadable, not as one without a head, and not restored either when a head was read before
-    // the damage: the pages not read may be anything.
+    // A disk that fills while an earlier version's image is brought up to date refuses the restore
+    // as a write that failed, never as a backup that is no school's; the school stays as it was.
+    void earlierBackupOnAFullDisk() {
+        const QString backup = earlierBackup(QStringLiteral("3e899747/passwordless.qlabackup"));
+        School school;
+        QVERIFY(school.ok());
+        QVERIFY(setMarker(QStringLiteral("live")));
+        const QString image = school.folder() + QStringLiteral("/image.sqlite3");
+        QString error;
+        QVERIFY2(decryptVaultToFile(backup, image, QString(), &error), qPrintable(error));
+        const qint64 imageSize = QFileInfo(image).size();
+        QVERIFY(QFile::remove(image));
+        const QByteArray live = liveHash(school.path());
+        const QString folder = entries(school.folder());
+
+        // Room for the image taken out, not for what bringing it up to date adds.
+        setDiskFault(DiskFault::FullDisk, imageSize + 1024);
+        const bool restored = dbm()->restoreEncryptedBackup(backup, QString(), &error);
+        setDiskFault(DiskFault::None);
+        QVERIFY(!restored);
+        QCOMPARE(error, QStringLiteral("Failed to write restored database into active location."));
+        QCOMPARE(liveHash(school.path()), live);
+        QCOMPARE(entries(school.folder()), folder);
+        QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("live"));
+    }
+
+    // An image with a damaged page is refused whole before the school is replaced, whatever the
+    // page: one among the fee ledger's, which no check of the accounts reads, or one among the
+    // accounts, when a head was read before the damage too (the pages not read may be anything).
+    // The school stays whole and as it was.
     void restoreRefusesAnImageItCannotReadThrough_data() {
-        QTest::addColumn<bool>("headBeforeTheDamage");
-        QTest::newRow("the only head past the damage") << false;
-        QTest::newRow("a head read before the damage") << true;
+        QTest::addColumn<QString>("damaged");
+        QTest::newRow("the only head past the damage") << "accounts, no head before";
+        QTest::newRow("a head read before the damage") << "accounts";
+        QTest::newRow("a leaf of the fee ledger") << "ledger";
     }
 
     void restoreRefusesAnImageItCannotReadThrough() {
-        QFETCH(bool, headBeforeTheDamage);
+        QFETCH(QString, damaged);
         School school;
         QVERIFY(school.ok());
-        if (!headBeforeTheDamage) QVERIFY(exec(school.db(), QStringLiteral("UPDATE users SET active = 0")));
-        // Enough accounts for several pages; the office account's page is the one damaged.
-        const QString marker = QStringLiteral("Office of the damaged page");
-        for (int i = 0; i < 120; ++i)
+        // Enough rows for several pages; the page with the marker (in no index) is the one damaged.
+        QByteArray marker;
+        if (damaged == QLatin1String("ledger")) {
+            QVERIFY(
+                exec(school.db(), QStringLiteral("INSERT INTO students (id, admission_no, full_name, gender, "
+                                                 "dob, nemis_upi, grade_level, stream, pathway, "
+                                                 "boarding_status, guardian_name, guardian_phone, "
+                                                 "guardian_email, created_at) VALUES (1, 'ADM-1', 'Amina "
+                                                 "Hassan', 'F', '2014-01-01', '', 'Grade 5', 'East', '', "
+                                                 "'Day', '', '', '', '2026-01-01')")));
+            for (int i = 0; i < 200; ++i)
+                QVERIFY(exec(
+                    school.db(),
+                    QStringLiteral("INSERT INTO fee_transactions (receipt_no, student_id, tx_type, "
+                                   "votehead, payment_method, reference_code, amount, term, "
+                                   "academic_year, tx_date, recorded_by) VALUES ('RCT-%1', 1, 'PAYMENT', "
+                                   "'Tuition', 'M-Pesa', 'REF-%1-%2', 1500, 'Term 1', '2026', "
+                                   "'2026-02-01', 'bursar')")
+                        .arg(i)
+                        .arg(QString(60, QLatin1Char('r')))));
+            marker = "REF-100-";
+        } else {
+            if (damaged.endsWith(QLatin1String("no head before")))
+                QVERIFY(exec(school.db(), QStringLiteral("UPDATE users SET active = 0")));
+            for (int i = 0; i < 120; ++i)
+                QVERIFY(exec(school.db(),
+                             QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, "
+                                            "password_hash, active, created_at) VALUES ('teacher%1', '%2', "
+                                            "'Teacher', 'pbkdf2_v1', 'teacher-hash', 1, '2026-01-01')")
+                                 .arg(i)
+                                 .arg(QString(200, QLatin1Char('t')))));
+            marker = "Office of the damaged page";
             QVERIFY(exec(school.db(),
                          QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, "
-                                        "password_hash, active, created_at) VALUES ('teacher%1', '%2', "
-                                        "'Teacher', 'pbkdf2_v1', 'teacher-hash', 1, '2026-01-01')")
-                             .arg(i)
-                             .arg(QString(200, QLatin1Char('t')))));
-        QVERIFY(
-            exec(school.db(), QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, "
-                                             "password_hash, active, created_at) VALUES ('office', '%1', "
-                                             "'Administrator', 'pbkdf2_v1', 'admin-hash', 1, '2026-01-01')")
-                                  .arg(marker)));
+                                        "password_hash, active, created_at) VALUES ('office', "
+                                        "'%1', 'Administrator', 'pbkdf2_v1', 'admin-hash', 1, "
+                                        "'2026-01-01')")
+                             .arg(QString::fromLatin1(marker))));
+        }
         QVERIFY(setMarker(QStringLiteral("in the backup")));
         const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
         QVERIFY(dbm()->createPasswordlessBackup(backup));
 
-        // The image taken out, its office account's page overwritten as a failing disk leaves it,
-        // and sealed again: the vault opens, the image does not read through.
+        // The image taken out, the marker's page overwritten as a failing disk leaves it, and
+        // sealed again: the vault opens, the image does not read through.
         const QString image = school.folder() + QStringLiteral("/image.sqlite3");
         QString error;
         QVERIFY2(decryptVaultToFile(backup, image, QString(), &error), qPrintable(error));
         QByteArray bytes = readFileBytes(image);
         const int pageSize = qFromBigEndian<quint16>(bytes.constData() + 16);
-        const qsizetype at = bytes.indexOf(marker.toUtf8());
+        const qsizetype at = bytes.indexOf(marker);
         QVERIFY(pageSize >= 512 && at > pageSize);
-        QCOMPARE(bytes.lastIndexOf(marker.toUtf8()), at);
+        QCOMPARE(bytes.lastIndexOf(marker), at);
         bytes.replace(at / pageSize * pageSize, pageSize, QByteArray(pageSize, 'Z'));
         QVERIFY(writeFileBytes(image, bytes));
+        QVERIFY(sqliteCli(image, QStringLiteral("PRAGMA integrity_check;")) != QLatin1String("ok"));
         QVERIFY2(encryptFileToVault(image, backup, QString(), &error), qPrintable(error));
 
+        // The school's own head restores.
+        QVERIFY(exec(school.db(), QStringLiteral("UPDATE users SET active = 1 WHERE username = 'head'")));
         QVERIFY(setMarker(QStringLiteral("live")));
         const QByteArray live = liveHash(school.path());
         const QString folder = entries(school.folder());
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("malformed")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("integrity.check")));
         QVERIFY(!dbm()->restoreEncryptedBackup(backup, QString(), &error));
         QCOMPARE(error, QStringLiteral("The school records inside this backup could not be read, so nothing "
                                        "was restored. The backup may be damaged: try another backup."));
         QCOMPARE(liveHash(school.path()), live);
         QCOMPARE(entries(school.folder()), folder);
+        QCOMPARE(sqliteCli(school.path(), QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
         QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("live"));
+    }
+
+    // A backup written by an earlier version of the program, with or without a password (the
+    // school's own and the safety copy its year closing made), restores on a fresh installation's
+    // first window, where nobody is signed in and no account exists yet, and over a school, and
+    // opens as a sandbox: brought to today's tables as opening its file would bring them, every
+    // table as this program opens the image, the school as it was left, its audit chain whole,
+    // and everyone signing in with their own password.
+    void earlierVersionsBackupsRestore_data() {
+        QTest::addColumn<QString>("backup");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("onto");
+        const QString previous = QStringLiteral("3e899747/");
+        for (const char *onto : {"a fresh installation", "a school"})
+            QTest::addRow("previous version, passworded, onto %s", onto)
+                << previous + QStringLiteral("passworded.qlabackup") << "Kilima-Backup-2027" << onto;
+        for (const char *onto : {"a fresh installation", "a school", "a sandbox"})
+            QTest::addRow("previous version, passwordless, onto %s", onto)
+                << previous + QStringLiteral("passwordless.qlabackup") << "" << onto;
+        QTest::newRow("previous version, year closing's safety copy, onto a school")
+            << previous + QStringLiteral("PreClose_2026_Term3.qlabackup") << ""
+            << "a school";
+        for (const char *onto : {"a fresh installation", "a school"})
+            QTest::addRow("older version, passwordless, onto %s", onto)
+                << QStringLiteral("9d431cb7/passwordless.qlabackup") << "" << onto;
+    }
+
+    void earlierVersionsBackupsRestore() {
+        QFETCH(QString, backup);
+        QFETCH(QString, password);
+        QFETCH(QString, onto);
+        backup = earlierBackup(backup);
+        QVERIFY2(QFileInfo(backup).isFile(), qPrintable(backup));
+        QTemporaryDir dir;
+        const QStringList expected = openedAsASchoolFile(backup, password, dir.path());
+        QVERIFY2(expected.size() > 100, qPrintable(expected.join(u'\n')));
+
+        const QString school = dir.filePath(QStringLiteral("school/school.sqlite3"));
+        QVERIFY(dbm()->openDatabase(school));
+        if (onto == QLatin1String("a school")) {
+            QVERIFY(addAccount());
+            QVERIFY(setMarker(QStringLiteral("replaced")));
+        }
+        QString error;
+        if (onto == QLatin1String("a sandbox")) {
+            QVERIFY2(dbm()->openConsultantSandbox(backup, password, nullptr, &error), qPrintable(error));
+        } else {
+            QVERIFY2(dbm()->restoreEncryptedBackup(backup, password, &error), qPrintable(error));
+            QCOMPARE(dbm()->databasePath(), school);
+            QCOMPARE(entryCount(QStringLiteral("DB_RESTORE")), 1);
+        }
+        QCOMPARE(everyTableRow(dbm()->database()), expected);
+        QCOMPARE(sqliteCli(dbm()->databasePath(), QStringLiteral("PRAGMA integrity_check;")),
+                 QStringLiteral("ok"));
+        QVERIFY(auditChainIntact());
+        // The school as the earlier version left it, three closings on.
+        QCOMPARE(storedSetting(QStringLiteral("school_name")), QStringLiteral("Kilima Hills Academy"));
+        QCOMPARE(sqliteCli(dbm()->databasePath(), kSessionRows), backup.contains(QLatin1String("PreClose"))
+                                                                     ? QStringLiteral("2026 Term 3")
+                                                                     : QStringLiteral("2027 Term 1"));
+        QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("<missing>"));
+        QCOMPARE(scalar(dbm()->database(), QStringLiteral("SELECT COUNT(*) FROM students")).toInt(), 6);
+        if (onto == QLatin1String("a sandbox")) return;
+        for (const auto &[username, own] : earlierSchoolsAccounts()) {
+            UserRecord user;
+            QVERIFY2(dbm()->verifyDeskUser(username, own, &user, &error),
+                     qPrintable(username + u' ' + error));
+            QCOMPARE(user.username, username);
+            QVERIFY(!user.mustChoosePassword);
+        }
+    }
+
+    // Restoring replaces every account, so only a head may, as the school's file holds the acting
+    // account now, whatever the desk's session remembers; on a fresh installation, with no
+    // account at all, there is nobody to ask. A Bursar still makes backups.
+    void restoreIsAHeads_data() {
+        QTest::addColumn<QString>("acting");
+        QTest::addColumn<QStringList>("changes");
+        QTest::addColumn<QString>("refusal");
+        const QString bursarAccount = QStringLiteral(
+            "INSERT INTO users (username, full_name, role, password_salt, password_hash, active, created_at) "
+            "VALUES ('otieno', 'John Otieno', 'Bursar', 'pbkdf2_v1', 'bursar-hash', 1, '2026-01-01')");
+        const QString refusedBursar = QStringLiteral(
+            "Your current role 'Bursar' does not have authorization to restore a school backup, "
+            "which replaces every user account.\n\nPlease contact the School Administrator to "
+            "adjust your role permissions.");
+        QTest::newRow("the head") << "head" << QStringList() << "";
+        QTest::newRow("a bursar signed in afresh") << "otieno" << QStringList{bursarAccount} << refusedBursar;
+        QTest::newRow("a head demoted at another desk")
+            << "head"
+            << QStringList{QStringLiteral("UPDATE users SET role = 'Bursar' WHERE username = 'head'")}
+            << refusedBursar;
+        QTest::newRow("a head disabled at another desk")
+            << "head"
+            << QStringList{QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, "
+                                          "password_hash, active, created_at) VALUES ('deputy', 'Deputy', "
+                                          "'Principal', 'pbkdf2_v1', 'deputy-hash', 1, '2026-01-01')"),
+                           QStringLiteral("UPDATE users SET active = 0 WHERE username = 'head'")}
+            << "This user account has been disabled.";
+        QTest::newRow("a head removed at another desk")
+            << "head"
+            << QStringList{QStringLiteral("UPDATE users SET username = 'gone' WHERE username = 'head'")}
+            << "Your user account is not among this school's accounts. Sign in again.";
+        QTest::newRow("nobody signed in")
+            << "" << QStringList()
+            << "Nobody is signed in. Sign in with your own account to restore a "
+               "school backup, which replaces every user account.";
+        QTest::newRow("a fresh installation, no account at all")
+            << "" << QStringList{QStringLiteral("DELETE FROM users")} << "";
+    }
+
+    void restoreIsAHeads() {
+        QFETCH(QString, acting);
+        QFETCH(QStringList, changes);
+        QFETCH(QString, refusal);
+        School school;
+        QVERIFY(school.ok());
+        QVERIFY(setMarker(QStringLiteral("in the backup")));
+        const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
+        QVERIFY(dbm()->createPasswordlessBackup(backup));
+        QVERIFY(setMarker(QStringLiteral("live")));
+        for (const QString &change : std::as_const(changes))
+            QVERIFY2(exec(school.db(), change), qPrintable(change));
+        // The desk's session remembers a head, or the bursar as signed in.
+        UserRecord user;
+        user.username = acting;
+        user.role =
+            acting == QLatin1String("otieno") ? QStringLiteral("Bursar") : QStringLiteral("Principal");
+        if (acting.isEmpty()) user.role.clear();
+        dbm()->setCurrentUser(user);
+        // A bursar makes backups, as the backup page is theirs too.
+        if (acting == QLatin1String("otieno"))
+            QVERIFY(dbm()->createPasswordlessBackup(school.folder() + QStringLiteral("/bursar.qlabackup")));
+        const QByteArray live = liveHash(school.path());
+        const QString folder = entries(school.folder());
+
+        QString error;
+        QString asked;
+        QCOMPARE(dbm()->admitRestore(&asked), refusal.isEmpty());
+        const bool restored = dbm()->restoreEncryptedBackup(backup, QString(), &error);
+        if (refusal.isEmpty()) {
+            QVERIFY2(restored, qPrintable(error));
+            QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("in the backup"));
+            return;
+        }
+        QVERIFY(!restored);
+        QCOMPARE(error, refusal);
+        QCOMPARE(asked, refusal);
+        QCOMPARE(liveHash(school.path()), live);
+        QCOMPARE(entries(school.folder()), folder);
+        QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("live"));
+    }
+
+    // Inside a sandbox the acting account is still the school's own: its head restores there,
+    // a bursar of the school does not, whatever accounts the client's file holds.
+    void restoreInASandboxIsAHeadsOfTheSchool() {
+        School school;
+        QVERIFY(school.ok());
+        QVERIFY(
+            exec(school.db(), QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, "
+                                             "password_hash, active, created_at) VALUES ('otieno', 'John "
+                                             "Otieno', 'Principal', 'pbkdf2_v1', 'h', 1, '2026-01-01')")));
+        const QString client = school.folder() + QStringLiteral("/client.qlabackup");
+        QVERIFY(dbm()->createPasswordlessBackup(client));
+        QVERIFY(
+            exec(school.db(), QStringLiteral("UPDATE users SET role = 'Bursar' WHERE username = 'otieno'")));
+        QString error;
+        QVERIFY2(dbm()->openConsultantSandbox(client, QString(), nullptr, &error), qPrintable(error));
+        UserRecord bursar;
+        bursar.username = QStringLiteral("otieno");
+        bursar.role = QStringLiteral("Principal");
+        dbm()->setCurrentUser(bursar);
+        QVERIFY(!dbm()->restoreEncryptedBackup(client, QString(), &error));
+        QVERIFY2(error.startsWith(QStringLiteral("Your current role 'Bursar'")), qPrintable(error));
+        headAtTheDesk();
+        QVERIFY2(dbm()->restoreEncryptedBackup(client, QString(), &error), qPrintable(error));
+        QVERIFY2(dbm()->reopenDatabase(&error), qPrintable(error));
     }
 
     // A restore killed once its image has the school's place, before its entry was written,
@@ -1203,10 +1505,18 @@ private slots:
         QCOMPARE(
             queryRows(dbm()->database(),
                       QStringLiteral("SELECT actor, details FROM audit_logs WHERE action = 'DB_RESTORE'")),
-            restored ? QStringList{QStringLiteral("system|Restored database snapshot from: new.qlabackup")}
+            restored ? QStringList{QStringLiteral("head|Restored database snapshot from: new.qlabackup")}
                      : QStringList());
         QCOMPARE(storedSetting(QStringLiteral("pending_restore_entry")), QStringLiteral("<missing>"));
         QCOMPARE(sqliteCli(school, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+        // The restore's safety copy lasts the next start only when the image took the school's
+        // place: one that restored nothing keeps none, whatever its step.
+        dbm()->closeDatabase();
+        QVERIFY(startAgain(school));
+        QCOMPARE(safetyCopies(dir.path()).size(), restored ? 1 : 0);
+        QCOMPARE(leftovers(dir.path()), QStringList());
+        if (restored)
+            QCOMPARE(markerInCopy(dir.filePath(safetyCopies(dir.path()).first())), QStringLiteral("old"));
     }
 
     // Each restore keeps its own dated copy of the data it replaced: a second restore (after
@@ -1246,7 +1556,8 @@ private slots:
     }
 
     // A wrong backup was restored, then five restores were refused once their image was in place
-    // (it would not open): the copy of the data the wrong one replaced is still there, and the
+    // (its entry could not be written on the full disk) and five before it (an image the schema
+    // cannot be built on): the copy of the data the wrong one replaced is still there, and the
     // refused ones kept no copy of their own to push it out.
     void refusedRestoresKeepTheCopyThatMatters() {
         School school;
@@ -1261,8 +1572,16 @@ private slots:
         QString first, error;
         QVERIFY2(dbm()->restoreEncryptedBackup(wrong, QString(), &error, &first), qPrintable(error));
         for (int i = 0; i < 5; ++i) {
-            QVERIFY(!dbm()->restoreEncryptedBackup(damaged, QString(), &error));
+            setBackupStepHook([](const char *step) {
+                if (qstrcmp(step, "restored-opened") == 0) setDiskFault(DiskFault::FullDisk, 0);
+            });
+            QVERIFY(!dbm()->restoreEncryptedBackup(wrong, QString(), &error));
+            setDiskFault(DiskFault::None);
+            setBackupStepHook({});
             QVERIFY2(error.contains(QStringLiteral("so nothing was restored")), qPrintable(error));
+            if (!dbm()->isOpen()) QVERIFY(dbm()->openDatabase(school.path()));
+            QVERIFY(!dbm()->restoreEncryptedBackup(damaged, QString(), &error));
+            QCOMPARE(error, kNotAnImage);
         }
         QCOMPARE(safetyCopies(school.folder()), QStringList{QFileInfo(first).fileName()});
         QCOMPARE(markerInCopy(first), QStringLiteral("the school's own"));
@@ -1919,11 +2238,6 @@ private slots:
     void sandboxCountHoldsAcrossARestore() {
         School school;
         QVERIFY(school.ok());
-        UserRecord principal;
-        principal.username = QStringLiteral("principal");
-        principal.role = QStringLiteral("Principal");
-        dbm()->setCurrentUser(principal);
-        const auto signOut = qScopeGuard([this] { dbm()->setCurrentUser(UserRecord()); });
         const QString client = school.folder() + QStringLiteral("/client.qlabackup");
         QVERIFY(dbm()->createPasswordlessBackup(client));
         // Its log holds the entry of the backup above, saved at the school.
@@ -2129,6 +2443,7 @@ int main(int argc, char **argv) {
         const QString folder = QString::fromLocal8Bit(argv[2]);
         auto *dbm = DatabaseManager::instance();
         if (!dbm->openDatabase(folder + QStringLiteral("/school/school.sqlite3"))) return 3;
+        headAtTheDesk();
         QString error;
         const bool restored =
             dbm->restoreEncryptedBackup(folder + QStringLiteral("/new.qlabackup"), QString(), &error);

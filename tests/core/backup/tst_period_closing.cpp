@@ -32,6 +32,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <utility>
 
 using namespace quellora;
@@ -1475,6 +1476,41 @@ private slots:
         QCOMPARE(kept, (QStringList{u"PreClose_2026_Term1_2.qlabackup"_s}));
         for (const QString &name : kept)
             QVERIFY2(readBackupHeader(folder() + u'/' + name).value().valid, qPrintable(name));
+        // The school's record names the newest backup there is: the applied one's copy.
+        QCOMPARE(storedSetting(u"last_backup_path"_s), second.safety_backup_path);
+    }
+
+    // A package refused under another desk's write lock, taken once its safety copy was written:
+    // the copy goes, and the record of the school's last backup still names the one before,
+    // which is there, with the time it was made.
+    void applyRefusedUnderAnotherDesksLock() {
+        const QString earlier = folder() + u"/earlier.qlabackup"_s;
+        QVERIFY(dbm()->createPasswordlessBackup(earlier));
+        const QString earlierAt = storedSetting(u"last_backup_at"_s);
+        const int entries =
+            scalar(db(), u"SELECT COUNT(*) FROM audit_logs WHERE action = 'DB_BACKUP'"_s).toInt();
+        const QString package = folder() + u"/next.qlaclose"_s;
+        QVERIFY(writePackage(package, packagePayload({})));
+        const QString before = schoolDump();
+        std::optional<OtherConnection> otherDesk;
+        setBackupStepHook([&](const char *reached) {
+            if (qstrcmp(reached, "period-backup-written") != 0) return;
+            otherDesk.emplace(m_school->path());
+            QVERIFY(otherDesk->ok() && otherDesk->exec(u"BEGIN IMMEDIATE"_s));
+        });
+        QString error;
+        QVERIFY(!dbm()->applyPeriodClosingPackage(package, QString(), nullptr, &error));
+        setBackupStepHook({});
+        QVERIFY(otherDesk);
+        otherDesk.reset();
+        QVERIFY2(!error.isEmpty(), "refused without a word");
+        QCOMPARE(QDir(folder()).entryList({u"PreClose_*"_s}), QStringList());
+        QCOMPARE(storedSetting(u"last_backup_path"_s), earlier);
+        QCOMPARE(storedSetting(u"last_backup_at"_s), earlierAt);
+        QVERIFY(QFileInfo(earlier).isFile());
+        QCOMPARE(scalar(db(), u"SELECT COUNT(*) FROM audit_logs WHERE action = 'DB_BACKUP'"_s).toInt(),
+                 entries);
+        QCOMPARE(schoolDump(), before);
     }
 
     // The backup's name is made from the school's current period, which a package can set:

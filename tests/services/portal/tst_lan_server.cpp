@@ -1146,6 +1146,8 @@ private slots:
         m_database = std::make_unique<ScratchDatabase>();
         QVERIFY(!m_server->verifySessionToken(token));
         QVERIFY(addFixtureAccount(DatabaseManager::instance()->database()));
+        signInHead();
+        const auto signOut = qScopeGuard([] { DatabaseManager::instance()->setCurrentUser(UserRecord()); });
 
         // A restore puts another school in place at the same path: its sessions end too.
         const QString backup = m_database->folder() + QStringLiteral("/school.qlabak");

@@ -9,6 +9,7 @@
 #include "core/util/Clock.h"
 #include "core/util/Files.h"
 #include "services/messaging/CommunicationGatewayManager.h"
+#include "ui/pages/backup/SchoolBackupRestore.h"
 #include "ui/widgets/PageFrame.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
@@ -597,7 +598,7 @@ void BackupAndPeriodPage::onOpenInSandbox() {
 }
 
 void BackupAndPeriodPage::onRestoreSelectedBackup() {
-    if (!haveSelectedBackup()) return;
+    if (!mayRestoreSchoolBackup(this) || !haveSelectedBackup()) return;
     if (!Prompts::instance()->question(
             this, u"Confirm School Restore"_s,
             u"Restoring this backup will replace the school records currently open on this computer.\nAn "

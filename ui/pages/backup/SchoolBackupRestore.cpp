@@ -2,6 +2,7 @@
 
 #include "core/backup/BackupTarget.h"
 #include "core/database/DatabaseManager.h"
+#include "core/security/AccessPolicy.h"
 #include "core/security/Vault.h"
 #include "services/messaging/CommunicationGatewayManager.h"
 #include "ui/widgets/Prompts.h"
@@ -41,7 +42,15 @@ bool askBackupPassword(QWidget *parent, const QString &title, const QString &lab
     return true;
 }
 
+bool mayRestoreSchoolBackup(QWidget *parent) {
+    QString refusal;
+    if (DatabaseManager::instance()->admitRestore(&refusal)) return true;
+    Prompts::instance()->warning(parent, AccessPolicy::refusalTitle(), refusal);
+    return false;
+}
+
 bool restoreChosenSchoolBackup(QWidget *parent, const std::function<void()> &afterRestore) {
+    if (!mayRestoreSchoolBackup(parent)) return false;
     Prompts *prompts = Prompts::instance();
     const QString path =
         prompts->openFileName(parent, u"Restore School Backup"_s, QString(), schoolBackupFilter());

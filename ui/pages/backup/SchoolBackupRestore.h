@@ -20,6 +20,10 @@ Fetched<QString> backupHeaderSummary(const QString &path);
 // Asks for a backup's password with hidden echo; false when cancelled.
 bool askBackupPassword(QWidget *parent, const QString &title, const QString &label, QString *password);
 
+// Whether the signed-in person may restore a backup (a head, as the school's file holds their
+// account now); when not, says why and answers false, before any file is chosen or password typed.
+bool mayRestoreSchoolBackup(QWidget *parent);
+
 // The school's restore from a backup file the person chooses, wherever it is asked for: the
 // file, what its header says with a Yes/No, its password, then the restore with its safety copy
 // and its check of the school image. Any cancel, a No or a refused restore leaves the open school

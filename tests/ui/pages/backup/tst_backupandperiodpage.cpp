@@ -544,6 +544,7 @@ private slots:
     // then shows the restored one.
     void restoresABackup() {
         QVERIFY(addFixtureAccount(m_fixture->db()));
+        signInHead();
         QVERIFY(m_fixture->addLearner(u"ADM-1"_s));
         const QString backup = m_fixture->file(u"before.qlabackup"_s);
         QVERIFY(dbm()->createEncryptedBackup(backup, u"pw"_s));
@@ -586,6 +587,39 @@ private slots:
         QCOMPARE(parts.sessionLabel->text(), u"Current School Session: Term 1  \u2022  Academic Year 2026"_s);
         QCOMPARE(parts.statusLabel->text(), expectedStatus(lastBackup()));
         QCOMPARE(parts.nextTerm->currentText(), u"Term 2"_s);
+    }
+
+    // Restoring replaces every account: a bursar, whose page this is too, is told so on the page
+    // and by the settings page's road before any file is chosen or anything asked, and the
+    // school stays as it was. The bursar still makes backups here.
+    void restoreIsRefusedToABursar() {
+        QVERIFY(addFixtureAccount(m_fixture->db()));
+        const QString backup = m_fixture->file(u"before.qlabackup"_s);
+        QVERIFY(dbm()->createEncryptedBackup(backup, QString()));
+        QVERIFY(dbm()->setSetting(u"current_term"_s, u"Term 3"_s));
+        UserRecord bursar;
+        bursar.username = u"otieno"_s;
+        bursar.fullName = u"John Otieno"_s;
+        bursar.role = u"Bursar"_s;
+        dbm()->setCurrentUser(onTheAccounts(bursar));
+        QVERIFY(dbm()->createEncryptedBackup(m_fixture->file(u"bursars.qlabackup"_s), QString()));
+        BackupAndPeriodPage page;
+        const QString refused =
+            u"warning|Access Restricted|Your current role 'Bursar' does not have authorization to restore a "
+            "school backup, which replaces every user account.\n\nPlease contact the School Administrator to "
+            "adjust your role permissions."_s;
+
+        page.inspectBackupFile(backup);
+        m_fixture->prompts.messages.clear();
+        m_fixture->prompts.answers.enqueue(true);
+        page.onRestoreSelectedBackup();
+        QCOMPARE(messageLines(m_fixture->prompts), QStringList{refused});
+        m_fixture->prompts.messages.clear();
+        m_fixture->prompts.fileNames.enqueue(backup);
+        QVERIFY(!restoreChosenSchoolBackup(&page));
+        QCOMPARE(messageLines(m_fixture->prompts), QStringList{refused});
+        QCOMPARE(m_fixture->prompts.fileNames.size(), 1);
+        QCOMPARE(storedSetting(u"current_term"_s), u"Term 3"_s);
     }
 
     // The sandbox opens on the backup's copy with the banner up, leaving it is refused while the
