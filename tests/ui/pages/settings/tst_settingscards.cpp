@@ -688,6 +688,8 @@ private slots:
         QFETCH(QString, step);
         DatabaseManager *dm = DatabaseManager::instance();
         QVERIFY(addFixtureAccount(dm->database()));
+        // Restoring replaces every account: the school's head restores.
+        signInHead();
         QVERIFY(dm->setSetting(u"school_name"_s, u"Backed Up Academy"_s));
         GatewayConfig config = gateways()->config();
         config.sms_sender_id = u"BACKEDUP"_s;
