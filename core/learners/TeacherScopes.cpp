@@ -1,5 +1,6 @@
 #include "core/learners/TeacherScopes.h"
 
+#include "core/academics/ClassHistory.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
 #include "core/learners/StudentStore.h"
@@ -57,11 +58,30 @@ bool mayWriteForLearner(const QSqlDatabase &db, const UserRecord &actor, int stu
         return false;
     }
     const StudentRecord &learner = learnerRead.value();
-    if (learner.id < 1) return true;
-    // A teacher bound to no staff row teaches nobody, whatever the scope's lists say.
-    if (scope.staff_id > 0 && learnerInScope(learner, scope)) return true;
+    if (learner.id < 1 || learnerInScope(learner, scope)) return true;
     if (error) *error = refusal(learner.full_name, learner.admission_no);
     return false;
+}
+
+Fetched<OfferedLearners> readOfferedLearners(const QSqlDatabase &db, const UserRecord &user,
+                                             const QString &status) {
+    const StudentStore learners(db, user);
+    Fetched<QList<StudentRecord>> reached =
+        learners.fetchStudentsForUser(user, QString(), QString(), QString(), status);
+    if (!reached.ok()) return failedAs<OfferedLearners>(reached);
+    OfferedLearners offered;
+    offered.learners = std::move(reached).value();
+    const Fetched<TeacherScope> scopeRead = TeacherScopeResolver(db).resolve(user);
+    if (!scopeRead.ok()) return failedAs<OfferedLearners>(scopeRead);
+    const TeacherScope &scope = scopeRead.value();
+    if (!scope.restricted) return Fetched<OfferedLearners>::rows(std::move(offered));
+    // Only the numbers of learners the scope leaves out, so a teacher typing one is told why
+    // nobody was chosen; who they are stays unsaid.
+    const Fetched<QList<StudentRecord>> everybody = learners.fetchLearnerChoices();
+    if (!everybody.ok()) return failedAs<OfferedLearners>(everybody);
+    for (const StudentRecord &learner : everybody.value())
+        if (!learnerInScope(learner, scope)) offered.outsideScope << learner.admission_no;
+    return Fetched<OfferedLearners>::rows(std::move(offered));
 }
 
 bool mayWriteForLearnerOfRow(const QSqlDatabase &db, const UserRecord &actor, const QString &table, int rowId,
@@ -116,6 +136,8 @@ QString LearnerReach::idsJson() const {
 
 bool learnerInScope(const StudentRecord &learner, const TeacherScope &scope) {
     if (!scope.restricted) return true;
+    // A teacher bound to no staff row teaches nobody, whatever the scope's lists say.
+    if (scope.staff_id <= 0) return false;
     const auto same = [](const QString &a, const QString &b) {
         return a.compare(b, Qt::CaseInsensitive) == 0;
     };
@@ -126,6 +148,14 @@ bool learnerInScope(const StudentRecord &learner, const TeacherScope &scope) {
         if (same(grade, learner.grade_level)) return true;
     }
     return false;
+}
+
+bool learnerInScopeDuring(const StudentRecord &learner, const PeriodClass &held, const TeacherScope &scope) {
+    if (!held.filed) return learnerInScope(learner, scope);
+    StudentRecord then = learner;
+    then.grade_level = held.grade_level;
+    then.stream = held.stream;
+    return learnerInScope(then, scope);
 }
 
 Fetched<int> TeacherScopeResolver::boundStaffId(const UserRecord &user) const {
