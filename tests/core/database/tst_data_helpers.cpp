@@ -296,6 +296,10 @@ private slots:
         QTest::newRow("empty own grade never matches empty learner grade")
             << true << QString() << QString() << none << ""
             << "" << false;
+        // A scope whose account is bound to no staff row reaches nobody, whatever its lists say.
+        QTest::newRow("bound to no staff row")
+            << true << "Grade 5" << QString() << QStringList{QStringLiteral("Grade 5")} << "Grade 5"
+            << "West" << false;
     }
 
     void scope() {
@@ -308,6 +312,8 @@ private slots:
         QFETCH(bool, visible);
         TeacherScope scope;
         scope.restricted = restricted;
+        // A teacher's scope is bound to a staff row, but for the row that says it is not.
+        if (restricted && !QByteArray(QTest::currentDataTag()).startsWith("bound to no")) scope.staff_id = 7;
         scope.grade_level = ownGrade;
         scope.stream = ownStream;
         scope.grades = grades;

@@ -12,8 +12,8 @@
 #include <QTest>
 
 #include <cmath>
-#include <tuple>
 #include <limits>
+#include <tuple>
 
 using namespace quellora;
 using namespace quellora::test;
