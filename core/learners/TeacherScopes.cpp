@@ -134,18 +134,33 @@ QString LearnerReach::idsJson() const {
     return QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']');
 }
 
+namespace {
+
+bool sameClassText(const QString &a, const QString &b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 bool learnerInScope(const StudentRecord &learner, const TeacherScope &scope) {
     if (!scope.restricted) return true;
     // A teacher bound to no staff row teaches nobody, whatever the scope's lists say.
     if (scope.staff_id <= 0) return false;
-    const auto same = [](const QString &a, const QString &b) {
-        return a.compare(b, Qt::CaseInsensitive) == 0;
-    };
-    if (!scope.grade_level.isEmpty() && same(scope.grade_level, learner.grade_level) &&
-        (scope.stream.isEmpty() || same(scope.stream, learner.stream)))
+    if (!scope.grade_level.isEmpty() && sameClassText(scope.grade_level, learner.grade_level) &&
+        (scope.stream.isEmpty() || sameClassText(scope.stream, learner.stream)))
         return true;
     for (const QString &grade : scope.grades) {
-        if (same(grade, learner.grade_level)) return true;
+        if (sameClassText(grade, learner.grade_level)) return true;
+    }
+    return false;
+}
+
+bool gradeInScope(const QString &grade, const TeacherScope &scope) {
+    if (!scope.restricted) return true;
+    if (scope.staff_id <= 0 || grade.isEmpty()) return false;
+    if (sameClassText(scope.grade_level, grade)) return true;
+    for (const QString &taught : scope.grades) {
+        if (sameClassText(taught, grade)) return true;
     }
     return false;
 }

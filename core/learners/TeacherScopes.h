@@ -25,6 +25,11 @@ struct PeriodClass;
 // no staff row; an unrestricted one reaches everybody.
 bool learnerInScope(const StudentRecord &learner, const TeacherScope &scope);
 
+// Whether a scope reaches some of a grade's learners, by the rule learnerInScope reads a learner
+// by: the homeroom grade (any of its streams) or a grade the teacher teaches. Grade lists a
+// teacher chooses from (an analysis of a grade) offer these.
+bool gradeInScope(const QString &grade, const TeacherScope &scope);
+
 // The same during a term and year: by the class a closing filed for the learner in that period
 // when one did (a term already closed reaches the learners filed then in the classes the teacher
 // teaches now), else by the learner's class now.
