@@ -165,11 +165,13 @@ int main(int argc, char *argv[]) {
                    learners,
                    Goal::shownAsRate(learnerRows, QStringLiteral("rows")).andRatioAtMost(1.25).onMinimums());
 
-    // The marks go to the learners of one imported register.
+    // The marks go to the learners of one imported register, each learner's subjects in turn: a
+    // mark of a learner and subject held already would be corrected, not added.
+    const auto subjectOf = [learnerRows](int i) { return (i / learnerRows) % 15; };
     QString marksCsv = QStringLiteral("AdmissionNo,Subject,Score,Remarks\n");
     for (int i = 0; i < markRows; ++i)
         marksCsv +=
-            QStringLiteral("L-%1,Subject %2,%3,ok\n").arg(1 + i % learnerRows).arg(i % 15).arg(i % 101);
+            QStringLiteral("L-%1,Subject %2,%3,ok\n").arg(1 + i % learnerRows).arg(subjectOf(i)).arg(i % 101);
     Paired marks;
     int markedIn = 0;
     for (int round = 0; round < 3; ++round) {
@@ -188,7 +190,7 @@ int main(int argc, char *argv[]) {
                 for (int i = 0; i < markRows; ++i) {
                     writer.insert()
                         .bind(1, qint64(1 + i % learnerRows))
-                        .bind(2, QStringLiteral("Subject %1").arg(i % 15))
+                        .bind(2, QStringLiteral("Subject %1").arg(subjectOf(i)))
                         .bind(3, double(i % 101));
                     writer.commitRow(QStringLiteral("ASSESSMENT_IMPORT"), QStringLiteral("mark %1").arg(i));
                 }
@@ -196,9 +198,9 @@ int main(int argc, char *argv[]) {
         };
         const auto programMarks = [&] {
             marks.path.ms.push_back(elapsedMs([&] {
-                markedIn = dbm->importAssessmentsCsv(marksCsv, QStringLiteral("Term 1"),
-                                                     QStringLiteral("2026"), QString())
-                               .imported;
+                const CsvImportResult done = dbm->importAssessmentsCsv(marksCsv, QStringLiteral("Term 1"),
+                                                                       QStringLiteral("2026"), QString());
+                markedIn = done.imported + done.updated;
             }));
         };
         inTurn(round, rawMarks, programMarks);

@@ -110,8 +110,9 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
         result.messages << QStringLiteral("Row %1: invalid subject or score (0-100).").arg(row);
     };
     // Each mark is still its own transaction with its own audit entry; only the statements are
-    // prepared once for the whole file.
-    AuditedChangeRunner inserts(m_db, audit(), insertStatement());
+    // prepared once for the whole file. A mark the learner holds already of the subject, term,
+    // year and exam type is corrected, so a sheet imported again files each mark once.
+    AuditedChangeRunner marks(m_db, audit(), insertStatement(), correctHeldStatement());
     std::optional<SqliteBulkCommits> bulk(std::in_place, m_db);
     // False when the database itself failed and the import must stop there.
     const auto store = [&](int row, const StudentRecord &learner, const QString &subject, double score,
@@ -128,8 +129,9 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
         mark.teacher_remarks = remark;
         QString error;
         bool fault = false;
-        if (writeAssessment(mark, &error, &fault, &inserts)) {
-            ++result.imported;
+        bool updated = false;
+        if (writeAssessment(mark, &error, &fault, &marks, &updated)) {
+            ++(updated ? result.updated : result.imported);
             return true;
         }
         if (fault) {
@@ -138,7 +140,7 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
                 QStringLiteral("The database stopped the import at row %1 (%2): %3. The %4 "
                                "mark(s) imported before it were kept.")
                     .arg(QString::number(row), learner.admission_no, error,
-                         QString::number(result.imported)));
+                         QString::number(result.imported + result.updated)));
             return false;
         }
         ++result.skipped;
@@ -156,7 +158,7 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
                 QStringLiteral("Import cancelled at row %1 of %2; the %3 mark(s) imported "
                                "before it were kept.")
                     .arg(QString::number(record.number), QString::number(total),
-                         QString::number(result.imported)));
+                         QString::number(result.imported + result.updated)));
             break;
         }
         const int row = record.number;
@@ -219,10 +221,10 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
 
     // The closing entry's commit folds the log the import left.
     bulk.reset();
-    audit().append(QStringLiteral("MARKS_CSV_IMPORT"),
-                   QStringLiteral("Imported %1 assessment mark(s), skipped %2")
-                       .arg(result.imported)
-                       .arg(result.skipped));
+    QString details =
+        QStringLiteral("Imported %1 assessment mark(s), skipped %2").arg(result.imported).arg(result.skipped);
+    if (result.updated > 0) details += QStringLiteral(", updated %1").arg(result.updated);
+    audit().append(QStringLiteral("MARKS_CSV_IMPORT"), details);
     return result;
 }
 

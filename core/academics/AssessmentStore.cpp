@@ -34,6 +34,19 @@ const QLatin1String
                 "exam_type, score, rubric_level, points, points_real, competency_summary, "
                 "teacher_remarks, assessed_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 
+const QLatin1String
+    kUpdateMark("UPDATE assessments SET student_id = ?, curriculum_id = ?, subject = ?, term = ?, "
+                "academic_year = ?, exam_type = ?, score = ?, rubric_level = ?, points = ?, "
+                "points_real = ?, competency_summary = ?, teacher_remarks = ?, assessed_at = ? "
+                "WHERE id = ?");
+
+// A held mark corrected by an import keeps its own spelling of the exam type it was found by
+// (compared without regard to case); the value is bound only to keep the insert's order.
+const QLatin1String kCorrectHeldMark(
+    "UPDATE assessments SET student_id = ?, curriculum_id = ?, subject = ?, term = ?, academic_year = ?, "
+    "exam_type = CASE WHEN ? IS NULL THEN exam_type ELSE exam_type END, score = ?, rubric_level = ?, "
+    "points = ?, points_real = ?, competency_summary = ?, teacher_remarks = ?, assessed_at = ? WHERE id = ?");
+
 const char *const kMarkColumns =
     "SELECT a.id, a.student_id, a.subject, a.term, a.academic_year, a.exam_type, a.score, a.rubric_level, "
     "a.points, a.competency_summary, a.teacher_remarks, a.assessed_at, a.curriculum_id, "
@@ -351,13 +364,17 @@ QString AssessmentStore::insertStatement() {
     return kInsertMark;
 }
 
+QString AssessmentStore::correctHeldStatement() {
+    return kCorrectHeldMark;
+}
+
 bool AssessmentStore::saveAssessment(const AssessmentRecord &record, QString *error) {
     bool fault = false;
     return writeAssessment(record, error, &fault);
 }
 
 bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *error, bool *databaseFault,
-                                      AuditedChangeRunner *inserts) {
+                                      AuditedChangeRunner *inserts, bool *updated) {
     *databaseFault = false;
     // NaN would reach SQLite as NULL and an infinite or out-of-range score would be graded
     // as if it were 0 or 100; neither is a mark anyone gave.
@@ -415,20 +432,15 @@ bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *e
     const QString assessedAt = record.assessed_at.trimmed();
 
     const bool isNew = record.id <= 0;
-    const QString statement =
-        isNew ? QString(kInsertMark)
-              : QStringLiteral(
-                    "UPDATE assessments SET student_id = ?, curriculum_id = ?, subject = ?, term = ?, "
-                    "academic_year = ?, exam_type = ?, score = ?, rubric_level = ?, points = ?, "
-                    "points_real = ?, competency_summary = ?, teacher_remarks = ?, assessed_at = ? "
-                    "WHERE id = ?");
+    const QString statement = isNew ? QString(kInsertMark) : QString(kUpdateMark);
+    const QString filedExamType = examType.isEmpty() ? QStringLiteral("End-Term Assessment") : examType;
     QVariantList values = {
         record.student_id,
         curriculumId,
         *subject.value(),
         term,
         year,
-        examType.isEmpty() ? QStringLiteral("End-Term Assessment") : examType,
+        filedExamType,
         record.score,
         textOrEmpty(result.code),
         int(std::lround(result.points)),
@@ -441,6 +453,28 @@ bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *e
     const QString details = QStringLiteral("Student #%1 [%2] %3: %4 (%5)")
                                 .arg(QString::number(record.student_id), curriculumId, record.subject,
                                      QString::number(record.score, 'g', 6), result.code);
+    if (isNew && inserts && updated) {
+        // The learner's mark of the subject, term, year and exam type, looked for under the
+        // write's own lock: a sheet imported again corrects the marks it filed, never adds a
+        // second of each. Of marks recorded twice before, the newest is the one corrected.
+        const QString subjectFiled = *subject.value();
+        const HeldRow held = [&]() -> Fetched<qint64> {
+            SqlQuery found(m_db,
+                           QStringLiteral("SELECT id FROM assessments WHERE student_id = ? AND term = ? "
+                                          "AND academic_year = ? AND quellora_fold(subject) = ? AND "
+                                          "quellora_fold(exam_type) = ? ORDER BY id DESC LIMIT 1"));
+            found.add(record.student_id)
+                .add(term)
+                .add(year)
+                .add(subjectFiled.toCaseFolded())
+                .add(filedExamType.toCaseFolded());
+            const Fetched<std::optional<qint64>> id =
+                fetchOneRow(found, [](const SqlQuery &row) { return row.int64("id"); });
+            if (!id.ok()) return failedAs<qint64>(id);
+            return Fetched<qint64>::rows(id.value().value_or(0));
+        };
+        return inserts->runOverHeld(values, held, action, details, error, databaseFault, updated);
+    }
     if (isNew && inserts) return inserts->run(values, action, details, error, databaseFault);
     return runAuditedChange(m_db, audit(), statement, values, action, details, error, databaseFault);
 }

@@ -94,11 +94,14 @@ public:
 
 private:
     // databaseFault tells a failure of the database itself from a refusal of this mark. A new
-    // mark goes in through inserts when given (an import's statements prepared once).
+    // mark goes in through inserts when given (an import's statements prepared once); with
+    // updated given too, it corrects the learner's mark held of the same subject, term, year and
+    // exam type instead, when there is one, and updated says which was done.
     bool writeAssessment(const AssessmentRecord &record, QString *error, bool *databaseFault,
-                         AuditedChangeRunner *inserts = nullptr);
-    // The statement a new mark goes in with.
+                         AuditedChangeRunner *inserts = nullptr, bool *updated = nullptr);
+    // The statements a new mark goes in with and a held one is corrected by (its id bound last).
     static QString insertStatement();
+    static QString correctHeldStatement();
     // The school's spelling of the subject a mark is filed under, or none when the text names
     // none of its subjects; a mark being edited keeps the subject it was stored under. The
     // school's subjects are read once for all the marks this store files.

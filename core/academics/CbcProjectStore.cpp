@@ -29,6 +29,13 @@ bool CbcProjectStore::saveCbcProject(const CbcProjectRecord &project, QString *e
     // A maximum of 0 or less would be stored in place of a mark's scale and grade nothing.
     if (!std::isfinite(project.max_score) || project.max_score <= 0.0 || project.max_score > 100.0)
         return refuse(error, QStringLiteral("Max project marks must be between 1 and 100."));
+    // Marks above the project's own maximum were graded as the top level: 30 out of 20 is a typing
+    // slip, never a rubric.
+    if (project.score > project.max_score)
+        return refuse(
+            error,
+            QStringLiteral("The obtained score (%1) is above the project's maximum marks (%2).")
+                .arg(QString::number(project.score, 'g', 6), QString::number(project.max_score, 'g', 6)));
     const Fetched<std::optional<QString>> area = learningAreaOf(project);
     if (!area.ok()) return refuse(error, area.why());
     if (!area.value())

@@ -14,8 +14,8 @@ class CbcProjectStore : public DataStore {
 public:
     CbcProjectStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
 
-    // A project without a rubric level gets the one its score out of its maximum (20 when
-    // none is given) earns.
+    // A project without a rubric level gets the one its score out of its maximum earns; a score
+    // above the maximum is refused.
     bool saveCbcProject(const CbcProjectRecord &project, QString *error = nullptr);
     // Writes "CBC_PROJECT_DELETED" in the same transaction when a project went.
     bool deleteCbcProject(int id, QString *error = nullptr);

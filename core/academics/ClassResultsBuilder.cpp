@@ -61,9 +61,10 @@ Fetched<QList<TermMark>> readTermMarks(const QSqlDatabase &db, const QList<Stude
 } // namespace
 
 Fetched<ClassResults> ClassResultsBuilder::buildClassResults(const QString &grade, const QString &stream,
-                                                    const QString &term, const QString &academicYear,
-                                                    const QString &examType, const QString &curriculum,
-                                                    const TeacherScope &scope) const {
+                                                             const QString &term, const QString &academicYear,
+                                                             const QString &examType,
+                                                             const QString &curriculum,
+                                                             const TeacherScope &scope) const {
     CurriculumRegistry *registry = CurriculumRegistry::instance();
     ClassResults results;
     results.grade_level = grade;
@@ -107,8 +108,9 @@ Fetched<ClassResults> ClassResultsBuilder::buildClassResults(const QString &grad
         // A learner whose class then is not known is in no class of that period; one not filed is
         // of the class now only while active, as the sheet of the current term lists them.
         if (!then.known || (!then.filed && s.status != QLatin1String("Active"))) return true;
+        // A teacher's sheet of a closed term holds the learners filed then in her classes.
         return (byGrade && then.grade_level != grade) || (byStream && then.stream != stream) ||
-               (byCurriculum && s.curriculum_id != curriculumFilter) || !learnerInScope(s, scope);
+               (byCurriculum && s.curriculum_id != curriculumFilter) || !learnerInScopeDuring(s, then, scope);
     });
     // Shown as the learner was then: the sheet's stream column, the grade its return names.
     for (StudentRecord &learner : learners) {
@@ -149,7 +151,8 @@ Fetched<ClassResults> ClassResultsBuilder::buildClassResults(const QString &grad
 }
 
 Fetched<QString> ClassResultsBuilder::exportSbaCsv(const QString &grade, const QString &term,
-                                                   const QString &academicYear, const QString &subject) const {
+                                                   const QString &academicYear,
+                                                   const QString &subject) const {
     CurriculumRegistry *registry = CurriculumRegistry::instance();
     QString year = academicYear.trimmed();
     if (year.isEmpty()) {

@@ -27,11 +27,12 @@ Fetched<TeacherScope> ReportCardStore::actorScope() const {
     return TeacherScopeResolver(m_db).resolve(m_actor);
 }
 
-ReportCardRefusal ReportCardStore::refusalFor(const StudentRecord &learner, const TeacherScope &scope) const {
+ReportCardRefusal ReportCardStore::refusalFor(const StudentRecord &learner, const TeacherScope &scope,
+                                              const PeriodClass &held) const {
     if (learner.id < 1) return ReportCardRefusal::NoLearner;
-    // A teacher bound to no staff row has a restricted scope that reaches nobody.
-    if (scope.restricted && (scope.staff_id <= 0 || !learnerInScope(learner, scope)))
-        return ReportCardRefusal::OutOfScope;
+    // A card of a closed term is a teacher's when the learner was filed then in a class the
+    // teacher teaches now; otherwise the learner's class now decides.
+    if (!learnerInScopeDuring(learner, held, scope)) return ReportCardRefusal::OutOfScope;
     if (!AccessPolicy::canReleaseReportCard(m_actor.role, learner.fee_locked))
         return ReportCardRefusal::FeeLocked;
     return ReportCardRefusal::None;
@@ -40,7 +41,7 @@ ReportCardRefusal ReportCardStore::refusalFor(const StudentRecord &learner, cons
 Fetched<ReportCardRefusal> ReportCardStore::refusalFor(const StudentRecord &learner) const {
     const Fetched<TeacherScope> scope = actorScope();
     if (!scope.ok()) return failedAs<ReportCardRefusal>(scope);
-    return Fetched<ReportCardRefusal>::rows(refusalFor(learner, scope.value()));
+    return Fetched<ReportCardRefusal>::rows(refusalFor(learner, scope.value(), PeriodClass()));
 }
 
 Fetched<ReportCardAnswer> ReportCardStore::fetchReportCard(int studentId, const QString &term,
@@ -50,10 +51,18 @@ Fetched<ReportCardAnswer> ReportCardStore::fetchReportCard(int studentId, const 
     const Fetched<StudentRecord> learner = StudentStore(m_db, m_actor).fetchStudentById(studentId);
     if (!learner.ok()) return failedAs<ReportCardAnswer>(learner);
     ReportCardData card{learner.value(), {}, {}};
-    const Fetched<ReportCardRefusal> decided = refusalFor(card.learner);
-    if (!decided.ok()) return failedAs<ReportCardAnswer>(decided);
-    if (decided.value() != ReportCardRefusal::None)
-        return Fetched<ReportCardAnswer>::rows(ReportCardAnswer::refused(card.learner, decided.value()));
+    const Fetched<TeacherScope> scope = actorScope();
+    if (!scope.ok()) return failedAs<ReportCardAnswer>(scope);
+    if (card.learner.id >= 1) {
+        // The class of the term and year, which the card names and a teacher's reach is read by.
+        const Fetched<QHash<int, PeriodClass>> held =
+            ClassHistory(m_db, m_actor).classesDuring({card.learner}, term, academicYear);
+        if (!held.ok()) return failedAs<ReportCardAnswer>(held);
+        card.periodClass = held.value().value(card.learner.id);
+    }
+    const ReportCardRefusal decided = refusalFor(card.learner, scope.value(), card.periodClass);
+    if (decided != ReportCardRefusal::None)
+        return Fetched<ReportCardAnswer>::rows(ReportCardAnswer::refused(card.learner, decided));
     const Fetched<QHash<int, QList<AssessmentRecord>>> marks =
         AssessmentStore(m_db, m_actor).fetchTermAssessments({card.learner.id}, term, academicYear);
     if (!marks.ok()) return failedAs<ReportCardAnswer>(marks);
@@ -61,10 +70,6 @@ Fetched<ReportCardAnswer> ReportCardStore::fetchReportCard(int studentId, const 
     if (card.assessments.isEmpty())
         return Fetched<ReportCardAnswer>::rows(
             ReportCardAnswer::refused(card.learner, ReportCardRefusal::NoMarks));
-    const Fetched<QHash<int, PeriodClass>> held =
-        ClassHistory(m_db, m_actor).classesDuring({card.learner}, term, academicYear);
-    if (!held.ok()) return failedAs<ReportCardAnswer>(held);
-    card.periodClass = held.value().value(card.learner.id);
     return Fetched<ReportCardAnswer>::rows(ReportCardAnswer::released(std::move(card)));
 }
 
@@ -74,15 +79,21 @@ Fetched<ReportCardBatch> ReportCardStore::fetchReportCards(const QList<StudentRe
     const Fetched<TeacherScope> scopeRead = actorScope();
     if (!scopeRead.ok()) return failedAs<ReportCardBatch>(scopeRead);
     const TeacherScope &scope = scopeRead.value();
+    // The classes of the term and year, read for everyone at once: what each card names and what
+    // a teacher's reach is read by.
+    const Fetched<QHash<int, PeriodClass>> held =
+        ClassHistory(m_db, m_actor).classesDuring(learners, term, academicYear);
+    if (!held.ok()) return failedAs<ReportCardBatch>(held);
     ReportCardBatch batch;
     QList<ReportCardData> cards;
     QList<int> ids;
     for (const StudentRecord &learner : learners) {
-        if (refusalFor(learner, scope) != ReportCardRefusal::None) {
+        const PeriodClass then = held.value().value(learner.id);
+        if (refusalFor(learner, scope, then) != ReportCardRefusal::None) {
             ++batch.refused;
             continue;
         }
-        cards.append({learner, {}, {}});
+        cards.append({learner, {}, then});
         ids.append(learner.id);
     }
     Fetched<QHash<int, QList<AssessmentRecord>>> read =
@@ -99,15 +110,6 @@ Fetched<ReportCardBatch> ReportCardStore::fetchReportCards(const QList<StudentRe
         }
         batch.cards.append(std::move(card));
     }
-    QList<StudentRecord> markedLearners;
-    markedLearners.reserve(batch.cards.size());
-    for (const ReportCardData &card : std::as_const(batch.cards))
-        markedLearners.append(card.learner);
-    const Fetched<QHash<int, PeriodClass>> held =
-        ClassHistory(m_db, m_actor).classesDuring(markedLearners, term, academicYear);
-    if (!held.ok()) return failedAs<ReportCardBatch>(held);
-    for (ReportCardData &card : batch.cards)
-        card.periodClass = held.value().value(card.learner.id);
     return Fetched<ReportCardBatch>::rows(std::move(batch));
 }
 

@@ -74,9 +74,10 @@ struct ReportCardBatch {
 };
 
 // The one gate of every report-card output (preview, print, PDF, LaTeX, a batch): who may see
-// the learner's card under the teacher scope and the fee lock, the marks it reports, which are
-// those of the chosen term and academic year only, and the class it names, the learner's in
-// that term and year.
+// the learner's card under the teacher scope (for a closed term, the learners filed then in the
+// classes the teacher teaches now) and the fee lock, the marks it reports, which are those of the
+// chosen term and academic year only, and the class it names, the learner's in that term and
+// year.
 class ReportCardStore : public DataStore {
 public:
     ReportCardStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
@@ -103,7 +104,9 @@ public:
     Fetched<ClassRecord> classRecordOf(const StudentRecord &learner) const;
 
 private:
-    ReportCardRefusal refusalFor(const StudentRecord &learner, const TeacherScope &scope) const;
+    // held is the learner's class in the card's term and year (a default one: their class now).
+    ReportCardRefusal refusalFor(const StudentRecord &learner, const TeacherScope &scope,
+                                 const PeriodClass &held) const;
     Fetched<TeacherScope> actorScope() const;
 };
 

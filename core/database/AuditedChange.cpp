@@ -4,10 +4,17 @@ namespace quellora {
 
 namespace {
 
-bool runChange(const QSqlDatabase &db, TransactionStatements *prepared, SqlQuery &change,
+// What a change may find held already: the look-up and the statement that then changes that row.
+struct HeldChange {
+    const HeldRow &find;
+    SqlQuery &change;
+    bool *updated;
+};
+
+bool runChange(const QSqlDatabase &db, TransactionStatements *prepared, SqlQuery &insertOrChange,
                AuditAppender &audit, const QVariantList &values, const QString &action,
                const QString &details, QString *error, bool *databaseFault, qint64 *insertedId,
-               const ChangeCheck &check) {
+               const ChangeCheck &check, const HeldChange *held = nullptr) {
     bool fault = false;
     const auto failed = [&] {
         if (databaseFault) *databaseFault = fault;
@@ -20,20 +27,34 @@ bool runChange(const QSqlDatabase &db, TransactionStatements *prepared, SqlQuery
         return failed();
     }
     if (check && !check(error, &fault)) return failed();
+    SqlQuery *change = &insertOrChange;
+    qint64 heldId = 0;
+    if (held) {
+        const Fetched<qint64> found = held->find();
+        if (!found.ok()) {
+            if (error) *error = found.why();
+            fault = true;
+            return failed();
+        }
+        heldId = found.value();
+        if (heldId > 0) change = &held->change;
+    }
     for (const QVariant &value : values)
-        change.add(value);
-    if (!change.exec(error)) {
-        fault = change.databaseFault();
+        change->add(value);
+    if (heldId > 0) change->add(heldId);
+    if (!change->exec(error)) {
+        fault = change->databaseFault();
         return failed();
     }
     // Read before the audit entry's own insert takes the connection's last id.
-    if (insertedId) *insertedId = change.lastInsertId().toLongLong();
+    if (insertedId) *insertedId = change->lastInsertId().toLongLong();
     if (!audit.append(action, details, error, &fault)) return failed();
     if (!transaction.commit(error)) {
         fault = transaction.databaseFault();
         return failed();
     }
     if (databaseFault) *databaseFault = false;
+    if (held && held->updated) *held->updated = heldId > 0;
     return true;
 }
 
@@ -49,13 +70,25 @@ bool runAuditedChange(const QSqlDatabase &db, AuditTrail audit, const QString &s
 }
 
 AuditedChangeRunner::AuditedChangeRunner(const QSqlDatabase &db, const AuditTrail &audit,
-                                         const QString &statement)
-    : m_db(db), m_transaction(db), m_change(db, statement), m_audit(db, audit) {}
+                                         const QString &statement, const QString &heldStatement)
+    : m_db(db), m_transaction(db), m_change(db, statement), m_audit(db, audit) {
+    if (!heldStatement.isEmpty()) m_held.emplace(db, heldStatement);
+}
 
 bool AuditedChangeRunner::run(const QVariantList &values, const QString &action, const QString &details,
                               QString *error, bool *databaseFault, const ChangeCheck &check) {
     return runChange(m_db, &m_transaction, m_change, m_audit, values, action, details, error, databaseFault,
                      nullptr, check);
+}
+
+bool AuditedChangeRunner::runOverHeld(const QVariantList &values, const HeldRow &held, const QString &action,
+                                      const QString &details, QString *error, bool *databaseFault,
+                                      bool *updated) {
+    if (updated) *updated = false;
+    if (!m_held) return run(values, action, details, error, databaseFault);
+    const HeldChange change{held, *m_held, updated};
+    return runChange(m_db, &m_transaction, m_change, m_audit, values, action, details, error, databaseFault,
+                     nullptr, {}, &change);
 }
 
 } // namespace quellora

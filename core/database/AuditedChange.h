@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/audit/AuditTrail.h"
+#include "core/database/Fetched.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
 
@@ -9,6 +10,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <optional>
 
 namespace quellora {
 
@@ -28,20 +30,31 @@ bool runAuditedChange(const QSqlDatabase &db, AuditTrail audit, const QString &s
                       QString *error, bool *databaseFault = nullptr, qint64 *insertedId = nullptr,
                       const ChangeCheck &check = {});
 
+// The id of the row a change would repeat, looked up inside the change's own transaction; 0 when
+// nothing held is the same. A look-up that failed fails the change.
+using HeldRow = std::function<Fetched<qint64>()>;
+
 // The same audited change run for each of many rows (an import row by row): the statement, the
 // audit entry's and the transaction's are prepared once, and each run is still its own
-// transaction with its own audit entry, as runAuditedChange makes it.
+// transaction with its own audit entry, as runAuditedChange makes it. heldStatement, when given,
+// changes a row held already: the statement's values are bound to it with the row's id after them.
 class AuditedChangeRunner {
 public:
-    AuditedChangeRunner(const QSqlDatabase &db, const AuditTrail &audit, const QString &statement);
+    AuditedChangeRunner(const QSqlDatabase &db, const AuditTrail &audit, const QString &statement,
+                        const QString &heldStatement = QString());
 
     bool run(const QVariantList &values, const QString &action, const QString &details, QString *error,
              bool *databaseFault = nullptr, const ChangeCheck &check = {});
+    // run, unless held finds the row this change would repeat: that row is then changed by the
+    // held statement in the same transaction, and updated says so.
+    bool runOverHeld(const QVariantList &values, const HeldRow &held, const QString &action,
+                     const QString &details, QString *error, bool *databaseFault, bool *updated);
 
 private:
     QSqlDatabase m_db;
     TransactionStatements m_transaction;
     SqlQuery m_change;
+    std::optional<SqlQuery> m_held;
     AuditAppender m_audit;
 };
 

@@ -229,6 +229,14 @@ QString batchReferencePrefix(const QString &term) {
     return QStringLiteral("BATCH-%1-").arg(term.simplified().remove(QLatin1Char(' ')));
 }
 
+// The first text after every reference that starts with the prefix (which ends in "-"): the
+// batch's rows are those from the prefix up to it, a range the ledger's index seeks.
+QString batchReferenceEnd(const QString &term) {
+    QString end = batchReferencePrefix(term);
+    end.back() = QChar(end.back().unicode() + 1);
+    return end;
+}
+
 QString batchDifferenceVotehead(const QString &term) {
     return QStringLiteral("%1 Consolidated Fee Invoice (difference)").arg(term);
 }
@@ -254,17 +262,21 @@ Fetched<QList<FeeBillingStore::BatchLearner>> FeeBillingStore::readBatchLearners
                                                                                  const QString &term,
                                                                                  const QString &academicYear,
                                                                                  bool withInvoiced) const {
-    // The learners, what this term's batch invoices of each come to (the first run's and any
-    // difference billed since) and whether any invoice of the term is theirs, in one statement;
-    // each look-up is a seek in the ledger's indexes.
+    // The learners, what this term's batch comes to for each (its invoices, the first run's and
+    // any difference billed since, less the differences it credited) and whether any invoice of
+    // the term is theirs, in one statement; each look-up is a seek in the ledger's indexes. The
+    // batch's rows are the learner's by id and of the batch by the term's prefix of the reference:
+    // a learner whose admission number was corrected since holds them still.
     // Whether other invoices are held is asked only when the answer is used: a run that bills
     // them anyway does not pay for the look-up.
+    const QString batchRows = QStringLiteral(
+        " FROM fee_transactions f WHERE f.tx_type = '%1' AND f.term = :term AND f.academic_year = :year AND "
+        "f.student_id = s.id AND f.reference_code >= :prefix AND f.reference_code < :prefix_end");
     QString sql =
         QStringLiteral("SELECT s.id, s.admission_no, (SELECT ") + centsTotalSql(QStringLiteral("f.amount")) +
-        QStringLiteral(
-            " FROM fee_transactions f WHERE f.tx_type = 'INVOICE' AND f.reference_code = :prefix || "
-            "s.admission_no AND f.student_id = s.id AND f.term = :term AND f.academic_year = :year) AS "
-            "billed_cents, %1 AS invoiced FROM students s WHERE s.status = 'Active'")
+        batchRows.arg(QLatin1String("INVOICE")) + QStringLiteral(") AS billed_cents, (SELECT ") +
+        centsTotalSql(QStringLiteral("f.amount")) + batchRows.arg(QLatin1String("CREDIT_NOTE")) +
+        QStringLiteral(") AS credited_cents, %1 AS invoiced FROM students s WHERE s.status = 'Active'")
             .arg(withInvoiced ? QStringLiteral("EXISTS (SELECT 1 FROM fee_transactions f WHERE "
                                                "f.student_id = s.id AND f.tx_type = 'INVOICE' AND f.term "
                                                "= :term AND f.academic_year = :year)")
@@ -275,20 +287,24 @@ Fetched<QList<FeeBillingStore::BatchLearner>> FeeBillingStore::readBatchLearners
     SqlQuery rows(m_db, sql);
     rows.bind(QStringLiteral(":term"), textOrEmpty(term))
         .bind(QStringLiteral(":year"), textOrEmpty(academicYear))
-        .bind(QStringLiteral(":prefix"), batchReferencePrefix(term));
+        .bind(QStringLiteral(":prefix"), batchReferencePrefix(term))
+        .bind(QStringLiteral(":prefix_end"), batchReferenceEnd(term));
     if (byGrade) rows.bind(QStringLiteral(":grade"), grade);
     return fetchRows(rows, [](const SqlQuery &row) {
         return BatchLearner{row.integer("id"), row.text("admission_no"), row.flag("invoiced"),
-                            row.centsTotal("billed_cents")};
+                            row.centsTotal("billed_cents") - row.centsTotal("credited_cents")};
     });
 }
 
 FeeBillingStore::BatchShare FeeBillingStore::shareOf(const BatchLearner &learner, Money total) {
     // A fee line corrected upwards after the term was billed leaves the batch's invoices short of
-    // the total; what is missing is billed, never the whole total a second time. Only the batch's
-    // own invoices count towards it: a transport bill or a hand-made invoice is another charge.
-    if (learner.billed.isPositive())
-        return learner.billed < total ? BatchShare::Difference : BatchShare::BilledInFull;
+    // the total; what is missing is billed, never the whole total a second time. One corrected
+    // downwards leaves them above it; what is over is credited. Only the batch's own rows count
+    // towards it: a transport bill or a hand-made invoice is another charge.
+    if (learner.billed.isPositive()) {
+        if (learner.billed < total) return BatchShare::Difference;
+        return learner.billed > total ? BatchShare::Credit : BatchShare::BilledInFull;
+    }
     return learner.invoiced ? BatchShare::InvoicedOtherwise : BatchShare::Whole;
 }
 
@@ -320,6 +336,11 @@ Fetched<BatchInvoicePlan> FeeBillingStore::planBatchInvoice(const QString &grade
         case BatchShare::Difference:
             ++plan.shortBilled;
             plan.differenceTotal += plan.amountEach - learner.billed;
+            break;
+        case BatchShare::Credit:
+            ++plan.overBilled;
+            plan.creditTotal += learner.billed - plan.amountEach;
+            ++plan.alreadyInvoiced;
             break;
         case BatchShare::BilledInFull:
             ++plan.alreadyInvoiced;
@@ -378,13 +399,16 @@ int FeeBillingStore::batchInvoiceTerm(const QString &grade, const QString &term,
     invoice.term = term;
     invoice.academic_year = academicYear;
     invoice.tx_date = Clock::currentDate().toString(Qt::ISODate);
-    // The difference keeps the batch's reference, so the next run counts it with the first
-    // invoice, and says in its votehead what it is.
+    // A difference, billed or credited, keeps the batch's reference, so the next run counts it
+    // with the first invoice, and says in its votehead what it is.
     FeeTransactionRecord difference = invoice;
     difference.votehead = batchDifferenceVotehead(term);
+    FeeTransactionRecord credit = difference;
+    credit.tx_type = QStringLiteral("CREDIT_NOTE");
+    credit.payment_method = QStringLiteral("Credit Note");
     const QString referencePrefix = batchReferencePrefix(term);
-    QList<FeeTransactionRecord> invoices;
-    invoices.reserve(learners.size());
+    QList<FeeTransactionRecord> rows;
+    rows.reserve(learners.size());
     BatchInvoiceDone outcome;
     for (const BatchLearner &learner : std::as_const(learners)) {
         const BatchShare share = shareOf(learner, total);
@@ -393,23 +417,33 @@ int FeeBillingStore::batchInvoiceTerm(const QString &grade, const QString &term,
             ++outcome.skipped;
             continue;
         }
-        invoices << (share == BatchShare::Difference ? difference : invoice);
-        invoices.last().student_id = learner.id;
-        invoices.last().reference_code = referencePrefix + learner.admissionNo;
-        if (share == BatchShare::Difference) invoices.last().amount = total - learner.billed;
+        rows << (share == BatchShare::Difference ? difference
+                 : share == BatchShare::Credit   ? credit
+                                                 : invoice);
+        rows.last().student_id = learner.id;
+        rows.last().reference_code = referencePrefix + learner.admissionNo;
+        if (share == BatchShare::Difference) rows.last().amount = total - learner.billed;
+        if (share == BatchShare::Credit) rows.last().amount = learner.billed - total;
     }
-    // A learner whose invoice alone is refused is not counted; the next run tries again.
-    const int billed = LedgerRecorder(m_db, m_actor).recordEach(invoices, error);
-    if (billed < 0 || !transaction.commit(error)) return 0;
-    if (done) {
-        // Counted from what was written: recordEach sets the id of each row it kept.
-        for (const FeeTransactionRecord &written : std::as_const(invoices))
-            if (written.id > 0 && written.votehead == difference.votehead) {
-                ++outcome.differences;
-                outcome.differenceTotal += written.amount;
-            }
-        *done = outcome;
+    // A learner whose row alone is refused is not counted; the next run tries again.
+    const int written = LedgerRecorder(m_db, m_actor).recordEach(rows, error);
+    if (written < 0 || !transaction.commit(error)) return 0;
+    // Counted from what was written: recordEach sets the id of each row it kept.
+    int billed = 0;
+    for (const FeeTransactionRecord &row : std::as_const(rows)) {
+        if (row.id <= 0) continue;
+        if (row.tx_type == credit.tx_type) {
+            ++outcome.credits;
+            outcome.creditTotal += row.amount;
+            continue;
+        }
+        ++billed;
+        if (row.votehead == difference.votehead) {
+            ++outcome.differences;
+            outcome.differenceTotal += row.amount;
+        }
     }
+    if (done) *done = outcome;
     return billed;
 }
 

@@ -18,6 +18,10 @@ struct BatchInvoicePlan {
     Money amountEach;
     int shortBilled = 0;
     Money differenceTotal;
+    // Those this term's batch billed more than the total (a fee line corrected downwards since),
+    // who are credited the difference; counted among alreadyInvoiced too.
+    int overBilled = 0;
+    Money creditTotal;
     int alreadyInvoiced = 0;
     int billableToo = 0;
     // The grade with its active learners when it has no fee line to bill them by, and so none of
@@ -39,12 +43,15 @@ QString notInvoicedText(const QString &term, const QString &year, const QList<Un
 enum class AlreadyInvoiced { Bill, Skip };
 
 // What a term billing wrote beyond its count of invoices: the learners passed over for holding
-// another invoice of the term and year, and the invoices among those written that bill only the
-// difference to the term's total, with what they come to.
+// another invoice of the term and year, the invoices among those written that bill only the
+// difference to the term's total, and the credit notes that credit what the batch billed above
+// it, each with what they come to.
 struct BatchInvoiceDone {
     int skipped = 0;
     int differences = 0;
     Money differenceTotal;
+    int credits = 0;
+    Money creditTotal;
 };
 
 // What the school charges and how it bills it: the fee structure of each grade and term, the
@@ -72,12 +79,15 @@ public:
     Fetched<int> countFeeInvoices() const;
 
     // Bills every active learner of the grade up to the term's total, in one transaction: a
-    // learner this term's batch has billed the total already is passed over, and one it billed
-    // short (the structure corrected upwards since) gets one invoice of the difference, so a run
-    // that is repeated bills nobody twice, and one that follows new admissions or a correction
-    // bills only what is still missing. The number of invoices written; 0 with the reason when
-    // there is no total or the run failed as a whole. With Skip, a learner holding only invoices
-    // of the term and year made some other way is passed over too, and counted in done.
+    // learner this term's batch has billed the total already is passed over, one it billed short
+    // (the structure corrected upwards since) gets one invoice of the difference, and one it
+    // billed more (corrected downwards) one credit note of the difference, so a run that is
+    // repeated bills and credits nobody twice, and one that follows new admissions or a
+    // correction bills or credits only what is still out. A learner's batch rows are found by
+    // the learner's id, the term and the year, never by the admission number. The number of
+    // invoices written (credit notes are counted in done); 0 with the reason when there is no
+    // total or the run failed as a whole. With Skip, a learner holding only invoices of the term
+    // and year made some other way is passed over too, and counted in done.
     int batchInvoiceTerm(const QString &grade, const QString &term, const QString &academicYear,
                          QString *error = nullptr, AlreadyInvoiced others = AlreadyInvoiced::Bill,
                          BatchInvoiceDone *done = nullptr);
@@ -91,12 +101,13 @@ private:
         int id = 0;
         QString admissionNo;
         bool invoiced = false;
-        // What this term's batch invoices of the learner come to.
+        // What this term's batch invoices of the learner come to, less its credit notes.
         Money billed;
     };
     // How a run of the term treats a learner: billed the whole total, billed the difference
-    // still missing, passed over as billed in full, or holding only invoices made another way.
-    enum class BatchShare { Whole, Difference, BilledInFull, InvoicedOtherwise };
+    // still missing, credited what was billed over it, passed over as billed in full, or holding
+    // only invoices made another way.
+    enum class BatchShare { Whole, Difference, Credit, BilledInFull, InvoicedOtherwise };
     static BatchShare shareOf(const BatchLearner &learner, Money total);
     // The term's total of the grade (zero when it has no fee lines), or why it could not be read.
     Fetched<Money> termTotal(const QString &grade, const QString &term, const QString &academicYear) const;

@@ -56,6 +56,8 @@ struct TeacherScope {
 struct CsvImportResult {
     int imported = 0;
     int skipped = 0;
+    // Records the file corrected rather than added (a marks sheet imported again).
+    int updated = 0;
     QStringList messages;
     // Set when the import ended before its last row: cancelled by the user, or stopped by the
     // database itself (locked, full, read-only). The rows before it are kept.

@@ -1,5 +1,6 @@
 #include "core/learners/StudentStore.h"
 
+#include "core/academics/ClassHistory.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/AuditedChange.h"
 #include "core/database/DataHelpers.h"
@@ -204,39 +205,82 @@ Fetched<QList<StudentRecord>> StudentStore::fetchActiveStudentsForClass(const QS
     return Fetched<QList<StudentRecord>>::rows(std::move(students));
 }
 
-Fetched<QList<StudentRecord>> StudentStore::fetchStudentsForUser(const UserRecord &user,
-                                                                 const QString &search, const QString &grade,
-                                                                 const QString &stream,
-                                                                 const QString &status) const {
+Fetched<QList<StudentRecord>> StudentStore::readForUser(const UserRecord &user, const RegisterRead &read,
+                                                        const ScopeNarrowing &narrow) const {
     using Read = Fetched<QList<StudentRecord>>;
     const Fetched<TeacherScope> scopeRead = TeacherScopeResolver(m_db).resolve(user);
     if (!scopeRead.ok()) return failedAs<QList<StudentRecord>>(scopeRead);
     const TeacherScope &scope = scopeRead.value();
     // A teacher bound to no staff row sees nobody; the register need not be read at all.
     if (scope.restricted && scope.staff_id <= 0) return Read::rows({});
+    Read learners = read();
+    if (!learners.ok() || !scope.restricted) return learners;
+    if (!narrow) {
+        QList<StudentRecord> kept = std::move(learners).value();
+        kept.removeIf([&scope](const StudentRecord &s) { return !learnerInScope(s, scope); });
+        return Read::rows(std::move(kept));
+    }
+    return narrow(scope, std::move(learners).value());
+}
 
-    Read read = fetchStudents(search, grade, status);
-    if (!read.ok()) return read;
-    QList<StudentRecord> students = std::move(read).value();
-    const bool byStream = streamFilterSet(stream);
-    students.removeIf([&](const StudentRecord &s) {
-        if (byStream && s.stream.compare(stream, Qt::CaseInsensitive) != 0) return true;
-        return !learnerInScope(s, scope);
+Fetched<QList<StudentRecord>> StudentStore::fetchStudentsForUser(const UserRecord &user,
+                                                                 const QString &search, const QString &grade,
+                                                                 const QString &stream,
+                                                                 const QString &status) const {
+    return readForUser(user, [&]() -> Fetched<QList<StudentRecord>> {
+        Fetched<QList<StudentRecord>> read = fetchStudents(search, grade, status);
+        if (!read.ok() || !streamFilterSet(stream)) return read;
+        QList<StudentRecord> students = std::move(read).value();
+        students.removeIf(
+            [&](const StudentRecord &s) { return s.stream.compare(stream, Qt::CaseInsensitive) != 0; });
+        return Fetched<QList<StudentRecord>>::rows(std::move(students));
     });
-    return Read::rows(std::move(students));
+}
+
+Fetched<QList<StudentRecord>> StudentStore::fetchStudentsForUserDuring(const UserRecord &user,
+                                                                       const QString &term,
+                                                                       const QString &academicYear) const {
+    const auto wholeRegister = [this] { return fetchStudents(QString(), QString(), QString()); };
+    return readForUser(
+        user, wholeRegister,
+        [&](const TeacherScope &scope, QList<StudentRecord> students) -> Fetched<QList<StudentRecord>> {
+            const Fetched<QHash<int, PeriodClass>> held =
+                ClassHistory(m_db, m_actor).classesDuring(students, term, academicYear);
+            if (!held.ok()) return failedAs<QList<StudentRecord>>(held);
+            students.removeIf([&](const StudentRecord &s) {
+                return !learnerInScopeDuring(s, held.value().value(s.id), scope);
+            });
+            return Fetched<QList<StudentRecord>>::rows(std::move(students));
+        });
+}
+
+Fetched<QList<StudentRecord>> StudentStore::fetchStudentsForUserInAnyPeriod(const UserRecord &user) const {
+    const auto wholeRegister = [this] { return fetchStudents(QString(), QString(), QString()); };
+    return readForUser(
+        user, wholeRegister,
+        [&](const TeacherScope &scope, QList<StudentRecord> students) -> Fetched<QList<StudentRecord>> {
+            // Every class a closing filed for a learner is the learner's class during
+            // the periods up to that closing: one in the teacher's classes reaches them
+            // in those periods.
+            QSet<int> filedInScope;
+            SqlQuery filed(m_db, QStringLiteral("SELECT DISTINCT student_id, grade_level, "
+                                                "stream FROM learner_class_history"));
+            StudentRecord then;
+            const Fetched<qsizetype> walked = forEachRow(filed, [&](const SqlQuery &row) {
+                then.grade_level = row.text("grade_level");
+                then.stream = row.text("stream");
+                if (learnerInScope(then, scope)) filedInScope.insert(row.integer("student_id"));
+            });
+            if (!walked.ok()) return failedAs<QList<StudentRecord>>(walked);
+            students.removeIf([&](const StudentRecord &s) {
+                return !filedInScope.contains(s.id) && !learnerInScope(s, scope);
+            });
+            return Fetched<QList<StudentRecord>>::rows(std::move(students));
+        });
 }
 
 Fetched<QList<StudentRecord>> StudentStore::fetchLearnerChoicesForUser(const UserRecord &user) const {
-    using Read = Fetched<QList<StudentRecord>>;
-    const Fetched<TeacherScope> scopeRead = TeacherScopeResolver(m_db).resolve(user);
-    if (!scopeRead.ok()) return failedAs<QList<StudentRecord>>(scopeRead);
-    const TeacherScope &scope = scopeRead.value();
-    if (scope.restricted && scope.staff_id <= 0) return Read::rows({});
-    Read read = fetchLearnerChoices();
-    if (!read.ok()) return read;
-    QList<StudentRecord> learners = std::move(read).value();
-    learners.removeIf([&scope](const StudentRecord &s) { return !learnerInScope(s, scope); });
-    return Read::rows(std::move(learners));
+    return readForUser(user, [this] { return fetchLearnerChoices(); });
 }
 
 Fetched<QList<StudentRecord>> StudentStore::fetchLearnerChoices() const {

@@ -6,6 +6,7 @@
 
 #include <QList>
 
+#include <functional>
 #include <optional>
 
 namespace quellora {
@@ -47,7 +48,8 @@ public:
                                                 const QString &status) const;
     // A learner who is not on the register reads as a record with id 0.
     Fetched<StudentRecord> fetchStudentById(int id) const;
-    Fetched<QList<StudentRecord>> fetchActiveStudentsForClass(const QString &grade, const QString &stream) const;
+    Fetched<QList<StudentRecord>> fetchActiveStudentsForClass(const QString &grade,
+                                                              const QString &stream) const;
     // The learners a closing filed in the grade ("All Grades": in any) during the academic year,
     // whatever their status and grade now, in admission-number order.
     Fetched<QList<StudentRecord>> fetchStudentsFiledIn(const QString &grade,
@@ -55,6 +57,15 @@ public:
     Fetched<QList<StudentRecord>> fetchStudentsForUser(const UserRecord &user, const QString &search,
                                                        const QString &grade, const QString &stream,
                                                        const QString &status) const;
+    // The learners the user reaches in a term and year, every status, by admission number: for a
+    // teacher those whose class then (as the closing that ended the period filed it; for a period
+    // no closing has filed, their class now) is one the teacher teaches now, so last year's cards
+    // of the class can be made; everybody for the other roles.
+    Fetched<QList<StudentRecord>> fetchStudentsForUserDuring(const UserRecord &user, const QString &term,
+                                                             const QString &academicYear) const;
+    // Every learner the user reaches in some period: a teacher's learners now and those a closing
+    // filed in a class the teacher teaches now; everybody for the other roles.
+    Fetched<QList<StudentRecord>> fetchStudentsForUserInAnyPeriod(const UserRecord &user) const;
     // The learners fetchStudentsForUser lists with no filter, in the same order, carrying only
     // what a chooser shows and the scope needs (id, admission number, name, grade, stream,
     // status): a chooser of the whole register has no use for balances.
@@ -94,6 +105,14 @@ public:
     CsvImportResult importStudentsCsv(const QString &csvText, const ImportProgress &progress = {});
 
 private:
+    using RegisterRead = std::function<Fetched<QList<StudentRecord>>()>;
+    using ScopeNarrowing = std::function<Fetched<QList<StudentRecord>>(const TeacherScope &scope,
+                                                                       QList<StudentRecord> learners)>;
+    // The learners read, kept to what the user's scope reaches: every one for an unrestricted
+    // user; nobody, unread, for a teacher bound to no staff row; otherwise those narrow keeps
+    // (which may read more, and fail), by default those learnerInScope reaches.
+    Fetched<QList<StudentRecord>> readForUser(const UserRecord &user, const RegisterRead &read,
+                                              const ScopeNarrowing &narrow = {}) const;
     bool mayChangeLearners(QString *error) const;
     // databaseFault tells a failure of the database itself from a refusal of this record. A new
     // learner goes in through enrolments when given (an import's statements prepared once).

@@ -1,5 +1,6 @@
 #include "core/learners/TeacherScopes.h"
 
+#include "core/academics/ClassHistory.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
 #include "core/learners/StudentStore.h"
@@ -57,11 +58,30 @@ bool mayWriteForLearner(const QSqlDatabase &db, const UserRecord &actor, int stu
         return false;
     }
     const StudentRecord &learner = learnerRead.value();
-    if (learner.id < 1) return true;
-    // A teacher bound to no staff row teaches nobody, whatever the scope's lists say.
-    if (scope.staff_id > 0 && learnerInScope(learner, scope)) return true;
+    if (learner.id < 1 || learnerInScope(learner, scope)) return true;
     if (error) *error = refusal(learner.full_name, learner.admission_no);
     return false;
+}
+
+Fetched<OfferedLearners> readOfferedLearners(const QSqlDatabase &db, const UserRecord &user,
+                                             const QString &status) {
+    const StudentStore learners(db, user);
+    Fetched<QList<StudentRecord>> reached =
+        learners.fetchStudentsForUser(user, QString(), QString(), QString(), status);
+    if (!reached.ok()) return failedAs<OfferedLearners>(reached);
+    OfferedLearners offered;
+    offered.learners = std::move(reached).value();
+    const Fetched<TeacherScope> scopeRead = TeacherScopeResolver(db).resolve(user);
+    if (!scopeRead.ok()) return failedAs<OfferedLearners>(scopeRead);
+    const TeacherScope &scope = scopeRead.value();
+    if (!scope.restricted) return Fetched<OfferedLearners>::rows(std::move(offered));
+    // Only the numbers of learners the scope leaves out, so a teacher typing one is told why
+    // nobody was chosen; who they are stays unsaid.
+    const Fetched<QList<StudentRecord>> everybody = learners.fetchLearnerChoices();
+    if (!everybody.ok()) return failedAs<OfferedLearners>(everybody);
+    for (const StudentRecord &learner : everybody.value())
+        if (!learnerInScope(learner, scope)) offered.outsideScope << learner.admission_no;
+    return Fetched<OfferedLearners>::rows(std::move(offered));
 }
 
 bool mayWriteForLearnerOfRow(const QSqlDatabase &db, const UserRecord &actor, const QString &table, int rowId,
@@ -114,18 +134,43 @@ QString LearnerReach::idsJson() const {
     return QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']');
 }
 
+namespace {
+
+bool sameClassText(const QString &a, const QString &b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 bool learnerInScope(const StudentRecord &learner, const TeacherScope &scope) {
     if (!scope.restricted) return true;
-    const auto same = [](const QString &a, const QString &b) {
-        return a.compare(b, Qt::CaseInsensitive) == 0;
-    };
-    if (!scope.grade_level.isEmpty() && same(scope.grade_level, learner.grade_level) &&
-        (scope.stream.isEmpty() || same(scope.stream, learner.stream)))
+    // A teacher bound to no staff row teaches nobody, whatever the scope's lists say.
+    if (scope.staff_id <= 0) return false;
+    if (!scope.grade_level.isEmpty() && sameClassText(scope.grade_level, learner.grade_level) &&
+        (scope.stream.isEmpty() || sameClassText(scope.stream, learner.stream)))
         return true;
     for (const QString &grade : scope.grades) {
-        if (same(grade, learner.grade_level)) return true;
+        if (sameClassText(grade, learner.grade_level)) return true;
     }
     return false;
+}
+
+bool gradeInScope(const QString &grade, const TeacherScope &scope) {
+    if (!scope.restricted) return true;
+    if (scope.staff_id <= 0 || grade.isEmpty()) return false;
+    if (sameClassText(scope.grade_level, grade)) return true;
+    for (const QString &taught : scope.grades) {
+        if (sameClassText(taught, grade)) return true;
+    }
+    return false;
+}
+
+bool learnerInScopeDuring(const StudentRecord &learner, const PeriodClass &held, const TeacherScope &scope) {
+    if (!held.filed) return learnerInScope(learner, scope);
+    StudentRecord then = learner;
+    then.grade_level = held.grade_level;
+    then.stream = held.stream;
+    return learnerInScope(then, scope);
 }
 
 Fetched<int> TeacherScopeResolver::boundStaffId(const UserRecord &user) const {

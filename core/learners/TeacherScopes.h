@@ -6,14 +6,46 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QStringList>
 
 #include <optional>
 
 namespace quellora {
 
-// Whether a restricted scope reaches a learner: the homeroom class (its stream when one is
-// set), or a grade the teacher teaches. Unrestricted scopes reach everybody.
+struct PeriodClass;
+
+// A teacher's scope has one reader, here, and every box, writer and register asks it: the scope
+// itself (TeacherScopeResolver), whether it reaches a learner (learnerInScope, and
+// learnerInScopeDuring for a term and year), the learners a box offers (readOfferedLearners),
+// whether a writer may write for a learner (mayWriteForLearner) and the learners a register lists
+// (LearnerReach).
+
+// Whether a scope reaches a learner: a restricted one reaches the homeroom class (its stream
+// when one is set) and the grades the teacher teaches, and nobody when the account is bound to
+// no staff row; an unrestricted one reaches everybody.
 bool learnerInScope(const StudentRecord &learner, const TeacherScope &scope);
+
+// Whether a scope reaches some of a grade's learners, by the rule learnerInScope reads a learner
+// by: the homeroom grade (any of its streams) or a grade the teacher teaches. Grade lists a
+// teacher chooses from (an analysis of a grade) offer these.
+bool gradeInScope(const QString &grade, const TeacherScope &scope);
+
+// The same during a term and year: by the class a closing filed for the learner in that period
+// when one did (a term already closed reaches the learners filed then in the classes the teacher
+// teaches now), else by the learner's class now.
+bool learnerInScopeDuring(const StudentRecord &learner, const PeriodClass &held, const TeacherScope &scope);
+
+// The learners a learner box offers a user, read through their scope: a teacher's own classes
+// (nobody for a teacher of no class), everybody for the other roles; of the status given (empty:
+// every status), by admission number. With them the admission numbers of the register's
+// learners the scope leaves out, so a teacher typing one is told why nobody was chosen. A scope
+// or register that could not be read is a failure.
+struct OfferedLearners {
+    QList<StudentRecord> learners;
+    QStringList outsideScope;
+};
+Fetched<OfferedLearners> readOfferedLearners(const QSqlDatabase &db, const UserRecord &user,
+                                             const QString &status = QString());
 
 // Whether the actor may write a record of the learner: always, unless the actor is a teacher
 // whose scope leaves the learner out (or reaches nobody); then false with refusal(name, admission

@@ -104,21 +104,26 @@ bool PocketMoneyStore::recordPocketMoney(const PocketMoneyTxRecord &record, QStr
 bool PocketMoneyStore::referenceNewToWallet(int studentId, const QString &reference, QString *error) const {
     const QString wanted = normalizedCode(reference);
     if (wanted.isEmpty()) return true;
-    SqlQuery rows(m_db,
-                  QStringLiteral("SELECT receipt_no, amount, ref_code, tx_date FROM pocket_money_ledger "
-                                 "WHERE student_id = ? AND tx_type = 'DEPOSIT' AND ref_code <> '' "
-                                 "ORDER BY id"));
-    rows.add(studentId);
+    // Every wallet's deposits, oldest first: one M-Pesa payment credits one wallet, whichever
+    // learner the code was typed for the second time. Another learner's wallet is not named.
+    SqlQuery rows(
+        m_db,
+        QStringLiteral("SELECT student_id, receipt_no, amount, ref_code, tx_date FROM pocket_money_ledger "
+                       "WHERE tx_type = 'DEPOSIT' AND ref_code <> '' ORDER BY id"));
     QString unread;
     if (rows.exec(&unread)) {
         while (rows.next())
             if (normalizedCode(rows.text("ref_code")) == wanted)
-                return refuse(error,
-                              QStringLiteral("The reference %1 is already on this learner's wallet: receipt "
-                                             "%2, %3 on %4. It was not posted again.")
-                                  .arg(rows.text("ref_code"), rows.text("receipt_no"),
-                                       LocalizationManager::instance()->formatCurrency(rows.money("amount")),
-                                       rows.text("tx_date")));
+                return refuse(
+                    error, QStringLiteral("The reference %1 is already on %2: receipt %3, %4 on %5. It was "
+                                          "not posted again.")
+                               .arg(rows.text("ref_code"),
+                                    rows.integer("student_id") == studentId
+                                        ? QStringLiteral("this learner's wallet")
+                                        : QStringLiteral("another learner's wallet"),
+                                    rows.text("receipt_no"),
+                                    LocalizationManager::instance()->formatCurrency(rows.money("amount")),
+                                    rows.text("tx_date")));
         if (!rows.failed()) return true;
         unread = rows.errorText();
     }

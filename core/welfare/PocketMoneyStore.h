@@ -27,9 +27,9 @@ public:
     Fetched<QList<PocketMoneyTxRecord>> fetchPocketMoneyLedger(int studentId) const;
 
 private:
-    // Whether no deposit of the learner's wallet carries the reference, compared as codes are
-    // (case and blanks aside); false with the refusal in error otherwise, or when it could not be
-    // checked. An empty reference names no payment.
+    // Whether no deposit of any wallet carries the reference, compared as codes are (case and
+    // blanks aside); false with the refusal naming the earlier receipt in error otherwise, or when
+    // it could not be checked. An empty reference names no payment.
     bool referenceNewToWallet(int studentId, const QString &reference, QString *error) const;
 };
 

@@ -108,25 +108,36 @@ int TransportStore::billTransportRoute(int routeId, const QString &term, const Q
     // A route's fee raised after its riders were billed leaves them billed short: what is missing
     // is billed as a difference, named so, and counted with the first invoice by the next run.
     const QString differenceVotehead = votehead + QStringLiteral(" (difference)");
+    // The route's invoices are found by its id, which its reference carries, never by its name:
+    // a route renamed after its term bill has billed its riders all the same.
+    const QString reference = QStringLiteral("BUS-%1").arg(routeId);
+    // A teacher bills only the riders of their own classes.
+    const Fetched<LearnerReach> reach = LearnerReach::of(m_db, m_actor);
+    if (!reach.ok()) {
+        refuse(error, reach.why());
+        return 0;
+    }
 
-    // The riders and what this route's invoices of the term already bill each of them, in one
-    // statement on the ledger's (student_id, tx_type) index.
+    // The riders still on the register (a learner who left keeps no bus place to bill) and what
+    // this route's invoices of the term already bill each of them, in one statement; each look-up
+    // is a seek in the ledger's index of the term's invoices.
     struct Pending {
         int rider = 0;
         Money billed;
     };
     QList<Pending> pending;
+    int outsideReach = 0;
     {
-        SqlQuery riders(m_db,
-                        QStringLiteral("SELECT ta.student_id, (SELECT ") +
-                            centsTotalSql(QStringLiteral("f.amount")) +
-                            QStringLiteral(" FROM fee_transactions f WHERE f.student_id = ta.student_id AND "
-                                           "f.tx_type = 'INVOICE' AND f.votehead IN (:votehead, "
-                                           ":difference) AND f.term = :term AND f.academic_year = :year) "
-                                           "AS billed_cents FROM transport_allocations ta WHERE "
-                                           "ta.route_id = :route AND ta.active = 1 ORDER BY ta.id ASC"));
-        riders.bind(QStringLiteral(":votehead"), votehead)
-            .bind(QStringLiteral(":difference"), differenceVotehead)
+        SqlQuery riders(
+            m_db, QStringLiteral("SELECT ta.student_id, (SELECT ") +
+                      centsTotalSql(QStringLiteral("f.amount")) +
+                      QStringLiteral(" FROM fee_transactions f WHERE f.tx_type = 'INVOICE' AND f.term = "
+                                     ":term AND f.academic_year = :year AND f.student_id = ta.student_id "
+                                     "AND f.reference_code = :reference) AS billed_cents FROM "
+                                     "transport_allocations ta JOIN students s ON s.id = ta.student_id "
+                                     "WHERE ta.route_id = :route AND ta.active = 1 AND s.status = "
+                                     "'Active' ORDER BY ta.id ASC"));
+        riders.bind(QStringLiteral(":reference"), reference)
             .bind(QStringLiteral(":term"), billedTerm)
             .bind(QStringLiteral(":year"), billedYear)
             .bind(QStringLiteral(":route"), routeId);
@@ -134,19 +145,31 @@ int TransportStore::billTransportRoute(int routeId, const QString &term, const Q
         if (!riders.exec(error)) return 0;
         while (riders.next()) {
             const Money billed = riders.centsTotal("billed_cents");
-            if (billed < fee) pending.append({riders.integer("student_id"), billed});
+            if (billed >= fee) continue;
+            const int rider = riders.integer("student_id");
+            if (reach.value().reaches(rider))
+                pending.append({rider, billed});
+            else
+                ++outsideReach;
         }
         if (riders.failed()) {
             refuse(error, riders.errorText());
             return 0;
         }
     }
+    if (pending.isEmpty() && outsideReach > 0) {
+        refuse(error,
+               QStringLiteral("The %1 rider(s) of this route still to be billed for %2 %3 are not in your "
+                              "classes; none was billed.")
+                   .arg(QString::number(outsideReach), billedTerm, billedYear));
+        return 0;
+    }
 
     FeeTransactionRecord invoice;
     invoice.tx_type = QStringLiteral("INVOICE");
     invoice.votehead = votehead;
     invoice.payment_method = QStringLiteral("Transport Billing");
-    invoice.reference_code = QStringLiteral("BUS-%1").arg(routeId);
+    invoice.reference_code = reference;
     invoice.amount = fee;
     invoice.term = billedTerm;
     invoice.academic_year = billedYear;

@@ -18,12 +18,15 @@ public:
     // A learner rides one route: assigning one who rides another moves them, active again.
     bool allocateTransport(int studentId, int routeId, const QString &tripMode, const QString &stopPoint,
                            QString *error = nullptr);
-    // One "INV-" ledger invoice of the route's term fee for each active rider not yet billed
-    // under this route's name for the term and year (empty texts: the current term and year
-    // settings); a rider billed short of a fee raised since gets one of the difference, its
-    // votehead saying so. The run is one transaction: a rider whose invoice alone is refused is
-    // left for the next run (its reason in error), while a failure of the database bills nobody.
-    // Store-only roles are refused, as by every fee writer. The number of invoices posted.
+    // One "INV-" ledger invoice of the route's term fee for each active rider (an Active learner
+    // with an active bus place) not yet billed by this route for the term and year (empty texts:
+    // the current term and year settings); the route's invoices are found by its id, so renaming
+    // it bills nobody again. A rider billed short of a fee raised since gets one of the
+    // difference, its votehead saying so. A teacher bills only the riders of their own classes;
+    // with none of them left to bill while others are, nothing is billed and error says why. The
+    // run is one transaction: a rider whose invoice alone is refused is left for the next run (its
+    // reason in error), while a failure of the database bills nobody. Store-only roles are
+    // refused, as by every fee writer. The number of invoices posted.
     int billTransportRoute(int routeId, const QString &term, const QString &academicYear,
                            QString *error = nullptr);
     // By route name, each with its count of active riders.

@@ -460,24 +460,7 @@ bool checkLearnersChosen(QWidget *form) {
 
 Fetched<OfferedLearners> readOfferedLearners(const QString &status) {
     DatabaseManager *dbm = DatabaseManager::instance();
-    const UserRecord user = dbm->currentUser();
-    Fetched<QList<StudentRecord>> reached =
-        dbm->fetchStudentsForUser(user, QString(), QString(), QString(), status);
-    if (!reached.ok()) return failedAs<OfferedLearners>(reached);
-    OfferedLearners offered;
-    offered.learners = std::move(reached).value();
-    const Fetched<TeacherScope> scopeRead = dbm->resolveTeacherScope(user);
-    if (!scopeRead.ok()) return failedAs<OfferedLearners>(scopeRead);
-    const TeacherScope &scope = scopeRead.value();
-    if (!scope.restricted) return Fetched<OfferedLearners>::rows(std::move(offered));
-    // Only the numbers of learners the scope leaves out, so a teacher typing one is told why
-    // nobody was chosen; who they are stays unsaid.
-    const Fetched<QList<StudentRecord>> everybody = dbm->learners().fetchLearnerChoices();
-    if (!everybody.ok()) return failedAs<OfferedLearners>(everybody);
-    for (const StudentRecord &learner : everybody.value())
-        if (scope.staff_id <= 0 || !learnerInScope(learner, scope))
-            offered.outsideScope << learner.admission_no;
-    return Fetched<OfferedLearners>::rows(std::move(offered));
+    return readOfferedLearners(dbm->database(), dbm->currentUser(), status);
 }
 
 } // namespace quellora

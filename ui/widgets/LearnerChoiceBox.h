@@ -2,6 +2,7 @@
 
 #include "core/database/Fetched.h"
 #include "core/learners/LearnerRecords.h"
+#include "core/learners/TeacherScopes.h"
 #include "ui/widgets/ElidedComboBox.h"
 
 #include <QList>
@@ -130,15 +131,10 @@ private:
     mutable int m_wholeWidth = 0;
 };
 
-// The learners a learner box offers the signed-in user, read through their scope: a teacher's
-// own classes (nobody for a teacher of no class), everybody for the other roles; of the status
-// given (empty: every status), by admission number. With them the admission numbers of the
-// register's learners the scope leaves out (see setOutsideScope). Every learner box reads its
-// learners here, so no page can offer a learner the user may not reach.
-struct OfferedLearners {
-    QList<StudentRecord> learners;
-    QStringList outsideScope;
-};
+// The learners a learner box offers the signed-in user, read by the scope's one reader in core
+// (readOfferedLearners there): a teacher's own classes, everybody for the other roles, with the
+// numbers the scope leaves out (see setOutsideScope). Every learner box reads its learners here,
+// so no page can offer a learner the user may not reach.
 Fetched<OfferedLearners> readOfferedLearners(const QString &status = QString());
 
 // A form's "learnerBox", listing learners as learnerChoices does, nobody chosen.

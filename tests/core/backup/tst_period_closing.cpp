@@ -9,6 +9,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/finance/FeeBillingStore.h"
 #include "core/finance/FinanceRecords.h"
+#include "core/learners/StudentStore.h"
 #include "core/security/Vault.h"
 #include "core/util/Clock.h"
 #include "core/util/DiskFaults.h"
@@ -380,6 +381,68 @@ private slots:
         QVERIFY(closeYear(u"2029"_s));
         QCOMPARE(cardClass(u"A001"_s, u"Term 1"_s, u"2027"_s), u"unknown||"_s);
         QCOMPARE(cardClass(u"A001"_s, u"Term 1"_s, u"2026"_s), u"known| grade 5|East"_s);
+    }
+
+    // After the year closing a class teacher reaches, for last year's terms, the learners the
+    // closing filed in the class she teaches, wherever they are now: she makes their cards and
+    // their broadsheet of that year, and finds them among her learners; this year's card of a
+    // learner promoted out of her class, and last year's of one filed in another class, stay out
+    // of her reach.
+    void classTeacherMakesLastYearsCards() {
+        QVERIFY(dbm()->setSetting(u"current_term"_s, u"Term 3"_s));
+        QVERIFY(addMark(u"A002"_s, u"Mathematics"_s, 70, u"Term 3"_s, u"2026"_s));
+        QVERIFY(addMark(u"A001"_s, u"Mathematics"_s, 64, u"Term 3"_s, u"2026"_s));
+        PeriodCloseOptions options;
+        options.target_year = u"2027"_s;
+        options.target_term = u"Term 1"_s;
+        options.promote_classes = true;
+        QString error;
+        QVERIFY2(dbm()->closeAcademicPeriod(options, nullptr, &error), qPrintable(error));
+        QVERIFY(addLearner(u"A006"_s, u"kenyan_cbc"_s, u"Grade 5"_s));
+        QVERIFY(addMark(u"A006"_s, u"Mathematics"_s, 58, u"Term 1"_s, u"2027"_s));
+        QVERIFY(addMark(u"A002"_s, u"Mathematics"_s, 61, u"Term 1"_s, u"2027"_s));
+        QVERIFY(exec(db(),
+                     u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, email, "
+                     "qualification, assigned_class, network_username) VALUES ('T-1', 'Jane Wanjiru', '', "
+                     "'Teaching', '', '', '', 'Grade 5 (East)', 'jwanjiru')"_s));
+        UserRecord teacher;
+        teacher.username = u"jwanjiru"_s;
+        teacher.fullName = u"Jane Wanjiru"_s;
+        teacher.role = u"Teacher"_s;
+        dbm()->setCurrentUser(teacher);
+
+        QCOMPARE(cardClass(u"A002"_s, u"Term 3"_s, u"2026"_s), u"known|grade 5|East"_s);
+        QCOMPARE(cardClass(u"A002"_s, u"Term 1"_s, u"2027"_s), u"refused"_s);
+        QCOMPARE(cardClass(u"A006"_s, u"Term 1"_s, u"2027"_s), u"known|Grade 5|East"_s);
+        // Filed " grade 5", a class no teacher of "Grade 5" teaches.
+        QCOMPARE(cardClass(u"A001"_s, u"Term 3"_s, u"2026"_s), u"refused"_s);
+        QCOMPARE(sheet(u"grade 5"_s, u"Term 3"_s, u"2026"_s),
+                 (QStringList{u"A002|East|70"_s, u"marked 1"_s}));
+
+        const auto admissions = [](const Fetched<QList<StudentRecord>> &read) {
+            QStringList numbers;
+            for (const StudentRecord &learner : read.value())
+                numbers << learner.admission_no;
+            return numbers;
+        };
+        QCOMPARE(admissions(dbm()->learners().fetchStudentsForUserInAnyPeriod(teacher)),
+                 (QStringList{u"A002"_s, u"A006"_s}));
+        QCOMPARE(admissions(dbm()->learners().fetchStudentsForUserDuring(teacher, u"Term 3"_s, u"2026"_s)),
+                 (QStringList{u"A002"_s, u"A006"_s}));
+        QCOMPARE(admissions(dbm()->learners().fetchStudentsForUserDuring(teacher, u"Term 1"_s, u"2027"_s)),
+                 QStringList{u"A006"_s});
+        QCOMPARE(admissions(dbm()->fetchStudentsForUser(teacher, QString(), QString(), QString(), QString())),
+                 QStringList{u"A006"_s});
+        // The batch gate reads the period the same way.
+        const ReportCardBatch batch =
+            dbm()
+                ->reportCards()
+                .fetchReportCards(dbm()->fetchStudents(QString(), QString(), QString()).value(), u"Term 3"_s,
+                                  u"2026"_s)
+                .value();
+        QCOMPARE(batch.cards.size(), 1);
+        QCOMPARE(batch.cards.first().learner.admission_no, u"A002"_s);
+        QCOMPARE(batch.cards.first().periodClass.grade_level, u"grade 5"_s);
     }
 
     // The closing bills the new term by the batch's own rule: a learner the term's batch billed

@@ -1,4 +1,5 @@
 #include "AcademicFixture.h"
+#include "core/academics/ReportCardStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
 #include "core/learners/LearnerRecords.h"
@@ -716,6 +717,92 @@ private slots:
                             "= '2026' AND exam_type = 'Mid-Term CAT'"_s)
                          .toInt(),
                      imported);
+    }
+
+    // A sheet imported again, corrected, corrects the marks it filed: one mark per learner,
+    // subject, term, year and exam type, however the subject and the exam type are written, and
+    // the card and the broadsheet add up to the sheet. Another exam type is another mark; a
+    // learner's mark recorded twice before has its newest corrected.
+    void marksImportedAgainAreCorrected() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"Mathematics"_s, u"English"_s, u"Kiswahili"_s}));
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int amina = addLearner(u"ADM-017"_s, u"Amina"_s, u"Grade 7"_s, u"East"_s);
+        const int baraka = addLearner(u"ADM-018"_s, u"Baraka"_s, u"Grade 7"_s, u"East"_s);
+        QVERIFY(amina > 0 && baraka > 0);
+        const QString sheet = u"AdmissionNo,FullName,Mathematics,English,Kiswahili\n"
+                              "ADM-017,Amina,50,70,80\nADM-018,Baraka,90,85,60\n"_s;
+        CsvImportResult result = dbm->importAssessmentsCsv(sheet, u"Term 3"_s, u"2026"_s, u"End-Term Exam"_s);
+        QCOMPARE(result.imported, 6);
+        QCOMPARE(result.updated, 0);
+
+        const QString corrected = u"AdmissionNo,FullName,mathematics, ENGLISH ,Kiswahili\n"
+                                  "ADM-017,Amina,55,70,80\nADM-018,Baraka,90,85,61\n"_s;
+        for (int run = 0; run < 2; ++run) {
+            result = dbm->importAssessmentsCsv(corrected, u"Term 3"_s, u"2026"_s, u" end-term exam "_s);
+            QVERIFY2(result.messages.isEmpty(), qPrintable(result.messages.join(u'\n')));
+            QCOMPARE(result.imported, 0);
+            QCOMPARE(result.updated, 6);
+            QCOMPARE(result.skipped, 0);
+            QCOMPARE(lastAuditDetails(u"MARKS_CSV_IMPORT"_s),
+                     u"Imported 0 assessment mark(s), skipped 0, updated 6"_s);
+        }
+        QCOMPARE(countTableRows(scratch.db(), u"assessments"_s).value(), 6);
+        QCOMPARE(scalar(scratch.db(), u"SELECT DISTINCT exam_type FROM assessments"_s).toString(),
+                 u"End-Term Exam"_s);
+        QCOMPARE(
+            scalar(scratch.db(), u"SELECT group_concat(subject || '=' || score, ',') FROM (SELECT subject, "
+                                 "score FROM assessments WHERE student_id = %1 ORDER BY id)"_s.arg(amina))
+                .toString(),
+            u"Mathematics=55.0,English=70.0,Kiswahili=80.0"_s);
+        QCOMPARE(auditCount(u"ASSESSMENT_SAVED"_s), 18);
+
+        // The card and the broadsheet read the sheet's figures.
+        const ReportCardAnswer card =
+            dbm->reportCards().fetchReportCard(amina, u"Term 3"_s, u"2026"_s).value();
+        QVERIFY(card.isReleased());
+        QCOMPARE(card.card().assessments.size(), 3);
+        const ClassResults sheetResults =
+            dbm->buildClassResults(u"Grade 7"_s, u"East"_s, u"Term 3"_s, u"2026"_s, QString(), QString())
+                .value();
+        QCOMPARE(sheetResults.rows.size(), 2);
+        for (const ClassResultRow &row : sheetResults.rows) {
+            double cells = 0;
+            for (double score : row.scores)
+                cells += score;
+            QCOMPARE(row.total_score, cells);
+            QCOMPARE(row.total_score, row.student.id == amina ? 205.0 : 236.0);
+        }
+
+        // Another exam type is another mark; a row repeated in one sheet files one mark.
+        result = dbm->importAssessmentsCsv(u"ADM-017,Mathematics,40\nADM-017,Mathematics,45\n"_s, u"Term 3"_s,
+                                           u"2026"_s, u"Mid-Term CAT"_s);
+        QCOMPARE(result.imported, 1);
+        QCOMPARE(result.updated, 1);
+        QCOMPARE(
+            scalar(scratch.db(), u"SELECT score FROM assessments WHERE exam_type = 'Mid-Term CAT'"_s).toInt(),
+            45);
+        QCOMPARE(countTableRows(scratch.db(), u"assessments"_s).value(), 7);
+
+        // Recorded twice by hand before: the newest is corrected, the other stays as it was.
+        AssessmentRecord twice;
+        twice.student_id = baraka;
+        twice.subject = u"Mathematics"_s;
+        twice.term = u"Term 2"_s;
+        twice.academic_year = u"2026"_s;
+        twice.exam_type = u"End-Term Exam"_s;
+        twice.score = 30;
+        QVERIFY(dbm->saveAssessment(twice));
+        twice.score = 35;
+        QVERIFY(dbm->saveAssessment(twice));
+        result = dbm->importAssessmentsCsv(u"ADM-018,Mathematics,38\n"_s, u"Term 2"_s, u"2026"_s,
+                                           u"End-Term Exam"_s);
+        QCOMPARE(result.updated, 1);
+        QCOMPARE(scalar(scratch.db(), u"SELECT group_concat(score, ',') FROM (SELECT score FROM assessments "
+                                      "WHERE term = 'Term 2' ORDER BY id)"_s)
+                     .toString(),
+                 u"30.0,38.0"_s);
     }
 
     // A subject the school does not have stores nothing, whether a wide file's header or a long

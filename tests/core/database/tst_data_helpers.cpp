@@ -1,6 +1,7 @@
 #include "core/academics/AssessmentStore.h"
 #include "core/database/DataHelpers.h"
 #include "core/learners/LearnerRecords.h"
+#include "core/learners/TeacherScopes.h"
 #include "core/util/Csv.h"
 #include "core/util/DiskFaults.h"
 #include "core/util/Files.h"
@@ -272,30 +273,36 @@ private slots:
         QTest::addColumn<QString>("grade");
         QTest::addColumn<QString>("stream");
         QTest::addColumn<bool>("visible");
+        // Whether the learner's grade is one the scope offers (any of its streams).
+        QTest::addColumn<bool>("gradeOffered");
         const QStringList none;
         QTest::newRow("unrestricted") << false << QString() << QString() << none << "Grade 9"
-                                      << "X" << true;
+                                      << "X" << true << true;
         QTest::newRow("own grade, no stream") << true << "Grade 5" << QString() << none << "Grade 5"
-                                              << "West" << true;
+                                              << "West" << true << true;
         QTest::newRow("other grade") << true << "Grade 5" << QString() << none << "Grade 6"
-                                     << "West" << false;
+                                     << "West" << false << false;
         QTest::newRow("own stream") << true << "Grade 5"
                                     << "East" << none << "Grade 5"
-                                    << "east" << true;
+                                    << "east" << true << true;
         QTest::newRow("other stream") << true << "Grade 5"
                                       << "East" << none << "Grade 5"
-                                      << "West" << false;
+                                      << "West" << false << true;
         QTest::newRow("other stream, grade taught")
             << true << "Grade 5"
             << "East" << QStringList{QStringLiteral("grade 5")} << "Grade 5"
-            << "West" << true;
+            << "West" << true << true;
         QTest::newRow("case of grade") << true << "GRADE 5" << QString() << none << "grade 5"
-                                       << "" << true;
+                                       << "" << true << true;
         QTest::newRow("nothing assigned") << true << QString() << QString() << none << "Grade 5"
-                                          << "" << false;
+                                          << "" << false << false;
         QTest::newRow("empty own grade never matches empty learner grade")
             << true << QString() << QString() << none << ""
-            << "" << false;
+            << "" << false << false;
+        // A scope whose account is bound to no staff row reaches nobody, whatever its lists say.
+        QTest::newRow("bound to no staff row")
+            << true << "Grade 5" << QString() << QStringList{QStringLiteral("Grade 5")} << "Grade 5"
+            << "West" << false << false;
     }
 
     void scope() {
@@ -306,8 +313,11 @@ private slots:
         QFETCH(QString, grade);
         QFETCH(QString, stream);
         QFETCH(bool, visible);
+        QFETCH(bool, gradeOffered);
         TeacherScope scope;
         scope.restricted = restricted;
+        // A teacher's scope is bound to a staff row, but for the row that says it is not.
+        if (restricted && !QByteArray(QTest::currentDataTag()).startsWith("bound to no")) scope.staff_id = 7;
         scope.grade_level = ownGrade;
         scope.stream = ownStream;
         scope.grades = grades;
@@ -315,6 +325,7 @@ private slots:
         learner.grade_level = grade;
         learner.stream = stream;
         QCOMPARE(DatabaseManager::instance()->learnerInScope(learner, scope), visible);
+        QCOMPARE(gradeInScope(grade, scope), gradeOffered);
     }
 
     void newLearnerRecordDefaults() {

@@ -116,14 +116,15 @@ private slots:
         QTest::addColumn<double>("storedMaximum");
         QTest::addColumn<QString>("storedRubric");
         QTest::newRow("out of 20") << 16.0 << 20.0 << QString() << 20.0 << u"EE2"_s;
-        QTest::newRow("above the maximum") << 30.0 << 20.0 << QString() << 20.0 << u"EE1"_s;
+        QTest::newRow("the whole maximum") << 20.0 << 20.0 << QString() << 20.0 << u"EE1"_s;
         QTest::newRow("zero score") << 0.0 << 20.0 << QString() << 20.0 << u"BE2"_s;
         QTest::newRow("given rubric wins") << 2.0 << 50.0 << u" ME2 "_s << 50.0 << u"ME2"_s;
         QTest::newRow("out of 50") << 35.0 << 50.0 << QString() << 50.0 << u"ME1"_s;
     }
 
-    // Scores outside what the entry form allows (0 to 100, the maximum 1 to 100) are refused
-    // with a message instead of being stored and graded, or failing as a raw database error.
+    // Scores outside what the entry form allows (0 to 100, the maximum 1 to 100), or above the
+    // project's own maximum, are refused with a message instead of being stored and graded, or
+    // failing as a raw database error.
     void projectScoresOutsideTheRangeAreRefused_data() {
         QTest::addColumn<double>("score");
         QTest::addColumn<double>("maximum");
@@ -139,6 +140,10 @@ private slots:
         QTest::newRow("infinite maximum") << 10.0 << std::numeric_limits<double>::infinity() << maximum;
         QTest::newRow("maximum not a number") << 10.0 << std::nan("") << maximum;
         QTest::newRow("huge maximum") << 10.0 << 1e308 << maximum;
+        QTest::newRow("above its maximum")
+            << 30.0 << 20.0 << u"The obtained score (30) is above the project's maximum marks (20)."_s;
+        QTest::newRow("a half above its maximum")
+            << 20.5 << 20.0 << u"The obtained score (20.5) is above the project's maximum marks (20)."_s;
     }
 
     void projectScoresOutsideTheRangeAreRefused() {

@@ -386,8 +386,9 @@ private slots:
     // next run bills each learner the 14,400 still missing, once, as a difference; one billed
     // short some other amount by an earlier run gets what is missing for them, one admitted since
     // the whole total, and one who holds only another invoice of the term is left to the
-    // bursar's choice. The plan says the same before. A run after that bills nobody, and so does
-    // one after a correction downwards (a credit note is the bursar's to write).
+    // bursar's choice. The plan says the same before. A run after that bills nobody. Corrected
+    // downwards then, the next run credits each learner the batch billed more the difference,
+    // once, by a credit note under the batch's reference; the run after that credits nobody.
     void correctedUpwardsBillsTheDifference() {
         DatabaseManager *dbm = DatabaseManager::instance();
         QVERIFY(dbm->addFeeStructure(structureLine(u"Grade 8"_s, u"Tuition"_s, 1600)));
@@ -441,10 +442,74 @@ private slots:
                  qPrintable(error));
         const BatchInvoicePlan lowered = dbm->planBatchInvoice(u"Grade 8"_s, u"Term 1"_s, u"2026"_s).value();
         QCOMPARE(lowered.learners + lowered.shortBilled, 0);
-        QCOMPARE(dbm->batchInvoiceTerm(u"Grade 8"_s, u"Term 1"_s, u"2026"_s, &error, AlreadyInvoiced::Skip,
+        QCOMPARE(lowered.overBilled, 5);
+        QCOMPARE(lowered.creditTotal, shillings(5 * 6000));
+        QCOMPARE(
+            dbm->batchInvoiceTerm(u"Grade 8"_s, u"Term 1"_s, u"2026"_s, &error, AlreadyInvoiced::Skip, &done),
+            0);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(done.credits, 5);
+        QCOMPARE(done.creditTotal, lowered.creditTotal);
+        QCOMPARE(billedInvoices(), billed);
+        const QString credit = u"|6000.00|BATCH-Term1-%1|Term 1 Consolidated Fee Invoice (difference)|Credit "
+                               "Note|CRN-2026-%2"_s;
+        QCOMPARE(queryRows(u"SELECT s.admission_no, printf('%.2f', f.amount), f.reference_code, f.votehead, "
+                           "f.payment_method, f.receipt_no FROM fee_transactions f JOIN students s ON s.id = "
+                           "f.student_id WHERE f.tx_type = 'CREDIT_NOTE' ORDER BY f.id"_s),
+                 (QStringList{u"ADM-1"_s + credit.arg(u"ADM-1"_s, u"0011"_s),
+                              u"ADM-2"_s + credit.arg(u"ADM-2"_s, u"0012"_s),
+                              u"ADM-3"_s + credit.arg(u"ADM-3"_s, u"0013"_s),
+                              u"ADM-4"_s + credit.arg(u"ADM-4"_s, u"0014"_s),
+                              u"ADM-6"_s + credit.arg(u"ADM-6"_s, u"0015"_s)}));
+        for (const StudentRecord &learner : dbm->fetchStudents(QString(), u"Grade 8"_s, QString()).value())
+            QCOMPARE(learner.balance, shillings(learner.id == handBilled ? 5000 : 10000));
+        QCOMPARE(auditCount(u"FINANCE_CREDIT_NOTE"_s), 5);
+
+        const int rows = ledgerRows();
+        const BatchInvoicePlan settled = dbm->planBatchInvoice(u"Grade 8"_s, u"Term 1"_s, u"2026"_s).value();
+        QCOMPARE(settled.overBilled, 0);
+        QCOMPARE(settled.creditTotal, Money());
+        QCOMPARE(
+            dbm->batchInvoiceTerm(u"Grade 8"_s, u"Term 1"_s, u"2026"_s, &error, AlreadyInvoiced::Skip, &done),
+            0);
+        QCOMPARE(done.credits, 0);
+        QCOMPARE(ledgerRows(), rows);
+    }
+
+    // A learner's batch invoice is theirs by their id, the term and the year: an admission number
+    // corrected after the term was billed leaves it counted, so a run that bills the others too
+    // bills nobody again; another year of the same term is billed afresh, as the year closing
+    // bills the new year.
+    void aBillIsFoundByWhatItBelongsTo() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->addFeeStructure(structureLine(u"Grade 5"_s, u"Tuition"_s, 9000)));
+        const int amina = addLearner(u"ADM-7"_s, u"Amina Hassan"_s, u"Grade 5"_s);
+        const int baraka = addLearner(u"ADM-8"_s, u"Baraka Otieno"_s, u"Grade 5"_s);
+        QVERIFY(amina > 0 && baraka > 0);
+        QString error;
+        QCOMPARE(dbm->batchInvoiceTerm(u"Grade 5"_s, u"Term 1"_s, u"2026"_s, &error), 2);
+
+        StudentRecord corrected = dbm->fetchStudentById(amina).value();
+        corrected.admission_no = u"ADM-2026-007"_s;
+        QVERIFY2(dbm->saveStudent(corrected, &error), qPrintable(error));
+        const BatchInvoicePlan plan = dbm->planBatchInvoice(u"Grade 5"_s, u"Term 1"_s, u"2026"_s).value();
+        QCOMPARE(plan.learners, 0);
+        QCOMPARE(plan.alreadyInvoiced, 2);
+        QCOMPARE(plan.billableToo, 0);
+        const int rows = ledgerRows();
+        QCOMPARE(dbm->batchInvoiceTerm(u"Grade 5"_s, u"Term 1"_s, u"2026"_s, &error, AlreadyInvoiced::Bill,
                                        nullptr),
                  0);
-        QCOMPARE(billedInvoices(), billed);
+        QCOMPARE(ledgerRows(), rows);
+        QCOMPARE(dbm->fetchStudentById(amina).value().balance, shillings(9000));
+
+        // The same term of the next year, at the same total, is another bill for everybody.
+        FeeStructureRecord nextYear = structureLine(u"Grade 5"_s, u"Tuition"_s, 9000);
+        nextYear.academic_year = u"2027"_s;
+        QVERIFY(dbm->addFeeStructure(nextYear));
+        QCOMPARE(dbm->planBatchInvoice(u"Grade 5"_s, u"Term 1"_s, u"2027"_s).value().learners, 2);
+        QCOMPARE(dbm->batchInvoiceTerm(u"Grade 5"_s, u"Term 1"_s, u"2027"_s, &error), 2);
+        QCOMPARE(dbm->fetchStudentById(baraka).value().balance, shillings(18000));
     }
 
     // A run of differences refused at its commit leaves no difference behind and says why; the

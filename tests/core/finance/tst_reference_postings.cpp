@@ -115,12 +115,19 @@ class ReferencePostingsTest : public FinanceSchoolTest {
 
     int postedWith(const QString &code) const { return ledgerRows(u"reference_code = '%1'"_s.arg(code)); }
 
-    // A credit note or a one-learner bursary batch, as the desk's forms and the portal post them.
+    // A credit note or a one-learner bursary batch, as the desk's forms and the portal post them,
+    // or a payment as the fee desk posts it when the bursar was told of no earlier row.
     bool post(const QString &road, int learner, const QString &code, QString *error) const {
         DatabaseManager *dbm = DatabaseManager::instance();
         if (road == u"bursary"_s)
             return dbm->allocateBursaryBatch(u"NG-CDF"_s, code, QString(), {{learner, shillings(4000)}},
                                              error) == 1;
+        if (road == u"payment"_s) {
+            FeeTransactionRecord paid = payment(learner, shillings(2500));
+            paid.payment_method = u"M-Pesa"_s;
+            paid.reference_code = code;
+            return dbm->feeLedger().recordFeePayment(paid, 0, error);
+        }
         FeeTransactionRecord note = payment(learner, shillings(300), u"CREDIT_NOTE"_s);
         note.payment_method = u"Credit Note"_s;
         note.reference_code = code;
@@ -215,12 +222,14 @@ private slots:
         QVERIFY2(error.contains(earlier.first().receipt_no), qPrintable(error));
     }
 
-    // The posting's own look-up of the learner's references cannot be read: nothing is posted,
-    // and the refusal says the ledger was not checked, on both roads.
+    // The posting's own look-up of the references cannot be read: nothing is posted, and the
+    // refusal says the ledger was not checked, on every road; a payment's code already on the
+    // ledger is not posted a second time for want of the look-up.
     void aLookUpThatFailsPostsNothing_data() {
         QTest::addColumn<QString>("road");
         QTest::newRow("credit note") << u"credit note"_s;
         QTest::newRow("bursary") << u"bursary"_s;
+        QTest::newRow("payment") << u"payment"_s;
     }
     void aLookUpThatFailsPostsNothing() {
         QFETCH(QString, road);
@@ -235,8 +244,8 @@ private slots:
             QVERIFY(references.putBack());
         }
         QCOMPARE(ledgerRows(), rows);
-        QVERIFY2(error.startsWith(u"The ledger could not be checked for the reference CHQ-88, so nothing was "
-                                  "posted"_s),
+        QCOMPARE(postedWith(u"CHQ-88"_s), 1);
+        QVERIFY2(error.startsWith(u"The ledger could not be checked for the reference CHQ-88"_s),
                  qPrintable(error));
     }
 

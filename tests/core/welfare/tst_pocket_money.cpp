@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -270,10 +271,10 @@ private slots:
         QCOMPARE(rowCount(u"pocket_money_ledger"_s), 1000);
     }
 
-    // A deposit whose reference is already on the learner's wallet (case and blanks aside) is
-    // the same payment again: refused, naming the first receipt, and nothing is written. The
-    // same code on another learner's wallet, a withdrawal and a deposit with no reference go
-    // through; a wallet that could not be checked posts nothing.
+    // A deposit whose reference is already on a wallet (case and blanks aside) is the same
+    // payment again, whichever learner it is typed for: refused, naming the first receipt, and
+    // nothing is written. A withdrawal and a deposit with no reference go through; a wallet that
+    // could not be checked posts nothing.
     void aDepositSentTwiceIsPostedOnce() {
         DatabaseManager *dbm = DatabaseManager::instance();
         PocketMoneyTxRecord first = tx(m_amina, u"DEPOSIT"_s, cents(25000));
@@ -281,25 +282,28 @@ private slots:
         first.ref_code = u"QX7MPESA1"_s;
         QVERIFY(dbm->recordPocketMoney(first));
         const QStringList once = queryRows(u"SELECT receipt_no, student_id FROM pocket_money_ledger"_s);
-        for (const QString &again : {u"QX7MPESA1"_s, u" qx7mpesa1 "_s}) {
-            PocketMoneyTxRecord tap = tx(m_amina, u"DEPOSIT"_s, cents(25000));
+        const QList<std::tuple<int, QString, QString>> taps = {
+            {m_amina, u"QX7MPESA1"_s, u"this learner's wallet"_s},
+            {m_amina, u" qx7mpesa1 "_s, u"this learner's wallet"_s},
+            {m_brian, u"qx7mpesa1"_s, u"another learner's wallet"_s}};
+        for (const auto &[learner, again, wallet] : taps) {
+            PocketMoneyTxRecord tap = tx(learner, u"DEPOSIT"_s, cents(25000));
             tap.ref_code = again;
             QString error;
             QVERIFY(!dbm->recordPocketMoney(tap, nullptr, &error));
-            QCOMPARE(error,
-                     u"The reference QX7MPESA1 is already on this learner's wallet: receipt PKT-FIRST, "
-                     "KES 250.00 on 2026-03-14. It was not posted again."_s);
+            QCOMPARE(error, u"The reference QX7MPESA1 is already on %1: receipt PKT-FIRST, KES 250.00 on "
+                            "2026-03-14. It was not posted again."_s.arg(wallet));
             QCOMPARE(queryRows(u"SELECT receipt_no, student_id FROM pocket_money_ledger"_s), once);
         }
-        for (PocketMoneyTxRecord other :
-             {tx(m_brian, u"DEPOSIT"_s, cents(25000)), tx(m_amina, u"WITHDRAWAL"_s, cents(1000))}) {
-            other.ref_code = u"QX7MPESA1"_s;
+        {
+            PocketMoneyTxRecord spent = tx(m_amina, u"WITHDRAWAL"_s, cents(1000));
+            spent.ref_code = u"QX7MPESA1"_s;
             QString error;
-            QVERIFY2(dbm->recordPocketMoney(other, nullptr, &error), qPrintable(error));
+            QVERIFY2(dbm->recordPocketMoney(spent, nullptr, &error), qPrintable(error));
         }
         for (int tap = 0; tap < 2; ++tap)
             QVERIFY(dbm->recordPocketMoney(tx(m_amina, u"DEPOSIT"_s, cents(1000))));
-        QCOMPARE(rowCount(u"pocket_money_ledger"_s), 5);
+        QCOMPARE(rowCount(u"pocket_money_ledger"_s), 4);
 
         const qsizetype before = rowCount(u"pocket_money_ledger"_s);
         QVERIFY(

@@ -146,7 +146,7 @@ private slots:
         QVERIFY2(error.contains(u"FOREIGN KEY constraint failed"_s), qPrintable(error));
     }
 
-    // Each active rider is invoiced once per route name, term and year, through the ledger's
+    // Each active rider is invoiced once per route, term and year, through the ledger's
     // numbering; a second run bills nobody and says nothing.
     void routeIsBilledOncePerTerm() {
         DatabaseManager *dbm = DatabaseManager::instance();
@@ -180,21 +180,24 @@ private slots:
         // Another term is another bill.
         QCOMPARE(dbm->billTransportRoute(north, u"Term 3"_s, u"2026"_s, &error), 2);
 
-        // The rule follows the route's name and the rider's route: a renamed route bills its
-        // riders again, and so does a rider's new route.
+        // The rule follows the route itself, by its id, and the rider's route: a renamed route
+        // bills nobody again, and a rider's new route bills them.
         TransportRouteRecord renamed = dbm->fetchTransportRoutes().value().last();
         renamed.route_name = u"North Express"_s;
         QVERIFY(dbm->saveTransportRoute(renamed));
-        QCOMPARE(dbm->billTransportRoute(north, u"Term 2"_s, u"2026"_s, &error), 2);
+        QCOMPARE(routeId(u"North Express"_s), north);
+        QCOMPARE(dbm->billTransportRoute(north, u"Term 2"_s, u"2026"_s, &error), 0);
+        QCOMPARE(error, QString());
         QVERIFY(dbm->allocateTransport(m_amina, routeId(u"Karen"_s), QString(), QString()));
         QCOMPARE(dbm->billTransportRoute(routeId(u"Karen"_s), u"Term 2"_s, u"2026"_s, &error), 2);
-        QCOMPARE(ledgerRows(u"student_id = %1"_s.arg(m_amina)), 4);
+        QCOMPARE(ledgerRows(u"student_id = %1"_s.arg(m_amina)), 3);
+        QCOMPARE(dbm->fetchStudentById(m_brian).value().balance, shillings(24000));
         QVERIFY(auditChainIntact());
     }
 
     // A route's fee raised after the term was billed: the next run bills each rider the
     // difference once, under a votehead that says so, and a run after it bills nobody; a fee
-    // lowered bills nobody (a credit note is the bursar's to write).
+    // lowered bills nobody.
     void raisedFeeBillsTheDifference() {
         DatabaseManager *dbm = DatabaseManager::instance();
         QVERIFY(dbm->saveTransportRoute(route(u"North Route"_s, 1200)));
@@ -315,6 +318,45 @@ private slots:
         QCOMPARE(unreadRoute, 0);
         QVERIFY2(error.contains(u"no such table"_s), qPrintable(error));
         QCOMPARE(ledgerRows(u"term = 'Term 3'"_s), 0);
+    }
+
+    // A route's term bill reaches the Active learners with a bus place only: one transferred
+    // with the place still set is billed by nobody. A teacher's bill reaches only the riders of
+    // their classes, checked by the writer itself: a teacher of no class bills nobody and is
+    // told why, a class teacher bills her own riders and leaves the others to the bursar.
+    void routeBillReachesWhomItMay() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int sixth = addLearner(u"ADM-6"_s, u"Faith Wairimu"_s, u"Grade 6"_s, u"East"_s);
+        const int left = addLearner(u"ADM-7"_s, u"Gone Away"_s);
+        QVERIFY(sixth > 0 && left > 0);
+        QVERIFY(dbm->saveTransportRoute(route(u"Karen"_s, 11000)));
+        const int karen = routeId(u"Karen"_s);
+        for (int rider : {m_amina, sixth, left})
+            QVERIFY(dbm->allocateTransport(rider, karen, QString(), QString()));
+        QVERIFY(
+            exec(m_school->db(), u"UPDATE students SET status = 'Transferred' WHERE id = %1"_s.arg(left)));
+        QVERIFY(addStaff(u"S1"_s, u"Jane Achieng"_s, u"jachieng"_s, u"Grade 7 (North)"_s) > 0);
+
+        QString error;
+        dbm->setCurrentUser(userWith(u"Teacher"_s, u"nobody"_s, u"No Class"_s));
+        QCOMPARE(dbm->billTransportRoute(karen, u"Term 1"_s, u"2026"_s, &error), 0);
+        QCOMPARE(error, u"The 2 rider(s) of this route still to be billed for Term 1 2026 are not in your "
+                        "classes; none was billed."_s);
+        QCOMPARE(ledgerRows(), 0);
+
+        error.clear();
+        dbm->setCurrentUser(userWith(u"teacher"_s, u"jachieng"_s, u"Jane Achieng"_s));
+        QCOMPARE(dbm->billTransportRoute(karen, u"Term 1"_s, u"2026"_s, &error), 1);
+        QCOMPARE(error, QString());
+        QCOMPARE(queryRows(u"SELECT student_id FROM fee_transactions"_s),
+                 QStringList{QString::number(m_amina)});
+
+        dbm->setCurrentUser(userWith(u"Bursar"_s, u"bursar"_s, u"Jane Wambui"_s));
+        QCOMPARE(dbm->billTransportRoute(karen, u"Term 1"_s, u"2026"_s, &error), 1);
+        QCOMPARE(ledgerRows(u"student_id = %1"_s.arg(sixth)), 1);
+        QCOMPARE(ledgerRows(u"student_id = %1"_s.arg(left)), 0);
+        QCOMPARE(dbm->billTransportRoute(karen, u"Term 1"_s, u"2026"_s, &error), 0);
+        QCOMPARE(ledgerRows(), 2);
     }
 
     void storeOnlyRoleBillsNobody() {

@@ -463,6 +463,13 @@ private slots:
                 << QByteArray(R"({"student_id":1,"subject":"Science","project_title":"Water","max_score":)") +
                        maximum + '}'
                 << 400 << QByteArray(R"({"message":"max_score must be greater than 0.","ok":false})");
+        QTest::newRow("project scored above its maximum")
+            << QByteArray("/api/projects")
+            << QByteArray(
+                   R"({"student_id":1,"subject":"Science","project_title":"Water","score":30,"max_score":20})")
+            << 400
+            << QByteArray("{\"message\":\"The obtained score (30) is above the project\x27s maximum marks "
+                          "(20).\",\"ok\":false}");
         QTest::newRow("project under a subject the school does not have")
             << QByteArray("/api/projects")
             << QByteArray(R"({"student_id":1,"subject":"Mathmatics","project_title":"Water"})") << 400

@@ -22,7 +22,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace quellora {
 
@@ -53,18 +56,36 @@ void loadMarksheetFile(QDialog *dialog, QPlainTextEdit *text, QLabel *hint) {
     Prompts::instance()->warning(dialog, QStringLiteral("Read Failed"), reason);
 }
 
-QByteArray broadsheetTemplate() {
+// A header cell as a spreadsheet writes it: quoted only when it holds a separator or a quote.
+QString headerCell(const QString &name) {
+    static const QRegularExpression needsQuotes(QStringLiteral("[,\"\\r\\n]"));
+    return name.contains(needsQuotes) ? csvQuote(name) : name;
+}
+
+// The wide layout's header with the school's own subjects, as a sheet laid out by it imports.
+QString broadsheetHeader(const QStringList &subjects) {
+    QStringList cells{QStringLiteral("AdmissionNo"), QStringLiteral("FullName")};
+    for (const QString &subject : subjects)
+        cells << headerCell(subject);
+    return cells.join(QLatin1Char(','));
+}
+
+// The learners the user reaches (the first five active ones) under the school's subjects, their
+// cells empty: a template that names real learners and gives none of them a mark. Nothing when
+// the subjects or the learners could not be read, with the desk told why.
+std::optional<QByteArray> broadsheetTemplate(QWidget *parent) {
     DatabaseManager *dbm = DatabaseManager::instance();
-    // A register that could not be read gives the template its sample row.
+    const Fetched<QStringList> subjects = dbm->fetchActiveSubjectNames(QString());
+    if (unreadWarned(parent, subjects, QStringLiteral("school's subjects"))) return std::nullopt;
     const Fetched<QList<StudentRecord>> read = dbm->fetchStudentsForUser(
         dbm->currentUser(), QString(), QString(), QString(), QStringLiteral("Active"));
-    const QList<StudentRecord> learners = read.ok() ? read.value() : QList<StudentRecord>();
-    QString text = QStringLiteral("AdmissionNo,FullName,Mathematics,English,Kiswahili,Science\n");
-    if (learners.isEmpty()) text += QStringLiteral("ADM-2026-001,Sample Learner,78,74,80,76\n");
-    for (const StudentRecord &learner : learners.mid(0, 5))
-        text += QStringLiteral("%1,%2,75,72,74,78\n")
+    if (unreadWarned(parent, read, QStringLiteral("learner register"))) return std::nullopt;
+    QString text = broadsheetHeader(subjects.value()) + QLatin1Char('\n');
+    const QString emptyCells(subjects.value().size(), QLatin1Char(','));
+    for (const StudentRecord &learner : read.value().mid(0, 5))
+        text += QStringLiteral("%1,%2%3\n")
                     .arg(csvQuote(learner.admission_no, CsvCells::ForSpreadsheets),
-                         csvQuote(learner.full_name, CsvCells::ForSpreadsheets));
+                         csvQuote(learner.full_name, CsvCells::ForSpreadsheets), emptyCells);
     return text.toUtf8();
 }
 
@@ -73,13 +94,49 @@ void saveBroadsheetTemplate(QDialog *dialog) {
         dialog, QStringLiteral("Save Broadsheet Import Template"),
         QStringLiteral("quellora_broadsheet_template.csv"), QStringLiteral("CSV Files (*.csv)"));
     if (path.isEmpty()) return;
+    const std::optional<QByteArray> content = broadsheetTemplate(dialog);
+    if (!content) return;
     QString error;
-    if (!writeFileAtomically(path, broadsheetTemplate(), &error)) {
+    if (!writeFileAtomically(path, *content, &error)) {
         Prompts::instance()->warning(dialog, QStringLiteral("Export Failed"),
                                      QStringLiteral("Could not write to file: %1").arg(error));
         return;
     }
     Prompts::instance()->information(dialog, QStringLiteral("Template Saved"), path);
+}
+
+// The dialog's examples name the school's own subjects (the first few), so a sheet laid out as
+// shown imports; subjects that could not be read are not replaced by subjects of another school.
+struct MarksheetExamples {
+    QString introSubjects;
+    QString wideHeader;
+    QString wideRow;
+    QString longSubject;
+};
+
+MarksheetExamples marksheetExamples() {
+    const Fetched<QStringList> read = DatabaseManager::instance()->fetchActiveSubjectNames(QString());
+    MarksheetExamples examples;
+    if (!read.ok() || read.value().isEmpty()) {
+        examples.introSubjects = QStringLiteral("<subject>,<subject>,...");
+        examples.wideHeader = QStringLiteral("AdmissionNo,FullName,<subject>,<subject>");
+        examples.wideRow = QStringLiteral("ADM-2026-001,Learner Name,82,76");
+        examples.longSubject = QStringLiteral("<subject>");
+        return examples;
+    }
+    const QStringList subjects = read.value();
+    examples.longSubject = headerCell(subjects.first());
+    QStringList intro;
+    for (const QString &subject : subjects.mid(0, 3))
+        intro << headerCell(subject);
+    examples.introSubjects = intro.join(QLatin1Char(',')) + QStringLiteral(",...");
+    const QStringList shown = subjects.mid(0, 4);
+    examples.wideHeader = broadsheetHeader(shown);
+    static const QStringList scores = {QStringLiteral("82"), QStringLiteral("76"), QStringLiteral("79"),
+                                       QStringLiteral("84")};
+    examples.wideRow =
+        QStringLiteral("ADM-2026-001,Learner Name,") + scores.mid(0, shown.size()).join(QLatin1Char(','));
+    return examples;
 }
 
 } // namespace
@@ -94,13 +151,15 @@ void AssessmentsPage::onImportMarksCsv() {
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(10);
 
+    const MarksheetExamples examples = marksheetExamples();
     auto *intro = new QLabel(
         QStringLiteral(
             "Supports BOTH single-subject long format (AdmissionNo,Subject,Score,Remarks) AND wide "
-            "class broadsheet CSVs (AdmissionNo,FullName,Mathematics,English,Kiswahili,...). Numeric "
-            "subject columns are automatically matched and graded using each learner's active "
-            "curriculum."),
+            "class broadsheet CSVs (AdmissionNo,FullName,%1). Numeric subject columns are "
+            "automatically matched and graded using each learner's active curriculum.")
+            .arg(examples.introSubjects),
         &dialog);
+    intro->setTextFormat(Qt::PlainText);
     intro->setWordWrap(true);
     setStyleInk(intro, "muted");
     intro->setStyleSheet(QStringLiteral("font-size: 12px;"));
@@ -144,13 +203,10 @@ void AssessmentsPage::onImportMarksCsv() {
 
     auto *text = new QPlainTextEdit(&dialog);
     text->setObjectName(QStringLiteral("marksheetText"));
-    text->setPlaceholderText(QStringLiteral("Wide Broadsheet Example:\n"
-                                            "AdmissionNo,FullName,Mathematics,English,Kiswahili,Chemistry\n"
-                                            "ADM-2026-001,Learner Name,82,76,79,84\n"
-                                            "\n"
-                                            "Long Format Example:\n"
+    text->setPlaceholderText(QStringLiteral("Wide Broadsheet Example:\n%1\n%2\n\nLong Format Example:\n"
                                             "AdmissionNo,Subject,Score,Remarks\n"
-                                            "ADM-2026-001,Mathematics,82,Strong analytical work"));
+                                            "ADM-2026-001,%3,82,Strong analytical work")
+                                 .arg(examples.wideHeader, examples.wideRow, examples.longSubject));
     layout->addWidget(text, 1);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, &dialog);
@@ -180,8 +236,9 @@ void AssessmentsPage::onImportMarksCsv() {
                                       QStringLiteral("Importing marks...")));
     refreshTable();
     showImportResult(this, QStringLiteral("Marksheet Import Complete"),
-                     QStringLiteral("Marks Imported / Updated: %1\nSkipped Entries: %2")
+                     QStringLiteral("Marks Imported / Updated: %1 / %2\nSkipped Entries: %3")
                          .arg(result.imported)
+                         .arg(result.updated)
                          .arg(result.skipped),
                      result.messages);
 }

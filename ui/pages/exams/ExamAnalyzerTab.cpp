@@ -5,6 +5,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
 #include "core/learners/LearnerRecords.h"
+#include "core/learners/TeacherScopes.h"
 #include "documents/exams/ExamAnalysisReport.h"
 #include "services/exams/ExamAnalyzerEngine.h"
 #include "ui/previews/ExamAnalysisPreview.h"
@@ -129,11 +130,8 @@ Fetched<QStringList> gradesInScope(const QStringList &grades) {
     const TeacherScope &scope = scopeRead.value();
     if (!scope.restricted) return Fetched<QStringList>::rows(grades);
     QStringList kept;
-    for (const QString &grade : grades) {
-        const bool own = grade.compare(scope.grade_level, Qt::CaseInsensitive) == 0 ||
-                         scope.grades.contains(grade, Qt::CaseInsensitive);
-        if (own) kept << grade;
-    }
+    for (const QString &grade : grades)
+        if (gradeInScope(grade, scope)) kept << grade;
     return Fetched<QStringList>::rows(kept);
 }
 

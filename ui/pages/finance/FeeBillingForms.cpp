@@ -142,6 +142,12 @@ QString batchInvoiceQuestion(const QString &grade, const QString &term, const QS
             .arg(grade, term, year, QString::number(plan.learners), money->formatCurrency(plan.amountEach),
                  differences,
                  money->formatCurrency(billedTotal(plan.amountEach, plan.learners, plan.differenceTotal)));
+    // Learners billed more by an earlier run (a fee line corrected downwards since) are credited
+    // what is over, once, by a credit note under the batch's reference.
+    if (plan.overBilled > 0)
+        text += QStringLiteral("\n\nBilled more before, to be credited the difference: %1 learner(s), %2 in "
+                               "all, as credit notes.")
+                    .arg(QString::number(plan.overBilled), money->formatCurrency(plan.creditTotal));
     if (plan.alreadyInvoiced > 0) {
         QStringList held;
         const int batchBilled = plan.alreadyInvoiced - plan.billableToo;
@@ -225,6 +231,12 @@ void batchInvoiceGrade(QWidget *parent, const std::function<void()> &written) {
                                   "for learners billed short before.")
                        .arg(QString::number(done.differences),
                             LocalizationManager::instance()->formatCurrency(done.differenceTotal));
+    if (done.credits > 0)
+        summary +=
+            QStringLiteral("\n\nCredited %1 learner(s) billed more before the difference to the term's "
+                           "total, %2 in all, as credit notes.")
+                .arg(QString::number(done.credits),
+                     LocalizationManager::instance()->formatCurrency(done.creditTotal));
     if (done.skipped > 0)
         summary += QStringLiteral("\n\nSkipped %1 learner(s) who already hold an invoice for %2 %3.")
                        .arg(QString::number(done.skipped), term, year);

@@ -20,10 +20,11 @@ QString lineName(const FeeStructureRecord &line) {
         .arg(line.votehead, line.grade_level, line.term, line.academic_year);
 }
 
-const QString kInvoicesStay =
-    QStringLiteral("Invoices already made from this line stay as billed; a credit note corrects them.");
-// A credit note only lowers a balance: what a line raised is billed by the next batch run, which
-// bills each learner billed short the difference.
+// The next batch run of the term puts the invoices right: it bills each learner billed short
+// the difference, and credits each learner billed more the difference by a credit note.
+const QString kDifferenceCredited =
+    QStringLiteral("Invoices already made from this line stay as billed; Batch Invoice credits each learner "
+                   "of the term the difference.");
 const QString kDifferenceBilled =
     QStringLiteral("Invoices already made from this line stay as billed; Batch Invoice bills each learner "
                    "of the term the difference.");
@@ -54,7 +55,7 @@ void correctFeeStructureLine(QWidget *parent, const FeeStructureRecord &line,
                                QStringLiteral("Change %1 from %2 to %3?\n\n%4")
                                    .arg(lineName(line), money->formatCurrency(line.amount),
                                         money->formatCurrency(corrected),
-                                        corrected > line.amount ? kDifferenceBilled : kInvoicesStay)))
+                                        corrected > line.amount ? kDifferenceBilled : kDifferenceCredited)))
             return false;
         QString error;
         if (!DatabaseManager::instance()->feeBilling().updateFeeStructureAmount(line.id, corrected, &error)) {
@@ -73,7 +74,7 @@ void removeFeeStructureLine(QWidget *parent, const FeeStructureRecord &line,
                            QStringLiteral("Remove %1 (%2) from the fee structure?\n\n%3")
                                .arg(lineName(line),
                                     LocalizationManager::instance()->formatCurrency(line.amount),
-                                    kInvoicesStay)))
+                                    kDifferenceCredited)))
         return;
     QString error;
     if (!DatabaseManager::instance()->deleteFeeStructure(line.id, &error)) {

@@ -6,6 +6,7 @@
 #include "core/finance/FinanceRecords.h"
 #include "core/learners/FeeLock.h"
 #include "core/learners/LearnerRecords.h"
+#include "core/learners/StudentStore.h"
 #include "core/security/AccessPolicy.h"
 #include "core/util/Files.h"
 #include "documents/certificates/LeavingCertificate.h"
@@ -58,11 +59,14 @@ struct StudioDocument {
 // chose: with nobody chosen (a text that found nobody, a learner who has since left the register)
 // it is refused with a sentence, never made for another learner. The sheets of many learners need
 // nobody. A learner outside the user's scope is refused.
-std::optional<StudioLearner> studioLearner(QWidget *parent, int learnerId, bool oneLearners) {
+// The learners are those the user reaches in the documents' term and year: a teacher makes a
+// closed term's documents of the learners filed then in her classes.
+std::optional<StudioLearner> studioLearner(QWidget *parent, int learnerId, bool oneLearners,
+                                           const ReportDocumentTexts &texts) {
     DatabaseManager *dbm = DatabaseManager::instance();
     StudioLearner chosen;
     const Fetched<QList<StudentRecord>> inScope =
-        dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString());
+        dbm->learners().fetchStudentsForUserDuring(dbm->currentUser(), texts.term, texts.academicYear);
     if (unreadWarned(parent, inScope, QStringLiteral("learner register"))) return std::nullopt;
     chosen.inScope = inScope.value();
     if (chosen.inScope.isEmpty()) return std::nullopt;
@@ -155,7 +159,7 @@ std::optional<StudioDocument> studioDocument(QWidget *parent, const StudioOutput
     const int index = request.templateIndex;
     if (index < 0 || index >= ReportTemplateCount) return std::nullopt;
     const std::optional<StudioLearner> chosen =
-        studioLearner(parent, request.learnerId, studioTemplateIsOneLearners(index));
+        studioLearner(parent, request.learnerId, studioTemplateIsOneLearners(index), request.texts);
     if (!chosen) return std::nullopt;
     const StudentRecord learner = chosen->learner;
     const QList<StudentRecord> learners = chosen->inScope;
@@ -275,7 +279,7 @@ std::optional<StudioDocument> studioDocument(QWidget *parent, const StudioOutput
 // term without marks like every other road to it.
 bool latexReleased(QWidget *parent, const StudioOutputRequest &request) {
     // The tab's text is always one learner's document.
-    const std::optional<StudioLearner> chosen = studioLearner(parent, request.learnerId, true);
+    const std::optional<StudioLearner> chosen = studioLearner(parent, request.learnerId, true, request.texts);
     if (!chosen) return false;
     if (!studioLatexIsReportCard(request.templateIndex)) return true;
     const Fetched<ReportCardAnswer> card = DatabaseManager::instance()->reportCards().fetchReportCard(

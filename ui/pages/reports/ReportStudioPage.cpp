@@ -3,6 +3,9 @@
 #include "core/academics/ReportCardStore.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
+#include "core/learners/StudentStore.h"
+#include "core/learners/TeacherScopes.h"
+#include "core/security/AccessPolicy.h"
 #include "documents/latex/LatexCompiler.h"
 #include "documents/latex/LatexSources.h"
 #include "ui/pages/reports/ReportStudioOutputs.h"
@@ -394,8 +397,10 @@ void ReportStudioPage::selectTab(int tabIndex) {
 Fetched<QList<StudentRecord>> ReportStudioPage::learnersInScope() const {
     DatabaseManager *dbm = DatabaseManager::instance();
     // A register that could not be read shows nobody, counts nobody and says so once per read.
+    // A teacher's learners of closed terms are listed too, so last year's cards of her class can
+    // be made: each is shown and made for such a term only.
     const Fetched<QList<StudentRecord>> read =
-        dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString());
+        dbm->learners().fetchStudentsForUserInAnyPeriod(dbm->currentUser());
     if (!read.ok()) warnUnreadRecords(nullptr, QStringLiteral("learner register"), read.why());
     return read;
 }
@@ -406,6 +411,7 @@ void ReportStudioPage::refreshLearners() {
     const UserRecord user = dbm->currentUser();
     // Classes that could not be read fail the learners' read, which says so; no badge then.
     const Fetched<TeacherScope> scopeRead = dbm->resolveTeacherScope(user);
+    m_scope = scopeRead.ok() ? std::optional<TeacherScope>(scopeRead.value()) : std::nullopt;
     const Fetched<QList<StudentRecord>> read = learnersInScope();
 
     // Learners that could not be read are counted as nobody's: no badge then either.
@@ -546,6 +552,18 @@ void ReportStudioPage::publishDocument(const FeeTransactionRecord &payment, bool
         return;
     }
     const int templateIndex = m_templateCombo->currentIndex();
+    // A learner the teacher reaches only through a closed term (filed then in her class) is shown
+    // for such a term alone, worked out from what the selection read: a keystroke reads nothing.
+    const PeriodClass held =
+        m_classRecord.ok() ? classDuring(m_learner, m_classRecord.value(), m_texts.term, m_texts.academicYear)
+                           : PeriodClass();
+    if (m_learner.id >= 1 && (!m_scope || !learnerInScopeDuring(m_learner, held, *m_scope))) {
+        const QString refusal =
+            AccessPolicy::documentsScopeRefusal(m_learner.full_name, m_learner.admission_no);
+        m_canvas->showNotice(templateIndex, AccessPolicy::refusalTitle(), refusal, effectiveZoom(), m_texts);
+        m_latexEditor->setPlainText(QStringLiteral("% ") + refusal + QLatin1Char('\n'));
+        return;
+    }
     const QList<AssessmentRecord> marks = termMarks();
     // The card names the class the learner was in during its term and year, read as every other
     // road to the card reads it; one that could not be read is said, never shown as another.
@@ -646,6 +664,7 @@ void ReportStudioPage::showTextsInEditor() {
 }
 
 void ReportStudioPage::dropUserResults() {
+    m_scope.reset();
     m_learnersInScope.clear();
     m_learner = StudentRecord();
     m_learnerMarks.clear();

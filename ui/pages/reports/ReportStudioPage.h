@@ -136,6 +136,9 @@ private:
     QList<AssessmentRecord> m_learnerMarks;
     // What the card's class is worked out from for any term and year typed, read with the learner.
     Fetched<ClassRecord> m_classRecord = Fetched<ClassRecord>::rows({});
+    // The user's scope as the last refresh read it: a learner listed for a closed term in the
+    // teacher's class is shown for such a term only. Unread, it reaches nobody.
+    std::optional<TeacherScope> m_scope;
     std::optional<FeeTransactionRecord> m_payment;
     bool m_textsLoaded = false;
     bool m_nobodyChosen = false;

@@ -99,8 +99,8 @@ private slots:
         QTest::addColumn<QString>("scoreText");
         QTest::newRow("the defaults, 16 of 20") << -1.0 << -1.0 << "EE2"
                                                 << "16.0 / 20";
-        QTest::newRow("above the maximum") << 30.0 << 20.0 << "EE1"
-                                           << "30.0 / 20";
+        QTest::newRow("the whole maximum") << 20.0 << 20.0 << "EE1"
+                                           << "20.0 / 20";
         QTest::newRow("half marks") << 12.5 << 25.0 << "AE1"
                                     << "12.5 / 25";
     }
@@ -167,18 +167,27 @@ private slots:
         QTest::addColumn<bool>("withLearner");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("subject");
+        QTest::addColumn<double>("score");
+        QTest::addColumn<QString>("refusal");
+        const QString required = QStringLiteral("Learner, learning area, and project title are required.");
         QTest::newRow("no title") << true << "   "
-                                  << "Mathematics";
+                                  << "Mathematics" << -1.0 << required;
         QTest::newRow("no learning area") << true << "Rain Gauge"
-                                          << "";
+                                          << "" << -1.0 << QString();
         QTest::newRow("no active learner") << false << "Rain Gauge"
-                                           << "Mathematics";
+                                           << "Mathematics" << -1.0 << required;
+        QTest::newRow("scored above the maximum")
+            << true << "Rain Gauge"
+            << "Mathematics" << 30.0
+            << QStringLiteral("The obtained score (30) is above the project's maximum marks (20).");
     }
 
     void refusedRecordKeepsTheEditorOpen() {
         QFETCH(bool, withLearner);
         QFETCH(QString, title);
         QFETCH(QString, subject);
+        QFETCH(double, score);
+        QFETCH(QString, refusal);
         if (withLearner) addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"), kGrade7);
         AssessmentsPage page;
         int firstResult = -1;
@@ -189,11 +198,11 @@ private slots:
                 child<QPushButton>(browser, QStringLiteral("recordProjectButton"))->click();
             },
             [&](QDialog *editor) {
-                fillEditor(editor, {title, subject});
+                fillEditor(editor, {title, subject, score});
                 firstResult = pressSave(editor);
                 strandAfter = child<QLineEdit>(editor, QStringLiteral("strandEdit"))->text();
                 if (!withLearner) return int(QDialog::Rejected);
-                fillEditor(editor, {QStringLiteral("Solar Dryer"), QStringLiteral("Mathematics")});
+                fillEditor(editor, {QStringLiteral("Solar Dryer"), QStringLiteral("Mathematics"), 16.0});
                 return pressSave(editor);
             });
         QCOMPARE(firstResult, int(QDialog::Rejected));
@@ -207,8 +216,7 @@ private slots:
                      QStringLiteral("Choose the learning area from the list. Nothing was saved."));
         } else {
             QCOMPARE(m_fixture->prompts.messages.first().title, QStringLiteral("Save Failed"));
-            QCOMPARE(m_fixture->prompts.messages.first().text,
-                     QStringLiteral("Learner, learning area, and project title are required."));
+            QCOMPARE(m_fixture->prompts.messages.first().text, refusal);
         }
         QCOMPARE(projectCount(), withLearner ? 1 : 0);
     }

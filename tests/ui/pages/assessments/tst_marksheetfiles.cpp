@@ -3,6 +3,7 @@
 
 #include "AssessmentsFixture.h"
 #include "core/academics/AcademicRecords.h"
+#include "ui/pages/ThemedLook.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
 
 #include <QDialogButtonBox>
@@ -136,7 +137,7 @@ private slots:
         QCOMPARE(m_fixture->prompts.messages.first().title, QStringLiteral("Marksheet Import Complete"));
         QCOMPARE(
             m_fixture->prompts.messages.first().text,
-            QStringLiteral("Marks Imported / Updated: 2\nSkipped Entries: 8\n\nNotes (first 5 of 8; Show "
+            QStringLiteral("Marks Imported / Updated: 2 / 0\nSkipped Entries: 8\n\nNotes (first 5 of 8; Show "
                            "Details lists every one):\n"
                            "• Row 4: unknown Admission No 'X1'.\n• Row 5: unknown Admission No 'X2'.\n"
                            "• Row 6: unknown Admission No 'X3'.\n• Row 7: unknown Admission No 'X4'.\n"
@@ -151,6 +152,58 @@ private slots:
                      .toInt(),
                  2);
         QCOMPARE(page.totalRows(), 2);
+
+        // The same sheet again, one mark corrected: the marks are updated, none added.
+        csv.replace(QStringLiteral("English,71"), QStringLiteral("English,73"));
+        m_fixture->prompts.messages.clear();
+        page.onImportMarksCsv();
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QVERIFY2(m_fixture->prompts.messages.first().text.startsWith(
+                     QStringLiteral("Marks Imported / Updated: 0 / 2\nSkipped Entries: 8\n")),
+                 qPrintable(m_fixture->prompts.messages.first().text));
+        QCOMPARE(
+            scalar(m_fixture->db(), QStringLiteral("SELECT group_concat(score, ',') FROM (SELECT score FROM "
+                                                   "assessments ORDER BY id)"))
+                .toString(),
+            QStringLiteral("82.0,73.0"));
+        QCOMPARE(page.totalRows(), 2);
+    }
+
+    // The dialog's examples lay a sheet out under the school's own subjects, not under names a
+    // school may not hold.
+    void examplesNameTheSchoolsSubjects() {
+        QVERIFY(
+            holdSchoolSubjects(DatabaseManager::instance()->database(),
+                               {QStringLiteral("English Language"), QStringLiteral("Creative Arts, Sports"),
+                                QStringLiteral("Kiswahili Lugha"), QStringLiteral("Integrated Science"),
+                                QStringLiteral("Mathematics")}));
+        AssessmentsPage page;
+        QString placeholder, intro, faults;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            placeholder = marksheetText(dialog)->placeholderText();
+            for (QLabel *label : dialog->findChildren<QLabel *>())
+                if (label->text().startsWith(QStringLiteral("Supports BOTH"))) intro = label->text();
+            faults = faultsInBothThemes(dialog, QStringLiteral("marks-import-dialog"));
+            return int(QDialog::Rejected);
+        };
+        page.onImportMarksCsv();
+        QCOMPARE(faults, QString());
+        const QStringList subjects = DatabaseManager::instance()->fetchActiveSubjectNames(QString()).value();
+        QCOMPARE(subjects.size(), 5);
+        QStringList header{QStringLiteral("AdmissionNo"), QStringLiteral("FullName")};
+        for (const QString &subject : subjects.mid(0, 4))
+            header << (subject.contains(QLatin1Char(',')) ? QStringLiteral("\"%1\"").arg(subject) : subject);
+        QCOMPARE(
+            placeholder.split(QLatin1Char('\n')),
+            QStringList({QStringLiteral("Wide Broadsheet Example:"), header.join(QLatin1Char(',')),
+                         QStringLiteral("ADM-2026-001,Learner Name,82,76,79,84"), QString(),
+                         QStringLiteral("Long Format Example:"),
+                         QStringLiteral("AdmissionNo,Subject,Score,Remarks"),
+                         QStringLiteral("ADM-2026-001,%1,82,Strong analytical work").arg(header.at(2))}));
+        QVERIFY2(intro.contains(QStringLiteral("(AdmissionNo,FullName,%1,%2,%3,...)")
+                                    .arg(header.at(2), header.at(3), header.at(4))),
+                 qPrintable(intro));
+        QVERIFY2(!placeholder.contains(QStringLiteral("Chemistry")), qPrintable(placeholder));
     }
 
     void emptyMarksheetIsRefusedWithTheDialogOpen() {
@@ -235,26 +288,28 @@ private slots:
         }
     }
 
+    // The template is laid out under the school's own subjects and names real learners, with no
+    // mark made up for any of them; a sheet filled in from it imports every mark.
     void savedTemplate_data() {
         QTest::addColumn<int>("activeLearners");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("no active learner")
-            << 0
-            << QByteArray("AdmissionNo,FullName,Mathematics,English,Kiswahili,Science\n"
-                          "ADM-2026-001,Sample Learner,78,74,80,76\n");
+        const QByteArray header("AdmissionNo,FullName,English Language,Integrated Science,Kiswahili Lugha\n");
+        QTest::newRow("no active learner") << 0 << header;
         QTest::newRow("seven active learners")
             << 7
-            << QByteArray("AdmissionNo,FullName,Mathematics,English,Kiswahili,Science\n"
-                          "\"ADM-01\",\"Learner \"\"One\"\"\",75,72,74,78\n"
-                          "\"ADM-02\",\"Learner 2\",75,72,74,78\n"
-                          "\"ADM-03\",\"Learner 3\",75,72,74,78\n"
-                          "\"ADM-04\",\"Learner 4\",75,72,74,78\n"
-                          "\"ADM-05\",\"Learner 5\",75,72,74,78\n");
+            << header + QByteArray("\"ADM-01\",\"Learner \"\"One\"\"\",,,\n"
+                                   "\"ADM-02\",\"Learner 2\",,,\n"
+                                   "\"ADM-03\",\"Learner 3\",,,\n"
+                                   "\"ADM-04\",\"Learner 4\",,,\n"
+                                   "\"ADM-05\",\"Learner 5\",,,\n");
     }
 
     void savedTemplate() {
         QFETCH(int, activeLearners);
         QFETCH(QByteArray, expected);
+        QVERIFY(holdSchoolSubjects(DatabaseManager::instance()->database(),
+                                   {QStringLiteral("English Language"), QStringLiteral("Integrated Science"),
+                                    QStringLiteral("Kiswahili Lugha")}));
         addLearner(QStringLiteral("ADM-00"), QStringLiteral("Gone Away"), kGrade7, QStringLiteral("East"),
                    QStringLiteral("Transferred"));
         for (int i = activeLearners; i >= 1; --i)
@@ -277,6 +332,21 @@ private slots:
         QCOMPARE(m_fixture->prompts.messages.first().title, QStringLiteral("Template Saved"));
         QCOMPARE(m_fixture->prompts.messages.first().text, path);
         QVERIFY(textAfter.isEmpty());
+        if (activeLearners == 0) return;
+
+        // Filled in, the template imports every mark it was given under the school's subjects.
+        QList<QByteArray> lines = readAll(path).split('\n');
+        lines[1] = lines[1].replace(",,,", ",80,70,60");
+        const QString filled = QString::fromUtf8(lines.join('\n'));
+        m_fixture->prompts.messages.clear();
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            marksheetText(dialog)->setPlainText(filled);
+            return clickImport(dialog);
+        };
+        page.onImportMarksCsv();
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.first().text,
+                 QStringLiteral("Marks Imported / Updated: 3 / 0\nSkipped Entries: 0"));
     }
 
     void templateToADeviceIsRefused() {

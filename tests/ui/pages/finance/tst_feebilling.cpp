@@ -178,8 +178,8 @@ private slots:
     // A line typed wrong on the fee desk is corrected (the amount typed in the form) or removed,
     // each only after Yes, with its audit entry; No leaves it. The invoice already made from the
     // line stays as billed, and the register shows the change.
-    // A line corrected upwards says instead that Batch Invoice bills the difference: a credit
-    // note only lowers a balance.
+    // The question says what puts the invoices right: Batch Invoice bills the difference of a line
+    // corrected upwards and credits that of one corrected downwards or removed.
     void feeLineCorrectedOrRemoved_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("typed");
@@ -188,14 +188,14 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QString>("audit");
         const QString correct = u"Change Tuition, Grade 7 (JSS), Term 1 2026 from KES 150,000.00 to KES "
-                                "15,000.00?\n\nInvoices already made from this line stay as billed; a credit "
-                                "note corrects them."_s;
+                                "15,000.00?\n\nInvoices already made from this line stay as billed; Batch "
+                                "Invoice credits each learner of the term the difference."_s;
         const QString raise = u"Change Tuition, Grade 7 (JSS), Term 1 2026 from KES 150,000.00 to KES "
                               "165,000.00?\n\nInvoices already made from this line stay as billed; Batch "
                               "Invoice bills each learner of the term the difference."_s;
         const QString remove = u"Remove Tuition, Grade 7 (JSS), Term 1 2026 (KES 150,000.00) from the fee "
-                               "structure?\n\nInvoices already made from this line stay as billed; a credit "
-                               "note corrects them."_s;
+                               "structure?\n\nInvoices already made from this line stay as billed; Batch "
+                               "Invoice credits each learner of the term the difference."_s;
         const QString lunch = u"Grade 7 (JSS)|Term 1|2026|Lunch|4500"_s;
         QTest::newRow("corrected") << u"Correct Fee Line"_s << u"15000"_s << true << correct
                                    << QStringList{u"Grade 7 (JSS)|Term 1|2026|Tuition|15000"_s, lunch}
@@ -434,61 +434,102 @@ private slots:
         QCOMPARE(page->feesTab()->ledgerRows().size(), invoices);
     }
 
-    // Grade 4 billed 1,600 a learner, then its tuition corrected to 16,000: Batch Invoice's box
-    // says who is billed the difference and what it comes to, the run bills each learner the
-    // 14,400 once under a votehead that says so, and its result names it; the box of a second
-    // run bills nobody. Both boxes are looked at in both themes.
-    void batchInvoiceBillsTheDifference() {
+    // A grade billed for the term, then its tuition corrected: upwards (1,600 typed for 16,000),
+    // Batch Invoice's box says who is billed the difference and what it comes to, the run bills
+    // each learner the 14,400 once under a votehead that says so, and its result names it;
+    // downwards (14,000 corrected to 13,500), the box says who is credited the difference, the
+    // run credits each learner the 500 once by a credit note under the batch's reference, and
+    // its result says so. The box of a second run bills and credits nobody. The first box is
+    // looked at in both themes.
+    void batchInvoiceCorrectsTheDifference_data() {
+        QTest::addColumn<qint64>("billedCents");
+        QTest::addColumn<qint64>("correctedCents");
+        QTest::addColumn<QStringList>("said");
+        QTest::addColumn<QStringList>("written"); // %1, %2: the two learners' ids
+        QTest::addColumn<QString>("picture");
+        const LocalizationManager *money = LocalizationManager::instance();
+        const QString none = money->formatCurrency(Money());
+        const QString asked = u"question|Batch Invoice|Bill Grade 8 for Term 1 2026?\n\nLearners to bill: 0\n"
+                              "Amount each: %1\n"_s;
+        const QString held = u"\n\n2 learner(s) already hold an invoice for Term 1 2026 and are not counted "
+                             "above: 2 from this term's batch billing, not billed again."_s;
+        const QString nobody =
+            u"information|Batch Billing Complete|Generated invoices for 0 active learners in "
+            "Grade 8."_s;
+
+        const QString raised = money->formatCurrency(Money::fromCents(1600000));
+        const QString differences = money->formatCurrency(Money::fromCents(2 * 1440000));
+        QTest::newRow("corrected upwards")
+            << qint64(160000) << qint64(1600000)
+            << QStringList{asked.arg(raised) + u"Billed short before, to be billed the difference: 2 "
+                                               "learner(s), %1\nTotal: %1"_s.arg(differences),
+                           u"information|Batch Billing Complete|Generated invoices for 2 active learners in "
+                           "Grade 8.\n\n2 of them bill only the difference to the term's total, %1 in all, "
+                           "for "
+                           "learners billed short before."_s.arg(differences),
+                           asked.arg(raised) + u"Total: "_s + none + held, nobody}
+            << QStringList{u"INV-2026-0003|%1|INVOICE|Term 1 Consolidated Fee Invoice (difference)|Invoice|"
+                           "BATCH-Term1-ADM-001|14400|Term 1|2026"_s,
+                           u"INV-2026-0004|%2|INVOICE|Term 1 Consolidated Fee Invoice (difference)|Invoice|"
+                           "BATCH-Term1-ADM-002|14400|Term 1|2026"_s}
+            << u"batch-invoice-difference"_s;
+
+        const QString lowered = money->formatCurrency(Money::fromCents(1350000));
+        const QString credits = money->formatCurrency(Money::fromCents(2 * 50000));
+        QTest::newRow("corrected downwards")
+            << qint64(1400000) << qint64(1350000)
+            << QStringList{asked.arg(lowered) +
+                               u"Total: %1\n\nBilled more before, to be credited the "
+                               "difference: 2 learner(s), %2 in all, as credit notes."_s.arg(none, credits) +
+                               held,
+                           nobody +
+                               u"\n\nCredited 2 learner(s) billed more before the difference to the term's "
+                               "total, %1 in all, as credit notes."_s.arg(credits),
+                           asked.arg(lowered) + u"Total: "_s + none + held, nobody}
+            << QStringList{u"CRN-2026-0003|%1|CREDIT_NOTE|Term 1 Consolidated Fee Invoice "
+                           u"(difference)|Credit "
+                           "Note|BATCH-Term1-ADM-001|500|Term 1|2026"_s,
+                           u"CRN-2026-0004|%2|CREDIT_NOTE|Term 1 Consolidated Fee Invoice "
+                           u"(difference)|Credit "
+                           "Note|BATCH-Term1-ADM-002|500|Term 1|2026"_s}
+            << u"batch-invoice-credit"_s;
+    }
+    void batchInvoiceCorrectsTheDifference() {
+        QFETCH(qint64, billedCents);
+        QFETCH(qint64, correctedCents);
+        QFETCH(QStringList, said);
+        QFETCH(QStringList, written);
+        QFETCH(QString, picture);
         DatabaseManager *dbm = DatabaseManager::instance();
-        const int achieng = addLearnerIn(u"Grade 4"_s, u"ADM-001"_s, u"Achieng Otieno"_s);
-        const int brian = addLearnerIn(u"Grade 4"_s, u"ADM-002"_s, u"Brian Kamau"_s);
+        const int achieng = addLearnerIn(u"Grade 8"_s, u"ADM-001"_s, u"Achieng Otieno"_s);
+        const int brian = addLearnerIn(u"Grade 8"_s, u"ADM-002"_s, u"Brian Kamau"_s);
         QVERIFY(achieng > 0 && brian > 0);
-        QVERIFY(addStructureLine(u"Grade 4"_s, u"Term 1"_s, u"Tuition"_s, 160000));
-        QCOMPARE(dbm->batchInvoiceTerm(u"Grade 4"_s, u"Term 1"_s, u"2026"_s), 2);
-        const int line = dbm->fetchFeeStructures(u"Grade 4"_s).value().first().id;
-        QVERIFY(dbm->feeBilling().updateFeeStructureAmount(line, Money::fromCents(1600000)));
-        const QStringList billedShort = storedLedger();
+        QVERIFY(addStructureLine(u"Grade 8"_s, u"Term 1"_s, u"Tuition"_s, billedCents));
+        QCOMPARE(dbm->batchInvoiceTerm(u"Grade 8"_s, u"Term 1"_s, u"2026"_s), 2);
+        const int line = dbm->fetchFeeStructures(u"Grade 8"_s).value().first().id;
+        QVERIFY(dbm->feeBilling().updateFeeStructureAmount(line, Money::fromCents(correctedCents)));
+        const QStringList billed = storedLedger();
         const auto page = FinancePageFixture::openPage();
 
         m_fixture->prompts.onDialog = fillAndSave([](QDialog *dialog) {
-            dialogField<QComboBox>(dialog, "gradeBox")->setCurrentText(u"Grade 4"_s);
+            dialogField<QComboBox>(dialog, "gradeBox")->setCurrentText(u"Grade 8"_s);
         });
         for (int run = 0; run < 2; ++run) {
             m_fixture->prompts.answers.enqueue(true);
             buttonWithText(page.get(), u"Batch Invoice"_s)->click();
         }
-        const LocalizationManager *money = LocalizationManager::instance();
-        const QString each = money->formatCurrency(Money::fromCents(1600000));
-        const QString differences = money->formatCurrency(Money::fromCents(2 * 1440000));
-        const QStringList said = messageLines(m_fixture->prompts);
-        QCOMPARE(
-            said,
-            (QStringList{u"question|Batch Invoice|Bill Grade 4 for Term 1 2026?\n\nLearners to bill: 0\n"
-                         "Amount each: %1\nBilled short before, to be billed the difference: 2 learner(s), "
-                         "%2\nTotal: %2"_s.arg(each, differences),
-                         u"information|Batch Billing Complete|Generated invoices for 2 active learners in "
-                         "Grade 4.\n\n2 of them bill only the difference to the term's total, %1 in all, for "
-                         "learners billed short before."_s.arg(differences),
-                         u"question|Batch Invoice|Bill Grade 4 for Term 1 2026?\n\nLearners to bill: 0\n"
-                         "Amount each: %1\nTotal: %2\n\n2 learner(s) already hold an invoice for Term 1 2026 "
-                         "and are not counted above: 2 from this term's batch billing, not billed "
-                         "again."_s.arg(each, money->formatCurrency(Money())),
-                         u"information|Batch Billing Complete|Generated invoices for 0 active learners in "
-                         "Grade 4."_s}));
-        QCOMPARE(
-            storedLedger().mid(billedShort.size()),
-            (QStringList{u"INV-2026-0003|%1|INVOICE|Term 1 Consolidated Fee Invoice (difference)|Invoice|"
-                         "BATCH-Term1-ADM-001|14400|Term 1|2026"_s.arg(achieng),
-                         u"INV-2026-0004|%1|INVOICE|Term 1 Consolidated Fee Invoice (difference)|Invoice|"
-                         "BATCH-Term1-ADM-002|14400|Term 1|2026"_s.arg(brian)}));
-        QCOMPARE(dbm->fetchStudentById(brian).value().balance, Money::fromCents(1600000));
+        QCOMPARE(messageLines(m_fixture->prompts), said);
+        for (QString &row : written)
+            row.replace(u"%1"_s, QString::number(achieng)).replace(u"%2"_s, QString::number(brian));
+        QCOMPARE(storedLedger().mid(billed.size()), written);
+        QCOMPARE(dbm->fetchStudentById(brian).value().balance, Money::fromCents(correctedCents));
 
         QStringList faults;
         bool kept = true;
         QMessageBox box(QMessageBox::Question, u"Batch Invoice"_s, said.first().section(u'|', 2),
                         QMessageBox::Yes | QMessageBox::No, page.get());
         box.setTextFormat(Qt::PlainText);
-        lookInBothThemes(u"batch-invoice-difference"_s, &faults, &kept)(&box);
+        lookInBothThemes(picture, &faults, &kept)(&box);
         QVERIFY(kept);
         QCOMPARE(faults, QStringList());
     }

@@ -248,6 +248,55 @@ private slots:
         QCOMPARE(page.outputRequest().learnerId, 0);
     }
 
+    // After the year closing the class teacher finds her learner of last year, now in another
+    // class, and makes last year's card: the learner is listed; for this year's term nothing of
+    // theirs is shown (a keystroke reads nothing to decide it), for last year's the card is.
+    void teacherMakesLastYearsCards() {
+        const StudioSchool school = seedSchool();
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int daudi = addLearner(u"ADM-30"_s, u"Daudi Mwangi"_s, u"Grade 9 (JSS)"_s, u"North"_s);
+        QVERIFY(daudi > 0);
+        QVERIFY(addStaff(u"TSC-1"_s, u"Peter Ochieng"_s, u"pochieng"_s, u"Grade 8 (JSS) (East)"_s) > 0);
+        QVERIFY(holdSchoolSubjects(dbm->database(), {u"English"_s}));
+        QVERIFY(dbm->saveAssessment(
+            assessmentMark(daudi, u"Mathematics"_s, 77, u"Term 3"_s, u"End Term"_s, u"2026"_s)));
+        QVERIFY(dbm->saveAssessment(
+            assessmentMark(daudi, u"English"_s, 55, u"Term 1"_s, u"End Term"_s, u"2027"_s)));
+        QVERIFY(dbm->saveAssessment(
+            assessmentMark(school.achieng, u"English"_s, 62, u"Term 1"_s, u"End Term"_s, u"2027"_s)));
+        // The closing filed him in the teacher's class, then moved him on.
+        QVERIFY(exec(m_fixture->db(), u"INSERT INTO learner_class_history (student_id, academic_year, term, "
+                                      "grade_level, stream, recorded_at) VALUES (%1, '2026', 'Term 3', "
+                                      "'Grade 8 (JSS)', 'East', '2026-11-30')"_s.arg(daudi)));
+        QVERIFY(dbm->setSetting(u"academic_year"_s, u"2027"_s));
+        QVERIFY(dbm->setSetting(u"current_term"_s, u"Term 1"_s));
+        dbm->setCurrentUser(userWith(u"Teacher"_s, u"pochieng"_s, u"Peter Ochieng"_s));
+
+        ReportStudioPage page;
+        QVERIFY(page.learnerCombo()->findData(daudi) >= 0);
+        // A card of the class now first: the school's texts a card is drawn with are read.
+        chooseLearner(page, school.achieng);
+        QCOMPARE(page.canvas()->learner().id, school.achieng);
+        chooseLearner(page, daudi);
+        QCOMPARE(page.canvas()->learner().id, 0);
+        QVERIFY(page.canvas()->assessments().isEmpty());
+        const QString refusal =
+            u"The documents of Daudi Mwangi (ADM-30) are not available to you: the learner is "
+            "not in a class you teach."_s;
+        QCOMPARE(page.canvas()->notice(), refusal);
+        QCOMPARE(page.latexEditor()->toPlainText(), u"% "_s + refusal + u'\n');
+
+        const SqliteStatementCounter counter(m_fixture->db());
+        child<QComboBox>(&page, "termList")->setCurrentText(u"Term 3"_s);
+        lineField(&page, "yearField")->setText(u"2026"_s);
+        QCOMPARE(counter.statements(), 0);
+        QCOMPARE(page.canvas()->learner().id, daudi);
+        QCOMPARE(page.canvas()->assessments().size(), 1);
+        QCOMPARE(page.canvas()->assessments().first().score, 77.0);
+        QVERIFY(page.latexEditor()->toPlainText().contains(u"Mathematics"_s));
+        QCOMPARE(page.outputRequest().learnerId, daudi);
+    }
+
     // A teacher whose learners could not be read is told so once and counted as nobody's: no
     // badge of "0 Authorized Learners", no learner to choose, no learner's document.
     void unreadLearnersAreCountedAsNobody() {
