@@ -912,6 +912,7 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
         QTest::newRow("whole time") << -1 << u"09:05"_s << u"09:05:00"_s;
+        QTest::newRow("one-digit hour") << -1 << u"7:45"_s << u"07:45:00"_s;
         QTest::newRow("hour only") << 0 << u"12"_s << u"12:48:00"_s;
         QTest::newRow("no time") << -1 << u"9x:05"_s << QString();
     }
@@ -944,9 +945,10 @@ private slots:
             QCOMPARE(punches, QStringList());
             QCOMPARE(m_fixture->prompts.messages.size(), 1);
             QCOMPARE(m_fixture->prompts.messages.first().title, u"Time Not Accepted"_s);
-            QVERIFY2(m_fixture->prompts.messages.first().text.endsWith(
-                         u"\"%1\" is no such time. Nothing was saved."_s.arg(typed)),
-                     qPrintable(m_fixture->prompts.messages.first().text));
+            QVERIFY2(
+                m_fixture->prompts.messages.first().text.endsWith(
+                    u"\"%1\" is no such time: it is not written that way. Nothing was saved."_s.arg(typed)),
+                qPrintable(m_fixture->prompts.messages.first().text));
             QCOMPARE(time->text(), typed);
             return;
         }
