@@ -273,6 +273,7 @@ private slots:
             ++asked;
         }
         QCOMPARE(asked, questions);
+        QCOMPARE(m_fixture->prompts.messages.size(), select ? questions : 1);
         QCOMPARE(auditCount(QStringLiteral("CBC_PROJECT_DELETED")), left == 1 ? 1 : 0);
         if (left == 1) {
             QCOMPARE(titlesAfter, QStringList{QStringLiteral("Older Project")});
