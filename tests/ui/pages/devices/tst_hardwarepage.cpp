@@ -386,6 +386,10 @@ private slots:
             u"information|Biometric Enrollment Saved|Enrolled Cheruto Kiprono (ADM-012) -> PIN 1012 / Card "
             "CARD-9012."_s;
         QTest::newRow("list open") << LearnerTyping::OpenList << u"ADM-012"_s << cheruto;
+        // A learner's card read by a scanner into the box: its barcode and its QR text.
+        QTest::newRow("closed, card barcode") << LearnerTyping::Closed << u"ADM-012-"_s << cheruto;
+        QTest::newRow("closed, card QR")
+            << LearnerTyping::Closed << u"QUELLORA|ID|ADM-012||2026"_s << cheruto;
         QTest::newRow("list open, nobody") << LearnerTyping::OpenList << u"ADM-099"_s << nobody;
         QTest::newRow("closed, nobody") << LearnerTyping::Closed << u"ADM-099"_s << nobody;
     }
