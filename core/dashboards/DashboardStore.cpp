@@ -249,6 +249,7 @@ Fetched<MarkSummary> readMarks(const QSqlDatabase &db) {
     // of marks would bury this year's, and reading them all was most of the first window's wait.
     const Fetched<QString> year = SettingsStore(db).readAcademicYear();
     if (!year.ok()) return failedAs<MarkSummary>(year);
+    marks.meansYear = year.value().trimmed();
     const CurriculumRegistry *registry = CurriculumRegistry::instance();
     SqlQuery subjects(db, QStringLiteral("SELECT subject, AVG(score) AS mean_score, COUNT(*) AS marks, "
                                          "MAX(curriculum_id) AS curriculum_id FROM assessments WHERE "

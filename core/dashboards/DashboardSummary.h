@@ -15,7 +15,8 @@
 
 namespace quellora {
 
-// The mean mark of one subject over every assessment stored, graded under its curriculum.
+// The mean mark of one subject over the assessments of one academic year, graded under its
+// curriculum.
 struct SubjectMeanRow {
     QString subject;
     double meanScore = 0.0;
@@ -111,8 +112,12 @@ struct PunchSummary {
 
 // The marks: the rubric spread and the subject means.
 struct MarkSummary {
-    // Assessments per rubric level, the CBC levels folded to their two letters ("EE1" -> "EE").
+    // Assessments of every year per rubric level, the CBC levels folded to their two letters
+    // ("EE1" -> "EE").
     QMap<QString, int> rubricSpread;
+    // The school's academic year, whose marks alone the subject means are of: every panel that
+    // shows them names it, and says when it has no marks yet (a year just opened).
+    QString meansYear;
     // Highest mean first.
     QList<SubjectMeanRow> subjectMeans;
 

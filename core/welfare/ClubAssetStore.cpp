@@ -91,10 +91,18 @@ bool ClubAssetStore::writeMembership(int studentId, int clubId, const QString &r
 }
 
 Fetched<QList<ClubRecord>> ClubAssetStore::fetchClubs() const {
-    SqlQuery query(m_db, QStringLiteral("SELECT c.id, c.club_name, c.category, c.patron_name, c.meeting_day, "
-                                        "COALESCE((SELECT COUNT(*) FROM club_memberships m WHERE m.club_id = "
-                                        "c.id), 0) AS members FROM cocurricular_clubs c ORDER BY c.club_name "
-                                        "ASC"));
+    // The counts beside a narrowed membership register are of the same learners as its rows.
+    const Fetched<LearnerReach> reach = LearnerReach::of(m_db, m_actor);
+    if (!reach.ok()) return failedAs<QList<ClubRecord>>(reach);
+    const QString reached =
+        reach.value().condition(QStringLiteral("m.student_id"), QStringLiteral(":reached"));
+    SqlQuery query(m_db,
+                   QStringLiteral("SELECT c.id, c.club_name, c.category, c.patron_name, c.meeting_day, "
+                                  "COALESCE((SELECT COUNT(*) FROM club_memberships m WHERE m.club_id = "
+                                  "c.id%1), 0) AS members FROM cocurricular_clubs c ORDER BY c.club_name "
+                                  "ASC")
+                       .arg(reached.isEmpty() ? QString() : QStringLiteral(" AND ") + reached));
+    if (!reached.isEmpty()) query.bind(QStringLiteral(":reached"), reach.value().idsJson());
     const auto read = [](const SqlQuery &q) {
         ClubRecord r;
         r.id = q.integer("id");

@@ -24,7 +24,8 @@ public:
     // makes the club alone. The new club's id in clubId.
     bool addClubWithMember(const ClubRecord &club, int studentId, const QString &role,
                            const QString &achievement, int *clubId, QString *error = nullptr);
-    // By club name, each with its memberships of every term.
+    // By club name, each with its memberships of every term of the learners the actor reaches
+    // (LearnerReach).
     Fetched<QList<ClubRecord>> fetchClubs() const;
     // Newest first, at most 300; an id of 0 or less does not narrow.
     Fetched<QList<ClubMembershipRecord>> fetchClubMemberships(int clubId, int studentId) const;

@@ -83,18 +83,27 @@ bool DormitoryStore::allocateDormitory(int studentId, int dormitoryId, const QSt
 }
 
 Fetched<QList<DormitoryRecord>> DormitoryStore::fetchDormitories() const {
+    // The counts beside a narrowed bed register are of the same learners as its rows.
+    const Fetched<LearnerReach> reach = LearnerReach::of(m_db, m_actor);
+    if (!reach.ok()) return failedAs<QList<DormitoryRecord>>(reach);
+    const QString reached =
+        reach.value().condition(QStringLiteral("da.student_id"), QStringLiteral(":reached"));
     SqlQuery query(m_db,
                    QStringLiteral("SELECT d.id, d.house_name, d.gender, d.bed_capacity, d.matron_patron, "
                                   "d.house_points, d.notes, (SELECT COUNT(*) FROM dorm_allocations da "
-                                  "WHERE da.dormitory_id = d.id) AS occ FROM dormitories d ORDER BY "
-                                  "d.house_name ASC"));
-    const auto read = [](const SqlQuery &q) {
+                                  "WHERE da.dormitory_id = d.id%1) AS occ FROM dormitories d ORDER BY "
+                                  "d.house_name ASC")
+                       .arg(reached.isEmpty() ? QString() : QStringLiteral(" AND ") + reached));
+    if (!reached.isEmpty()) query.bind(QStringLiteral(":reached"), reach.value().idsJson());
+    const bool whole = reach.value().everybody();
+    const auto read = [whole](const SqlQuery &q) {
         DormitoryRecord r;
         r.id = q.integer("id");
         r.house_name = q.text("house_name");
         r.gender = q.text("gender");
         r.bed_capacity = q.integer("bed_capacity");
         r.occupied = q.integer("occ");
+        r.occupied_whole = whole;
         r.matron_patron = q.text("matron_patron");
         r.house_points = q.integer("house_points");
         r.notes = q.text("notes");

@@ -22,7 +22,8 @@ public:
     // A learner holds one bed: allocating one who already sleeps somewhere moves them.
     bool allocateDormitory(int studentId, int dormitoryId, const QString &cubicle, const QString &bedNo,
                            QString *error = nullptr);
-    // By house name, each with its allocation count.
+    // By house name, each with its count of the beds held by the learners the actor reaches
+    // (LearnerReach): a teacher's page counts only the boarders of their classes.
     Fetched<QList<DormitoryRecord>> fetchDormitories() const;
     // By house name, cubicle, then learner name; learners of every status.
     Fetched<QList<DormAllocationRecord>> fetchDormAllocations() const;

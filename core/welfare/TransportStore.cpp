@@ -190,12 +190,18 @@ int TransportStore::billTransportRoute(int routeId, const QString &term, const Q
 }
 
 Fetched<QList<TransportRouteRecord>> TransportStore::fetchTransportRoutes() const {
-    SqlQuery query(m_db,
-                   QStringLiteral("SELECT tr.id, tr.route_name, tr.vehicle_reg, tr.driver_name, "
-                                  "tr.driver_phone, tr.pickup_zones, tr.term_fee, tr.insurance_expiry, "
-                                  "tr.inspection_expiry, tr.status, (SELECT COUNT(*) FROM "
-                                  "transport_allocations ta WHERE ta.route_id = tr.id AND ta.active = 1) "
-                                  "AS riders FROM transport_routes tr ORDER BY tr.route_name ASC"));
+    // The counts beside a narrowed rider register are of the same learners as its rows.
+    const Fetched<LearnerReach> reach = LearnerReach::of(m_db, m_actor);
+    if (!reach.ok()) return failedAs<QList<TransportRouteRecord>>(reach);
+    const QString reached =
+        reach.value().condition(QStringLiteral("ta.student_id"), QStringLiteral(":reached"));
+    SqlQuery query(m_db, QStringLiteral("SELECT tr.id, tr.route_name, tr.vehicle_reg, tr.driver_name, "
+                                        "tr.driver_phone, tr.pickup_zones, tr.term_fee, tr.insurance_expiry, "
+                                        "tr.inspection_expiry, tr.status, (SELECT COUNT(*) FROM "
+                                        "transport_allocations ta WHERE ta.route_id = tr.id AND ta.active = "
+                                        "1%1) AS riders FROM transport_routes tr ORDER BY tr.route_name ASC")
+                             .arg(reached.isEmpty() ? QString() : QStringLiteral(" AND ") + reached));
+    if (!reached.isEmpty()) query.bind(QStringLiteral(":reached"), reach.value().idsJson());
     const auto read = [](const SqlQuery &q) {
         TransportRouteRecord r;
         r.id = q.integer("id");

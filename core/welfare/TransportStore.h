@@ -29,7 +29,7 @@ public:
     // refused, as by every fee writer. The number of invoices posted.
     int billTransportRoute(int routeId, const QString &term, const QString &academicYear,
                            QString *error = nullptr);
-    // By route name, each with its count of active riders.
+    // By route name, each with its count of the active riders the actor reaches (LearnerReach).
     Fetched<QList<TransportRouteRecord>> fetchTransportRoutes() const;
     // By route name, then learner name; inactive riders too.
     Fetched<QList<TransportAllocationRecord>> fetchTransportAllocations() const;

@@ -15,7 +15,11 @@ struct DormitoryRecord {
     QString house_name;
     QString gender;
     int bed_capacity = 40;
+    // The beds held by the learners the reader reaches (a teacher's own classes').
     int occupied = 0;
+    // Whether occupied counts every boarder of the house; not for a reader held to some learners,
+    // for whom the house's free beds are not known from what they see.
+    bool occupied_whole = true;
     QString matron_patron;
     int house_points = 0;
     QString notes;

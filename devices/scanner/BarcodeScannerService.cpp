@@ -8,10 +8,14 @@
 #include "devices/biometrics/BiometricDeviceManager.h"
 #include "devices/biometrics/PunchDirectory.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 
 namespace quellora {
@@ -57,6 +61,15 @@ bool isSecretField(const QObject *object) {
     return edit && edit->echoMode() != QLineEdit::Normal;
 }
 
+// A box that takes what is typed: a card scanned into it is the box's text (a learner box finds
+// the learner by it), never an attendance punch for whoever holds the desk.
+bool takesTypedText(const QObject *object) {
+    if (const auto *edit = qobject_cast<const QLineEdit *>(object)) return !edit->isReadOnly();
+    if (const auto *text = qobject_cast<const QTextEdit *>(object)) return !text->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(object)) return !plain->isReadOnly();
+    return qobject_cast<const QAbstractSpinBox *>(object) || qobject_cast<const QComboBox *>(object);
+}
+
 } // namespace
 
 BarcodeScannerService *BarcodeScannerService::instance() {
@@ -91,7 +104,7 @@ bool BarcodeScannerService::eventFilter(QObject *watched, QEvent *event) {
     if (!watched->isWidgetType()) return false;
     QWidget *focus = QApplication::focusWidget();
     if (focus && focus != watched) return false;
-    if (isSecretField(watched)) {
+    if (isSecretField(watched) || takesTypedText(watched)) {
         m_buffer.clear();
         return false;
     }

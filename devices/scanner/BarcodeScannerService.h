@@ -12,8 +12,10 @@
 namespace quellora {
 
 // Keyboard-wedge barcode and QR scanners: tells their fast bursts of keys from typing,
-// and looks a finished burst up as a receipt, a learner's card or a library book. A scanned
-// card also counts as an attendance punch. One per process, filtering the whole application.
+// and looks a finished burst up as a receipt, a learner's card or a library book. A card scanned
+// while no box that takes typing has the focus also counts as an attendance punch; scanned into
+// a box (a learner box, a search), the burst is the box's text and nothing else. One per
+// process, filtering the whole application.
 class BarcodeScannerService : public QObject {
     Q_OBJECT
 

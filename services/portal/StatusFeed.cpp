@@ -272,6 +272,8 @@ Fetched<QByteArray> SchoolLanServer::buildStatusJson(int teacherId, const QStrin
     writeStudents(json, learners.value());
     json.key(QLatin1StringView("subject_diagnostics"));
     writeSubjects(json, summary.marks.value().subjectMeans);
+    // The averages are of one academic year: the page names it, and says when it has no marks yet.
+    json.member(QLatin1StringView("subject_diagnostics_year"), summary.marks.value().meansYear);
     json.key(QLatin1StringView("teachers"));
     writeTeachers(json, teachers.value(), teacherId);
     json.member(QLatin1StringView("viewer_role"), viewerRole).endObject();

@@ -5,13 +5,34 @@
 #include "documents/receipts/FeeReceipt.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace quellora;
 using namespace quellora::test;
 using namespace Qt::StringLiterals;
+
+// A widget that takes the keys but no text: a register, a button, a page with the focus.
+class KeyCatcher : public QWidget {
+public:
+    explicit KeyCatcher(QWidget *parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+    QString typed;
+    int returns = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            ++returns;
+        else
+            typed += event->text();
+    }
+};
 
 class TestBarcodeScanner : public QObject {
     Q_OBJECT
@@ -19,18 +40,28 @@ class TestBarcodeScanner : public QObject {
 private:
     std::unique_ptr<ScratchDatabase> m_database;
     qint64 m_now = 0;
-    std::unique_ptr<QLineEdit> m_field;
+    std::unique_ptr<QWidget> m_desk;
+    QLineEdit *m_field = nullptr;
+    KeyCatcher *m_plain = nullptr;
 
-    // Types the text into the field, one key every gap milliseconds on the scanner's clock,
+    // Types the text into the widget, one key every gap milliseconds on the scanner's clock,
     // then Return after the same gap.
-    void typeBurst(const QString &text, int gapMs, bool withReturn = true) {
+    void typeBurst(QWidget *into, const QString &text, int gapMs, bool withReturn = true) {
+        into->setFocus(Qt::OtherFocusReason);
         for (const QChar c : text) {
             m_now += gapMs;
-            QTest::keyClick(m_field.get(), c.toLatin1());
+            QTest::keyClick(into, c.toLatin1());
         }
         if (!withReturn) return;
         m_now += gapMs;
-        QTest::keyClick(m_field.get(), Qt::Key_Return);
+        QTest::keyClick(into, Qt::Key_Return);
+    }
+    void typeBurst(const QString &text, int gapMs, bool withReturn = true) {
+        typeBurst(m_plain, text, gapMs, withReturn);
+    }
+
+    int punches() const {
+        return scalar(m_database->db(), u"SELECT COUNT(*) FROM biometric_punch_logs"_s).toInt();
     }
 
 private slots:
@@ -62,15 +93,20 @@ private slots:
                      u"INSERT INTO library_books (isbn, title, author, category, total_copies, "
                      "available_copies) VALUES ('978-9966-25-123-4', 'River and the Source', "
                      "'Ogola', 'Fiction', 5, 3), ('978-9966-25-123', 'Other', 'X', 'Y', 1, 1)"_s));
-        m_field = std::make_unique<QLineEdit>();
-        m_field->show();
-        m_field->activateWindow();
-        m_field->setFocus();
-        QVERIFY(QTest::qWaitForWindowActive(m_field.get()));
+        m_desk = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(m_desk.get());
+        m_field = new QLineEdit(m_desk.get());
+        m_plain = new KeyCatcher(m_desk.get());
+        layout->addWidget(m_field);
+        layout->addWidget(m_plain);
+        m_desk->show();
+        m_desk->activateWindow();
+        m_plain->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(m_desk.get()));
         m_now += 10000;
     }
     void cleanup() {
-        m_field.reset();
+        m_desk.reset();
         m_database.reset();
     }
 
@@ -157,8 +193,9 @@ private slots:
                 {u"2D QR / Barcode Scanner|USB_HID:BARCODE_QR_WEDGE|QR_BARCODE|ADM-0100|QR_BARCODE_MATCH"_s}));
     }
 
-    // A burst at scanner speed that starts like one of the program's codes is looked up and its
-    // Return kept from the field; anything else is typing, and the Return is the field's.
+    // With no box that takes typing in focus, a burst at scanner speed that starts like one of the
+    // program's codes is looked up and its Return kept from the widget; anything else is typing,
+    // and the Return is the widget's.
     void keyBursts_data() {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<int>("gapMs");
@@ -185,13 +222,56 @@ private slots:
         QFETCH(int, gapMs);
         QFETCH(QString, summary);
         QSignalSpy notified(BarcodeScannerService::instance(), &BarcodeScannerService::barcodeNotification);
-        QSignalSpy returns(m_field.get(), &QLineEdit::returnPressed);
         typeBurst(keys, gapMs);
         QCOMPARE(notified.size(), summary.isEmpty() ? 0 : 1);
         if (!summary.isEmpty()) QCOMPARE(notified.first().at(0).toString(), summary);
-        QCOMPARE(returns.size(), summary.isEmpty() ? 1 : 0);
-        // The keys reach the field either way.
-        QCOMPARE(m_field->text(), keys);
+        QCOMPARE(m_plain->returns, summary.isEmpty() ? 1 : 0);
+        // The keys reach the widget either way.
+        QCOMPARE(m_plain->typed, keys);
+        // A learner's card read with no box in focus is an attendance punch, as at the gate.
+        QCOMPARE(punches(), summary.contains(u"Learner ID Card"_s) ? 1 : 0);
+    }
+
+    // A card scanned into a box that takes typing (a learner box, a search, a figure) is the box's
+    // text: it is neither looked up nor an attendance punch, and its Return is the box's, which
+    // finds the learner typed.
+    void cardIntoATextBoxIsTyping_data() {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("line edit") << u"line"_s;
+        QTest::newRow("editable choice") << u"editable"_s;
+        QTest::newRow("choice found by typing") << u"choice"_s;
+        QTest::newRow("figure") << u"figure"_s;
+        QTest::newRow("text area") << u"text"_s;
+    }
+    void cardIntoATextBoxIsTyping() {
+        QFETCH(QString, box);
+        QWidget *into = m_field;
+        if (box == u"editable"_s || box == u"choice"_s) {
+            auto *choice = new QComboBox(m_desk.get());
+            choice->setEditable(box == u"editable"_s);
+            choice->addItems({u"Wanjiru Kamau (ADM-0100)"_s});
+            into = choice;
+        } else if (box == u"figure"_s) {
+            into = new QDoubleSpinBox(m_desk.get());
+        } else if (box == u"text"_s) {
+            into = new QPlainTextEdit(m_desk.get());
+        }
+        into->show();
+        QSignalSpy notified(BarcodeScannerService::instance(), &BarcodeScannerService::barcodeNotification);
+        QSignalSpy cards(BarcodeScannerService::instance(), &BarcodeScannerService::studentCardScanned);
+        QSignalSpy returns(m_field, &QLineEdit::returnPressed);
+        typeBurst(into, u"ADM-0100"_s, 20);
+        QCOMPARE(notified.size(), 0);
+        QCOMPARE(cards.size(), 0);
+        QCOMPARE(punches(), 0);
+        if (into == m_field) {
+            QCOMPARE(m_field->text(), u"ADM-0100"_s);
+            QCOMPARE(returns.size(), 1);
+        }
+        // The same card read with the focus on no box punches.
+        typeBurst(u"ADM-0100"_s, 20);
+        QCOMPARE(cards.size(), 1);
+        QCOMPARE(punches(), 1);
     }
 
     void stuckKeyAndSecretFields() {
@@ -201,8 +281,8 @@ private slots:
         QCOMPARE(notified.size(), 0);
 
         m_field->setEchoMode(QLineEdit::Password);
-        QSignalSpy returns(m_field.get(), &QLineEdit::returnPressed);
-        typeBurst(u"ADM-0100"_s, 10);
+        QSignalSpy returns(m_field, &QLineEdit::returnPressed);
+        typeBurst(m_field, u"ADM-0100"_s, 10);
         QCOMPARE(notified.size(), 0);
         QCOMPARE(returns.size(), 1);
     }

@@ -2,8 +2,9 @@
 
 // A scripted stand-in for the desk: every message, question, file chooser and modal dialog
 // is recorded instead of shown, and answered from what the test queued. Unscripted
-// questions answer No, choosers are cancelled and dialogs rejected, so a forgotten answer
-// fails an assertion rather than hanging the run.
+// questions answer No and choices their first button (what Enter would press), choosers are
+// cancelled and dialogs rejected, so a forgotten answer fails an assertion rather than hanging
+// the run.
 
 #include "ui/widgets/Prompts.h"
 
@@ -26,6 +27,8 @@ public:
         Qt::TextFormat format = Qt::PlainText;
         // The text the person could open under the message, if it had one.
         QString details;
+        // The buttons a choice offered, the one Enter presses first.
+        QStringList answers;
     };
 
     ScriptedPrompts() { Prompts::install(this); }
@@ -35,6 +38,9 @@ public:
 
     QList<Message> messages;
     QQueue<bool> answers;
+    // The index of the button each choice is answered with; unscripted, the first (what Enter
+    // presses).
+    QQueue<int> choices;
     QQueue<QString> fileNames;
     // Called with each dialog run through exec(); returns its result. Unset: Rejected.
     std::function<int(QDialog *)> onDialog;
@@ -48,21 +54,26 @@ public:
 
     void showInformation(QWidget *, const QString &title, const QString &text,
                          Qt::TextFormat format) override {
-        messages.append({QStringLiteral("information"), title, text, format, QString()});
+        messages.append({QStringLiteral("information"), title, text, format, QString(), {}});
     }
     void showWarning(QWidget *, const QString &title, const QString &text, Qt::TextFormat format) override {
-        messages.append({QStringLiteral("warning"), title, text, format, QString()});
+        messages.append({QStringLiteral("warning"), title, text, format, QString(), {}});
     }
     void showCritical(QWidget *, const QString &title, const QString &text, Qt::TextFormat format) override {
-        messages.append({QStringLiteral("critical"), title, text, format, QString()});
+        messages.append({QStringLiteral("critical"), title, text, format, QString(), {}});
     }
     bool askQuestion(QWidget *, const QString &title, const QString &text, Qt::TextFormat format) override {
-        messages.append({QStringLiteral("question"), title, text, format, QString()});
+        messages.append({QStringLiteral("question"), title, text, format, QString(), {}});
         return answers.isEmpty() ? false : answers.dequeue();
+    }
+    int askChoice(QWidget *, const QString &title, const QString &text, const QStringList &buttons,
+                  Qt::TextFormat format) override {
+        messages.append({QStringLiteral("choice"), title, text, format, QString(), buttons});
+        return choices.isEmpty() ? 0 : choices.dequeue();
     }
     void showInformationWithDetails(QWidget *, const QString &title, const QString &text,
                                     const QString &details) override {
-        messages.append({QStringLiteral("information"), title, text, Qt::PlainText, details});
+        messages.append({QStringLiteral("information"), title, text, Qt::PlainText, details, {}});
     }
     QString openFileName(QWidget *, const QString &, const QString &, const QString &) override {
         return nextFile();

@@ -2,6 +2,7 @@
 
 #include "ui/pages/FreshRead.h"
 #include "ui/pages/PageTab.h"
+#include "ui/widgets/RegisterFilters.h"
 
 #include <QTabWidget>
 
@@ -21,6 +22,8 @@ void Page::markStale() {
 }
 
 void Page::signedInUserChanged() {
+    // Every filter of the page and its tabs is the previous user's choice.
+    resetRegisterFilters(this);
     // The page first, so that a tab on screen leaves its read to the page's own.
     dropUserResults();
     markStale();

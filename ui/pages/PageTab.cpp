@@ -2,6 +2,7 @@
 
 #include "ui/pages/FreshRead.h"
 #include "ui/pages/Page.h"
+#include "ui/widgets/RegisterFilters.h"
 
 namespace quellora {
 
@@ -36,6 +37,7 @@ void PageTab::refreshAfterPosting() {
 }
 
 void PageTab::signedInUserChanged() {
+    resetRegisterFilters(this);
     dropUserResults();
     markStale();
 }

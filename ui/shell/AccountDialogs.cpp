@@ -2,6 +2,7 @@
 
 #include "core/database/DatabaseManager.h"
 #include "core/security/AccessPolicy.h"
+#include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -146,6 +147,7 @@ UserAccountsDialog::UserAccountsDialog(QWidget *parent) : QDialog(parent) {
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->verticalHeader()->hide();
+    chooseRowsByArrowKeys(m_table);
     m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     for (int column : {0, 2, 3, 4, 5})
         m_table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);

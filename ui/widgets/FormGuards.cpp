@@ -3,6 +3,7 @@
 #include "core/util/Clock.h"
 #include "ui/widgets/Prompts.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -10,11 +11,13 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFormLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QObject>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -28,6 +31,7 @@ namespace quellora {
 namespace {
 
 const char *const kGuardName = "quelloraWheelGuard";
+const char *const kDisabledGuardName = "quelloraDisabledFieldGuard";
 
 // The box's range as the message of a refusal names it: "100.00 to 5,000,000.00", with the
 // box's prefix (a currency) and decimals.
@@ -87,6 +91,39 @@ protected:
         // Unaccepted, a turn of the wheel goes on to the box's parents.
         event->ignore();
         return true;
+    }
+};
+
+// The field a press landed on when that field takes no keys now: a greyed box (or a part of
+// one), never a button, which takes no typing.
+QWidget *disabledFieldAt(QObject *object) {
+    if (!object->isWidgetType()) return nullptr;
+    auto *widget = static_cast<QWidget *>(object);
+    if (widget->isEnabled() || qobject_cast<QAbstractButton *>(widget)) return nullptr;
+    for (QWidget *at = widget; at; at = at->parentWidget()) {
+        if (at->isEnabled()) break;
+        if (at->focusPolicy() & Qt::ClickFocus) return at;
+        if (at->isWindow()) break;
+    }
+    return nullptr;
+}
+
+// A click on a greyed field leaves the keyboard with whichever field had it before, so the
+// keys typed next, meant for the greyed field, would change that one (an admission number typed
+// into a subject box chooses another subject by its first letters). The click takes the focus
+// from the window's fields instead: the keys typed next go nowhere.
+class DisabledFieldGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick) return false;
+        QWidget *field = disabledFieldAt(watched);
+        if (!field) return false;
+        if (QWidget *focus = field->window()->focusWidget()) focus->clearFocus();
+        return false;
     }
 };
 
@@ -183,11 +220,15 @@ QString formatAsWritten(QString format) {
 // holds a time of its own day: read as a date and time, a bare time falls on 1900-01-01, before
 // every such box's range, and no typed time would ever be taken.
 QDateTime typedDateTime(const QDateTimeEdit *box, const QString &text) {
+    // An hour of one digit ("7:45") is an hour as written at any gate; the format's "HH" asks for
+    // two.
+    QString format = box->displayFormat();
+    format.replace(QLatin1String("HH"), QLatin1String("H"));
     if (!(box->displayedSections() & QDateTimeEdit::DateSections_Mask)) {
-        const QTime time = QTime::fromString(text.trimmed(), box->displayFormat());
+        const QTime time = QTime::fromString(text.trimmed(), format);
         return time.isValid() ? QDateTime(box->date(), time, box->timeSpec()) : QDateTime();
     }
-    const QDateTime read = QDateTime::fromString(text.trimmed(), box->displayFormat());
+    const QDateTime read = QDateTime::fromString(text.trimmed(), format);
     // In the box's own time spec: read as local time, the box took it for another and moved it by
     // the zone's offset at every reading, a day back each time east of Greenwich.
     return read.isValid() ? QDateTime(read.date(), read.time(), box->timeSpec()) : read;
@@ -209,8 +250,9 @@ std::pair<QString, QString> dateRefusalOf(const QDateTimeEdit *box, const QStrin
     const QString what = box->displayedSections() & QDateTimeEdit::DateSections_Mask ? QStringLiteral("date")
                                                                                      : QStringLiteral("time");
     return {what == u"date" ? QStringLiteral("Date Not Accepted") : QStringLiteral("Time Not Accepted"),
-            QStringLiteral("%1 takes a %2 written %3, as in %4: \"%5\" is no such %2.")
-                    .arg(name, what, formatAsWritten(format), example.toString(format), typed) +
+            QStringLiteral("%1 takes a %2 written %3, as in %4: \"%5\" is no such %2: %6.")
+                    .arg(name, what, formatAsWritten(format), example.toString(format), typed,
+                         whyNoSuchDate(typed, format)) +
                 nothing};
 }
 
@@ -266,6 +308,69 @@ std::pair<QString, QString> refusalOf(const QAbstractSpinBox *box, FigureFault f
 }
 
 } // namespace
+
+QString whyNoSuchDate(const QString &text, const QString &format) {
+    // The format as a pattern of its parts, in the order written; an hour may have one digit.
+    struct Part {
+        QLatin1StringView token;
+        QLatin1StringView digits;
+        char name;
+    };
+    static const Part kParts[] = {{QLatin1StringView("yyyy"), QLatin1StringView("(\\d{4})"), 'y'},
+                                  {QLatin1StringView("MM"), QLatin1StringView("(\\d{2})"), 'M'},
+                                  {QLatin1StringView("dd"), QLatin1StringView("(\\d{2})"), 'd'},
+                                  {QLatin1StringView("HH"), QLatin1StringView("(\\d{1,2})"), 'H'},
+                                  {QLatin1StringView("H"), QLatin1StringView("(\\d{1,2})"), 'H'},
+                                  {QLatin1StringView("mm"), QLatin1StringView("(\\d{2})"), 'm'},
+                                  {QLatin1StringView("ss"), QLatin1StringView("(\\d{2})"), 's'}};
+    QString pattern = QStringLiteral("^");
+    QList<char> order;
+    for (qsizetype at = 0; at < format.size();) {
+        const Part *found = nullptr;
+        for (const Part &part : kParts)
+            if (QStringView(format).sliced(at).startsWith(part.token)) {
+                found = &part;
+                break;
+            }
+        if (found) {
+            pattern += found->digits;
+            order.append(found->name);
+            at += found->token.size();
+        } else {
+            pattern += format.at(at).isSpace() ? QStringLiteral("\\s+")
+                                               : QRegularExpression::escape(QString(format.at(at)));
+            ++at;
+        }
+    }
+    const QRegularExpressionMatch match =
+        QRegularExpression(pattern + QLatin1Char('$')).match(text.trimmed());
+    if (!match.hasMatch()) return QStringLiteral("it is not written that way");
+    QHash<char, int> value;
+    for (qsizetype i = 0; i < order.size(); ++i)
+        value.insert(order.at(i), match.captured(int(i) + 1).toInt());
+    const auto twoDigits = [](int figure) {
+        return QStringLiteral("%1").arg(figure, 2, 10, QLatin1Char('0'));
+    };
+    if (value.contains('y') && value.value('y') < 1) return QStringLiteral("there is no year 0000");
+    if (value.contains('M') && (value.value('M') < 1 || value.value('M') > 12))
+        return QStringLiteral("there is no month %1").arg(twoDigits(value.value('M')));
+    if (value.contains('d')) {
+        const int day = value.value('d');
+        const QDate first(value.value('y', 2000), value.value('M', 1), 1);
+        if (day < 1) return QStringLiteral("there is no day 00");
+        if (day > first.daysInMonth()) {
+            const QString month = QLocale::c().toString(
+                first, value.contains('y') ? QStringLiteral("MMMM yyyy") : QStringLiteral("MMMM"));
+            return QStringLiteral("%1 has no day %2").arg(month, QString::number(day));
+        }
+    }
+    if (value.value('H') > 23) return QStringLiteral("there is no hour %1").arg(twoDigits(value.value('H')));
+    if (value.value('m') > 59)
+        return QStringLiteral("there is no minute %1").arg(twoDigits(value.value('m')));
+    if (value.value('s') > 59)
+        return QStringLiteral("there is no second %1").arg(twoDigits(value.value('s')));
+    return QStringLiteral("it is not written that way");
+}
 
 FigureReading readFigureText(const QString &text, const QLocale &locale, int decimals) {
     QString figure = text.trimmed();
@@ -553,6 +658,14 @@ void keepWheelForScrolling(QApplication *app) {
     // Boxes already made were polished before the guard was there.
     for (QWidget *widget : QApplication::allWidgets())
         if (qobject_cast<QComboBox *>(widget) || qobject_cast<QAbstractSpinBox *>(widget)) holdStill(widget);
+}
+
+void keepKeysFromDisabledFields(QApplication *app) {
+    if (!app || app->findChild<QObject *>(QLatin1String(kDisabledGuardName), Qt::FindDirectChildrenOnly))
+        return;
+    auto *guard = new DisabledFieldGuard(app);
+    guard->setObjectName(QLatin1String(kDisabledGuardName));
+    app->installEventFilter(guard);
 }
 
 void bringIntoView(QWidget *field) {

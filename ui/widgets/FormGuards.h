@@ -26,6 +26,10 @@ namespace quellora {
 // passes under the pointer, and the change is saved with the rest. Installed once; boxes made
 // before and after are all held.
 void keepWheelForScrolling(QApplication *app);
+// Keys typed after a click on a greyed field go nowhere, everywhere in the program: the click
+// takes the keyboard from the field that had it, which would otherwise take keys meant for the
+// greyed one. Installed once.
+void keepKeysFromDisabledFields(QApplication *app);
 
 // Brings a form's field into view in every scroll area that holds it, the innermost first, so
 // that the field an error names and gives the focus is the one the user sees.
@@ -103,6 +107,11 @@ extern template class TypedFigureBox<QSpinBox>;
 extern template class TypedFigureBox<QDoubleSpinBox>;
 using CheckedSpinBox = TypedFigureBox<QSpinBox>;
 using CheckedDoubleSpinBox = TypedFigureBox<QDoubleSpinBox>;
+
+// Why a text is no date or time written in a display format ("yyyy-MM-dd HH:mm"), as a refusal
+// names it: the part out of its range ("February 2026 has no day 30", "there is no hour 25"),
+// else "it is not written that way". An hour may have one digit.
+QString whyNoSuchDate(const QString &text, const QString &format);
 
 // A date box that stores the date typed. A plain date box edits its text a section at a time: a
 // key typed over a selection that is not a whole section, or a dash typed as a person writes

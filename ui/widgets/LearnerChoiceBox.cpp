@@ -4,6 +4,7 @@
 #include "core/learners/StudentStore.h"
 #include "core/learners/TeacherScopes.h"
 #include "core/util/Csv.h"
+#include "documents/reportcards/StudentIdCards.h"
 #include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/ColumnFit.h"
 
@@ -180,12 +181,26 @@ bool LearnerChoiceBox::chooseLearner(int id) {
     return true;
 }
 
+void LearnerChoiceBox::setLearnerCards(const QList<StudentRecord> &learners) {
+    m_cardCodes.clear();
+    m_cardCodes.reserve(learners.size());
+    for (const StudentRecord &learner : learners)
+        m_cardCodes.insert(normalizedCode(idCardBarcodeText(learner)), learner.id);
+}
+
 int LearnerChoiceBox::findTyped(const QString &typed) const {
     const QString code = normalizedCode(typed);
     if (code.isEmpty()) return -1;
     // A whole admission number is that learner, never one whose number merely holds it.
     const qsizetype whole = m_codes.indexOf(code);
     if (whole >= 0) return int(whole);
+    // A learner's card read by a scanner types what its codes hold: the QR's
+    // "QUELLORA|ID|<admission>|<UPI>|<year>", or the barcode's "<admission>-<UPI>". Either is
+    // that learner whole, or nobody.
+    if (code.startsWith(QLatin1String("QUELLORA|ID|")))
+        return int(m_codes.indexOf(normalizedCode(code.section(QLatin1Char('|'), 2, 2))));
+    if (const auto carded = m_cardCodes.constFind(code); carded != m_cardCodes.cend())
+        return findData(carded.value());
     const QString needle = typed.trimmed();
     const QList<LearnerChoice> &listed = learners();
     for (int row = 0; row < listed.size(); ++row)

@@ -5,10 +5,12 @@
 #include "core/learners/TeacherScopes.h"
 #include "ui/widgets/ElidedComboBox.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 
+#include <type_traits>
 #include <utility>
 
 namespace quellora {
@@ -60,6 +62,9 @@ public:
     // scope leaves them out): one of them typed is refused as outside the user's classes rather
     // than as a number of nobody.
     void setOutsideScope(const QStringList &admissionNumbers);
+    // The learners' cards as a scanner types them into the box (see learnerCardCodes): a card
+    // read into the box finds its learner whole.
+    void setLearnerCards(const QList<StudentRecord> &learners);
     const QList<LearnerChoice> &learners() const;
     // The chosen learner's id; 0 when none is chosen.
     int currentLearnerId() const;
@@ -124,6 +129,8 @@ private:
     QString m_refusalTitle;
     QString m_refusalText;
     QList<QString> m_codes;
+    // What the barcodes of the learners' cards read, to the learners' ids.
+    QHash<QString, int> m_cardCodes;
     QSet<QString> m_outsideScope;
     // The widths asked for, kept until the learners or the font change: layouts ask often.
     mutable bool m_measured = false;
@@ -143,6 +150,7 @@ LearnerChoiceBox *makeLearnerChoice(const QList<Learner> &learners, Tail tail, Q
     auto *box = new LearnerChoiceBox(parent);
     box->setObjectName(QStringLiteral("learnerBox"));
     box->setLearners(learnerChoices(learners, tail));
+    if constexpr (std::is_same_v<Learner, StudentRecord>) box->setLearnerCards(learners);
     return box;
 }
 

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTextEdit>
 
 #include <memory>
@@ -75,6 +76,11 @@ bool Prompts::question(QWidget *parent, const QString &title, const QString &tex
     return askQuestion(parent, title, deskFailureText(text), format);
 }
 
+int Prompts::choose(QWidget *parent, const QString &title, const QString &text, const QStringList &answers,
+                    Qt::TextFormat format) {
+    return askChoice(parent, title, deskFailureText(text), answers, format);
+}
+
 void Prompts::informationWithDetails(QWidget *parent, const QString &title, const QString &text,
                                      const QString &details) {
     showInformationWithDetails(parent, title, deskFailureText(text), deskFailureText(details));
@@ -99,6 +105,26 @@ bool DesktopPrompts::askQuestion(QWidget *parent, const QString &title, const QS
                                  Qt::TextFormat format) {
     return showBox(parent, QMessageBox::Question, title, text, format, QMessageBox::Yes | QMessageBox::No,
                    QMessageBox::No) == QMessageBox::Yes;
+}
+
+int DesktopPrompts::askChoice(QWidget *parent, const QString &title, const QString &text,
+                              const QStringList &answers, Qt::TextFormat format) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(format);
+    QList<QAbstractButton *> buttons;
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        const QMessageBox::ButtonRole role = i == 0                    ? QMessageBox::AcceptRole
+                                             : i == answers.size() - 1 ? QMessageBox::RejectRole
+                                                                       : QMessageBox::ActionRole;
+        buttons.append(box.addButton(answers.at(i), role));
+    }
+    if (buttons.isEmpty()) return -1;
+    box.setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
+    box.setEscapeButton(buttons.last());
+    box.exec();
+    // Closed by the window's own button, the box answers as Escape does.
+    const qsizetype pressed = buttons.indexOf(box.clickedButton());
+    return int(pressed < 0 ? buttons.size() - 1 : pressed);
 }
 
 void DesktopPrompts::showInformationWithDetails(QWidget *parent, const QString &title, const QString &text,

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -41,9 +42,14 @@ public:
                  Qt::TextFormat format = Qt::PlainText);
     void critical(QWidget *parent, const QString &title, const QString &text,
                   Qt::TextFormat format = Qt::PlainText);
-    // A Yes/No question; true for Yes.
+    // A Yes/No question; true for Yes. Enter answers No, so Yes must be the answer that writes.
     bool question(QWidget *parent, const QString &title, const QString &text,
                   Qt::TextFormat format = Qt::PlainText);
+    // A question answered by one of the buttons named, in order: Enter presses the first, Escape
+    // the last. The first is the answer that adds, posts and deletes nothing, so a key pressed
+    // out of habit never writes a second record. The index of the button pressed.
+    int choose(QWidget *parent, const QString &title, const QString &text, const QStringList &answers,
+               Qt::TextFormat format = Qt::PlainText);
     // A message with a longer plain text the person can open under it and copy: the whole
     // list of an import's notes, of which the message shows the first few.
     void informationWithDetails(QWidget *parent, const QString &title, const QString &text,
@@ -81,6 +87,8 @@ protected:
                               Qt::TextFormat format) = 0;
     virtual bool askQuestion(QWidget *parent, const QString &title, const QString &text,
                              Qt::TextFormat format) = 0;
+    virtual int askChoice(QWidget *parent, const QString &title, const QString &text,
+                          const QStringList &answers, Qt::TextFormat format) = 0;
     virtual void showInformationWithDetails(QWidget *parent, const QString &title, const QString &text,
                                             const QString &details) = 0;
 };
@@ -106,6 +114,8 @@ protected:
                       Qt::TextFormat format) override;
     bool askQuestion(QWidget *parent, const QString &title, const QString &text,
                      Qt::TextFormat format) override;
+    int askChoice(QWidget *parent, const QString &title, const QString &text, const QStringList &answers,
+                  Qt::TextFormat format) override;
     void showInformationWithDetails(QWidget *parent, const QString &title, const QString &text,
                                     const QString &details) override;
 };

@@ -1,6 +1,7 @@
 #include "ui/widgets/RecordTables.h"
 
 #include "core/database/EngineWords.h"
+#include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/LearnerChoiceBox.h"
@@ -133,6 +134,7 @@ QTableWidget *makeRecordTableWidget(const QList<RecordColumnSpec> &columns, int 
     table->setAlternatingRowColors(look.alternatingRows);
     table->setSortingEnabled(false);
     table->verticalHeader()->hide();
+    chooseRowsByArrowKeys(table);
     fitColumnsToView(table, stretchColumn, look.textFloor);
     return table;
 }

@@ -1,5 +1,6 @@
 #include "ui/widgets/StyleKit.h"
 
+#include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/FlowLayout.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/ThemeTokens.h"
@@ -900,6 +901,7 @@ void applyTheme(QApplication *app, bool dark) {
     app->setPalette(themePalette(dark));
     app->setStyleSheet(applicationSheet(dark));
     keepWheelForScrolling(app);
+    keepKeysFromDisabledFields(app);
 }
 
 QString firstFamily(const QString &resource) {
@@ -1186,6 +1188,7 @@ QTableView *makeRecordTable(QAbstractItemModel *model, const QString &objectName
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setAlternatingRowColors(true);
     table->verticalHeader()->hide();
+    chooseRowsByArrowKeys(table);
     return table;
 }
 

@@ -23,6 +23,8 @@ target_sources(quellora_ui PRIVATE
     widgets/ImportNotes.h
     widgets/ImportNotes.cpp
     widgets/FormGuards.cpp
+    widgets/RegisterFilters.h
+    widgets/RegisterFilters.cpp
     widgets/LearnerChoiceBox.h
     widgets/LearnerChoiceBox.cpp
     widgets/FlowLayout.h

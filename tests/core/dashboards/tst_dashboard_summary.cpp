@@ -841,6 +841,17 @@ private slots:
         QCOMPARE(means(), QStringList{u"Mathematics 70 2"_s});
         QVERIFY(dbm->setSetting(u"academic_year"_s, u"2025"_s));
         QCOMPARE(means(), (QStringList{u"History 30 1"_s, u"Mathematics 10 1"_s}));
+        // The means name the year they are of, which every panel that shows them names too; a
+        // year just opened has none yet, and says which.
+        const auto meansYear = [dbm] {
+            const DashboardSummary summary = dbm->fetchDashboardSummary();
+            return summary.marks.ok() ? summary.marks.value().meansYear : u"unread"_s;
+        };
+        QCOMPARE(meansYear(), u"2025"_s);
+        QVERIFY(dbm->setSetting(u"academic_year"_s, u" 2027 "_s));
+        QCOMPARE(means(), QStringList());
+        QCOMPARE(meansYear(), u"2027"_s);
+        QVERIFY(dbm->setSetting(u"academic_year"_s, u"2025"_s));
         // Every mark is still counted in the spread of rubric levels.
         QCOMPARE(summaryAt(kWednesday, kMorning).rubricSpread.value(u"BE"_s), 4);
 

@@ -490,13 +490,16 @@ private slots:
         QVERIFY(browser.waitUntil(tab, textOf("syncLine") + u" === '10:15 AM, 04 Mar 2026'"_s));
         QCOMPARE(
             browser
-                .evaluate(tab, u"['kpiStaff', 'kpiStaffSub', 'todRoster', 'facultyList', 'subjectRows', "
-                               u"'gateRows', 'hardwareList'].map(id => document.getElementById(id)"
-                               u".textContent)"_s)
+                .evaluate(tab,
+                          u"['kpiStaff', 'kpiStaffSub', 'todRoster', 'facultyList', 'subjectYear', "
+                          u"'subjectRows', 'gateRows', 'hardwareList'].map(id => document.getElementById(id)"
+                          u".textContent)"_s)
                 .toArray(),
+            // The subject averages are of the school's year, which the board names.
             (QJsonArray{u"0 / 0"_s, u"No staff registered"_s, u"No duty roster assigned yet"_s,
-                        u"No active teaching staff registered yet."_s,
-                        u"No assessment rubrics recorded yet."_s, u"No gate exeat passes recorded yet."_s,
+                        u"No active teaching staff registered yet."_s, u"— 2026"_s,
+                        u"No assessment rubrics recorded for 2026 yet."_s,
+                        u"No gate exeat passes recorded yet."_s,
                         u"No biometric clocks or counter printers connected yet. Scan for connected devices "
                         u"from Hardware & Printers."_s}));
         QCOMPARE(browser.evaluate(tab, byId("learnerSelect") + u".options.length"_s).toInt(), 0);

@@ -15,7 +15,9 @@
 #include "support/UnreadableColumn.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTableView>
 
 #include <functional>
@@ -127,13 +129,15 @@ private slots:
     }
 
     // A teacher of no class opens each form a teacher reaches: it is not opened, or its learner
-    // box lists nobody; Save writes nothing either way.
+    // box lists nobody; Save writes nothing either way. A form not opened says why, and what it
+    // says is true: no learner of the school is in the teacher's classes, never that the school
+    // has none to enrol, and never nothing at all.
     void teacherOfNoClassIsOfferedNobody_data() { addLearnerForms(true); }
     void teacherOfNoClassIsOfferedNobody() {
         DatabaseManager::instance()->setCurrentUser(teacherOfNoClass());
         const qint64 changes = totalChanges();
         QStringList offered;
-        openForm([&](QDialog *dialog) {
+        const QStringList forms = openForm([&](QDialog *dialog) {
             for (const LearnerChoiceBox *box : learnerBoxes(dialog))
                 for (const LearnerChoice &learner : box->learners())
                     offered << learner.admission_no;
@@ -141,6 +145,171 @@ private slots:
         });
         QCOMPARE(offered, QStringList());
         QCOMPARE(totalChanges(), changes);
+        if (forms.isEmpty()) {
+            const QString said =
+                m_fixture->prompts.messages.isEmpty() ? QString() : m_fixture->prompts.messages.last().text;
+            QVERIFY2(said.startsWith(u"None of the school's learners is in a class you teach, so there is "
+                                     u"nobody to choose here."_s),
+                     qPrintable(u"told: "_s + toldTitles(m_fixture->prompts) + u" — "_s + said));
+        }
+    }
+
+    // Beside a register a teacher's scope narrows, the summary and the counts of each house, route
+    // and club count the rows that register holds: for a teacher of no class nothing, while the
+    // head's count the school's. A house's free beds are not known from none of its boarders:
+    // "—", never a figure taken from the boarders the teacher does not reach.
+    void summariesCountWhatTheTeacherReaches_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("teacherSays");
+        QTest::newRow("boarding") << 0 << u"boardingSummary"_s << u"houseTable"_s << 4
+                                  << QStringList{u"Occupied Beds: 0"_s, u"Vacant Beds: \u2014"_s};
+        QTest::newRow("transport") << 1 << u"transportSummary"_s << u"routeTable"_s << 4
+                                   << QStringList{u"Enrolled Learners: 0"_s};
+        QTest::newRow("clubs") << 4 << u"clubsSummary"_s << u"clubTable"_s << 4
+                               << QStringList{u"(0 Learner Memberships)"_s};
+    }
+    void summariesCountWhatTheTeacherReaches() {
+        QFETCH(int, tab);
+        QFETCH(QString, summary);
+        QFETCH(QString, table);
+        QFETCH(int, count);
+        QFETCH(QStringList, teacherSays);
+        const auto counts = [&](QWidget *page) {
+            const auto *view = page->findChild<QAbstractItemView *>(table);
+            QStringList shown;
+            for (int row = 0; view && row < view->model()->rowCount(); ++row)
+                shown << view->model()->index(row, count).data().toString();
+            return shown;
+        };
+        const auto said = [&](QWidget *page) {
+            const auto *label = page->findChild<QLabel *>(summary);
+            return label ? label->text() : QString();
+        };
+        QWidget *shown = openPage(WelfarePageIndex, tab);
+        const QStringList headCounts = counts(shown);
+        QVERIFY2(!headCounts.isEmpty() && headCounts != QStringList(headCounts.size(), u"0"_s),
+                 qPrintable(headCounts.join(u", "_s)));
+        for (const QString &figure : teacherSays)
+            QVERIFY2(!said(shown).contains(figure), qPrintable(said(shown)));
+
+        DatabaseManager::instance()->setCurrentUser(teacherOfNoClass());
+        shown = openPage(WelfarePageIndex, tab);
+        QCOMPARE(counts(shown), QStringList(headCounts.size(), u"0"_s));
+        for (const QString &figure : teacherSays)
+            QVERIFY2(said(shown).contains(figure), qPrintable(said(shown)));
+        if (tab == 0) {
+            const auto *houses = shown->findChild<QAbstractItemView *>(table);
+            for (int row = 0; row < houses->model()->rowCount(); ++row)
+                QCOMPARE(houses->model()->index(row, count + 1).data().toString(), u"\u2014"_s);
+        }
+    }
+
+    // Every filter of every page is the signed-in user's: set by the head, each is back where the
+    // page started once another user signs in at the same desk, so a teacher never starts on the
+    // head's learner, grade, search or page.
+    void filtersClearOnAChangeOfUser_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QStringList>("filters");
+        const struct {
+            const char *name;
+            int page, tab;
+            QStringList filters;
+        } rows[] = {
+            {"students",
+             StudentsPageIndex,
+             -1,
+             {u"studentSearch"_s, u"curriculumFilter"_s, u"gradeFilter"_s, u"streamFilter"_s,
+              u"statusFilter"_s}},
+            {"assessments",
+             AssessmentsPageIndex,
+             -1,
+             {u"assessmentSearch"_s, u"gradeFilter"_s, u"termFilter"_s, u"learnerFilter"_s}},
+            {"class register", AttendancePageIndex, 0, {u"gradeFilter"_s}},
+            {"gate passes", AttendancePageIndex, 1, {u"gatePassSearch"_s, u"gatePassStatusFilter"_s}},
+            {"fee ledger", FinancePageIndex, 0, {u"ledgerSearch"_s, u"ledgerTypeFilter"_s}},
+            {"expenses", FinancePageIndex, 1, {u"expenseSearch"_s, u"expenseCategoryFilter"_s}},
+            {"store", FinancePageIndex, 2, {u"storeSearch"_s, u"storeCategoryFilter"_s}},
+            {"classes", StaffPageIndex, 0, {u"streamSearch"_s, u"streamGradeFilter"_s}},
+            {"subjects",
+             StaffPageIndex,
+             1,
+             {u"subjectSearch"_s, u"subjectDepartmentFilter"_s, u"subjectCategoryFilter"_s}},
+            {"staff", StaffPageIndex, 2, {u"staffSearch"_s, u"staffDepartmentFilter"_s}},
+            {"payroll", StaffPageIndex, 3, {u"payrollMonth"_s, u"payrollYear"_s}},
+            {"sickbay", WelfarePageIndex, 2, {u"sickbaySearch"_s}},
+            {"discipline", WelfarePageIndex, 3, {u"caseFilter"_s}},
+            {"activity log", AuditTrailPageIndex, -1, {u"auditSearch"_s}},
+            {"exam analyzer", ExamStudioPageIndex, 0, {u"examClassCombo"_s, u"examTermCombo"_s}},
+        };
+        for (const auto &row : rows)
+            QTest::newRow(row.name) << row.page << row.tab << row.filters;
+    }
+    void filtersClearOnAChangeOfUser() {
+        QFETCH(int, page);
+        QFETCH(int, tab);
+        QFETCH(QStringList, filters);
+        Page *shown = openPage(page, tab);
+        QStringList started, set;
+        for (const QString &name : filters) {
+            QWidget *filter = shown->findChild<QWidget *>(name);
+            QVERIFY2(filter, qPrintable(name));
+            if (auto *search = qobject_cast<QLineEdit *>(filter)) {
+                started << search->text();
+                search->setText(u"zz"_s);
+                set << search->text();
+            } else if (auto *choice = qobject_cast<QComboBox *>(filter)) {
+                QVERIFY2(choice->count() > 1, qPrintable(name));
+                started << choice->currentText();
+                choice->setCurrentIndex(choice->currentIndex() == choice->count() - 1 ? 0
+                                                                                      : choice->count() - 1);
+                set << choice->currentText();
+            }
+        }
+        QVERIFY(set != started);
+        DatabaseManager::instance()->setCurrentUser(teacherOfNoClass());
+        shown->signedInUserChanged();
+        QStringList after;
+        for (const QString &name : filters) {
+            QWidget *filter = shown->findChild<QWidget *>(name);
+            if (auto *search = qobject_cast<QLineEdit *>(filter))
+                after << search->text();
+            else if (auto *choice = qobject_cast<QComboBox *>(filter))
+                after << choice->currentText();
+        }
+        QCOMPARE(after, started);
+    }
+
+    // The chips of a teacher of no class say so, not "Teacher View:  & Taught Classes"; the
+    // studio's outputs, with nobody in the teacher's reach, say why no document is made.
+    void teacherOfNoClassIsToldSo() {
+        DatabaseManager::instance()->setCurrentUser(teacherOfNoClass());
+        QWidget *students = openPage(StudentsPageIndex, -1);
+        const auto *chip = students->findChild<QAbstractButton *>(u"scopeBadge"_s);
+        QVERIFY(chip);
+        QCOMPARE(chip->text(), u"🔒 Teacher View: No Classes Assigned  •  0 Learners"_s);
+
+        QWidget *studio = openPage(ReportStudioPageIndex, -1);
+        const auto *badge = studio->findChild<QLabel *>(u"scopeBadge"_s);
+        QVERIFY(badge);
+        QCOMPARE(badge->text(), u"🔒 Teacher Scope: No Classes Assigned  •  0 Authorized Learners"_s);
+        for (const QString &output :
+             {u"Print Preview"_s, u"Export PDF"_s, u"Export Template PDF"_s, u"Save Source"_s}) {
+            m_fixture->prompts.messages.clear();
+            QAbstractButton *button = shownButton(studio, output);
+            QVERIFY2(button, qPrintable(output));
+            button->click();
+            QCOMPARE(m_fixture->prompts.messages.size(), 1);
+            QCOMPARE(m_fixture->prompts.messages.first().title, u"No Learners"_s);
+            QVERIFY2(
+                m_fixture->prompts.messages.first().text.startsWith(
+                    u"None of the school's learners is in a class you teach, so no document was made."_s),
+                qPrintable(m_fixture->prompts.messages.first().text));
+            QVERIFY(m_fixture->prompts.dialogTitles.isEmpty());
+        }
     }
 
     // The writers a welfare tab or the gate calls refuse a teacher every learner outside their

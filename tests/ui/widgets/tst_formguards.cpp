@@ -445,21 +445,24 @@ private slots:
         QTest::addColumn<bool>("byEnter");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QDate>("saved");
+        // What the refusal names as wrong.
+        QTest::addColumn<QString>("why");
         const QDate none;
+        const QString shape = u"it is not written that way"_s;
         QTest::newRow("earlier day") << DateEntry::ByTab << u"2026-12-15"_s << false << u"2026-12-15"_s
-                                     << QDate(2026, 12, 15);
+                                     << QDate(2026, 12, 15) << QString();
         QTest::newRow("next year") << DateEntry::ByTab << u"2027-12-16"_s << false << u"2027-12-16"_s
-                                   << QDate(2027, 12, 16);
-        QTest::newRow("other month, by Enter")
-            << DateEntry::ByTab << u"2026-11-20"_s << true << u"2026-11-20"_s << QDate(2026, 11, 20);
+                                   << QDate(2027, 12, 16) << QString();
+        QTest::newRow("other month, by Enter") << DateEntry::ByTab << u"2026-11-20"_s << true
+                                               << u"2026-11-20"_s << QDate(2026, 11, 20) << QString();
         QTest::newRow("no such day") << DateEntry::ByTab << u"2026-02-30"_s << false << u"2026-02-30"_s
-                                     << none;
+                                     << none << u"February 2026 has no day 30"_s;
         QTest::newRow("not finished, by Enter")
-            << DateEntry::ByTab << u"2026-11-2"_s << true << u"2026-11-2"_s << none;
-        QTest::newRow("over the year only")
-            << DateEntry::YearDoubleClicked << u"2027-12-16"_s << false << u"2027-12-16-12-16"_s << none;
-        QTest::newRow("over the year only, by Enter")
-            << DateEntry::YearDoubleClicked << u"2026-11-20"_s << true << u"2026-11-20-12-16"_s << none;
+            << DateEntry::ByTab << u"2026-11-2"_s << true << u"2026-11-2"_s << none << shape;
+        QTest::newRow("over the year only") << DateEntry::YearDoubleClicked << u"2027-12-16"_s << false
+                                            << u"2027-12-16-12-16"_s << none << shape;
+        QTest::newRow("over the year only, by Enter") << DateEntry::YearDoubleClicked << u"2026-11-20"_s
+                                                      << true << u"2026-11-20-12-16"_s << none << shape;
     }
     void typedDateIsStoredOrRefused() {
         QFETCH(DateEntry, entry);
@@ -467,6 +470,7 @@ private slots:
         QFETCH(bool, byEnter);
         QFETCH(QString, shown);
         QFETCH(QDate, saved);
+        QFETCH(QString, why);
         Clock::pin(QDateTime(QDate(2026, 12, 16), QTime(9, 0)));
         ScriptedPrompts prompts;
         const bool wholeText = entry == DateEntry::ByTab;
@@ -477,7 +481,7 @@ private slots:
         Clock::unpin();
         checkTyping(typing, prompts, shown, u"Date Not Accepted"_s,
                     u"Date of Expense takes a date written YYYY-MM-DD, as in 2026-12-16: \"%1\" is no such "
-                    "date. Nothing was saved."_s.arg(shown),
+                    "date: %2. Nothing was saved."_s.arg(shown, why),
                     saved.isValid() ? std::optional<QDate>(saved) : std::nullopt,
                     [](const QDateTime &posted) { return posted.date(); });
     }
@@ -494,20 +498,35 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QTime>("saved");
+        // What the refusal names as wrong.
+        QTest::addColumn<QString>("why");
         const QString minutes = u"HH:mm"_s, seconds = u"HH:mm:ss"_s;
         const QTime none;
-        QTest::newRow("whole, minutes") << minutes << -1 << 0 << u"09:05"_s << u"09:05"_s << QTime(9, 5);
+        const QString shape = u"it is not written that way"_s;
+        QTest::newRow("whole, minutes")
+            << minutes << -1 << 0 << u"09:05"_s << u"09:05"_s << QTime(9, 5) << QString();
         QTest::newRow("whole, seconds")
-            << seconds << -1 << 0 << u"14:30:45"_s << u"14:30:45"_s << QTime(14, 30, 45);
-        QTest::newRow("midnight") << minutes << -1 << 0 << u"00:00"_s << u"00:00"_s << QTime(0, 0);
-        QTest::newRow("hour section") << minutes << 0 << 2 << u"09"_s << u"09:48"_s << QTime(9, 48);
-        QTest::newRow("minute section") << minutes << 3 << 2 << u"05"_s << u"07:05"_s << QTime(7, 5);
-        QTest::newRow("second section") << seconds << 6 << 2 << u"59"_s << u"07:48:59"_s << QTime(7, 48, 59);
+            << seconds << -1 << 0 << u"14:30:45"_s << u"14:30:45"_s << QTime(14, 30, 45) << QString();
+        QTest::newRow("midnight") << minutes << -1 << 0 << u"00:00"_s << u"00:00"_s << QTime(0, 0)
+                                  << QString();
+        QTest::newRow("hour section")
+            << minutes << 0 << 2 << u"09"_s << u"09:48"_s << QTime(9, 48) << QString();
+        QTest::newRow("minute section")
+            << minutes << 3 << 2 << u"05"_s << u"07:05"_s << QTime(7, 5) << QString();
+        QTest::newRow("second section")
+            << seconds << 6 << 2 << u"59"_s << u"07:48:59"_s << QTime(7, 48, 59) << QString();
         QTest::newRow("seconds in a box of minutes")
-            << minutes << -1 << 0 << u"07:48:30"_s << u"07:48:30"_s << none;
-        QTest::newRow("no such hour") << minutes << -1 << 0 << u"25:00"_s << u"25:00"_s << none;
-        QTest::newRow("letters") << minutes << -1 << 0 << u"7x:4o"_s << u"7x:4o"_s << none;
-        QTest::newRow("not finished") << seconds << -1 << 0 << u"14:30"_s << u"14:30"_s << none;
+            << minutes << -1 << 0 << u"07:48:30"_s << u"07:48:30"_s << none << shape;
+        QTest::newRow("no such hour")
+            << minutes << -1 << 0 << u"25:00"_s << u"25:00"_s << none << u"there is no hour 25"_s;
+        QTest::newRow("letters") << minutes << -1 << 0 << u"7x:4o"_s << u"7x:4o"_s << none << shape;
+        QTest::newRow("not finished") << seconds << -1 << 0 << u"14:30"_s << u"14:30"_s << none << shape;
+        // An hour of one digit is an hour, as written at any gate; the box then shows it as it
+        // writes every time.
+        QTest::newRow("one-digit hour")
+            << minutes << -1 << 0 << u"7:45"_s << u"07:45"_s << QTime(7, 45) << QString();
+        QTest::newRow("no such minute")
+            << minutes << -1 << 0 << u"07:75"_s << u"07:75"_s << none << u"there is no minute 75"_s;
     }
     void typedTimeIsStoredOrRefused() {
         QFETCH(QString, format);
@@ -516,6 +535,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, shown);
         QFETCH(QTime, saved);
+        QFETCH(QString, why);
         Clock::pin(QDateTime(QDate(2026, 12, 16), QTime(9, 0)));
         ScriptedPrompts prompts;
         const BoxTyping typing = typeIntoBox(
@@ -528,12 +548,13 @@ private slots:
             },
             from, length, typed, false);
         Clock::unpin();
-        checkTyping(typing, prompts, shown, u"Time Not Accepted"_s,
-                    u"Time of Check-In takes a time written %1, as in %2: \"%3\" is no such time. Nothing "
-                    "was saved."_s.arg(QString(format).replace(u"HH"_s, u"hh"_s),
-                                       QTime(8, 0).toString(format), shown),
-                    saved.isValid() ? std::optional<QTime>(saved) : std::nullopt,
-                    [](const QDateTime &posted) { return posted.time(); });
+        checkTyping(
+            typing, prompts, shown, u"Time Not Accepted"_s,
+            u"Time of Check-In takes a time written %1, as in %2: \"%3\" is no such time: %4. Nothing "
+            "was saved."_s.arg(QString(format).replace(u"HH"_s, u"hh"_s), QTime(8, 0).toString(format), shown,
+                               why),
+            saved.isValid() ? std::optional<QTime>(saved) : std::nullopt,
+            [](const QDateTime &posted) { return posted.time(); });
     }
 
     // A form whose boxes carry no row label names the box by its accessible name, as the captioned

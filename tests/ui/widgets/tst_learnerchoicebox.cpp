@@ -109,6 +109,43 @@ private slots:
                      qPrintable(shown));
     }
 
+    // A learner's card read by a scanner into the box types what its codes hold: the QR's
+    // verification text or the barcode's admission number and national number. Either finds
+    // that learner whole, or nobody: never a learner whose number merely begins the code.
+    void scannedCardFindsItsLearner_data() {
+        QTest::addColumn<LearnerTyping>("how");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("chosen");
+        for (const auto &[way, how] : QList<std::pair<const char *, LearnerTyping>>{
+                 {"closed", LearnerTyping::Closed}, {"list open", LearnerTyping::OpenList}}) {
+            QTest::addRow("%s: card QR", way) << how << u"QUELLORA|ID|ADM-2026-005|UPI-9|2026"_s << 5;
+            QTest::addRow("%s: card barcode", way) << how << u"ADM-2026-005-UPI-9"_s << 5;
+            QTest::addRow("%s: barcode, lower case", way) << how << u"adm-2026-005-upi-9"_s << 5;
+            QTest::addRow("%s: barcode without a national number", way) << how << u"ADM-2026-002-"_s << 2;
+            QTest::addRow("%s: barcode of another's number", way) << how << u"ADM-2026-005-UPI-1"_s << 0;
+            QTest::addRow("%s: QR of nobody listed", way) << how << u"QUELLORA|ID|ADM-2026-999||2026"_s << 0;
+        }
+    }
+    void scannedCardFindsItsLearner() {
+        QFETCH(LearnerTyping, how);
+        QFETCH(QString, typed);
+        QFETCH(int, chosen);
+        Form form;
+        QList<StudentRecord> cards;
+        for (const LearnerChoice &learner : school()) {
+            StudentRecord record;
+            record.id = learner.id;
+            record.admission_no = learner.admission_no;
+            record.full_name = learner.full_name;
+            record.nemis_upi = learner.id == 5 ? u"UPI-9"_s : learner.id == 1 ? u"UPI-1"_s : QString();
+            cards << record;
+        }
+        form.box->setLearnerCards(cards);
+        QVERIFY(form.shown());
+        typeLearner(form.box, typed, how);
+        QCOMPARE(form.box->currentLearnerId(), chosen);
+    }
+
     // The pointer resting on the open list, or the list scrolled under it, moves the highlight;
     // Enter still takes the learner typed. Moving through the list by key, or a click, takes the
     // row moved to or clicked.

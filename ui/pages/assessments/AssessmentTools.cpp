@@ -94,6 +94,46 @@ bool storeMarkFromDialog(QDialog *dialog, const AssessmentRecord &mark) {
     return true;
 }
 
+bool settleRecordedMark(QDialog *dialog, AssessmentRecord &mark, bool sameExamType) {
+    // Every mark is kept, so a score typed again to correct one would stand beside it and pull the
+    // learner's results down. Marks that could not be read may hold that one: nothing is saved.
+    Fetched<QList<AssessmentRecord>> read = DatabaseManager::instance()->fetchAssessments(
+        QString(), mark.term, mark.student_id, mark.academic_year);
+    if (unreadWarned(dialog, read, QStringLiteral("learner's marks"))) return false;
+    QList<AssessmentRecord> earlier = std::move(read).value();
+    const auto same = [](const QString &a, const QString &b) {
+        return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+    };
+    earlier.removeIf([&](const AssessmentRecord &other) {
+        return other.student_id != mark.student_id || !same(other.subject, mark.subject) ||
+               (sameExamType && !same(other.exam_type, mark.exam_type));
+    });
+    if (earlier.isEmpty()) return true;
+    const AssessmentRecord latest =
+        *std::max_element(earlier.cbegin(), earlier.cend(),
+                          [](const AssessmentRecord &a, const AssessmentRecord &b) { return a.id < b.id; });
+    const QString where = QStringLiteral("%1 in %2, %3 %4")
+                              .arg(latest.student_name, latest.subject, latest.term, latest.academic_year);
+    const QString score = QStringLiteral("%1% (%2)").arg(QString::number(latest.score), latest.exam_type);
+    const QString found = earlier.size() == 1
+                              ? QStringLiteral("A mark already exists for %1: %2.").arg(where, score)
+                              : QStringLiteral("%1 marks already exist for %2; the latest is %3.")
+                                    .arg(QString::number(earlier.size()), where, score);
+    const QString typed = QString::number(mark.score);
+    const int answer = Prompts::instance()->choose(
+        dialog, QStringLiteral("Mark Already Recorded"),
+        found + QStringLiteral("\n\nEdit that mark to %1%, or record %1% as another mark?").arg(typed),
+        {QStringLiteral("Edit Recorded Mark"), QStringLiteral("Record Another Mark"),
+         QStringLiteral("Cancel")});
+    if (answer == 1) return true;
+    if (answer != 0) return false;
+    AssessmentRecord edited = latest;
+    edited.score = mark.score;
+    edited.teacher_remarks = mark.teacher_remarks;
+    mark = edited;
+    return true;
+}
+
 void fillSubjectChoices(QComboBox *learnerBox, const QHash<int, QString> &curricula, QComboBox *subjectBox,
                         const TeacherScope &scope, const AssessmentRecord *editing) {
     const QString curriculumId = curriculumOfLearner(curricula, learnerBox->currentData().toInt());

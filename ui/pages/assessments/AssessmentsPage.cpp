@@ -22,6 +22,7 @@
 #include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTableModel.h"
+#include "ui/widgets/RegisterFilters.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/ThemeTokens.h"
 #include "ui/widgets/TypedSearch.h"
@@ -187,6 +188,10 @@ AssessmentsPage::AssessmentsPage(QWidget *parent, FirstRead firstRead) : Page(pa
     connect(m_learnerFilter, &QComboBox::currentIndexChanged, this,
             &AssessmentsPage::onSearchOrFilterChanged);
 
+    // "All Learners" once the list is read.
+    for (QWidget *filter :
+         std::initializer_list<QWidget *>{m_search, m_gradeFilter, m_termFilter, m_learnerFilter})
+        markRegisterFilter(filter);
     layout->addWidget(makeFlowContainer({m_search, makeFilterField(QStringLiteral("Grade:"), m_gradeFilter),
                                          makeFilterField(QStringLiteral("Term:"), m_termFilter),
                                          makeFilterField(QStringLiteral("Learner:"), m_learnerFilter)},
@@ -287,6 +292,7 @@ void AssessmentsPage::reloadLearnerFilter() {
                        QStringLiteral(" (%1)").arg(learner.admission_no)});
     const QSignalBlocker blocker(m_learnerFilter);
     m_learnerFilter->setLearners(std::move(listed));
+    m_learnerFilter->setLearnerCards(learners.value());
     // A learner no longer listed (or none) is all learners again.
     if (remembered < 1 || m_learnerFilter->currentIndex() < 0) m_learnerFilter->setCurrentIndex(0);
 }
@@ -562,7 +568,9 @@ void AssessmentsPage::onRecordWeightedAssessment() {
     if (learners.value().learners.isEmpty()) {
         Prompts::instance()->information(
             this, QStringLiteral("No Students"),
-            QStringLiteral("Enroll learners before recording multi-paper assessments."));
+            noLearnerOfferedText(
+                !learners.value().outsideScope.isEmpty(),
+                QStringLiteral("Enroll learners before recording multi-paper assessments.")));
         return;
     }
     WeightedDialog dialog(learners.value().learners, this, learners.value().outsideScope);

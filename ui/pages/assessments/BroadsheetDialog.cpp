@@ -8,6 +8,7 @@
 #include "ui/pages/assessments/AssessmentTools.h"
 #include "ui/pages/assessments/BroadsheetPrint.h"
 #include "ui/pages/assessments/BroadsheetTableModel.h"
+#include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/GradeChoices.h"
 #include "ui/widgets/PeriodChoice.h"
 #include "ui/widgets/Prompts.h"
@@ -27,6 +28,8 @@
 #include <QTableView>
 #include <QTextStream>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quellora {
 
@@ -84,6 +87,23 @@ BroadsheetDialog::BroadsheetDialog(QWidget *parent) : QDialog(parent) {
     // demonstration school's "Grade 6" and "Grade 9 (JSS)" out of reach.
     if (const QString unread = refillHeldGrades(m_grade, {}); !unread.isEmpty())
         warnUnreadRecords(this, QStringLiteral("grade list"), unread);
+    // A teacher is offered the grades of their own classes: any other would show a sheet of
+    // nobody, which reads as a class without marks. Classes that could not be read are said so;
+    // the sheet of each grade is still held to the teacher's learners by the read.
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const Fetched<TeacherScope> scope = dbm->resolveTeacherScope(dbm->currentUser());
+    if (!unreadWarned(this, scope, QStringLiteral("teacher's classes"))) m_scope = scope.value();
+    if (m_scope.restricted) {
+        const auto taught = [this](const QString &grade) {
+            const auto same = [&grade](const QString &other) {
+                return other.compare(grade, Qt::CaseInsensitive) == 0;
+            };
+            return same(m_scope.grade_level) ||
+                   std::any_of(m_scope.grades.cbegin(), m_scope.grades.cend(), same);
+        };
+        for (int i = m_grade->count() - 1; i >= 0; --i)
+            if (!taught(m_grade->itemText(i))) m_grade->removeItem(i);
+    }
     m_stream = makeStreamBox(this);
     m_term = makeTermBox(this, currentTermSetting());
     // The school's year to start with; any other is typed, so last year's sheet can be made
@@ -203,14 +223,7 @@ void BroadsheetDialog::refresh() {
     // read would be taken for the class's result.
     const bool marked = m_results.learners_with_marks > 0;
     m_noMarks->setVisible(results.ok() && m_unreadSettings.isEmpty() && !marked);
-    if (m_noMarks->isVisibleTo(this)) {
-        const QString stream = m_stream->currentText();
-        const QString named = stream == QLatin1String("All Streams") ? m_grade->currentText()
-                                                                     : m_grade->currentText() + u' ' + stream;
-        m_noMarks->setText(QStringLiteral("No marks are recorded for %1 in %2 %3, so the sheet shows no mean "
-                                          "and no top candidate.")
-                               .arg(named, m_term->currentText(), m_academicYear));
-    }
+    if (m_noMarks->isVisibleTo(this)) m_noMarks->setText(noMarksText());
     m_totalCandidates->setText(QStringLiteral("%1 Learners").arg(m_results.learner_count));
     m_classMean->setText(marked ? classMeanText(m_results) : QStringLiteral("---"));
     m_topCandidate->setText(!marked ? QStringLiteral("---")
@@ -228,6 +241,22 @@ void BroadsheetDialog::refresh() {
     m_bestArea->setText(best > 0.0 ? QStringLiteral("%1 (%2%)").arg(bestSubject, oneDecimal(best))
                                    : QStringLiteral("---"));
     m_model->setResults(m_results);
+}
+
+QString BroadsheetDialog::noMarksText() const {
+    const QString grade = m_grade->currentText();
+    const QString stream = m_stream->currentText();
+    const QString named = stream == QLatin1String("All Streams") ? grade : grade + u' ' + stream;
+    const QString nothing = QStringLiteral("so the sheet shows no mean and no top candidate.");
+    if (!m_scope.restricted)
+        return QStringLiteral("No marks are recorded for %1 in %2 %3, %4")
+            .arg(named, m_term->currentText(), m_academicYear, nothing);
+    // A teacher sees their own learners' marks alone; the class may hold others' marks.
+    if (grade.isEmpty()) return notInYourClassesText(QStringLiteral("there is no broadsheet to show"));
+    if (m_results.learner_count == 0)
+        return QStringLiteral("None of the learners of %1 is in a class you teach, %2").arg(named, nothing);
+    return QStringLiteral("No marks are recorded for your learners of %1 in %2 %3, %4")
+        .arg(named, m_term->currentText(), m_academicYear, nothing);
 }
 
 void BroadsheetDialog::loadExamTypes(const QString &year) {

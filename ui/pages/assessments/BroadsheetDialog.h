@@ -48,6 +48,8 @@ private:
     BroadsheetHeading printHeading() const;
     // The exam types the year's marks hold, keeping the one chosen when the year holds it.
     void loadExamTypes(const QString &year);
+    // What the sheet says in place of its figures when none of the learners shown has a mark.
+    QString noMarksText() const;
 
     QComboBox *m_grade = nullptr;
     QComboBox *m_stream = nullptr;
@@ -62,6 +64,8 @@ private:
     QTableView *m_table = nullptr;
     BroadsheetTableModel *m_model = nullptr;
     ClassResults m_results;
+    // The signed-in user's scope: a teacher is offered and shown their own classes only.
+    TeacherScope m_scope;
     // The school's name and year of the last refresh, and why they could not be read then.
     QString m_schoolName;
     QString m_academicYear;

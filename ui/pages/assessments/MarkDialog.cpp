@@ -82,6 +82,9 @@ MarkDialog::MarkDialog(const AssessmentRecord &record, QWidget *parent) : QDialo
         gradeLabelForScore();
     });
     gradeLabelForScore();
+    // Opened to correct a mark, the score takes the keys: the subject box, first in the form
+    // while the learner is fixed, would turn what is typed into another subject.
+    if (editing) m_score->setFocus(Qt::OtherFocusReason);
 }
 
 MarkDialog::~MarkDialog() {
@@ -157,42 +160,8 @@ void MarkDialog::saveMark() {
     if (mark.exam_type.isEmpty()) mark.exam_type = QStringLiteral("Summative Assessment");
     mark.score = m_score->value();
     mark.teacher_remarks = m_remarks->text().trimmed();
-    if (mark.id <= 0 && !offerEarlierMark(mark)) return;
+    if (mark.id <= 0 && !settleRecordedMark(this, mark, false)) return;
     if (storeMarkFromDialog(this, mark)) accept();
-}
-
-bool MarkDialog::offerEarlierMark(AssessmentRecord &mark) {
-    // Every mark is kept, so a score typed again to correct one would stand beside it and
-    // pull the learner's results down; the teacher is told and may correct the earlier one.
-    // Marks that could not be read may hold that one: nothing is saved then.
-    Fetched<QList<AssessmentRecord>> read = DatabaseManager::instance()->fetchAssessments(
-        QString(), mark.term, mark.student_id, mark.academic_year);
-    if (unreadWarned(this, read, QStringLiteral("learner's marks"))) return false;
-    QList<AssessmentRecord> earlier = std::move(read).value();
-    earlier.removeIf([&mark](const AssessmentRecord &other) {
-        return other.student_id != mark.student_id ||
-               other.subject.trimmed().compare(mark.subject, Qt::CaseInsensitive) != 0;
-    });
-    if (earlier.isEmpty()) return true;
-    const AssessmentRecord latest =
-        *std::max_element(earlier.cbegin(), earlier.cend(),
-                          [](const AssessmentRecord &a, const AssessmentRecord &b) { return a.id < b.id; });
-    const QString where = QStringLiteral("%1 in %2, %3 %4")
-                              .arg(latest.student_name, latest.subject, latest.term, latest.academic_year);
-    const QString score = QStringLiteral("%1% (%2)").arg(QString::number(latest.score), latest.exam_type);
-    const QString found = earlier.size() == 1
-                              ? QStringLiteral("A mark already exists for %1: %2.").arg(where, score)
-                              : QStringLiteral("%1 marks already exist for %2; the latest is %3.")
-                                    .arg(QString::number(earlier.size()), where, score);
-    const QString text =
-        found + QStringLiteral("\n\nEdit that mark instead? Choose No to record %1% as another mark.")
-                    .arg(QString::number(mark.score));
-    if (!Prompts::instance()->question(this, QStringLiteral("Mark Already Recorded"), text)) return true;
-    AssessmentRecord edited = latest;
-    edited.score = mark.score;
-    edited.teacher_remarks = mark.teacher_remarks;
-    mark = edited;
-    return true;
 }
 
 } // namespace quellora

@@ -32,10 +32,6 @@ private:
     OfferedLearners learnersOffered() const;
     void refillSubjects();
     void saveMark();
-    // A new mark whose learner already has one in that subject, term and year: says so, and
-    // turns the save into an edit of the latest of them when the teacher chooses. False, having
-    // said so, when the learner's marks could not be read: the mark is not saved.
-    bool offerEarlierMark(AssessmentRecord &mark);
 
     AssessmentRecord m_record;
     TeacherScope m_scope;

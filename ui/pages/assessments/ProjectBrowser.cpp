@@ -184,11 +184,18 @@ void ProjectBrowser::openProjectEditor() {
 void ProjectBrowser::deleteSelectedProject() {
     const CbcProjectRecord *project = m_model->recordAt(chosenRow(m_table));
     const int id = project ? project->id : 0;
-    if (id <= 0) return;
+    if (id <= 0) {
+        Prompts::instance()->information(this, QStringLiteral("Select Project"),
+                                         QStringLiteral("Select a portfolio project row to delete."));
+        return;
+    }
     if (!Prompts::instance()->question(this, QStringLiteral("Delete Project"),
                                        QStringLiteral("Remove selected portfolio project record?")))
         return;
-    DatabaseManager::instance()->deleteCbcProject(id);
+    QString error;
+    // A refusal is said, not left for the user to spot in the refreshed list.
+    if (!DatabaseManager::instance()->deleteCbcProject(id, &error))
+        Prompts::instance()->warning(this, QStringLiteral("Delete Failed"), error);
     refreshProjectList();
 }
 

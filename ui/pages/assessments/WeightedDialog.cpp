@@ -250,7 +250,7 @@ void WeightedDialog::saveWeightedMark() {
     const QString note = m_remarks->text().trimmed();
     mark.teacher_remarks =
         note.isEmpty() ? combined->breakdown : QStringLiteral("%1 %2").arg(note, combined->breakdown);
-    if (!storeMarkFromDialog(this, mark)) return;
+    if (!settleRecordedMark(this, mark, true) || !storeMarkFromDialog(this, mark)) return;
     m_saved = mark;
     accept();
 }

@@ -10,6 +10,7 @@
 #include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
+#include "ui/widgets/RegisterFilters.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/UnreadRecords.h"
 #include "ui/widgets/WaitGuard.h"
@@ -73,6 +74,7 @@ ClassRegisterTab::ClassRegisterTab(QWidget *parent) : PageTab(parent) {
     m_gradeFilter->addItems(CurriculumRegistry::instance()->mergedGradeLevels());
     m_gradeFilter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(m_gradeFilter, &QComboBox::currentTextChanged, this, [this] { refresh(); });
+    markRegisterFilter(m_gradeFilter);
     m_registerDate = makeDateBox(Clock::currentDate(), "registerDate", this);
     m_registerDate->setAccessibleName(QStringLiteral("Register Date"));
     m_registerDate->setMinimumDate(QDate(100, 1, 1));
@@ -153,6 +155,11 @@ void ClassRegisterTab::refreshTab() {
                                        .arg(counted * 100.0 / double(taken), 0, 'f', 1);
     if (untaken > 0) summary += QStringLiteral(", %1 %2").arg(untaken).arg(notYetTakenText());
     m_summary->setText(summary);
+}
+
+void ClassRegisterTab::dropUserResults() {
+    const QSignalBlocker quiet(m_registerDate);
+    m_registerDate->setDate(Clock::currentDate());
 }
 
 void ClassRegisterTab::onMarkAllPresent() {

@@ -42,6 +42,8 @@ public slots:
 protected:
     // Reloads the grade list and the register of the chosen grade and date.
     void refreshTab() override;
+    // The day the previous user chose is theirs: the next user's register opens on today.
+    void dropUserResults() override;
 
 private:
     QPushButton *m_syncButton = nullptr;

@@ -13,6 +13,7 @@
 #include "ui/widgets/RecordCellDelegate.h"
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/RecordTables.h"
+#include "ui/widgets/RegisterFilters.h"
 #include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/ThemeTokens.h"
@@ -130,6 +131,8 @@ GatePassTab::GatePassTab(QWidget *parent) : PageTab(parent) {
     m_statusFilter->addItems(
         {QStringLiteral("All Statuses"), QStringLiteral("ACTIVE"), QStringLiteral("RETURNED")});
     connect(m_statusFilter, &QComboBox::currentTextChanged, this, &GatePassTab::onGateFilterChanged);
+    markRegisterFilter(m_search);
+    markRegisterFilter(m_statusFilter);
     filters->addWidget(m_search, 1);
     filters->addWidget(m_statusFilter);
     layout->addLayout(filters);
@@ -205,7 +208,8 @@ void GatePassTab::onIssueGatePass() {
     const OfferedLearners &learners = register_.value();
     if (learners.learners.isEmpty()) {
         Prompts::instance()->warning(this, QStringLiteral("No Students"),
-                                     QStringLiteral("No students enrolled yet."));
+                                     noLearnerOfferedText(!learners.outsideScope.isEmpty(),
+                                                          QStringLiteral("No students enrolled yet.")));
         return;
     }
 

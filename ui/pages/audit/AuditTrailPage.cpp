@@ -7,6 +7,7 @@
 #include "ui/widgets/PageFrame.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTableModel.h"
+#include "ui/widgets/RegisterFilters.h"
 #include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/TypedSearch.h"
@@ -82,6 +83,7 @@ void AuditTrailPage::buildUi() {
     m_searchBox->setPlaceholderText(
         QStringLiteral("Filter activity log by staff member, action, or keyword..."));
     searchWhenTypingPauses(m_searchBox, this, [this] { onSearchChanged(m_searchBox->text()); });
+    markRegisterFilter(m_searchBox);
     auto *verify = makeStyledButton(QStringLiteral("Verify Activity Log"), nullptr, toolBar);
     auto *refresh = makeStyledButton(QStringLiteral("Refresh"), "SecondaryButton", toolBar);
     auto *exportCsv = makeStyledButton(QStringLiteral("Export CSV"), "SuccessButton", toolBar);

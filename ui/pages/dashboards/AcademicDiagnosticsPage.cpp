@@ -39,6 +39,9 @@ struct LeaderboardRow {
 
 namespace {
 
+const QString kLeaderboardNote =
+    QStringLiteral("Subject performance averages across all active grades & streams");
+
 QLabel *plainLabel(const QString &text, QWidget *parent, const char *role = nullptr,
                    const char *tone = nullptr) {
     auto *label = new QLabel(text, parent);
@@ -75,7 +78,8 @@ LeaderboardRow leaderboardRow(int rank, const SubjectMeanRow &subject) {
 
 // Marks that could not be read rank no subject and are not "no assessments yet": the one line
 // says they could not be read.
-QList<LeaderboardRow> leaderboardRows(QList<SubjectMeanRow> means, const QString &readError) {
+QList<LeaderboardRow> leaderboardRows(QList<SubjectMeanRow> means, const QString &year,
+                                      const QString &readError) {
     QList<LeaderboardRow> rows;
     if (!readError.isEmpty()) {
         const QString dash = QStringLiteral("\u2014");
@@ -86,7 +90,8 @@ QList<LeaderboardRow> leaderboardRows(QList<SubjectMeanRow> means, const QString
     if (means.isEmpty()) {
         rows.append(
             {QStringLiteral("—"),
-             QStringLiteral("No assessments recorded yet — enter student marks in Assessments & Grades"),
+             QStringLiteral("No assessments recorded %1yet — enter student marks in Assessments & Grades")
+                 .arg(year.isEmpty() ? QString() : QStringLiteral("for %1 ").arg(year)),
              QStringLiteral("—"), QStringLiteral("—"), QStringLiteral("0"), QStringLiteral("No Data")});
         return rows;
     }
@@ -188,9 +193,9 @@ void AcademicDiagnosticsPage::buildUi() {
     auto *boardHeader = new QHBoxLayout;
     boardHeader->addWidget(
         plainLabel(QStringLiteral("Subject Performance Leaderboard"), board, "teacherPanelTitle"));
-    boardHeader->addWidget(
-        plainLabel(QStringLiteral("Subject performance averages across all active grades & streams"), board,
-                   "summaryNote"));
+    m_leaderboardNote = plainLabel(kLeaderboardNote, board, "summaryNote");
+    m_leaderboardNote->setObjectName(QStringLiteral("leaderboardNote"));
+    boardHeader->addWidget(m_leaderboardNote);
     boardHeader->addStretch();
     boardLayout->addLayout(boardHeader);
 
@@ -250,9 +255,13 @@ void AcademicDiagnosticsPage::refreshDiagnostics() {
     showLearners(learners);
     showFees(summary);
 
+    // The averages are of the school's year alone, which the note names.
+    const QString year = summary.marks.ok() ? summary.marks.value().meansYear : QString();
+    m_leaderboardNote->setText(year.isEmpty() ? kLeaderboardNote
+                                              : kLeaderboardNote + QStringLiteral(" for %1").arg(year));
     m_leaderboard->setRecords(
         leaderboardRows(summary.marks.ok() ? summary.marks.value().subjectMeans : QList<SubjectMeanRow>(),
-                        summary.marks.why()));
+                        year, summary.marks.why()));
 }
 
 void AcademicDiagnosticsPage::showLearners(const Fetched<LearnerFigures> &read) {

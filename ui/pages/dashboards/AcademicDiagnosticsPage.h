@@ -42,6 +42,7 @@ public:
     QLabel *feeSummaryLabel() const { return m_feeSummaryLabel; }
     QLabel *registrationLabel() const { return m_registrationLabel; }
     QTableView *leaderboardTable() const { return m_leaderboardTable; }
+    QLabel *leaderboardNote() const { return m_leaderboardNote; }
 
 public slots:
     // Reloads what the page shows; the main window calls it each time the page is shown.
@@ -73,6 +74,8 @@ private:
     QLabel *m_feeSummaryLabel = nullptr;
     QLabel *m_registrationLabel = nullptr;
     QTableView *m_leaderboardTable = nullptr;
+    // Names the year the averages are of.
+    QLabel *m_leaderboardNote = nullptr;
     RecordTableModel<LeaderboardRow> *m_leaderboard = nullptr;
 };
 

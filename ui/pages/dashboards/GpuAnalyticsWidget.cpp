@@ -495,8 +495,9 @@ void GpuAnalyticsWidget::drawMonthlyCollection(QPainter &painter, const QRectF &
 void GpuAnalyticsWidget::drawGradeSpread(QPainter &painter, const QRectF &cell) const {
     const ChartInks inks = chartInks();
     const double x = cell.x(), y = cell.y(), w = cell.width(), h = cell.height();
+    // Beside the subject averages, which are of one year, this panel says that it counts them all.
     drawPanelFrame(painter, cell, QStringLiteral("Assessment Grade Spread"),
-                   QStringLiteral("Recorded results across active grade bands"));
+                   QStringLiteral("Recorded results across active grade bands, all years"));
     if (!m_summary.marks.ok()) {
         drawEmptyText(painter, inks, distributionEmptyBox(cell), unreadFiguresText());
         return;
@@ -580,16 +581,24 @@ void GpuAnalyticsWidget::drawEnrollmentByGrade(QPainter &painter, const QRectF &
 
 void GpuAnalyticsWidget::drawSubjectAverages(QPainter &painter, const QRectF &cell) const {
     const ChartInks inks = chartInks();
-    drawPanelFrame(painter, cell, QStringLiteral("Subject Performance Averages"),
-                   QStringLiteral("Recorded assessment score averages"));
     if (!m_summary.marks.ok()) {
+        drawPanelFrame(painter, cell, QStringLiteral("Subject Performance Averages"),
+                       QStringLiteral("Recorded assessment score averages"));
         drawEmptyText(painter, inks, distributionEmptyBox(cell), unreadFiguresText());
         return;
     }
+    // The averages are of the school's year alone: the panel names it, and a year just opened
+    // says it has no marks yet rather than look like a school that never marked.
+    const QString year = m_summary.marks.value().meansYear;
+    drawPanelFrame(painter, cell, QStringLiteral("Subject Performance Averages"),
+                   year.isEmpty() ? QStringLiteral("Recorded assessment score averages")
+                                  : QStringLiteral("Recorded assessment score averages for %1").arg(year));
     const auto &subjects = m_summary.marks.value().subjectMeans;
     if (subjects.isEmpty()) {
         drawEmptyText(painter, inks, distributionEmptyBox(cell),
-                      QStringLiteral("No subject assessments recorded yet"));
+                      year.isEmpty()
+                          ? QStringLiteral("No subject assessments recorded yet")
+                          : QStringLiteral("No subject assessments recorded for %1 yet").arg(year));
         return;
     }
     const qsizetype rows = std::min<qsizetype>(subjects.size(), 5);

@@ -155,6 +155,17 @@ bool BiometricEnrolmentTab::refreshLearnerBox() {
                         QStringLiteral("%1 — ").arg(learner.admission_no),
                         QStringLiteral(" (%1)").arg(learner.grade_level)});
     m_learnerBox->setLearners(std::move(choices));
+    // A learner's card scanned into the box finds its learner here as in every other learner box.
+    QList<StudentRecord> cards;
+    cards.reserve(m_learners.size());
+    for (const LearnerCode &learner : std::as_const(m_learners)) {
+        StudentRecord card;
+        card.id = learner.id;
+        card.admission_no = learner.admission_no;
+        card.nemis_upi = learner.nemis_upi;
+        cards.append(std::move(card));
+    }
+    m_learnerBox->setLearnerCards(cards);
     return true;
 }
 

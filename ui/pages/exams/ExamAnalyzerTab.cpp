@@ -11,6 +11,7 @@
 #include "ui/previews/ExamAnalysisPreview.h"
 #include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/Prompts.h"
+#include "ui/widgets/RegisterFilters.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/ThemeTokens.h"
 #include "ui/widgets/UnreadRecords.h"
@@ -159,6 +160,9 @@ ExamAnalyzerTab::ExamAnalyzerTab(QWidget *parent) : PageTab(parent) {
     const int term = m_termCombo->findText(
         DatabaseManager::instance()->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1")));
     if (term >= 0) m_termCombo->setCurrentIndex(term);
+    // The class analysed is the user's choice: the next user starts on the whole school.
+    markRegisterFilter(m_classCombo);
+    markRegisterFilter(m_termCombo);
 
     m_targetSpin = new QDoubleSpinBox(this);
     m_targetSpin->setObjectName(QStringLiteral("examTargetSpin"));

@@ -45,6 +45,7 @@ void recordCreditNote(QWidget *parent, const std::function<void()> &written) {
     learner->setObjectName(QStringLiteral("learnerBox"));
     learner->setLearners(learnersWithBalance(learners, &LocalizationManager::formatAmount));
     learner->setOutsideScope(register_.value().outsideScope);
+    learner->setLearnerCards(learners);
 
     auto *reason = new QComboBox(form.dialog);
     reason->setObjectName(QStringLiteral("reasonBox"));

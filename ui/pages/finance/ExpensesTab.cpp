@@ -20,6 +20,7 @@
 #include "ui/widgets/RecordCellDelegate.h"
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/RecordTables.h"
+#include "ui/widgets/RegisterFilters.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/SuggestedCode.h"
 #include "ui/widgets/UnreadRecords.h"
@@ -126,6 +127,8 @@ ExpensesTab::ExpensesTab(QWidget *parent) : PageTab(parent) {
     m_categoryFilter->setObjectName(QStringLiteral("expenseCategoryFilter"));
     m_categoryFilter->addItem(QStringLiteral("All Categories"));
     m_categoryFilter->addItems(expenseCategories());
+    markRegisterFilter(m_search);
+    markRegisterFilter(m_categoryFilter);
     filters->addWidget(m_search, 1);
     filters->addWidget(m_categoryFilter);
     layout->addLayout(filters);

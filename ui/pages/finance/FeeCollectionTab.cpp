@@ -28,6 +28,7 @@
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordCellDelegate.h"
 #include "ui/widgets/RecordTables.h"
+#include "ui/widgets/RegisterFilters.h"
 #include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/UnreadRecords.h"
@@ -95,6 +96,8 @@ FeeCollectionTab::FeeCollectionTab(QWidget *parent) : PageTab(parent) {
     m_typeFilter->setObjectName(QStringLiteral("ledgerTypeFilter"));
     m_typeFilter->addItems({QStringLiteral("All Types"), QStringLiteral("PAYMENT"), QStringLiteral("INVOICE"),
                             QStringLiteral("CREDIT_NOTE")});
+    markRegisterFilter(m_search);
+    markRegisterFilter(m_typeFilter);
     filters->addWidget(m_search, 1);
     filters->addWidget(m_typeFilter);
     // The pager of the ledger stands beside the filters that choose its pages: under the ledger it

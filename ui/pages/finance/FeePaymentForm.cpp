@@ -32,6 +32,7 @@ FeePaymentForm makeFeePaymentForm(QWidget *parent, const OfferedLearners &learne
     payment.learner->setLearners(learnersWithBalance(
         learners.learners, [money](Money balance) { return money->formatCurrency(balance); }));
     payment.learner->setOutsideScope(learners.outsideScope);
+    payment.learner->setLearnerCards(learners.learners);
 
     payment.method = new QComboBox(dialog);
     payment.method->setObjectName(QStringLiteral("methodBox"));

@@ -11,6 +11,7 @@
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordCellDelegate.h"
 #include "ui/widgets/RecordTableModel.h"
+#include "ui/widgets/RegisterFilters.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/SuggestedCode.h"
 #include "ui/widgets/ThemeTokens.h"
@@ -127,6 +128,8 @@ SchoolStoreTab::SchoolStoreTab(QWidget *parent) : PageTab(parent) {
     m_categoryFilter->setObjectName(QStringLiteral("storeCategoryFilter"));
     m_categoryFilter->addItem(QStringLiteral("All Categories"));
     m_categoryFilter->addItems(storeCategories());
+    markRegisterFilter(m_search);
+    markRegisterFilter(m_categoryFilter);
     filters->addWidget(m_search, 1);
     filters->addWidget(m_categoryFilter);
     layout->addLayout(filters);
@@ -205,8 +208,8 @@ void SchoolStoreTab::refreshTab() {
     QString unreadItems;
     keepChosenRecord(m_itemTable, m_items, [&] {
         m_items->refreshRecords([&](QList<InventoryItemRecord> *items) {
-            const Fetched<bool> read =
-                dbm->inventory().refreshInventoryItems(items, m_search->text(), m_categoryFilter->currentText());
+            const Fetched<bool> read = dbm->inventory().refreshInventoryItems(
+                items, m_search->text(), m_categoryFilter->currentText());
             unreadItems = read.why();
         });
     });

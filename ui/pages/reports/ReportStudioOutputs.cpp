@@ -22,6 +22,7 @@
 #include "ui/pages/reports/StudioDocumentRules.h"
 #include "ui/previews/FeeReceiptPreview.h"
 #include "ui/previews/LearnerDocumentPreviews.h"
+#include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/UnreadRecords.h"
 
@@ -54,8 +55,8 @@ struct StudioDocument {
     std::function<bool(const QString &path, QString *error)> write;
 };
 
-// Nothing when the user has no learners (an empty school, or a teacher whose scope is empty:
-// never the school's first learner instead). A document of one learner needs the learner the box
+// Nothing, said so, when the user has no learners (an empty school, or a teacher whose scope is
+// empty: never the school's first learner instead). A document of one learner needs the learner the box
 // chose: with nobody chosen (a text that found nobody, a learner who has since left the register)
 // it is refused with a sentence, never made for another learner. The sheets of many learners need
 // nobody. A learner outside the user's scope is refused.
@@ -69,7 +70,17 @@ std::optional<StudioLearner> studioLearner(QWidget *parent, int learnerId, bool 
         dbm->learners().fetchStudentsForUserDuring(dbm->currentUser(), texts.term, texts.academicYear);
     if (unreadWarned(parent, inScope, QStringLiteral("learner register"))) return std::nullopt;
     chosen.inScope = inScope.value();
-    if (chosen.inScope.isEmpty()) return std::nullopt;
+    if (chosen.inScope.isEmpty()) {
+        // Nothing to make is said, never a button that does nothing.
+        const Fetched<TeacherScope> scope = dbm->resolveTeacherScope(dbm->currentUser());
+        if (unreadWarned(parent, scope, QStringLiteral("teacher's classes"))) return std::nullopt;
+        Prompts::instance()->information(
+            parent, QStringLiteral("No Learners"),
+            scope.value().restricted
+                ? notInYourClassesText(QStringLiteral("no document was made"))
+                : QStringLiteral("No learners are enrolled yet, so no document was made."));
+        return std::nullopt;
+    }
     const auto nobodyChosen = [&]() -> std::optional<StudioLearner> {
         if (!oneLearners) return chosen;
         Prompts::instance()->warning(
@@ -154,7 +165,7 @@ QString proposedName(int templateIndex, const StudentRecord &learner) {
 }
 
 // The request's document, or nothing when the user may not have it or it cannot be made (each
-// such case is told to the user here, except an empty learner list, which asks nothing).
+// such case, an empty learner list too, is told to the user here).
 std::optional<StudioDocument> studioDocument(QWidget *parent, const StudioOutputRequest &request, Road road) {
     const int index = request.templateIndex;
     if (index < 0 || index >= ReportTemplateCount) return std::nullopt;

@@ -419,8 +419,15 @@ void ReportStudioPage::refreshLearners() {
         const TeacherScope &scope = scopeRead.value();
         QString classText = scope.grade_level;
         if (!scope.stream.isEmpty()) classText += QStringLiteral(" (%1)").arg(scope.stream);
-        if (!scope.subjects.isEmpty())
-            classText += QStringLiteral(" [Homeroom] + %1").arg(scope.subjects.join(QStringLiteral(", ")));
+        const QString subjects = scope.subjects.join(QStringLiteral(", "));
+        // Said as it is for a teacher without a homeroom class, or without any class at all.
+        if (!classText.isEmpty() && !subjects.isEmpty())
+            classText += QStringLiteral(" [Homeroom] + %1").arg(subjects);
+        else if (classText.isEmpty() && !scope.grades.isEmpty())
+            classText = subjects.isEmpty() ? QStringLiteral("Taught Classes")
+                                           : QStringLiteral("Taught Classes (%1)").arg(subjects);
+        else if (classText.isEmpty())
+            classText = QStringLiteral("No Classes Assigned");
         m_scopeBadge->setText(QStringLiteral("🔒 Teacher Scope: %1  •  %2 Authorized Learners")
                                   .arg(classText, QString::number(read.value().size())));
         m_scopeBadge->show();
@@ -439,6 +446,7 @@ void ReportStudioPage::refreshLearners() {
                                 QStringLiteral(" (%1 %2)").arg(learner.grade_level, learner.stream)});
         const QSignalBlocker blocker(m_learnerCombo);
         m_learnerCombo->setLearners(std::move(choices));
+        m_learnerCombo->setLearnerCards(read.ok() ? read.value() : QList<StudentRecord>());
     }
 
     // The year the page starts with is the school's, until a learner's texts replace it.

@@ -10,6 +10,7 @@
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordCellDelegate.h"
 #include "ui/widgets/RecordTableModel.h"
+#include "ui/widgets/RegisterFilters.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/TypedSearch.h"
 #include "ui/widgets/UnreadRecords.h"
@@ -142,6 +143,8 @@ ClassStreamsTab::ClassStreamsTab(QWidget *parent) : PageTab(parent) {
     // own names left a class of "Grade 9 (JSS)" out of reach.
     m_gradeFilter->addItem(QStringLiteral("All Grade Levels"));
     connect(m_gradeFilter, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
+    markRegisterFilter(m_search);
+    markRegisterFilter(m_gradeFilter);
     filters->addWidget(m_search, 1);
     filters->addWidget(m_gradeFilter);
     head.layout->addLayout(filters);

@@ -14,6 +14,7 @@
 #include "ui/widgets/RecordCellDelegate.h"
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/RecordTables.h"
+#include "ui/widgets/RegisterFilters.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/UnreadRecords.h"
 
@@ -186,6 +187,9 @@ PayrollTab::PayrollTab(QWidget *parent) : PageTab(parent) {
 
     connect(m_month, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
     connect(m_year, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
+    // The month and year shown start where the page started for every user.
+    markRegisterFilter(m_month);
+    markRegisterFilter(m_year);
 }
 
 const QList<PayslipRecord> &PayrollTab::payslips() const {

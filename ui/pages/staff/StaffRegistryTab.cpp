@@ -9,6 +9,7 @@
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordCellDelegate.h"
 #include "ui/widgets/RecordTableModel.h"
+#include "ui/widgets/RegisterFilters.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/TypedSearch.h"
 #include "ui/widgets/UnreadRecords.h"
@@ -136,6 +137,8 @@ StaffRegistryTab::StaffRegistryTab(QWidget *parent) : PageTab(parent) {
     if (!unreadWarned(this, departments, QStringLiteral("subject departments")))
         m_departmentFilter->addItems(departments.value());
     connect(m_departmentFilter, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
+    markRegisterFilter(m_search);
+    markRegisterFilter(m_departmentFilter);
     filters->addWidget(m_search, 1);
     filters->addWidget(m_departmentFilter);
     head.layout->addLayout(filters);

@@ -9,6 +9,7 @@
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordCellDelegate.h"
 #include "ui/widgets/RecordTableModel.h"
+#include "ui/widgets/RegisterFilters.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/TypedSearch.h"
 #include "ui/widgets/UnreadRecords.h"
@@ -144,6 +145,8 @@ SubjectsTab::SubjectsTab(QWidget *parent) : PageTab(parent) {
     m_categoryFilter->addItems({QStringLiteral("All Categories"), kCompulsory, kOptional});
     connect(m_departmentFilter, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
     connect(m_categoryFilter, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
+    for (QWidget *filter : std::initializer_list<QWidget *>{m_search, m_departmentFilter, m_categoryFilter})
+        markRegisterFilter(filter);
     filters->addWidget(m_search, 1);
     filters->addWidget(m_departmentFilter);
     filters->addWidget(m_categoryFilter);

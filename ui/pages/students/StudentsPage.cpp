@@ -24,6 +24,7 @@
 #include "ui/widgets/RecordCellDelegate.h"
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/RecordTables.h"
+#include "ui/widgets/RegisterFilters.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/TypedSearch.h"
 #include "ui/widgets/UnreadRecords.h"
@@ -208,6 +209,9 @@ QWidget *StudentsPage::buildFilters() {
     m_statusFilter->addItems({QStringLiteral("All Statuses"), QStringLiteral("Active"),
                               QStringLiteral("Graduated"), QStringLiteral("Transferred")});
 
+    for (QWidget *filter : std::initializer_list<QWidget *>{m_search, m_curriculumFilter, m_gradeFilter,
+                                                            m_streamFilter, m_statusFilter})
+        markRegisterFilter(filter);
     m_searchPause = searchWhenTypingPauses(m_search, this, [this] { refreshTable(); });
     connect(m_curriculumFilter, &QComboBox::currentIndexChanged, this, &StudentsPage::refreshTable);
     for (QComboBox *combo : {m_gradeFilter, m_streamFilter, m_statusFilter})
@@ -267,8 +271,12 @@ void StudentsPage::refreshTable() {
     if (scope.restricted) {
         QString homeroom = scope.grade_level;
         if (!scope.stream.isEmpty()) homeroom += QStringLiteral(" (%1)").arg(scope.stream);
-        QString badge = QStringLiteral("🔒 Teacher View: %1 & Taught Classes  •  %2 Learners")
-                            .arg(homeroom, QString::number(displayedStudents().size()));
+        // Said as it is for a teacher without a homeroom class, or without any class at all.
+        const QString classes = !homeroom.isEmpty()       ? homeroom + QStringLiteral(" & Taught Classes")
+                                : !scope.grades.isEmpty() ? QStringLiteral("Taught Classes")
+                                                          : QStringLiteral("No Classes Assigned");
+        QString badge = QStringLiteral("🔒 Teacher View: %1  •  %2 Learners")
+                            .arg(classes, QString::number(displayedStudents().size()));
         // A button reads "&" as a shortcut mark; doubled, it is shown as written.
         m_scopeBadge->setText(badge.replace(QLatin1Char('&'), QLatin1String("&&")));
         m_scopeBadge->show();

@@ -139,10 +139,15 @@ void ClubsAssetsTab::refreshTab() {
     m_assetPager->setVisible(assets.ok());
 
     QList<QStringList> clubRows;
+    // Counted by the clubs, whose counts cover every membership the user reaches: the register
+    // beside them shows the newest few hundred only.
+    int membershipCount = 0;
     if (m_clubs.ok())
-        for (const ClubRecord &club : m_clubs.value())
+        for (const ClubRecord &club : m_clubs.value()) {
             clubRows.append({club.club_name, club.category, club.patron_name, club.meeting_day,
                              QString::number(club.members)});
+            membershipCount += club.members;
+        }
     fillRecordTable(m_clubTable, clubRows);
 
     QList<QStringList> memberRows;
@@ -168,7 +173,7 @@ void ClubsAssetsTab::refreshTab() {
     if (!summaryShown(m_summary, m_unread)) return;
     m_summary->setText(QStringList{
         QStringLiteral("Active Clubs & Teams: %1 (%2 Learner Memberships)")
-            .arg(QString::number(m_clubs.value().size()), QString::number(memberships.value().size())),
+            .arg(QString::number(m_clubs.value().size()), QString::number(membershipCount)),
         QStringLiteral("BOM Registered Assets: %1").arg(assets.value().total),
         QStringLiteral("Total Asset Valuation: %1").arg(money->formatCurrency(assets.value().valuation))}
                            .join(QStringLiteral("  •  ")));
@@ -214,7 +219,13 @@ void ClubsAssetsTab::onEnrollClubMember() {
     const Fetched<OfferedLearners> register_ = readOfferedLearners(QStringLiteral("Active"));
     if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
     const OfferedLearners &learners = register_.value();
-    if (learners.learners.isEmpty()) return;
+    if (learners.learners.isEmpty()) {
+        Prompts::instance()->information(
+            this, QStringLiteral("No Learners"),
+            noLearnerOfferedText(!learners.outsideScope.isEmpty(),
+                                 QStringLiteral("Enroll learners before assigning them to clubs.")));
+        return;
+    }
 
     const FormDialog form =
         makeFormDialog(this, QStringLiteral("Assign Learner to Club / Sports Squad"), 460, 290, 380, 240);
@@ -299,7 +310,11 @@ void ClubsAssetsTab::onDeleteAsset() {
     const int row = chosenRow(m_assetTable);
     const QTableWidgetItem *first = row < 0 ? nullptr : m_assetTable->item(row, 0);
     const int id = first ? first->data(Qt::UserRole).toInt() : 0;
-    if (id < 1) return;
+    if (id < 1) {
+        Prompts::instance()->information(this, QStringLiteral("Select Asset"),
+                                         QStringLiteral("Select an asset row to delete."));
+        return;
+    }
     if (!Prompts::instance()->question(this, QStringLiteral("Delete Asset"),
                                        QStringLiteral("Remove selected BOM asset record?")))
         return;

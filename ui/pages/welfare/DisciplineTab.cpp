@@ -15,6 +15,7 @@
 #include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
+#include "ui/widgets/RegisterFilters.h"
 #include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/UnreadRecords.h"
@@ -79,6 +80,7 @@ DisciplineTab::DisciplineTab(QWidget *parent) : PageTab(parent) {
     m_caseFilter = makeFormCombo(QStringLiteral("caseFilter"), upper);
     m_caseFilter->addItem(QStringLiteral("All Cases"));
     m_caseFilter->addItems(disciplineCaseStatuses());
+    markRegisterFilter(m_caseFilter);
     connect(log, &QPushButton::clicked, this, &DisciplineTab::onLogDisciplineCase);
     connect(update, &QPushButton::clicked, this, &DisciplineTab::onUpdateDisciplineStatus);
     connect(summons, &QPushButton::clicked, this, &DisciplineTab::onPrintDisciplineSummons);
@@ -194,7 +196,13 @@ void DisciplineTab::onLogDisciplineCase() {
     const Fetched<OfferedLearners> register_ = readOfferedLearners();
     if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
     const OfferedLearners &learners = register_.value();
-    if (learners.learners.isEmpty()) return;
+    if (learners.learners.isEmpty()) {
+        Prompts::instance()->information(
+            this, QStringLiteral("No Learners"),
+            noLearnerOfferedText(!learners.outsideScope.isEmpty(),
+                                 QStringLiteral("Enroll learners before logging discipline cases.")));
+        return;
+    }
 
     const FormDialog form =
         makeFormDialog(this, QStringLiteral("Log Student Discipline / Conduct Case"), 540, 440, 400, 340);
@@ -323,7 +331,13 @@ void DisciplineTab::onLogCertificateCollection() {
     const Fetched<OfferedLearners> register_ = readOfferedLearners();
     if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
     const OfferedLearners &learners = register_.value();
-    if (learners.learners.isEmpty()) return;
+    if (learners.learners.isEmpty()) {
+        Prompts::instance()->information(
+            this, QStringLiteral("No Learners"),
+            noLearnerOfferedText(!learners.outsideScope.isEmpty(),
+                                 QStringLiteral("Enroll learners before logging certificate handovers.")));
+        return;
+    }
 
     const FormDialog form = makeFormDialog(
         this, QStringLiteral("Log Original KNEC / Leaving Certificate Handover"), 520, 380, 400, 300);

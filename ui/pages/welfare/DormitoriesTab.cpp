@@ -37,6 +37,8 @@ namespace {
 
 // What the tab's reads are named by when they fail.
 const QString kHouses = QStringLiteral("boarding houses");
+// A figure the reader cannot know from what they reach.
+const QString kUnknown = QStringLiteral("\u2014");
 
 enum HouseColumn {
     HouseName,
@@ -47,6 +49,12 @@ enum HouseColumn {
     HouseVacant,
     HousePoints
 };
+
+// The house's free beds, when its occupied beds count every boarder.
+QString vacantBedsText(const DormitoryRecord &house) {
+    return house.occupied_whole ? QString::number(std::max(0, house.bed_capacity - house.occupied))
+                                : kUnknown;
+}
 
 // The houses as a dialog offers them, the one on the table's current row chosen.
 QComboBox *houseChoice(const QList<DormitoryRecord> &houses, int currentRow,
@@ -118,21 +126,25 @@ void DormitoriesTab::refreshTab() {
     // A register that could not be read shows no rows; the notice names it.
     QList<QStringList> houseRows;
     int capacity = 0, occupied = 0;
+    // Held to some learners (a teacher's classes), the occupied beds are theirs alone and the free
+    // ones are not known from them: those show "—", never a figure taken from the other boarders.
+    bool whole = true;
     if (m_houses.ok()) {
         for (const DormitoryRecord &house : m_houses.value()) {
             houseRows.append({house.house_name, house.gender, house.matron_patron,
                               QString::number(house.bed_capacity), QString::number(house.occupied),
-                              QString::number(std::max(0, house.bed_capacity - house.occupied)),
-                              QString::number(house.house_points)});
+                              vacantBedsText(house), QString::number(house.house_points)});
             capacity += house.bed_capacity;
             occupied += house.occupied;
+            whole = whole && house.occupied_whole;
         }
     }
     fillRecordTable(m_houseTable, houseRows, [this, &houseRows] {
         for (int row = 0; row < houseRows.size(); ++row) {
             const DormitoryRecord &house = m_houses.value().at(row);
-            inkCell(m_houseTable, row, HouseVacant,
-                    house.bed_capacity - house.occupied < 1 ? "record-alert" : "record-ok");
+            if (house.occupied_whole)
+                inkCell(m_houseTable, row, HouseVacant,
+                        house.bed_capacity - house.occupied < 1 ? "record-alert" : "record-ok");
         }
     });
 
@@ -149,7 +161,8 @@ void DormitoriesTab::refreshTab() {
         joinSummary({QStringLiteral("Boarding Houses: %1").arg(m_houses.value().size()),
                      QStringLiteral("Total Bed Capacity: %1").arg(capacity),
                      QStringLiteral("Occupied Beds: %1").arg(occupied),
-                     QStringLiteral("Vacant Beds: %1").arg(std::max(0, capacity - occupied))}));
+                     QStringLiteral("Vacant Beds: %1")
+                         .arg(whole ? QString::number(std::max(0, capacity - occupied)) : kUnknown)}));
 }
 
 void DormitoriesTab::onSaveDormitory(bool editSelected) {
@@ -234,8 +247,10 @@ void DormitoriesTab::onAssignDormBed() {
     if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
     const OfferedLearners &learners = register_.value();
     if (learners.learners.isEmpty()) {
-        Prompts::instance()->information(this, QStringLiteral("No Learners"),
-                                         QStringLiteral("Enroll students before assigning boarding beds."));
+        Prompts::instance()->information(
+            this, QStringLiteral("No Learners"),
+            noLearnerOfferedText(!learners.outsideScope.isEmpty(),
+                                 QStringLiteral("Enroll students before assigning boarding beds.")));
         return;
     }
 
@@ -251,6 +266,8 @@ void DormitoriesTab::onAssignDormBed() {
     QComboBox *houseBox = houseChoice(
         m_houses.value(), chosenRow(m_houseTable),
         [](const DormitoryRecord &house) {
+            if (!house.occupied_whole)
+                return QStringLiteral("%1 (%2 beds)").arg(house.house_name).arg(house.bed_capacity);
             return QStringLiteral("%1 (%2/%3 beds used)")
                 .arg(house.house_name)
                 .arg(house.occupied)

@@ -129,7 +129,13 @@ void PocketMoneyTab::onRecordPocketMoneyTx() {
     const Fetched<OfferedLearners> register_ = readOfferedLearners(QStringLiteral("Active"));
     if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
     const OfferedLearners &learners = register_.value();
-    if (learners.learners.isEmpty()) return;
+    if (learners.learners.isEmpty()) {
+        Prompts::instance()->information(
+            this, QStringLiteral("No Learners"),
+            noLearnerOfferedText(!learners.outsideScope.isEmpty(),
+                                 QStringLiteral("Enroll learners before recording wallet transactions.")));
+        return;
+    }
 
     const FormDialog form = makeFormDialog(this, QStringLiteral("Pocket Money / Tuckshop Wallet Transaction"),
                                            480, 340, 380, 280);

@@ -9,9 +9,11 @@
 #include "core/welfare/WelfareRecords.h"
 #include "services/messaging/CommunicationGatewayManager.h"
 #include "ui/pages/welfare/WelfareTabKit.h"
+#include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
+#include "ui/widgets/RegisterFilters.h"
 #include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/TypedSearch.h"
@@ -73,6 +75,7 @@ SickbayTab::SickbayTab(QWidget *parent) : PageTab(parent) {
     m_search = makeFormLine(QStringLiteral("sickbaySearch"),
                             QStringLiteral("Search clinic log by learner, symptom, or treatment..."), this);
     m_search->setMinimumWidth(260);
+    markRegisterFilter(m_search);
     // A new search starts on its first page.
     m_searchPause = searchWhenTypingPauses(m_search, this, [this] {
         m_pager->rewind();
@@ -142,8 +145,9 @@ void SickbayTab::onLogSickbayVisit() {
     if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
     const OfferedLearners &learners = register_.value();
     if (learners.learners.isEmpty()) {
-        Prompts::instance()->information(this, QStringLiteral("No Learners"),
-                                         QStringLiteral("Enroll learners first."));
+        Prompts::instance()->information(
+            this, QStringLiteral("No Learners"),
+            noLearnerOfferedText(!learners.outsideScope.isEmpty(), QStringLiteral("Enroll learners first.")));
         return;
     }
 

@@ -12,6 +12,7 @@
 #include "core/welfare/WelfareRecords.h"
 #include "ui/pages/welfare/WelfareTabKit.h"
 #include "ui/widgets/ChosenRow.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
@@ -204,8 +205,9 @@ void TransportTab::onSaveTransportRoute(bool editSelected) {
             if (!typed.isEmpty() && !QDate::fromString(typed, Qt::ISODate).isValid())
                 return sayInvalid(form.dialog,
                                   QStringLiteral("The %1 takes a date written YYYY-MM-DD, as in %2: \"%3\" "
-                                                 "is no such date. Nothing was saved.")
-                                      .arg(what, Clock::currentDate().toString(Qt::ISODate), typed));
+                                                 "is no such date: %4. Nothing was saved.")
+                                      .arg(what, Clock::currentDate().toString(Qt::ISODate), typed,
+                                           whyNoSuchDate(typed, QStringLiteral("yyyy-MM-dd"))));
         }
         TransportRouteRecord edited = route;
         edited.route_name = name->text().trimmed();
@@ -235,8 +237,10 @@ void TransportTab::onAssignTransportRider() {
     if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
     const OfferedLearners &learners = register_.value();
     if (learners.learners.isEmpty()) {
-        Prompts::instance()->information(this, QStringLiteral("No Learners"),
-                                         QStringLiteral("Enroll learners before assigning bus routes."));
+        Prompts::instance()->information(
+            this, QStringLiteral("No Learners"),
+            noLearnerOfferedText(!learners.outsideScope.isEmpty(),
+                                 QStringLiteral("Enroll learners before assigning bus routes.")));
         return;
     }
 

@@ -774,6 +774,44 @@ private slots:
         QCOMPARE(cellText(table, means, columnOf(table, QStringLiteral("Mean %"))), QStringLiteral("68.7%"));
     }
 
+    // A teacher is offered the grades of their own classes only, and the sheet says what is true
+    // for them: a stream none of whose learners is theirs is not "no marks recorded", and marks
+    // missing are their learners' marks; a teacher of no class is told so.
+    void teacherIsOfferedOwnGrades() {
+        seedClass();
+        addStaff(QStringLiteral("STF-01"), QStringLiteral("Jane Achieng"), QStringLiteral("jachieng"),
+                 QStringLiteral("Grade 7 (JSS) (East)"));
+        AssessmentsFixture::signIn(QStringLiteral("Teacher"), QStringLiteral("Jane Achieng"),
+                                   QStringLiteral("jachieng"));
+        {
+            BroadsheetDialog dialog;
+            QCOMPARE(comboItems(child<QComboBox>(&dialog, QStringLiteral("gradeBox"))), QStringList{kGrade7});
+            auto *notice = child<QLabel>(&dialog, QStringLiteral("noMarksNotice"));
+            child<QComboBox>(&dialog, QStringLiteral("streamBox"))->setCurrentText(QStringLiteral("West"));
+            QVERIFY(notice->isVisibleTo(&dialog));
+            QCOMPARE(notice->text(),
+                     QStringLiteral("None of the learners of Grade 7 (JSS) West is in a class you "
+                                    "teach, so the sheet shows no mean and no top candidate."));
+            child<QComboBox>(&dialog, QStringLiteral("streamBox"))
+                ->setCurrentText(QStringLiteral("All Streams"));
+            child<QComboBox>(&dialog, QStringLiteral("termBox"))->setCurrentText(QStringLiteral("Term 3"));
+            QVERIFY(notice->isVisibleTo(&dialog));
+            QCOMPARE(notice->text(),
+                     QStringLiteral("No marks are recorded for your learners of Grade 7 (JSS) in "
+                                    "Term 3 2026, so the sheet shows no mean and no top "
+                                    "candidate."));
+        }
+        AssessmentsFixture::signIn(QStringLiteral("Teacher"), QStringLiteral("Canteen Cook"),
+                                   QStringLiteral("cook01"));
+        BroadsheetDialog dialog;
+        QCOMPARE(comboItems(child<QComboBox>(&dialog, QStringLiteral("gradeBox"))), QStringList());
+        auto *notice = child<QLabel>(&dialog, QStringLiteral("noMarksNotice"));
+        QVERIFY(notice->isVisibleTo(&dialog));
+        QVERIFY2(notice->text().startsWith(QStringLiteral("None of the school's learners is in a class you "
+                                                          "teach, so there is no broadsheet to show.")),
+                 qPrintable(notice->text()));
+    }
+
     // The dialog in both themes: every text reads, and the four figures' cards take the theme's
     // grounds (dark in the dark theme) rather than staying light in it.
     void looksInBothThemes() {

@@ -269,11 +269,19 @@ private slots:
         QCOMPARE(titlesAfter.size(), left);
         int asked = 0;
         for (const ScriptedPrompts::Message &message : m_fixture->prompts.messages) {
+            // With no row chosen the button says so, as every register's does.
+            if (!select) {
+                QCOMPARE(
+                    message.kind + u'|' + message.title + u'|' + message.text,
+                    QStringLiteral("information|Select Project|Select a portfolio project row to delete."));
+                continue;
+            }
             QCOMPARE(message.title, QStringLiteral("Delete Project"));
             QCOMPARE(message.text, QStringLiteral("Remove selected portfolio project record?"));
             ++asked;
         }
         QCOMPARE(asked, questions);
+        QCOMPARE(m_fixture->prompts.messages.size(), select ? questions : 1);
         QCOMPARE(auditCount(QStringLiteral("CBC_PROJECT_DELETED")), left == 1 ? 1 : 0);
         if (left == 1) {
             QCOMPARE(titlesAfter, QStringList{QStringLiteral("Older Project")});

@@ -284,31 +284,35 @@ private slots:
     }
 
     // A score typed for a subject the learner already has a mark in, that term and year, is
-    // not added silently: the notice names the earlier score and exam type, and Yes corrects
-    // that mark instead (one mark, its exam type kept), No adds a second as before. Another
-    // term or another subject asks nothing.
+    // not added silently: the notice names the earlier score and exam type. Enter (the first
+    // button) corrects that mark instead (one mark, its exam type kept); a second mark is stored
+    // only by the deliberate "Record Another Mark"; Cancel stores nothing and keeps the dialog
+    // open. Another term or another subject asks nothing.
     void earlierMarkIsOffered_data() {
         QTest::addColumn<QString>("subject");
         QTest::addColumn<QString>("term");
-        QTest::addColumn<bool>("answer");
+        QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("asked");
         QTest::addColumn<QStringList>("stored");
-        QTest::newRow("same subject, edit it")
+        QTest::newRow("same subject, Enter edits it")
             << "Mathematics"
-            << "Term 1" << true << true << QStringList{QStringLiteral("Mathematics|Term 1|75|End-Term Exam")};
+            << "Term 1" << 0 << true << QStringList{QStringLiteral("Mathematics|Term 1|75|End-Term Exam")};
         QTest::newRow("same subject, add another")
             << "Mathematics"
-            << "Term 1" << false << true
+            << "Term 1" << 1 << true
             << QStringList{QStringLiteral("Mathematics|Term 1|92|End-Term Exam"),
                            QStringLiteral("Mathematics|Term 1|75|Summative Assessment")};
+        QTest::newRow("same subject, cancelled")
+            << "Mathematics"
+            << "Term 1" << 2 << true << QStringList{QStringLiteral("Mathematics|Term 1|92|End-Term Exam")};
         QTest::newRow("another term")
             << "Mathematics"
-            << "Term 2" << true << false
+            << "Term 2" << 0 << false
             << QStringList{QStringLiteral("Mathematics|Term 1|92|End-Term Exam"),
                            QStringLiteral("Mathematics|Term 2|75|Summative Assessment")};
         QTest::newRow("another subject")
             << "English Language"
-            << "Term 1" << true << false
+            << "Term 1" << 0 << false
             << QStringList{QStringLiteral("Mathematics|Term 1|92|End-Term Exam"),
                            QStringLiteral("English Language|Term 1|75|Summative Assessment")};
     }
@@ -316,7 +320,7 @@ private slots:
     void earlierMarkIsOffered() {
         QFETCH(QString, subject);
         QFETCH(QString, term);
-        QFETCH(bool, answer);
+        QFETCH(int, answer);
         QFETCH(bool, asked);
         QFETCH(QStringList, stored);
         const int amina = addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"));
@@ -324,34 +328,91 @@ private slots:
                                     QStringLiteral("End-Term Exam"), QStringLiteral("Excellent"));
         QVERIFY(earlier > 0);
         AssessmentsPage page;
-        m_fixture->prompts.answers.enqueue(answer);
+        m_fixture->prompts.choices.enqueue(answer);
+        int result = -1;
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
             chooseLearnerOf(dialog, QStringLiteral("ADM-001"));
             child<QComboBox>(dialog, QStringLiteral("subjectBox"))->setCurrentText(subject);
             child<QComboBox>(dialog, QStringLiteral("termBox"))->setCurrentText(term);
             spin(dialog, QStringLiteral("scoreBox"))->setValue(75);
-            return pressSave(dialog);
+            result = pressSave(dialog);
+            return result;
         };
         page.onRecordAssessment();
 
         QStringList questions;
         for (const ScriptedPrompts::Message &message : m_fixture->prompts.messages)
-            questions << message.kind + QLatin1Char('|') + message.title + QLatin1Char('|') + message.text;
+            questions << message.kind + QLatin1Char('|') + message.title + QLatin1Char('|') + message.text +
+                             QLatin1Char('|') + message.answers.join(QLatin1Char('/'));
         QCOMPARE(questions,
                  asked ? QStringList{QStringLiteral(
-                             "question|Mark Already Recorded|A mark already exists for Amina Hassan in "
-                             "Mathematics, Term 1 2026: 92% (End-Term Exam).\n\nEdit that mark instead? "
-                             "Choose No to record 75% as another mark.")}
+                             "choice|Mark Already Recorded|A mark already exists for Amina Hassan in "
+                             "Mathematics, Term 1 2026: 92% (End-Term Exam).\n\nEdit that mark to 75%, or "
+                             "record 75% as another mark?|Edit Recorded Mark/Record Another Mark/Cancel")}
                        : QStringList());
         QCOMPARE(
             queryRows(m_fixture->db(),
                       QStringLiteral("SELECT subject, term, score, exam_type FROM assessments ORDER BY id")),
             stored);
-        if (asked && answer) {
+        QCOMPARE(result, asked && answer == 2 ? int(QDialog::Rejected) : int(QDialog::Accepted));
+        if (asked && answer == 0) {
             QCOMPARE(storedMark().id, earlier);
             // The remarks are those of the corrected score, not the earlier one's.
             QVERIFY(storedMark().remarks != QStringLiteral("Excellent"));
         }
+    }
+
+    // The multi-paper calculator asks the same before it stores a second mark of one learner,
+    // subject, term, year and exam type; Enter corrects the recorded one. Another exam type is
+    // another mark and asks nothing.
+    void weightedMarkAsksBeforeASecond_data() {
+        QTest::addColumn<QString>("examType");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("same exam type, Enter edits it")
+            << "End-Term Exam" << 0 << true
+            << QStringList{QStringLiteral("Mathematics|Term 1|74.3|End-Term Exam")};
+        QTest::newRow("same exam type, add another")
+            << "End-Term Exam" << 1 << true
+            << QStringList{QStringLiteral("Mathematics|Term 1|40|End-Term Exam"),
+                           QStringLiteral("Mathematics|Term 1|74.3|End-Term Exam")};
+        QTest::newRow("same exam type, cancelled")
+            << "End-Term Exam" << 2 << true
+            << QStringList{QStringLiteral("Mathematics|Term 1|40|End-Term Exam")};
+        QTest::newRow("another exam type")
+            << "KCSE Trial / Mock" << 0 << false
+            << QStringList{QStringLiteral("Mathematics|Term 1|40|End-Term Exam"),
+                           QStringLiteral("Mathematics|Term 1|74.3|KCSE Trial / Mock")};
+    }
+
+    void weightedMarkAsksBeforeASecond() {
+        QFETCH(QString, examType);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(QStringList, stored);
+        const int amina = addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"));
+        QVERIFY(addMark(amina, QStringLiteral("Mathematics"), 40, QStringLiteral("Term 1"),
+                        QStringLiteral("End-Term Exam")) > 0);
+        AssessmentsPage page;
+        m_fixture->prompts.choices.enqueue(answer);
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            chooseLearnerOf(dialog, QStringLiteral("ADM-001"));
+            child<QComboBox>(dialog, QStringLiteral("subjectBox"))
+                ->setCurrentText(QStringLiteral("Mathematics"));
+            child<QComboBox>(dialog, QStringLiteral("termBox"))->setCurrentText(QStringLiteral("Term 1"));
+            child<QComboBox>(dialog, QStringLiteral("examTypeBox"))->setCurrentText(examType);
+            return pressSave(dialog);
+        };
+        page.onRecordWeightedAssessment();
+        QStringList choices;
+        for (const ScriptedPrompts::Message &message : m_fixture->prompts.messages)
+            if (message.kind == QStringLiteral("choice")) choices << message.title;
+        QCOMPARE(choices, asked ? QStringList{QStringLiteral("Mark Already Recorded")} : QStringList());
+        QCOMPARE(
+            queryRows(m_fixture->db(),
+                      QStringLiteral("SELECT subject, term, score, exam_type FROM assessments ORDER BY id")),
+            stored);
     }
 
     // The notice as the desk shows it, in both themes, kept when QUELLORA_SCREENSHOT_DIR names a
@@ -369,6 +430,7 @@ private slots:
         QVERIFY(addMark(amina, QStringLiteral("Mathematics"), 92) > 0);
         AssessmentsPage page;
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            chooseLearnerOf(dialog, QStringLiteral("ADM-001"));
             child<QComboBox>(dialog, QStringLiteral("subjectBox"))
                 ->setCurrentText(QStringLiteral("Mathematics"));
             child<QComboBox>(dialog, QStringLiteral("termBox"))->setCurrentText(QStringLiteral("Term 1"));
@@ -377,6 +439,7 @@ private slots:
         page.onRecordAssessment();
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
         const ScriptedPrompts::Message notice = m_fixture->prompts.messages.first();
+        QCOMPARE(notice.title, QStringLiteral("Mark Already Recorded"));
 
         QString shownText;
         bool kept = false;
@@ -389,9 +452,10 @@ private slots:
                 keepPicture(
                     box->grab().toImage(),
                     QStringLiteral("mark-already-recorded-%1").arg(QLatin1String(dark ? "dark" : "light")));
-            box->button(QMessageBox::No)->click();
+            // Enter presses the button that adds nothing.
+            QTest::keyClick(box, Qt::Key_Return);
         });
-        QVERIFY(!DesktopPrompts().question(&page, notice.title, notice.text, notice.format));
+        QCOMPARE(DesktopPrompts().choose(&page, notice.title, notice.text, notice.answers, notice.format), 0);
         QCOMPARE(shownText, notice.text);
         QVERIFY(kept);
     }
@@ -512,6 +576,45 @@ private slots:
         QCOMPARE(mark.year, QStringLiteral("2025"));
         QCOMPARE(mark.examType, QStringLiteral("Mid-Term CAT"));
         QCOMPARE(mark.remarks, QStringLiteral("Steady"));
+    }
+
+    // Opened to correct a mark, the score holds the keys, not the subject box. Keys typed after a
+    // click on the greyed learner box go nowhere: the subject box, had it the keys, would take an
+    // admission number for another subject by its first letters and Save would store the mark
+    // under it. The mark keeps its subject, score and learner.
+    void editKeepsItsSubjectThroughKeysAtTheGreyedLearner() {
+        const int amina = addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"));
+        const int id = addMark(amina, QStringLiteral("Kiswahili"), 64);
+        AssessmentsPage page;
+        QString opensOn;
+        QString subjectAfter;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowActive(dialog)) return int(QDialog::Rejected);
+            opensOn = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+            auto *subject = child<QComboBox>(dialog, QStringLiteral("subjectBox"));
+            auto *learner = child<QComboBox>(dialog, QStringLiteral("learnerBox"));
+            // As when the subject box was visited first, or had the keys from the start.
+            subject->setFocus(Qt::TabFocusReason);
+            QTest::mouseClick(learner, Qt::LeftButton, {},
+                              QPoint(learner->width() / 2, learner->height() / 2));
+            for (const QChar key : QStringLiteral("ADM-001")) {
+                QWidget *at = QApplication::focusWidget();
+                QTest::keyClick(at ? at : dialog, key.toLatin1());
+            }
+            subjectAfter = subject->currentText();
+            return pressSave(dialog);
+        };
+        page.table()->setCurrentIndex(page.table()->model()->index(0, 0));
+        page.onEditAssessment();
+        QCOMPARE(opensOn, QStringLiteral("scoreBox"));
+        QCOMPARE(subjectAfter, QStringLiteral("Kiswahili"));
+        const StoredMark mark = storedMark();
+        QCOMPARE(mark.id, id);
+        QCOMPARE(mark.subject, QStringLiteral("Kiswahili"));
+        QCOMPARE(mark.score, 64.0);
+        QCOMPARE(mark.studentId, amina);
+        QCOMPARE(markCount(), 1);
     }
 
     // A mark whose term is not one of the three offered keeps it through an edit.

@@ -472,9 +472,11 @@ private slots:
             << u"2027-03-02"_s << u"Register Not Saved"_s
             << u"Attendance cannot be recorded for 2027-03-02: that day has not come "
                "yet (today is 2026-03-02)."_s;
-        QTest::newRow("no such day") << u"2026-02-30"_s << u"Date Not Accepted"_s
-                                     << u"Register Date takes a date written YYYY-MM-DD, as in 2026-03-02: "
-                                        "\"2026-02-30\" is no such date. Nothing was saved."_s;
+        QTest::newRow("no such day")
+            << u"2026-02-30"_s << u"Date Not Accepted"_s
+            << u"Register Date takes a date written YYYY-MM-DD, as in 2026-03-02: "
+               "\"2026-02-30\" is no such date: February 2026 has no day 30. Nothing "
+               "was saved."_s;
     }
     void typedDateIsTheDateSaved() {
         QFETCH(QString, typed);

@@ -269,6 +269,55 @@ private slots:
                  QStringList{u"Baraka Njoroge|Funeral|Uncle Tom|0711000002|Dr. Jane Karanja"_s});
     }
 
+    // The departure typed is the departure stored, its hour of one digit too ("7:45" at the gate);
+    // a text that is no such time is refused with what is wrong in it, and nothing is stored.
+    void departureTypedIsStored_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("one-digit hour") << u"2026-03-02 7:45"_s << u"2026-03-02 07:45"_s << QString();
+        QTest::newRow("two-digit hour") << u"2026-03-02 07:45"_s << u"2026-03-02 07:45"_s << QString();
+        QTest::newRow("no such hour") << u"2026-03-02 25:00"_s << QString()
+                                      << u"\"2026-03-02 25:00\" is no such date: there is no hour 25."_s;
+        QTest::newRow("no such day")
+            << u"2026-02-30 7:45"_s << QString()
+            << u"\"2026-02-30 7:45\" is no such date: February 2026 has no day 30."_s;
+        QTest::newRow("no time") << u"2026-03-02"_s << QString()
+                                 << u"\"2026-03-02\" is no such date: it is not written that way."_s;
+    }
+    void departureTypedIsStored() {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(QString, refusal);
+        QVERIFY(WelfarePageFixture::addLearner(u"ADM-001"_s, u"Amina Otieno"_s));
+        GatePassTab tab;
+        tab.refresh();
+        int firstSave = -1;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            chooseLearnerOf(dialog, u"ADM-001"_s);
+            field<QLineEdit>(dialog, "reasonEdit")->setText(u"Dental appointment"_s);
+            auto *departure = field<QDateTimeEdit>(dialog, "departureEdit");
+            departure->setFocus(Qt::TabFocusReason);
+            // Typed over the whole text, as a box entered by Tab takes it.
+            departure->findChild<QLineEdit *>()->selectAll();
+            QTest::keyClicks(departure, typed);
+            firstSave = pressSave(dialog);
+            return firstSave;
+        };
+        buttonWithText(&tab, kIssue)->click();
+        QCOMPARE(queryRows(m_fixture->db(), u"SELECT departure_time FROM gate_passes"_s),
+                 stored.isEmpty() ? QStringList() : QStringList{stored});
+        if (refusal.isEmpty()) {
+            QCOMPARE(firstSave, int(QDialog::Accepted));
+            return;
+        }
+        QCOMPARE(firstSave, int(QDialog::Rejected));
+        QCOMPARE(titles().value(0), u"warning|Date Not Accepted"_s);
+        QVERIFY2(m_fixture->prompts.messages.value(0).text.contains(refusal),
+                 qPrintable(m_fixture->prompts.messages.value(0).text));
+    }
+
     // Check-in needs a row; it stamps the time and "RETURNED" once, and refuses a second time;
     // a status of another kind can be checked in; a refused write changes nothing.
     void checkIn() {

@@ -218,11 +218,13 @@ private slots:
     // Ranked by mean; the status follows the unrounded mean, the average shows one decimal.
     void leaderboard() {
         QVERIFY(m_fixture->addLearnerWith(u"Female"_s, u"Day"_s, QString()));
+        QVERIFY(DatabaseManager::instance()->setSetting(u"academic_year"_s, u"2026"_s));
         {
             AcademicDiagnosticsPage page;
-            QCOMPARE(rowTexts(page.leaderboardTable()->model()),
-                     QStringList{u"—|No assessments recorded yet — enter student marks in Assessments & "
-                                 u"Grades|—|—|0|No Data"_s});
+            QCOMPARE(
+                rowTexts(page.leaderboardTable()->model()),
+                QStringList{u"—|No assessments recorded for 2026 yet — enter student marks in Assessments & "
+                            u"Grades|—|—|0|No Data"_s});
         }
         const QList<QPair<QString, double>> means = {
             {u"Kiswahili"_s, 64.99}, {u"Mathematics"_s, 85.0}, {u"<b>Art</b>"_s, 79.9}, {u"English"_s, 80.0}};
@@ -251,6 +253,17 @@ private slots:
                      themeColour(inks.at(row)));
         QCOMPARE(Qt::Alignment(model->index(0, 0).data(Qt::TextAlignmentRole).toInt()),
                  Qt::Alignment(Qt::AlignCenter));
+        // The averages are of the school's year, which the board names; after the year closing
+        // the new year has no marks yet and says so, rather than look like a school without marks.
+        QCOMPARE(page.leaderboardNote()->text(),
+                 u"Subject performance averages across all active grades & streams for 2026"_s);
+        QVERIFY(DatabaseManager::instance()->setSetting(u"academic_year"_s, u"2027"_s));
+        page.refreshDiagnostics();
+        QCOMPARE(page.leaderboardNote()->text(),
+                 u"Subject performance averages across all active grades & streams for 2027"_s);
+        QCOMPARE(rowTexts(page.leaderboardTable()->model()),
+                 QStringList{u"—|No assessments recorded for 2027 yet — enter student marks in Assessments & "
+                             u"Grades|—|—|0|No Data"_s});
     }
 
     // A mean binary arithmetic leaves a hair below 80 is shown as 80.0% and graded at 80: its

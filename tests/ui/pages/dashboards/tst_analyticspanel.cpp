@@ -53,7 +53,7 @@ const QList<QPair<QString, Money>> kExampleChannels = {
 
 // A summary whose marks (rubric spread and subject means) were read as given.
 Fetched<MarkSummary> marksRead(const QMap<QString, int> &spread, const QList<SubjectMeanRow> &means) {
-    return Fetched<MarkSummary>::rows({spread, means});
+    return Fetched<MarkSummary>::rows({spread, QString(), means});
 }
 
 Fetched<LearnerSummary> gradesRead(const QList<QPair<QString, int>> &grades) {
@@ -348,6 +348,17 @@ private slots:
         for (const QString &absent : {u"Card"_s, u"Bank Transfer"_s, u"Grade 6"_s, u"Art"_s, u"0%"_s})
             QVERIFY2(!texts.contains(absent), qPrintable(absent));
         QVERIFY(texts.contains(u"25% (USh 50,000.00)"_s) || texts.filter(u"25% (USh"_s).size() == 1);
+
+        // The subject averages are of one year and say which, and that it has no marks yet; the
+        // grade spread beside them counts every year and says so.
+        DashboardSummary newYear = exampleSummary();
+        newYear.marks = Fetched<MarkSummary>::rows({{{u"EE"_s, 10}}, u"2027"_s, {}});
+        panel.setSummary(newYear);
+        const QStringList yearTexts = textsOf(panel, {1060, 500});
+        for (const QString &text : {u"Recorded assessment score averages for 2027"_s,
+                                    u"No subject assessments recorded for 2027 yet"_s,
+                                    u"Recorded results across active grade bands, all years"_s})
+            QVERIFY2(yearTexts.contains(text), qPrintable(text));
 
         // One month in the list: one point with its own label; none: "Current".
         DashboardSummary single = exampleSummary();

@@ -386,6 +386,10 @@ private slots:
             u"information|Biometric Enrollment Saved|Enrolled Cheruto Kiprono (ADM-012) -> PIN 1012 / Card "
             "CARD-9012."_s;
         QTest::newRow("list open") << LearnerTyping::OpenList << u"ADM-012"_s << cheruto;
+        // A learner's card read by a scanner into the box: its barcode and its QR text.
+        QTest::newRow("closed, card barcode") << LearnerTyping::Closed << u"ADM-012-"_s << cheruto;
+        QTest::newRow("closed, card QR")
+            << LearnerTyping::Closed << u"QUELLORA|ID|ADM-012||2026"_s << cheruto;
         QTest::newRow("list open, nobody") << LearnerTyping::OpenList << u"ADM-099"_s << nobody;
         QTest::newRow("closed, nobody") << LearnerTyping::Closed << u"ADM-099"_s << nobody;
     }
@@ -912,6 +916,7 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
         QTest::newRow("whole time") << -1 << u"09:05"_s << u"09:05:00"_s;
+        QTest::newRow("one-digit hour") << -1 << u"7:45"_s << u"07:45:00"_s;
         QTest::newRow("hour only") << 0 << u"12"_s << u"12:48:00"_s;
         QTest::newRow("no time") << -1 << u"9x:05"_s << QString();
     }
@@ -944,9 +949,10 @@ private slots:
             QCOMPARE(punches, QStringList());
             QCOMPARE(m_fixture->prompts.messages.size(), 1);
             QCOMPARE(m_fixture->prompts.messages.first().title, u"Time Not Accepted"_s);
-            QVERIFY2(m_fixture->prompts.messages.first().text.endsWith(
-                         u"\"%1\" is no such time. Nothing was saved."_s.arg(typed)),
-                     qPrintable(m_fixture->prompts.messages.first().text));
+            QVERIFY2(
+                m_fixture->prompts.messages.first().text.endsWith(
+                    u"\"%1\" is no such time: it is not written that way. Nothing was saved."_s.arg(typed)),
+                qPrintable(m_fixture->prompts.messages.first().text));
             QCOMPARE(time->text(), typed);
             return;
         }

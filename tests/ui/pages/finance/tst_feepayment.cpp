@@ -8,6 +8,7 @@
 #include "core/devices/DeviceRecords.h"
 #include "core/security/AccessPolicy.h"
 #include "devices/printing/ReceiptPrinter.h"
+#include "devices/scanner/BarcodeScannerService.h"
 #include "documents/receipts/ThermalReceipt.h"
 #include "services/messaging/DeliveryFixture.h"
 #include "support/ContrastCheck.h"
@@ -21,6 +22,7 @@
 #include "support/SilentPeer.h"
 #include "support/UrlCatcher.h"
 #include "ui/widgets/CounterReceipt.h"
+#include "ui/widgets/LearnerChoiceBox.h"
 
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
@@ -29,6 +31,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTcpServer>
@@ -400,6 +403,51 @@ private slots:
                  qPrintable(shownLong));
         QCOMPARE(tooltip, u"Wanjiku Nyambura Achieng-Odhiambo Wairimu Chebet"_s + balance);
         QVERIFY2(afterNumber.startsWith(u"Brian Kamau (ADM-2026-00043)"_s), qPrintable(afterNumber));
+    }
+
+    // A learner's card scanned into the learner box (a burst of keys a few milliseconds apart,
+    // ending in Enter) finds the learner there, as typing does: the form stays open for the
+    // bursar, and no attendance punch is written for the learner paying fees at the desk.
+    void cardScannedIntoTheLearnerBox_data() {
+        QTest::addColumn<QString>("card");
+        QTest::newRow("admission number") << u"ADM-2026-00041"_s;
+        QTest::newRow("card QR") << u"QUELLORA|ID|ADM-2026-00041||2026"_s;
+    }
+    void cardScannedIntoTheLearnerBox() {
+        QFETCH(QString, card);
+        const int amani = WelfarePageFixture::addLearner(u"ADM-2026-00041"_s, u"Amani Otieno"_s);
+        WelfarePageFixture::addLearner(u"ADM-2026-00043"_s, u"Brian Kamau"_s);
+        BarcodeScannerService *scanner = BarcodeScannerService::instance();
+        qint64 now = 0;
+        scanner->setKeyClock([&now] { return now; });
+        scanner->attachTo(qApp);
+        QSignalSpy cards(scanner, &BarcodeScannerService::studentCardScanned);
+        const auto page = FinancePageFixture::openPage();
+        int chosen = -1;
+        bool open = false;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowActive(dialog)) return QDialog::Rejected;
+            auto *box = dialogField<LearnerChoiceBox>(dialog, "learnerBox");
+            box->setFocus(Qt::TabFocusReason);
+            now += 10000;
+            for (const QChar key : card) {
+                now += 15;
+                QTest::keyClick(box, key.toLatin1());
+            }
+            now += 15;
+            QTest::keyClick(box, Qt::Key_Return);
+            chosen = box->currentLearnerId();
+            open = dialog->isVisible() && dialog->result() != QDialog::Accepted;
+            return QDialog::Rejected;
+        };
+        page->recordFeePayment();
+        qApp->removeEventFilter(scanner);
+        QCOMPARE(chosen, amani);
+        QVERIFY(open);
+        QCOMPARE(cards.size(), 0);
+        QCOMPARE(scalar(m_fixture->db(), u"SELECT COUNT(*) FROM biometric_punch_logs"_s).toInt(), 0);
+        QCOMPARE(scalar(m_fixture->db(), u"SELECT COUNT(*) FROM attendance"_s).toInt(), 0);
     }
 
     // A click drops the learner list down; the admission number typed into the open list and

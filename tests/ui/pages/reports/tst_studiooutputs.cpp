@@ -22,6 +22,7 @@
 #include <QFileInfo>
 
 #include <functional>
+#include <iterator>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -308,7 +309,7 @@ private slots:
     // with a message that says why; the sheets of many learners hold the teacher's own; a document
     // of one learner with nobody chosen (or a learner gone from the register) is refused with a
     // sentence, never made for the first of them; a teacher bound to no staff row gets nothing at
-    // all, never the school's first learner.
+    // all, never the school's first learner, and each output says why.
     void teacherStaysInScope() {
         QVERIFY(addStaff(u"TSC-1"_s, u"Peter Ochieng"_s, u"pochieng"_s, u"Grade 8 (JSS) (East)"_s) > 0);
         StudentsFixture::signIn(u"Teacher"_s, u"pochieng"_s, u"Peter Ochieng"_s);
@@ -367,7 +368,12 @@ private slots:
             action.run(nullptr, requestFor(IdCardProofTemplate, 0));
             prompts().fileNames.clear();
         }
-        QCOMPARE(prompts().messages.size(), 0);
+        // Nothing is made, and each output says why rather than doing nothing.
+        QCOMPARE(m_fixture->messageTitles(), QStringList(qsizetype(std::size(kActions)), u"No Learners"_s));
+        for (const ScriptedPrompts::Message &message : prompts().messages)
+            QVERIFY2(message.text.startsWith(u"None of the school's learners is in a class you teach, so no "
+                                             u"document was made."_s),
+                     qPrintable(message.text));
         QCOMPARE(prompts().dialogTitles.size(), dialogs);
         QCOMPARE(prompts().suggestedFileNames.size(), choosers);
         QCOMPARE(folderEntries(m_fixture->folder()), before);

@@ -133,6 +133,15 @@ private slots:
         QVERIFY(tab.summary()->text().endsWith(u"BOM Registered Assets: 2  •  Total Asset Valuation: "
                                                "KES 48,000.50"_s));
 
+        // With no row chosen the button says so, as every tab's does, and asks nothing.
+        const qsizetype told = m_fixture->prompts.messages.size();
+        buttonWithText(&tab, u"Delete Asset"_s)->click();
+        QCOMPARE(m_fixture->prompts.messages.size(), told + 1);
+        QCOMPARE(m_fixture->prompts.messages.last().kind + u'|' + m_fixture->prompts.messages.last().title +
+                     u'|' + m_fixture->prompts.messages.last().text,
+                 u"information|Select Asset|Select an asset row to delete."_s);
+        QCOMPARE(tab.assetTable()->rowCount(), 2);
+
         // Deleting asks each time; No keeps the asset.
         tab.assetTable()->setCurrentCell(0, 1);
         m_fixture->prompts.answers.enqueue(false);
