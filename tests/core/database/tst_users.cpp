@@ -95,6 +95,9 @@ private:
 private slots:
     void initTestCase() {
         setApplicationIdentity();
+        // What is checked here is who signs in and what is counted and written, not what a
+        // derivation costs: each runs the least work, while every hash keeps naming the full count.
+        setPasswordHashWorkCeiling(kPbkdf2MinIterations);
         m_hash = formatPasswordHash(kPassword, QByteArray(), kPasswordHashIterations);
         QVERIFY(!m_hash.isEmpty());
     }
