@@ -1,5 +1,6 @@
 #include "core/database/Schema.h"
 
+#include "core/accounts/AccountCarryOver.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
@@ -657,7 +658,8 @@ bool applySchema(const QSqlDatabase &db, QString *error) {
     for (const QString &statement : migratedColumnIndexes()) {
         if (!execStatement(db, statement, &reason)) return fail(error, statement.simplified(), reason);
     }
-    return rebuildClassesAndStreams(db, error) && backfillLearnerCurriculumIds(db, error);
+    return rebuildClassesAndStreams(db, error) && backfillLearnerCurriculumIds(db, error) &&
+           carryAccountsOver(db, error);
 }
 
 } // namespace quellora
