@@ -79,6 +79,11 @@ QString staffDisplayName(const StaffRecord &staff) {
     return QStringLiteral("%1 (%2)").arg(staff.full_name, staff.assigned_class);
 }
 
+// Whether two typed or stored usernames name one account: case and surrounding blanks aside.
+bool sameUsername(const QString &a, const QString &b) {
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
 // The rows' texts SQLite itself compares without regard to case (COLLATE NOCASE folds ASCII
 // letters only), and every text holding a letter beyond ASCII, which QString compares: what a
 // statement finds by a username is narrowed by this and decided by sameUsername.
@@ -97,7 +102,7 @@ Fetched<std::optional<StaffRecord>> rowNamingLogin(const QSqlDatabase &db, const
     QString error;
     if (!rows.exec(&error)) return Read::failed(error);
     while (rows.next()) {
-        if (rows.text("login").compare(username.trimmed(), Qt::CaseInsensitive) != 0) continue;
+        if (!sameUsername(rows.text("login"), username)) continue;
         StaffRecord member;
         member.id = rows.integer("id");
         member.full_name = rows.text("full_name");
@@ -106,11 +111,6 @@ Fetched<std::optional<StaffRecord>> rowNamingLogin(const QSqlDatabase &db, const
     }
     if (rows.failed()) return Read::failed(rows.errorText());
     return Read::rows(std::nullopt);
-}
-
-// Whether two typed or stored usernames name one account: case and surrounding blanks aside.
-bool sameUsername(const QString &a, const QString &b) {
-    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
 QString loginTakenText(const QString &username, const std::optional<StaffRecord> &byRow) {
@@ -865,7 +865,7 @@ Fetched<std::optional<UserRecord>> UserStore::findAccount(const QString &usernam
     while (query.next()) {
         const QString stored = query.text("username");
         const bool exact = stored == name;
-        if (!exact && (found || stored.compare(name, Qt::CaseInsensitive) != 0)) continue;
+        if (!exact && (found || !sameUsername(stored, name))) continue;
         found = accountOf(query);
         changes = query.text("password_hash").toUtf8() + QByteArrayLiteral("|") +
                   QByteArray::number(query.int64("session_changes"));
