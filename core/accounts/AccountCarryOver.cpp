@@ -126,18 +126,21 @@ QString accountSettingKey(AccountSetting setting, int accountId) {
 }
 
 bool carryAccountsOver(const QSqlDatabase &db, QString *error) {
-    // The binding compares names with the program's own text functions, on whatever connection
-    // the file was opened with.
-    if (!registerTextFunctions(db)) return fail(error, QStringLiteral("the database is not open."));
     {
         // Nearly every open finds nothing to carry: it takes no write lock for that.
         SqlQuery due(db,
                      QStringLiteral("SELECT EXISTS (SELECT 1 FROM staff WHERE trim(network_username) = '') "
                                     "OR EXISTS (SELECT 1 FROM school_settings WHERE key GLOB "
-                                    "'ai_personal_*' OR key GLOB 'ai_prefer_personal_*') AS due"));
+                                    "'ai_personal_*' OR key GLOB 'ai_prefer_personal_*') AS due, "
+                                    "EXISTS (SELECT 1 FROM pragma_function_list WHERE name = "
+                                    "'quellora_contains') AS compares"));
         QString reason;
         if (!due.exec(&reason) || !due.next()) return fail(error, due.failed() ? due.errorText() : reason);
         if (!due.flag("due")) return true;
+        // The binding compares names with the program's own text functions, which a connection
+        // opened elsewhere (a backup's image) does not have yet.
+        if (!due.flag("compares") && !registerTextFunctions(db))
+            return fail(error, QStringLiteral("the text functions could not be added."));
     }
     TransactionGuard transaction(db);
     if (!transaction.isOpen()) return fail(error, transaction.openError());
