@@ -148,11 +148,15 @@ QString UserStore::accountsUnreadText() {
 
 Fetched<std::optional<UserStore::Credentials>> UserStore::readCredentials(const QString &username) const {
     using Read = Fetched<std::optional<Credentials>>;
+    // The account typed is found as every account is, whatever the case it was typed in.
+    const Fetched<std::optional<UserRecord>> found = findAccount(username);
+    if (!found.ok()) return Read::failed(found.why());
+    if (!found.value()) return Read::rows(std::nullopt);
     SqlQuery lookup(
         m_db, QStringLiteral("SELECT id, username, full_name, role, password_salt, password_hash, active, "
                              "must_choose_password, COALESCE(failed_attempts, 0) AS failed_attempts, "
-                             "COALESCE(locked_until, '') AS locked_until FROM users WHERE username = ?"));
-    lookup.add(username);
+                             "COALESCE(locked_until, '') AS locked_until FROM users WHERE id = ?"));
+    lookup.add(found.value()->id);
     QString error;
     if (!lookup.exec(&error)) return Read::failed(error);
     if (!lookup.next()) return lookup.failed() ? Read::failed(lookup.errorText()) : Read::rows(std::nullopt);
