@@ -5,6 +5,7 @@
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
+#include "core/security/AccessPolicy.h"
 #include "core/security/PasswordHash.h"
 #include "core/util/Clock.h"
 
@@ -72,9 +73,17 @@ QStringList cleanCurriculumList(const QStringList &curricula) {
 bool SchoolRegistration::registerSchool(const SchoolProfile &profile, bool clearDemoData,
                                         UserRecord *administrator, QString *error) {
     // Checked before anything is written: a refused registration leaves the school as it was.
-    // The default staff password is the same in every school, so whoever knows it would own
-    // the principal's account.
-    const QString breach = UserStore(m_db, m_actor).passwordRuleBreach(profile.adminPassword);
+    const QString username =
+        profile.adminUsername.trimmed().isEmpty() ? QStringLiteral("admin") : profile.adminUsername.trimmed();
+    UserStore accounts(m_db, m_actor);
+    // Registering replaces the school's accounts and records: over a school that has accounts,
+    // only a head as the file holds them now may. Accounts that could not be read may well exist.
+    const Fetched<bool> accountsExist = accounts.hasUsers();
+    if (!accountsExist.ok()) return refuse(error, UserStore::accountsUnreadText());
+    if (accountsExist.value() &&
+        !accounts.checkActingHead(error, [](const QString &) { return AccessPolicy::registrationRefusal(); }))
+        return false;
+    const QString breach = accounts.registrationPasswordBreach(profile.adminPassword, username);
     if (!breach.isEmpty()) return refuse(error, breach);
 
     const QStringList curricula = cleanCurriculumList(profile.curriculumIds);
@@ -107,8 +116,6 @@ bool SchoolRegistration::registerSchool(const SchoolProfile &profile, bool clear
     QString seedError;
     registry->seedClassesAndSubjects(curricula, &seedError);
 
-    const QString username =
-        profile.adminUsername.trimmed().isEmpty() ? QStringLiteral("admin") : profile.adminUsername.trimmed();
     const QString fullName = profile.principalName.trimmed().isEmpty()
                                  ? QStringLiteral("School Administrator")
                                  : profile.principalName.trimmed();

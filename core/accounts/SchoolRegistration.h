@@ -24,9 +24,10 @@ struct SchoolProfile {
 
 // First-run registration: stores the school's profile and curricula, adds their default
 // classes and subjects and creates (or resets) the "Principal" account. Written step by step:
-// only the account decides the result, and what came before it stays on failure. A password
-// the account rules refuse (shorter than 8 characters, the default staff password) is refused
-// before anything is written.
+// only the account decides the result, and what came before it stays on failure. Refused before
+// anything is written: a school that has accounts unless the acting user is a head as the file
+// holds them now, and a password that is not the principal's own
+// (UserStore::registrationPasswordBreach).
 class SchoolRegistration : public DataStore {
 public:
     SchoolRegistration(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}

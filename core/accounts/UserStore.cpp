@@ -1,10 +1,13 @@
 #include "core/accounts/UserStore.h"
 
+#include "core/accounts/ActingUser.h"
 #include "core/accounts/PortalLocks.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/OneRow.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
+#include "core/demo/DemoSeed.h"
+#include "core/learners/TeacherScopes.h"
 #include "core/security/AccessPolicy.h"
 #include "core/security/Crypto.h"
 #include "core/security/PasswordHash.h"
@@ -12,6 +15,7 @@
 #include "core/util/Clock.h"
 
 #include <QCryptographicHash>
+#include <QSet>
 #include <QStringList>
 
 namespace quellora {
@@ -75,20 +79,38 @@ QString staffDisplayName(const StaffRecord &staff) {
     return QStringLiteral("%1 (%2)").arg(staff.full_name, staff.assigned_class);
 }
 
-// The first staff row other than exceptId whose login is that username: a row names its login,
-// and a login another row names is that row's person's, whatever the names say.
+// Whether two typed or stored usernames name one account: case and surrounding blanks aside.
+bool sameUsername(const QString &a, const QString &b) {
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+// The rows' texts SQLite itself compares without regard to case (COLLATE NOCASE folds ASCII
+// letters only), and every text holding a letter beyond ASCII, which QString compares: what a
+// statement finds by a username is narrowed by this and decided by sameUsername.
+const QLatin1String kAlikeCondition("(%1 = ? COLLATE NOCASE OR %1 GLOB '*[^ -~]*')");
+
+// The first staff row other than exceptId whose login is that username, in any case: a row names
+// its login, and a login another row names is that row's person's, whatever the names say.
 Fetched<std::optional<StaffRecord>> rowNamingLogin(const QSqlDatabase &db, const QString &username,
                                                    int exceptId) {
-    SqlQuery row(db, QStringLiteral("SELECT id, full_name, staff_no FROM staff WHERE "
-                                    "lower(trim(network_username)) = ? AND id <> ? ORDER BY id LIMIT 1"));
-    row.add(username).add(exceptId);
-    return fetchOneRow(row, [](const SqlQuery &found) {
+    using Read = Fetched<std::optional<StaffRecord>>;
+    SqlQuery rows(db,
+                  QStringLiteral("SELECT id, full_name, staff_no, trim(network_username) AS login FROM staff "
+                                 "WHERE %1 AND id <> ? ORDER BY id")
+                      .arg(QString(kAlikeCondition).arg(QStringLiteral("trim(network_username)"))));
+    rows.add(username.trimmed()).add(exceptId);
+    QString error;
+    if (!rows.exec(&error)) return Read::failed(error);
+    while (rows.next()) {
+        if (!sameUsername(rows.text("login"), username)) continue;
         StaffRecord member;
-        member.id = found.integer("id");
-        member.full_name = found.text("full_name");
-        member.staff_no = found.text("staff_no");
-        return member;
-    });
+        member.id = rows.integer("id");
+        member.full_name = rows.text("full_name");
+        member.staff_no = rows.text("staff_no");
+        return Read::rows(member);
+    }
+    if (rows.failed()) return Read::failed(rows.errorText());
+    return Read::rows(std::nullopt);
 }
 
 QString loginTakenText(const QString &username, const std::optional<StaffRecord> &byRow) {
@@ -126,11 +148,15 @@ QString UserStore::accountsUnreadText() {
 
 Fetched<std::optional<UserStore::Credentials>> UserStore::readCredentials(const QString &username) const {
     using Read = Fetched<std::optional<Credentials>>;
+    // The account typed is found as every account is, whatever the case it was typed in.
+    const Fetched<std::optional<UserRecord>> found = findAccount(username);
+    if (!found.ok()) return Read::failed(found.why());
+    if (!found.value()) return Read::rows(std::nullopt);
     SqlQuery lookup(
         m_db, QStringLiteral("SELECT id, username, full_name, role, password_salt, password_hash, active, "
                              "must_choose_password, COALESCE(failed_attempts, 0) AS failed_attempts, "
-                             "COALESCE(locked_until, '') AS locked_until FROM users WHERE username = ?"));
-    lookup.add(username);
+                             "COALESCE(locked_until, '') AS locked_until FROM users WHERE id = ?"));
+    lookup.add(found.value()->id);
     QString error;
     if (!lookup.exec(&error)) return Read::failed(error);
     if (!lookup.next()) return lookup.failed() ? Read::failed(lookup.errorText()) : Read::rows(std::nullopt);
@@ -238,6 +264,9 @@ QString UserStore::admitPassword(const Credentials &account, const QString &pass
 
 bool UserStore::checkPassword(const QString &username, const QString &password, Place place,
                               int portalAttempt, UserRecord *user, QString *error) {
+    // What a password check writes is the account's typed, not the desk's signed-in user's: a
+    // desk whose own account was switched off still lets the next person sign in.
+    const ActingUserScope forTheAccountTyped{UserRecord()};
     const QString unknown = QStringLiteral("Invalid username or password.");
     const Fetched<std::optional<Credentials>> read = readCredentials(username.trimmed());
     // Accounts that could not be read are no wrong answer: nothing is counted against anyone.
@@ -295,6 +324,7 @@ bool UserStore::checkPassword(const QString &username, const QString &password, 
 }
 
 bool UserStore::recordPortalLock(const QString &username, bool lockedNow) {
+    const ActingUserScope forTheAccountTyped{UserRecord()};
     // A name no account has locks nothing anyone could lift: it is not entered.
     const Fetched<std::optional<Credentials>> read = readCredentials(username.trimmed());
     if (!read.ok() || !read.value()) return false;
@@ -304,6 +334,7 @@ bool UserStore::recordPortalLock(const QString &username, bool lockedNow) {
 
 bool UserStore::recordSignIn(const UserRecord &user) {
     // The sign-in entry names the user who signed in, whoever else is at the desk.
+    const ActingUserScope signingIn(user);
     return AuditTrail(m_db, user.username)
         .append(QStringLiteral("USER_LOGIN"),
                 QStringLiteral("Authenticated user %1 (%2)").arg(user.username, user.role));
@@ -337,6 +368,26 @@ QString UserStore::passwordRuleBreach(const QString &newPassword) const {
             .arg(kMinPasswordLength);
     if (newPassword == defaultStaffPassword())
         return QStringLiteral("The new password cannot be the default staff password.");
+    return {};
+}
+
+QString UserStore::registrationPasswordBreach(const QString &password, const QString &username) const {
+    const QString breach = passwordRuleBreach(password);
+    if (!breach.isEmpty()) return breach;
+    if (password.trimmed().isEmpty())
+        return QStringLiteral("The principal's password cannot be made of blanks only.");
+    const auto same = [&password](const QString &other) {
+        return password.trimmed().compare(other.trimmed(), Qt::CaseInsensitive) == 0;
+    };
+    if (same(username)) return QStringLiteral("The principal's password cannot be the username.");
+    // Written in the program's guide and the same in every school: whoever read it would own
+    // the principal's account.
+    QStringList published = publishedDemoPasswords();
+    published << QString(kDefaultStaffPassword) << defaultStaffPassword();
+    for (const QString &known : std::as_const(published))
+        if (same(known))
+            return QStringLiteral("The principal's password cannot be a demonstration or default password: "
+                                  "those are published. Choose a password of your own.");
     return {};
 }
 
@@ -396,6 +447,29 @@ bool UserStore::checkActingHead(QString *error,
     const QString role = actor.text("role");
     if (!AccessPolicy::isPrincipalOrAdmin(role)) return refuse(error, notHeadText(role));
     return true;
+}
+
+Fetched<QString> UserStore::deskAccountChange() const {
+    using Read = Fetched<QString>;
+    SqlQuery account(m_db, QStringLiteral("SELECT role, active FROM users WHERE id = ?"));
+    account.add(m_actor.id);
+    if (!account.exec()) return Read::failed(accountsUnreadText());
+    if (!account.next()) {
+        if (account.failed()) return Read::failed(accountsUnreadText());
+        return Read::rows(QStringLiteral("Your user account is no longer among this school's accounts, so "
+                                         "nothing more is saved under it: you have been signed out."));
+    }
+    if (!account.flag("active"))
+        return Read::rows(QStringLiteral("Your user account was disabled at another desk, so nothing more is "
+                                         "saved under it: you have been signed out."));
+    const QString role = account.text("role");
+    if (role != m_actor.role)
+        return Read::rows(
+            QStringLiteral("Your role was changed from %1 to %2 at another desk, so nothing more "
+                           "is saved under the role you signed in with: you have been signed "
+                           "out. Sign in again to go on as %2.")
+                .arg(m_actor.role, role));
+    return Read::rows(QString());
 }
 
 bool UserStore::admitAccountChange(const QString &username, UserRecord *target, QString *error) const {
@@ -560,7 +634,7 @@ bool UserStore::settleStaffLogin(const StaffRecord &row, const QString &former,
     const QString unread = accountsUnreadText();
     const QString unsaved = QStringLiteral("The staff member's login could not be saved.");
     const QString typed = row.network_username.trimmed().toLower();
-    const QString held = former.trimmed().toLower();
+    const QString held = former.trimmed();
     StaffLoginSaved done;
 
     if (typed.isEmpty() && held.isEmpty()) {
@@ -583,11 +657,13 @@ bool UserStore::settleStaffLogin(const StaffRecord &row, const QString &former,
         return true;
     }
 
-    const QString wanted = typed.isEmpty() ? held : typed;
+    const bool keepsHeld = typed.isEmpty() || sameUsername(typed, held);
+    const QString wanted = keepsHeld ? held : typed;
     const Fetched<std::optional<UserRecord>> account = findAccount(wanted);
     const Fetched<std::optional<StaffRecord>> named = rowNamingLogin(m_db, wanted, row.id);
     if (!account.ok() || !named.ok()) return refuse(error, unread);
-    done.username = wanted;
+    // The row names the account as it is stored, so every comparison finds it again.
+    done.username = account.value() ? account.value()->username : wanted;
     // The account's full name follows the stored row it is the login of; not a head's, whose
     // account is theirs to keep, nor one another row names too (a file from before logins were
     // kept apart), where neither row may rename it.
@@ -600,7 +676,7 @@ bool UserStore::settleStaffLogin(const StaffRecord &row, const QString &former,
         return rename.exec() || refuse(error, unsaved);
     };
 
-    if (wanted == held) {
+    if (keepsHeld) {
         // The row keeps the login it names, whatever became of the member's name.
         if (account.value()) {
             done.existed = true;
@@ -614,11 +690,16 @@ bool UserStore::settleStaffLogin(const StaffRecord &row, const QString &former,
 
     // A login chosen for the row: never one another row names or another person holds. The one
     // account that is known to be the member's without a row naming it is the acting head's own,
-    // saving their own row.
+    // and only on the head's own row: the row the school's binding of accounts to staff rows
+    // gives that account, as it tells a teacher's classes. On a colleague's row, or on a record
+    // with no row behind it, the head's login is another person's like any other.
     if (named.value()) return refuse(error, loginTakenText(wanted, named.value()));
     if (account.value()) {
-        if (account.value()->id != m_actor.id || m_actor.id <= 0)
+        if (account.value()->id != m_actor.id || m_actor.id <= 0 || row.id <= 0)
             return refuse(error, loginTakenText(wanted, std::nullopt));
+        const Fetched<int> ownRow = TeacherScopeResolver(m_db).boundStaffId(*account.value());
+        if (!ownRow.ok()) return refuse(error, unread);
+        if (ownRow.value() != row.id) return refuse(error, loginTakenText(wanted, std::nullopt));
         done.existed = true;
         if (!followRow(*account.value())) return false;
         if (saved) *saved = done;
@@ -640,10 +721,10 @@ bool UserStore::settleStaffLogin(const StaffRecord &row, const QString &former,
                 !audit().append(
                     QStringLiteral("USER_RENAMED"),
                     QStringLiteral("Renamed user account %1 to %2 with the staff record of %3 (%4)")
-                        .arg(held, wanted, row.full_name.trimmed(), row.staff_no.trimmed())))
+                        .arg(own.value()->username, wanted, row.full_name.trimmed(), row.staff_no.trimmed())))
                 return refuse(error, unsaved);
             done.existed = true;
-            done.renamedFrom = held;
+            done.renamedFrom = own.value()->username;
             if (saved) *saved = done;
             return true;
         }
@@ -660,11 +741,15 @@ bool UserStore::createUserAccount(const StaffRecord &staff, const QString &initi
     StaffLoginSaved login;
     // A stored row keeps the login it names; a record with no row behind it chooses one, as a
     // new row does.
-    if (!settleStaffLogin(staff, staff.id > 0 ? staff.network_username : QString(), initialPassword, &login,
-                          nullptr))
-        return false;
-    // A row that named no login names the one made for it, so its removal finds it.
-    if (staff.id > 0 && login.username != staff.network_username.trimmed().toLower()) {
+    QString former;
+    if (staff.id > 0) {
+        const Fetched<QString> named = loginNamedBy(staff);
+        if (!named.ok()) return false;
+        former = named.value();
+    }
+    if (!settleStaffLogin(staff, former, initialPassword, &login, nullptr)) return false;
+    // A row that named no login names the one made or found for it, so its removal finds it.
+    if (staff.id > 0 && login.username != staff.network_username.trimmed()) {
         SqlQuery name(m_db, QStringLiteral("UPDATE staff SET network_username = ? WHERE id = ?"));
         name.add(login.username).add(staff.id);
         if (!name.exec()) return false;
@@ -677,16 +762,19 @@ bool UserStore::createUserAccount(const StaffRecord &staff, const QString &initi
 Fetched<StaffLoginFate> UserStore::staffLoginFate(const StaffRecord &member) const {
     using Read = Fetched<StaffLoginFate>;
     StaffLoginFate fate;
-    const QString username = member.network_username.trimmed().toLower();
-    if (username.isEmpty()) return Read::rows(fate);
-    const Fetched<std::optional<UserRecord>> account = findAccount(username);
+    const Fetched<QString> named =
+        member.id > 0 ? loginNamedBy(member) : Fetched<QString>::rows(member.network_username.trimmed());
+    if (!named.ok()) return Read::failed(named.why());
+    if (named.value().isEmpty()) return Read::rows(fate);
+    const Fetched<std::optional<UserRecord>> account = findAccount(named.value());
     if (!account.ok()) return Read::failed(accountsUnreadText());
     if (!account.value() || !account.value()->active) return Read::rows(fate);
-    const Fetched<std::optional<StaffRecord>> named = rowNamingLogin(m_db, username, member.id);
-    if (!named.ok()) return Read::failed(accountsUnreadText());
+    const QString &username = account.value()->username;
+    const Fetched<std::optional<StaffRecord>> sharing = rowNamingLogin(m_db, username, member.id);
+    if (!sharing.ok()) return Read::failed(accountsUnreadText());
     if (AccessPolicy::isPrincipalOrAdmin(account.value()->role))
         fate.keptAsHeads.append(username);
-    else if (named.value())
+    else if (sharing.value())
         fate.keptShared.append(username);
     else
         fate.switchedOff.append(username);
@@ -705,6 +793,56 @@ bool UserStore::deactivateStaffLogin(const StaffRecord &member, StaffLoginFate *
     return true;
 }
 
+Fetched<QHash<int, UserRecord>> UserStore::loginsOfUnnamedRows() const {
+    using Read = Fetched<QHash<int, UserRecord>>;
+    QSet<int> unnamed;
+    QSet<QString> named;
+    {
+        SqlQuery rows(m_db, QStringLiteral("SELECT id, trim(network_username) AS login FROM staff"));
+        if (!rows.exec()) return Read::failed(accountsUnreadText());
+        while (rows.next()) {
+            const QString login = rows.text("login");
+            if (login.isEmpty())
+                unnamed.insert(rows.integer("id"));
+            else
+                named.insert(login.toCaseFolded());
+        }
+        if (rows.failed()) return Read::failed(accountsUnreadText());
+    }
+    QHash<int, UserRecord> logins;
+    if (unnamed.isEmpty()) return Read::rows(logins);
+    QList<UserRecord> accounts;
+    {
+        SqlQuery read(m_db,
+                      QStringLiteral("SELECT id, username, full_name, role, active FROM users ORDER BY id"));
+        if (!read.exec()) return Read::failed(accountsUnreadText());
+        while (read.next())
+            accounts.append(accountOf(read));
+        if (read.failed()) return Read::failed(accountsUnreadText());
+    }
+    // Each account's row as the one binding gives it; an account a row names is that row's.
+    QHash<int, QList<UserRecord>> byRow;
+    const TeacherScopeResolver binding(m_db);
+    for (const UserRecord &account : std::as_const(accounts)) {
+        if (named.contains(account.username.trimmed().toCaseFolded())) continue;
+        const Fetched<int> row = binding.boundStaffId(account);
+        if (!row.ok()) return Read::failed(accountsUnreadText());
+        if (unnamed.contains(row.value())) byRow[row.value()].append(account);
+    }
+    // Two accounts bound to one row are a guess between two people: neither is its login.
+    for (auto entry = byRow.cbegin(); entry != byRow.cend(); ++entry)
+        if (entry.value().size() == 1) logins.insert(entry.key(), entry.value().first());
+    return Read::rows(std::move(logins));
+}
+
+Fetched<QString> UserStore::loginNamedBy(const StaffRecord &stored) const {
+    const QString named = stored.network_username.trimmed();
+    if (!named.isEmpty()) return Fetched<QString>::rows(named);
+    const Fetched<QHash<int, UserRecord>> logins = loginsOfUnnamedRows();
+    if (!logins.ok()) return Fetched<QString>::failed(logins.why());
+    return Fetched<QString>::rows(logins.value().value(stored.id).username);
+}
+
 Fetched<bool> UserStore::hasUsers() const {
     if (!m_db.isOpen()) return Fetched<bool>::failed(QStringLiteral("The database is not open."));
     SqlQuery query(m_db, QStringLiteral("SELECT COUNT(*) AS accounts FROM users"));
@@ -717,23 +855,31 @@ Fetched<bool> UserStore::hasUsers() const {
 Fetched<std::optional<UserRecord>> UserStore::findAccount(const QString &username,
                                                           QString *credentialStamp) const {
     using Found = Fetched<std::optional<UserRecord>>;
+    const QString name = username.trimmed();
+    // Found without regard to case, as typed names are: the account spelt exactly so first,
+    // then the oldest of those spelt otherwise.
     SqlQuery query(m_db, QStringLiteral("SELECT id, username, full_name, role, active, password_hash, "
-                                        "session_changes FROM users WHERE username = ?"));
-    query.add(username);
+                                        "session_changes FROM users WHERE %1 ORDER BY id")
+                             .arg(QString(kAlikeCondition).arg(QStringLiteral("username"))));
+    query.add(name);
     QString error;
     if (!query.exec(&error)) return Found::failed(error);
-    if (!query.next()) {
-        if (query.failed()) return Found::failed(accountsUnreadText());
-        return Found::rows(std::nullopt);
+    std::optional<UserRecord> found;
+    QByteArray changes;
+    while (query.next()) {
+        const QString stored = query.text("username");
+        const bool exact = stored == name;
+        if (!exact && (found || !sameUsername(stored, name))) continue;
+        found = accountOf(query);
+        changes = query.text("password_hash").toUtf8() + QByteArrayLiteral("|") +
+                  QByteArray::number(query.int64("session_changes"));
+        if (exact) break;
     }
-    const UserRecord account = accountOf(query);
-    if (credentialStamp) {
-        const QByteArray changes = query.text("password_hash").toUtf8() + QByteArrayLiteral("|") +
-                                   QByteArray::number(query.int64("session_changes"));
+    if (query.failed()) return Found::failed(accountsUnreadText());
+    if (found && credentialStamp)
         *credentialStamp = QString::fromLatin1(
             QCryptographicHash::hash(changes, QCryptographicHash::Sha256).toHex().left(16));
-    }
-    return Found::rows(account);
+    return Found::rows(found);
 }
 
 } // namespace quellora

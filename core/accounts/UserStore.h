@@ -4,6 +4,8 @@
 #include "core/database/DataStore.h"
 #include "core/staff/StaffRecords.h"
 
+#include <QHash>
+
 #include <functional>
 #include <optional>
 
@@ -52,6 +54,10 @@ public:
     bool changeOwnPassword(const QString &currentPassword, const QString &newPassword, QString *error);
     // Why a new password cannot be used, or empty when it can.
     QString passwordRuleBreach(const QString &newPassword) const;
+    // Why a password cannot be the principal's a registration makes for that username, or empty
+    // when it can: the rules of passwordRuleBreach, and not only blanks, not the username, not
+    // a password that is published (a demonstration sign-in's, the default staff password).
+    QString registrationPasswordBreach(const QString &password, const QString &username) const;
     // Refuses unless the acting user's account, as it stands in the file now, is active and a
     // principal's or administrator's: a session's remembered role may be stale, changed from
     // another desk on the same school file. Every head's operation (accounts, the staff
@@ -61,6 +67,10 @@ public:
     // refusal unless given).
     bool checkActingHead(QString *error,
                          const std::function<QString(const QString &role)> &notHead = {}) const;
+    // Why the desk may no longer act for the account it signed in with (the acting user, as it
+    // signed in): removed, disabled or given another role since, found by its id in the file;
+    // empty while it stands as it was. An account that could not be read is a failed read.
+    Fetched<QString> deskAccountChange() const;
 
     // What a principal or administrator does with the accounts. Each change writes its audit
     // entry in the same transaction; nobody changes their own account here (their password
@@ -74,16 +84,19 @@ public:
     bool setAccountActive(const QString &username, bool active, QString *error);
     bool unlockAccount(const QString &username, QString *error);
     // The login a staff row names, settled for a save of the row inside the save's transaction,
-    // before the row is written. row carries the portal user name typed (empty when none) and
-    // its id (0 for a new row); former is the login the stored row names (empty for a new row).
-    // A row keeps the login it names, its account's full name following the row; a name typed
-    // for it is never a login another row names or another person holds (the refusal says
-    // whose), only the acting head's own when they save their own row; a new name for the row's
-    // own login renames that login, password and all; nothing named makes a login from the
-    // member's name, with a digit added while that is taken. A login made with the default staff
-    // password (or none) has no password: it signs in nowhere until a head gives it its first
-    // one; any other initial password is stored as the owner's own. The check of who may save
-    // is the caller's.
+    // once the row's other fields are written and before its login name is. row carries the
+    // portal user name typed (empty when none) and its id (0 for a record with no row); former
+    // is the login the row stood for as stored (loginNamedBy; empty for a new row). A row keeps
+    // the login it stands for, its account's full name
+    // following the row; a name typed for it is never a login another row names or another
+    // person holds (the refusal says whose): a head's own account only on the head's own row,
+    // the one the binding of accounts to staff rows gives it, and only saved by that head; a new
+    // name for the row's own login renames that login, password and all; nothing named makes a
+    // login from the member's name, with a digit added while that is taken. Names are compared
+    // without regard to case, and saved receives an existing login as it is stored. A login made
+    // with the default staff password (or none) has no password: it signs in nowhere until a
+    // head gives it its first one; any other initial password is stored as the owner's own. The
+    // check of who may save is the caller's.
     bool settleStaffLogin(const StaffRecord &row, const QString &former, const QString &initialPassword,
                           StaffLoginSaved *saved, QString *error);
     // The login a stored member's row names, made when it is not there yet (from the name when
@@ -101,10 +114,18 @@ public:
     // member's row changes; fate, when given, receives what became of it. A login that could
     // not be read refuses the whole change.
     bool deactivateStaffLogin(const StaffRecord &member, StaffLoginFate *fate, QString *error);
+    // The login of each staff row that names none (a row of a file from before rows named their
+    // logins): the account the school's binding of accounts to staff rows gives that row, for the
+    // rows it gives exactly one account no other row names. Keyed by the row's id.
+    Fetched<QHash<int, UserRecord>> loginsOfUnnamedRows() const;
+    // The login a stored staff row (as stored: its id and network_username) stands for: the one
+    // it names, else the one loginsOfUnnamedRows gives it; empty for none.
+    Fetched<QString> loginNamedBy(const StaffRecord &stored) const;
     // Whether any account exists.
     Fetched<bool> hasUsers() const;
-    // The account under exactly this username, as stored; none when there is none. An account
-    // that could not be read is a failed read, no answer that it is not there.
+    // The account under this username, compared without regard to case (one spelt exactly so
+    // first); none when there is none. An account that could not be read is a failed read, no
+    // answer that it is not there.
     // credentialStamp receives a short digest that changes with every password change and every
     // change of the account's role or state, counted in the file by whichever program made it: a
     // session made before can tell it is stale, even when the role was set back since.

@@ -7,4 +7,7 @@ target_sources(quellora_core PRIVATE
     accounts/UserStore.h
     accounts/UserStore.cpp
     accounts/SchoolRegistration.h
-    accounts/SchoolRegistration.cpp)
+    accounts/SchoolRegistration.cpp
+    accounts/AccountSettings.h
+    accounts/AccountCarryOver.h
+    accounts/AccountCarryOver.cpp)

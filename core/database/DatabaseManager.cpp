@@ -1303,7 +1303,33 @@ bool DatabaseManager::authenticateUser(const QString &username, const QString &p
 void DatabaseManager::completeDeskSignIn(const UserRecord &user) {
     // An entry that cannot be written (a full disk) does not keep the right password out.
     accounts().recordSignIn(user);
+    signInAtDesk(user);
+}
+
+void DatabaseManager::signInAtDesk(const UserRecord &user) {
     m_currentUser = user;
+    m_deskAccount = user;
+    m_deskSignOutReason.clear();
+    // On the file open now: another file opened later (a restore, a sandbox) has no watch until
+    // the desk's user is confirmed on it.
+    if (!isOpen()) return;
+    setWriteAdmission(database(), user.id > 0 ? std::function<QString()>([this] { return admitDeskWrite(); })
+                                              : std::function<QString()>());
+}
+
+QString DatabaseManager::admitDeskWrite() {
+    // Written for someone else (a portal request, a sign-in check), or by a desk that has since
+    // taken another user: not the signed-in account's own write.
+    if (ActingUserScope::current() || m_deskAccount.id <= 0 || m_currentUser.id != m_deskAccount.id)
+        return {};
+    if (!m_deskSignOutReason.isEmpty()) return m_deskSignOutReason;
+    const Fetched<QString> changed = UserStore(database(), m_deskAccount).deskAccountChange();
+    // An account that could not be read tells nothing either way: the write's own checks, which
+    // read the file too, decide, and nobody is signed out for a passing fault.
+    if (!changed.ok() || changed.value().isEmpty()) return {};
+    m_deskSignOutReason = changed.value();
+    if (m_deskSignOutHandler) m_deskSignOutHandler(m_deskSignOutReason);
+    return m_deskSignOutReason;
 }
 
 bool DatabaseManager::verifyDeskUser(const QString &username, const QString &password, UserRecord *user,
@@ -1369,7 +1395,7 @@ bool DatabaseManager::registerSchool(const QString &schoolName, const QString &c
     if (!SchoolRegistration(database(), actingUser())
              .registerSchool(profile, clearDemoData, &administrator, error))
         return false;
-    m_currentUser = administrator;
+    signInAtDesk(administrator);
     return true;
 }
 

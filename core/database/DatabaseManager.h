@@ -612,6 +612,22 @@ public:
     // --- signed-in user, and who an operation acts for
     const UserRecord &currentUser() const { return m_currentUser; }
     void setCurrentUser(const UserRecord &user) { m_currentUser = user; }
+    // A sign-in at the desk (the sign-in window, registration, the window adopting a user): the
+    // user becomes currentUser(), and every write the desk makes as that user on the open file
+    // is admitted only while the account stands in the file as it signed in (there, active,
+    // the same role). Once it is disabled, removed or given another role (at another desk), the
+    // desk writes nothing more as it: each write is refused with the reason, and the sign-out
+    // handler is told once. Nobody (id 0) watches nothing. Writes made for someone else (an
+    // ActingUserScope: a portal request, a sign-in check) are theirs.
+    void signInAtDesk(const UserRecord &user);
+    // Why the desk's account may no longer write, once a write found it changed; empty while it
+    // may, or after the next signInAtDesk.
+    const QString &deskSignOutReason() const { return m_deskSignOutReason; }
+    // Told, from inside the refused write, when the desk's account is first found changed; the
+    // window signs the desk out once that write has returned. An empty function removes it.
+    void setDeskSignOutHandler(std::function<void(const QString &why)> handler) {
+        m_deskSignOutHandler = std::move(handler);
+    }
     // The innermost ActingUserScope of this thread, else the signed-in user.
     UserRecord actingUser() const;
 
@@ -718,6 +734,12 @@ private:
     int m_sandboxSafetyCopies = 0;
     const QString m_connectionName = QStringLiteral("quellora_main_conn");
     UserRecord m_currentUser;
+    // The account the desk signed in with, as it stood then, and why it may no longer write.
+    UserRecord m_deskAccount;
+    QString m_deskSignOutReason;
+    std::function<void(const QString &why)> m_deskSignOutHandler;
+    // The refusal of a write the desk makes, or empty (see signInAtDesk).
+    QString admitDeskWrite();
 };
 
 } // namespace quellora

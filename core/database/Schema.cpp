@@ -1,5 +1,6 @@
 #include "core/database/Schema.h"
 
+#include "core/accounts/AccountCarryOver.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
@@ -696,7 +697,7 @@ bool applySchema(const QSqlDatabase &db, QString *error) {
         if (!execStatement(db, statement, &reason)) return fail(error, statement.simplified(), reason);
     }
     return settleSessionChangeTriggers(db, error) && rebuildClassesAndStreams(db, error) &&
-           backfillLearnerCurriculumIds(db, error);
+           backfillLearnerCurriculumIds(db, error) && carryAccountsOver(db, error);
 }
 
 } // namespace quellora

@@ -100,7 +100,34 @@ public:
         query->m_previousLive = query->m_nextLive = nullptr;
     }
 
+    void setAdmission(std::function<QString()> admission) {
+        m_admission = std::move(admission);
+        m_admitted = false;
+    }
+
+    // The refusal of a statement that is about to run, or empty. A transaction is asked once, at
+    // its BEGIN IMMEDIATE or first write: the connection is outside every transaction whenever
+    // one begins.
+    QString admit(sqlite3 *connection, sqlite3_stmt *statement) {
+        if (!m_admission) return {};
+        const bool outside = sqlite3_get_autocommit(connection) != 0;
+        if (outside) m_admitted = false;
+        if (m_admitting || m_admitted || sqlite3_stmt_readonly(statement)) return {};
+        m_admitting = true;
+        // A copy: the admission may replace itself while it runs.
+        const std::function<QString()> admission = m_admission;
+        const QString refusal = admission();
+        m_admitting = false;
+        // A transaction's BEGIN IMMEDIATE is asked too, so the answer comes before the
+        // transaction's own checks; it is never refused itself, so those checks still speak
+        // first. Admitted, it admits the statements it encloses; refused, its first write is.
+        m_admitted = refusal.isEmpty();
+        const bool begins = outside && qstrnicmp(sqlite3_sql(statement), "BEGIN", 5) == 0;
+        return begins ? QString() : refusal;
+    }
+
     void release() {
+        m_admission = nullptr;
         for (const Idle &idle : std::as_const(m_idle))
             sqlite3_finalize(idle.statement);
         m_idle.clear();
@@ -118,6 +145,9 @@ private:
     };
 
     QThread *m_thread = nullptr;
+    std::function<QString()> m_admission;
+    bool m_admitted = false;
+    bool m_admitting = false;
     QHash<QString, Idle> m_idle;
     quint64 m_clock = 0;
     SqlQuery *m_live = nullptr;
@@ -399,7 +429,9 @@ bool SqlQuery::exec(QString *error) {
              "run");
     } else {
         sqlite3_reset(m_statement);
-        if (bindValues()) {
+        if (const QString refusal = m_shelf->admit(m_connection, m_statement); !refusal.isEmpty()) {
+            fail(QSqlError(QString(), refusal, QSqlError::StatementError), "run");
+        } else if (bindValues()) {
             m_failed = false;
             m_rowWaiting = step();
             done = !m_failed;
@@ -610,6 +642,11 @@ Fetched<Money> readCentsTotal(SqlQuery &query, const char *column) {
 bool execStatement(const QSqlDatabase &db, const QString &statement, QString *error) {
     SqlQuery query(db, statement);
     return query.exec(error);
+}
+
+void setWriteAdmission(const QSqlDatabase &db, std::function<QString()> admission) {
+    sqlite3 *connection = sqliteConnection(db);
+    if (connection) shelfFor(connection)->setAdmission(std::move(admission));
 }
 
 void releaseStatements(const QSqlDatabase &db) {

@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -230,6 +231,13 @@ Fetched<Money> readCentsTotal(SqlQuery &query, const char *column);
 
 // Runs a statement that needs no values (DDL, pragmas, clean-ups), logging a failure.
 bool execStatement(const QSqlDatabase &db, const QString &statement, QString *error = nullptr);
+
+// Asked on the connection's own thread before a statement that changes the database runs: at
+// the first such statement of each transaction, and at every one outside a transaction. An
+// answer that is not empty refuses the statement with that sentence, and nothing of it runs;
+// the statements the admission runs itself are not asked. One admission per connection, gone
+// when the connection's statements are released (it is closed); an empty function removes it.
+void setWriteAdmission(const QSqlDatabase &db, std::function<QString()> admission);
 
 // Finalises every statement kept prepared on the connection, and those of queries still alive
 // on it (which then fail as on a closed database). SQLite refuses to close a connection that

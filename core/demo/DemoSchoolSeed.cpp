@@ -590,4 +590,12 @@ bool DemoSeed::seedSchool(const QList<DemoAccountHash> &accounts, UserRecord *ad
     return true;
 }
 
+QStringList publishedDemoPasswords() {
+    QStringList passwords;
+    for (const DemoPassword *password :
+         {&kAdminPassword, &kBursarPassword, &kTeacherPassword, &kSecretaryPassword})
+        passwords << QString::fromLatin1(password->fallback);
+    return passwords;
+}
+
 } // namespace quellora

@@ -16,6 +16,10 @@ struct DemoAccountHash {
     QString hash;
 };
 
+// The passwords the demonstration's sign-ins are documented with (their settings' defaults):
+// published, so no school's own account may use one.
+QStringList publishedDemoPasswords();
+
 // The demonstration school that the headless modes show: a school seed that fills a new, empty
 // database in one transaction, and an operations seed that adds vouchers, store movements,
 // boarding, transport and welfare rows through the areas' own writers wherever their tables are

@@ -5,6 +5,9 @@
 #include <QCryptographicHash>
 #include <QStringList>
 
+#include <algorithm>
+#include <atomic>
+
 namespace quellora {
 
 namespace {
@@ -14,6 +17,14 @@ const QLatin1String kSchemePrefix("pbkdf2_sha256$");
 // Part of every legacy digest; without it no hash from the older releases verifies.
 const QLatin1String kLegacySuffix("$QlaLegacy#1");
 constexpr int kLegacyRounds = 2048;
+
+std::atomic<int> g_workCeiling{0};
+
+// The iterations a derivation for a hash naming this count runs.
+int derivationWork(int iterations) {
+    const int ceiling = g_workCeiling.load(std::memory_order_relaxed);
+    return ceiling > 0 ? std::min(iterations, ceiling) : iterations;
+}
 
 bool verifyCurrentForm(const QString &password, const QString &storedHash, bool *needsRewrite) {
     const QStringList fields = storedHash.split(QLatin1Char('$'), Qt::KeepEmptyParts);
@@ -28,7 +39,8 @@ bool verifyCurrentForm(const QString &password, const QString &storedHash, bool 
         return false;
 
     QByteArray derived;
-    if (!pbkdf2Sha256(password.toUtf8(), salt, iterations, int(expected.size()), &derived)) return false;
+    if (!pbkdf2Sha256(password.toUtf8(), salt, derivationWork(iterations), int(expected.size()), &derived))
+        return false;
     const bool match = constantTimeEquals(derived, expected);
     if (match && needsRewrite && iterations < kPasswordHashIterations) *needsRewrite = true;
     return match;
@@ -55,7 +67,7 @@ bool verifyLegacyForm(const QString &password, const QString &storedHash, const 
 QString formatPasswordHash(const QString &password, const QByteArray &salt, int iterations) {
     const QByteArray useSalt = salt.isEmpty() ? randomBytes(16) : salt;
     QByteArray key;
-    if (!pbkdf2Sha256(password.toUtf8(), useSalt, iterations, 32, &key)) return {};
+    if (!pbkdf2Sha256(password.toUtf8(), useSalt, derivationWork(iterations), 32, &key)) return {};
     return kSchemePrefix + QString::number(iterations) + QLatin1Char('$') +
            QString::fromLatin1(useSalt.toHex()) + QLatin1Char('$') + QString::fromLatin1(key.toHex());
 }
@@ -70,6 +82,11 @@ bool verifyPasswordHash(const QString &password, const QString &storedHash, cons
 
 QString hashPassword(const QString &password, const QString &saltText) {
     return formatPasswordHash(password, saltText.toUtf8(), kPasswordHashIterations);
+}
+
+void setPasswordHashWorkCeiling(int iterations) {
+    g_workCeiling.store(iterations > 0 ? std::max(iterations, kPbkdf2MinIterations) : 0,
+                        std::memory_order_relaxed);
 }
 
 } // namespace quellora

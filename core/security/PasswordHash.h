@@ -29,4 +29,10 @@ bool verifyPasswordHash(const QString &password, const QString &storedHash, cons
 // The current form with the UTF-8 of saltText as salt (16 random bytes when it is empty).
 QString hashPassword(const QString &password, const QString &saltText);
 
+// For tests whose subject is not what a derivation costs: from now on no derivation of a hash
+// runs more than this many iterations (at least 1000; 0 lifts the ceiling). A hash still names
+// the count it was made for, so what is stored, compared and upgraded is unchanged, and a hash
+// made under the ceiling verifies under it. The program itself never sets it.
+void setPasswordHashWorkCeiling(int iterations);
+
 } // namespace quellora

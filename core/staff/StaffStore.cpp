@@ -66,6 +66,9 @@ bool StaffStore::saveStaff(const StaffRecord &record, QString *error, int *newId
     if (!transaction.isOpen()) return refuse(error, transaction.openError());
     UserStore accounts(m_db, m_actor);
     if (!accounts.checkActingHead(error, AccessPolicy::staffRegistryRefusal)) return false;
+    // The login the stored row stands for: the one it names, or for a row of a file from before
+    // rows named their logins, the one the binding gave it, so no second login is made for a
+    // member who has one.
     QString former;
     if (!isNew) {
         SqlQuery stored(m_db, QStringLiteral("SELECT network_username FROM staff WHERE id = ?"));
@@ -73,14 +76,17 @@ bool StaffStore::saveStaff(const StaffRecord &record, QString *error, int *newId
         const Fetched<std::optional<QString>> named =
             fetchOneRow(stored, [](const SqlQuery &row) { return row.text("network_username"); });
         if (!named.ok()) return refuse(error, named.why());
-        former = named.value().value_or(QString());
+        StaffRecord asStored;
+        asStored.id = record.id;
+        asStored.network_username = named.value().value_or(QString());
+        const Fetched<QString> standsFor = accounts.loginNamedBy(asStored);
+        if (!standsFor.ok()) return refuse(error, standsFor.why());
+        former = standsFor.value();
     }
-    StaffRecord typed = record;
-    typed.network_username = record.network_username.trimmed().toLower();
-    StaffLoginSaved saved;
-    if (!accounts.settleStaffLogin(typed, former, accounts.defaultStaffPassword(), &saved, error))
-        return false;
 
+    // The row first, under its former login name, so that the login is settled against the row
+    // as it will stand (whose it is, by the binding of accounts to rows); a login refused rolls
+    // the row back with it.
     SqlQuery save(m_db,
                   isNew ? QStringLiteral("INSERT INTO staff (staff_no, full_name, tsc_number, "
                                          "role_department, phone, email, qualification, tpad_score, "
@@ -103,11 +109,23 @@ bool StaffStore::saveStaff(const StaffRecord &record, QString *error, int *newId
         // Only a new member is given a status; an edit stores what it is given.
         .add(textOrEmpty(isNew && record.status.isEmpty() ? QStringLiteral("Active") : record.status))
         .add(textOrEmpty(record.assigned_class.trimmed()))
-        .add(textOrEmpty(saved.username))
+        .add(textOrEmpty(former))
         .add(textOrEmpty(record.teaching_subjects.trimmed()));
     if (!isNew) save.add(record.id);
     if (!save.exec(error)) return false;
     const int id = isNew ? save.lastInsertId().toInt() : record.id;
+
+    StaffRecord typed = record;
+    typed.id = id;
+    typed.network_username = record.network_username.trimmed().toLower();
+    StaffLoginSaved saved;
+    if (!accounts.settleStaffLogin(typed, former, accounts.defaultStaffPassword(), &saved, error))
+        return false;
+    if (saved.username != former) {
+        SqlQuery name(m_db, QStringLiteral("UPDATE staff SET network_username = ? WHERE id = ?"));
+        name.add(textOrEmpty(saved.username)).add(id);
+        if (!name.exec(error)) return false;
+    }
     if (!transaction.commit(error)) return false;
     if (newId) *newId = id;
     if (login) *login = saved;

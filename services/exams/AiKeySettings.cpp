@@ -1,5 +1,6 @@
 #include "services/exams/ExamAnalyzerEngine.h"
 
+#include "core/accounts/AccountSettings.h"
 #include "core/accounts/UserStore.h"
 #include "core/audit/AuditTrail.h"
 #include "core/database/DataHelpers.h"
@@ -21,10 +22,6 @@ const QString kUniversalKey = QStringLiteral("ai_universal_api_key");
 const QString kUniversalModel = QStringLiteral("ai_universal_model");
 const QString kTeachersAllowed = QStringLiteral("ai_allow_teachers_universal");
 
-QString personalKey(const char *prefix, const QString &account) {
-    return QLatin1String(prefix) + account;
-}
-
 QString flagText(bool on) {
     return on ? QStringLiteral("1") : QStringLiteral("0");
 }
@@ -37,10 +34,16 @@ bool present(const QString &key) {
     return !key.trimmed().isEmpty();
 }
 
-// The account name personal settings are filed under, whatever case and blanks it was typed with.
+// The account name personal settings are asked for by, whatever case and blanks it was typed with.
 QString normalizedAiAccount(const QString &username) {
     const QString account = username.trimmed().toLower();
     return account.isEmpty() ? QStringLiteral("admin") : account;
+}
+
+// The account of that name whose personal settings these are (they are filed under its id);
+// none when no account has the name.
+Fetched<std::optional<UserRecord>> personalAccount(const QString &account) {
+    return DatabaseManager::instance()->accounts().findAccount(account);
 }
 
 // One settings row of a save: a secret is encrypted or the save refused.
@@ -116,25 +119,45 @@ bool ExamAnalyzerEngine::savePersonalAiSettings(const QString &username, const Q
         if (error) *error = AccessPolicy::personalAiKeyRefusal();
         return false;
     }
+    const QString what = QStringLiteral("Personal AI settings for %1").arg(account);
+    // Filed under the account's id: a key kept for a name would pass to whoever is given the
+    // name next, and be lost to its owner by a rename.
+    const Fetched<std::optional<UserRecord>> owner = personalAccount(account);
+    if (!owner.ok() || !owner.value()) {
+        if (error)
+            *error = QStringLiteral("%1 not saved: %2")
+                         .arg(what, owner.ok() ? QStringLiteral("no user account is named %1.").arg(account)
+                                               : owner.why());
+        return false;
+    }
+    const int id = owner.value()->id;
     const QList<SettingWrite> writes = {
-        {personalKey("ai_personal_provider_", account), trimmedOrEmpty(provider)},
-        {personalKey("ai_personal_key_", account), trimmedOrEmpty(apiKey), true},
-        {personalKey("ai_personal_model_", account), trimmedOrEmpty(model)},
-        {personalKey("ai_prefer_personal_", account), flagText(preferPersonal)},
+        {accountSettingKey(AccountSetting::AiProvider, id), trimmedOrEmpty(provider)},
+        {accountSettingKey(AccountSetting::AiKey, id), trimmedOrEmpty(apiKey), true},
+        {accountSettingKey(AccountSetting::AiModel, id), trimmedOrEmpty(model)},
+        {accountSettingKey(AccountSetting::AiPrefersPersonal, id), flagText(preferPersonal)},
     };
     return writeAudited(
         writes, QStringLiteral("AI_TEACHER_KEY"),
-        QStringLiteral("Updated Personal AI Settings for %1 (%2 / %3)").arg(account, provider, model),
-        QStringLiteral("Personal AI settings for %1").arg(account), error,
+        QStringLiteral("Updated Personal AI Settings for %1 (%2 / %3)").arg(account, provider, model), what,
+        error,
         // Anyone's but one's own is a head's.
-        acting.username.trimmed().toLower() == account ? QString() : AccessPolicy::personalAiKeyRefusal());
+        acting.username.trimmed().compare(owner.value()->username.trimmed(), Qt::CaseInsensitive) == 0
+            ? QString()
+            : AccessPolicy::personalAiKeyRefusal());
 }
 
 Fetched<AiProviderProfile> ExamAnalyzerEngine::resolveAiProvider(const QString &username) const {
     const DatabaseManager *database = DatabaseManager::instance();
     AiProviderProfile profile;
     profile.username = normalizedAiAccount(username.isEmpty() ? database->actingUser().username : username);
-    const QString &account = profile.username;
+    // The personal settings are the account's of that name, filed under its id; a name no
+    // account holds has none.
+    const Fetched<std::optional<UserRecord>> owner = personalAccount(profile.username);
+    if (!owner.ok()) return failedAs<AiProviderProfile>(owner);
+    const auto personalKey = [&owner](AccountSetting setting) {
+        return owner.value() ? accountSettingKey(setting, owner.value()->id) : QString();
+    };
     // Each setting as stored, its default when absent. One that could not be read fails the
     // profile: in its place a default would share the school's key with every teacher, or send
     // a school that holds a key to the built-in bank without a word.
@@ -145,13 +168,15 @@ Fetched<AiProviderProfile> ExamAnalyzerEngine::resolveAiProvider(const QString &
         {kUniversalKey, QString(), &profile.universalApiKey},
         {kUniversalModel, QStringLiteral("gemini-2.5-flash"), &profile.universalModel},
         {kTeachersAllowed, QStringLiteral("1"), &teachersAllowed},
-        {personalKey("ai_personal_provider_", account), QStringLiteral("Google Gemini"),
-         &profile.personalProvider},
-        {personalKey("ai_personal_key_", account), QString(), &profile.personalApiKey},
-        {personalKey("ai_personal_model_", account), QStringLiteral("gemini-2.5-pro"),
-         &profile.personalModel},
-        {personalKey("ai_prefer_personal_", account), QStringLiteral("0"), &preferPersonal}};
+        {personalKey(AccountSetting::AiProvider), QStringLiteral("Google Gemini"), &profile.personalProvider},
+        {personalKey(AccountSetting::AiKey), QString(), &profile.personalApiKey},
+        {personalKey(AccountSetting::AiModel), QStringLiteral("gemini-2.5-pro"), &profile.personalModel},
+        {personalKey(AccountSetting::AiPrefersPersonal), QStringLiteral("0"), &preferPersonal}};
     for (const auto &[key, fallback, into] : settings) {
+        if (key.isEmpty()) {
+            *into = fallback;
+            continue;
+        }
         const Fetched<QString> stored = database->readSetting(key, fallback);
         if (!stored.ok()) return failedAs<AiProviderProfile>(stored);
         *into = stored.value();

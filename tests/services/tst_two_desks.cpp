@@ -4,10 +4,12 @@
 // their own password checks the current one in the transaction that stores the new one, so a
 // head's password set at the other desk meanwhile is never silently replaced.
 
+#include "core/accounts/ActingUser.h"
 #include "core/accounts/UserStore.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/SqliteHandle.h"
+#include "core/learners/LearnerRecords.h"
 #include "core/security/AccessPolicy.h"
 #include "core/security/PasswordHash.h"
 #include "core/staff/StaffStore.h"
@@ -145,7 +147,10 @@ class TwoDesksTest : public QObject {
 
 private slots:
     void initTestCase() { setApplicationIdentity(); }
-    void cleanup() { DatabaseManager::instance()->setCurrentUser(UserRecord()); }
+    void cleanup() {
+        DatabaseManager::instance()->setCurrentUser(UserRecord());
+        DatabaseManager::instance()->setDeskSignOutHandler({});
+    }
 
     // Every operation that writes an account, saves, removes or retires staff, rearranges the
     // school's week or applies school-wide settings refuses a head demoted and disabled at the
@@ -172,7 +177,8 @@ private slots:
             [dbm, memberId](QString *error) { return dbm->staff().markStaffLeft(memberId(), error); });
         QTest::newRow("regenerate the timetable") << Operation([](QString *error) {
             // A refusal is a run that wrote nothing, its sentence the summary.
-            const Fetched<TimetableRun> run = SmartTimetableEngine::instance()->generateMasterTimetable({u"Grade 7 (JSS)"_s});
+            const Fetched<TimetableRun> run =
+                SmartTimetableEngine::instance()->generateMasterTimetable({u"Grade 7 (JSS)"_s});
             if (!run.ok()) {
                 *error = run.why();
                 return false;
@@ -182,7 +188,8 @@ private slots:
         });
         QTest::newRow("rotate the duty roster") << Operation([](QString *error) {
             // A refusal is a run that wrote nothing, its sentence the summary.
-            const Fetched<TimetableRun> run = SmartTimetableEngine::instance()->generateDutyRoster(u"Week 3"_s);
+            const Fetched<TimetableRun> run =
+                SmartTimetableEngine::instance()->generateDutyRoster(u"Week 3"_s);
             if (!run.ok()) {
                 *error = run.why();
                 return false;
@@ -236,6 +243,83 @@ private slots:
         QVERIFY(!operation(&error));
         QCOMPARE(error, u"This user account has been disabled."_s);
         QCOMPARE(schoolDump(), before);
+    }
+
+    // A desk whose account is disabled, removed or given another role at the other desk writes
+    // nothing more under it: its next write (a learner enrolled) is refused with the reason and
+    // stores nothing, and the desk is told once to sign out. What the desk writes for someone
+    // else goes on (a portal request, the next person's sign-in), and once someone has signed in
+    // again the desk writes as them.
+    void changedDeskAccountWritesNothingMore_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("disabled")
+            << u"UPDATE users SET active = 0 WHERE username = 'secretary'"_s
+            << u"Your user account was disabled at another desk, so nothing more is saved "
+               "under it: you have been signed out."_s;
+        QTest::newRow("removed")
+            << u"DELETE FROM users WHERE username = 'secretary'"_s
+            << u"Your user account is no longer among this school's accounts, so nothing "
+               "more is saved under it: you have been signed out."_s;
+        QTest::newRow("given another role")
+            << u"UPDATE users SET role = 'Teacher' WHERE username = 'secretary'"_s
+            << u"Your role was changed from Secretary to Teacher at another desk, so nothing more is saved "
+               "under the role you signed in with: you have been signed out. Sign in again to go on as "
+               "Teacher."_s;
+    }
+    void changedDeskAccountWritesNothingMore() {
+        QFETCH(QString, change);
+        QFETCH(QString, reason);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const QString hash = formatPasswordHash(kPassword, QByteArray(), kPasswordHashIterations);
+        QVERIFY(addAccount(u"head"_s, u"Principal"_s, hash));
+        QVERIFY(addAccount(u"secretary"_s, u"Secretary"_s, hash));
+        QStringList told;
+        dbm->setDeskSignOutHandler([&told](const QString &why) { told << why; });
+        QVERIFY(dbm->authenticateUser(u"secretary"_s, kPassword));
+        const auto enrol = [dbm](const QString &admission, QString *error) {
+            StudentRecord learner;
+            learner.admission_no = admission;
+            learner.full_name = u"Faith Njeri"_s;
+            learner.grade_level = u"Grade 7"_s;
+            learner.stream = u"East"_s;
+            return dbm->saveStudent(learner, error);
+        };
+        QString error;
+        QVERIFY2(enrol(u"ADM-1"_s, &error), qPrintable(error));
+        {
+            OtherDesk desk(scratch.path(), account(u"head"_s));
+            QVERIFY(desk.ok());
+            QVERIFY(exec(desk.db(), change));
+        }
+
+        const auto dump = []() -> QString {
+            return dumpTables(DatabaseManager::instance()->database(), {u"students"_s, u"audit_logs"_s}) +
+                   queryRows(DatabaseManager::instance()->database(),
+                             u"SELECT key, value FROM school_settings ORDER BY key"_s)
+                       .join(u'\n');
+        };
+        const QString before = dump();
+        QVERIFY(!enrol(u"ADM-2"_s, &error));
+        QCOMPARE(error, reason);
+        QCOMPARE(told, QStringList{reason});
+        QCOMPARE(dbm->deskSignOutReason(), reason);
+        QVERIFY(!dbm->setSetting(u"school_motto"_s, u"Written anyway"_s));
+        QCOMPARE(dump(), before);
+        QCOMPARE(told.size(), 1);
+
+        {
+            const ActingUserScope portal(account(u"head"_s));
+            QVERIFY(dbm->setSetting(u"school_motto"_s, u"From the portal"_s));
+        }
+        QVERIFY(dbm->authenticateUser(u"head"_s, kPassword));
+        QCOMPARE(dbm->deskSignOutReason(), QString());
+        QVERIFY2(enrol(u"ADM-3"_s, &error), qPrintable(error));
+        QCOMPARE(queryRows(scratch.db(), u"SELECT admission_no FROM students ORDER BY id"_s),
+                 (QStringList{u"ADM-1"_s, u"ADM-3"_s}));
+        dbm->setDeskSignOutHandler({});
     }
 
     // The owner checks their current password and stores the new one in one transaction: a head

@@ -20,6 +20,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace quellora {
 
 namespace {
@@ -30,7 +32,7 @@ constexpr int kWidestWithoutBrand = 639;
 
 } // namespace
 
-LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent) {
+LoginDialog::LoginDialog(QWidget *parent, Purpose purpose) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Sign In"));
     setWindowIcon(QIcon(kIconPath));
     fitWindowToScreen(this, 780, 520, 400, 420);
@@ -108,7 +110,9 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent) {
 
     auto *fields = new QFormLayout;
     fields->setSpacing(10);
-    usernameEdit = new QLineEdit(database->getSetting(QStringLiteral("last_username")), formPanel);
+    usernameEdit = new QLineEdit(
+        purpose == Purpose::StartUp ? database->getSetting(QStringLiteral("last_username")) : QString(),
+        formPanel);
     usernameEdit->setObjectName(QStringLiteral("usernameEdit"));
     usernameEdit->setPlaceholderText(QStringLiteral("Enter your username"));
     passwordEdit = new QLineEdit(formPanel);
@@ -187,7 +191,11 @@ void LoginDialog::onLoginClicked() {
         showRefusal(error);
         return;
     }
-    database->setSetting(QStringLiteral("last_username"), username);
+    {
+        // The name of the one signing in, whoever signed in at the desk before.
+        const ActingUserScope signingIn(user);
+        database->setSetting(QStringLiteral("last_username"), username);
+    }
     if (user.mustChoosePassword && !chooseOwnPassword(user, password)) {
         passwordEdit->clear();
         showError(QStringLiteral("Choose a password of your own to sign in."));
@@ -208,7 +216,7 @@ bool LoginDialog::chooseOwnPassword(const UserRecord &user, const QString &curre
     return Prompts::instance()->exec(&choice) == QDialog::Accepted;
 }
 
-bool LoginDialog::confirmRegistrationRights() {
+bool LoginDialog::confirmRegistrationRights(UserRecord *head) {
     const QString username = usernameEdit->text().trimmed();
     const QString password = passwordEdit->text();
     if (username.isEmpty() || password.isEmpty()) {
@@ -240,6 +248,7 @@ bool LoginDialog::confirmRegistrationRights() {
         return false;
     }
     errorLabel->hide();
+    *head = user;
     return true;
 }
 
@@ -253,10 +262,17 @@ void LoginDialog::openSchoolRegistrationDialog() {
                                  "from here."));
         return;
     }
-    if (accountsExist.value() && !confirmRegistrationRights()) return;
+    UserRecord head;
+    if (accountsExist.value() && !confirmRegistrationRights(&head)) return;
 
     SchoolRegistrationDialog registration(this);
-    if (Prompts::instance()->exec(&registration) != QDialog::Accepted) return;
+    {
+        // The registration is the consenting head's, whoever is signed in at the desk: it asks the
+        // file who acts before it replaces anything.
+        std::optional<ActingUserScope> acting;
+        if (head.id > 0) acting.emplace(head);
+        if (Prompts::instance()->exec(&registration) != QDialog::Accepted) return;
+    }
     if (!registration.schoolName().isEmpty()) schoolLabel->setText(registration.schoolName());
     usernameEdit->setText(registration.adminUsername());
     passwordEdit->setText(registration.adminPassword());

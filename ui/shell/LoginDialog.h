@@ -17,10 +17,17 @@ class LoginDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit LoginDialog(QWidget *parent = nullptr);
+    // At start-up the dialog offers the username signed in last; to switch the signed-in user
+    // (or sign in again after the desk was signed out) it opens with the username empty and
+    // the focus on it, so nothing typed there lands in the password of the user before.
+    enum class Purpose { StartUp, SwitchUser };
+
+    explicit LoginDialog(QWidget *parent = nullptr, Purpose purpose = Purpose::StartUp);
 
     // The user who signed in; before that, id 0 and empty texts.
     const UserRecord &signedInUser() const { return signedInUserRecord; }
+    // Why the desk was signed out, shown on the error line until the next sign-in attempt.
+    void showReason(const QString &why) { showError(why); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -36,8 +43,8 @@ private:
     // The first sign-in of an account still on the default staff password: true once its
     // owner has chosen and saved a password of their own.
     bool chooseOwnPassword(const UserRecord &user, const QString &currentPassword);
-    // Whether the typed credentials are a principal's or an administrator's.
-    bool confirmRegistrationRights();
+    // Whether the typed credentials are a principal's or an administrator's; head receives them.
+    bool confirmRegistrationRights(UserRecord *head);
 
     QFrame *brandPanel = nullptr;
     QLineEdit *usernameEdit = nullptr;

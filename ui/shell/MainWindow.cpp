@@ -19,6 +19,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -117,6 +118,14 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
 
     applyRolePermissions();
     applyResponsiveLayout();
+
+    // An account changed at another desk is found by the desk's next write, inside it: the desk
+    // is signed out once that write's own answer has been given.
+    DatabaseManager::instance()->setDeskSignOutHandler(
+        [window = QPointer<MainWindow>(this)](const QString &) {
+            if (window)
+                QMetaObject::invokeMethod(window, &MainWindow::signOutChangedAccount, Qt::QueuedConnection);
+        });
 
     LocalizationManager *localization = LocalizationManager::instance();
     connect(localization, &LocalizationManager::languageChanged, this, &MainWindow::retranslateUi);
@@ -485,7 +494,7 @@ void MainWindow::buildPage(int index) {
 }
 
 void MainWindow::adoptSignedInUser(const UserRecord &user) {
-    DatabaseManager::instance()->setCurrentUser(user);
+    DatabaseManager::instance()->signInAtDesk(user);
     // Before anything is shown to the new user: what each page holds was read under the
     // previous user's scope.
     for (int index = 0; index < PageCount; ++index)
@@ -508,11 +517,23 @@ void MainWindow::confirmSignedInUserAfterRestore() {
         return;
     }
     // The school now open knows nobody by the previous user's name and role: nothing stays open to
-    // them while someone signs in to it. The dashboard first, so that the page on screen is not
-    // read once more for nobody on its way out.
+    // them while someone signs in to it.
+    signOutAndSignInAgain(QString());
+}
+
+void MainWindow::signOutChangedAccount() {
+    // Signed in again meanwhile (the switch-user window was open): nothing to do.
+    const QString why = DatabaseManager::instance()->deskSignOutReason();
+    if (!why.isEmpty()) signOutAndSignInAgain(why);
+}
+
+void MainWindow::signOutAndSignInAgain(const QString &why) {
+    // The dashboard first, so that the page on screen is not read once more for nobody on its
+    // way out.
     switchToPage(DashboardPageIndex);
     adoptSignedInUser(UserRecord());
-    LoginDialog dialog(this);
+    LoginDialog dialog(this, LoginDialog::Purpose::SwitchUser);
+    if (!why.isEmpty()) dialog.showReason(why);
     if (Prompts::instance()->exec(&dialog) == QDialog::Accepted) {
         adoptSignedInUser(dialog.signedInUser());
         switchToPage(DashboardPageIndex);

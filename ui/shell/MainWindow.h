@@ -147,6 +147,12 @@ private:
     // account, active and with the same role; otherwise nobody is signed in until someone signs
     // in to the restored school, and a cancelled sign-in ends the program as at start-up.
     void confirmSignedInUserAfterRestore();
+    // The desk's account was found disabled, removed or given another role at another desk: the
+    // desk is signed out and the sign-in window says why.
+    void signOutChangedAccount();
+    // Nobody is signed in until someone signs in again (why, when given, shown in the sign-in
+    // window); a cancelled sign-in ends the program as at start-up.
+    void signOutAndSignInAgain(const QString &why);
     void changeOwnPassword();
     void refreshNavigationStyles();
     // Builds the page at an index in place of its stand-in, with its connections.

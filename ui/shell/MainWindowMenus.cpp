@@ -292,7 +292,7 @@ void MainWindow::refreshSectionHeaders() {
 }
 
 void MainWindow::switchSignedInUser() {
-    LoginDialog dialog(this);
+    LoginDialog dialog(this, LoginDialog::Purpose::SwitchUser);
     if (Prompts::instance()->exec(&dialog) != QDialog::Accepted) return;
     const UserRecord user = dialog.signedInUser();
     adoptSignedInUser(user);

@@ -313,8 +313,10 @@ void SchoolRegistrationDialog::onSubmitRegistration() {
     if (password.size() < kMinimumPasswordLength)
         return showError(QStringLiteral("Please choose a strong password with at least 8 characters."),
                          passwordEdit);
-    // The rest of the account rules (the default staff password, which every school shares).
-    if (const QString breach = DatabaseManager::instance()->accounts().passwordRuleBreach(password);
+    // The rest of the principal's password rules (not blanks, not the username, not a password
+    // published with the program).
+    if (const QString breach =
+            DatabaseManager::instance()->accounts().registrationPasswordBreach(password, username);
         !breach.isEmpty())
         return showError(breach, passwordEdit);
     if (password != confirmation)

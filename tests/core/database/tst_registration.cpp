@@ -1,3 +1,4 @@
+#include "core/accounts/ActingUser.h"
 #include "core/audit/AuditLogRecord.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/util/Clock.h"
@@ -414,6 +415,8 @@ private slots:
         QVERIFY(
             DatabaseManager::instance()->setSetting(QStringLiteral("nemis_code"), QStringLiteral("12345")));
         DatabaseManager::instance()->logAudit(QStringLiteral("DEMO"), QStringLiteral("seeded"));
+        // A school with accounts is registered over by a head only.
+        QVERIFY(signInHead().id > 0);
 
         QVERIFY(registerForm(Form(), clearDemoData));
 
@@ -424,7 +427,7 @@ private slots:
             if (table == QLatin1String("school_settings") || table == QLatin1String("audit_logs")) {
                 QVERIFY2(rows > 1, qPrintable(table));
             } else if (table == QLatin1String("users")) {
-                QCOMPARE(rows, clearDemoData ? 1 : 2);
+                QCOMPARE(rows, clearDemoData ? 1 : 3);
             } else if (table == QLatin1String("classes_and_streams") ||
                        table == QLatin1String("school_subjects")) {
                 // The defaults are added; the demonstration row goes only when asked.
@@ -455,6 +458,7 @@ private slots:
                              "active, failed_attempts, locked_until, created_at) VALUES ('bursar', 'Bursar', "
                              "'Bursar', 'pbkdf2_v1', 'x', 1, 0, '', '2025-05-05T10:00:00')")));
         const int id = account(db, QStringLiteral("admin")).id;
+        QVERIFY(signInHead().id > 0);
 
         QVERIFY(registerForm(Form(), false));
 
@@ -498,6 +502,10 @@ private slots:
                 QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, password_hash, "
                                "active, failed_attempts, locked_until, created_at) VALUES ('admin', 'Old', "
                                "'Teacher', 'pbkdf2_v1', 'x', 1, 0, '', '2025-05-05T10:00:00')")));
+        UserRecord head;
+        head.username = QStringLiteral("head");
+        head.role = QStringLiteral("Principal");
+        head = onTheAccounts(head);
         QVERIFY(exec(db, trigger));
         UserRecord before;
         before.id = 42;
@@ -505,7 +513,11 @@ private slots:
         DatabaseManager::instance()->setCurrentUser(before);
 
         QString error;
-        QVERIFY(!registerForm(Form(), false, &error));
+        {
+            // The head who consented at the sign-in window acts; the desk's user stays as it was.
+            const ActingUserScope consenting(head);
+            QVERIFY(!registerForm(Form(), false, &error));
+        }
 
         QVERIFY2(error.contains(QLatin1String("accounts are frozen")), qPrintable(error));
         QCOMPARE(registrationEntries(db), 0);
@@ -517,29 +529,62 @@ private slots:
         QCOMPARE(setting(QStringLiteral("school_name")), QStringLiteral("Mwangaza Academy"));
     }
 
-    // The principal's password follows the account rules, checked before anything is written:
-    // at least 8 characters, and never the default staff password every school shares.
+    // The principal's password is the principal's own, checked before anything is written: at
+    // least 8 characters that are not all blanks, not the username, and never a password the
+    // program publishes (a demonstration sign-in's, the default staff password every school
+    // shares, in any case).
     void weakPrincipalPasswordsAreRefused_data() {
         QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("username");
         QTest::addColumn<QString>("refusal");
+        const QString published =
+            QStringLiteral("The principal's password cannot be a demonstration or default "
+                           "password: those are published. Choose a password of your own.");
         QTest::newRow("the default staff password")
-            << QStringLiteral("plimbow804")
+            << QStringLiteral("plimbow804") << QStringLiteral("admin")
             << QStringLiteral("The new password cannot be the default staff password.");
         QTest::newRow("seven characters")
-            << QStringLiteral("Mvua 27")
+            << QStringLiteral("Mvua 27") << QStringLiteral("admin")
             << QStringLiteral("The new password must be at least 8 characters long.");
-        QTest::newRow("empty") << QString()
+        QTest::newRow("empty") << QString() << QStringLiteral("admin")
                                << QStringLiteral("The new password must be at least 8 characters long.");
+        QTest::newRow("eight blanks")
+            << QStringLiteral("        ") << QStringLiteral("admin")
+            << QStringLiteral("The principal's password cannot be made of blanks only.");
+        QTest::newRow("blanks and a tab")
+            << QStringLiteral("   \t    ") << QStringLiteral("admin")
+            << QStringLiteral("The principal's password cannot be made of blanks only.");
+        QTest::newRow("the username") << QStringLiteral("wkamau2027") << QStringLiteral(" wkamau2027 ")
+                                      << QStringLiteral("The principal's password cannot be the username.");
+        QTest::newRow("the username in capitals")
+            << QStringLiteral("WKamau2027") << QStringLiteral("wkamau2027")
+            << QStringLiteral("The principal's password cannot be the username.");
+        QTest::newRow("the demonstration principal's")
+            << QStringLiteral("admin123") << QStringLiteral("admin") << published;
+        QTest::newRow("a demonstration password in capitals")
+            << QStringLiteral("TEACHER123") << QStringLiteral("admin") << published;
+        QTest::newRow("the default staff password in capitals")
+            << QStringLiteral("PLIMBOW804") << QStringLiteral("admin") << published;
+        QTest::newRow("the school's own default staff password")
+            << QStringLiteral("Karibu-Shule1") << QStringLiteral("admin")
+            << QStringLiteral("The new password cannot be the default staff password.");
+        QTest::newRow("the built-in default under the school's own")
+            << QStringLiteral("plimbow804") << QStringLiteral("admin") << published;
     }
 
     void weakPrincipalPasswordsAreRefused() {
         QFETCH(QString, password);
+        QFETCH(QString, username);
         QFETCH(QString, refusal);
         const QSqlDatabase db = m_scratch->db();
+        if (QByteArray(QTest::currentDataTag()).contains("school's own"))
+            QVERIFY(DatabaseManager::instance()->setSecretSetting(QStringLiteral("default_staff_password"),
+                                                                  QStringLiteral("Karibu-Shule1")));
         const QStringList before =
             queryRows(db, QStringLiteral("SELECT key, value FROM school_settings ORDER BY key"));
         Form form;
         form.password = password;
+        form.username = username;
         QString error;
         QVERIFY(!registerForm(form, true, &error));
         QCOMPARE(error, refusal);
@@ -548,6 +593,63 @@ private slots:
         QCOMPARE(queryRows(db, QStringLiteral("SELECT key, value FROM school_settings ORDER BY key")),
                  before);
         QCOMPARE(DatabaseManager::instance()->currentUser().id, 0);
+    }
+
+    // Registering replaces every account and record of the school: over a school that has
+    // accounts only a head may, as the file holds the accounts at that moment, whoever the
+    // desk's session remembers. A refusal writes nothing at all; a school without accounts is
+    // registered by whoever sets it up.
+    void registrationOverAccountsIsAHeads_data() {
+        QTest::addColumn<QString>("actor");
+        QTest::addColumn<QString>("refusal");
+        const QString notHead =
+            QStringLiteral("Only a principal or an administrator can register the school.");
+        QTest::newRow("nobody acting") << QString() << notHead;
+        QTest::newRow("a bursar") << QStringLiteral("bursar") << notHead;
+        QTest::newRow("a head disabled at another desk")
+            << QStringLiteral("disabled head") << QStringLiteral("This user account has been disabled.");
+        QTest::newRow("a head demoted at another desk") << QStringLiteral("demoted head") << notHead;
+        QTest::newRow("a head") << QStringLiteral("head") << QString();
+    }
+
+    void registrationOverAccountsIsAHeads() {
+        QFETCH(QString, actor);
+        QFETCH(QString, refusal);
+        const QSqlDatabase db = m_scratch->db();
+        const auto onFile = [](const QString &username, const QString &role) {
+            UserRecord user;
+            user.username = username;
+            user.role = role;
+            return onTheAccounts(user);
+        };
+        const UserRecord bursar = onFile(QStringLiteral("bursar"), QStringLiteral("Bursar"));
+        const UserRecord head = onFile(QStringLiteral("head"), QStringLiteral("Principal"));
+        UserRecord acting;
+        if (actor == QLatin1String("bursar")) acting = bursar;
+        if (actor.endsWith(QLatin1String("head"))) acting = head;
+        if (actor == QLatin1String("disabled head"))
+            QVERIFY(exec(db, QStringLiteral("UPDATE users SET active = 0 WHERE username = 'head'")));
+        if (actor == QLatin1String("demoted head"))
+            QVERIFY(exec(db, QStringLiteral("UPDATE users SET role = 'Teacher' WHERE username = 'head'")));
+        DatabaseManager::instance()->setCurrentUser(acting);
+        const QString before =
+            dumpTables(db, {QStringLiteral("users"), QStringLiteral("school_settings"),
+                            QStringLiteral("audit_logs"), QStringLiteral("classes_and_streams")});
+
+        QString error;
+        const bool registered = registerForm(Form(), true, &error);
+
+        if (refusal.isEmpty()) {
+            QVERIFY2(registered, qPrintable(error));
+            QCOMPARE(queryRows(db, QStringLiteral("SELECT username, role FROM users")),
+                     QStringList{QStringLiteral("admin|Principal")});
+            return;
+        }
+        QVERIFY(!registered);
+        QCOMPARE(error, refusal);
+        QCOMPARE(dumpTables(db, {QStringLiteral("users"), QStringLiteral("school_settings"),
+                                 QStringLiteral("audit_logs"), QStringLiteral("classes_and_streams")}),
+                 before);
     }
 
 private:

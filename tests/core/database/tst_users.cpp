@@ -95,6 +95,9 @@ private:
 private slots:
     void initTestCase() {
         setApplicationIdentity();
+        // What is checked here is who signs in and what is counted and written, not what a
+        // derivation costs: each runs the least work, while every hash keeps naming the full count.
+        setPasswordHashWorkCeiling(kPbkdf2MinIterations);
         m_hash = formatPasswordHash(kPassword, QByteArray(), kPasswordHashIterations);
         QVERIFY(!m_hash.isEmpty());
     }
@@ -179,9 +182,13 @@ private slots:
         QTest::newRow("username typed with blanks")
             << "  amina\t" << kPassword << 1 << 0 << "" << true << "" << 0 << ""
             << "USER_LOGIN";
+        // An account is found whatever the case its name is typed in, as everywhere else.
         QTest::newRow("username in another case")
-            << "Amina" << kPassword << 1 << 2 << "" << false << invalid << 2 << "="
-            << "";
+            << "AMINA" << kPassword << 1 << 2 << "" << true << "" << 0 << ""
+            << "USER_LOGIN";
+        QTest::newRow("username in another case, wrong password")
+            << " Amina" << wrong << 1 << 2 << "" << false << remaining.arg(2) << 3 << ""
+            << "AUTH_FAILED";
         QTest::newRow("unknown username")
             << "nobody" << kPassword << 1 << 0 << "" << false << invalid << 0 << "="
             << "";

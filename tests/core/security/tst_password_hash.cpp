@@ -57,6 +57,22 @@ private slots:
         QVERIFY(formatPasswordHash(QStringLiteral("pw"), kSalt, 999).isEmpty());
     }
 
+    // Tests whose subject is not a derivation's cost cap its work: a hash made so still names the
+    // full count; lifted, every derivation is the full one again, so such a hash no longer
+    // matches and the writer's hash is the real one.
+    void workCeilingKeepsTheStoredForm() {
+        const QString password = QStringLiteral("Jambo-2026");
+        setPasswordHashWorkCeiling(kPbkdf2MinIterations);
+        const QString capped = formatPasswordHash(password, kSalt, kPasswordHashIterations);
+        QVERIFY(verifyPasswordHash(password, capped, QString()));
+        setPasswordHashWorkCeiling(0);
+        QCOMPARE(capped, storedHash(password, kSalt, kPbkdf2MinIterations, 32)
+                             .replace(QStringLiteral("$1000$"), QStringLiteral("$210000$")));
+        QVERIFY(!verifyPasswordHash(password, capped, QString()));
+        QCOMPARE(formatPasswordHash(password, kSalt, kPasswordHashIterations),
+                 storedHash(password, kSalt, kPasswordHashIterations, 32));
+    }
+
     // The stored text must be readable by any PBKDF2 implementation, not only ours.
     void matchesOpensslCommandLine() {
         const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));

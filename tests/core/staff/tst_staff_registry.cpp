@@ -1,5 +1,7 @@
 #include "core/accounts/UserStore.h"
 #include "core/database/DatabaseManager.h"
+#include "core/learners/TeacherScopes.h"
+#include "core/security/PasswordHash.h"
 #include "core/staff/StaffRecords.h"
 #include "core/staff/StaffStore.h"
 #include "core/util/Clock.h"
@@ -32,7 +34,6 @@ QStringList logins(const QSqlDatabase &db) {
     return queryRows(db, u"SELECT username || ' ' || full_name || ' ' || role || ' ' || active FROM users "
                          "WHERE username <> 'head' ORDER BY id"_s);
 }
-
 
 // Every field of a member, to compare two reads whole.
 QStringList fields(const StaffRecord &r) {
@@ -226,9 +227,9 @@ private slots:
 
     // A new row never takes a login another row names or another person holds: a namesake saved
     // with no portal name gets a numbered login of their own, a colleague's login typed is
-    // refused with a sentence and nothing is stored, and so is an account no row names that is
-    // not the acting head's own. The head saving their own row may name their own login, which
-    // then already existed. Removing the namesake switches off only the namesake's login.
+    // refused with a sentence and nothing is stored, and so is an account no row names, the
+    // acting head's own included: a colleague's new row is not the head's. Removing the namesake
+    // switches off only the namesake's login.
     void newRowNeverTakesAnotherPersonsLogin_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("login"); // empty: refused
@@ -243,7 +244,10 @@ private slots:
             << u"bursar"_s << QString()
             << u"The portal username \"bursar\" already belongs to another user account. Type another portal "
                "username, or leave it empty to make one from the name."_s;
-        QTest::newRow("the head's own login, saving their own row") << u"head"_s << u"head"_s << QString();
+        QTest::newRow("the acting head's own login on a colleague's row")
+            << u"head"_s << QString()
+            << u"The portal username \"head\" already belongs to another user account. Type another portal "
+               "username, or leave it empty to make one from the name."_s;
     }
     void newRowNeverTakesAnotherPersonsLogin() {
         QFETCH(QString, typed);
@@ -277,14 +281,272 @@ private slots:
         }
         QVERIFY2(stored, qPrintable(error));
         QCOMPARE(saved.username, login);
-        QCOMPARE(saved.existed, login == u"head"_s);
+        QVERIFY(!saved.existed);
         QCOMPARE(dbm->fetchStaff(u"S2"_s).value().value(0).network_username, login);
-        if (login == u"head"_s) return;
         QVERIFY2(dbm->staff().deleteStaff(second.id, &error), qPrintable(error));
         QCOMPARE(logins(scratch.db()),
                  (QStringList{u"bursar Peter Kamau Bursar 1"_s, u"kamau Peter Kamau Teacher 1"_s,
                               u"kamau2 Peter Kamau Teacher 0"_s}));
         QVERIFY(dbm->verifyDeskUser(u"kamau"_s, u"Mwanzo#2026"_s));
+    }
+
+    // A head's account is taken only by the head's own row: the row the binding of accounts to
+    // staff rows gives it (the same that tells a teacher's classes), saved by that head. Typed on
+    // a colleague's row, stored or new, in any case, it is refused like any other person's login
+    // and nothing changes; the colleague's own login stays theirs, and after the colleague is
+    // removed it signs in nowhere.
+    void headsLoginOnlyOnTheHeadsOwnRow_data() {
+        QTest::addColumn<QString>("rowName");
+        QTest::addColumn<bool>("colleagueStored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("a colleague's stored row") << u"Peter Ochieng"_s << true << u"head"_s << false;
+        QTest::newRow("a colleague's stored row, in capitals")
+            << u"Peter Ochieng"_s << true << u" HEAD "_s << false;
+        QTest::newRow("a colleague's new row") << u"Peter Ochieng"_s << false << u"head"_s << false;
+        QTest::newRow("the head's own new row") << u"Head Teacher"_s << false << u"Head"_s << true;
+    }
+    void headsLoginOnlyOnTheHeadsOwnRow() {
+        QFETCH(QString, rowName);
+        QFETCH(bool, colleagueStored);
+        QFETCH(QString, typed);
+        QFETCH(bool, taken);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(signInHead().id > 0);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        StaffRecord row = member(u"S2"_s, rowName);
+        if (colleagueStored) {
+            QVERIFY(dbm->saveStaff(row, nullptr, &row.id));
+            QVERIFY(dbm->setUserPassword(u"ochieng"_s, u"Mwanzo#2026"_s, nullptr));
+        }
+        const QString before = dumpTables(scratch.db(), {u"staff"_s, u"users"_s});
+
+        row.network_username = typed;
+        StaffLoginSaved saved;
+        QString error;
+        const bool stored = dbm->saveStaff(row, &error, &row.id, &saved);
+
+        if (taken) {
+            QVERIFY2(stored, qPrintable(error));
+            QCOMPARE(saved.username, u"head"_s);
+            QVERIFY(saved.existed);
+            QCOMPARE(dbm->fetchStaff(u"S2"_s).value().value(0).network_username, u"head"_s);
+            QCOMPARE(scalar(scratch.db(), u"SELECT COUNT(*) FROM users"_s).toInt(), 1);
+            return;
+        }
+        QVERIFY(!stored);
+        QCOMPARE(error, u"The portal username \"head\" already belongs to another user account. Type another "
+                        "portal username, or leave it empty to make one from the name."_s);
+        QCOMPARE(dumpTables(scratch.db(), {u"staff"_s, u"users"_s}), before);
+        if (!colleagueStored) return;
+        QVERIFY2(dbm->staff().deleteStaff(row.id, &error), qPrintable(error));
+        QVERIFY(!active(u"ochieng"_s));
+        QVERIFY(!dbm->verifyDeskUser(u"ochieng"_s, u"Mwanzo#2026"_s));
+        QCOMPARE(scalar(scratch.db(), u"SELECT role || ' ' || active FROM users WHERE username = 'head'"_s)
+                     .toString(),
+                 u"Principal 1"_s);
+    }
+
+    // A head registered with capitals ("AOtieno") who adds their own staff row typed as they sign
+    // in keeps one account, bound to that row as it is stored: names are compared without regard
+    // to case wherever an account is found. Leaving the registry keeps the head's account.
+    void headRegisteredWithCapitalsKeepsOneAccount_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("typed as registered") << u"AOtieno"_s;
+        QTest::newRow("typed in lower case") << u"aotieno"_s;
+    }
+    void headRegisteredWithCapitalsKeepsOneAccount() {
+        QFETCH(QString, typed);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QString error;
+        QVERIFY2(dbm->registerSchool(u"Mwangaza Academy"_s, u"Main Campus"_s, QStringList{u"kenyan_cbc"_s},
+                                     u"Agnes Otieno"_s, u"AOtieno"_s, u"Mwanzo#2026"_s, QString(), QString(),
+                                     QString(), QString(), QString(), true, &error),
+                 qPrintable(error));
+        StaffRecord agnes = member(u"S1"_s, u"Agnes Otieno"_s, typed);
+        StaffLoginSaved saved;
+        QVERIFY2(dbm->saveStaff(agnes, &error, &agnes.id, &saved), qPrintable(error));
+        QCOMPARE(saved.username, u"AOtieno"_s);
+        QVERIFY(saved.existed);
+        QCOMPARE(queryRows(scratch.db(), u"SELECT username, role FROM users"_s),
+                 QStringList{u"AOtieno|Principal"_s});
+        QCOMPARE(dbm->fetchStaff(QString()).value().value(0).network_username, u"AOtieno"_s);
+        // The desk and the portal find the head's row by the one binding.
+        QCOMPARE(TeacherScopeResolver(scratch.db()).boundStaffId(dbm->currentUser()).value(), agnes.id);
+        const Fetched<StaffLoginFate> fate = dbm->accounts().staffLoginFate(agnes);
+        QVERIFY2(fate.ok(), qPrintable(fate.why()));
+        QCOMPARE(fate.value().keptAsHeads, QStringList{u"AOtieno"_s});
+        QVERIFY2(dbm->staff().deleteStaff(agnes.id, &error), qPrintable(error));
+        QVERIFY(dbm->verifyDeskUser(u"AOtieno"_s, u"Mwanzo#2026"_s));
+    }
+
+    // A head's own row given a new portal name makes no new name of the head's login: renamed, the
+    // principal could no longer sign in under the name they know, nor anyone else manage the
+    // school. The head keeps signing in as before.
+    void headsOwnRowRenamesNoHeadsLogin() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        UserRecord jane;
+        jane.username = u"principal"_s;
+        jane.fullName = u"Jane Achieng"_s;
+        jane.role = u"Principal"_s;
+        jane = onTheAccounts(jane);
+        dbm->setCurrentUser(jane);
+        QVERIFY(exec(scratch.db(),
+                     u"UPDATE users SET password_hash = '%1' WHERE username = 'principal'"_s.arg(
+                         formatPasswordHash(u"Mwanzo#2026"_s, QByteArray(), kPasswordHashIterations))));
+        StaffRecord own = member(u"S1"_s, u"Jane Achieng"_s, u"principal"_s);
+        QString error;
+        QVERIFY2(dbm->saveStaff(own, &error, &own.id), qPrintable(error));
+
+        own.network_username = u"jachieng"_s;
+        StaffLoginSaved saved;
+        QVERIFY2(dbm->saveStaff(own, &error, nullptr, &saved), qPrintable(error));
+        QVERIFY(saved.renamedFrom.isEmpty());
+        QCOMPARE(scalar(scratch.db(), u"SELECT role || ' ' || active FROM users WHERE id = %1"_s.arg(jane.id))
+                     .toString(),
+                 u"Principal 1"_s);
+        QCOMPARE(scalar(scratch.db(), u"SELECT username FROM users WHERE id = %1"_s.arg(jane.id)).toString(),
+                 u"principal"_s);
+        QVERIFY(dbm->verifyDeskUser(u"principal"_s, u"Mwanzo#2026"_s));
+        QCOMPARE(
+            scalar(scratch.db(), u"SELECT COUNT(*) FROM audit_logs WHERE action = 'USER_RENAMED'"_s).toInt(),
+            0);
+    }
+
+    // A teacher whose name gives a login a head holds (a principal on no staff row) gets the
+    // name with a digit: the head's account is another person's, whoever saves the row and
+    // whatever the names say.
+    void derivedLoginHeldByAHeadGetsADigit_data() {
+        QTest::addColumn<QString>("teacher");
+        QTest::addColumn<bool>("savedByThatHead");
+        QTest::newRow("saved by the head holding the name") << u"Peter Kamau"_s << true;
+        QTest::newRow("saved by another head") << u"Peter Kamau"_s << false;
+        QTest::newRow("the head's namesake, saved by that head") << u"Jane Kamau"_s << true;
+    }
+    void derivedLoginHeldByAHeadGetsADigit() {
+        QFETCH(QString, teacher);
+        QFETCH(bool, savedByThatHead);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const UserRecord otherHead = signInHead();
+        UserRecord kamau;
+        kamau.username = u"kamau"_s;
+        kamau.fullName = u"Jane Kamau"_s;
+        kamau.role = u"Principal"_s;
+        kamau = onTheAccounts(kamau);
+        dbm->setCurrentUser(savedByThatHead ? kamau : otherHead);
+        const QString headBefore =
+            queryRows(scratch.db(), u"SELECT * FROM users WHERE username = 'kamau'"_s).join(u'\n');
+
+        StaffRecord row = member(u"S1"_s, teacher);
+        StaffLoginSaved saved;
+        QString error;
+        QVERIFY2(dbm->saveStaff(row, &error, &row.id, &saved), qPrintable(error));
+        QCOMPARE(saved.username, u"kamau2"_s);
+        QVERIFY(!saved.existed);
+        QCOMPARE(dbm->fetchStaff(QString()).value().value(0).network_username, u"kamau2"_s);
+        QCOMPARE(queryRows(scratch.db(), u"SELECT * FROM users WHERE username = 'kamau'"_s).join(u'\n'),
+                 headBefore);
+        QCOMPARE(logins(scratch.db()),
+                 (QStringList{u"kamau Jane Kamau Principal 1"_s, u"kamau2 %1 Teacher 1"_s.arg(teacher)}));
+    }
+
+    // A row of a file from before rows named their logins stands for the account the binding of
+    // accounts to staff rows gives it: every road that settles or ends a row's login (a save with
+    // the name left empty or the member's own username typed, the timetable, a removal, a
+    // departure) reaches that login, and none makes a second one for the member.
+    void unnamedRowsKeepTheirLoginOnEveryRoad_data() {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("saved, portal name empty") << u"save"_s;
+        QTest::newRow("saved, her own username typed") << u"save Kamau"_s;
+        QTest::newRow("the timetable") << u"timetable"_s;
+        QTest::newRow("removed") << u"remove"_s;
+        QTest::newRow("marked as left") << u"left"_s;
+    }
+    void unnamedRowsKeepTheirLoginOnEveryRoad() {
+        QFETCH(QString, road);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(signInHead().id > 0);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(exec(scratch.db(),
+                     u"INSERT INTO users (username, full_name, role, password_salt, password_hash, "
+                     "active, created_at) VALUES ('kamau', 'Jane Kamau (Grade 7 (North))', "
+                     "'Teacher', 'pbkdf2_v1', '', 1, '2025-01-01T08:00:00')"_s));
+        QVERIFY(dbm->setUserPassword(u"kamau"_s, u"Mwanzo#2026"_s, nullptr));
+        QVERIFY(exec(scratch.db(),
+                     u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, "
+                     "email, qualification, assigned_class) VALUES ('S7', 'Jane Kamau', '', "
+                     "'Languages', '', '', 'B.Ed', 'Grade 7 (North)')"_s));
+        StaffRecord jane = dbm->fetchStaff(u"Jane"_s).value().value(0);
+        QVERIFY(jane.network_username.isEmpty());
+
+        QString error;
+        bool leaves = false;
+        if (road.startsWith(u"save"_s)) {
+            jane.network_username = road.section(u' ', 1);
+            StaffLoginSaved saved;
+            QVERIFY2(dbm->saveStaff(jane, &error, nullptr, &saved), qPrintable(error));
+            QCOMPARE(saved.username, u"kamau"_s);
+            QVERIFY(saved.existed);
+        } else if (road == u"timetable"_s) {
+            QString made;
+            QVERIFY(dbm->createUserAccount(jane, dbm->defaultStaffPassword(), &made));
+            QCOMPARE(made, u"kamau"_s);
+        } else {
+            leaves = true;
+            QVERIFY2(road == u"left"_s ? dbm->staff().markStaffLeft(jane.id, &error)
+                                       : dbm->staff().deleteStaff(jane.id, &error),
+                     qPrintable(error));
+        }
+        QCOMPARE(scalar(scratch.db(), u"SELECT COUNT(*) FROM users"_s).toInt(), 2);
+        QCOMPARE(dbm->verifyDeskUser(u"kamau"_s, u"Mwanzo#2026"_s), !leaves);
+        if (!leaves) QCOMPARE(dbm->fetchStaff(u"Jane"_s).value().value(0).network_username, u"kamau"_s);
+    }
+
+    // Opening a file from before rows named their logins writes each row's login onto it: the
+    // account the binding gives that row, when it gives exactly one that no other row names.
+    // A row two accounts are bound to is nobody's guess and stays as it was; opening again
+    // changes nothing more.
+    void openingCarriesLoginsOntoEarlierRows() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const QString account =
+            u"INSERT INTO users (username, full_name, role, password_salt, password_hash, "
+            "active, created_at) VALUES ('%1', '%2', '%3', 'pbkdf2_v1', '', 1, "
+            "'2025-01-01T08:00:00')"_s;
+        const QString row =
+            u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, email, "
+            "qualification, network_username) VALUES ('%1', '%2', '', 'Languages', '', '', "
+            "'B.Ed', '%3')"_s;
+        QVERIFY(exec(scratch.db(), account.arg(u"kamau"_s, u"Jane Kamau (Grade 7 (North))"_s, u"Teacher"_s)));
+        QVERIFY(exec(scratch.db(), account.arg(u"AOtieno"_s, u"Agnes Otieno"_s, u"Principal"_s)));
+        QVERIFY(exec(scratch.db(), account.arg(u"mwangi"_s, u"Paul Mwangi"_s, u"Teacher"_s)));
+        QVERIFY(exec(scratch.db(), account.arg(u"pmwangi"_s, u"Paul Mwangi"_s, u"Teacher"_s)));
+        QVERIFY(exec(scratch.db(), account.arg(u"ochieng"_s, u"Peter Ochieng"_s, u"Teacher"_s)));
+        QVERIFY(exec(scratch.db(), row.arg(u"S1"_s, u"Jane Kamau"_s, QString())));
+        QVERIFY(exec(scratch.db(), row.arg(u"S2"_s, u"Agnes Otieno"_s, QString())));
+        QVERIFY(exec(scratch.db(), row.arg(u"S3"_s, u"Paul Mwangi"_s, QString())));
+        QVERIFY(exec(scratch.db(), row.arg(u"S4"_s, u"Peter Ochieng"_s, u"ochieng"_s)));
+        QVERIFY(exec(scratch.db(), row.arg(u"S5"_s, u"Mary Wanjiru"_s, QString())));
+        const QString users = dumpTables(scratch.db(), {u"users"_s});
+
+        const QStringList carried{u"S1|kamau"_s, u"S2|AOtieno"_s, u"S3|"_s, u"S4|ochieng"_s, u"S5|"_s};
+        for (int open = 0; open < 2; ++open) {
+            dbm->closeDatabase();
+            QVERIFY(dbm->openDatabase(scratch.path()));
+            QCOMPARE(
+                queryRows(scratch.db(), u"SELECT staff_no, network_username FROM staff ORDER BY staff_no"_s),
+                carried);
+            QCOMPARE(dumpTables(scratch.db(), {u"users"_s}), users);
+        }
     }
 
     // The school's own default staff password signs a new login in no more than the built-in one.

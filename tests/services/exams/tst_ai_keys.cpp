@@ -1,3 +1,4 @@
+#include "core/accounts/AccountSettings.h"
 #include "core/database/DatabaseManager.h"
 #include "core/security/AccessPolicy.h"
 #include "core/security/MachineKey.h"
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -46,6 +48,25 @@ void signIn(const UserRecord &u) {
 void store(const QString &key, const QString &value, bool secret = false) {
     if (value == "<none>"_L1) return;
     QVERIFY(DatabaseManager::instance()->setSetting(key, secret ? encryptSettingValue(value) : value));
+}
+
+// The id of the account of that username; 0 when there is none.
+int accountId(const QString &username) {
+    return scalar(DatabaseManager::instance()->database(),
+                  u"SELECT id FROM users WHERE username = '%1'"_s.arg(username))
+        .toInt();
+}
+
+// The settings key of an account's personal setting, as the program files it.
+QString personal(AccountSetting setting, const QString &username) {
+    return accountSettingKey(setting, accountId(username));
+}
+
+// Each "{name}" of the text in place of that account's id.
+QString withIds(QString text) {
+    for (const QString &name : {u"mary.w"_s, u"admin"_s})
+        text.replace(u'{' + name + u'}', QString::number(accountId(name)));
+    return text;
 }
 
 // The AI settings and their audit entries: what "nothing changed" is compared by.
@@ -85,6 +106,11 @@ private slots:
         m_scratch = std::make_unique<ScratchDatabase>();
         QVERIFY(m_scratch->ok());
         signIn(user(u"principal"_s, u"Principal"_s));
+        // The accounts personal keys are kept for.
+        for (const auto &[name, role] :
+             {std::pair{u"mary.w"_s, u"Teacher"_s}, std::pair{u"john.k"_s, u"Teacher"_s},
+              std::pair{u"admin"_s, u"Principal"_s}})
+            QVERIFY(onTheAccounts(user(name, role)).id > 0);
     }
 
     void cleanup() {
@@ -112,7 +138,7 @@ private slots:
 
         // A stored empty provider or model stays empty.
         store(u"ai_universal_provider"_s, u""_s);
-        store(u"ai_personal_model_admin"_s, u""_s);
+        store(personal(AccountSetting::AiModel, u"admin"_s), u""_s);
         const AiProviderProfile stored = engine()->resolveAiProvider().value();
         QCOMPARE(stored.universalProvider, QString());
         QCOMPARE(stored.personalModel, QString());
@@ -125,13 +151,14 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::newRow("sharing switch") << u"ai_allow_teachers_universal"_s;
         QTest::newRow("school key") << u"ai_universal_api_key"_s;
-        QTest::newRow("own preference") << u"ai_prefer_personal_mary.w"_s;
+        QTest::newRow("own preference") << u"{mary.w}"_s;
     }
     void unreadSettingsFailTheProfile() {
         QFETCH(QString, key);
+        if (key == u"{mary.w}"_s) key = personal(AccountSetting::AiPrefersPersonal, u"mary.w"_s);
         store(u"ai_universal_api_key"_s, kSchoolKey, true);
         store(u"ai_allow_teachers_universal"_s, u"0"_s);
-        store(u"ai_prefer_personal_mary.w"_s, u"0"_s);
+        store(personal(AccountSetting::AiPrefersPersonal, u"mary.w"_s), u"0"_s);
         store(u"school_name"_s, u"Baraka Hill School"_s);
         signIn(user(u"mary.w"_s, u"Teacher"_s, u"Mary W"_s));
         QCOMPARE(engine()->resolveAiProvider().value().keySource, u"BUILTIN_CURRICULUM_AI"_s);
@@ -190,10 +217,10 @@ private slots:
         store(u"ai_universal_model"_s, u"gpt-4o-mini"_s);
         store(u"ai_universal_api_key"_s, schoolKey, true);
         store(u"ai_allow_teachers_universal"_s, shared);
-        store(u"ai_personal_provider_mary.w"_s, u"Anthropic"_s);
-        store(u"ai_personal_model_mary.w"_s, u"claude-3-5-sonnet-latest"_s);
-        store(u"ai_personal_key_mary.w"_s, personalKey, true);
-        store(u"ai_prefer_personal_mary.w"_s, prefer);
+        store(personal(AccountSetting::AiProvider, u"mary.w"_s), u"Anthropic"_s);
+        store(personal(AccountSetting::AiModel, u"mary.w"_s), u"claude-3-5-sonnet-latest"_s);
+        store(personal(AccountSetting::AiKey, u"mary.w"_s), personalKey, true);
+        store(personal(AccountSetting::AiPrefersPersonal, u"mary.w"_s), prefer);
 
         const AiProviderProfile profile = engine()->resolveAiProvider(u"mary.w"_s).value();
         QCOMPARE(profile.keySource, source);
@@ -295,9 +322,10 @@ private slots:
                    return engine()->savePersonalAiSettings(u" Mary.W "_s, u"Anthropic "_s, u"pk-mary"_s,
                                                            u"claude-3-5-sonnet-latest"_s, true, error);
                })
-            << QStringList{u"ai_personal_key_mary.w|<key:pk-mary>"_s,
-                           u"ai_personal_model_mary.w|claude-3-5-sonnet-latest"_s,
-                           u"ai_personal_provider_mary.w|Anthropic"_s, u"ai_prefer_personal_mary.w|1"_s}
+            << QStringList{u"ai_account_key_{mary.w}|<key:pk-mary>"_s,
+                           u"ai_account_model_{mary.w}|claude-3-5-sonnet-latest"_s,
+                           u"ai_account_prefer_personal_{mary.w}|1"_s,
+                           u"ai_account_provider_{mary.w}|Anthropic"_s}
             << u"AI_TEACHER_KEY|Updated Personal AI Settings for mary.w (Anthropic  / "
                "claude-3-5-sonnet-latest)|principal"_s;
         QTest::newRow("personal, empty account name is admin's")
@@ -305,9 +333,10 @@ private slots:
                    return engine()->savePersonalAiSettings(u""_s, u"Google Gemini"_s, u"pk-admin"_s,
                                                            u"gemini-2.5-pro"_s, false, error);
                })
-            << QStringList{u"ai_personal_key_admin|<key:pk-admin>"_s,
-                           u"ai_personal_model_admin|gemini-2.5-pro"_s,
-                           u"ai_personal_provider_admin|Google Gemini"_s, u"ai_prefer_personal_admin|0"_s}
+            << QStringList{u"ai_account_key_{admin}|<key:pk-admin>"_s,
+                           u"ai_account_model_{admin}|gemini-2.5-pro"_s,
+                           u"ai_account_prefer_personal_{admin}|0"_s,
+                           u"ai_account_provider_{admin}|Google Gemini"_s}
             << u"AI_TEACHER_KEY|Updated Personal AI Settings for admin (Google Gemini / gemini-2.5-pro)|principal"_s;
     }
 
@@ -327,6 +356,8 @@ private slots:
             if (value.startsWith(u"enc:v1:"_s))
                 row = row.left(bar + 1) + u"<key:%1>"_s.arg(decryptSettingValue(value));
         }
+        for (QString &row : rows)
+            row = withIds(row);
         QCOMPARE(stored, rows);
         QCOMPARE(scalar(db, u"SELECT COUNT(*) FROM school_settings WHERE value LIKE '%pk-%' OR value LIKE "
                             "'%sk-live%'"_s)
@@ -463,6 +494,67 @@ private slots:
                      school ? AccessPolicy::schoolAiKeyRefusal() : AccessPolicy::personalAiKeyRefusal());
             QCOMPARE(aiRows(db), before);
         }
+    }
+
+    // What is kept for an account is filed under its id: after a rename of the login its owner
+    // finds their key under the new name, the next person given the old name finds none, and a
+    // name no account holds keeps nothing.
+    void personalKeyStaysWithItsOwner() {
+        QString error;
+        QVERIFY2(engine()->savePersonalAiSettings(u"mary.w"_s, u"OpenAI"_s, kPersonalKey, u"gpt-4o"_s, true,
+                                                  &error),
+                 qPrintable(error));
+        const int mary = accountId(u"mary.w"_s);
+        QVERIFY(exec(m_scratch->db(), u"UPDATE users SET username = 'mwanjiru' WHERE id = %1"_s.arg(mary)));
+        QVERIFY(onTheAccounts(user(u"mary.w"_s, u"Teacher"_s)).id != mary);
+
+        const AiProviderProfile owner = engine()->resolveAiProvider(u"MWanjiru"_s).value();
+        QCOMPARE(owner.personalApiKey, kPersonalKey);
+        QCOMPARE(owner.keySource, u"PERSONAL_TEACHER_KEY"_s);
+        signIn(user(u"mary.w"_s, u"Teacher"_s));
+        const AiProviderProfile namesake = engine()->resolveAiProvider().value();
+        QCOMPARE(namesake.personalApiKey, QString());
+        QCOMPARE(namesake.keySource, u"BUILTIN_CURRICULUM_AI"_s);
+
+        signIn(user(u"principal"_s, u"Principal"_s));
+        const QStringList before = aiRows(m_scratch->db());
+        QVERIFY(!engine()->savePersonalAiSettings(u"ghost"_s, u"OpenAI"_s, kPersonalKey, u"gpt-4o"_s, true,
+                                                  &error));
+        QCOMPARE(error, u"Personal AI settings for ghost not saved: no user account is named ghost."_s);
+        QCOMPARE(aiRows(m_scratch->db()), before);
+    }
+
+    // A file from an earlier version keeps personal settings under usernames: opened, each is
+    // filed under the id of the account of that name (in any case), one written under the id
+    // since is kept, and one whose name no account holds goes, so it can never reach whoever is
+    // given the name later.
+    void earlierUsernameSettingsAreFiledUnderIdsWhenOpened() {
+        const int mary = accountId(u"mary.w"_s);
+        const int admin = accountId(u"admin"_s);
+        QVERIFY(exec(m_scratch->db(), u"UPDATE users SET username = 'Mary.W' WHERE id = %1"_s.arg(mary)));
+        store(u"ai_personal_key_mary.w"_s, kPersonalKey, true);
+        store(u"ai_personal_provider_mary.w"_s, u"Anthropic"_s);
+        store(u"ai_prefer_personal_mary.w"_s, u"1"_s);
+        store(u"ai_personal_model_admin"_s, u"gemini-old"_s);
+        store(accountSettingKey(AccountSetting::AiModel, admin), u"gemini-2.5-pro"_s);
+        store(u"ai_personal_key_ghost"_s, u"pk-nobody-0123"_s, true);
+
+        DatabaseManager::instance()->closeDatabase();
+        QVERIFY(DatabaseManager::instance()->openDatabase(m_scratch->path()));
+
+        QStringList stored =
+            queryRows(m_scratch->db(), u"SELECT key FROM school_settings WHERE key LIKE 'ai\\_%' "
+                                       "ESCAPE '\\' ORDER BY key"_s);
+        QCOMPARE(stored, (QStringList{u"ai_account_key_%1"_s.arg(mary), u"ai_account_model_%1"_s.arg(admin),
+                                      u"ai_account_prefer_personal_%1"_s.arg(mary),
+                                      u"ai_account_provider_%1"_s.arg(mary)}));
+        const AiProviderProfile profile = engine()->resolveAiProvider(u"mary.w"_s).value();
+        QCOMPARE(profile.personalApiKey, kPersonalKey);
+        QCOMPARE(profile.personalProvider, u"Anthropic"_s);
+        QCOMPARE(profile.keySource, u"PERSONAL_TEACHER_KEY"_s);
+        QCOMPARE(engine()->resolveAiProvider(u"admin"_s).value().personalModel, u"gemini-2.5-pro"_s);
+        QVERIFY(onTheAccounts(user(u"ghost"_s, u"Teacher"_s)).id > 0);
+        QCOMPARE(engine()->resolveAiProvider(u"ghost"_s).value().personalApiKey, QString());
     }
 };
 

@@ -108,6 +108,36 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), focusOnPassword ? parts.password : parts.username);
     }
 
+    // "Switch Signed-In User" opens with the username empty and the focus on it, whoever signed
+    // in last: a clerk who types their own username and a wrong password there counts one failure
+    // against their own account and none against the principal remembered from before.
+    void switchingUserStartsOnAnEmptyUsername() {
+        QVERIFY(m_fixture->createTeacherLogin() > 0);
+        UserRecord principal;
+        principal.username = QStringLiteral("admin");
+        principal.role = QStringLiteral("Principal");
+        QVERIFY(onTheAccounts(principal).id > 0);
+        QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("last_username"),
+                                                        QStringLiteral("admin")));
+        LoginDialog dialog(nullptr, LoginDialog::Purpose::SwitchUser);
+        const Parts parts = partsOf(dialog);
+        QCOMPARE(parts.username->text(), QString());
+        QVERIFY(showAndActivate(dialog));
+        QCOMPARE(QApplication::focusWidget(), parts.username);
+
+        QTest::keyClicks(QApplication::focusWidget(), SignInFixture::kUsername);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("a wrong guess"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+        QCOMPARE(parts.error->text(),
+                 QStringLiteral("Invalid username or password (4 attempt(s) remaining before lockout)."));
+        QCOMPARE(
+            queryRows(m_fixture->db(), QStringLiteral("SELECT username, failed_attempts FROM users ORDER BY "
+                                                      "username")),
+            (QStringList{QStringLiteral("admin|0"), SignInFixture::kUsername + QStringLiteral("|1")}));
+    }
+
     void schoolLine_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("shown");

@@ -9,6 +9,7 @@
 #include "core/learners/LearnerRecords.h"
 #include "core/staff/StaffRecords.h"
 #include "services/exams/ExamAnalyzerEngine.h"
+#include "support/OtherConnection.h"
 #include "ui/pages/Page.h"
 #include "ui/pages/PageIndex.h"
 #include "ui/pages/exams/ExamAnalyzerTab.h"
@@ -199,8 +200,8 @@ protected:
         UserRecord teacher;
         QVERIFY(db->authenticateUser(QLatin1String(kTeacher.username), QLatin1String(kTeacher.password),
                                      &teacher));
-        m_teachersLearners =
-            admissionNumbers(db->fetchStudentsForUser(teacher, QString(), QString(), QString(), QString()).value());
+        m_teachersLearners = admissionNumbers(
+            db->fetchStudentsForUser(teacher, QString(), QString(), QString(), QString()).value());
         m_teachersHomeroom = db->resolveTeacherScope(teacher).value().grade_level;
         m_teachersMarks.clear();
         for (const AssessmentRecord &mark :
@@ -301,6 +302,43 @@ private slots:
                                 QStringLiteral(" instead of ") + ownChoices.join(QStringLiteral(", "))));
         }
         QVERIFY(!afterSwitch.value(ExamStudioPageIndex).isEmpty());
+    }
+
+    // A desk whose account is switched off at another desk writes nothing more under it: its
+    // next write stores nothing, and the desk is signed out with the sign-in window saying why,
+    // its username empty for whoever signs in next.
+    void switchedOffAtAnotherDeskSignsTheDeskOut() {
+        MainWindow window;
+        QVERIFY(openOnScreen(window));
+        switchTo(window, kTeacher);
+        {
+            OtherConnection otherDesk(m_fixture->folder() + QStringLiteral("/school.sqlite3"));
+            QVERIFY(otherDesk.ok());
+            QVERIFY(otherDesk.exec(QStringLiteral("UPDATE users SET active = 0 WHERE username = 'teacher'")));
+        }
+        QString shownReason = QStringLiteral("<no sign-in window>");
+        QString offeredName;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            shownReason = dialog->findChild<QLabel *>(QStringLiteral("errorLabel"))->text();
+            offeredName = dialog->findChild<QLineEdit *>(QStringLiteral("usernameEdit"))->text();
+            return signInAs(kPrincipal)(dialog);
+        };
+
+        QVERIFY(
+            !DatabaseManager::instance()->setSetting(QStringLiteral("school_motto"), QStringLiteral("Mine")));
+        QCOMPARE(DatabaseManager::instance()->getSetting(QStringLiteral("school_motto")) ==
+                     QLatin1String("Mine"),
+                 false);
+        // The desk is signed out once the refused write has given its own answer.
+        QApplication::processEvents();
+        m_fixture->prompts.onDialog = nullptr;
+        QCOMPARE(shownReason,
+                 QStringLiteral("Your user account was disabled at another desk, so nothing more is "
+                                "saved under it: you have been signed out."));
+        QCOMPARE(offeredName, QString());
+        QCOMPARE(DatabaseManager::instance()->currentUser().username, QLatin1String(kPrincipal.username));
+        QVERIFY(
+            DatabaseManager::instance()->setSetting(QStringLiteral("school_motto"), QStringLiteral("Ours")));
     }
 
     // A teacher of no class after the principal: the report studio shows no learner's document,

@@ -189,6 +189,24 @@ private slots:
             << QStringLiteral("admin") << QStringLiteral("plimbow804") << QStringLiteral("plimbow804")
             << QStringLiteral("The new password cannot be the default staff password.")
             << QStringLiteral("passwordEdit");
+        // The principal's password is their own: not blanks, not the username, not one the
+        // program's guide publishes.
+        QTest::newRow("eight blanks")
+            << QStringLiteral("Mwangaza") << cbc << QString() << QStringLiteral("Dr. Kamau")
+            << QStringLiteral("admin") << QStringLiteral("        ") << QStringLiteral("        ")
+            << QStringLiteral("The principal's password cannot be made of blanks only.")
+            << QStringLiteral("passwordEdit");
+        QTest::newRow("the username")
+            << QStringLiteral("Mwangaza") << cbc << QString() << QStringLiteral("Dr. Kamau")
+            << QStringLiteral("wkamau2027") << QStringLiteral("WKamau2027") << QStringLiteral("WKamau2027")
+            << QStringLiteral("The principal's password cannot be the username.")
+            << QStringLiteral("passwordEdit");
+        QTest::newRow("a demonstration password")
+            << QStringLiteral("Mwangaza") << cbc << QString() << QStringLiteral("Dr. Kamau")
+            << QStringLiteral("admin") << QStringLiteral("admin123") << QStringLiteral("admin123")
+            << QStringLiteral("The principal's password cannot be a demonstration or default password: those "
+                              "are published. Choose a password of your own.")
+            << QStringLiteral("passwordEdit");
         QTest::newRow("confirmation differs in case")
             << QStringLiteral("Mwangaza") << cbc << QString() << QStringLiteral("Dr. Kamau")
             << QStringLiteral("admin") << good << QStringLiteral("mvua 2027!")
@@ -328,7 +346,7 @@ private slots:
             << QStringLiteral("Mvua 2027!") << QStringLiteral("Westlands") << QStringLiteral("admin");
         QTest::newRow("edge values that pass")
             << QString() << QStringList{QStringLiteral("american_k12")} << QStringLiteral("a.b@c")
-            << QStringLiteral(" head ") << QStringLiteral("        ") << QStringLiteral("Main Campus")
+            << QStringLiteral(" head ") << QStringLiteral("  Mvua 27  ") << QStringLiteral("Main Campus")
             << QStringLiteral("head");
     }
 

@@ -1,6 +1,7 @@
 #include "ui/pages/staff/StaffDialog.h"
 
 #include "core/academics/AcademicRecords.h"
+#include "core/accounts/UserStore.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/staff/StaffForms.h"
@@ -114,6 +115,15 @@ std::optional<StaffRecord> editStaffMember(QWidget *parent, const StaffRecord &r
     if (unreadWarned(parent, departments, QStringLiteral("subject departments"))) return std::nullopt;
     const Fetched<QStringList> subjectNames = dbm->fetchActiveSubjectNames(QString());
     if (unreadWarned(parent, subjectNames, QStringLiteral("subject catalogue"))) return std::nullopt;
+    // A stored row that names no login (a file from before rows named their logins) shows the
+    // login the school's binding of accounts to staff rows gives it: saved as shown, the member
+    // keeps that login and gets no second one.
+    QString shownLogin = record.network_username;
+    if (shownLogin.isEmpty() && record.id > 0) {
+        const Fetched<QString> bound = dbm->accounts().loginNamedBy(record);
+        if (unreadWarned(parent, bound, QStringLiteral("user accounts"))) return std::nullopt;
+        shownLogin = bound.value();
+    }
     const LocalizationManager *money = LocalizationManager::instance();
     const bool isNew = record.id <= 0;
     const QString title = isNew ? QStringLiteral("Add Staff / Class Teacher")
@@ -142,10 +152,9 @@ std::optional<StaffRecord> editStaffMember(QWidget *parent, const StaffRecord &r
                               QStringLiteral("e.g. TSC / Registration / ID No"));
     QLineEdit *phone =
         formLine(QStringLiteral("phoneEdit"), record.phone, on, QStringLiteral("e.g. 07XX XXX XXX"));
-    QLineEdit *username = formLine(QStringLiteral("usernameEdit"),
-                                   record.network_username.isEmpty() ? QStringLiteral("staff%1").arg(next)
-                                                                     : record.network_username,
-                                   on);
+    QLineEdit *username =
+        formLine(QStringLiteral("usernameEdit"),
+                 shownLogin.isEmpty() ? QStringLiteral("staff%1").arg(next) : shownLogin, on);
     QLineEdit *email = formLine(QStringLiteral("emailEdit"), record.email, on,
                                 QStringLiteral("e.g. teacher@school.example"));
     QComboBox *qualification = makeFormCombo(QStringLiteral("qualificationCombo"), on, true);

@@ -97,6 +97,10 @@ private:
         // As the school's accounts hold them: a head's save asks the file.
         DatabaseManager::instance()->setCurrentUser(onTheAccounts(userWith(role, username, u"Somebody"_s)));
     }
+    // The account a staff row's login stands for: what is kept for it is filed under its id.
+    static int addLogin(const QString &username) {
+        return onTheAccounts(userWith(u"Teacher"_s, username, u"Somebody"_s)).id;
+    }
     std::unique_ptr<AiKeyConfigTab> makeTab() {
         auto tab = std::make_unique<AiKeyConfigTab>();
         tab->refresh();
@@ -208,6 +212,8 @@ private slots:
         QFETCH(QString, schoolKey);
         QFETCH(QString, personalKey);
         QVERIFY(addStaff(u"STF-01"_s, u"Amina Otieno"_s, u"amina"_s) > 0);
+        QVERIFY(addLogin(u"amina"_s) > 0);
+        QVERIFY(addLogin(u"mary"_s) > 0);
         signIn(u"Principal"_s, u"head"_s);
         ExamAnalyzerEngine *engine = ExamAnalyzerEngine::instance();
         QString error;
@@ -292,6 +298,8 @@ private slots:
     void savesLandInTheSettings() {
         signIn(u"Principal"_s, u"head"_s);
         QVERIFY(addStaff(u"STF-01"_s, u"Amina Otieno"_s, u"Amina"_s) > 0);
+        const int amina = addLogin(u"amina"_s);
+        QVERIFY(amina > 0);
         ExamStudioPage page;
         page.selectTab(2);
         AiKeyConfigTab *tab = page.aiKeys();
@@ -312,10 +320,11 @@ private slots:
             if (row.contains(u"_key"_s))
                 row = row.section(u'|', 0, 0) + u"|"_s + row.section(u'|', 1).left(7);
         QCOMPARE(rows,
-                 (QStringList{u"ai_allow_teachers_universal|1"_s, u"ai_personal_key_amina|enc:v1:"_s,
-                              u"ai_personal_model_amina|claude-3-5-sonnet-latest"_s,
-                              u"ai_personal_provider_amina|Anthropic Claude"_s,
-                              u"ai_prefer_personal_amina|1"_s, u"ai_universal_api_key|enc:v1:"_s,
+                 (QStringList{u"ai_account_key_%1|enc:v1:"_s.arg(amina),
+                              u"ai_account_model_%1|claude-3-5-sonnet-latest"_s.arg(amina),
+                              u"ai_account_prefer_personal_%1|1"_s.arg(amina),
+                              u"ai_account_provider_%1|Anthropic Claude"_s.arg(amina),
+                              u"ai_allow_teachers_universal|1"_s, u"ai_universal_api_key|enc:v1:"_s,
                               u"ai_universal_model|gpt-4o"_s, u"ai_universal_provider|Campus Proxy"_s}));
         QCOMPARE(queryRows(m_fixture->db(),
                            u"SELECT action FROM audit_logs WHERE action LIKE 'AI\\_%' ESCAPE '\\' "
@@ -377,6 +386,7 @@ private slots:
         QFETCH(bool, unencryptable);
         QFETCH(QString, message);
         QVERIFY(addStaff(u"STF-01"_s, u"Amina Otieno"_s, u"amina"_s) > 0);
+        QVERIFY(addLogin(u"amina"_s) > 0);
         signIn(role, u"mary"_s);
         auto tab = makeTab();
         chooseAccount(tab.get(), u"amina"_s);

@@ -293,10 +293,11 @@ private slots:
         // The signed-in principal adds their own row, naming the login they sign in with.
         const bool ownLogin = typed == u"own"_s;
         if (ownLogin) typed = u"wkamau"_s;
+        const QString name = ownLogin ? u"Wanjiru Kamau"_s : u"Grace Wanjiru Otieno"_s;
         StaffRegistryTab tab;
         tab.refresh();
-        m_fixture->prompts.onDialog = [&typed](QDialog *dialog) {
-            field<QLineEdit>(dialog, "fullNameEdit")->setText(u"Grace Wanjiru Otieno"_s);
+        m_fixture->prompts.onDialog = [&typed, &name](QDialog *dialog) {
+            field<QLineEdit>(dialog, "fullNameEdit")->setText(name);
             field<QLineEdit>(dialog, "usernameEdit")->setText(typed);
             return clickAction(dialog, "saveStaffButton");
         };
@@ -305,8 +306,8 @@ private slots:
         QVERIFY(ownLogin || accounts().contains(u"%1|Grace Wanjiru Otieno|1"_s.arg(login)));
         QCOMPARE(titles(), QStringList{u"information|Staff Saved"_s});
         const QString saved =
-            u"Staff profile for Grace Wanjiru Otieno saved successfully.\nHomeroom Class: None "
-            "(Subject Specialist)\nAssigned Subjects: All Departmental\nLogin: %1"_s.arg(login);
+            u"Staff profile for %1 saved successfully.\nHomeroom Class: None "
+            "(Subject Specialist)\nAssigned Subjects: All Departmental\nLogin: %2"_s.arg(name, login);
         QCOMPARE(lastText(), ownLogin
                                  ? saved + u" (it already existed; its password is unchanged)"_s
                                  : saved + u" (not yet given a password: a principal or administrator sets "
@@ -316,6 +317,29 @@ private slots:
         // The default staff password signs nobody in: the login waits for a head's first password.
         QVERIFY(!signsIn(login, kStaffPassword));
         QVERIFY(!signsIn(login, u"plimbow804"_s));
+    }
+
+    // A stored row that names no login, as a file from before rows named their logins holds it,
+    // opens with the login the binding of accounts to staff rows gives it, not a made-up
+    // "staffN": saved as shown, the member keeps that one login and its password.
+    void unnamedRowOpensWithItsOwnLogin() {
+        QVERIFY(exec(m_fixture->db(), u"INSERT INTO users (username, full_name, role, password_salt, "
+                                      "password_hash, active, created_at) VALUES ('kamau', 'Jane Kamau', "
+                                      "'Teacher', 'pbkdf2_v1', '', 1, '2025-01-01T08:00:00')"_s));
+        QVERIFY(DatabaseManager::instance()->setUserPassword(u"kamau"_s, u"Mwanzo#2026"_s, nullptr));
+        QVERIFY(addMember({.staffNo = u"STF-007"_s, .name = u"Jane Kamau"_s}));
+        StaffRegistryTab tab;
+        readWithFirstRowCurrent(tab);
+        QString shown;
+        m_fixture->prompts.onDialog = [&shown](QDialog *dialog) {
+            shown = field<QLineEdit>(dialog, "usernameEdit")->text();
+            return clickAction(dialog, "saveStaffButton");
+        };
+        tab.onEditSelected();
+        QCOMPARE(shown, u"kamau"_s);
+        QCOMPARE(storedStaff().value(0).section(u'|', 4, 4), u"kamau"_s);
+        QCOMPARE(accounts(), QStringList{u"kamau|Jane Kamau|1"_s});
+        QVERIFY(DatabaseManager::instance()->verifyDeskUser(u"kamau"_s, u"Mwanzo#2026"_s));
     }
 
     // The subjects ticked as the form opens: the stored list, else those the department names;
