@@ -2,6 +2,7 @@
 
 #include "core/database/DatabaseManager.h"
 #include "core/security/AccessPolicy.h"
+#include "core/util/Phones.h"
 
 namespace quellora {
 
@@ -12,8 +13,9 @@ QString phoneDigits(const QString &phone) {
     return digits;
 }
 
-bool sameLastSixDigits(const QString &a, const QString &b) {
-    return a.size() >= 6 && b.size() >= 6 && a.right(6) == b.right(6);
+bool sameGuardianPhone(const QString &a, const QString &b) {
+    const QString phone = canonicalPhone(a);
+    return !phone.isEmpty() && phone == canonicalPhone(b);
 }
 
 Fetched<bool> LearnerAccess::admits(const StudentRecord &learner) {
@@ -22,14 +24,13 @@ Fetched<bool> LearnerAccess::admits(const StudentRecord &learner) {
     const DatabaseManager *db = DatabaseManager::instance();
     if (m_caller.rights.isParent()) {
         if (learner.id == m_caller.rights.parentStudentId) return Admitted::rows(true);
-        if (!m_ownPhoneDigits) {
+        if (!m_ownPhone) {
             const Fetched<StudentRecord> own = db->fetchStudentById(m_caller.rights.parentStudentId);
-            m_ownPhoneDigits = own.ok() ? Fetched<QString>::rows(phoneDigits(own.value().guardian_phone))
-                                        : failedAs<QString>(own);
+            m_ownPhone =
+                own.ok() ? Fetched<QString>::rows(own.value().guardian_phone) : failedAs<QString>(own);
         }
-        if (!m_ownPhoneDigits->ok()) return failedAs<bool>(*m_ownPhoneDigits);
-        return Admitted::rows(
-            sameLastSixDigits(m_ownPhoneDigits->value(), phoneDigits(learner.guardian_phone)));
+        if (!m_ownPhone->ok()) return failedAs<bool>(*m_ownPhone);
+        return Admitted::rows(sameGuardianPhone(m_ownPhone->value(), learner.guardian_phone));
     }
     if (!AccessPolicy::isScopedTeacher(m_caller.role)) return Admitted::rows(true);
     if (!m_scope) m_scope = db->resolveTeacherScope(m_caller.user);
