@@ -660,7 +660,7 @@ private slots:
     }
 
     // Parents see their own and their siblings (the same guardian phone, whole, however it was
-    // written), never a family whose phone ends in the same digits (A11); teachers their
+    // written), never a family whose phone ends in the same digits; teachers their
     // classes, whatever the letter case of their role; other staff everybody.
     void learnerVisibility() {
         const int own = addLearner(QStringLiteral("ADM-1"), QStringLiteral("Grade 7"), QStringLiteral("East"),
@@ -1240,7 +1240,7 @@ private slots:
         QTest::newRow("username and password stand in")
             << loginBody({{"mode", "PARENT"}, {"username", "ADM-100"}, {"password", "0712 345678"}}) << 200
             << QString();
-        // A11: phones are compared whole; another family's number that ends alike is no match.
+        // Phones are compared whole; another family's number that ends alike is no match.
         QTest::newRow("another family's phone ending alike")
             << loginBody({{"mode", "parent"}, {"admission_no", "ADM-100"}, {"guardian_phone", "0799345678"}})
             << 401 << noMatch;
@@ -1513,7 +1513,7 @@ private slots:
         QCOMPARE(attempt("head", "pass-head", 80).statusLine(), QByteArray("HTTP/1.1 200 OK"));
     }
 
-    // A7: a refusal while an account is locked counts against the phone like a wrong password,
+    // A refusal while an account is locked counts against the phone like a wrong password,
     // and one phone's tries at the locked account are entered once a minute: a phone hammering
     // it is itself stopped after five and never fills the trail.
     void hammeringALockedAccountStopsThePhone() {
@@ -1548,7 +1548,7 @@ private slots:
                  QStringList{QStringLiteral("head")});
     }
 
-    // A7, A8: a portal lock is the school's. A lock a phone set through this desk's portal is
+    // A portal lock is the school's. A lock a phone set through this desk's portal is
     // listed at the other desk on the same file and lifted there, and the reverse; lifting clears
     // that account's failures only: the phone that locked it gets its owner in, while what a
     // phone guessed against other accounts stays counted against it.
@@ -1611,7 +1611,7 @@ private slots:
         QCOMPARE(attempt("bob", "pass-bob", phone), ok);
     }
 
-    // A8: the Staff Access Code is one code for the school, whichever desk made it. Two desks on
+    // The Staff Access Code is one code for the school, whichever desk made it. Two desks on
     // one school file, each with its own workstation key: a code replaced at either is the only
     // one this portal takes, the sessions of the old one end, and the serving desk never writes
     // its own older code back. The code is shown only at the desk that made it.
@@ -1742,7 +1742,7 @@ private slots:
                  QByteArray("HTTP/1.1 200 OK"));
     }
 
-    // --- one press, one post (B10)
+    // --- one press, one post
 
     // A writing request that carries the id of a press runs once for its caller, however often
     // it arrives and on whichever connection; the repeats get the first answer byte for byte.

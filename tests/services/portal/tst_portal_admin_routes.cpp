@@ -247,7 +247,7 @@ private slots:
         QCOMPARE(rows(written), before);
     }
 
-    // --- one press, one post (B10)
+    // --- one press, one post
 
     // Every writing route, pressed once and arriving three times (a double tap, a retry after a
     // lost answer, from another connection, the id in the header or the body): the repeats get

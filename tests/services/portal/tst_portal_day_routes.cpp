@@ -516,7 +516,7 @@ private slots:
         QCOMPARE(DatabaseManager::instance()->currentUser().username, u"desk"_s);
     }
 
-    // --- one press, one post (B10)
+    // --- one press, one post
 
     // The day's writing routes, pressed once and arriving three times: the repeats get the first
     // answer and store nothing again (the other writing routes: test_portal_admin_routes).
