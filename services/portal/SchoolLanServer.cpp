@@ -945,8 +945,10 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
             // A try at a locked account counts against the phone as a wrong password does, and is
             // entered as the desk enters one, once a minute: a phone hammering the account
             // neither fills the trail nor goes on.
+            // A name no account has is not entered.
             locks.recordFailure(address, account);
-            const Fetched<bool> enters = locks.entersLockedAttempt(address, account);
+            const Fetched<bool> enters =
+                held.value() ? locks.entersLockedAttempt(address, account) : Fetched<bool>::rows(false);
             if (enters.ok() && enters.value()) db->accounts().recordPortalLock(username, false);
         }
         writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, refusal);

@@ -1533,7 +1533,7 @@ private slots:
             QCOMPARE(attempt("head", "guess", QStringLiteral("127.0.0.%1").arg(130 + i)), refused);
         const QString hammer = QStringLiteral("127.0.0.140");
         for (int i = 0; i < 30; ++i)
-            QCOMPARE(attempt(i % 2 ? "HEAD" : "head", "pass-head", hammer), refused);
+            QCOMPARE(attempt(i % 2 ? "head" : "HEAD", "pass-head", hammer), refused);
         QCOMPARE(auditCount(QStringLiteral("AUTH_LOCKED_ATTEMPT")), 1);
         // Stopped itself: its own right password for another account is refused, from it only.
         QCOMPARE(attempt("amina", "pass-amina", hammer), refused);
