@@ -16,11 +16,4 @@ bool lostLeadingZero(QStringView digits);
 // given, tells which.
 QString withLeadingZero(const QString &phone, bool *mended = nullptr);
 
-// The stored form of the phone a text holds, or of the first of the numbers it holds: the form
-// every writer stores, so two numbers are the same phone exactly when these are equal and not
-// empty, however either was typed or was stored by an earlier version ("+254 712 000002",
-// "254712000002" and "0712000002" are one phone). Empty when the text holds no number that
-// reads.
-QString canonicalPhone(const QString &phone);
-
 } // namespace quellora

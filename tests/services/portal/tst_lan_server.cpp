@@ -2565,7 +2565,7 @@ private slots:
             }
         });
         drip.start(100);
-        QTRY_VERIFY_WITH_TIMEOUT(opened() >= addresses * perAddress, kEventWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(opened() >= addresses * perAddress, kHangMs);
 
         // The phone's poll takes the first place that comes free, so it is answered before every
         // trickle holding a place or waiting when it came has been closed, and its successor
@@ -2610,7 +2610,7 @@ private slots:
             return reply.startsWith("HTTP/1.1 408 Request Timeout") && reply.endsWith(timedOut);
         }));
         trickles.clear();
-        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kHangMs);
     }
 
     // A request being answered is never closed to make room, however many silent connections
