@@ -1548,6 +1548,32 @@ private slots:
                  QStringList{QStringLiteral("head")});
     }
 
+    // The same for a parent's sign-in: tries at a learner locked by other phones' wrong numbers
+    // count against the phone that makes them, the right number included, and stop it after five.
+    void hammeringALockedLearnerStopsThePhone() {
+        addLearner(QStringLiteral("ADM-800"), QStringLiteral("Grade 4"), QString(),
+                   QStringLiteral("0712000800"));
+        addLearner(QStringLiteral("ADM-801"), QStringLiteral("Grade 4"), QString(),
+                   QStringLiteral("0712000801"));
+        const auto attempt = [this](const QByteArray &admission, const QByteArray &phone,
+                                    const QString &from) {
+            return rawExchange(m_port,
+                               {postRequest("/api/login", loginBody({{"mode", "parent"},
+                                                                     {"admission_no", admission},
+                                                                     {"guardian_phone", phone}}))},
+                               0, from)
+                .statusLine();
+        };
+        const QByteArray ok("HTTP/1.1 200 OK"), refused("HTTP/1.1 401 Unauthorized");
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(attempt("ADM-800", "0700000000", QStringLiteral("127.0.0.%1").arg(160 + i)), refused);
+        const QString hammer = QStringLiteral("127.0.0.170");
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(attempt("ADM-800", "0712000800", hammer), refused);
+        QCOMPARE(attempt("ADM-801", "0712000801", hammer), refused);
+        QCOMPARE(attempt("ADM-801", "0712000801", QStringLiteral("127.0.0.171")), ok);
+    }
+
     // A portal lock is the school's. A lock a phone set through this desk's portal is
     // listed at the other desk on the same file and lifted there, and the reverse; lifting clears
     // that account's failures only: the phone that locked it gets its owner in, while what a
