@@ -368,6 +368,13 @@ QString AssessmentStore::correctHeldStatement() {
     return kCorrectHeldMark;
 }
 
+QString AssessmentStore::examTypeRefusal(const QString &examType) {
+    // An exam type names a sitting ("CAT 1", "End-Term Assessment") on lists, broadsheets and
+    // cards; a pasted page in its place would stand on every one of them.
+    if (examType.trimmed().size() <= kMaxExamTypeLength) return QString();
+    return QStringLiteral("The exam type can be at most %1 characters long.").arg(kMaxExamTypeLength);
+}
+
 bool AssessmentStore::saveAssessment(const AssessmentRecord &record, QString *error) {
     bool fault = false;
     return writeAssessment(record, error, &fault);
@@ -382,6 +389,8 @@ bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *e
         return refuse(error, QStringLiteral("Learner, subject, and numeric score (0-100) are required."));
     if (record.score < 0.0 || record.score > 100.0)
         return refuse(error, QStringLiteral("Score must be between 0 and 100."));
+    if (const QString refusal = examTypeRefusal(record.exam_type); !refusal.isEmpty())
+        return refuse(error, refusal);
 
     QString curriculumText = record.curriculum_id.trimmed();
     QString grade = record.grade_level;

@@ -40,6 +40,11 @@ class AssessmentStore : public DataStore {
 public:
     AssessmentStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
 
+    // The longest exam type a mark is saved under, on every road (a form, the portal, an import).
+    static constexpr int kMaxExamTypeLength = 60;
+    // Why a mark cannot be saved under the exam type, or empty when it can.
+    static QString examTypeRefusal(const QString &examType);
+
     bool saveAssessment(const AssessmentRecord &record, QString *error = nullptr);
     // "All Grades", "All Terms", a student id of 0 and an empty academic year narrow nothing.
     // A read that fails, at the start or part-way, is a failure, never a shorter list.

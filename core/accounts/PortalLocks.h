@@ -1,22 +1,61 @@
 #pragma once
 
+#include "core/database/Fetched.h"
+
+#include <QSet>
+#include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 namespace quellora {
 
-// The portal counts wrong passwords typed on phones itself, in memory in the process that
-// serves it, so that a phone never locks anyone out at the desk. The account operations reach
-// that lock through this while a portal has put itself here: the accounts list shows it and
-// lifting an account's lock lifts it too. Used on the thread that runs the portal.
+// Failed sign-ins on the LAN portal, counted per client address and per account, admission
+// number or code typed: the fifth failure against any of them refuses it for 15 minutes, the
+// right answer included. The counts are kept in the school file, not in the memory of the
+// program that serves the phones, so every desk on the file sees an account's portal lock in its
+// accounts list and lifts it, and the phones' count of an address holds whichever desk they
+// reach. They are the portal's own: a phone never locks anyone out at the desk. A count goes
+// stale 15 minutes after its last failure.
 class PortalLocks {
 public:
-    virtual ~PortalLocks() = default;
-    virtual bool isLocked(const QString &username) const = 0;
-    virtual void lift(const QString &username) = 0;
+    static constexpr int kMaxFailures = 5;
+    static constexpr qint64 kRefusalSeconds = 15 * 60;
+    // One address's tries at one locked account are entered in the trail once in this time.
+    static constexpr qint64 kLockedAttemptEntrySeconds = 60;
 
-    // The portal's locks from now on; nullptr when no portal serves in this process.
-    static void install(PortalLocks *locks);
-    static PortalLocks *installed();
+    explicit PortalLocks(QSqlDatabase db) : m_db(std::move(db)) {}
+
+    // What is counted: a client address, an account (its username in any case), a learner's
+    // admission number (in any case).
+    static QString addressKey(const QString &address);
+    static QString accountKey(const QString &username);
+    static QString admissionKey(const QString &admissionNo);
+
+    // Whether any of the keys is refused now; a failure when the counts could not be read.
+    Fetched<bool> refuses(const QStringList &keys) const;
+    // The failures counted against the key towards its next refusal.
+    Fetched<int> failures(const QString &key) const;
+    // A wrong answer from the address for the target (an account or admission number; empty for
+    // what is counted per address only), counted against each of them that is not refused. A
+    // try at a refused target is so counted against the address: hammering a locked account
+    // stops the phone as any five wrong answers do. Nothing is counted for a refused address.
+    bool recordFailure(const QString &address, const QString &target);
+    // The right answer for the target from the address: the target's own count goes, and so do
+    // the failures the address made against it; those it made against any other stay counted.
+    bool recordSuccess(const QString &address, const QString &target);
+    // A head lifted the target's lock: its count goes, and every address loses the failures it
+    // made against it, so its owner gets in from the phone they mistyped on; what an address
+    // tried against any other stays counted, and refuses it still when that alone is enough.
+    // Composes with the caller's transaction (the lifting of the desk's lock and its entry).
+    bool lift(const QString &target);
+    // Whether the address's try at the locked target is to be entered in the audit trail now:
+    // the first in kLockedAttemptEntrySeconds is, and is remembered as entered.
+    Fetched<bool> entersLockedAttempt(const QString &address, const QString &target);
+    // The keys (accountKey) of the accounts whose portal sign-in is refused now.
+    Fetched<QSet<QString>> lockedAccounts() const;
+
+private:
+    QSqlDatabase m_db;
 };
 
 } // namespace quellora

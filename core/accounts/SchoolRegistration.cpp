@@ -53,6 +53,9 @@ const QStringList &demoTables() {
         QStringLiteral("users"),
         QStringLiteral("cocurricular_clubs"),
         QStringLiteral("school_assets"),
+        // The demonstration's phone sign-ins and answered presses are none of the new school's.
+        QStringLiteral("portal_sign_in_failures"),
+        QStringLiteral("portal_request_answers"),
     };
     return tables;
 }

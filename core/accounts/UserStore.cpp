@@ -508,7 +508,9 @@ Fetched<QList<AccountRecord>> UserStore::fetchAccounts() const {
                                         "ORDER BY username"));
     if (!query.exec()) return Read::failed(QStringLiteral("The user accounts could not be read."));
     const QDateTime now = Clock::currentDateTimeUtc();
-    const PortalLocks *portal = PortalLocks::installed();
+    // The phones' locks are the file's, whichever desk serves the portal.
+    const Fetched<QSet<QString>> portalLocked = PortalLocks(m_db).lockedAccounts();
+    if (!portalLocked.ok()) return Read::failed(QStringLiteral("The user accounts could not be read."));
     QList<AccountRecord> accounts;
     while (query.next()) {
         AccountRecord account;
@@ -518,8 +520,8 @@ Fetched<QList<AccountRecord>> UserStore::fetchAccounts() const {
         account.active = query.flag("active");
         account.passwordGiven = query.flag("password_given");
         const QDateTime lockEnd = QDateTime::fromString(query.text("locked_until"), Qt::ISODate);
-        account.locked =
-            (lockEnd.isValid() && lockEnd > now) || (portal && portal->isLocked(account.username));
+        account.locked = (lockEnd.isValid() && lockEnd > now) ||
+                         portalLocked.value().contains(PortalLocks::accountKey(account.username));
         accounts.append(account);
     }
     // A read that stopped part-way is no shorter list of accounts.
@@ -603,13 +605,13 @@ bool UserStore::unlockAccount(const QString &username, QString *error) {
     SqlQuery update(m_db,
                     QStringLiteral("UPDATE users SET failed_attempts = 0, locked_until = '' WHERE id = ?"));
     update.add(target.id);
+    // The phones' count of the account goes with the desk's: the principal lifts one lock.
     if (!update.exec() || update.rowsAffected() < 1 ||
+        !PortalLocks(m_db).lift(PortalLocks::accountKey(target.username)) ||
         !audit().append(QStringLiteral("USER_UNLOCKED"),
                         QStringLiteral("Lifted the sign-in lock of user %1").arg(target.username)) ||
         !transaction.commit())
         return refuse(error, unlifted);
-    // The phones' count of the account goes with the desk's: the principal lifts one lock.
-    if (PortalLocks *portal = PortalLocks::installed()) portal->lift(target.username);
     return true;
 }
 

@@ -56,6 +56,12 @@ QString attendanceDateRefusal(const QString &date) {
         return QStringLiteral(
                    "Attendance cannot be recorded for %1: that day has not come yet (today is %2).")
             .arg(date, today.toString(format));
+    // A register is taken on the day or mended soon after; a day years back is a typing slip
+    // that would stand as a school day nobody held.
+    if (day < today.addYears(-1))
+        return QStringLiteral("Attendance cannot be recorded for %1: that day is more than a year ago "
+                              "(today is %2).")
+            .arg(date, today.toString(format));
     return QString();
 }
 

@@ -12,8 +12,9 @@
 namespace quellora {
 
 // Why attendance cannot be recorded for the date (a "yyyy-MM-dd" text), or empty when it can: the
-// date must be a real day written that way, and not one after today, since a day that has not
-// come has no register to take (a date typed a year ahead would otherwise stand as taken).
+// date must be a real day written that way, and neither after today, since a day that has not
+// come has no register to take (a date typed a year ahead would otherwise stand as taken), nor
+// more than a year before it.
 QString attendanceDateRefusal(const QString &date);
 
 // The daily register: a grade's learners with the day's marks, one learner's history, single

@@ -408,6 +408,22 @@ const QStringList &baseStatements() {
         // Last year's broadsheet finds the learners filed in its grade without reading the years.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_class_history_year ON learner_class_history "
                        "(academic_year, grade_level)"),
+        // Failed sign-ins on the phone portal, kept in the school file so that every desk sees an
+        // account's portal lock and lifts it: the count of an address, of an account or admission
+        // number, and of what one address tried against one of them.
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS portal_sign_in_failures (counted TEXT NOT NULL PRIMARY KEY, "
+            "address TEXT NOT NULL DEFAULT '', target TEXT NOT NULL DEFAULT '', failures INTEGER "
+            "NOT NULL DEFAULT 0, last_failure TEXT NOT NULL DEFAULT '', refused_until TEXT NOT "
+            "NULL DEFAULT '', entered_at TEXT NOT NULL DEFAULT '')"),
+        // The answers the portal gave to writes that carried a request id: a repeat of the same
+        // press, from any connection or desk, gets the first answer and stores nothing again.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS portal_request_answers (caller TEXT NOT NULL, route TEXT "
+                       "NOT NULL, request_id TEXT NOT NULL, status INTEGER NOT NULL DEFAULT 0, reason TEXT "
+                       "NOT NULL DEFAULT '', body BLOB, answered INTEGER NOT NULL DEFAULT 0, received_at "
+                       "TEXT NOT NULL, PRIMARY KEY (caller, route, request_id))"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_portal_request_answers_received ON "
+                       "portal_request_answers (received_at)"),
     };
     return statements;
 }

@@ -346,7 +346,7 @@ QString withoutStrayControlCharacters(QString text) {
 }
 
 QString normalizedCode(const QString &code) {
-    return withoutFormatCharacters(code).trimmed().toUpper();
+    return withoutFormatCharacters(code).normalized(QString::NormalizationForm_KC).trimmed().toUpper();
 }
 
 QString csvTooLargeNote() {

@@ -88,8 +88,9 @@ void appendCsvQuoted(QString &out, QStringView text, CsvCells cells = CsvCells::
 // "''=Sum" (the value "'=Sum", guarded) reads "'=Sum", but "'Neill" and "'-5" stay as they stand.
 QString withoutFormulaGuard(const QString &cell);
 // A code as typed or scanned (an admission or receipt number) reduced to what compares:
-// without invisible format characters (zero-width spaces and joiners, byte-order marks),
-// trimmed and in capitals. Two codes are the same only when these are equal and not empty.
+// without invisible format characters (zero-width spaces and joiners, byte-order marks), in
+// Unicode's compatibility form (NFKC: full-width letters and digits are the plain ones), trimmed
+// and in capitals. Two codes are the same only when these are equal and not empty.
 QString normalizedCode(const QString &code);
 // The text without invisible format characters, otherwise as it was.
 QString withoutFormatCharacters(QString text);

@@ -26,6 +26,13 @@ bool ClubAssetStore::writeClub(const ClubRecord &record, qint64 *newId, QString 
     const QString name = trimmedOrEmpty(record.club_name);
     if (name.isEmpty()) return refuse(error, QStringLiteral("Club or sports team name is required."));
     const bool isNew = record.id < 1;
+    // Checked and written under one lock.
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, transaction.openError());
+    if (!welfare::nameIsFree(m_db, QLatin1StringView("cocurricular_clubs"), QLatin1StringView("club_name"),
+                             name, isNew ? 0 : record.id, QStringLiteral("A club named %1 already exists."),
+                             error))
+        return false;
     SqlQuery save(m_db, isNew ? QStringLiteral("INSERT INTO cocurricular_clubs (club_name, category, "
                                                "patron_name, meeting_day) VALUES (?, ?, ?, ?)")
                               : QStringLiteral("UPDATE cocurricular_clubs SET club_name = ?, category = ?, "
@@ -37,7 +44,7 @@ bool ClubAssetStore::writeClub(const ClubRecord &record, qint64 *newId, QString 
     if (!isNew) save.add(record.id);
     if (!save.exec(error)) return false;
     if (isNew && newId) *newId = save.lastInsertId().toLongLong();
-    return true;
+    return transaction.commit(error);
 }
 
 bool ClubAssetStore::addClubMembership(int studentId, int clubId, const QString &role,

@@ -1,6 +1,7 @@
 #include "core/welfare/DormitoryStore.h"
 
 #include "core/database/SqlQuery.h"
+#include "core/database/TransactionGuard.h"
 #include "core/learners/TeacherScopes.h"
 #include "core/security/AccessPolicy.h"
 #include "core/welfare/WelfareRows.h"
@@ -16,6 +17,13 @@ bool DormitoryStore::saveDormitory(const DormitoryRecord &record, QString *error
     const QString name = trimmedOrEmpty(record.house_name);
     if (name.isEmpty()) return refuse(error, QStringLiteral("House / Dormitory name is required."));
     const bool isNew = record.id < 1;
+    // Checked and written under one lock.
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, transaction.openError());
+    if (!welfare::nameIsFree(m_db, QLatin1StringView("dormitories"), QLatin1StringView("house_name"), name,
+                             isNew ? 0 : record.id, QStringLiteral("A house named %1 already exists."),
+                             error))
+        return false;
     SqlQuery save(m_db, isNew
                             ? QStringLiteral("INSERT INTO dormitories (house_name, gender, bed_capacity, "
                                              "matron_patron, house_points, notes) VALUES (?, ?, ?, ?, ?, ?)")
@@ -29,7 +37,7 @@ bool DormitoryStore::saveDormitory(const DormitoryRecord &record, QString *error
         .add(record.house_points)
         .add(trimmedOrEmpty(record.notes));
     if (!isNew) save.add(record.id);
-    return save.exec(error);
+    return save.exec(error) && transaction.commit(error);
 }
 
 bool DormitoryStore::awardHousePoints(int dormitoryId, int points, QString *error, bool *found) {

@@ -21,6 +21,13 @@ bool TransportStore::saveTransportRoute(const TransportRouteRecord &record, QStr
         amountRefusal(record.term_fee, AmountSign::NotNegative, QStringLiteral("The term fee"));
     if (!refusal.isEmpty()) return refuse(error, refusal);
     const bool isNew = record.id < 1;
+    // Checked and written under one lock.
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, transaction.openError());
+    if (!welfare::nameIsFree(m_db, QLatin1StringView("transport_routes"), QLatin1StringView("route_name"),
+                             name, isNew ? 0 : record.id, QStringLiteral("A route named %1 already exists."),
+                             error))
+        return false;
     SqlQuery save(m_db, isNew
                             ? QStringLiteral("INSERT INTO transport_routes (route_name, vehicle_reg, "
                                              "driver_name, driver_phone, pickup_zones, term_fee, "
@@ -39,7 +46,7 @@ bool TransportStore::saveTransportRoute(const TransportRouteRecord &record, QStr
         .add(trimmedOrEmpty(record.inspection_expiry))
         .add(orDefault(record.status, QStringLiteral("Active")));
     if (!isNew) save.add(record.id);
-    return save.exec(error);
+    return save.exec(error) && transaction.commit(error);
 }
 
 bool TransportStore::allocateTransport(int studentId, int routeId, const QString &tripMode,

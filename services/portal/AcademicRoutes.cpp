@@ -2,6 +2,7 @@
 // attendance and marks at a glance, one learner's record, and recording a mark.
 
 #include "core/academics/AcademicRecords.h"
+#include "core/academics/AssessmentStore.h"
 #include "core/attendance/AttendanceRecords.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
@@ -404,6 +405,10 @@ void recordAssessment(LanExchange &exchange) {
     mark.term = term;
     mark.exam_type = lanbody::trimmedText(body, "exam_type");
     if (mark.exam_type.isEmpty()) mark.exam_type = QStringLiteral("End-Term Assessment");
+    if (const QString refusal = AssessmentStore::examTypeRefusal(mark.exam_type); !refusal.isEmpty()) {
+        replyJson(exchange, 400, "Bad Request", lanFailure(refusal));
+        return;
+    }
     mark.score = score;
     mark.teacher_remarks = lanbody::trimmedText(body, "remarks");
     QString error;

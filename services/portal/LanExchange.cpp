@@ -49,6 +49,11 @@ QJsonObject LanRequest::jsonBody() const {
     return QJsonDocument::fromJson(body).object();
 }
 
+QString LanRequest::requestId() const {
+    if (!requestIdHeader.isEmpty()) return requestIdHeader;
+    return withoutStrayControlCharacters(jsonBody().value(QLatin1String("request_id")).toString()).trimmed();
+}
+
 LanRequest parseLanRequest(const QByteArray &bytes) {
     LanRequest request;
     const qsizetype blank = bytes.indexOf("\r\n\r\n");
@@ -68,12 +73,22 @@ LanRequest parseLanRequest(const QByteArray &bytes) {
 
     for (qsizetype i = 1; i < lines.size(); ++i) {
         QByteArray name, value;
-        if (!splitHeader(lines.at(i), &name, &value) || name != "authorization") continue;
+        if (!splitHeader(lines.at(i), &name, &value)) continue;
+        if (name == "x-request-id") {
+            request.requestIdHeader = withoutStrayControlCharacters(QString::fromUtf8(value)).trimmed();
+            continue;
+        }
+        if (name != "authorization") continue;
         const QString text = QString::fromUtf8(value);
         if (text.startsWith(QLatin1String("Bearer "), Qt::CaseInsensitive))
             request.bearerToken = text.mid(7).trimmed();
     }
     return request;
+}
+
+bool LanReply::saysDone() const {
+    return status >= 200 && status < 300 &&
+           QJsonDocument::fromJson(body).object().value(QLatin1String("ok")).toBool(false);
 }
 
 LanFrame frameLanRequest(const QByteArray &buffer, qsizetype maxHead, qsizetype maxBody) {

@@ -14,7 +14,13 @@ struct LanRequest {
     QString path;
     QUrlQuery query;
     QString bearerToken;
+    // The X-Request-Id header, as sent: the page makes one for each press of a button.
+    QString requestIdHeader;
     QByteArray body;
+
+    // The id of the press this request is, from the X-Request-Id header or, for clients that
+    // cannot set headers, the body's "request_id" member; empty when it carries none.
+    QString requestId() const;
 
     // A query item percent-decoded in full, a plus sign staying a plus sign, less its control
     // characters.
@@ -24,6 +30,15 @@ struct LanRequest {
 };
 
 LanRequest parseLanRequest(const QByteArray &bytes);
+
+// A JSON reply as a route gave it.
+struct LanReply {
+    int status = 0;
+    QByteArray reason;
+    QByteArray body;
+    // Whether it says the request was done: a success status and "ok" true.
+    bool saysDone() const;
+};
 
 // How far a connection's buffered bytes make up one request.
 struct LanFrame {

@@ -32,6 +32,10 @@ struct LanExchange {
     LanRequest request;
     LanCaller caller;
     bool answered = false;
+    // While set, the route's reply is held here instead of written: a request that carries the
+    // id of a press is answered once its answer is kept for the press's repeats.
+    bool holdsReply = false;
+    LanReply heldReply;
 };
 
 // What the common code asks of the caller before a route's own work.

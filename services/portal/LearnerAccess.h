@@ -12,11 +12,12 @@ namespace quellora {
 
 // The decimal digits of a phone number as ASCII, whatever script they were typed in.
 QString phoneDigits(const QString &phone);
-// Whether two digit strings of guardian phones end in the same six digits.
-bool sameLastSixDigits(const QString &a, const QString &b);
+// Whether two guardian phones are one phone: the same number whole, in its one stored form, as
+// either was typed or stored; a text that holds no number is nobody's phone.
+bool sameGuardianPhone(const QString &a, const QString &b);
 
-// Which learners one portal caller may see: a parent the own learner and the learners whose
-// guardian phone ends in the same six digits, a teacher the learners of their scope, everyone
+// Which learners one portal caller may see: a parent the own learner and the learners
+// registered with the same guardian phone, a teacher the learners of their scope, everyone
 // else every learner. What it needs to know of the caller (the parent's own learner, the
 // teacher's scope) is read on the first question and kept for the rest of the request, so a
 // list of two thousand learners costs one read, not one per learner.
@@ -30,7 +31,7 @@ public:
 
 private:
     const LanCaller &m_caller;
-    std::optional<Fetched<QString>> m_ownPhoneDigits;
+    std::optional<Fetched<QString>> m_ownPhone;
     std::optional<Fetched<TeacherScope>> m_scope;
 };
 

@@ -17,7 +17,9 @@
 #include "services/portal/HardwareRoutes.h"
 #include "services/portal/LearnerAccess.h"
 #include "services/portal/PortalRouteSets.h"
+#include "services/portal/RequestAnswers.h"
 #include "services/portal/SchoolDayRoutes.h"
+#include "services/portal/StaffAccessCode.h"
 #include "services/portal/StatusFeed.h"
 
 #include <QJsonDocument>
@@ -60,12 +62,15 @@ bool sandboxOpen() {
            (!db->primaryDatabasePath().isEmpty() && db->primaryDatabasePath() != db->databasePath());
 }
 
-QString accountKey(const QString &username) {
-    return QStringLiteral("account:") + username;
+// What a phone reads when the sign-in counts or the code could not be read: nothing was decided.
+QString signInUnreadText() {
+    return QStringLiteral(
+        "The school's records could not be read, so nobody was signed in. Please try again.");
 }
 
-QString addressKey(const QString &clientAddress) {
-    return QStringLiteral("address:") + clientAddress;
+QString learnersUnreadText() {
+    return QStringLiteral(
+        "The learner records could not be read, so nobody was signed in. Please try again.");
 }
 
 } // namespace
@@ -74,22 +79,7 @@ QHostAddress portalListenAddress() {
     return loopbackOnly() ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::Any);
 }
 
-// An account's portal lock is the count of wrong passwords typed for its name on phones.
-class SchoolLanServer::AccountLocks : public PortalLocks {
-public:
-    explicit AccountLocks(SignInLimiter *limiter) : m_limiter(limiter) {}
-    bool isLocked(const QString &username) const override {
-        return m_limiter->refuses({accountKey(username)});
-    }
-    void lift(const QString &username) override { m_limiter->lift(accountKey(username)); }
-
-private:
-    SignInLimiter *m_limiter;
-};
-
-SchoolLanServer::SchoolLanServer()
-    : m_sessionKey(randomBytes(32)), m_accountLocks(std::make_unique<AccountLocks>(&m_signInLimiter)) {
-    PortalLocks::install(m_accountLocks.get());
+SchoolLanServer::SchoolLanServer() : m_sessionKey(randomBytes(32)) {
     installSchoolDayRoutes();
     installHardwareRoutes();
     attachStatusRoute();
@@ -100,9 +90,7 @@ SchoolLanServer::SchoolLanServer()
     attachWelfareRoutes();
 }
 
-SchoolLanServer::~SchoolLanServer() {
-    PortalLocks::install(nullptr);
-}
+SchoolLanServer::~SchoolLanServer() = default;
 
 SchoolLanServer *SchoolLanServer::instance() {
     static SchoolLanServer *server = new SchoolLanServer;
@@ -141,41 +129,16 @@ QString SchoolLanServer::portalUrl() const {
 }
 
 QString SchoolLanServer::pairingToken() {
-    DatabaseManager *db = DatabaseManager::instance();
-    const QString stored = db->getSecretSetting(QStringLiteral("lan_pairing_token"));
-    if (stored.trimmed().size() >= 12) {
-        m_pairingToken = stored;
-        return m_pairingToken;
-    }
-    // A code stored on another machine cannot be decrypted here and reads as empty, so a
-    // copied database gets a code of its own rather than one the staff never saw. The code
-    // this run made is kept, so a file that refuses the write does not change it at every read.
-    if (m_pairingToken.isEmpty()) m_pairingToken = randomHex(8).toUpper();
-    db->setSecretSetting(QStringLiteral("lan_pairing_token"), m_pairingToken);
-    return m_pairingToken;
+    const StaffAccessCode code(DatabaseManager::instance()->database());
+    // A file that holds no code gets one; a code another desk made is left as it is.
+    code.ensure();
+    const Fetched<QString> shown = code.shown();
+    return shown.ok() ? shown.value() : QString();
 }
 
 bool SchoolLanServer::replacePairingToken(QString *error) {
-    DatabaseManager *db = DatabaseManager::instance();
-    const UserStore accounts = db->accounts();
-    const QString unsaved = QStringLiteral("The new Staff Access Code could not be saved.");
-    TransactionGuard transaction(accounts.database());
-    if (!transaction.isOpen()) {
-        if (error) *error = unsaved;
-        return false;
-    }
-    if (!accounts.checkActingHead(error)) return false;
-    const QString code = randomHex(8).toUpper();
-    if (!db->setSecretSetting(QStringLiteral("lan_pairing_token"), code, error)) return false;
-    if (!AuditTrail(accounts.database(), accounts.actor().username)
-             .append(QStringLiteral("STAFF_ACCESS_CODE_REPLACED"),
-                     QStringLiteral("Replaced the Staff Access Code of the phone portal")) ||
-        !transaction.commit()) {
-        if (error) *error = unsaved;
-        return false;
-    }
-    m_pairingToken = code;
-    return true;
+    const DatabaseManager *db = DatabaseManager::instance();
+    return StaffAccessCode(db->database()).replace(db->actingUser(), error);
 }
 
 QImage SchoolLanServer::portalQrImage(int side) const {
@@ -223,23 +186,33 @@ Fetched<QString> SchoolLanServer::guardianPhoneStamp(const StudentRecord &learne
         QStringLiteral("guardian"), phoneDigits(learner.guardian_phone) + QLatin1Char('|') + counted));
 }
 
-QString SchoolLanServer::issueSessionToken(const QString &user, const QString &role) {
-    ensureSessionKey();
-    QString stamp;
+Fetched<QString> SchoolLanServer::sessionStamp(const QString &user, const QString &role) {
     const AccessPolicy::PortalRights rights = AccessPolicy::portalRights(role);
     if (rights.isParent()) {
-        // Unread, the stamp matches no phone: the session ends at its first request.
         const Fetched<StudentRecord> learner =
             DatabaseManager::instance()->fetchStudentById(rights.parentStudentId);
-        const Fetched<QString> phone =
-            learner.ok() ? guardianPhoneStamp(learner.value()) : failedAs<QString>(learner);
-        stamp = phone.ok() ? phone.value() : QStringLiteral("unread");
-    } else if (user == kPairedUser && role == kPairedRole)
-        stamp = bindingStamp(QStringLiteral("code"), pairingToken());
-    else if (!DatabaseManager::instance()->accounts().findAccount(user, &stamp).ok())
-        // Unread, the stamp matches no account: the session ends at its first request.
-        stamp = QStringLiteral("unread");
-    return issueToken(user, role, stamp);
+        return learner.ok() ? guardianPhoneStamp(learner.value()) : failedAs<QString>(learner);
+    }
+    if (user == kPairedUser && role == kPairedRole) {
+        const Fetched<QString> code = StaffAccessCode(DatabaseManager::instance()->database()).stamp();
+        return code.ok() ? Fetched<QString>::rows(bindingStamp(QStringLiteral("code"), code.value())) : code;
+    }
+    QString stamp;
+    const Fetched<std::optional<UserRecord>> account =
+        DatabaseManager::instance()->accounts().findAccount(user, &stamp);
+    return account.ok() ? Fetched<QString>::rows(stamp) : failedAs<QString>(account);
+}
+
+Fetched<QString> SchoolLanServer::signedSessionToken(const QString &user, const QString &role) {
+    ensureSessionKey();
+    const Fetched<QString> stamp = sessionStamp(user, role);
+    return stamp.ok() ? Fetched<QString>::rows(issueToken(user, role, stamp.value())) : stamp;
+}
+
+QString SchoolLanServer::issueSessionToken(const QString &user, const QString &role) {
+    const Fetched<QString> token = signedSessionToken(user, role);
+    // Unread, the stamp matches nothing: the session ends at its first request.
+    return token.ok() ? token.value() : issueToken(user, role, QStringLiteral("unread"));
 }
 
 QString SchoolLanServer::issueToken(const QString &user, const QString &role, const QString &stamp) {
@@ -290,9 +263,11 @@ Fetched<bool> SchoolLanServer::sessionStillHolds(const LanCaller &caller, const 
     }
     // The pairing session stands for the workstation, not for an account, and lasts as long as
     // the code it was opened with.
-    if (caller.userName == kPairedUser && caller.role == kPairedRole)
-        return Holds::rows(constantTimeEquals(bindingStamp(QStringLiteral("code"), pairingToken()).toLatin1(),
-                                              credentialStamp.toLatin1()));
+    if (caller.userName == kPairedUser && caller.role == kPairedRole) {
+        const Fetched<QString> code = sessionStamp(caller.userName, caller.role);
+        if (!code.ok()) return failedAs<bool>(code);
+        return Holds::rows(constantTimeEquals(code.value().toLatin1(), credentialStamp.toLatin1()));
+    }
     // A new password or role ends the sessions made before it: the password may have been
     // changed because someone else knew it.
     QString stamp;
@@ -680,6 +655,10 @@ void SchoolLanServer::writeHttpResponse(LanExchange &exchange, int status, const
                                         const QByteArray &contentType, const QByteArray &body) {
     if (exchange.answered) return;
     exchange.answered = true;
+    if (exchange.holdsReply) {
+        exchange.heldReply = LanReply{status, reason, body};
+        return;
+    }
     QTcpSocket *socket = exchange.connection.data();
     if (!socket) return;
     const auto found = m_connections.find(socket);
@@ -750,9 +729,69 @@ void SchoolLanServer::dispatch(LanExchange &exchange) {
         writeHttpResponse(exchange, 403, "Forbidden", kLanJsonType, lanFailure(sandboxRefusal()));
         return;
     }
+    const QString press = route->changesData ? request.requestId() : QString();
+    if (press.size() > RequestAnswers::kMaxIdLength) {
+        writeHttpResponse(exchange, 400, "Bad Request", kLanJsonType,
+                          lanFailure(QStringLiteral("The request id is longer than %1 characters.")
+                                         .arg(RequestAnswers::kMaxIdLength)));
+        return;
+    }
     // The route's writes name the caller; the desktop's own user is back after the reply.
     ActingUserScope acting(exchange.caller.user);
-    route->handler(exchange);
+    if (press.isEmpty())
+        route->handler(exchange);
+    else
+        answerOnce(exchange, *route, press);
+}
+
+void SchoolLanServer::answerOnce(LanExchange &exchange, const LanRoute &route, const QString &press) {
+    const QString caller = exchange.caller.userName + QLatin1Char('\n') + exchange.caller.role;
+    const QString path = QString::fromLatin1(route.path);
+    const QString key = caller + QLatin1Char('\n') + path + QLatin1Char('\n') + press;
+    if (const auto underWay = m_pressesUnderWay.find(key); underWay != m_pressesUnderWay.end()) {
+        // The press again while its first arrival is still being answered (its route waits on a
+        // device or a message, and this one came in meanwhile): it gets that answer when it comes.
+        underWay->append(exchange);
+        exchange.answered = true;
+        return;
+    }
+    const RequestAnswers answers(DatabaseManager::instance()->database());
+    LanReply kept;
+    const Fetched<RequestAnswers::Claim> claim = answers.claim(caller, path, press, &kept);
+    if (!claim.ok()) {
+        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
+                          lanFailure(lanReadFailureText()));
+        return;
+    }
+    switch (claim.value()) {
+    case RequestAnswers::Claim::Answered:
+        writeHttpResponse(exchange, kept.status, kept.reason, kLanJsonType, kept.body);
+        return;
+    case RequestAnswers::Claim::UnderWay:
+        writeHttpResponse(
+            exchange, 409, "Conflict", kLanJsonType,
+            lanFailure(QStringLiteral("This request was received before and its answer is not "
+                                      "known yet. Check the records before sending it again.")));
+        return;
+    case RequestAnswers::Claim::Taken:
+        break;
+    }
+    m_pressesUnderWay.insert(key, {});
+    exchange.holdsReply = true;
+    route.handler(exchange);
+    exchange.holdsReply = false;
+    LanReply answer = exchange.heldReply;
+    if (!exchange.answered)
+        answer = LanReply{500, "Internal Server Error",
+                          lanFailure(QStringLiteral("The request could not be answered."))};
+    answers.settle(caller, path, press, answer);
+    const QList<LanExchange> repeats = m_pressesUnderWay.take(key);
+    exchange.answered = false;
+    writeHttpResponse(exchange, answer.status, answer.reason, kLanJsonType, answer.body);
+    for (LanExchange repeat : repeats) {
+        repeat.answered = false;
+        writeHttpResponse(repeat, answer.status, answer.reason, kLanJsonType, answer.body);
+    }
 }
 
 // --- sign-in
@@ -787,9 +826,18 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
     }
     const QByteArray noMatch =
         lanFailure(QStringLiteral("No learner matched that Admission No and registered guardian phone."));
-    const QString admissionKey = QStringLiteral("admission:") + admissionNo.toCaseFolded();
-    const QStringList keys{addressKey(exchange.clientAddress), admissionKey};
-    if (m_signInLimiter.refuses(keys)) {
+    PortalLocks locks(DatabaseManager::instance()->database());
+    const QString address = PortalLocks::addressKey(exchange.clientAddress);
+    const QString admission = PortalLocks::admissionKey(admissionNo);
+    const Fetched<bool> refused = locks.refuses({address, admission});
+    if (!refused.ok()) {
+        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
+                          lanFailure(signInUnreadText()));
+        return;
+    }
+    if (refused.value()) {
+        // A try at a locked learner counts against the phone as a wrong number does.
+        locks.recordFailure(address, admission);
         writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, noMatch);
         return;
     }
@@ -799,21 +847,19 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
     // counted, or a fault would lock a family out long after it passed.
     if (!register_.ok()) {
         writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
-                          lanFailure(QStringLiteral("The learner records could not be read, so nobody "
-                                                    "was signed in. Please try again.")));
+                          lanFailure(learnersUnreadText()));
         return;
     }
     for (const StudentRecord &learner : register_.value()) {
         if (learner.admission_no.compare(admissionNo, Qt::CaseInsensitive) != 0) continue;
-        if (!sameLastSixDigits(phoneDigits(learner.guardian_phone), digits)) continue;
+        if (!sameGuardianPhone(learner.guardian_phone, phone)) continue;
         const Fetched<QString> phoneStamp = guardianPhoneStamp(learner);
         if (!phoneStamp.ok()) {
             writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
-                              lanFailure(QStringLiteral("The learner records could not be read, so nobody "
-                                                        "was signed in. Please try again.")));
+                              lanFailure(learnersUnreadText()));
             return;
         }
-        m_signInLimiter.recordSuccess(addressKey(exchange.clientAddress), admissionKey);
+        locks.recordSuccess(address, admission);
         const QString guardian = learner.guardian_name.trimmed();
         QJsonObject reply{
             {QStringLiteral("ok"), true},
@@ -830,24 +876,46 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
         writeHttpResponse(exchange, 200, "OK", kLanJsonType, lanJson(reply));
         return;
     }
-    m_signInLimiter.recordFailure(addressKey(exchange.clientAddress), admissionKey);
+    locks.recordFailure(address, admission);
     writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, noMatch);
 }
 
 void SchoolLanServer::pairingSignIn(LanExchange &exchange, const QString &code) {
+    const QSqlDatabase db = DatabaseManager::instance()->database();
+    PortalLocks locks(db);
     // Counted per address only: wrong codes from one device must not lock every phone out.
-    const QString address = addressKey(exchange.clientAddress);
-    if (!m_signInLimiter.refuses({address}) && constantTimeEquals(pairingToken().toUtf8(), code.toUtf8())) {
-        m_signInLimiter.recordSuccess(address, QString());
-        const QJsonObject reply{{QStringLiteral("ok"), true},
-                                {QStringLiteral("token"), issueSessionToken(kPairedUser, kPairedRole)},
-                                {QStringLiteral("role"), kPairedRole}};
-        writeHttpResponse(exchange, 200, "OK", kLanJsonType, lanJson(reply));
+    const QString address = PortalLocks::addressKey(exchange.clientAddress);
+    const QByteArray wrong = lanFailure(QStringLiteral("Invalid workstation pairing token."));
+    const Fetched<bool> refused = locks.refuses({address});
+    const StaffAccessCode school(db);
+    school.ensure();
+    const Fetched<bool> accepted =
+        refused.ok() && !refused.value() ? school.accepts(code) : Fetched<bool>::rows(false);
+    if (!refused.ok() || !accepted.ok()) {
+        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
+                          lanFailure(signInUnreadText()));
         return;
     }
-    if (!m_signInLimiter.refuses({address})) m_signInLimiter.recordFailure(address, QString());
-    writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType,
-                      lanFailure(QStringLiteral("Invalid workstation pairing token.")));
+    if (refused.value()) {
+        writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, wrong);
+        return;
+    }
+    if (!accepted.value()) {
+        locks.recordFailure(address, QString());
+        writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, wrong);
+        return;
+    }
+    const Fetched<QString> token = signedSessionToken(kPairedUser, kPairedRole);
+    if (!token.ok()) {
+        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
+                          lanFailure(signInUnreadText()));
+        return;
+    }
+    locks.recordSuccess(address, QString());
+    const QJsonObject reply{{QStringLiteral("ok"), true},
+                            {QStringLiteral("token"), token.value()},
+                            {QStringLiteral("role"), kPairedRole}};
+    writeHttpResponse(exchange, 200, "OK", kLanJsonType, lanJson(reply));
 }
 
 void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &username,
@@ -855,13 +923,34 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
     // Counted per address and per name typed, here and not on the account: failures from a
     // phone lock that account's portal sign-in, never its sign-in at the desk. A refusal reads
     // as a wrong password does, whether the name exists or not.
-    const QString address = addressKey(exchange.clientAddress);
-    const QString account = accountKey(username);
+    DatabaseManager *db = DatabaseManager::instance();
+    PortalLocks locks(db->database());
+    const QString address = PortalLocks::addressKey(exchange.clientAddress);
+    const QString account = PortalLocks::accountKey(username);
     const QByteArray refusal = lanFailure(QStringLiteral("Invalid username or password."));
-    if (m_signInLimiter.refuses({address, account})) {
-        // Entered as the desk enters a try on a locked account.
-        if (m_signInLimiter.refuses({account}))
-            DatabaseManager::instance()->accounts().recordPortalLock(username, false);
+    const Fetched<bool> refused = locks.refuses({address, account});
+    const Fetched<bool> locked = locks.refuses({account});
+    const Fetched<int> counted = locks.failures(account);
+    // What a session will stand on, read before the password is checked: a sign-in whose account
+    // cannot be read is a failure, never a token that fails at its first use.
+    QString stamp;
+    const Fetched<std::optional<UserRecord>> held = db->accounts().findAccount(username, &stamp);
+    if (!refused.ok() || !locked.ok() || !counted.ok() || !held.ok()) {
+        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
+                          lanFailure(held.ok() ? signInUnreadText() : UserStore::accountsUnreadText()));
+        return;
+    }
+    if (refused.value()) {
+        if (locked.value()) {
+            // A try at a locked account counts against the phone as a wrong password does, and is
+            // entered as the desk enters one, once a minute: a phone hammering the account
+            // neither fills the trail nor goes on.
+            // A name no account has is not entered.
+            locks.recordFailure(address, account);
+            const Fetched<bool> enters =
+                held.value() ? locks.entersLockedAttempt(address, account) : Fetched<bool>::rows(false);
+            if (enters.ok() && enters.value()) db->accounts().recordPortalLock(username, false);
+        }
         writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, refusal);
         return;
     }
@@ -871,8 +960,7 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
     {
         // Nobody is signed in on the phone yet: refusals are not the desktop user's doing.
         ActingUserScope anonymous{UserRecord()};
-        signedIn = DatabaseManager::instance()->authenticatePortalUser(username, password, &user, &reason,
-                                                                       m_signInLimiter.failures(account) + 1);
+        signedIn = db->authenticatePortalUser(username, password, &user, &reason, counted.value() + 1);
     }
     if (!signedIn && user.mustChoosePassword) {
         // The right password, so no failure is counted; but no session until the account has
@@ -886,18 +974,24 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
         return;
     }
     if (!signedIn) {
-        m_signInLimiter.recordFailure(address, account);
+        locks.recordFailure(address, account);
         // The fifth wrong password locks the account's portal sign-in: entered as the desk
         // enters its own lock.
-        if (m_signInLimiter.refuses({account}))
-            DatabaseManager::instance()->accounts().recordPortalLock(username, true);
+        const Fetched<bool> nowLocked = locks.refuses({account});
+        if (nowLocked.ok() && nowLocked.value()) db->accounts().recordPortalLock(username, true);
         writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType,
                           lanFailure(reason.isEmpty() ? QStringLiteral("Invalid credentials.") : reason));
         return;
     }
-    m_signInLimiter.recordSuccess(address, account);
+    // Read again now the password was right: a sign-in may have brought its hash up to date.
+    if (!db->accounts().findAccount(user.username, &stamp).ok()) {
+        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
+                          lanFailure(UserStore::accountsUnreadText()));
+        return;
+    }
+    locks.recordSuccess(address, account);
     QJsonObject reply{{QStringLiteral("ok"), true},
-                      {QStringLiteral("token"), issueSessionToken(user.username, user.role)},
+                      {QStringLiteral("token"), issueToken(user.username, user.role, stamp)},
                       {QStringLiteral("role"), user.role},
                       {QStringLiteral("username"), user.username},
                       {QStringLiteral("full_name"), user.fullName}};

@@ -2,7 +2,6 @@
 
 #include "core/database/Fetched.h"
 #include "services/portal/LanRoutes.h"
-#include "services/portal/SignInLimiter.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -50,9 +49,10 @@ public:
 
     // "http://<lan address>:<port>/", always naming the port.
     QString portalUrl() const;
-    // The workstation's staff access code: 16 upper-case hexadecimal characters, made once
-    // and kept encrypted in the settings. Read from the settings each time, so a code replaced
-    // from another desk on the same school file holds here at once.
+    // The school's staff access code as this desk can show it: 16 upper-case hexadecimal
+    // characters, made when the school file holds none; empty when another workstation made it
+    // (it can be read there only). Read from the file each time, so a code replaced at another
+    // desk on the same school file holds here at once.
     QString pairingToken();
     // A head's: replaces the staff access code with a new one, with its audit entry. Every
     // session opened with the old code ends at its next request.
@@ -187,10 +187,20 @@ private:
     void queueRequest(QTcpSocket *socket, const QByteArray &bytes);
     void handleNextRequest();
     void dispatch(LanExchange &exchange);
+    // Runs a writing route for one press of a button once: a repeat of a press already answered
+    // with ok gets that answer again, and one that comes while the first is being answered gets
+    // it when it comes.
+    void answerOnce(LanExchange &exchange, const LanRoute &route, const QString &press);
     void signIn(LanExchange &exchange);
     void parentSignIn(LanExchange &exchange, const QJsonObject &body);
     void pairingSignIn(LanExchange &exchange, const QString &code);
     QString issueToken(const QString &user, const QString &role, const QString &stamp);
+    // What a session of those claims stands on, as its token carries it; a failure when the
+    // account, learner or code could not be read.
+    Fetched<QString> sessionStamp(const QString &user, const QString &role);
+    // A token for the claims, or the failure to read what it stands on: a sign-in answers that
+    // failure, never a token that fails at its first use.
+    Fetched<QString> signedSessionToken(const QString &user, const QString &role);
     // What a session stands on (a guardian phone, an access code) as a short digest under the
     // session key: the token carries it without telling it.
     QString bindingStamp(const QString &kind, const QString &value);
@@ -203,20 +213,17 @@ private:
 
     QTcpServer *m_listener = nullptr;
     quint16 m_port = 8480;
-    QString m_pairingToken;
     QByteArray m_sessionKey;
     // The school file the session key was made for; null until a token was first issued or
     // checked.
     QString m_keyDatabasePath;
     quint64 m_keyFileSwaps = 0;
-    SignInLimiter m_signInLimiter;
-    // The account operations' way to this portal's locks of accounts.
-    class AccountLocks;
-    std::unique_ptr<AccountLocks> m_accountLocks;
     QHash<QTcpSocket *, Connection> m_connections;
     quint64 m_nextSerial = 0;
     int m_requestDeadlineMs = kRequestDeadlineMs;
     QList<std::pair<QPointer<QTcpSocket>, QByteArray>> m_waiting;
+    // The presses whose routes run now, with the repeats that wait for their answers.
+    QHash<QString, QList<LanExchange>> m_pressesUnderWay;
     QTimer *m_nextTurn = nullptr;
 };
 

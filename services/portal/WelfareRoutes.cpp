@@ -317,6 +317,12 @@ void billTransport(LanExchange &exchange) {
         message = QStringLiteral("Billed %1 rider(s) for %2 %3.").arg(QString::number(billed), term, year);
     else if (!error.isEmpty())
         message = lanWriteRefusal(error);
+    // A failure of the database is the school's, as on every other write; a route that was not
+    // found or cannot be billed is told as the route always told it.
+    if (billed <= 0 && message == lanDatabaseFailureText()) {
+        replyJson(exchange, 500, "Internal Server Error", lanFailure(message));
+        return;
+    }
     // A route that was not found or cannot be billed is a failure, not a run with nobody left.
     const bool ok = billed > 0 || error.isEmpty();
     const QJsonObject reply{

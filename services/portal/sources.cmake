@@ -3,8 +3,10 @@ target_sources(quellora_services PRIVATE
     portal/LanExchange.cpp
     portal/LanRoutes.h
     portal/LanRoutes.cpp
-    portal/SignInLimiter.h
-    portal/SignInLimiter.cpp
+    portal/StaffAccessCode.h
+    portal/StaffAccessCode.cpp
+    portal/RequestAnswers.h
+    portal/RequestAnswers.cpp
     portal/SchoolLanServer.h
     portal/SchoolLanServer.cpp
     portal/SchoolDayRoutes.h

@@ -309,8 +309,8 @@ private slots:
         process.start(QStringLiteral(QUELLORA_EXE), {});
         QVERIFY(process.waitForStarted(-1));
         // Tables, indexes of the schema, the four default settings and the portal's staff access
-        // code (stored encrypted by the portal's start).
-        const QString freshSchool = QStringLiteral("40/34/5");
+        // code (stored encrypted by the portal's start) with the check every desk tests codes by.
+        const QString freshSchool = QStringLiteral("42/35/6");
         const auto complete = [&database, &freshSchool] {
             if (!QFileInfo::exists(database + QStringLiteral("-wal"))) return false;
             return tableAndSettingCounts(database) == freshSchool;
@@ -331,6 +331,9 @@ private slots:
         QVERIFY(readValue(database, QStringLiteral("SELECT value FROM school_settings WHERE key = "
                                                    "'lan_pairing_token'"))
                     .startsWith(QStringLiteral("enc:v1:")));
+        QVERIFY(readValue(database, QStringLiteral("SELECT value FROM school_settings WHERE key = "
+                                                   "'lan_pairing_token_check'"))
+                    .startsWith(QStringLiteral("hmac-sha256:")));
         QCOMPARE(readValue(database, QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
         QCOMPARE(readValue(database, QStringLiteral("SELECT value FROM school_settings WHERE key = "
                                                     "'academic_year'")),

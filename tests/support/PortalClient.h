@@ -28,12 +28,14 @@ class PortalClient {
 public:
     PortalClient() { m_network.setProxy(QNetworkProxy::NoProxy); }
 
-    // The request on its way; its reply is the caller's.
+    // The request on its way; its reply is the caller's. A press, when given, goes as the
+    // request id the page makes for one press of a button.
     QNetworkReply *start(const QByteArray &method, const QString &path, const QString &token,
-                         const QByteArray &body = QByteArray()) {
+                         const QByteArray &body = QByteArray(), const QByteArray &press = QByteArray()) {
         QNetworkRequest request(
             QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(SchoolLanServer::instance()->port()).arg(path)));
         request.setRawHeader("Authorization", "Bearer " + token.toLatin1());
+        if (!press.isEmpty()) request.setRawHeader("X-Request-Id", press);
         if (method == "POST")
             request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         return m_network.sendCustomRequest(request, method, body);
@@ -46,8 +48,8 @@ public:
 
     // The whole exchange; an empty reply when none came within 30 s.
     PortalReply send(const QByteArray &method, const QString &path, const QString &token,
-                     const QByteArray &body = QByteArray()) {
-        std::unique_ptr<QNetworkReply> reply(start(method, path, token, body));
+                     const QByteArray &body = QByteArray(), const QByteArray &press = QByteArray()) {
+        std::unique_ptr<QNetworkReply> reply(start(method, path, token, body, press));
         QSignalSpy done(reply.get(), &QNetworkReply::finished);
         if (!reply->isFinished() && !done.wait(30000)) return {};
         return finished(reply.get());

@@ -414,16 +414,22 @@ void MainWindow::showMobileQrPortalDialog() {
                                                         "font-weight:800;color:@portal-address;'>%1</div>"),
                                          dark)
                            .arg(portal->portalUrl().toHtmlEscaped());
+        // A code made at another workstation can be read only there: this desk says so rather
+        // than show a code the phones no longer take.
+        const QString code = head ? portal->pairingToken() : QString();
         if (head)
             html +=
                 expandThemeTokens(
-                    QStringLiteral(
-                        "<div style='text-align:center;margin-top:8px;padding:8px;background:@portal-code;"
-                        "border:1px solid @portal-code-edge;border-radius:8px;font-size:13px;color:"
-                        "@portal-code-ink;'>Staff Access Code: <b style='font-size:16px;letter-spacing:"
-                        "2px;'>%1</b></div>"),
+                    QStringLiteral("<div style='text-align:center;margin-top:8px;padding:8px;background:"
+                                   "@portal-code;border:1px solid @portal-code-edge;border-radius:8px;"
+                                   "font-size:13px;color:@portal-code-ink;'>%1</div>"),
                     dark)
-                    .arg(portal->pairingToken().toHtmlEscaped());
+                    .arg(code.isEmpty()
+                             ? QStringLiteral("The Staff Access Code was made at another workstation and is "
+                                              "shown there. New Code makes one that is shown here.")
+                             : QStringLiteral("Staff Access Code: <b style='font-size:16px;letter-spacing:"
+                                              "2px;'>%1</b>")
+                                   .arg(code.toHtmlEscaped()));
         html += expandThemeTokens(
             QStringLiteral("<div style='text-align:center;font-size:11px;color:@muted;"
                            "margin-top:6px;'>Sign in with your Quellora username and "

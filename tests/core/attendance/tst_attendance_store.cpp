@@ -119,6 +119,45 @@ private slots:
         QCOMPARE(storedStatus(scratch.db(), learners.first()), u"Excused"_s);
     }
 
+    // Both writers refuse a day that has not come and one more than a year back, whoever calls
+    // them (the desk's register, a phone, a terminal's punch), and store nothing; the days
+    // between are taken.
+    void writersRefuseDaysNoRegisterHas_data() {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("today") << u"2026-03-02"_s << QString();
+        QTest::newRow("a year ago to the day") << u"2025-03-02"_s << QString();
+        QTest::newRow("tomorrow")
+            << u"2026-03-03"_s
+            << u"Attendance cannot be recorded for 2026-03-03: that day has not come yet "
+               "(today is 2026-03-02)."_s;
+        QTest::newRow("a day more than a year ago")
+            << u"2025-03-01"_s
+            << u"Attendance cannot be recorded for 2025-03-01: that day is more than a year ago (today is "
+               "2026-03-02)."_s;
+        QTest::newRow("1990")
+            << u"1990-01-01"_s
+            << u"Attendance cannot be recorded for 1990-01-01: that day is more than a year "
+               "ago (today is 2026-03-02)."_s;
+    }
+    void writersRefuseDaysNoRegisterHas() {
+        QFETCH(QString, date);
+        QFETCH(QString, refusal);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int learner = addLearner(u"A"_s, u"A"_s);
+        QString error;
+        QCOMPARE(dbm->saveAttendanceMark(learner, date, u"Present"_s, QString(), &error), refusal.isEmpty());
+        QCOMPARE(error, refusal);
+        AttendanceRecord record = mark(learner, u"Late"_s);
+        record.att_date = date;
+        error.clear();
+        QCOMPARE(dbm->saveAttendanceRegister({record}, &error), refusal.isEmpty());
+        QCOMPARE(error, refusal);
+        QCOMPARE(countTableRows(scratch.db(), u"attendance"_s).value(), refusal.isEmpty() ? 1 : 0);
+    }
+
     // Whoever calls it, a teacher's register is refused whole when it marks a learner outside
     // the classes they teach; within them it is saved. Other roles mark anyone.
     void teacherMarksOnlyTheirClasses_data() {

@@ -252,20 +252,27 @@ private slots:
         QTest::addColumn<QString>("subject");
         QTest::addColumn<double>("score");
         QTest::addColumn<QString>("message"); // "FOREIGN KEY": the driver's text
+        QTest::addColumn<QString>("examType");
         const QString required = QStringLiteral("Learner, subject, and numeric score (0-100) are required.");
         const QString range = QStringLiteral("Score must be between 0 and 100.");
-        QTest::newRow("NaN") << 0 << "Mathematics" << std::numeric_limits<double>::quiet_NaN() << required;
-        QTest::newRow("infinity") << 0 << "Mathematics" << std::numeric_limits<double>::infinity()
-                                  << required;
-        QTest::newRow("above 100") << 0 << "Mathematics" << 105.0 << range;
-        QTest::newRow("below 0") << 0 << "Mathematics" << -3.0 << range;
-        QTest::newRow("empty subject") << 0 << "   " << 50.0 << required;
+        QTest::newRow("NaN") << 0 << "Mathematics" << std::numeric_limits<double>::quiet_NaN() << required
+                             << QString();
+        QTest::newRow("infinity") << 0 << "Mathematics" << std::numeric_limits<double>::infinity() << required
+                                  << QString();
+        QTest::newRow("above 100") << 0 << "Mathematics" << 105.0 << range << QString();
+        QTest::newRow("below 0") << 0 << "Mathematics" << -3.0 << range << QString();
+        QTest::newRow("empty subject") << 0 << "   " << 50.0 << required << QString();
         QTest::newRow("a subject the school does not have")
             << 0 << "Mathmatics" << 50.0
             << u"\"Mathmatics\" is not one of the school's subjects. A mark is recorded only under a "
-               "subject of the school."_s;
-        QTest::newRow("learner 0") << -1 << "Mathematics" << 50.0 << "FOREIGN KEY";
-        QTest::newRow("missing learner") << 999 << "Mathematics" << 50.0 << "FOREIGN KEY";
+               "subject of the school."_s
+            << QString();
+        // An exam type stands on every list, broadsheet and card: a pasted page is none.
+        QTest::newRow("an exam type of 5,000 characters")
+            << 0 << "Mathematics" << 50.0 << u"The exam type can be at most 60 characters long."_s
+            << QString(5000, u'E');
+        QTest::newRow("learner 0") << -1 << "Mathematics" << 50.0 << "FOREIGN KEY" << QString();
+        QTest::newRow("missing learner") << 999 << "Mathematics" << 50.0 << "FOREIGN KEY" << QString();
     }
 
     void refusedMarksWriteNothing() {
@@ -273,13 +280,15 @@ private slots:
         QFETCH(QString, subject);
         QFETCH(double, score);
         QFETCH(QString, message);
+        QFETCH(QString, examType);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         const int id = addLearner(QStringLiteral("ADM-1"), QStringLiteral("Learner"));
         const int studentId = learner == 0 ? id : (learner < 0 ? 0 : learner);
         QString error;
-        QVERIFY(
-            !DatabaseManager::instance()->saveAssessment(assessmentMark(studentId, subject, score), &error));
+        AssessmentRecord mark = assessmentMark(studentId, subject, score);
+        if (!examType.isNull()) mark.exam_type = examType;
+        QVERIFY(!DatabaseManager::instance()->saveAssessment(mark, &error));
         if (message == QLatin1String("FOREIGN KEY"))
             QVERIFY2(error.contains(message, Qt::CaseInsensitive), qPrintable(error));
         else

@@ -244,12 +244,12 @@ private slots:
                    QStringLiteral(
                        "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"))
                 .toInt(),
-            40);
+            42);
         QCOMPARE(
             scalar(db, QStringLiteral(
                            "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"))
                 .toInt(),
-            34);
+            35);
 
         QFile golden(QStringLiteral(QUELLORA_TESTS_DIR "/core/database/schema.golden.txt"));
         QVERIFY(golden.open(QIODevice::ReadOnly));

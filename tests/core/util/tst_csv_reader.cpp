@@ -196,6 +196,9 @@ private slots:
         QTest::newRow("zero-width space") << u"ADM-\u200B0100"_s << u"ADM-0100"_s << true;
         QTest::newRow("byte-order mark and joiner") << u"\uFEFFADM-0100\u200D"_s << u"ADM-0100"_s << true;
         QTest::newRow("different") << u"ADM-0100"_s << u"ADM-0101"_s << false;
+        // Compared in their compatibility form: a phone's full-width keyboard types the same code.
+        QTest::newRow("full-width letters and digits") << u"ＱＫ４０７６２"_s << u"QK40762"_s << true;
+        QTest::newRow("full-width, another code") << u"ＱＫ４０７６３"_s << u"QK40762"_s << false;
     }
     void codes() {
         QFETCH(QString, a);

@@ -69,9 +69,20 @@ private slots:
         QString error;
         QVERIFY(!dbm->saveClub(club(u"  "_s), &error));
         QCOMPARE(error, u"Club or sports team name is required."_s);
-        QVERIFY(!dbm->saveClub(club(u"Football"_s), &error));
-        QVERIFY2(error.contains(u"UNIQUE constraint failed"_s), qPrintable(error));
-        QCOMPARE(rowCount(u"cocurricular_clubs"_s), 2);
+        // Two clubs never differ by the case of their names alone, made or renamed; a club takes
+        // another case of its own name.
+        for (const QString &name : {u"Football"_s, u"football"_s, u" FOOTBALL "_s}) {
+            QVERIFY(!dbm->saveClub(club(name), &error));
+            QCOMPARE(error, u"A club named Football already exists."_s);
+        }
+        edited = dbm->fetchClubs().value().first();
+        edited.club_name = u"FOOTBALL"_s;
+        QVERIFY(!dbm->saveClub(edited, &error));
+        QCOMPARE(error, u"A club named Football already exists."_s);
+        edited.club_name = u"CHESS CLUB"_s;
+        QVERIFY2(dbm->saveClub(edited, &error), qPrintable(error));
+        QCOMPARE(queryRows(u"SELECT club_name FROM cocurricular_clubs ORDER BY id"_s),
+                 (QStringList{u"CHESS CLUB"_s, u"Football"_s}));
     }
 
     // Enrolment goes into the term and year of the settings; a second one in the same term

@@ -86,7 +86,9 @@ private slots:
     void refusedHouseWritesNothing_data() {
         addTextCases({"name", "reason"},
                      {{"blank name", {u"   "_s, u"House / Dormitory name is required."_s}},
-                      {"name taken", {u"Kilimanjaro"_s, u"UNIQUE constraint failed"_s}}});
+                      {"name taken", {u"Kilimanjaro"_s, u"A house named Kilimanjaro already exists."_s}},
+                      {"name taken in another case",
+                       {u" KILIMANJARO "_s, u"A house named Kilimanjaro already exists."_s}}});
     }
     void refusedHouseWritesNothing() {
         QFETCH(QString, name);

@@ -89,8 +89,11 @@ private slots:
     }
 
     void refusedRouteWritesNothing_data() {
-        addTextCases({"name", "reason"}, {{"blank name", {u" \t "_s, u"Bus route name is required."_s}},
-                                          {"name taken", {u"North Route"_s, u"UNIQUE constraint failed"_s}}});
+        addTextCases({"name", "reason"},
+                     {{"blank name", {u" \t "_s, u"Bus route name is required."_s}},
+                      {"name taken", {u"North Route"_s, u"A route named North Route already exists."_s}},
+                      {"name taken in another case",
+                       {u"north route"_s, u"A route named North Route already exists."_s}}});
     }
     void refusedRouteWritesNothing() {
         QFETCH(QString, name);

@@ -5,6 +5,7 @@
 // pinned and the desktop's own user signed in, a principal whose name no portal request may
 // take or lend.
 
+#include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
 #include "core/util/Clock.h"
 #include "core/util/LoopbackGuard.h"
@@ -14,9 +15,12 @@
 #include "support/TestDatabase.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlDatabase>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace quellora::test {
@@ -56,6 +60,53 @@ public:
         return server()->issueSessionToken(user, role);
     }
 
+    // The school's records as a repeated press must leave them: every table but the portal's own
+    // sign-in counts and kept answers.
+    QString schoolRecords() const {
+        QStringList tables = schemaTables();
+        tables.removeAll(QStringLiteral("portal_request_answers"));
+        tables.removeAll(QStringLiteral("portal_sign_in_failures"));
+        return dumpTables(db(), tables);
+    }
+
+    // One press of a button that arrives three times: once, then with the same request id in the
+    // header, and (a POST) as the body's "request_id" member, each on a connection of its own.
+    // Empty when the first was done ("ok" true) and each repeat got its answer byte for byte
+    // while the school's records, and what `outside` reads (messages sent, devices asked), stayed
+    // as the first left them; otherwise what went wrong.
+    QString pressArrivingThriceFindings(PortalClient &client, const QByteArray &method, const QString &path,
+                                        const QString &token, const QByteArray &body,
+                                        const std::function<QString()> &outside = {}) {
+        const QByteArray press = "press-" + QByteArray::number(++m_presses);
+        const auto state = [&]() -> QString { return schoolRecords() + (outside ? outside() : QString()); };
+        const PortalReply first = client.send(method, path, token, body, press);
+        if (first.status != 200 || !first.json().value(QLatin1String("ok")).toBool())
+            return QStringLiteral("the press was not done: %1 %2")
+                .arg(first.status)
+                .arg(QString::fromUtf8(first.body));
+        const QString done = state();
+        QJsonObject withId = QJsonDocument::fromJson(body).object();
+        withId.insert(QStringLiteral("request_id"), QString::fromLatin1(press));
+        QList<std::pair<QString, PortalReply>> repeats{
+            {QStringLiteral("header"), client.send(method, path, token, body, press)}};
+        const bool sameAfterHeader = state() == done;
+        if (method == "POST")
+            repeats.append(
+                {QStringLiteral("body member"),
+                 client.send(method, path, token, QJsonDocument(withId).toJson(QJsonDocument::Compact))});
+        for (const auto &[how, again] : std::as_const(repeats))
+            if (again.status != first.status || again.reason != first.reason || again.body != first.body)
+                return QStringLiteral("the press again (%1) got %2 %3, not %4 %5")
+                    .arg(how)
+                    .arg(again.status)
+                    .arg(QString::fromUtf8(again.body))
+                    .arg(first.status)
+                    .arg(QString::fromUtf8(first.body));
+        if (!sameAfterHeader) return QStringLiteral("the press again (header) stored again");
+        if (state() != done) return QStringLiteral("the press again (body member) stored again");
+        return QString();
+    }
+
     // A route's gate as a caller meets it: an empty refusal lets the request through to its
     // handler (neither refused nor unknown); otherwise it is refused with exactly that body.
     static void checkGate(const PortalReply &got, const QByteArray &refusal) {
@@ -70,6 +121,7 @@ public:
 
 private:
     std::unique_ptr<ScratchDatabase> m_scratch;
+    int m_presses = 0;
 };
 
 } // namespace quellora::test

@@ -2,18 +2,24 @@
 // tokens, the three sign-ins with their limits, and requests from hostile or slow clients.
 
 #include "core/accounts/ActingUser.h"
+#include "core/accounts/PortalLocks.h"
+#include "core/accounts/UserStore.h"
 #include "core/database/DatabaseManager.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/security/AccessPolicy.h"
 #include "core/security/Crypto.h"
+#include "core/security/MachineKey.h"
 #include "core/security/PasswordHash.h"
 #include "core/staff/StaffRecords.h"
 #include "core/util/Clock.h"
 #include "core/util/LoopbackGuard.h"
 #include "services/portal/SchoolLanServer.h"
+#include "services/portal/StaffAccessCode.h"
 #include "services/portal/StatusFeed.h"
+#include "support/OtherConnection.h"
 #include "support/PortalFixtures.h"
 #include "support/TestDatabase.h"
+#include "support/UnreadableColumn.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,6 +34,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -80,6 +87,9 @@ struct RawReply {
 // answers fails then, naming the first request still open, however many are due. A loaded
 // machine running the sanitizers answers a request in well under a second.
 constexpr int kStallMs = 10000;
+// Reached only by a server that has stopped answering: a wait bounded so names a hang, and every
+// slower machine still passes.
+constexpr int kHangMs = 120000;
 
 using Sockets = std::vector<std::unique_ptr<QTcpSocket>>;
 
@@ -367,6 +377,43 @@ void turnTakingRoute(LanExchange &exchange) {
                                        QByteArrayLiteral(R"({"ok":true})"));
 }
 
+// Sends its own press again while it runs, then waits until a status poll sent after that
+// repeat is answered: the server takes requests in the order they came, so the repeat has been
+// taken in by then. The repeat's own reply is kept as it arrives, whenever that is.
+QByteArray g_repeat;
+QByteArray g_repeatReply;
+int g_repeatRuns = 0;
+
+void repeatingRoute(LanExchange &exchange) {
+    const int run = ++g_repeatRuns;
+    if (run == 1) {
+        auto *repeat = new QTcpSocket(exchange.server);
+        QObject::connect(repeat, &QTcpSocket::readyRead, repeat,
+                         [repeat] { g_repeatReply += repeat->readAll(); });
+        QObject::connect(repeat, &QTcpSocket::disconnected, repeat, &QObject::deleteLater);
+        repeat->connectToHost(QHostAddress::LocalHost, g_port);
+        repeat->write(g_repeat);
+        QEventLoop written;
+        QObject::connect(repeat, &QTcpSocket::bytesWritten, &written, [&] {
+            if (repeat->bytesToWrite() == 0) written.quit();
+        });
+        QTimer::singleShot(60000, &written, &QEventLoop::quit);
+        if (repeat->bytesToWrite() > 0) written.exec();
+        QTcpSocket poll;
+        poll.connectToHost(QHostAddress::LocalHost, g_port);
+        QEventLoop answered;
+        QObject::connect(&poll, &QTcpSocket::connected, &poll,
+                         [&] { poll.write(getRequest("/api/status", g_innerToken)); });
+        QObject::connect(&poll, &QTcpSocket::disconnected, &answered, &QEventLoop::quit);
+        // Ends only a test whose poll is never answered.
+        QTimer::singleShot(60000, &answered, &QEventLoop::quit);
+        answered.exec();
+    }
+    exchange.server->writeHttpResponse(exchange, 200, "OK", kLanJsonType,
+                                       QByteArrayLiteral(R"({"ok":true,"run":)") + QByteArray::number(run) +
+                                           '}');
+}
+
 // Holds its place until the time given has passed, running the event loop meanwhile, as a
 // route that waits on a device does; the requests behind it get their turns inside.
 int g_holdMs = 0;
@@ -612,7 +659,8 @@ private slots:
         QCOMPARE(caller.user.id, 0);
     }
 
-    // Parents see their own and their siblings (same last six guardian digits); teachers their
+    // Parents see their own and their siblings (the same guardian phone, whole, however it was
+    // written), never a family whose phone ends in the same digits; teachers their
     // classes, whatever the letter case of their role; other staff everybody.
     void learnerVisibility() {
         const int own = addLearner(QStringLiteral("ADM-1"), QStringLiteral("Grade 7"), QStringLiteral("East"),
@@ -623,6 +671,10 @@ private slots:
                                         QStringLiteral("West"), QStringLiteral("0799000111"));
         const int shortPhone = addLearner(QStringLiteral("ADM-4"), QStringLiteral("Grade 7"),
                                           QStringLiteral("East"), QStringLiteral("45678"));
+        const int endsAlike = addLearner(QStringLiteral("ADM-5"), QStringLiteral("Grade 7"),
+                                         QStringLiteral("East"), QStringLiteral("0799 345 678"));
+        const int storedBefore = addLearner(QStringLiteral("ADM-6"), QStringLiteral("Grade 1"), QString(),
+                                            QStringLiteral("254712345678"));
         const QString error = addPortalTeacher(QStringLiteral("TSC-1"), QStringLiteral("Tom Kamau"),
                                                QStringLiteral("tkamau"), QStringLiteral("Grade 7 (East)"));
         QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -638,6 +690,9 @@ private slots:
         QVERIFY(sees(QStringLiteral("ADM-1"), parent, sibling));
         QVERIFY(!sees(QStringLiteral("ADM-1"), parent, stranger));
         QVERIFY(!sees(QStringLiteral("ADM-1"), parent, shortPhone));
+        QVERIFY(!sees(QStringLiteral("ADM-1"), parent, endsAlike));
+        QVERIFY(sees(QStringLiteral("ADM-1"), parent, storedBefore));
+        QVERIFY(!sees(QStringLiteral("ADM-5"), QStringLiteral("Parent:%1").arg(endsAlike), own));
         QVERIFY(!sees(QStringLiteral("ADM-1"), parent, 0));
         for (const QString &role : {QStringLiteral("Teacher"), QStringLiteral("teacher")}) {
             QVERIFY(sees(QStringLiteral("tkamau"), role, own));
@@ -915,15 +970,20 @@ private slots:
     // A7: one's own success clears one's own count, never the phone's failures against other
     // accounts or learners: a colleague guessing other passwords, or a parent other learners'
     // guardian numbers, and signing in as themselves between guesses, is stopped at the fifth
-    // guess all the same. Their own mistypes go with their success.
+    // guess all the same, whether or not they mistype their own first. Their own mistypes go
+    // with their success.
     void ownSuccessKeepsTheCountAgainstOthers_data() {
         QTest::addColumn<bool>("parent");
-        QTest::newRow("staff passwords") << false;
-        QTest::newRow("guardian numbers") << true;
+        QTest::addColumn<bool>("mistypes"); // one own mistype before each own sign-in
+        QTest::newRow("staff passwords") << false << false;
+        QTest::newRow("guardian numbers") << true << false;
+        QTest::newRow("staff passwords, own mistyped first") << false << true;
+        QTest::newRow("guardian numbers, own mistyped first") << true << true;
     }
 
     void ownSuccessKeepsTheCountAgainstOthers() {
         QFETCH(bool, parent);
+        QFETCH(bool, mistypes);
         addAccount(QStringLiteral("amina"), QStringLiteral("Bursar"), QStringLiteral("pass-amina"));
         addLearner(QStringLiteral("ADM-600"), QStringLiteral("Grade 4"), QString(),
                    QStringLiteral("0712000600"));
@@ -960,7 +1020,9 @@ private slots:
         for (int round = 0; round < 2; ++round) {
             for (int i = 0; i < 3 && round * 3 + i < 5; ++i)
                 QCOMPARE(send(guess(round * 3 + i), phone), refused);
-            if (round == 0) QCOMPARE(send(own(true), phone), ok);
+            if (round > 0) continue;
+            if (mistypes) QCOMPARE(send(own(false), phone), refused);
+            QCOMPARE(send(own(true), phone), ok);
         }
         // The fifth guess against others refused the phone, one's own right answer included,
         // while the same answer from another phone gets in.
@@ -1173,13 +1235,20 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString noMatch =
             QStringLiteral("No learner matched that Admission No and registered guardian phone.");
-        QTest::newRow("lower-case admission, last six digits")
+        QTest::newRow("lower-case admission, the phone written another way")
             << loginBody(
                    {{"mode", " Parent "}, {"admission_no", "adm-100"}, {"guardian_phone", "(0) 712-345-678"}})
             << 200 << QString();
         QTest::newRow("username and password stand in")
-            << loginBody({{"mode", "PARENT"}, {"username", "ADM-100"}, {"password", "345678"}}) << 200
+            << loginBody({{"mode", "PARENT"}, {"username", "ADM-100"}, {"password", "0712 345678"}}) << 200
             << QString();
+        // Phones are compared whole; another family's number that ends alike is no match.
+        QTest::newRow("another family's phone ending alike")
+            << loginBody({{"mode", "parent"}, {"admission_no", "ADM-100"}, {"guardian_phone", "0799345678"}})
+            << 401 << noMatch;
+        QTest::newRow("the last six digits alone")
+            << loginBody({{"mode", "parent"}, {"admission_no", "ADM-100"}, {"guardian_phone", "345678"}})
+            << 401 << noMatch;
         QTest::newRow("wrong phone") << loginBody({{"mode", "parent"},
                                                    {"admission_no", "ADM-100"},
                                                    {"guardian_phone", "0712345679"}})
@@ -1444,6 +1513,344 @@ private slots:
 
         Clock::pin(Clock::currentDateTimeUtc().addSecs(15 * 60 + 1));
         QCOMPARE(attempt("head", "pass-head", 80).statusLine(), QByteArray("HTTP/1.1 200 OK"));
+    }
+
+    // A refusal while an account is locked counts against the phone like a wrong password,
+    // and one phone's tries at the locked account are entered once a minute: a phone hammering
+    // it is itself stopped after five and never fills the trail.
+    void hammeringALockedAccountStopsThePhone() {
+        addAccount(QStringLiteral("head"), QStringLiteral("Principal"), QStringLiteral("pass-head"));
+        addAccount(QStringLiteral("amina"), QStringLiteral("Bursar"), QStringLiteral("pass-amina"));
+        const auto attempt = [this](const QByteArray &username, const QByteArray &password,
+                                    const QString &from) {
+            return rawExchange(m_port,
+                               {postRequest("/api/login",
+                                            loginBody({{"username", username}, {"password", password}}))},
+                               0, from)
+                .statusLine();
+        };
+        const QByteArray ok("HTTP/1.1 200 OK"), refused("HTTP/1.1 401 Unauthorized");
+        // Locked from five other phones, one wrong password each.
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(attempt("head", "guess", QStringLiteral("127.0.0.%1").arg(130 + i)), refused);
+        const QString hammer = QStringLiteral("127.0.0.140");
+        for (int i = 0; i < 30; ++i)
+            QCOMPARE(attempt(i % 2 ? "head" : "HEAD", "pass-head", hammer), refused);
+        QCOMPARE(auditCount(QStringLiteral("AUTH_LOCKED_ATTEMPT")), 1);
+        // Stopped itself: its own right password for another account is refused, from it only.
+        QCOMPARE(attempt("amina", "pass-amina", hammer), refused);
+        QCOMPARE(attempt("amina", "pass-amina", QStringLiteral("127.0.0.141")), ok);
+        // A minute on, its next try is entered again, and only one.
+        Clock::pin(Clock::currentDateTimeUtc().addSecs(PortalLocks::kLockedAttemptEntrySeconds));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(attempt("head", "pass-head", hammer), refused);
+        QCOMPARE(auditCount(QStringLiteral("AUTH_LOCKED_ATTEMPT")), 2);
+        QCOMPARE(queryRows(m_database->db(), QStringLiteral("SELECT DISTINCT actor FROM audit_logs WHERE "
+                                                            "action = 'AUTH_LOCKED_ATTEMPT'")),
+                 QStringList{QStringLiteral("head")});
+    }
+
+    // The same for a parent's sign-in: tries at a learner locked by other phones' wrong numbers
+    // count against the phone that makes them, the right number included, and stop it after five.
+    void hammeringALockedLearnerStopsThePhone() {
+        addLearner(QStringLiteral("ADM-800"), QStringLiteral("Grade 4"), QString(),
+                   QStringLiteral("0712000800"));
+        addLearner(QStringLiteral("ADM-801"), QStringLiteral("Grade 4"), QString(),
+                   QStringLiteral("0712000801"));
+        const auto attempt = [this](const QByteArray &admission, const QByteArray &phone,
+                                    const QString &from) {
+            return rawExchange(m_port,
+                               {postRequest("/api/login", loginBody({{"mode", "parent"},
+                                                                     {"admission_no", admission},
+                                                                     {"guardian_phone", phone}}))},
+                               0, from)
+                .statusLine();
+        };
+        const QByteArray ok("HTTP/1.1 200 OK"), refused("HTTP/1.1 401 Unauthorized");
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(attempt("ADM-800", "0700000000", QStringLiteral("127.0.0.%1").arg(160 + i)), refused);
+        const QString hammer = QStringLiteral("127.0.0.170");
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(attempt("ADM-800", "0712000800", hammer), refused);
+        QCOMPARE(attempt("ADM-801", "0712000801", hammer), refused);
+        QCOMPARE(attempt("ADM-801", "0712000801", QStringLiteral("127.0.0.171")), ok);
+    }
+
+    // A portal lock is the school's. A lock a phone set through this desk's portal is
+    // listed at the other desk on the same file and lifted there, and the reverse; lifting clears
+    // that account's failures only: the phone that locked it gets its owner in, while what a
+    // phone guessed against other accounts stays counted against it.
+    void portalLocksAreTheSchoolsOnEveryDesk() {
+        addAccount(QStringLiteral("head"), QStringLiteral("Principal"), QStringLiteral("pass-head"));
+        addAccount(QStringLiteral("amina"), QStringLiteral("Bursar"), QStringLiteral("pass-amina"));
+        addAccount(QStringLiteral("bob"), QStringLiteral("Teacher"), QStringLiteral("pass-bob"));
+        addAccount(QStringLiteral("tom"), QStringLiteral("Teacher"), QStringLiteral("pass-tom"));
+        const UserRecord head = headAccount();
+        const auto attempt = [this](const QByteArray &username, const QByteArray &password,
+                                    const QString &from) {
+            return rawExchange(m_port,
+                               {postRequest("/api/login",
+                                            loginBody({{"username", username}, {"password", password}}))},
+                               0, from)
+                .statusLine();
+        };
+        const QByteArray ok("HTTP/1.1 200 OK"), refused("HTTP/1.1 401 Unauthorized");
+        const auto lockedAt = [](const QSqlDatabase &db, const UserRecord &actor) {
+            const Fetched<QList<AccountRecord>> accounts = UserStore(db, actor).fetchAccounts();
+            QStringList locked;
+            for (const AccountRecord &account : accounts.value())
+                if (account.locked) locked << account.username;
+            return locked;
+        };
+        const QString mistyper = QStringLiteral("127.0.0.150"), guesser = QStringLiteral("127.0.0.151");
+        // The guesser tries three colleagues and amina once; the owner mistypes four times.
+        for (const QByteArray &name : {QByteArray("tom"), QByteArray("tom"), QByteArray("head")})
+            QCOMPARE(attempt(name, "guess", guesser), refused);
+        QCOMPARE(attempt("amina", "guess", guesser), refused);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(attempt("amina", "mistyped", mistyper), refused);
+        QCOMPARE(attempt("amina", "pass-amina", mistyper), refused);
+
+        OtherConnection otherDesk(m_database->path());
+        QVERIFY(otherDesk.ok());
+        QCOMPARE(lockedAt(otherDesk.db(), head), QStringList{QStringLiteral("amina")});
+        QString error;
+        QVERIFY2(UserStore(otherDesk.db(), head).unlockAccount(QStringLiteral("amina"), &error),
+                 qPrintable(error));
+        QCOMPARE(lockedAt(m_database->db(), head), QStringList());
+        QCOMPARE(attempt("amina", "pass-amina", mistyper), ok);
+        // The guesser's three guesses at others stand: two more and it is stopped.
+        QCOMPARE(attempt("tom", "guess", guesser), refused);
+        QCOMPARE(attempt("tom", "guess", guesser), refused);
+        QCOMPARE(attempt("tom", "pass-tom", guesser), refused);
+        QCOMPARE(attempt("tom", "pass-tom", QStringLiteral("127.0.0.152")), ok);
+
+        // A lock the other desk's portal counted is listed here, holds here, and is lifted here.
+        const QString phone = QStringLiteral("127.0.0.153");
+        PortalLocks otherPortal(otherDesk.db());
+        for (int i = 0; i < PortalLocks::kMaxFailures; ++i)
+            QVERIFY(otherPortal.recordFailure(PortalLocks::addressKey(phone),
+                                              PortalLocks::accountKey(QStringLiteral("Bob"))));
+        QCOMPARE(lockedAt(m_database->db(), head), QStringList{QStringLiteral("bob")});
+        QCOMPARE(attempt("bob", "pass-bob", QStringLiteral("127.0.0.154")), refused);
+        QVERIFY2(UserStore(m_database->db(), head).unlockAccount(QStringLiteral("bob"), &error),
+                 qPrintable(error));
+        QCOMPARE(lockedAt(otherDesk.db(), head), QStringList());
+        QCOMPARE(attempt("bob", "pass-bob", phone), ok);
+    }
+
+    // The Staff Access Code is one code for the school, whichever desk made it. Two desks on
+    // one school file, each with its own workstation key: a code replaced at either is the only
+    // one this portal takes, the sessions of the old one end, and the serving desk never writes
+    // its own older code back. The code is shown only at the desk that made it.
+    void accessCodeIsOneForTheSchool() {
+        addAccount(QStringLiteral("head"), QStringLiteral("Principal"));
+        const UserRecord head = headAccount();
+        QTemporaryDir deskKeys, otherKeys;
+        QVERIFY(deskKeys.isValid() && otherKeys.isValid());
+        const auto restoreKey = qScopeGuard([] { resetWorkstationKeySource(); });
+        const auto atDesk = [&](bool serving) {
+            setWorkstationKeySource(serving ? deskKeys.path() : otherKeys.path(),
+                                    serving ? QByteArray("serving-desk") : QByteArray("other-desk"));
+        };
+        const auto pairWith = [this](const QString &code) {
+            const auto [status, reply] = postWithNetworkClient(loginBody({{"pairing_token", code.toUtf8()}}));
+            return std::pair{status, member(QJsonDocument::fromJson(reply).object(), "token")};
+        };
+        const auto status = [this](const QString &token) {
+            return rawExchange(m_port, {getRequest("/api/status", token)}).statusLine();
+        };
+        const auto stored = [this] {
+            return queryRows(m_database->db(),
+                             QStringLiteral("SELECT key || '=' || value FROM school_settings "
+                                            "WHERE key LIKE 'lan_pairing_token%' ORDER BY key"));
+        };
+        const QByteArray ok("HTTP/1.1 200 OK"), refused("HTTP/1.1 401 Unauthorized");
+
+        atDesk(true);
+        const QString first = m_server->pairingToken();
+        QCOMPARE(first.size(), 16);
+        const auto [firstStatus, firstSession] = pairWith(first);
+        QCOMPARE(firstStatus, 200);
+
+        OtherConnection otherDesk(m_database->path());
+        QVERIFY(otherDesk.ok());
+        atDesk(false);
+        const StaffAccessCode there(otherDesk.db());
+        // Made at the serving desk: shown there only, and the school's code here too.
+        QCOMPARE(there.shown().value(), QString());
+        QVERIFY(there.accepts(first).value());
+        QString error;
+        QVERIFY2(there.replace(head, &error), qPrintable(error));
+        const QString second = there.shown().value();
+        QCOMPARE(second.size(), 16);
+        QVERIFY(second != first);
+
+        atDesk(true);
+        const QStringList kept = stored();
+        QCOMPARE(m_server->pairingToken(), QString());
+        QCOMPARE(status(firstSession), refused);
+        QCOMPARE(pairWith(first).first, 401);
+        const auto [secondStatus, secondSession] = pairWith(second);
+        QCOMPARE(secondStatus, 200);
+        QCOMPARE(status(secondSession), ok);
+        QCOMPARE(m_server->pairingToken(), QString());
+        QCOMPARE(stored(), kept);
+
+        // New Code at the serving desk ends the other desk's code and its sessions as well.
+        {
+            ActingUserScope acting(head);
+            QVERIFY2(m_server->replacePairingToken(&error), qPrintable(error));
+        }
+        const QString third = m_server->pairingToken();
+        QCOMPARE(third.size(), 16);
+        QVERIFY(third != second);
+        QCOMPARE(status(secondSession), refused);
+        QCOMPARE(pairWith(second).first, 401);
+        QCOMPARE(pairWith(third).first, 200);
+        atDesk(false);
+        QVERIFY(there.accepts(third).value());
+        QVERIFY(!there.accepts(second).value());
+        QCOMPARE(there.shown().value(), QString());
+        QCOMPARE(auditCount(QStringLiteral("STAFF_ACCESS_CODE_REPLACED")), 2);
+    }
+
+    // A sign-in whose session stamp cannot be read (an account's count of changes, a learner's
+    // count of phone changes, the access code's check) is a failure with a sentence: no token
+    // that fails at its first use, no sign-in entered, nothing counted.
+    void signInWithUnreadSessionStampFails_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("staff account")
+            << QStringLiteral("users") << QStringLiteral("session_changes") << QStringLiteral("1")
+            << loginBody({{"username", "amina"}, {"password", "pass-amina"}})
+            << QStringLiteral("The user accounts could not be read. Please try again.");
+        QTest::newRow("parent")
+            << QStringLiteral("students") << QStringLiteral("guardian_phone_changes") << QStringLiteral("1")
+            << loginBody({{"mode", "parent"}, {"admission_no", "ADM-100"}, {"guardian_phone", "0712345678"}})
+            << QStringLiteral(
+                   "The learner records could not be read, so nobody was signed in. Please try again.");
+        QTest::newRow("access code")
+            << QStringLiteral("school_settings") << QStringLiteral("value")
+            << QStringLiteral("key = 'lan_pairing_token_check'") << QByteArray("code")
+            << QStringLiteral(
+                   "The school's records could not be read, so nobody was signed in. Please try again.");
+    }
+
+    void signInWithUnreadSessionStampFails() {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QString, rows);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        addAccount(QStringLiteral("amina"), QStringLiteral("Bursar"), QStringLiteral("pass-amina"));
+        addLearner(QStringLiteral("ADM-100"), QStringLiteral("Grade 4"), QStringLiteral("East"),
+                   QStringLiteral("0712345678"));
+        if (body == "code") body = loginBody({{"pairing_token", m_server->pairingToken().toUtf8()}});
+        const int audits = auditCount();
+        {
+            UnreadableColumn unread(m_database->db(), table, column, rows);
+            QVERIFY(unread.ok());
+            const auto [status, reply] = postWithNetworkClient(body);
+            QCOMPARE(status, 500);
+            QCOMPARE(reply, lanFailure(message));
+        }
+        QCOMPARE(auditCount(), audits);
+        QCOMPARE(
+            scalar(m_database->db(), QStringLiteral("SELECT COUNT(*) FROM portal_sign_in_failures")).toInt(),
+            0);
+        const auto [status, reply] = postWithNetworkClient(body);
+        QCOMPARE(status, 200);
+        QCOMPARE(rawExchange(m_port, {getRequest("/api/status",
+                                                 member(QJsonDocument::fromJson(reply).object(), "token"))})
+                     .statusLine(),
+                 QByteArray("HTTP/1.1 200 OK"));
+    }
+
+    // --- one press, one post
+
+    // A writing request that carries the id of a press runs once for its caller, however often
+    // it arrives and on whichever connection; the repeats get the first answer byte for byte.
+    // Without an id, or from another caller, or after an answer that was no success, it runs
+    // again.
+    void pressIsAnsweredOnce_data() {
+        QTest::addColumn<QList<QByteArray>>("presses"); // per request: "caller|id|body"
+        QTest::addColumn<int>("runs");
+        QTest::addColumn<QList<int>>("sameAsFirst"); // requests answered byte for byte as the first
+        const QByteArray mark = R"({"score":75})";
+        QTest::newRow("same id thrice")
+            << QList<QByteArray>{"amina|p1|" + mark, "amina|p1|" + mark, "amina|p1|" + mark} << 1
+            << QList<int>{1, 2};
+        QTest::newRow("id in the body")
+            << QList<QByteArray>{"amina||{\"score\":75,\"request_id\":\"p1\"}", "amina|p1|" + mark,
+                                 "amina||{\"request_id\":\"p1\"}"}
+            << 1 << QList<int>{1, 2};
+        QTest::newRow("no id") << QList<QByteArray>{"amina||" + mark, "amina||" + mark} << 2 << QList<int>{1};
+        QTest::newRow("two presses") << QList<QByteArray>{"amina|p1|" + mark, "amina|p2|" + mark} << 2
+                                     << QList<int>{1};
+        QTest::newRow("another caller's press")
+            << QList<QByteArray>{"amina|p1|" + mark, "tom|p1|" + mark} << 2 << QList<int>{};
+        QTest::newRow("a refusal is not kept")
+            << QList<QByteArray>{R"(amina|p1|{"score":"75"})", "amina|p1|" + mark, "amina|p1|" + mark} << 1
+            << QList<int>{};
+    }
+
+    void pressIsAnsweredOnce() {
+        QFETCH(QList<QByteArray>, presses);
+        QFETCH(int, runs);
+        QFETCH(QList<int>, sameAsFirst);
+        const QByteArray mark = R"({"score":75})";
+        addAccount(QStringLiteral("amina"), QStringLiteral("Teacher"));
+        addAccount(QStringLiteral("tom"), QStringLiteral("Teacher"));
+        QList<RawReply> replies;
+        for (const QByteArray &press : std::as_const(presses)) {
+            const QList<QByteArray> parts = press.split('|');
+            QByteArray request = postRequest(
+                "/api/record-assessment", parts.value(2),
+                m_server->issueSessionToken(QString::fromLatin1(parts.value(0)), QStringLiteral("Teacher")));
+            if (!parts.value(1).isEmpty())
+                request.replace("Content-Type:",
+                                QByteArray("X-Request-Id: " + parts.value(1) + "\r\nContent-Type:"));
+            replies.append(rawExchange(m_port, {request}));
+        }
+        QCOMPARE(g_routeRuns, runs);
+        QCOMPARE(auditCount(QStringLiteral("PORTAL_TEST_WRITE")), runs);
+        for (int i : std::as_const(sameAsFirst))
+            QCOMPARE(replies.at(i).bytes, replies.first().bytes);
+        // An id no page makes is refused, before anything runs.
+        const QByteArray tooLong =
+            postRequest("/api/record-assessment", mark,
+                        m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Teacher")))
+                .replace("Content-Type:",
+                         QByteArray("X-Request-Id: " + QByteArray(129, 'x') + "\r\nContent-Type:"));
+        const RawReply refused = rawExchange(m_port, {tooLong});
+        QCOMPARE(refused.statusLine(), QByteArray("HTTP/1.1 400 Bad Request"));
+        QCOMPARE(refused.body(), lanFailure(QStringLiteral("The request id is longer than 128 characters.")));
+        QCOMPARE(g_routeRuns, runs);
+    }
+
+    // The press arriving again while its first arrival is still being answered (its route waits,
+    // as one sending a message does) gets that answer when it comes, and the route runs once.
+    void pressRepeatedWhileAnsweredRunsOnce() {
+        QVERIFY(setLanRouteHandler("/api/send-digest", "POST", repeatingRoute));
+        const auto restore =
+            qScopeGuard([] { setLanRouteHandler("/api/send-digest", "POST", waitingRoute); });
+        addAccount(QStringLiteral("amina"), QStringLiteral("Principal"));
+        g_innerToken = m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Principal"));
+        g_repeat = postRequest("/api/send-digest", "{}", g_innerToken)
+                       .replace("Content-Type:", "X-Request-Id: p1\r\nContent-Type:");
+        g_repeatRuns = 0;
+        g_repeatReply.clear();
+        const RawReply first = rawExchange(m_port, {g_repeat});
+        QCOMPARE(g_repeatRuns, 1);
+        QCOMPARE(first.statusLine(), QByteArray("HTTP/1.1 200 OK"));
+        QCOMPARE(first.body(), QByteArray(R"({"ok":true,"run":1})"));
+        QTRY_VERIFY_WITH_TIMEOUT(!g_repeatReply.isEmpty(), kEventWaitMs);
+        QCOMPARE(g_repeatReply, first.bytes);
+        QCOMPARE(g_repeatRuns, 1);
     }
 
     // --- hostile and slow clients (B10)
@@ -2151,6 +2558,8 @@ private slots:
             std::unique_ptr<QTcpSocket> socket;
             QString address;
             qsizetype sent = 0;
+            // Connections of this trickle the server has closed so far.
+            int closed = 0;
         };
         std::vector<Trickle> trickles;
         QList<QByteArray> told;
@@ -2175,6 +2584,7 @@ private slots:
                 QTcpSocket &socket = *trickle.socket;
                 if (socket.state() == QAbstractSocket::UnconnectedState) {
                     told.append(socket.readAll());
+                    ++trickle.closed;
                     connectTrickle(trickle);
                 } else if (socket.state() == QAbstractSocket::ConnectedState &&
                            trickle.sent < poll.size() - 1) {
@@ -2183,15 +2593,35 @@ private slots:
             }
         });
         drip.start(100);
-        QTRY_VERIFY_WITH_TIMEOUT(opened() >= addresses * perAddress, kEventWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(opened() >= addresses * perAddress, kHangMs);
 
+        // The phone's poll takes the first place that comes free, so it is answered before every
+        // trickle holding a place or waiting when it came has been closed, and its successor
+        // after it: counted in the server's own events, not in seconds a loaded machine stretches.
+        // The bound on the wait is for a hang alone.
         const QString phone = QStringLiteral("127.0.7.1");
         for (int i = 0; i < 5; ++i) {
+            std::vector<int> closedBefore;
+            for (const Trickle &trickle : trickles)
+                closedBefore.push_back(trickle.closed);
             Sockets polls;
             polls.push_back(sentFrom(m_port, phone, poll));
             QVERIFY(polls.back());
-            const QString failure = unanswered(polls, phone);
-            QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("poll %1: ").arg(i + 1) + failure));
+            const auto answered = [&] { return polls.back()->state() == QAbstractSocket::UnconnectedState; };
+            const auto everyTrickleClosedTwice = [&] {
+                for (std::size_t t = 0; t < trickles.size(); ++t)
+                    if (trickles[t].socket && trickles[t].closed < closedBefore[t] + 2) return false;
+                return true;
+            };
+            QVERIFY2(
+                QTest::qWaitFor([&] { return answered() || everyTrickleClosedTwice(); }, kHangMs) &&
+                    answered(),
+                qPrintable(QStringLiteral("poll %1 from %2 got no answer while every trickle's connection "
+                                          "was closed twice")
+                               .arg(i + 1)
+                               .arg(phone)));
+            const QString wrongReply = unexpectedReply(repliesOf(polls), {"HTTP/1.1 200 OK"}, phone);
+            QVERIFY2(wrongReply.isEmpty(), qPrintable(QStringLiteral("poll %1: ").arg(i + 1) + wrongReply));
         }
         drip.stop();
         // The trickles closed so far were told why, 408 at their deadline or 503 past the
@@ -2208,7 +2638,7 @@ private slots:
             return reply.startsWith("HTTP/1.1 408 Request Timeout") && reply.endsWith(timedOut);
         }));
         trickles.clear();
-        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kHangMs);
     }
 
     // A request being answered is never closed to make room, however many silent connections
@@ -2275,6 +2705,17 @@ private:
                     const QString &password = QStringLiteral("unused")) {
         const QString error = addPortalAccount(m_database->db(), username, role, password);
         QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    // The head account addAccount made first, as an operation acting for it names it.
+    UserRecord headAccount() const {
+        UserRecord head;
+        head.id =
+            scalar(m_database->db(), QStringLiteral("SELECT id FROM users WHERE username = 'head'")).toInt();
+        head.username = QStringLiteral("head");
+        head.role = QStringLiteral("Principal");
+        head.active = true;
+        return head;
     }
 
     int addLearner(const QString &admissionNo, const QString &grade, const QString &stream,

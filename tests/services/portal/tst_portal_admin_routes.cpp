@@ -247,6 +247,73 @@ private slots:
         QCOMPARE(rows(written), before);
     }
 
+    // --- one press, one post
+
+    // Every writing route, pressed once and arriving three times (a double tap, a retry after a
+    // lost answer, from another connection, the id in the header or the body): the repeats get
+    // the first answer and store, send or ask nothing again. The day's routes are pressed so in
+    // test_portal_day_routes.
+    void pressPostsOnce_data() {
+        QTest::addColumn<QString>("path");
+        // %A a learner, %I a store item, %H a house, %C a case, %R a route, %K a club
+        QTest::addColumn<QByteArray>("body");
+        const std::pair<const char *, const char *> presses[] = {
+            {"/api/send-digest", ""},
+            {"/api/sync-zkteco", ""},
+            {"/api/record-expense", R"({"amount":120,"payee":"Maji Water"})"},
+            {"/api/record-bursary-or-credit", R"({"mode":"bursary","student_id":%A,"amount":2500})"},
+            {"/api/record-bursary-or-credit", R"({"mode":"credit","student_id":%A,"amount":300})"},
+            {"/api/store/item", R"({"item_name":"Soap","quantity_in_stock":12})"},
+            {"/api/store/tx", R"({"item_id":%I,"tx_type":"IN_RESTOCK","quantity":5})"},
+            {"/api/welfare/house-points", R"({"dorm_id":%H,"delta_points":5})"},
+            {"/api/welfare/sickbay", R"({"student_id":%A,"symptoms":"Fever","notify_parent":true})"},
+            {"/api/welfare/discipline", R"({"student_id":%A,"description":"Late"})"},
+            {"/api/welfare/discipline-status", R"({"case_id":%C,"status":"Resolved"})"},
+            {"/api/welfare/bill-transport", R"({"route_id":%R})"},
+            {"/api/projects",
+             R"({"student_id":%A,"subject":"Science","project_title":"Volcano","score":10})"},
+            {"/api/clubs/enroll", R"({"club_id":%K,"student_id":%A})"},
+            {"/api/clubs/enroll", R"({"new_club_name":"Drama","student_id":%A})"},
+            {"/api/assets", R"({"asset_name":"Bus","purchase_value":100})"},
+            {"/api/pocket-money/tx", R"({"student_id":%A,"amount":50})"},
+            {"/api/record-assessment", R"({"student_id":%A,"subject":"Maths","score":50})"}};
+        QStringList pressed{u"GET /api/hardware"_s,         u"POST /api/hardware/scan"_s,
+                            u"POST /api/generate-duties"_s, u"POST /api/generate-timetable"_s,
+                            u"POST /api/mark-attendance"_s, u"POST /api/mark-gate-return"_s,
+                            u"POST /api/attendance-punch"_s};
+        for (const auto &[path, body] : presses) {
+            QTest::addRow("%s %s", path, body) << QString::fromLatin1(path) << QByteArray(body);
+            pressed << u"POST "_s + QString::fromLatin1(path);
+        }
+        // A route added to the table as changing data is pressed here, or with the day's routes.
+        for (const LanRoute &route : lanRoutes())
+            if (route.changesData)
+                QVERIFY2(pressed.contains(QString::fromLatin1(route.method) + u' ' +
+                                          QString::fromLatin1(route.path)),
+                         route.path);
+    }
+
+    void pressPostsOnce() {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        seedRegisters();
+        FakeTerminal terminal([](const TerminalRequest &r) -> QList<QByteArray> {
+            if (r.command == 13) return {reply(2000, 7, r, "ADM-001|FINGERPRINT|2026-03-02T07:10:00")};
+            return {reply(2000, 7, r)};
+        });
+        DatabaseManager *db = DatabaseManager::instance();
+        QVERIFY(db->setSetting(u"biometric_terminal_host"_s, u"127.0.0.1"_s));
+        QVERIFY(db->setSetting(u"biometric_terminal_port"_s, QString::number(terminal.port())));
+        body = filled(body);
+        const auto outside = [&] {
+            return u"messages sent: %1, terminal asked: %2"_s.arg(m_provider->requests().size())
+                .arg(terminal.requests().size());
+        };
+        const QString findings = m_school.pressArrivingThriceFindings(
+            m_client, "POST", path, m_school.token(u"pat"_s, u"Principal"_s), body, outside);
+        QVERIFY2(findings.isEmpty(), qPrintable(findings));
+    }
+
     // --- the digest
 
     void sendDigest_data() {
@@ -519,6 +586,8 @@ private slots:
             u"An asset with tag TAG-1 already exists."_s);
         row("repeated club name", "/api/clubs/enroll", R"("new_club_name": "Chess Club")",
             u"A club named Chess Club already exists."_s);
+        row("repeated club name in another case", "/api/clubs/enroll", R"("new_club_name": "CHESS club")",
+            u"A club named Chess Club already exists."_s);
         row("store item -1", "/api/store/item", R"("id": -1, "item_name": "Chalk")",
             u"Selected store item was not found."_s);
         // A failure no route puts into words: the register's table is gone.
@@ -536,6 +605,8 @@ private slots:
         row("a member, the memberships gone", "/api/clubs/enroll",
             R"("student_id": LEARNER, "club_id": CLUB)",
             u"The school's records could not be updated. Please try again."_s, u"club_memberships"_s);
+        row("transport billing, the routes gone", "/api/welfare/bill-transport", R"("route_id": 1)",
+            u"The school's records could not be updated. Please try again."_s, u"transport_routes"_s);
     }
 
     void databaseRefusalsAreSentences() {
@@ -732,18 +803,25 @@ private slots:
     // after a lost reply) posts once: the second is refused naming the earlier receipt, while the
     // sponsor's reference for another learner posts. A look-up of the learner's references that
     // fails is the school's failure, and posts nothing.
+    // The reference of the second is typed again as it was, in full-width letters, or in
+    // another case with blanks: compared in its compatibility form, it is the first's.
     void bursaryOrCreditPostsOnce_data() {
         QTest::addColumn<QByteArray>("mode");
-        QTest::newRow("bursary") << QByteArray("bursary");
-        QTest::newRow("credit note") << QByteArray("credit");
+        QTest::addColumn<QByteArray>("repeated");
+        for (const auto &[name, mode] : {std::pair{"bursary", "bursary"}, std::pair{"credit note", "credit"}})
+            for (const auto &[how, repeated] :
+                 {std::pair{"as typed", "CF-9"}, std::pair{"full-width", "ＣＦ-９"},
+                  std::pair{"case and blanks", " cf-9 "}})
+                QTest::addRow("%s, %s", name, how) << QByteArray(mode) << QByteArray(repeated);
     }
     void bursaryOrCreditPostsOnce() {
         QFETCH(QByteArray, mode);
+        QFETCH(QByteArray, repeated);
         const QString bursar = m_school.token(u"bea"_s, u"Bursar"_s);
-        const auto send = [&](int learner) {
+        const auto send = [&](int learner, const QByteArray &reference = "CF-9") {
             return m_client.send("POST", u"/api/record-bursary-or-credit"_s, bursar,
                                  R"({"mode":")" + mode + R"(","student_id":)" + QByteArray::number(learner) +
-                                     R"(,"amount":2500,"ref_code":"CF-9"})");
+                                     R"(,"amount":2500,"ref_code":")" + reference + R"("})");
         };
         const auto posted = [](int learner) {
             return rows(u"SELECT receipt_no FROM fee_transactions WHERE student_id = %1"_s.arg(learner));
@@ -751,7 +829,7 @@ private slots:
         QCOMPARE(send(m_learnerA).status, 200);
         const QStringList first = posted(m_learnerA);
         QCOMPARE(first.size(), 1);
-        const Reply again = send(m_learnerA);
+        const Reply again = send(m_learnerA, repeated);
         QCOMPARE(again.status, 400);
         QVERIFY2(again.message().startsWith(
                      u"The reference CF-9 is already on the ledger: receipt %1, "_s.arg(first.first())),
@@ -1207,28 +1285,9 @@ private slots:
         QFETCH(QString, member);
         QFETCH(bool, whole);
         QFETCH(QByteArray, proper);
-        seedWelfare();
-        DatabaseManager *db = DatabaseManager::instance();
-        QVERIFY(exec(m_school.db(),
-                     u"INSERT INTO inventory_items (item_code, item_name, category, unit, quantity_in_stock) "
-                     "VALUES ('STK-0001', 'Rice', 'Grains', 'Kg', 140)"_s));
-        DisciplineCaseRecord incident;
-        incident.student_id = m_learnerA;
-        incident.description = u"Late"_s;
-        QVERIFY(db->recordDisciplineCase(incident));
-        ClubRecord club;
-        club.club_name = u"Chess"_s;
-        QVERIFY(db->saveClub(club));
-        const auto fill = [this](QByteArray text) {
-            return text.replace("%A", QByteArray::number(m_learnerA))
-                .replace("%I", rows(u"SELECT id FROM inventory_items"_s).value(0).toUtf8())
-                .replace("%H", rows(u"SELECT id FROM dormitories"_s).value(0).toUtf8())
-                .replace("%C", rows(u"SELECT id FROM discipline_records"_s).value(0).toUtf8())
-                .replace("%R", rows(u"SELECT id FROM transport_routes"_s).value(0).toUtf8())
-                .replace("%K", rows(u"SELECT id FROM cocurricular_clubs"_s).value(0).toUtf8());
-        };
-        body = fill(body);
-        proper = fill(proper);
+        seedRegisters();
+        body = filled(body);
+        proper = filled(proper);
         const QString principal = m_school.token(u"pat"_s, u"Principal"_s);
         const QString refusal = whole ? member + u" must be a whole number from -2147483648 to 2147483647."_s
                                       : member + u" must be a number."_s;
@@ -1417,6 +1476,33 @@ private slots:
     }
 
 private:
+    // Every register a write names: the welfare registers, a store item, a discipline case, a club.
+    void seedRegisters() {
+        seedWelfare();
+        DatabaseManager *db = DatabaseManager::instance();
+        QVERIFY(exec(m_school.db(),
+                     u"INSERT INTO inventory_items (item_code, item_name, category, unit, quantity_in_stock) "
+                     "VALUES ('STK-0001', 'Rice', 'Grains', 'Kg', 140)"_s));
+        DisciplineCaseRecord incident;
+        incident.student_id = m_learnerA;
+        incident.description = u"Late"_s;
+        QVERIFY(db->recordDisciplineCase(incident));
+        ClubRecord club;
+        club.club_name = u"Chess"_s;
+        QVERIFY(db->saveClub(club));
+    }
+
+    // A body with its rows filled in: %A a learner, %I a store item, %H a house, %C a case, %R a
+    // route, %K a club.
+    QByteArray filled(QByteArray text) const {
+        return text.replace("%A", QByteArray::number(m_learnerA))
+            .replace("%I", rows(u"SELECT id FROM inventory_items"_s).value(0).toUtf8())
+            .replace("%H", rows(u"SELECT id FROM dormitories"_s).value(0).toUtf8())
+            .replace("%C", rows(u"SELECT id FROM discipline_records"_s).value(0).toUtf8())
+            .replace("%R", rows(u"SELECT id FROM transport_routes"_s).value(0).toUtf8())
+            .replace("%K", rows(u"SELECT id FROM cocurricular_clubs"_s).value(0).toUtf8());
+    }
+
     // One house with one bed taken and 20 points, one route with both learners riding.
     void seedWelfare() {
         DatabaseManager *db = DatabaseManager::instance();

@@ -247,6 +247,20 @@ private slots:
                 << u"pat"_s << u"Principal"_s
                 << (QByteArray("{\"date\":\"") + date + "\",\"student_id\":%A,\"status\":\"Present\"}") << 400
                 << u"The attendance date must be a real date written yyyy-MM-dd."_s << QStringList();
+        // A register for a day that has not come, or for one years back, is refused whole.
+        QTest::newRow("tomorrow")
+            << u"pat"_s << u"Principal"_s
+            << QByteArray(
+                   "{\"date\":\"2026-03-03\",\"records\":[{\"student_id\":%A,\"status\":\"Present\"}]}")
+            << 400
+            << u"Attendance cannot be recorded for 2026-03-03: that day has not come yet (today is 2026-03-02)."_s
+            << QStringList();
+        QTest::newRow("1990")
+            << u"pat"_s << u"Principal"_s
+            << QByteArray("{\"date\":\"1990-01-01\",\"student_id\":%A,\"status\":\"Present\"}") << 400
+            << u"Attendance cannot be recorded for 1990-01-01: that day is more than a year ago (today is "
+               "2026-03-02)."_s
+            << QStringList();
     }
 
     void markAttendance() {
@@ -500,6 +514,40 @@ private slots:
         QCOMPARE(rows(u"SELECT actor FROM audit_logs WHERE action = 'SMART_TIMETABLE'"_s),
                  QStringList(u"pat"_s));
         QCOMPARE(DatabaseManager::instance()->currentUser().username, u"desk"_s);
+    }
+
+    // --- one press, one post
+
+    // The day's writing routes, pressed once and arriving three times: the repeats get the first
+    // answer and store nothing again (the other writing routes: test_portal_admin_routes).
+    void pressPostsOnce_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path"); // %P the stored pass
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("duties") << QByteArray("POST") << u"/api/generate-duties"_s << QByteArray();
+        QTest::newRow("timetable") << QByteArray("POST") << u"/api/generate-timetable"_s << QByteArray();
+        QTest::newRow("attendance") << QByteArray("POST") << u"/api/mark-attendance"_s
+                                    << QByteArray(R"({"records":[{"student_id":%A,"status":"Late"}]})");
+        QTest::newRow("gate return") << QByteArray("POST") << u"/api/mark-gate-return?pass_id=%P"_s
+                                     << QByteArray();
+        QTest::newRow("punch") << QByteArray("POST")
+                               << u"/api/attendance-punch?code=ADM-001&mode=FINGERPRINT"_s << QByteArray();
+        QTest::newRow("device list") << QByteArray("GET") << u"/api/hardware"_s << QByteArray();
+        QTest::newRow("device scan") << QByteArray("POST") << u"/api/hardware/scan"_s << QByteArray();
+    }
+
+    void pressPostsOnce() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        m_tree.reset();
+        m_tree = std::make_unique<SystemTree>(QList<PrintQueueInfo>{
+            {u"Office_Laser"_s, u"HP LaserJet"_s, u"Office laser"_s, u"Office"_s, true, false}});
+        path.replace(u"%P"_s, QString::number(addGatePass(m_learnerA)));
+        body.replace("%A", QByteArray::number(m_learnerA));
+        const QString findings = m_school.pressArrivingThriceFindings(m_client, method, path,
+                                                                      token(u"pat"_s, u"Principal"_s), body);
+        QVERIFY2(findings.isEmpty(), qPrintable(findings));
     }
 
     // --- devices

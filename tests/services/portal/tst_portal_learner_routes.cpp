@@ -85,7 +85,7 @@ private slots:
     // --- the learner list
 
     // The whole reply, byte for byte: a principal's list of every learner, and a parent's of the
-    // own learner and the one whose guardian phone ends in the same six digits.
+    // own learner and the one registered with the same guardian phone.
     void studentsListGolden_data() {
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("role");
@@ -328,6 +328,12 @@ private slots:
             << QByteArray(R"({"student_id":1,"subject":"Math","score":50,"term":")") + QByteArray(5000, 'T') +
                    QByteArray(R"("})")
             << 400 << unknownTerm;
+        QTest::newRow("an exam type of 5,000 characters")
+            << QStringLiteral("pat") << QStringLiteral("Principal")
+            << QByteArray(R"({"student_id":1,"subject":"Math","score":50,"exam_type":")") +
+                   QByteArray(5000, 'E') + QByteArray(R"("})")
+            << 400
+            << QByteArray(R"({"message":"The exam type can be at most 60 characters long.","ok":false})");
         QTest::newRow("a subject the school does not have")
             << QStringLiteral("pat") << QStringLiteral("Principal")
             << QByteArray(R"({"student_id":1,"subject":"Mathmatics","score":50})") << 400

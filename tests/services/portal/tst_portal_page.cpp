@@ -553,6 +553,22 @@ private slots:
         QCOMPARE(scalar(m_database->db(), u"SELECT status FROM gate_passes WHERE id = 2"_s).toString(),
                  u"RETURNED"_s);
         assertOnlyThePortalWasAsked(browser);
+        // Each press went with an id of its own, by which the school answers a repeat of it once.
+        QStringList presses;
+        for (const QJsonObject &sent : browser.events(u"Network.requestWillBeSent"_s, tab)) {
+            const QJsonObject request = sent.value(u"request"_s).toObject();
+            const QString url = request.value(u"url"_s).toString();
+            if (request.value(u"method"_s).toString() != u"POST"_s || url.endsWith(u"/api/login"_s)) continue;
+            const QJsonObject headers = request.value(u"headers"_s).toObject();
+            QString press;
+            for (auto header = headers.constBegin(); header != headers.constEnd(); ++header)
+                if (header.key().compare(u"X-Request-Id"_s, Qt::CaseInsensitive) == 0)
+                    press = header.value().toString();
+            QVERIFY2(press.size() >= 16, qPrintable(url));
+            QVERIFY2(!presses.contains(press), qPrintable(url));
+            presses << press;
+        }
+        QCOMPARE(presses.size(), actions.size());
     }
 
     // Every tab, signed in, at a phone's width and a laptop's: one pane at a time, nothing

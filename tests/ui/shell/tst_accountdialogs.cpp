@@ -92,16 +92,6 @@ bool addLoginWithGivenPassword(const QSqlDatabase &db, const QString &role, cons
     return made;
 }
 
-// The portal's locks as the accounts operations reach them, without a portal.
-class FakePortalLocks : public PortalLocks {
-public:
-    FakePortalLocks() { install(this); }
-    ~FakePortalLocks() override { install(nullptr); }
-    bool isLocked(const QString &username) const override { return locked.contains(username); }
-    void lift(const QString &username) override { locked.remove(username); }
-    QSet<QString> locked;
-};
-
 } // namespace
 
 class AccountDialogsTest : public QObject {
@@ -369,8 +359,12 @@ private slots:
         auto *dbm = DatabaseManager::instance();
         QVERIFY(addPrincipal(m_fixture->db()));
         QVERIFY(m_fixture->createTeacherLogin() > 0);
-        FakePortalLocks portal;
-        portal.locked.insert(SignInFixture::kUsername);
+        // Locked by a phone: five wrong passwords counted in the school file, as any desk's portal
+        // counts them.
+        PortalLocks portal(m_fixture->db());
+        const QString account = PortalLocks::accountKey(SignInFixture::kUsername);
+        for (int i = 0; i < PortalLocks::kMaxFailures; ++i)
+            QVERIFY(portal.recordFailure(PortalLocks::addressKey(QStringLiteral("10.0.0.7")), account));
         dbm->setCurrentUser(principal());
         ScriptedPrompts prompts;
         UserAccountsDialog accounts;
@@ -385,7 +379,7 @@ private slots:
         QVERIFY(unlock->isEnabled());
         unlock->click();
         QVERIFY(prompts.messages.isEmpty());
-        QVERIFY(portal.locked.isEmpty());
+        QCOMPARE(portal.refuses({account}).value(), false);
         QCOMPARE(table->item(row, 4)->text(), QStringLiteral("No"));
         QVERIFY(!unlock->isEnabled());
         QCOMPARE(auditCount(m_fixture->db(), QStringLiteral("USER_UNLOCKED")), 1);

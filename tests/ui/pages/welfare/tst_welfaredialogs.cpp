@@ -205,8 +205,8 @@ private slots:
         QTest::newRow("club")
             << WelfareTab::ClubsAssets << u"+ Add Club / Sports Team"_s << QString() << false
             << both(type("clubNameEdit", u"Chess Club"_s), type("patronEdit", u"Mr. Otieno"_s))
-            << u"patronEdit"_s << u"Mr. Otieno"_s << u"Save Failed"_s << u"UNIQUE constraint failed"_s
-            << type("clubNameEdit", u"Debate Club"_s)
+            << u"patronEdit"_s << u"Mr. Otieno"_s << u"Save Failed"_s
+            << u"A club named Chess Club already exists."_s << type("clubNameEdit", u"Debate Club"_s)
             << u"SELECT COUNT(*) FROM cocurricular_clubs WHERE patron_name = 'Mr. Otieno'"_s;
         QTest::newRow("club member") << WelfareTab::ClubsAssets << u"Assign Learner to Club"_s << QString()
                                      << true << type("achievementEdit", u"County finalist"_s)
