@@ -195,8 +195,10 @@ struct Goal {
     double maxExtraMs = 0.0;
     double units = 0.0;
     QString unit;
-    // The ratio is taken of the two minimums instead of the medians (see Paired::minRatio);
-    // such a measure takes at least five rounds.
+    // The ratio is taken of the two minimums instead of the medians (see Paired::minRatio), and
+    // the bound in milliseconds of the path's least sample: a loaded machine stretches some
+    // samples and leaves the least of them where a quiet one puts it. Such a measure takes at
+    // least five rounds.
     bool minimums = false;
     // The ratio is the median of the paired samples' ratios instead (see Paired::pairedRatio).
     bool pairs = false;
@@ -280,12 +282,14 @@ struct Goal {
     double mostWaitMs(const Paired &cpuTimed) const {
         return (maxRatio > 1.0 ? maxRatio - 1.0 : kWaitShareWithoutRatio) * cpuTimed.anchor.median();
     }
+    // What the bound in milliseconds is taken of.
+    double boundedTime(const Samples &path) const { return minimums ? path.min() : path.median(); }
     bool metBy(const Paired &timed) const {
         const Paired paired = judged(timed);
         // Samples not timed on the thread's clock meet no goal taken of it.
         if (cpu && (paired.path.ms.empty() || paired.anchor.ms.empty())) return false;
         if (cpu && timed.leastWaitExtraMs() > mostWaitMs(paired)) return false;
-        return (maxMedianMs <= 0.0 || paired.path.median() < maxMedianMs) &&
+        return (maxMedianMs <= 0.0 || boundedTime(paired.path) < maxMedianMs) &&
                (maxRatio <= 0.0 || ratioOf(paired) <= maxRatio) &&
                (minRatio <= 0.0 || ratioOf(paired) >= minRatio) &&
                (minRate <= 0.0 || rate(paired.path) >= minRate) &&
@@ -293,7 +297,10 @@ struct Goal {
     }
     QString text() const {
         QStringList parts;
-        if (maxMedianMs > 0.0) parts << QStringLiteral("median < %1 ms").arg(maxMedianMs);
+        if (maxMedianMs > 0.0)
+            parts << QStringLiteral("%1 < %2 ms")
+                         .arg(minimums ? QStringLiteral("least") : QStringLiteral("median"))
+                         .arg(maxMedianMs);
         if (minRatio > 0.0 && maxRatio > 0.0)
             parts << QStringLiteral("ratio %1-%2").arg(minRatio).arg(maxRatio);
         else if (maxRatio > 0.0)

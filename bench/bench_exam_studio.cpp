@@ -1,12 +1,15 @@
 // The exam studio's first showing: the page the window built at start-up reads nothing until it
 // is shown, and then analyses the whole school for the current term. That first showing (the
 // show, its queued read and the analyzer's cards and registers filled) is timed against the
-// cohort analysis alone, sample by sample in turn; each sample builds a fresh page, untimed.
+// cohort analysis alone and against the analysis's own reads run bare through SQLite on the same
+// connection (recorded as the analysis runs them, so they change when its reads do), the three
+// taking turns sample by sample; each sample builds a fresh page, untimed.
 // On the generated five-year school (2,000 active and 3,000 former learners, 360,000 marks) it
-// must stay under 500 ms and within 1.5 times of the analysis. On a school of 20,000 learners
-// (720,000 marks of the year, 240,000 of them in the term) it must stay within 1.2 times of the
-// analysis, on the minimums of the rounds since both sides swing: the page adds its widgets,
-// never a read of its own and never a register measured or built whole. That school's first
+// must stay under 500 ms and within 1.5 times of the analysis, of the pairs. On a school of
+// 20,000 learners (720,000 marks of the year, 240,000 of them in the term) it must show in under
+// a second, of its least sample, and stay within 1.2 times of the analysis, on the minimums of
+// the rounds since both sides swing: the page adds its widgets, never a read of its own and
+// never a register measured or built whole. That school's first
 // showing is also taken in a fresh process, as a user opening the studio meets it: it is timed,
 // first statements, fonts and all, against the same analysis run again in that process just
 // after (at most 1.5 times it, of the pairs), and may keep
@@ -246,7 +249,7 @@ int main(int argc, char *argv[]) {
     report.compare(showing.arg(kLarge.name), readsName, large.againstReads(), Goal::none());
     report.compare(showing.arg(wideName), analysisName, wide.againstAnalysis,
                    Goal::ratioAtMost(1.2).onMinimums());
-    report.compare(showing.arg(wideName), readsName, wide.againstReads(), Goal::underMs(1000));
+    report.compare(showing.arg(wideName), readsName, wide.againstReads(), Goal::underMs(1000).onMinimums());
 
     // Each sample in a process of its own, so that no earlier page or analysis has shaped the heap.
     for (const bool warm : {true, false}) {

@@ -14,10 +14,11 @@
 // main window's first frame with the dashboard's figures; only the person's typing is not there.
 // It holds an absolute goal of its own. Beside it the same start on both schools
 // in turn, fifteen rounds, the process's first window among them, printed without a goal. The
-// first three hold absolute goals only: the window (its
-// side menu, its seventeen page slots, the dashboard built and read) is work no bare program
-// does, so the figures set beside them (a bare QMainWindow holding one table; raw SQLite reading
-// the register and a block of marks) are there for scale, and their ratios are not judged.
+// first three hold absolute goals only, each of its least sample, which a loaded machine leaves
+// where a quiet one puts it: the window (its side menu, its seventeen page slots, the dashboard
+// built and read) is work no bare program does, so the figures set beside them (a bare
+// QMainWindow holding one table; raw SQLite reading the register and a block of marks) are there
+// for scale, and their ratios are not judged.
 
 #include "app/StartupSequence.h"
 #include "bench/BenchSupport.h"
@@ -275,7 +276,7 @@ int main(int argc, char *argv[]) {
                                   "figures drawn, %1 learners, absolute goal")
                        .arg(largeLearners),
                    QStringLiteral("for scale only: the same on %1 learners").arg(learners), firstWindow,
-                   Goal::underMs(1000.0));
+                   Goal::underMs(1000.0).onMinimums());
 
     // The windows after it, in this process: its first window among them.
     for (int round = 0; round < 15; ++round)
@@ -303,7 +304,8 @@ int main(int argc, char *argv[]) {
         });
     report.compare(
         QStringLiteral("main window to its figures shown, %1 learners, absolute goal").arg(largeLearners),
-        QStringLiteral("for scale only: a bare QMainWindow with one table"), build, Goal::underMs(300.0));
+        QStringLiteral("for scale only: a bare QMainWindow with one table"), build,
+        Goal::underMs(300.0).onMinimums());
     if (!db->openDatabase(school)) return 1;
     db->setCurrentUser(benchPrincipal());
     sqlite3 *raw = sqliteHandle(db->database());
@@ -330,7 +332,7 @@ int main(int argc, char *argv[]) {
     report.compare(QStringLiteral("refreshAllPages (the page on screen), absolute goal"),
                    QStringLiteral("for scale only: raw SQLite reading the register with balances, the "
                                   "count and a block of marks"),
-                   refresh, Goal::underMs(1000.0));
+                   refresh, Goal::underMs(1000.0).onMinimums());
 
     RawStatement setting(raw,
                          QStringLiteral("SELECT value FROM school_settings WHERE key = 'academic_year'"));

@@ -59,9 +59,9 @@ bool measureSchool(Report &report, int learners, const Goals &goals) {
     if (!search) return false;
     const QString school = QStringLiteral("%1 learners").arg(QLocale(QLocale::English).toString(learners));
 
-    // Fifteen rounds for the refresh and the clearing, whose medians hold an absolute goal: a
-    // sample is a few tens of milliseconds, and on a loaded host the median of five or nine
-    // moved with whichever samples a busy spell caught.
+    // Fifteen rounds for the refresh and the clearing, whose least samples hold an absolute goal:
+    // a sample is a few tens of milliseconds, and on a loaded host a busy spell stretches some of
+    // them while the least stays where a quiet machine puts it.
     constexpr int kRounds = 15;
     RawStatement whole(raw, registerStatement() + QStringLiteral(" ORDER BY s.admission_no ASC"));
     const Paired refresh = interleave(
@@ -136,9 +136,11 @@ int main(int argc, char *argv[]) {
     applyLightTheme(&app);
 
     // The school, and one ten times its size with ten times its ledger.
-    const Goals school{Goal::underMs(50.0).andRatioAtMost(2.0), Goal::underMs(50.0).andRatioAtMost(3.0),
-                       Goal::underMs(50.0).andRatioAtMost(3.0)};
-    const Goals large{Goal::none(), Goal::underMs(100.0), Goal::none()};
+    // On the least samples, which a loaded machine leaves where a quiet one puts them.
+    const Goals school{Goal::underMs(50.0).andRatioAtMost(2.0).onMinimums(),
+                       Goal::underMs(50.0).andRatioAtMost(3.0).onMinimums(),
+                       Goal::underMs(50.0).andRatioAtMost(3.0).onMinimums()};
+    const Goals large{Goal::none(), Goal::underMs(100.0).onMinimums(), Goal::none()};
     QTemporaryDir dir;
     auto *dbm = DatabaseManager::instance();
     for (const int scale : {1, 10}) {
