@@ -327,16 +327,22 @@ private:
 };
 
 // The safety backup done plainly on the connection's raw handle: SQLite's snapshot of the open
-// file beside it, the backup recorded in the settings and the audit trail in a transaction that
-// commits once the sealed file is on the disk, as the program records its own, and the format's
-// key derivation and AES-256-GCM over the snapshot into the backup.
+// file beside it (through a page cache held to a few megabytes, as the program holds it while
+// the snapshot streams the file, and given back after), the backup recorded in the settings and
+// the audit trail in a transaction that commits once the sealed file is on the disk, as the
+// program records its own, and the format's key derivation and AES-256-GCM over the snapshot
+// into the backup.
 bool plainSafetyBackup(sqlite3 *db, const QString &snapshot, const QString &target) {
     RawStatement vacuum(db, QStringLiteral("VACUUM INTO ?"));
     RawStatement setting(db, QStringLiteral("INSERT INTO school_settings (key, value) VALUES (?, ?) ON "
                                             "CONFLICT(key) DO UPDATE SET value = excluded.value"));
     RawAuditChain audit(db, benchPrincipal().username);
+    const QByteArray wholeCache =
+        QByteArray("PRAGMA cache_size = -") + QByteArray::number(DatabaseManager::kPageCacheKiB);
+    const bool snapshotTaken =
+        rawExec(db, "PRAGMA cache_size = -8192") && vacuum.bind(1, snapshot).run() >= 0;
     const bool sealed =
-        vacuum.bind(1, snapshot).run() >= 0 && rawExec(db, "BEGIN IMMEDIATE") &&
+        rawExec(db, wholeCache.constData()) && snapshotTaken && rawExec(db, "BEGIN IMMEDIATE") &&
         setting.bind(1, QStringLiteral("last_backup_at")).bind(2, kClosingTime.toString(Qt::ISODate)).run() >=
             0 &&
         setting.bind(1, QStringLiteral("last_backup_path")).bind(2, target).run() >= 0 &&
