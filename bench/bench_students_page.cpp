@@ -18,6 +18,8 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
+#include <vector>
+
 using namespace quellora;
 using namespace quellora::bench;
 
@@ -81,23 +83,30 @@ bool measureSchool(Report &report, int learners, const Goals &goals) {
                                 "s.nemis_upi LIKE :search OR s.stream LIKE :search OR "
                                 "s.guardian_phone LIKE :search) ORDER BY s.admission_no ASC"));
     // Five passes over the word: the steps cost from a whole register's worth of rows ("W") to a
-    // handful, so the median of fewer samples moved from one step to another between runs.
-    Paired keys;
+    // handful. Each step is judged by the least of its five rounds, which a loaded machine leaves
+    // where a quiet one puts it, and the word by the median of its steps.
+    std::vector<Paired> steps(size_t(word.size()));
     for (int round = 0; round < 5; ++round) {
         search->clear();
         QApplication::processEvents();
         for (qsizetype n = 1; n <= word.size(); ++n) {
             narrowed.bind(":search", QStringLiteral("%%1%").arg(word.left(n)));
             sampleInTurn(
-                int(n), keys, [&] { narrowed.run(); },
+                int(n), steps[size_t(n - 1)], [&] { narrowed.run(); },
                 [&] {
                     search->setText(word.left(n));
                     QApplication::processEvents();
                 });
         }
     }
-    report.compare(QStringLiteral("search of \"%1\", one step (%2)").arg(word, school),
-                   QStringLiteral("raw SQLite, the register statement with the search"), keys, goals.step);
+    Paired keys;
+    for (const Paired &step : steps) {
+        keys.anchor.ms.push_back(step.anchor.min());
+        keys.path.ms.push_back(step.path.min());
+    }
+    report.compare(
+        QStringLiteral("search of \"%1\", one step, the least of its rounds (%2)").arg(word, school),
+        QStringLiteral("raw SQLite, the register statement with the search"), keys, goals.step);
 
     // Back to the whole register from a one-letter search; the letter is set before the timer.
     Paired cleared;
@@ -136,11 +145,12 @@ int main(int argc, char *argv[]) {
     applyLightTheme(&app);
 
     // The school, and one ten times its size with ten times its ledger.
-    // On the least samples, which a loaded machine leaves where a quiet one puts them.
+    // On the least samples, which a loaded machine leaves where a quiet one puts them: a search
+    // step's samples are already the least of its rounds, and their median is judged.
     const Goals school{Goal::underMs(50.0).andRatioAtMost(2.0).onMinimums(),
-                       Goal::underMs(50.0).andRatioAtMost(3.0).onMinimums(),
+                       Goal::underMs(50.0).andRatioAtMost(3.0),
                        Goal::underMs(50.0).andRatioAtMost(3.0).onMinimums()};
-    const Goals large{Goal::none(), Goal::underMs(100.0).onMinimums(), Goal::none()};
+    const Goals large{Goal::none(), Goal::underMs(100.0), Goal::none()};
     QTemporaryDir dir;
     auto *dbm = DatabaseManager::instance();
     for (const int scale : {1, 10}) {
