@@ -35,8 +35,9 @@ namespace quellora::bench {
 inline bool holdNumberedSubjects(const QSqlDatabase &db, int count) {
     for (int i = 0; i < count; ++i) {
         QSqlQuery row(db);
-        row.prepare(QStringLiteral("INSERT OR IGNORE INTO school_subjects (code, name, department, sort_order, "
-                                   "created_at) VALUES (?, ?, 'General', ?, '2026-01-01T08:00:00')"));
+        row.prepare(
+            QStringLiteral("INSERT OR IGNORE INTO school_subjects (code, name, department, sort_order, "
+                           "created_at) VALUES (?, ?, 'General', ?, '2026-01-01T08:00:00')"));
         row.addBindValue(QStringLiteral("NUM-%1").arg(i));
         row.addBindValue(QStringLiteral("Subject %1").arg(i));
         row.addBindValue(i + 1);
@@ -118,16 +119,19 @@ struct Paired {
             extras.push_back(path.ms[n] - anchor.ms[n]);
         return medianMs(extras);
     }
-    // The median of what each path sample spent off the processor (waiting: a sleep, a lock, the
-    // disk, a preemption) beyond the anchor sample beside it. A goal on the processor time alone
-    // would not see a wait added to the path; this does.
-    double pairedWaitExtraMs() const {
-        std::vector<double> extras;
-        const std::size_t count =
-            std::min({anchor.ms.size(), path.ms.size(), anchor.cpuMs.size(), path.cpuMs.size()});
+    // What the path spent off the processor (waiting: a sleep, a lock, the disk, a preemption)
+    // beyond the anchor, of the least each side waited in any one sample: a wait added to every
+    // sample of the path raises its least wait by as much, while the preemptions a loaded machine
+    // deals out catch some samples of either side and leave the least of them where it was. A
+    // goal on the processor time alone would not see a wait added to the path; this does.
+    double leastWaitExtraMs() const { return leastWaitMs(path) - leastWaitMs(anchor); }
+    static double leastWaitMs(const Samples &samples) {
+        double least = 0.0;
+        const std::size_t count = std::min(samples.ms.size(), samples.cpuMs.size());
         for (std::size_t n = 0; n < count; ++n)
-            extras.push_back((path.ms[n] - path.cpuMs[n]) - (anchor.ms[n] - anchor.cpuMs[n]));
-        return medianMs(extras);
+            least =
+                n == 0 ? samples.ms[n] - samples.cpuMs[n] : std::min(least, samples.ms[n] - samples.cpuMs[n]);
+        return least;
     }
     // The same samples counted in the thread's processor time instead of the wall clock; empty
     // where they were not timed that way.
@@ -191,8 +195,10 @@ struct Goal {
     double maxExtraMs = 0.0;
     double units = 0.0;
     QString unit;
-    // The ratio is taken of the two minimums instead of the medians (see Paired::minRatio);
-    // such a measure takes at least five rounds.
+    // The ratio is taken of the two minimums instead of the medians (see Paired::minRatio), and
+    // the bound in milliseconds of the path's least sample: a loaded machine stretches some
+    // samples and leaves the least of them where a quiet one puts it. Such a measure takes at
+    // least five rounds.
     bool minimums = false;
     // The ratio is the median of the paired samples' ratios instead (see Paired::pairedRatio).
     bool pairs = false;
@@ -201,10 +207,11 @@ struct Goal {
     // bench's own thread, never a path that touches the disk, a lock, another thread or the event
     // loop: for samples of a few milliseconds, whose wall time a loaded machine decides by when it
     // preempts the bench, so that the same code has the same verdict at load 2 and at load 15.
-    // The path may then wait at most kMostWaitBeyondAnchorMs beyond its anchor (pairedWaitExtraMs),
-    // so a sleep or a lock added to it still fails the goal.
+    // The path may then wait beyond its anchor (Paired::leastWaitExtraMs) no more than its ratio
+    // lets it take beyond the anchor's processor time (a tenth of it without a ratio), so that a
+    // sleep or a lock added to it fails the goal as the same time spent computing would.
     bool cpu = false;
-    static constexpr double kMostWaitBeyondAnchorMs = 10.0;
+    static constexpr double kWaitShareWithoutRatio = 0.1;
 
     static Goal none() { return {}; }
     static Goal underMs(double ms) { return Goal().andUnderMs(ms); }
@@ -270,12 +277,19 @@ struct Goal {
     double ratioOf(const Paired &paired) const {
         return pairs ? paired.pairedRatio() : minimums ? paired.minRatio() : paired.ratio();
     }
+    // What a goal on the processor time lets the path wait beyond its anchor: the share of the
+    // anchor's own time its ratio allows.
+    double mostWaitMs(const Paired &cpuTimed) const {
+        return (maxRatio > 1.0 ? maxRatio - 1.0 : kWaitShareWithoutRatio) * cpuTimed.anchor.median();
+    }
+    // What the bound in milliseconds is taken of.
+    double boundedTime(const Samples &path) const { return minimums ? path.min() : path.median(); }
     bool metBy(const Paired &timed) const {
         const Paired paired = judged(timed);
         // Samples not timed on the thread's clock meet no goal taken of it.
         if (cpu && (paired.path.ms.empty() || paired.anchor.ms.empty())) return false;
-        if (cpu && timed.pairedWaitExtraMs() > kMostWaitBeyondAnchorMs) return false;
-        return (maxMedianMs <= 0.0 || paired.path.median() < maxMedianMs) &&
+        if (cpu && timed.leastWaitExtraMs() > mostWaitMs(paired)) return false;
+        return (maxMedianMs <= 0.0 || boundedTime(paired.path) < maxMedianMs) &&
                (maxRatio <= 0.0 || ratioOf(paired) <= maxRatio) &&
                (minRatio <= 0.0 || ratioOf(paired) >= minRatio) &&
                (minRate <= 0.0 || rate(paired.path) >= minRate) &&
@@ -283,7 +297,10 @@ struct Goal {
     }
     QString text() const {
         QStringList parts;
-        if (maxMedianMs > 0.0) parts << QStringLiteral("median < %1 ms").arg(maxMedianMs);
+        if (maxMedianMs > 0.0)
+            parts << QStringLiteral("%1 < %2 ms")
+                         .arg(minimums ? QStringLiteral("least") : QStringLiteral("median"))
+                         .arg(maxMedianMs);
         if (minRatio > 0.0 && maxRatio > 0.0)
             parts << QStringLiteral("ratio %1-%2").arg(minRatio).arg(maxRatio);
         else if (maxRatio > 0.0)
@@ -296,9 +313,11 @@ struct Goal {
                             : minimums ? QStringLiteral("of minimums")
                                        : QString();
         if (cpu)
-            statistic = (statistic.isEmpty() ? QStringLiteral("thread CPU time")
-                                             : QStringLiteral("thread CPU time, ") + statistic) +
-                        QStringLiteral(", waiting at most %1 ms beyond it").arg(kMostWaitBeyondAnchorMs);
+            statistic =
+                (statistic.isEmpty() ? QStringLiteral("thread CPU time")
+                                     : QStringLiteral("thread CPU time, ") + statistic) +
+                QStringLiteral(", its least wait at most %1 % of the anchor's time beyond the anchor's")
+                    .arg(100.0 * (maxRatio > 1.0 ? maxRatio - 1.0 : kWaitShareWithoutRatio));
         if (!statistic.isEmpty()) parts << statistic;
         if (!isSet())
             return statistic.isEmpty() ? QStringLiteral("none (shown only)")
@@ -329,8 +348,8 @@ public:
         if (goal.maxExtraMs > 0.0) m_out << "; beyond it " << ms(paired.pairedExtraMs());
         if (goal.cpu)
             m_out << "; on the wall clock: median " << ms(timed.path.median()) << " against "
-                  << ms(timed.anchor.median()) << ", waiting " << ms(timed.pairedWaitExtraMs())
-                  << " beyond it";
+                  << ms(timed.anchor.median()) << ", least wait " << ms(timed.leastWaitExtraMs())
+                  << " beyond it (at most " << ms(goal.mostWaitMs(paired)) << ")";
         m_out << "; goal " << goal.text() << (goal.isSet() ? met ? " met" : " MISSED" : "") << Qt::endl;
         summary(measure, QString::number(paired.path.min(), 'f', 2),
                 QString::number(paired.path.median(), 'f', 2), anchorName,
@@ -402,12 +421,15 @@ template <typename Schools, typename Fill> bool fillSchools(Report &report, Scho
     return true;
 }
 
-// One sample taken in a fresh process: this program run again with arguments, its standard
-// output split at blanks. Empty when it failed or did not print `fields` fields; what the child
-// says of its failure reaches this program's own error stream.
-inline QStringList childSampleFields(const QStringList &arguments, int fields) {
+// One sample taken in a fresh process: this program run again with arguments (and in the
+// environment given, else this one's), its standard output split at blanks. Empty when it failed
+// or did not print `fields` fields; what the child says of its failure reaches this program's
+// own error stream.
+inline QStringList childSampleFields(const QStringList &arguments, int fields,
+                                     const QProcessEnvironment &environment = QProcessEnvironment()) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (!environment.isEmpty()) child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), arguments);
     if (!child.waitForFinished(600000) || child.exitCode() != 0) return {};
     const QStringList out =

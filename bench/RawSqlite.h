@@ -7,7 +7,13 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -142,6 +148,60 @@ inline QString registerStatement() {
         "COALESCE(s.admission_date, '') AS admission_date, COALESCE(s.birth_cert_no, '') AS birth_cert_no, "
         "COALESCE(s.knec_assessment_no, '') AS knec_assessment_no FROM students s WHERE 1=1");
 }
+
+// The reads a piece of the program's work runs on a connection, in its order, each with the
+// values it bound written into it: recorded while the work runs once, so that an anchor running
+// them bare reads exactly what the program reads, and changes when the program's reads change.
+// Statements that write are left out, as are the trigger steps a statement runs.
+inline QStringList recordedReads(const QSqlDatabase &db, const std::function<void()> &work) {
+    sqlite3 *handle = sqliteHandle(db);
+    QStringList reads;
+    const auto note = [](unsigned type, void *context, void *statement, void *text) -> int {
+        auto *run = static_cast<sqlite3_stmt *>(statement);
+        if (type != SQLITE_TRACE_STMT || qstrncmp(static_cast<const char *>(text), "--", 2) == 0 ||
+            !sqlite3_stmt_readonly(run))
+            return 0;
+        if (char *expanded = sqlite3_expanded_sql(run)) {
+            static_cast<QStringList *>(context)->append(QString::fromUtf8(expanded));
+            sqlite3_free(expanded);
+        }
+        return 0;
+    };
+    if (handle) sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, note, &reads);
+    work();
+    if (handle) sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+    return reads;
+}
+
+// Statements run bare one after another, every value of every row made a Qt value, as the
+// program must before it can use them.
+class RawStatements {
+public:
+    RawStatements(sqlite3 *db, const QStringList &statements) {
+        for (const QString &statement : statements)
+            m_statements.push_back(std::make_unique<RawStatement>(db, statement));
+    }
+
+    bool ok() const {
+        return !m_statements.empty() &&
+               std::all_of(m_statements.begin(), m_statements.end(), [](const auto &s) { return s->ok(); });
+    }
+    std::size_t size() const { return m_statements.size(); }
+
+    // The rows read, or -1 when a statement failed.
+    int run() {
+        int rows = 0;
+        for (const auto &statement : m_statements) {
+            const int read = statement->run(RawValues::QtValues);
+            if (read < 0) return -1;
+            rows += read;
+        }
+        return rows;
+    }
+
+private:
+    std::vector<std::unique_ptr<RawStatement>> m_statements;
+};
 
 // Runs one statement that needs no values (a BEGIN, a COMMIT).
 inline bool rawExec(sqlite3 *db, const char *sql) {

@@ -5,7 +5,9 @@
 // same image, sample by sample: what the drawing itself costs, without the panel working out
 // what to draw. Goals: within 1.15 times the replay, and under 8 ms on the five-year school, of
 // the thread's processor time: a paint is a few milliseconds, whose wall time a loaded machine
-// decides by when it preempts the bench.
+// decides by when it preempts the bench. A paint that waits (a sleep, a lock) is held to the
+// same share: the least the paint spends off the processor in any sample may exceed the
+// replay's by at most 15 % of the replay's time, a fraction of a millisecond, not a fixed allowance.
 // Beside that, each against the empty panel's paint, shown without a goal: each chart draws at
 // most six categories however many the summary holds.
 

@@ -3,9 +3,11 @@
 // learners, 80 staff, 600 lessons, 360,000 marks, 1.9 million register marks, 120,000 ledger
 // rows, 200,000 terminal punches, 100,000 audit rows) and on a one-year school of 200 learners,
 // with the clock pinned to a Wednesday morning and to the Saturday after, a day without register
-// marks. The summary is timed against its own statements run bare through SQLite on the same
-// connection and against the statements it ran before they were rewritten for the indexes, all
-// three in turn sample by sample; the two schools are visited in turn as well. The former
+// marks. The summary is timed against its own reads run bare through SQLite on the same
+// connection (recorded as the summary ran them on that school and day, each with the values it
+// bound, every value of every row made a Qt value: the same statements, whatever the summary is
+// changed to run) and against the statements it ran before they were rewritten for the indexes,
+// all three in turn sample by sample; the two schools are visited in turn as well. The former
 // statements read more than a page cache holds, so they run on a connection of their own with
 // the same settings: on the summary's, each of their runs pushed out the 23 MB of index pages
 // that the day without marks counts, and every Saturday sample that came after read them from
@@ -22,8 +24,6 @@
 #include "bench/RawSqlite.h"
 #include "core/dashboards/DashboardStore.h"
 #include "core/database/DatabaseManager.h"
-#include "core/database/Schema.h"
-#include "core/database/SettingsStore.h"
 #include "core/util/Clock.h"
 
 #include <QCoreApplication>
@@ -45,46 +45,29 @@ using namespace quellora::bench;
 
 namespace {
 
-// Which statements the bare anchor runs: the summary's own, or those it ran before they were
-// rewritten to read the ledger, the marks and the register through their indexes.
-enum class Statements { Current, Former };
-
-// The summary's statements as it runs them on a given day, in its order (the former statements
-// read more than the page cache holds, so the order decides which of their pages are still
-// there), with the dates bound as it binds them; the registers it reads through the staff and
-// timetable stores run as those stores run them.
-class BareSummary {
+// The statements the summary ran before they were rewritten to read the ledger, the marks and
+// the register through their indexes, in its order then (they read more than the page cache
+// holds, so the order decides which of their pages are still there), with the dates bound as it
+// bound them; the registers it read through the staff and timetable stores run as those stores
+// run them.
+class FormerSummary {
 public:
-    BareSummary(sqlite3 *db, const QDate &today, Statements statements, const QString &academicYear) {
-        const bool former = statements == Statements::Former;
+    FormerSummary(sqlite3 *db, const QDate &today) {
         const auto once = [this, db](const QString &statement) { add(db, statement); };
         once(QStringLiteral("SELECT COUNT(*) FROM students WHERE status = 'Active'"));
         once(QStringLiteral("SELECT COUNT(*) FROM staff WHERE status = 'Active'"));
-        if (former) {
-            once(
-                QStringLiteral("SELECT COALESCE(SUM(CASE WHEN tx_type = 'INVOICE' THEN amount WHEN tx_type = "
-                               "'CREDIT_NOTE' THEN -amount ELSE 0 END), 0) FROM fee_transactions"));
-            once(QStringLiteral(
-                "SELECT COALESCE(SUM(amount), 0) FROM fee_transactions WHERE tx_type = 'PAYMENT'"));
-        } else {
-            once(QStringLiteral("SELECT tx_type, SUM(amount) AS total FROM fee_transactions WHERE tx_type IN "
-                                "('INVOICE', 'CREDIT_NOTE') GROUP BY tx_type"));
-        }
-        // The former statements walked the payments by method after the latest months.
-        const QString byMethod =
-            QStringLiteral("SELECT payment_method, SUM(amount) AS total FROM fee_transactions WHERE "
-                           "tx_type = 'PAYMENT' GROUP BY payment_method ORDER BY SUM(amount) DESC");
-        if (!former) once(byMethod);
+        once(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN tx_type = 'INVOICE' THEN amount WHEN tx_type = "
+                            "'CREDIT_NOTE' THEN -amount ELSE 0 END), 0) FROM fee_transactions"));
+        once(QStringLiteral(
+            "SELECT COALESCE(SUM(amount), 0) FROM fee_transactions WHERE tx_type = 'PAYMENT'"));
         once(QStringLiteral("SELECT COUNT(*) FROM book_loans WHERE status = 'Borrowed'"));
 
         const QString dayMarks = QStringLiteral(
             "SELECT status, COUNT(*) AS marks FROM attendance WHERE att_date = ? GROUP BY status");
         const QString todayText = today.toString(Qt::ISODate);
         add(db, dayMarks).bind(1, todayText);
-        // A day without register marks yet falls back on every mark ever recorded: the former
-        // statements read them here, the summary last.
-        const bool noMarksToday = today.dayOfWeek() > 5;
-        if (noMarksToday && former)
+        // A day without register marks yet fell back on every mark ever recorded.
+        if (today.dayOfWeek() > 5)
             once(QStringLiteral("SELECT status, COUNT(*) AS marks FROM attendance GROUP BY status"));
         const QString dayPresence = QStringLiteral(
             "SELECT COUNT(DISTINCT CASE WHEN mapped_person_id > 0 THEN CAST(mapped_person_id AS TEXT) ELSE "
@@ -100,7 +83,8 @@ public:
         once(QStringLiteral(
             "SELECT substr(tx_date, 1, 7) AS ym, COALESCE(SUM(amount), 0.0) AS total FROM "
             "fee_transactions WHERE tx_type = 'PAYMENT' GROUP BY ym ORDER BY ym DESC LIMIT 6"));
-        if (former) once(byMethod);
+        once(QStringLiteral("SELECT payment_method, SUM(amount) AS total FROM fee_transactions WHERE "
+                            "tx_type = 'PAYMENT' GROUP BY payment_method ORDER BY SUM(amount) DESC"));
         once(QStringLiteral(
             "SELECT grade_level, COUNT(*) AS learners FROM students WHERE status = 'Active' GROUP "
             "BY grade_level ORDER BY grade_level"));
@@ -109,28 +93,10 @@ public:
         once(QStringLiteral(
             "SELECT boarding_status, COUNT(*) AS learners FROM students WHERE status = 'Active' "
             "GROUP BY boarding_status"));
-        once(former ? QStringLiteral("SELECT rubric_level, COUNT(*) AS marks FROM assessments GROUP BY "
-                                     "rubric_level ORDER BY COUNT(*) DESC")
-                    : QStringLiteral(
-                          "WITH RECURSIVE levels(level) AS (SELECT MIN(rubric_level) FROM assessments "
-                          "UNION ALL SELECT (SELECT MIN(rubric_level) FROM assessments WHERE "
-                          "rubric_level > level) FROM levels WHERE level IS NOT NULL) SELECT level AS "
-                          "rubric_level, (SELECT COUNT(*) FROM assessments WHERE rubric_level = "
-                          "level) AS marks FROM levels WHERE level IS NOT NULL"));
-        if (former) {
-            once(QStringLiteral(
-                "SELECT subject, AVG(score) AS mean_score, COUNT(*) AS marks, MAX(curriculum_id) "
-                "AS curriculum_id FROM assessments GROUP BY subject ORDER BY AVG(score) DESC"));
-        } else {
-            // The school's academic year read, then its marks' subject means.
-            add(db, QStringLiteral("SELECT value FROM school_settings WHERE key = ?"))
-                .bind(1, QStringLiteral("academic_year"));
-            add(db,
-                QStringLiteral("SELECT subject, AVG(score) AS mean_score, COUNT(*) AS marks, "
-                               "MAX(curriculum_id) AS curriculum_id FROM assessments WHERE academic_year = "
-                               "? COLLATE NOCASE GROUP BY subject ORDER BY AVG(score) DESC"))
-                .bind(1, academicYear);
-        }
+        once(QStringLiteral("SELECT rubric_level, COUNT(*) AS marks FROM assessments GROUP BY "
+                            "rubric_level ORDER BY COUNT(*) DESC"));
+        once(QStringLiteral("SELECT subject, AVG(score) AS mean_score, COUNT(*) AS marks, MAX(curriculum_id) "
+                            "AS curriculum_id FROM assessments GROUP BY subject ORDER BY AVG(score) DESC"));
         once(QStringLiteral(
             "SELECT created_at, actor, action, details FROM audit_logs ORDER BY id DESC LIMIT 15"));
         once(QStringLiteral("SELECT COUNT(*) FROM gate_passes WHERE status = 'ACTIVE'"));
@@ -156,11 +122,6 @@ public:
             "COALESCE(st.full_name, 'Unassigned') AS teacher_name, t.room FROM timetable_entries "
             "t LEFT JOIN staff st ON st.id = t.teacher_id ORDER BY t.grade_level ASC, "
             "t.day_of_week ASC, t.slot_label ASC"));
-        if (noMarksToday && !former)
-            once(QStringLiteral(
-                     "SELECT (SELECT COUNT(*) FROM attendance WHERE %1) AS missed, (SELECT COUNT(*) FROM "
-                     "attendance) AS marks")
-                     .arg(missedMarkCondition()));
     }
 
     bool ok() const {
@@ -240,10 +201,10 @@ void mergeFreedBlocks() {
 
 // One sample of each of the three, the one that goes first changing from round to round, so
 // that none always inherits the others' leftovers.
-void sampleDay(int round, Day &day, BareSummary &current, BareSummary &former,
+void sampleDay(int round, Day &day, RawStatements &current, FormerSummary &former,
                const std::function<int()> &summary, int &anchorFailures, int &lessonsSeen) {
     const std::array<std::function<void()>, 3> work = {
-        [&] { day.current.ms.push_back(elapsedMs([&] { anchorFailures += current.run(); })); },
+        [&] { day.current.ms.push_back(elapsedMs([&] { anchorFailures += current.run() < 0; })); },
         [&] {
             day.former.ms.push_back(elapsedMs([&] { anchorFailures += former.run(); }));
             mergeFreedBlocks();
@@ -297,31 +258,31 @@ int main(int argc, char *argv[]) {
             if (!dbm->openDatabase(school.path)) return 1;
             sqlite3 *handle = sqliteHandle(dbm->database());
             const OwnConnection formerConnection(school.path);
-            // The year the summary's means are of, as its settings give it.
-            const Fetched<QString> year = dbm->settings().readAcademicYear();
-            if (!year.ok()) {
-                report.note(QStringLiteral("cannot read the academic year: ") + year.why());
-                return 1;
-            }
-            BareSummary current(handle, kToday, Statements::Current, year.value());
-            BareSummary former(formerConnection.handle(), kToday, Statements::Former, year.value());
+            // A file just opened starts cold; every side is timed warm. The summary's own reads
+            // are recorded as it runs them again on this school and day.
+            summaryOn(kToday)();
+            RawStatements current(handle, recordedReads(dbm->database(), [&] { summaryOn(kToday)(); }));
+            FormerSummary former(formerConnection.handle(), kToday);
             if (!formerConnection.ok() || !current.ok() || !former.ok()) {
                 report.note(QStringLiteral("cannot prepare the bare statements"));
                 return 1;
             }
-            // A file just opened starts cold; every side is timed warm.
             current.run();
             former.run();
-            summaryOn(kToday)();
             for (int sample = 0; sample < 3; ++sample)
                 sampleDay(round + sample, school.weekday, current, former, summaryOn(kToday), anchorFailures,
                           lessonsSeen);
             if (&school != &schools.back()) continue;
-            BareSummary currentWeekend(handle, saturday, Statements::Current, year.value());
-            BareSummary formerWeekend(formerConnection.handle(), saturday, Statements::Former, year.value());
+            summaryOn(saturday)();
+            RawStatements currentWeekend(handle,
+                                         recordedReads(dbm->database(), [&] { summaryOn(saturday)(); }));
+            FormerSummary formerWeekend(formerConnection.handle(), saturday);
+            if (!currentWeekend.ok() || !formerWeekend.ok()) {
+                report.note(QStringLiteral("cannot prepare the bare statements"));
+                return 1;
+            }
             currentWeekend.run();
             formerWeekend.run();
-            summaryOn(saturday)();
             int weekendLessons = 0;
             for (int sample = 0; sample < 3; ++sample)
                 sampleDay(round + sample, weekend, currentWeekend, formerWeekend, summaryOn(saturday),
@@ -334,7 +295,7 @@ int main(int argc, char *argv[]) {
     const School &small = schools.front();
     const School &large = schools.back();
     const QString measure = QStringLiteral("fetchDashboardSummary, %1");
-    const QString currentName = QStringLiteral("its statements run bare");
+    const QString currentName = QStringLiteral("its own reads run bare");
     const QString formerName = QStringLiteral("the former statements run bare");
     const QString weekdayName = large.shape.name + QStringLiteral(", Wednesday");
     const QString weekendName = large.shape.name + QStringLiteral(", Saturday without register marks");

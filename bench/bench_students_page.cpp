@@ -1,8 +1,10 @@
-// The students page on a school-sized register (2,000 learners, 150,000 fee rows), drawn
-// offscreen, against raw SQLite running the page's register statement on the same connection:
-// a refresh of the whole register, a search for a word letter by letter (each step as a search
-// the page runs once typing pauses) and the clearing of the box. A word typed in one burst must
-// read the register once, not once per letter.
+// The students page on a school-sized register (2,000 learners, 150,000 fee rows), and on one
+// ten times its size (20,000 learners, 1.5 million fee rows), drawn offscreen, against raw
+// SQLite running the page's register statement on the same connection: a refresh of the whole
+// register, a search for a word letter by letter (each step as a search the page runs once
+// typing pauses) and the clearing of the box. A word typed in one burst must read the register
+// once, not once per letter. On the larger school a search step must stay under 100 ms, what
+// typing waits for; its refresh and clearing are shown.
 
 #include "bench/BenchSupport.h"
 #include "bench/PageBench.h"
@@ -13,7 +15,10 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTemporaryDir>
+
+#include <vector>
 
 using namespace quellora;
 using namespace quellora::bench;
@@ -35,36 +40,30 @@ bool seed(QSqlDatabase db, int learners, int feeRows) {
     return seeder.addFeeLedger(feeRows, learners) && seeder.commit() && analyzeSchool(db);
 }
 
-} // namespace
+// What a school's measures must meet: the 2,000-learner school's a refresh, a step and a
+// clearing within times of their statements; a school ten times its size a search step that
+// keeps up with the typing.
+struct Goals {
+    Goal refresh;
+    Goal step;
+    Goal clearing;
+};
 
-int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QApplication app(argc, argv);
-    nameBenchApplication();
-    const int learners = intArgument(argc, argv, 1, 2000);
-    const int feeRows = intArgument(argc, argv, 2, 150000);
-    Report report(QStringLiteral("students_page"));
-
-    QTemporaryDir dir;
+// The page's measures on the school open now, of the given size.
+bool measureSchool(Report &report, int learners, const Goals &goals) {
     auto *dbm = DatabaseManager::instance();
-    if (learners < 1 || !dbm->openDatabase(dir.filePath(QStringLiteral("school.sqlite3"))) ||
-        !seed(dbm->database(), learners, feeRows)) {
-        report.note(QStringLiteral("cannot create the bench database"));
-        return 1;
-    }
-    dbm->setCurrentUser(benchPrincipal());
     sqlite3 *raw = sqliteHandle(dbm->database());
-
-    applyLightTheme(&app);
     StudentsPage page;
     page.resize(1366, 760);
     page.show();
     QApplication::processEvents();
     auto *search = page.findChild<QLineEdit *>(QStringLiteral("studentSearch"));
+    if (!search) return false;
+    const QString school = QStringLiteral("%1 learners").arg(QLocale(QLocale::English).toString(learners));
 
-    // Fifteen rounds for the refresh and the clearing, whose medians hold an absolute goal: a
-    // sample is a few tens of milliseconds, and on a loaded host the median of five or nine
-    // moved with whichever samples a busy spell caught.
+    // Fifteen rounds for the refresh and the clearing, whose least samples hold an absolute goal:
+    // a sample is a few tens of milliseconds, and on a loaded host a busy spell stretches some of
+    // them while the least stays where a quiet machine puts it.
     constexpr int kRounds = 15;
     RawStatement whole(raw, registerStatement() + QStringLiteral(" ORDER BY s.admission_no ASC"));
     const Paired refresh = interleave(
@@ -73,10 +72,8 @@ int main(int argc, char *argv[]) {
             page.refreshTable();
             QApplication::processEvents();
         });
-    report.compare(QStringLiteral("refreshTable, whole register drawn (%1 learners)")
-                       .arg(page.displayedStudents().size()),
-                   QStringLiteral("raw SQLite, the register statement"), refresh,
-                   Goal::underMs(50.0).andRatioAtMost(2.0));
+    report.compare(QStringLiteral("refreshTable, whole register drawn (%1)").arg(school),
+                   QStringLiteral("raw SQLite, the register statement"), refresh, goals.refresh);
 
     // Each step of the word as the page searches it when typing pauses.
     const QString word = QStringLiteral("Wanjiru");
@@ -86,24 +83,30 @@ int main(int argc, char *argv[]) {
                                 "s.nemis_upi LIKE :search OR s.stream LIKE :search OR "
                                 "s.guardian_phone LIKE :search) ORDER BY s.admission_no ASC"));
     // Five passes over the word: the steps cost from a whole register's worth of rows ("W") to a
-    // handful, so the median of fewer samples moved from one step to another between runs.
-    Paired keys;
+    // handful. Each step is judged by the least of its five rounds, which a loaded machine leaves
+    // where a quiet one puts it, and the word by the median of its steps.
+    std::vector<Paired> steps(size_t(word.size()));
     for (int round = 0; round < 5; ++round) {
         search->clear();
         QApplication::processEvents();
         for (qsizetype n = 1; n <= word.size(); ++n) {
             narrowed.bind(":search", QStringLiteral("%%1%").arg(word.left(n)));
             sampleInTurn(
-                int(n), keys, [&] { narrowed.run(); },
+                int(n), steps[size_t(n - 1)], [&] { narrowed.run(); },
                 [&] {
                     search->setText(word.left(n));
                     QApplication::processEvents();
                 });
         }
     }
-    report.compare(QStringLiteral("search of \"%1\", one step").arg(word),
-                   QStringLiteral("raw SQLite, the register statement with the search"), keys,
-                   Goal::underMs(50.0).andRatioAtMost(3.0));
+    Paired keys;
+    for (const Paired &step : steps) {
+        keys.anchor.ms.push_back(step.anchor.min());
+        keys.path.ms.push_back(step.path.min());
+    }
+    report.compare(
+        QStringLiteral("search of \"%1\", one step, the least of its rounds (%2)").arg(word, school),
+        QStringLiteral("raw SQLite, the register statement with the search"), keys, goals.step);
 
     // Back to the whole register from a one-letter search; the letter is set before the timer.
     Paired cleared;
@@ -117,17 +120,50 @@ int main(int argc, char *argv[]) {
                 QApplication::processEvents();
             });
     }
-    report.compare(QStringLiteral("clearing a one-letter search"),
-                   QStringLiteral("raw SQLite, the register statement"), cleared,
-                   Goal::underMs(50.0).andRatioAtMost(3.0));
+    report.compare(QStringLiteral("clearing a one-letter search (%1)").arg(school),
+                   QStringLiteral("raw SQLite, the register statement"), cleared, goals.clearing);
 
     // The word typed key by key in one burst must read the register once, not once a key.
     search->clear();
     QApplication::processEvents();
     const double reads = readsForTypedBurst(search, dbm->database(), word,
                                             [&] { return page.displayedStudents().size() < learners; });
-    report.value(QStringLiteral("register reads for \"%1\" typed in one burst").arg(word), reads,
+    report.value(QStringLiteral("register reads for \"%1\" typed in one burst (%2)").arg(word, school), reads,
                  QStringLiteral("reads"), 1.0);
-    dbm->closeDatabase();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    preferOffscreenPlatform();
+    QApplication app(argc, argv);
+    nameBenchApplication();
+    const int learners = intArgument(argc, argv, 1, 2000);
+    const int feeRows = intArgument(argc, argv, 2, 150000);
+    Report report(QStringLiteral("students_page"));
+    applyLightTheme(&app);
+
+    // The school, and one ten times its size with ten times its ledger.
+    // On the least samples, which a loaded machine leaves where a quiet one puts them: a search
+    // step's samples are already the least of its rounds, and their median is judged.
+    const Goals school{Goal::underMs(50.0).andRatioAtMost(2.0).onMinimums(),
+                       Goal::underMs(50.0).andRatioAtMost(3.0),
+                       Goal::underMs(50.0).andRatioAtMost(3.0).onMinimums()};
+    const Goals large{Goal::none(), Goal::underMs(100.0), Goal::none()};
+    QTemporaryDir dir;
+    auto *dbm = DatabaseManager::instance();
+    for (const int scale : {1, 10}) {
+        if (learners < 1 ||
+            !dbm->openDatabase(dir.filePath(QStringLiteral("school-%1.sqlite3").arg(scale))) ||
+            !seed(dbm->database(), scale * learners, scale * feeRows)) {
+            report.note(QStringLiteral("cannot create the bench database"));
+            return 1;
+        }
+        dbm->setCurrentUser(benchPrincipal());
+        const bool measured = measureSchool(report, scale * learners, scale == 1 ? school : large);
+        dbm->closeDatabase();
+        if (!measured) return 1;
+    }
     return report.exitCode();
 }

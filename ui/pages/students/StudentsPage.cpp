@@ -212,7 +212,7 @@ QWidget *StudentsPage::buildFilters() {
     for (QWidget *filter : std::initializer_list<QWidget *>{m_search, m_curriculumFilter, m_gradeFilter,
                                                             m_streamFilter, m_statusFilter})
         markRegisterFilter(filter);
-    m_searchPause = searchWhenTypingPauses(m_search, this, [this] { refreshTable(); });
+    m_searchPause = searchWhenTypingPauses(m_search, this, [this] { searchTyped(); });
     connect(m_curriculumFilter, &QComboBox::currentIndexChanged, this, &StudentsPage::refreshTable);
     for (QComboBox *combo : {m_gradeFilter, m_streamFilter, m_statusFilter})
         connect(combo, &QComboBox::currentTextChanged, this, &StudentsPage::refreshTable);
@@ -264,10 +264,66 @@ void StudentsPage::refreshTable() {
             return registry->normalizeCurriculumId(stored, s.grade_level) != curriculumId;
         });
     }
+    m_listed = {read.ok() && scopeRead.ok() && gradesUnread.isEmpty(),
+                m_search->text().trimmed(),
+                curriculumId,
+                m_gradeFilter->currentText(),
+                m_streamFilter->currentText(),
+                m_statusFilter->currentText(),
+                user.id,
+                scope};
+    showLearners(std::move(learners), scope);
+    showEnrolmentButtonsFor(user.role);
+}
+
+namespace {
+
+// Text folded as SQLite's LIKE compares it: ASCII letters regardless of case, every other
+// character as it is.
+QString likeFolded(const QString &text) {
+    QString folded = text;
+    for (QChar &c : folded)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + ('a' - 'A'));
+    return folded;
+}
+
+// Whether the register's search (its LIKE on the name, the numbers, the stream and the
+// guardian's phone, the needle anywhere in them) finds the learner; folded is the needle
+// already folded, holding no wildcard.
+bool registerSearchFinds(const StudentRecord &learner, const QString &folded) {
+    for (const QString *field : {&learner.full_name, &learner.admission_no, &learner.nemis_upi,
+                                 &learner.stream, &learner.guardian_phone})
+        if (likeFolded(*field).contains(folded)) return true;
+    return false;
+}
+
+} // namespace
+
+void StudentsPage::searchTyped() {
+    const QString needle = m_search->text().trimmed();
+    const bool wildcards = needle.contains(QLatin1Char('%')) || needle.contains(QLatin1Char('_'));
+    const bool sameFilters = m_listed.curriculum == m_curriculumFilter->currentData().toString() &&
+                             m_listed.grade == m_gradeFilter->currentText() &&
+                             m_listed.stream == m_streamFilter->currentText() &&
+                             m_listed.status == m_statusFilter->currentText() &&
+                             m_listed.userId == DatabaseManager::instance()->currentUser().id;
+    // Every learner the longer word finds holds the shorter one too, so was listed by its read.
+    const QString folded = likeFolded(needle);
+    if (!m_listed.whole || m_listed.needle.isEmpty() || wildcards || !sameFilters ||
+        !folded.contains(likeFolded(m_listed.needle))) {
+        refreshTable();
+        return;
+    }
+    m_searchPause->stop();
+    QList<StudentRecord> learners = displayedStudents();
+    learners.removeIf([&](const StudentRecord &s) { return !registerSearchFinds(s, folded); });
+    m_listed.needle = needle;
+    showLearners(std::move(learners), m_listed.scope);
+}
+
+void StudentsPage::showLearners(QList<StudentRecord> learners, const TeacherScope &scope) {
     // The learner the user chose stays chosen while listed; no other learner is chosen for them.
     keepChosenRecord(m_table, m_model, [&] { m_model->setRecords(std::move(learners)); });
-    showEnrolmentButtonsFor(user.role);
-
     if (scope.restricted) {
         QString homeroom = scope.grade_level;
         if (!scope.stream.isEmpty()) homeroom += QStringLiteral(" (%1)").arg(scope.stream);

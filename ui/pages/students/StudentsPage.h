@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/academics/AcademicRecords.h"
+#include "core/learners/LearnerRecords.h"
 
 #include "ui/pages/Page.h"
 
@@ -87,6 +88,12 @@ private:
     // Enables the buttons that change the register for the roles that may, and tells the others
     // why they cannot.
     void showEnrolmentButtonsFor(const QString &role);
+    // The search as typed: a word typed further than the one the register was last read for
+    // narrows the learners that read listed, who alone can match it, instead of reading the
+    // whole register again; any other search reads it.
+    void searchTyped();
+    // Lists the learners, the chosen one kept chosen, with the teacher's badge counting them.
+    void showLearners(QList<StudentRecord> learners, const TeacherScope &scope);
 
     QLabel *m_title = nullptr;
     // Shown while the register could not be read, so an empty table is not taken for no learners.
@@ -101,6 +108,15 @@ private:
     QTableView *m_table = nullptr;
     RecordTableModel<StudentRecord> *m_model = nullptr;
     QList<QPushButton *> m_enrolmentButtons;
+    // What the learners listed were read for, while that read stands whole: the search (trimmed)
+    // and every filter, the account it was read for and the teacher's scope.
+    struct ListedRead {
+        bool whole = false;
+        QString needle, curriculum, grade, stream, status;
+        int userId = 0;
+        TeacherScope scope;
+    };
+    ListedRead m_listed;
 };
 
 } // namespace quellora

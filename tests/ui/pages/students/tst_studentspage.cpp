@@ -356,6 +356,41 @@ private slots:
         QCOMPARE(typedStatements, counter.statements());
     }
 
+    // A word typed further than the one last read narrows what that read listed, without reading
+    // the register again, and lists exactly what a read of the longer word lists: ASCII letters
+    // in any case, every other letter as it is, and a wildcard read by the register itself.
+    void aLongerWordNarrowsTheListedRead_data() {
+        QTest::addColumn<QString>("shorter");
+        QTest::addColumn<QString>("longer");
+        QTest::addColumn<bool>("narrowedUnread");
+        QTest::newRow("letters in another case") << u"ka"_s << u"KAMA"_s << true;
+        QTest::newRow("blanks around") << u" mau"_s << u"kamau  "_s << true;
+        QTest::newRow("an accent, as the register compares it") << u"mile"_s << u"émile"_s << true;
+        QTest::newRow("a wildcard read by the register") << u"am"_s << u"_am"_s << false;
+        QTest::newRow("another word read afresh") << u"kam"_s << u"smith"_s << false;
+    }
+
+    void aLongerWordNarrowsTheListedRead() {
+        QFETCH(QString, shorter);
+        QFETCH(QString, longer);
+        QFETCH(bool, narrowedUnread);
+        QVERIFY(addLearner(u"ADM-008"_s, u"Émile Otieno"_s, u"Grade 7 (JSS)"_s, u"North"_s, u"Active"_s,
+                           u"kenyan_cbc"_s));
+        QVERIFY(addLearner(u"ADM-009"_s, u"émile Smith"_s, u"Grade 7 (JSS)"_s, u"North"_s, u"Active"_s,
+                           u"kenyan_cbc"_s));
+        StudentsPage read;
+        read.findChild<QLineEdit *>(QStringLiteral("studentSearch"))->setText(longer);
+        const QStringList expected = admissionNumbers(read.displayedStudents());
+
+        StudentsPage page;
+        auto *search = page.findChild<QLineEdit *>(QStringLiteral("studentSearch"));
+        search->setText(shorter);
+        const SqliteStatementCounter counter(m_fixture->db());
+        search->setText(longer);
+        QCOMPARE(admissionNumbers(page.displayedStudents()), expected);
+        QCOMPARE(counter.statements() == 0, narrowedUnread);
+    }
+
     // Built for the main window, the page reads nothing until it is first shown, and then once.
     void builtForTheWindowReadsWhenFirstShown() {
         const SqliteStatementCounter counter(m_fixture->db());
