@@ -78,8 +78,9 @@ bool StaffStore::saveStaff(const StaffRecord &record, QString *error, int *newId
     StaffRecord typed = record;
     typed.network_username = record.network_username.trimmed().toLower();
     StaffLoginSaved saved;
-    if (!accounts.settleStaffLogin(typed, former, accounts.defaultStaffPassword(), &saved, error))
-        return false;
+    const Fetched<QString> defaultPassword = accounts.defaultStaffPassword();
+    if (!defaultPassword.ok()) return refuse(error, defaultPassword.why());
+    if (!accounts.settleStaffLogin(typed, former, defaultPassword.value(), &saved, error)) return false;
 
     SqlQuery save(m_db,
                   isNew ? QStringLiteral("INSERT INTO staff (staff_no, full_name, tsc_number, "

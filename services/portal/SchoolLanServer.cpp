@@ -6,6 +6,7 @@
 #include "core/audit/AuditTrail.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SettingsStore.h"
 #include "core/database/TransactionGuard.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/learners/StudentStore.h"
@@ -112,7 +113,10 @@ SchoolLanServer *SchoolLanServer::instance() {
 bool SchoolLanServer::start(quint16 port) {
     if (isRunning()) return true;
     ensureSessionKey();
-    pairingToken();
+    // Made now when the school has none, so the first phone finds it; one that could not be
+    // read is read again at the first sign-in.
+    const Fetched<QString> code = pairingToken();
+    Q_UNUSED(code);
     if (!m_listener) {
         m_listener = new QTcpServer(this);
         // A crowd of phones connecting at once waits in the queue rather than having its
@@ -140,19 +144,23 @@ QString SchoolLanServer::portalUrl() const {
     return QStringLiteral("http://%1:%2/").arg(lanIPv4Address()).arg(m_port);
 }
 
-QString SchoolLanServer::pairingToken() {
+Fetched<QString> SchoolLanServer::pairingToken() {
     DatabaseManager *db = DatabaseManager::instance();
-    const QString stored = db->getSecretSetting(QStringLiteral("lan_pairing_token"));
+    const Fetched<QString> read = db->getSecretSetting(QStringLiteral("lan_pairing_token"));
+    if (!read.ok())
+        return Fetched<QString>::failed(unreadSettingText(QStringLiteral("Staff Access Code"),
+                                                          QStringLiteral("it could not be checked")));
+    const QString &stored = read.value();
     if (stored.trimmed().size() >= 12) {
         m_pairingToken = stored;
-        return m_pairingToken;
+        return read;
     }
     // A code stored on another machine cannot be decrypted here and reads as empty, so a
     // copied database gets a code of its own rather than one the staff never saw. The code
     // this run made is kept, so a file that refuses the write does not change it at every read.
     if (m_pairingToken.isEmpty()) m_pairingToken = randomHex(8).toUpper();
     db->setSecretSetting(QStringLiteral("lan_pairing_token"), m_pairingToken);
-    return m_pairingToken;
+    return Fetched<QString>::rows(m_pairingToken);
 }
 
 bool SchoolLanServer::replacePairingToken(QString *error) {
@@ -234,9 +242,11 @@ QString SchoolLanServer::issueSessionToken(const QString &user, const QString &r
         const Fetched<QString> phone =
             learner.ok() ? guardianPhoneStamp(learner.value()) : failedAs<QString>(learner);
         stamp = phone.ok() ? phone.value() : QStringLiteral("unread");
-    } else if (user == kPairedUser && role == kPairedRole)
-        stamp = bindingStamp(QStringLiteral("code"), pairingToken());
-    else if (!DatabaseManager::instance()->accounts().findAccount(user, &stamp).ok())
+    } else if (user == kPairedUser && role == kPairedRole) {
+        // Unread, the stamp matches no code: the session ends at its first request.
+        const Fetched<QString> code = pairingToken();
+        stamp = code.ok() ? bindingStamp(QStringLiteral("code"), code.value()) : QStringLiteral("unread");
+    } else if (!DatabaseManager::instance()->accounts().findAccount(user, &stamp).ok())
         // Unread, the stamp matches no account: the session ends at its first request.
         stamp = QStringLiteral("unread");
     return issueToken(user, role, stamp);
@@ -290,9 +300,12 @@ Fetched<bool> SchoolLanServer::sessionStillHolds(const LanCaller &caller, const 
     }
     // The pairing session stands for the workstation, not for an account, and lasts as long as
     // the code it was opened with.
-    if (caller.userName == kPairedUser && caller.role == kPairedRole)
-        return Holds::rows(constantTimeEquals(bindingStamp(QStringLiteral("code"), pairingToken()).toLatin1(),
+    if (caller.userName == kPairedUser && caller.role == kPairedRole) {
+        const Fetched<QString> code = pairingToken();
+        if (!code.ok()) return failedAs<bool>(code);
+        return Holds::rows(constantTimeEquals(bindingStamp(QStringLiteral("code"), code.value()).toLatin1(),
                                               credentialStamp.toLatin1()));
+    }
     // A new password or role ends the sessions made before it: the password may have been
     // changed because someone else knew it.
     QString stamp;
@@ -305,22 +318,30 @@ Fetched<bool> SchoolLanServer::sessionStillHolds(const LanCaller &caller, const 
 
 // --- school information and learner visibility
 
-void SchoolLanServer::appendSchoolInfo(QJsonObject &reply) {
+Fetched<QJsonObject> SchoolLanServer::withSchoolInfo(QJsonObject reply, const QString &nothingDone) {
     DatabaseManager *db = DatabaseManager::instance();
     const CurriculumRegistry *registry = CurriculumRegistry::instance();
     const QList<CurriculumDefinition> selected = registry->selectedCurricula();
     QString currency =
         selected.isEmpty() ? registry->activeCurriculum().currencyCode : selected.first().currencyCode;
     if (currency.isEmpty()) currency = QStringLiteral("KES");
-    reply.insert(QStringLiteral("school_name"),
-                 db->getSetting(QStringLiteral("school_name"), QStringLiteral("Your School")));
-    reply.insert(QStringLiteral("campus_name"), db->campusName());
-    reply.insert(QStringLiteral("currency"), db->getSetting(QStringLiteral("currency"), currency));
-    reply.insert(QStringLiteral("current_term"),
-                 db->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1")));
-    reply.insert(
-        QStringLiteral("academic_year"),
-        db->getSetting(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year())));
+    const std::pair<QString, Fetched<QString>> members[] = {
+        {QStringLiteral("school_name"),
+         db->getSetting(QStringLiteral("school_name"), QStringLiteral("Your School"))},
+        {QStringLiteral("campus_name"), db->campusName()},
+        {QStringLiteral("currency"), db->getSetting(QStringLiteral("currency"), currency)},
+        {QStringLiteral("current_term"),
+         db->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"))},
+        {QStringLiteral("academic_year"),
+         db->getSetting(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()))},
+    };
+    for (const auto &[member, read] : members) {
+        if (!read.ok())
+            return Fetched<QJsonObject>::failed(
+                unreadSettingText(QStringLiteral("school's name, term and year"), nothingDone));
+        reply.insert(member, read.value());
+    }
+    return Fetched<QJsonObject>::rows(std::move(reply));
 }
 
 Fetched<bool> SchoolLanServer::canAccessStudent(const LanCaller &caller, const StudentRecord &learner) {
@@ -793,6 +814,12 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
         writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, noMatch);
         return;
     }
+    // Read first: a school that could not be read signs nobody in, and counts nothing.
+    const Fetched<QJsonObject> school = withSchoolInfo(QJsonObject(), QStringLiteral("nobody was signed in"));
+    if (!school.ok()) {
+        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType, lanFailure(school.why()));
+        return;
+    }
     const Fetched<QList<StudentRecord>> register_ =
         DatabaseManager::instance()->fetchStudents(QString(), QString(), QString());
     // A register that could not be read matched nobody, rightly or wrongly: the attempt is not
@@ -815,18 +842,17 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
         }
         m_signInLimiter.recordSuccess(addressKey(exchange.clientAddress), admissionKey);
         const QString guardian = learner.guardian_name.trimmed();
-        QJsonObject reply{
-            {QStringLiteral("ok"), true},
-            {QStringLiteral("token"),
-             issueToken(learner.admission_no, QStringLiteral("Parent:%1").arg(learner.id),
-                        phoneStamp.value())},
-            {QStringLiteral("role"), QStringLiteral("Parent")},
-            {QStringLiteral("username"), learner.admission_no},
-            {QStringLiteral("full_name"),
-             guardian.isEmpty() ? QStringLiteral("%1 Guardian").arg(learner.full_name) : guardian},
-            {QStringLiteral("student_id"), learner.id},
-            {QStringLiteral("student_name"), learner.full_name}};
-        appendSchoolInfo(reply);
+        QJsonObject reply = school.value();
+        reply.insert(QStringLiteral("ok"), true);
+        reply.insert(QStringLiteral("token"),
+                     issueToken(learner.admission_no, QStringLiteral("Parent:%1").arg(learner.id),
+                                phoneStamp.value()));
+        reply.insert(QStringLiteral("role"), QStringLiteral("Parent"));
+        reply.insert(QStringLiteral("username"), learner.admission_no);
+        reply.insert(QStringLiteral("full_name"),
+                     guardian.isEmpty() ? QStringLiteral("%1 Guardian").arg(learner.full_name) : guardian);
+        reply.insert(QStringLiteral("student_id"), learner.id);
+        reply.insert(QStringLiteral("student_name"), learner.full_name);
         writeHttpResponse(exchange, 200, "OK", kLanJsonType, lanJson(reply));
         return;
     }
@@ -837,7 +863,14 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
 void SchoolLanServer::pairingSignIn(LanExchange &exchange, const QString &code) {
     // Counted per address only: wrong codes from one device must not lock every phone out.
     const QString address = addressKey(exchange.clientAddress);
-    if (!m_signInLimiter.refuses({address}) && constantTimeEquals(pairingToken().toUtf8(), code.toUtf8())) {
+    const bool refused = m_signInLimiter.refuses({address});
+    const Fetched<QString> known = refused ? Fetched<QString>::rows(QString()) : pairingToken();
+    // A code that could not be read was not a wrong code: nothing is counted.
+    if (!known.ok()) {
+        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType, lanFailure(known.why()));
+        return;
+    }
+    if (!refused && constantTimeEquals(known.value().toUtf8(), code.toUtf8())) {
         m_signInLimiter.recordSuccess(address, QString());
         const QJsonObject reply{{QStringLiteral("ok"), true},
                                 {QStringLiteral("token"), issueSessionToken(kPairedUser, kPairedRole)},
@@ -863,6 +896,13 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
         if (m_signInLimiter.refuses({account}))
             DatabaseManager::instance()->accounts().recordPortalLock(username, false);
         writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, refusal);
+        return;
+    }
+    // Read first: a school that could not be read signs nobody in, writes no sign-in entry and
+    // counts nothing.
+    const Fetched<QJsonObject> school = withSchoolInfo(QJsonObject(), QStringLiteral("nobody was signed in"));
+    if (!school.ok()) {
+        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType, lanFailure(school.why()));
         return;
     }
     UserRecord user;
@@ -896,12 +936,12 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
         return;
     }
     m_signInLimiter.recordSuccess(address, account);
-    QJsonObject reply{{QStringLiteral("ok"), true},
-                      {QStringLiteral("token"), issueSessionToken(user.username, user.role)},
-                      {QStringLiteral("role"), user.role},
-                      {QStringLiteral("username"), user.username},
-                      {QStringLiteral("full_name"), user.fullName}};
-    appendSchoolInfo(reply);
+    QJsonObject reply = school.value();
+    reply.insert(QStringLiteral("ok"), true);
+    reply.insert(QStringLiteral("token"), issueSessionToken(user.username, user.role));
+    reply.insert(QStringLiteral("role"), user.role);
+    reply.insert(QStringLiteral("username"), user.username);
+    reply.insert(QStringLiteral("full_name"), user.fullName);
     writeHttpResponse(exchange, 200, "OK", kLanJsonType, lanJson(reply));
 }
 

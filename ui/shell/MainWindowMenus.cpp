@@ -317,11 +317,14 @@ void MainWindow::changeOwnPassword() {
 
 void MainWindow::updateResourceTelemetry() {
     const DatabaseManager *db = DatabaseManager::instance();
-    const QString school = db->getSetting(QStringLiteral("school_name"), QStringLiteral("Your School"));
-    const QString campus = db->getSetting(QStringLiteral("campus_name"), QStringLiteral("Main Campus"));
-    const QString year =
-        db->getSetting(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()));
-    const QString term = db->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
+    const QString school =
+        shownOrDash(db->getSetting(QStringLiteral("school_name"), QStringLiteral("Your School")));
+    const QString campus =
+        shownOrDash(db->getSetting(QStringLiteral("campus_name"), QStringLiteral("Main Campus")));
+    const QString year = shownOrDash(
+        db->getSetting(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year())));
+    const QString term =
+        shownOrDash(db->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1")));
     const UserRecord user = db->currentUser();
 
     QStringList shortNames;
@@ -423,7 +426,7 @@ void MainWindow::showMobileQrPortalDialog() {
                         "@portal-code-ink;'>Staff Access Code: <b style='font-size:16px;letter-spacing:"
                         "2px;'>%1</b></div>"),
                     dark)
-                    .arg(portal->pairingToken().toHtmlEscaped());
+                    .arg(shownOrDash(portal->pairingToken()).toHtmlEscaped());
         html += expandThemeTokens(
             QStringLiteral("<div style='text-align:center;font-size:11px;color:@muted;"
                            "margin-top:6px;'>Sign in with your Quellora username and "

@@ -944,6 +944,21 @@ private slots:
         QVERIFY(!unopened.whyUnread().isEmpty());
         Clock::unpin();
     }
+
+    // A summary made any other way than by the store has read nothing: every figure is a failure
+    // ("not read"), never a school of zeros, and the summary says why.
+    void aSummaryNotReadIsNoSchoolOfZeros() {
+        const DashboardSummary made;
+        Figures nothingRead;
+        nothingRead.unread =
+            QStringList{u"learners"_s,    u"activeStaff"_s, u"fees"_s,           u"attendance"_s,
+                        u"booksOnLoan"_s, u"marks"_s,       u"recentActivity"_s, u"activeGatePasses"_s,
+                        u"punches"_s,     u"board"_s};
+        QCOMPARE(describe(flatten(made)), describe(nothingRead));
+        QCOMPARE(made.whyUnread(), notReadText());
+        QCOMPARE(made.fees.why(), notReadText());
+        QVERIFY(!Fetched<int>().ok());
+    }
 };
 
 QTEST_GUILESS_MAIN(DashboardSummaryTest)

@@ -1,3 +1,5 @@
+#include "core/database/DatabaseManager.h"
+#include "core/database/SqliteHandle.h"
 #include "core/security/Crypto.h"
 #include "core/security/MachineKey.h"
 #include "core/security/Vault.h"
@@ -5,6 +7,7 @@
 #include "support/LimitedWrite.h"
 #include "support/TestDatabase.h"
 #include "support/TestFiles.h"
+#include "support/UnreadableColumn.h"
 #include "support/VaultTexts.h"
 
 #include <QDir>
@@ -16,6 +19,7 @@
 #include <qplatformdefs.h>
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 using namespace quellora;
@@ -56,6 +60,43 @@ QByteArray bigEndian(quint32 value) {
     qToBigEndian(value, bytes.data());
     return bytes;
 }
+
+// The next `runs` runs of the statements holding the marker fail as an interrupted read fails,
+// and later ones go through: the first reads of an operation fail, those after it do not.
+class FailingRuns {
+public:
+    FailingRuns(const QSqlDatabase &db, QByteArray marker, int runs)
+        : m_connection(sqliteConnection(db)), m_marker(std::move(marker)), m_left(runs) {
+        if (!m_connection) return;
+        sqlite3_trace_v2(m_connection, SQLITE_TRACE_STMT, &FailingRuns::started, this);
+        sqlite3_progress_handler(m_connection, 1, &FailingRuns::step, this);
+    }
+    ~FailingRuns() {
+        if (!m_connection) return;
+        sqlite3_trace_v2(m_connection, 0, nullptr, nullptr);
+        sqlite3_progress_handler(m_connection, 0, nullptr, nullptr);
+    }
+    FailingRuns(const FailingRuns &) = delete;
+    FailingRuns &operator=(const FailingRuns &) = delete;
+
+    bool ok() const { return m_connection != nullptr; }
+    int left() const { return m_left; }
+
+private:
+    static int started(unsigned, void *self, void *, void *sql) {
+        auto *runs = static_cast<FailingRuns *>(self);
+        runs->m_failing =
+            runs->m_left > 0 && sql && QByteArray(static_cast<const char *>(sql)).contains(runs->m_marker);
+        if (runs->m_failing) --runs->m_left;
+        return 0;
+    }
+    static int step(void *self) { return static_cast<FailingRuns *>(self)->m_failing ? 1 : 0; }
+
+    sqlite3 *m_connection = nullptr;
+    QByteArray m_marker;
+    int m_left = 0;
+    bool m_failing = false;
+};
 
 VaultHeader sampleHeader() {
     VaultHeader header;
@@ -242,6 +283,75 @@ private slots:
         QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("vault_key_material"),
                                                         QString::fromLatin1(kDefaultKeyMaterial.toHex())));
         QCOMPARE(openedPayload(file, QString()), QByteArray("payload"));
+    }
+
+    // The school's key material that could not be read is no reason to seal or open with the
+    // built-in one: a backup made then would not open with the school's own. Nothing is written,
+    // nothing is opened, and the sentence says why; read again, the school's key seals and opens.
+    void unreadKeyMaterialSealsAndOpensNothing() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->setSetting(QStringLiteral("vault_key_material"), QString(64, QLatin1Char('7'))));
+        const QString earlier = path(QStringLiteral("school-key.qlabackup"));
+        QVERIFY(writeEncryptedVault("sealed under the school's key", VaultHeader(), earlier, QString()));
+        const QString unread = path(QStringLiteral("key-unread.qlabackup"));
+        QFile::remove(unread);
+        QString sealError, backupError;
+        bool sealed = true;
+        QString opened;
+        {
+            UnreadableColumn material(scratch.db(), QStringLiteral("school_settings"),
+                                      QStringLiteral("value"), QStringLiteral("key = 'vault_key_material'"));
+            QVERIFY(material.ok());
+            sealed = writeEncryptedVault("payload", VaultHeader(), unread, QString(), &sealError);
+            opened = openRefusal(earlier, QString());
+            QVERIFY(material.putBack());
+        }
+        const QString sentence =
+            QStringLiteral("The school's backup key could not be read from the school's "
+                           "settings, so no backup was made or opened. Please try again.");
+        QVERIFY(!sealed);
+        QCOMPARE(sealError, sentence);
+        QVERIFY(!QFile::exists(unread));
+        QCOMPARE(opened, sentence);
+        QCOMPARE(openedPayload(earlier, QString()), QByteArray("sealed under the school's key"));
+        QVERIFY(dbm->createPasswordlessBackup(unread, &backupError));
+        QVERIFY(openEncryptedVault(unread, QString()).ok());
+    }
+
+    // A backup made while the school's name, campus, year and term could not be read carries them
+    // as unknown (empty), never "Your School" or "Term 1"; the backup itself, a copy of the file,
+    // is made, sealed with the school's own key.
+    void unreadNamesAreNoMadeUpHeader() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->setSetting(QStringLiteral("school_name"), QStringLiteral("Mlima Academy")));
+        QVERIFY(dbm->setSetting(QStringLiteral("current_term"), QStringLiteral("Term 3")));
+        const QString file = path(QStringLiteral("names-unread.qlabackup"));
+        QString error;
+        bool made = false;
+        int left = -1;
+        {
+            // The header's four reads fail; the key's read after them goes through.
+            FailingRuns names(scratch.db(), "SELECT value FROM school_settings WHERE key", 4);
+            QVERIFY(names.ok());
+            made = dbm->createPasswordlessBackup(file, &error);
+            left = names.left();
+        }
+        QVERIFY2(made, qPrintable(error));
+        QCOMPARE(left, 0);
+        const VaultHeader header = readBackupHeader(file).value();
+        QCOMPARE(header.school_name, QString());
+        QCOMPARE(header.campus_name, QString());
+        QCOMPARE(header.academic_year, QString());
+        QCOMPARE(header.current_term, QString());
+        QVERIFY(openEncryptedVault(file, QString()).ok());
+
+        QVERIFY(dbm->createPasswordlessBackup(file, &error));
+        QCOMPARE(readBackupHeader(file).value().school_name, QStringLiteral("Mlima Academy"));
+        QCOMPARE(readBackupHeader(file).value().current_term, QStringLiteral("Term 3"));
     }
 
     // Every byte of every region (magic, header length, header, salt, nonce, tag, ciphertext)

@@ -650,8 +650,9 @@ private slots:
     }
 
     void schoolInfoOnAFreshFile() {
-        QJsonObject reply{{QStringLiteral("school_name"), QStringLiteral("replaced")}};
-        SchoolLanServer::appendSchoolInfo(reply);
+        const QJsonObject reply = SchoolLanServer::withSchoolInfo(QJsonObject{{QStringLiteral("school_name"),
+                                                                               QStringLiteral("replaced")}})
+                                      .value();
         QCOMPARE(reply.value(QStringLiteral("school_name")).toString(), QStringLiteral("Your School"));
         QCOMPARE(reply.value(QStringLiteral("campus_name")).toString(), QStringLiteral("Main Campus"));
         QCOMPARE(reply.value(QStringLiteral("current_term")).toString(), QStringLiteral("Term 1"));
@@ -817,10 +818,10 @@ private slots:
         StaffRecord cook;
         cook.full_name = QStringLiteral("Joseph Mutua");
         cook.network_username = QStringLiteral("jmutua");
-        QVERIFY(dbm->createUserAccount(cook, dbm->defaultStaffPassword()));
+        QVERIFY(dbm->createUserAccount(cook, dbm->defaultStaffPassword().value()));
         addAccount(QStringLiteral("amina"), QStringLiteral("Bursar"), QStringLiteral("pass-amina"));
         auto [status, reply] = postWithNetworkClient(
-            loginBody({{"username", "jmutua"}, {"password", dbm->defaultStaffPassword().toUtf8()}}));
+            loginBody({{"username", "jmutua"}, {"password", dbm->defaultStaffPassword().value().toUtf8()}}));
         QCOMPARE(status, 401);
         QCOMPARE(reply, lanFailure(QStringLiteral("Invalid username or password.")));
         QCOMPARE(auditCount(QStringLiteral("AUTH_FAILED")), 1);
@@ -973,11 +974,11 @@ private slots:
     // its own at the desk. Its stored password is never emptied, and nothing is counted.
     void headOnTheDefaultPasswordGetsNoSession() {
         auto *dbm = DatabaseManager::instance();
-        addAccount(QStringLiteral("head"), QStringLiteral("Principal"), dbm->defaultStaffPassword());
+        addAccount(QStringLiteral("head"), QStringLiteral("Principal"), dbm->defaultStaffPassword().value());
         const QString stored =
             scalar(m_database->db(), QStringLiteral("SELECT password_hash FROM users")).toString();
         const QByteArray typed =
-            loginBody({{"username", "head"}, {"password", dbm->defaultStaffPassword().toUtf8()}});
+            loginBody({{"username", "head"}, {"password", dbm->defaultStaffPassword().value().toUtf8()}});
         for (int attempt = 0; attempt < 6; ++attempt) {
             const auto [status, reply] = postWithNetworkClient(typed);
             QCOMPARE(status, 403);
@@ -1043,7 +1044,7 @@ private slots:
     void newAccessCodeEndsTheOldCodesSessions() {
         addAccount(QStringLiteral("head"), QStringLiteral("Principal"));
         addAccount(QStringLiteral("tom"), QStringLiteral("Teacher"));
-        const QString oldCode = m_server->pairingToken();
+        const QString oldCode = m_server->pairingToken().value();
         auto [status, reply] = postWithNetworkClient(loginBody({{"pairing_token", oldCode.toUtf8()}}));
         QCOMPARE(status, 200);
         const QString paired = member(QJsonDocument::fromJson(reply).object(), "token");
@@ -1063,7 +1064,7 @@ private slots:
             QVERIFY(!m_server->replacePairingToken(&error));
         }
         QCOMPARE(error, AccessPolicy::accountsRefusal(QStringLiteral("Teacher")));
-        QCOMPARE(m_server->pairingToken(), oldCode);
+        QCOMPARE(m_server->pairingToken().value(), oldCode);
         QCOMPARE(rawExchange(m_port, {getRequest("/api/status", paired)}).statusLine(),
                  QByteArray("HTTP/1.1 200 OK"));
 
@@ -1075,7 +1076,7 @@ private slots:
             ActingUserScope acting(head);
             QVERIFY2(m_server->replacePairingToken(&error), qPrintable(error));
         }
-        const QString newCode = m_server->pairingToken();
+        const QString newCode = m_server->pairingToken().value();
         QCOMPARE(newCode.size(), 16);
         QVERIFY(newCode != oldCode);
         QCOMPARE(auditCount(QStringLiteral("STAFF_ACCESS_CODE_REPLACED")), 1);
@@ -1226,7 +1227,7 @@ private slots:
     // A non-empty pairing code decides the mode, even beside a right password.
     void pairingSignIn() {
         addAccount(QStringLiteral("amina"), QStringLiteral("Bursar"), QStringLiteral("pass-amina"));
-        const QString code = m_server->pairingToken();
+        const QString code = m_server->pairingToken().value();
         QCOMPARE(code.size(), 16);
         QCOMPARE(code, code.toUpper());
         auto [status, reply] =
@@ -1316,7 +1317,7 @@ private slots:
         addLearner(QStringLiteral("ADM-501"), QStringLiteral("Grade 4"), QString(),
                    QStringLiteral("0712000501"));
         addAccount(QStringLiteral("amina"), QStringLiteral("Bursar"), QStringLiteral("pass-amina"));
-        const QString code = m_server->pairingToken();
+        const QString code = m_server->pairingToken().value();
         const auto parent = [](const char *admission, const char *phone) {
             return postRequest(
                 "/api/login",

@@ -286,7 +286,7 @@ private slots:
         QTest::newRow("staff access code") << QString() << QString() << u" <code> "_s << QString()
                                            << u"KES 30,000.00"_s << u"75.0% Settled"_s;
         QTest::newRow("teacher sees no fee figures")
-            << u"tom"_s << kTeacherPassword << QString() << QString() << u"Restricted"_s << u"0.0% Settled"_s;
+            << u"tom"_s << kTeacherPassword << QString() << QString() << u"Restricted"_s << u"— Settled"_s;
         QTest::newRow("wrong password") << u"amina"_s << u"amina#2026"_s << QString()
                                         << u"Invalid username or password."_s << QString() << QString();
         QTest::newRow("wrong access code")
@@ -307,7 +307,7 @@ private slots:
         HeadlessBrowser browser;
         const QString tab = openPortal(browser, kPhone);
         QVERIFY(!tab.isEmpty());
-        accessCode.replace(u"<code>"_s, m_server->pairingToken());
+        accessCode.replace(u"<code>"_s, m_server->pairingToken().value());
         typeSignIn(browser, tab, username, password, accessCode);
         if (!refusal.isEmpty()) {
             QVERIFY2(browser.waitUntil(tab, textOf("loginError") + u" !== ''"_s), "no refusal shown");
@@ -430,12 +430,64 @@ private slots:
         QCOMPARE(browser.evaluate(tab, figures).toArray(), before);
     }
 
+    // With the attendance unreadable the feed is refused: every figure of the page reads "—"
+    // (never the last one read, nor the page's starting zeros), each sub-line and list says
+    // why, and the sync dot is no longer green; read again, the next poll brings it all back.
+    void failedFeedShowsNoFigure() {
+        if (browserMissing()) QSKIP(kNoBrowser);
+        HeadlessBrowser browser;
+        const QString tab = signedInTab(browser, kPhone, u"amina"_s, kPrincipalPassword, QString());
+        QVERIFY(!tab.isEmpty());
+        QVERIFY(browser.waitUntil(tab, textOf("syncLine") + u" === '10:15 AM, 04 Mar 2026'"_s));
+        const QString figures = u"['kpiStudents', 'kpiStaff', 'kpiFees', 'kpiExeats', 'feeCollected', "
+                                u"'feeArrears', 'barAttendanceText', 'barFeesText'].map(id => "
+                                u"document.getElementById(id).textContent)"_s;
+        const QString sayings =
+            u"['kpiStudentsSub', 'kpiStaffSub', 'kpiFeesSub', 'todRoster', 'facultyList', "
+            u"'hardwareList', 'subjectRows', 'gateRows', 'syncLine'].map(id => "
+            u"document.getElementById(id).textContent)"_s;
+        const QString dot =
+            u"getComputedStyle(document.querySelector('.live-dot')).backgroundColor + ' ' + "_s +
+            textOf("liveText");
+        const QJsonArray before = browser.evaluate(tab, figures).toArray();
+        QCOMPARE(browser.text(tab, dot), u"rgb(34, 197, 94) LIVE SYNC"_s);
+
+        QVERIFY(exec(m_database->db(), u"ALTER TABLE attendance RENAME TO away"_s));
+        QVERIFY(browser.evaluate(tab, byId("refreshBtn") + u".click(); true"_s).toBool());
+        QVERIFY2(browser.waitUntil(tab, textOf("kpiStudents") + u" === '—'"_s), "a figure still shown");
+        const QString unread = u"The school's records could not be read. Please try again."_s;
+        QJsonArray dashes;
+        for (qsizetype i = 0; i < before.size(); ++i)
+            dashes.append(u"—"_s);
+        QCOMPARE(browser.evaluate(tab, figures).toArray(), dashes);
+        QJsonArray said;
+        for (int i = 0; i < 9; ++i)
+            said.append(unread);
+        QCOMPARE(browser.evaluate(tab, sayings).toArray(), said);
+        QVERIFY(barsHaveGrown(browser, tab));
+        QCOMPARE(browser.text(tab, dot), u"rgb(225, 29, 72) SYNC FAILED"_s);
+        QCOMPARE(browser
+                     .evaluate(tab, u"[%1.style.width, %2.style.width]"_s.arg(byId("barAttendance"),
+                                                                              byId("barFees")))
+                     .toArray(),
+                 (QJsonArray{u"0%"_s, u"0%"_s}));
+        QVERIFY(keepScreenshot(browser.screenshot(tab), u"portal-phone-feed-failed"_s));
+
+        QVERIFY(exec(m_database->db(), u"ALTER TABLE away RENAME TO attendance"_s));
+        QVERIFY(browser.evaluate(tab, byId("refreshBtn") + u".click(); true"_s).toBool());
+        QVERIFY2(browser.waitUntil(tab, textOf("kpiStudents") + u" !== '—'"_s), "figures not back");
+        QVERIFY(barsHaveGrown(browser, tab));
+        QCOMPARE(browser.evaluate(tab, figures).toArray(), before);
+        QCOMPARE(browser.text(tab, dot), u"rgb(34, 197, 94) LIVE SYNC"_s);
+    }
+
     // Names, reasons and devices with markup in them are shown as typed and add nothing to
     // the page; the leaderboard's tones and the gate's return marks follow the feed.
     void recordTextsStayText() {
         if (browserMissing()) QSKIP(kNoBrowser);
         HeadlessBrowser browser;
-        const QString tab = signedInTab(browser, kLaptop, QString(), QString(), m_server->pairingToken());
+        const QString tab =
+            signedInTab(browser, kLaptop, QString(), QString(), m_server->pairingToken().value());
         QVERIFY(!tab.isEmpty());
         QVERIFY2(browser.events(u"Page.javascriptDialogOpening"_s).isEmpty(),
                  "a record's text ran as script");
@@ -486,7 +538,7 @@ private slots:
         HeadlessBrowser browser;
         const QString tab = openPortal(browser, kPhone);
         QVERIFY(!tab.isEmpty());
-        typeSignIn(browser, tab, QString(), QString(), m_server->pairingToken());
+        typeSignIn(browser, tab, QString(), QString(), m_server->pairingToken().value());
         QVERIFY(browser.waitUntil(tab, textOf("syncLine") + u" === '10:15 AM, 04 Mar 2026'"_s));
         QCOMPARE(
             browser
@@ -568,7 +620,8 @@ private slots:
         QFETCH(QString, pane);
         if (browserMissing()) QSKIP(kNoBrowser);
         HeadlessBrowser browser;
-        const QString tab = signedInTab(browser, size, QString(), QString(), m_server->pairingToken());
+        const QString tab =
+            signedInTab(browser, size, QString(), QString(), m_server->pairingToken().value());
         QVERIFY(!tab.isEmpty());
         // The bars grow to their figures; the pictures show where they end.
         QVERIFY(barsHaveGrown(browser, tab));
@@ -687,7 +740,7 @@ private slots:
         HeadlessBrowser browser;
         const QString tab = openPortal(browser, kPhone);
         QVERIFY(!tab.isEmpty());
-        typeSignIn(browser, tab, QString(), QString(), m_server->pairingToken());
+        typeSignIn(browser, tab, QString(), QString(), m_server->pairingToken().value());
         QVERIFY(browser.waitUntil(tab, textOf("kpiStaff") + u" === '3 / 8'"_s));
         QVERIFY(barsHaveGrown(browser, tab));
         for (const char *pane : {"overview", "faculty", "fees", "gate", "ops"}) {
