@@ -94,6 +94,7 @@ private slots:
         QVERIFY(dbm->setSetting(QStringLiteral("currency_code"), QStringLiteral("UGX")));
         QVERIFY(dbm->setSecretSetting(QStringLiteral("sms_api_key"), QStringLiteral("AT-live-123456")));
         dbm->setModuleEnabled(QStringLiteral("library"), true);
+        QVERIFY(dbm->setSecretSetting(QStringLiteral("default_staff_password"), QStringLiteral("shuleni2026")));
         const SettingsStore store = dbm->settings();
         QList<std::pair<const char *, QString>> whys;
         {
