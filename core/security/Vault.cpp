@@ -69,8 +69,9 @@ Fetched<QByteArray> keyMaterial() {
     if (dbm->isOpen()) {
         const Fetched<QString> stored = dbm->getSetting(kKeyMaterialSetting, kDefaultKeyMaterial);
         if (!stored.ok())
-            return Fetched<QByteArray>::failed(unreadSettingText(
-                QStringLiteral("school's backup key"), QStringLiteral("no backup was made or opened")));
+            return Fetched<QByteArray>::failed(
+                unreadSettingText(QStringLiteral("school's backup key"),
+                                  QStringLiteral("no backup or package was made or opened")));
         const QByteArray bytes = QByteArray::fromHex(stored.value().trimmed().toLatin1());
         if (bytes.size() == 32) return Fetched<QByteArray>::rows(bytes);
     }

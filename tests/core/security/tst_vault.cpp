@@ -1,9 +1,9 @@
 #include "core/database/DatabaseManager.h"
-#include "core/database/SqliteHandle.h"
 #include "core/security/Crypto.h"
 #include "core/security/MachineKey.h"
 #include "core/security/Vault.h"
 #include "core/util/Clock.h"
+#include "support/InterruptedReads.h"
 #include "support/LimitedWrite.h"
 #include "support/TestDatabase.h"
 #include "support/TestFiles.h"
@@ -19,7 +19,6 @@
 #include <qplatformdefs.h>
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 using namespace quellora;
@@ -60,43 +59,6 @@ QByteArray bigEndian(quint32 value) {
     qToBigEndian(value, bytes.data());
     return bytes;
 }
-
-// The next `runs` runs of the statements holding the marker fail as an interrupted read fails,
-// and later ones go through: the first reads of an operation fail, those after it do not.
-class FailingRuns {
-public:
-    FailingRuns(const QSqlDatabase &db, QByteArray marker, int runs)
-        : m_connection(sqliteConnection(db)), m_marker(std::move(marker)), m_left(runs) {
-        if (!m_connection) return;
-        sqlite3_trace_v2(m_connection, SQLITE_TRACE_STMT, &FailingRuns::started, this);
-        sqlite3_progress_handler(m_connection, 1, &FailingRuns::step, this);
-    }
-    ~FailingRuns() {
-        if (!m_connection) return;
-        sqlite3_trace_v2(m_connection, 0, nullptr, nullptr);
-        sqlite3_progress_handler(m_connection, 0, nullptr, nullptr);
-    }
-    FailingRuns(const FailingRuns &) = delete;
-    FailingRuns &operator=(const FailingRuns &) = delete;
-
-    bool ok() const { return m_connection != nullptr; }
-    int left() const { return m_left; }
-
-private:
-    static int started(unsigned, void *self, void *, void *sql) {
-        auto *runs = static_cast<FailingRuns *>(self);
-        runs->m_failing =
-            runs->m_left > 0 && sql && QByteArray(static_cast<const char *>(sql)).contains(runs->m_marker);
-        if (runs->m_failing) --runs->m_left;
-        return 0;
-    }
-    static int step(void *self) { return static_cast<FailingRuns *>(self)->m_failing ? 1 : 0; }
-
-    sqlite3 *m_connection = nullptr;
-    QByteArray m_marker;
-    int m_left = 0;
-    bool m_failing = false;
-};
 
 VaultHeader sampleHeader() {
     VaultHeader header;
@@ -310,7 +272,7 @@ private slots:
         }
         const QString sentence =
             QStringLiteral("The school's backup key could not be read from the school's "
-                           "settings, so no backup was made or opened. Please try again.");
+                           "settings, so no backup or package was made or opened. Please try again.");
         QVERIFY(!sealed);
         QCOMPARE(sealError, sentence);
         QVERIFY(!QFile::exists(unread));
@@ -335,7 +297,7 @@ private slots:
         int left = -1;
         {
             // The header's four reads fail; the key's read after them goes through.
-            FailingRuns names(scratch.db(), "SELECT value FROM school_settings WHERE key", 4);
+            InterruptedReads names(scratch.db(), "SELECT value FROM school_settings WHERE key", 4);
             QVERIFY(names.ok());
             made = dbm->createPasswordlessBackup(file, &error);
             left = names.left();

@@ -528,6 +528,51 @@ private slots:
             QCOMPARE(read.json().value("current_term"_L1).toString(), u"Term 3"_s);
     }
 
+    // A setting a sign-in needs that could not be read is the school's failure, not a wrong
+    // answer and not a reason to make up its value: the Staff Access Code is neither accepted nor
+    // replaced by a new one (which would end every phone's session), and without the default
+    // staff password no password can be told apart from it. Six tries lock nothing; read again,
+    // the same sign-in goes through, with the same code.
+    void signInsWithTheirSettingUnread_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the Staff Access Code")
+            << u"lan_pairing_token"_s
+            << u"The Staff Access Code could not be read from the school's settings, so it could not be "
+               "checked. Please try again."_s;
+        QTest::newRow("the default staff password")
+            << u"default_staff_password"_s << u"The user accounts could not be read. Please try again."_s;
+    }
+    void signInsWithTheirSettingUnread() {
+        QFETCH(QString, setting);
+        QFETCH(QString, message);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const QString code = SchoolLanServer::instance()->pairingToken().value();
+        QVERIFY(dbm->setSecretSetting(u"default_staff_password"_s, u"shuleni2026"_s));
+        const QByteArray login = setting == u"lan_pairing_token"_s
+                                     ? QJsonDocument(QJsonObject{{u"pairing_token"_s, code}}).toJson()
+                                     : staffLogin("pat", "pat-passphrase");
+        const QString stored =
+            rows(u"SELECT value FROM school_settings WHERE key = 'lan_pairing_token'"_s).value(0);
+        {
+            UnreadableColumn unread(m_school.db(), u"school_settings"_s, u"value"_s,
+                                    u"key = '%1'"_s.arg(setting));
+            QVERIFY(unread.ok());
+            for (int i = 0; i < 6; ++i) {
+                const PortalReply got = m_client.send("POST", u"/api/login"_s, QString(), login);
+                QCOMPARE(got.status, 500);
+                QCOMPARE(got.message(), message);
+            }
+            QVERIFY(unread.putBack());
+        }
+        QCOMPARE(rows(u"SELECT value FROM school_settings WHERE key = 'lan_pairing_token'"_s).value(0),
+                 stored);
+        const PortalReply after = m_client.send("POST", u"/api/login"_s, QString(), login);
+        QCOMPARE(after.status, 200);
+        QVERIFY(after.json().value("ok"_L1).toBool());
+        QCOMPARE(SchoolLanServer::instance()->pairingToken().value(), code);
+    }
+
     // A new club and its first member are one write: with the period unread, or the memberships
     // unwritable, the phone is told of the school's failure (500) and no club is left behind to
     // be "already" there on the next try. A project whose period or table fails is the same.

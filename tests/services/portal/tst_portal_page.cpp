@@ -402,37 +402,10 @@ private slots:
         QCOMPARE(g_pollsWhileHeld, 0);
     }
 
-    // With the ledger unreadable the feed is refused: the page shows no fee figure (neither
-    // the last one nor a 0) and says why; readable again, the next poll brings the figures back.
-    void unreadTotalsShowNoFeeFigure() {
-        if (browserMissing()) QSKIP(kNoBrowser);
-        HeadlessBrowser browser;
-        const QString tab = signedInTab(browser, kPhone, u"amina"_s, kPrincipalPassword, QString());
-        QVERIFY(!tab.isEmpty());
-        QVERIFY(browser.waitUntil(tab, textOf("syncLine") + u" === '10:15 AM, 04 Mar 2026'"_s));
-        const QString figures = u"['kpiFees', 'kpiFeesSub', 'feeCollected', 'feeArrears', 'barFeesText', "
-                                u"'syncLine'].map(id => document.getElementById(id).textContent)"_s;
-        const QJsonArray before = browser.evaluate(tab, figures).toArray();
-
-        QVERIFY(exec(m_database->db(), u"ALTER TABLE fee_transactions RENAME TO away"_s));
-        QVERIFY(browser.evaluate(tab, byId("refreshBtn") + u".click(); true"_s).toBool());
-        QVERIFY2(browser.waitUntil(tab, textOf("kpiFees") + u" === '—'"_s), "a fee figure still shown");
-        const QString unread = u"The totals could not be read."_s;
-        QCOMPARE(browser.evaluate(tab, figures).toArray(),
-                 (QJsonArray{u"—"_s, unread, u"—"_s, u"—"_s, u"—"_s, unread}));
-        QVERIFY(barsHaveGrown(browser, tab));
-        QVERIFY(keepScreenshot(browser.screenshot(tab), u"portal-phone-totals-unread"_s));
-
-        QVERIFY(exec(m_database->db(), u"ALTER TABLE away RENAME TO fee_transactions"_s));
-        QVERIFY(browser.evaluate(tab, byId("refreshBtn") + u".click(); true"_s).toBool());
-        QVERIFY2(browser.waitUntil(tab, textOf("kpiFees") + u" !== '—'"_s), "figures not back");
-        QVERIFY(barsHaveGrown(browser, tab));
-        QCOMPARE(browser.evaluate(tab, figures).toArray(), before);
-    }
-
-    // With the attendance unreadable the feed is refused: every figure of the page reads "—"
-    // (never the last one read, nor the page's starting zeros), each sub-line and list says
-    // why, and the sync dot is no longer green; read again, the next poll brings it all back.
+    // With the ledger or the attendance unreadable the feed is refused: every figure of the page
+    // reads "—" (never the last one read, nor the page's starting zeros), each sub-line and list
+    // says why, and the sync dot is no longer green; readable again, the next poll brings it all
+    // back. One page through both faults, as a phone left open meets them.
     void failedFeedShowsNoFigure() {
         if (browserMissing()) QSKIP(kNoBrowser);
         HeadlessBrowser browser;
@@ -450,35 +423,47 @@ private slots:
             u"getComputedStyle(document.querySelector('.live-dot')).backgroundColor + ' ' + "_s +
             textOf("liveText");
         const QJsonArray before = browser.evaluate(tab, figures).toArray();
+        const QJsonArray beforeSaid = browser.evaluate(tab, sayings).toArray();
         QCOMPARE(browser.text(tab, dot), u"rgb(34, 197, 94) LIVE SYNC"_s);
 
-        QVERIFY(exec(m_database->db(), u"ALTER TABLE attendance RENAME TO away"_s));
-        QVERIFY(browser.evaluate(tab, byId("refreshBtn") + u".click(); true"_s).toBool());
-        QVERIFY2(browser.waitUntil(tab, textOf("kpiStudents") + u" === '—'"_s), "a figure still shown");
-        const QString unread = u"The school's records could not be read. Please try again."_s;
-        QJsonArray dashes;
-        for (qsizetype i = 0; i < before.size(); ++i)
-            dashes.append(u"—"_s);
-        QCOMPARE(browser.evaluate(tab, figures).toArray(), dashes);
-        QJsonArray said;
-        for (int i = 0; i < 9; ++i)
-            said.append(unread);
-        QCOMPARE(browser.evaluate(tab, sayings).toArray(), said);
-        QVERIFY(barsHaveGrown(browser, tab));
-        QCOMPARE(browser.text(tab, dot), u"rgb(225, 29, 72) SYNC FAILED"_s);
-        QCOMPARE(browser
-                     .evaluate(tab, u"[%1.style.width, %2.style.width]"_s.arg(byId("barAttendance"),
-                                                                              byId("barFees")))
-                     .toArray(),
-                 (QJsonArray{u"0%"_s, u"0%"_s}));
-        QVERIFY(keepScreenshot(browser.screenshot(tab), u"portal-phone-feed-failed"_s));
+        const struct {
+            QString table;
+            QString unread;
+            QString picture;
+        } faults[] = {
+            {u"fee_transactions"_s, u"The totals could not be read."_s, u"portal-phone-totals-unread"_s},
+            {u"attendance"_s, u"The school's records could not be read. Please try again."_s,
+             u"portal-phone-feed-failed"_s},
+        };
+        for (const auto &fault : faults) {
+            QVERIFY(exec(m_database->db(), u"ALTER TABLE %1 RENAME TO away"_s.arg(fault.table)));
+            QVERIFY(browser.evaluate(tab, byId("refreshBtn") + u".click(); true"_s).toBool());
+            QVERIFY2(browser.waitUntil(tab, textOf("kpiFees") + u" === '—'"_s), qPrintable(fault.table));
+            QJsonArray dashes;
+            for (qsizetype i = 0; i < before.size(); ++i)
+                dashes.append(u"—"_s);
+            QCOMPARE(browser.evaluate(tab, figures).toArray(), dashes);
+            QJsonArray said;
+            for (qsizetype i = 0; i < beforeSaid.size(); ++i)
+                said.append(fault.unread);
+            QCOMPARE(browser.evaluate(tab, sayings).toArray(), said);
+            QVERIFY(barsHaveGrown(browser, tab));
+            QCOMPARE(browser.text(tab, dot), u"rgb(225, 29, 72) SYNC FAILED"_s);
+            QCOMPARE(browser
+                         .evaluate(tab, u"[%1.style.width, %2.style.width]"_s.arg(byId("barAttendance"),
+                                                                                  byId("barFees")))
+                         .toArray(),
+                     (QJsonArray{u"0%"_s, u"0%"_s}));
+            QVERIFY(keepScreenshot(browser.screenshot(tab), fault.picture));
 
-        QVERIFY(exec(m_database->db(), u"ALTER TABLE away RENAME TO attendance"_s));
-        QVERIFY(browser.evaluate(tab, byId("refreshBtn") + u".click(); true"_s).toBool());
-        QVERIFY2(browser.waitUntil(tab, textOf("kpiStudents") + u" !== '—'"_s), "figures not back");
-        QVERIFY(barsHaveGrown(browser, tab));
-        QCOMPARE(browser.evaluate(tab, figures).toArray(), before);
-        QCOMPARE(browser.text(tab, dot), u"rgb(34, 197, 94) LIVE SYNC"_s);
+            QVERIFY(exec(m_database->db(), u"ALTER TABLE away RENAME TO %1"_s.arg(fault.table)));
+            QVERIFY(browser.evaluate(tab, byId("refreshBtn") + u".click(); true"_s).toBool());
+            QVERIFY2(browser.waitUntil(tab, textOf("kpiFees") + u" !== '—'"_s), "figures not back");
+            QVERIFY(barsHaveGrown(browser, tab));
+            QCOMPARE(browser.evaluate(tab, figures).toArray(), before);
+            QCOMPARE(browser.evaluate(tab, sayings).toArray(), beforeSaid);
+            QCOMPARE(browser.text(tab, dot), u"rgb(34, 197, 94) LIVE SYNC"_s);
+        }
     }
 
     // Names, reasons and devices with markup in them are shown as typed and add nothing to

@@ -37,6 +37,27 @@ using namespace quellora;
 using namespace quellora::test;
 using namespace Qt::StringLiterals;
 
+namespace {
+
+FeeTransactionRecord samplePayment() {
+    FeeTransactionRecord tx;
+    tx.receipt_no = u"RCT-2026-0042"_s;
+    tx.tx_type = u"PAYMENT"_s;
+    tx.votehead = u"Boarding"_s;
+    tx.amount = Money::fromCents(250000);
+    tx.tx_date = u"2026-03-01"_s;
+    return tx;
+}
+
+StudentRecord sampleLearner() {
+    StudentRecord learner;
+    learner.admission_no = u"ADM-2026-0007"_s;
+    learner.full_name = u"Amina Hassan"_s;
+    return learner;
+}
+
+} // namespace
+
 class DocumentPreviewTest : public DocumentTestCase {
     Q_OBJECT
 
@@ -45,15 +66,8 @@ private slots:
     // PDF writer writes, and a second request (a page set-up change, printing) paints it again.
     void receiptPreviewPaintsTheWrittenPage() {
         QVERIFY(DatabaseManager::instance()->setSetting(u"school_name"_s, u"Greenfield Academy"_s));
-        FeeTransactionRecord tx;
-        tx.receipt_no = u"RCT-2026-0042"_s;
-        tx.tx_type = u"PAYMENT"_s;
-        tx.votehead = u"Boarding"_s;
-        tx.amount = Money::fromCents(250000);
-        tx.tx_date = u"2026-03-01"_s;
-        StudentRecord learner;
-        learner.admission_no = u"ADM-2026-0007"_s;
-        learner.full_name = u"Amina Hassan"_s;
+        const FeeTransactionRecord tx = samplePayment();
+        const StudentRecord learner = sampleLearner();
 
         QTemporaryDir dir;
         ScriptedPrompts prompts;
@@ -89,13 +103,6 @@ private slots:
     // With the school's settings unreadable no preview of a made-up school opens: the desk is
     // told why, and no page is painted.
     void noPreviewOfAMadeUpSchool() {
-        FeeTransactionRecord tx;
-        tx.receipt_no = u"RCT-2026-0042"_s;
-        tx.tx_type = u"PAYMENT"_s;
-        tx.amount = Money::fromCents(250000);
-        StudentRecord learner;
-        learner.admission_no = u"ADM-2026-0007"_s;
-        learner.full_name = u"Amina Hassan"_s;
         QTemporaryDir dir;
         ScriptedPrompts prompts;
         PreviewCapture answers;
@@ -104,7 +111,7 @@ private slots:
             UnreadableColumn settings(DatabaseManager::instance()->database(), u"school_settings"_s,
                                       u"value"_s);
             QVERIFY(settings.ok());
-            previewFeeReceipt(nullptr, tx, learner);
+            previewFeeReceipt(nullptr, samplePayment(), sampleLearner());
             QVERIFY(settings.putBack());
         }
         QCOMPARE(answers.files, QStringList());

@@ -97,13 +97,13 @@ void addFeeStructureItem(QWidget *parent, const std::function<void()> &written) 
                              QStringLiteral("Please enter a votehead name."));
             return false;
         }
+        const std::optional<QString> year = billingYear(form.dialog, QStringLiteral("Fee Item"));
+        if (!year) return false;
         if (period.term->currentIndex() < 0) {
             prompts->warning(form.dialog, QStringLiteral("Fee Item"),
                              QStringLiteral("Please choose a term."));
             return false;
         }
-        const std::optional<QString> year = billingYear(form.dialog, QStringLiteral("Fee Item"));
-        if (!year) return false;
         FeeStructureRecord line;
         line.grade_level = period.grade->currentText().trimmed();
         line.term = period.term->currentText();
@@ -186,13 +186,13 @@ void batchInvoiceGrade(QWidget *parent, const std::function<void()> &written) {
     // As typed: the fee structure's lines are found by the grade exactly as stored.
     const QString grade = period.grade->currentText();
     const QString term = period.term->currentText();
+    const std::optional<QString> billingPeriodYear = billingYear(parent, QStringLiteral("Batch Billing"));
+    if (!billingPeriodYear) return;
     if (term.isEmpty()) {
         Prompts::instance()->warning(parent, QStringLiteral("Batch Billing"),
                                      QStringLiteral("Please choose a term."));
         return;
     }
-    const std::optional<QString> billingPeriodYear = billingYear(parent, QStringLiteral("Batch Billing"));
-    if (!billingPeriodYear) return;
     const QString year = *billingPeriodYear;
     DatabaseManager *dbm = DatabaseManager::instance();
     Prompts *prompts = Prompts::instance();
