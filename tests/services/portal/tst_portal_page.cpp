@@ -13,6 +13,7 @@
 #include "support/HeadlessBrowser.h"
 #include "support/PortalFixtures.h"
 #include "support/TestDatabase.h"
+#include "support/UnreadableColumn.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -229,6 +230,29 @@ private slots:
         // Nothing else of the page moved: the names account for the whole difference in length.
         QCOMPARE(page.size(),
                  portalPageTemplate().size() + 2 * (schoolHtml.size() - 2) + campusHtml.size() - 2);
+    }
+
+    // Names that could not be read head the page as "—", never as a made-up "Registered School"
+    // or "Main Campus"; read again, the school's own.
+    void unreadNamesShowADash() {
+        DatabaseManager::instance()->setSetting(u"school_name"_s, u"Mlima Academy"_s);
+        DatabaseManager::instance()->setSetting(u"campus_name"_s, u"Hill Campus"_s);
+        QString page;
+        {
+            UnreadableColumn names(m_database->db(), u"school_settings"_s, u"value"_s,
+                                   u"key IN ('school_name', 'campus_name')"_s);
+            QVERIFY(names.ok());
+            page = QString::fromUtf8(m_server->portalHtml());
+            QVERIFY(names.putBack());
+        }
+        QVERIFY(page.contains(u"<title>— — Staff &amp; School Portal</title>"_s));
+        QVERIFY(page.contains(u"id=\"schoolName\">—</span>"_s));
+        QVERIFY(page.contains(u"id=\"campusName\">—</span>"_s));
+        for (const QString &madeUp : {u"Registered School"_s, u"Main Campus"_s})
+            QVERIFY2(!page.contains(madeUp), qPrintable(madeUp));
+        page = QString::fromUtf8(m_server->portalHtml());
+        QVERIFY(page.contains(u"<title>Mlima Academy — Staff &amp; School Portal</title>"_s));
+        QVERIFY(page.contains(u"id=\"campusName\">Hill Campus</span>"_s));
     }
 
     // One document that reaches for nothing: no other file, no outside address, and no "%n"
