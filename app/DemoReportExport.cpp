@@ -112,10 +112,11 @@ QList<DemoExportFile> DemoReportExport::files() {
                                 [payment, learner](const QString &path) {
                                     write80mmReceiptPdf(payment, learner, path);
                                 }}
-              << DemoExportFile{QStringLiteral("/Bursar_Receipt_ESCPOS.bin"),
-                                [payment, learner](const QString &path) {
-                                    writeFileAtomically(path, buildEscPosReceipt(payment, learner, true));
-                                }};
+              << DemoExportFile{
+                     QStringLiteral("/Bursar_Receipt_ESCPOS.bin"), [payment, learner](const QString &path) {
+                         const Fetched<QByteArray> stream = buildEscPosReceipt(payment, learner, true);
+                         if (stream.ok()) writeFileAtomically(path, stream.value());
+                     }};
     }
     files << DemoExportFile{
         QStringLiteral("/Merit_Certificate_Landscape.pdf"), [learner](const QString &path) {
@@ -127,9 +128,15 @@ QList<DemoExportFile> DemoReportExport::files() {
         }};
     if (cards)
         files << DemoExportFile{QStringLiteral("/CBC_ReportCard_LaTeX_Typeset.tex"),
-                                [latex](const QString &path) { writeFileAtomically(path, latex().toUtf8()); }}
+                                [latex](const QString &path) {
+                                    const Fetched<QString> source = latex();
+                                    if (source.ok()) writeFileAtomically(path, source.value().toUtf8());
+                                }}
               << DemoExportFile{QStringLiteral("/CBC_ReportCard_LaTeX_Typeset.pdf"),
-                                [latex](const QString &path) { compileLatexToPdf(latex(), path, nullptr); }};
+                                [latex](const QString &path) {
+                                    const Fetched<QString> source = latex();
+                                    if (source.ok()) compileLatexToPdf(source.value(), path, nullptr);
+                                }};
     files << DemoExportFile{QStringLiteral("/Exam_Analysis_Report.pdf"),
                             [](const QString &path) {
                                 const Fetched<ExamAnalysisResult> analysis =

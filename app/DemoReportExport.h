@@ -6,6 +6,7 @@
 #include "core/academics/AcademicRecords.h"
 #include "core/academics/ClassHistory.h"
 #include "core/academics/ExamPaper.h"
+#include "core/database/Fetched.h"
 #include "core/finance/FinanceRecords.h"
 #include "core/learners/LearnerRecords.h"
 
@@ -61,7 +62,7 @@ private:
     PeriodClass m_periodClass;
     QString m_academicYear;
     std::optional<FeeTransactionRecord> m_payment;
-    std::optional<QString> m_latex;
+    std::optional<Fetched<QString>> m_latex;
     std::optional<ExamPaper> m_paper;
 };
 

@@ -198,8 +198,11 @@ StartupSequence::Outcome StartupSequence::openDatabase() {
 }
 
 StartupSequence::Outcome StartupSequence::loadPreferences() {
-    LocalizationManager::instance()->loadLocaleSettings();
-    CurriculumRegistry::instance()->loadCurriculumSettings();
+    // A school is never run under another's curriculum or currency because its own could not
+    // be read.
+    if (!LocalizationManager::instance()->loadLocaleSettings() ||
+        !CurriculumRegistry::instance()->loadCurriculumSettings())
+        return failedSchoolDatabase(QStringLiteral("The school's settings could not be read."));
     return std::nullopt;
 }
 
@@ -243,8 +246,10 @@ StartupSequence::Outcome StartupSequence::removeLeftoverWork() {
     // A restore killed after its image took the school's place left its entry in the image.
     database->finishRestoreEntry();
     removeLeftoverWorkFolders(database->databasePath());
-    removeInterruptedWrites(database->databasePath(),
-                            database->getSetting(QStringLiteral("last_backup_path")),
+    // A last backup folder that could not be read is left for a later start to sweep (the write
+    // record names it too); no folder is guessed.
+    const Fetched<QString> lastBackup = database->getSetting(QStringLiteral("last_backup_path"));
+    removeInterruptedWrites(database->databasePath(), lastBackup.ok() ? lastBackup.value() : QString(),
                             database->isSandboxOpen());
     // From here on each folder a write goes into is noted first, so the next start finds what a
     // write killed there left, wherever the user chose to save.

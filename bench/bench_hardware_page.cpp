@@ -176,8 +176,8 @@ int main(int argc, char *argv[]) {
              newest.run(values);
          },
          [&] {
-             dbm->getSetting(QStringLiteral("biometric_terminal_host"), QString());
-             dbm->getSetting(QStringLiteral("biometric_terminal_port"), QString());
+             dbm->getSetting(QStringLiteral("biometric_terminal_host"), QString()).value();
+             dbm->getSetting(QStringLiteral("biometric_terminal_port"), QString()).value();
              store.fetchLearnerCodes(5).value();
              store.fetchBiometricEnrollments(QString(), 5).value();
              store.fetchBiometricPunchLogPage({0, 100}).value();

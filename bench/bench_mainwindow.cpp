@@ -91,7 +91,8 @@ bool seededAsMeasured(const QString &path, int learners) {
     if (!dbm->openDatabase(path)) return false;
     QSqlQuery query(dbm->database());
     const bool whole =
-        dbm->getSetting(QStringLiteral("setup_completed"), QStringLiteral("0")) == QLatin1String("1") &&
+        dbm->getSetting(QStringLiteral("setup_completed"), QStringLiteral("0")).value() ==
+            QLatin1String("1") &&
         query.exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM students WHERE status = 'Active'), (SELECT "
                                   "COUNT(*) FROM sqlite_stat1)")) &&
         query.next() && query.value(0).toInt() == learners && query.value(1).toInt() > 0;

@@ -125,12 +125,15 @@ QString loginTakenText(const QString &username, const std::optional<StaffRecord>
 
 } // namespace
 
-QString UserStore::defaultStaffPassword() const {
-    const QString stored =
+Fetched<QString> UserStore::defaultStaffPassword() const {
+    const Fetched<QString> stored =
         settings().secretValue(QStringLiteral("default_staff_password"), kDefaultStaffPassword);
+    // One that could not be read is not the built-in one: a school's own would then pass for a
+    // password of the account's own.
+    if (!stored.ok()) return Fetched<QString>::failed(accountsUnreadText());
     // An emptied setting, or one encrypted on another workstation, must never hand out
     // accounts without a password.
-    return stored.isEmpty() ? QString(kDefaultStaffPassword) : stored;
+    return Fetched<QString>::rows(stored.value().isEmpty() ? QString(kDefaultStaffPassword) : stored.value());
 }
 
 bool UserStore::signIn(const QString &username, const QString &password, UserRecord *user, QString *error) {
@@ -186,8 +189,8 @@ QString UserStore::lockRefusal(const Credentials &account, Place place) {
         .arg(remainingLockMinutes(now.secsTo(lockEnd)));
 }
 
-bool UserStore::passwordMatches(const Credentials &account, const QString &password, bool *needsRewrite,
-                                bool *onDefault) const {
+bool UserStore::passwordMatches(const Credentials &account, const QString &password,
+                                const QString &defaultPassword, bool *needsRewrite, bool *onDefault) const {
     *needsRewrite = false;
     *onDefault = false;
     // An account not yet given a password costs what any other check costs.
@@ -199,7 +202,7 @@ bool UserStore::passwordMatches(const Credentials &account, const QString &passw
     // The default staff password is in the program and the same in every school: an account
     // still on it (a login made before it stopped signing anyone in) was never given a
     // password of its own, and whoever typed it first would own it.
-    *onDefault = constantTimeEquals(password.toUtf8(), defaultStaffPassword().toUtf8());
+    *onDefault = constantTimeEquals(password.toUtf8(), defaultPassword.toUtf8());
     // A head still on it (a school registered before registration refused it) is the one
     // account that can give every other its first password: refused, the school would have
     // nobody left who can sign in. It is let in at the desk to choose its own first.
@@ -255,7 +258,14 @@ QString UserStore::admitPassword(const Credentials &account, const QString &pass
         spendOneDerivation(password);
         return locked;
     }
-    if (passwordMatches(account, password, needsRewrite, onDefault)) return {};
+    // Without the default staff password no password can be told apart from it: nothing is
+    // counted against the account.
+    const Fetched<QString> defaultPassword = defaultStaffPassword();
+    if (!defaultPassword.ok()) {
+        spendOneDerivation(password);
+        return defaultPassword.why();
+    }
+    if (passwordMatches(account, password, defaultPassword.value(), needsRewrite, onDefault)) return {};
     const int remaining = countWrongPassword(account, place, portalAttempt, *onDefault);
     if (remaining == 0 && place == Place::Desk)
         return QStringLiteral("Too many failed login attempts. Account locked for 15 minutes.");
@@ -366,7 +376,9 @@ QString UserStore::passwordRuleBreach(const QString &newPassword) const {
     if (newPassword.size() < kMinPasswordLength)
         return QStringLiteral("The new password must be at least %1 characters long.")
             .arg(kMinPasswordLength);
-    if (newPassword == defaultStaffPassword())
+    const Fetched<QString> defaultPassword = defaultStaffPassword();
+    if (!defaultPassword.ok()) return defaultPassword.why();
+    if (newPassword == defaultPassword.value())
         return QStringLiteral("The new password cannot be the default staff password.");
     return {};
 }
@@ -382,8 +394,10 @@ QString UserStore::registrationPasswordBreach(const QString &password, const QSt
     if (same(username)) return QStringLiteral("The principal's password cannot be the username.");
     // Written in the program's guide and the same in every school: whoever read it would own
     // the principal's account.
+    const Fetched<QString> configured = defaultStaffPassword();
+    if (!configured.ok()) return configured.why();
     QStringList published = publishedDemoPasswords();
-    published << QString(kDefaultStaffPassword) << defaultStaffPassword();
+    published << QString(kDefaultStaffPassword) << configured.value();
     for (const QString &known : std::as_const(published))
         if (same(known))
             return QStringLiteral("The principal's password cannot be a demonstration or default password: "
@@ -619,7 +633,9 @@ bool UserStore::makeStaffLogin(const QString &username, const StaffRecord &staff
                                const QString &initialPassword) {
     // The default staff password is the same in every school: a login made with it has no
     // password until a head gives it one.
-    const bool given = !initialPassword.isEmpty() && initialPassword != defaultStaffPassword();
+    const Fetched<QString> defaultPassword = defaultStaffPassword();
+    if (!defaultPassword.ok()) return false;
+    const bool given = !initialPassword.isEmpty() && initialPassword != defaultPassword.value();
     const QString hash =
         given ? formatPasswordHash(initialPassword, QByteArray(), kPasswordHashIterations) : QString();
     if (given && hash.isEmpty()) return false;

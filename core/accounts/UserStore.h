@@ -131,7 +131,9 @@ public:
     // session made before can tell it is stale, even when the role was set back since.
     Fetched<std::optional<UserRecord>> findAccount(const QString &username,
                                                    QString *credentialStamp = nullptr) const;
-    QString defaultStaffPassword() const;
+    // The default staff password (the built-in one when the setting is empty or was stored on
+    // another workstation); a failure when the setting could not be read.
+    Fetched<QString> defaultStaffPassword() const;
 
 private:
     // Refuses unless the acting user may manage accounts (checkActingHead) and the target is
@@ -164,8 +166,8 @@ private:
     // Whether the typed password is the account's own, or the default staff password on a
     // principal's or administrator's account. onDefault is set when it matched the default
     // staff password, which is nobody's own.
-    bool passwordMatches(const Credentials &account, const QString &password, bool *needsRewrite,
-                         bool *onDefault) const;
+    bool passwordMatches(const Credentials &account, const QString &password, const QString &defaultPassword,
+                         bool *needsRewrite, bool *onDefault) const;
     // Counts a wrong password against the account with its entry, named for the account; the
     // portal's count is its own. forgetDefault drops a stored default staff password in the
     // same change. Answers the attempts left before the lock, 0 when this one set it.

@@ -286,11 +286,14 @@ Fetched<VaultKind> vaultKindOf(const QString &path) {
 VaultHeader fullBackupHeader(const DatabaseManager &dbm) {
     VaultHeader header;
     header.package_kind = kFullBackup;
-    header.school_name = dbm.getSetting(QStringLiteral("school_name"), QStringLiteral("Your School"));
-    header.campus_name = dbm.campusName();
+    // A name, campus, year or term that could not be read is written as unknown (empty), never a
+    // made-up one; the backup itself, a copy of the file, does not need them.
+    const auto known = [](const Fetched<QString> &read) { return read.ok() ? read.value() : QString(); };
+    header.school_name = known(dbm.getSetting(QStringLiteral("school_name"), QStringLiteral("Your School")));
+    header.campus_name = known(dbm.campusName());
     header.academic_year =
-        dbm.getSetting(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()));
-    header.current_term = dbm.getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
+        known(dbm.getSetting(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year())));
+    header.current_term = known(dbm.getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1")));
     // A count that could not be read is written as unknown, never as a school of no learners; the
     // backup itself, a copy of the file, does not need it.
     const Fetched<int> learners = dbm.countActiveStudents();
@@ -902,7 +905,7 @@ bool DatabaseManager::openConsultantSandbox(const QString &backupPath, const QSt
     m_sandboxPackages = 0;
     m_sandboxSafetyCopies = 0;
     m_sandboxLabel = QStringLiteral("%1 (%2)").arg(
-        getSetting(QStringLiteral("school_name"), QStringLiteral("Client School")),
+        shownOrDash(getSetting(QStringLiteral("school_name"), QStringLiteral("Client School"))),
         QFileInfo(backupPath).fileName());
     if (label) *label = m_sandboxLabel;
     return true;

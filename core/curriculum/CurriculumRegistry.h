@@ -44,8 +44,9 @@ public:
     QStringList learningAreasFor(const QString &curriculum) const;
     QStringList streamNamesFor(const QString &curriculum) const;
 
-    // Reads the selection from the open database's settings; writes and signals nothing.
-    void loadCurriculumSettings();
+    // Reads the selection from the open database's settings; writes and signals nothing. False,
+    // keeping the selection in use (never the default), when the settings could not be read.
+    bool loadCurriculumSettings();
     // Replaces the selection, stores it in the four curriculum settings and then emits
     // LocalizationManager::curriculumChanged, even when nothing changed.
     void setSelectedCurricula(const QStringList &curricula);

@@ -170,12 +170,21 @@ QStringList CurriculumRegistry::streamNamesFor(const QString &curriculum) const 
     return listFor(curriculum, &CurriculumDefinition::streamNames);
 }
 
-void CurriculumRegistry::loadCurriculumSettings() {
+bool CurriculumRegistry::loadCurriculumSettings() {
     const DatabaseManager *database = DatabaseManager::instance();
+    // A key that could not be read is no choice of the default curriculum: the selection in use
+    // stays as it is.
+    bool read = true;
+    const auto setting = [database, &read](const QString &key) {
+        const Fetched<QString> value = database->getSetting(key, QString());
+        if (!value.ok()) read = false;
+        return value.ok() ? value.value() : QString();
+    };
 
     // Pieces are normalised against the selection held before this load.
     QStringList ids;
-    const QString storedIds = database->getSetting(u"curriculum_ids"_s, QString());
+    const QString storedIds = setting(u"curriculum_ids"_s);
+    if (!read) return false;
     if (!storedIds.trimmed().isEmpty()) {
         for (const QString &piece : storedIds.split(u',', Qt::SkipEmptyParts)) {
             const QString id = normalizeCurriculumId(piece.trimmed());
@@ -185,14 +194,16 @@ void CurriculumRegistry::loadCurriculumSettings() {
 
     if (ids.isEmpty()) {
         // Older files hold only one of the single-curriculum keys.
-        QString single = database->getSetting(u"curriculum_id"_s, QString());
-        if (single.isEmpty()) single = database->getSetting(u"curriculum_type"_s, QString());
-        if (single.isEmpty()) single = database->getSetting(u"curriculum"_s, QString());
+        QString single = setting(u"curriculum_id"_s);
+        if (read && single.isEmpty()) single = setting(u"curriculum_type"_s);
+        if (read && single.isEmpty()) single = setting(u"curriculum"_s);
+        if (!read) return false;
         ids << (single.trimmed().isEmpty() ? kDefaultCurriculumId : normalizeCurriculumId(single));
     }
 
     m_selectedIds = ids;
     m_activeCurriculumId = ids.first();
+    return true;
 }
 
 void CurriculumRegistry::setSelectedCurricula(const QStringList &curricula) {

@@ -119,15 +119,21 @@ void LocalizationManager::buildTranslationTables() {
     fillTranslationTables(m_translations);
 }
 
-void LocalizationManager::loadLocaleSettings() {
+bool LocalizationManager::loadLocaleSettings() {
     const DatabaseManager *database = DatabaseManager::instance();
-    const auto read = [database](const QString &key, const QString &fallback) {
-        const QString value = database->getSetting(key, fallback);
-        return value.isEmpty() ? fallback : value;
+    const Fetched<QString> language = database->getSetting(u"language"_s, kDefaultLanguage);
+    const Fetched<QString> code = database->getSetting(u"currency_code"_s, kDefaultCurrency);
+    const Fetched<QString> symbol = database->getSetting(u"currency_symbol"_s, kDefaultCurrency);
+    // Settings that could not be read are no choice of shillings and English: what is in use
+    // stays.
+    if (!language.ok() || !code.ok() || !symbol.ok()) return false;
+    const auto chosen = [](const Fetched<QString> &value, const QString &fallback) {
+        return value.value().isEmpty() ? fallback : value.value();
     };
-    m_language = read(u"language"_s, kDefaultLanguage);
-    m_currencyCode = read(u"currency_code"_s, kDefaultCurrency);
-    m_currencySymbol = read(u"currency_symbol"_s, kDefaultCurrency);
+    m_language = chosen(language, kDefaultLanguage);
+    m_currencyCode = chosen(code, kDefaultCurrency);
+    m_currencySymbol = chosen(symbol, kDefaultCurrency);
+    return true;
 }
 
 void LocalizationManager::setLanguage(const QString &code) {

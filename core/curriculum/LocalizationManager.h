@@ -33,7 +33,9 @@ class LocalizationManager : public QObject {
 public:
     static LocalizationManager *instance();
 
-    void loadLocaleSettings();
+    // Reads the language and currency from the open database's settings. False, keeping what is
+    // in use (never the default), when the settings could not be read.
+    bool loadLocaleSettings();
     void setLanguage(const QString &code);
     void setCurrency(const QString &code, const QString &symbol);
 

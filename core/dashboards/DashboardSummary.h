@@ -147,20 +147,20 @@ inline QString firstUnread(std::initializer_list<QString> whys) {
 
 // The school's headline figures, computed afresh on every call and never stored. Each figure, or
 // each group read together, is read or says why not, so a figure whose read failed is never
-// taken for a zero. One made here rather than by the store holds nothing: each figure read, and
-// empty.
+// taken for a zero. One made here rather than by the store holds nothing read: every figure is
+// a failure ("not read") until a read fills it, never a school of zeros.
 struct DashboardSummary {
-    Fetched<LearnerSummary> learners = Fetched<LearnerSummary>::rows({});
-    Fetched<int> activeStaff = Fetched<int>::rows(0);
-    Fetched<FeeSummary> fees = Fetched<FeeSummary>::rows({});
-    Fetched<RegisterSummary> attendance = Fetched<RegisterSummary>::rows({});
-    Fetched<int> booksOnLoan = Fetched<int>::rows(0);
-    Fetched<MarkSummary> marks = Fetched<MarkSummary>::rows({});
+    Fetched<LearnerSummary> learners;
+    Fetched<int> activeStaff;
+    Fetched<FeeSummary> fees;
+    Fetched<RegisterSummary> attendance;
+    Fetched<int> booksOnLoan;
+    Fetched<MarkSummary> marks;
     // The 15 newest audit entries, newest first.
-    Fetched<QStringList> recentActivity = Fetched<QStringList>::rows({});
-    Fetched<int> activeGatePasses = Fetched<int>::rows(0);
-    Fetched<PunchSummary> punches = Fetched<PunchSummary>::rows({});
-    Fetched<BoardSummary> board = Fetched<BoardSummary>::rows({});
+    Fetched<QStringList> recentActivity;
+    Fetched<int> activeGatePasses;
+    Fetched<PunchSummary> punches;
+    Fetched<BoardSummary> board;
 
     // Why the first figure other than the fee totals that could not be read was not; empty when
     // every one was.

@@ -222,7 +222,10 @@ bool DatabaseManager::openDatabase(const QString &path) {
     };
     SettingsStore store = settings();
     for (const auto &[key, value] : defaults) {
-        if (store.value(key, QLatin1String("")).isEmpty()) store.setValue(key, value);
+        // A key that could not be read is left alone: writing the default would put "Term 1"
+        // over the school's own term.
+        const Fetched<QString> stored = store.read(key, QLatin1String(""));
+        if (stored.ok() && stored.value().isEmpty()) store.setValue(key, value);
     }
     resumeSandboxCount();
     return true;
@@ -348,12 +351,12 @@ SettingsStore DatabaseManager::settings() const {
 
 // --- settings
 
-QString DatabaseManager::getSetting(const QString &key, const QString &defaultValue) const {
-    return settings().value(key, defaultValue);
+Fetched<QString> DatabaseManager::getSetting(const QString &key, const QString &defaultValue) const {
+    return settings().read(key, defaultValue);
 }
 
 Fetched<QString> DatabaseManager::readSetting(const QString &key, const QString &defaultValue) const {
-    return settings().read(key, defaultValue);
+    return getSetting(key, defaultValue);
 }
 
 bool DatabaseManager::setSetting(const QString &key, const QString &value) {
@@ -380,16 +383,18 @@ bool DatabaseManager::deleteSetting(const QString &key, QString *error) {
     return settings().remove(key, error);
 }
 
-bool DatabaseManager::isModuleEnabled(const QString &module, bool defaultValue) const {
-    return getSetting(QStringLiteral("mod_") + module,
-                      defaultValue ? QStringLiteral("1") : QStringLiteral("0")) == QLatin1String("1");
+Fetched<bool> DatabaseManager::isModuleEnabled(const QString &module, bool defaultValue) const {
+    const Fetched<QString> flag =
+        getSetting(QStringLiteral("mod_") + module, defaultValue ? QStringLiteral("1") : QStringLiteral("0"));
+    if (!flag.ok()) return failedAs<bool>(flag);
+    return Fetched<bool>::rows(flag.value() == QLatin1String("1"));
 }
 
 void DatabaseManager::setModuleEnabled(const QString &module, bool enabled) {
     setSetting(QStringLiteral("mod_") + module, enabled ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-QString DatabaseManager::campusName() const {
+Fetched<QString> DatabaseManager::campusName() const {
     return getSetting(QStringLiteral("campus_name"), QStringLiteral("Main Campus"));
 }
 
@@ -401,12 +406,8 @@ bool DatabaseManager::setSecretSetting(const QString &key, const QString &value,
     return settings().setSecretValue(key, value, error);
 }
 
-QString DatabaseManager::getSecretSetting(const QString &key, const QString &defaultValue) const {
+Fetched<QString> DatabaseManager::getSecretSetting(const QString &key, const QString &defaultValue) const {
     return settings().secretValue(key, defaultValue);
-}
-
-QString DatabaseManager::academicYearSetting() const {
-    return settings().academicYear();
 }
 
 Fetched<QString> DatabaseManager::readTermSetting(const QString &defaultTerm) const {
@@ -1281,7 +1282,7 @@ bool DatabaseManager::addReliefAssignment(const ReliefAssignmentRecord &relief, 
 
 // --- users and sign-in
 
-QString DatabaseManager::defaultStaffPassword() const {
+Fetched<QString> DatabaseManager::defaultStaffPassword() const {
     return accounts().defaultStaffPassword();
 }
 

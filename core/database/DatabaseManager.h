@@ -227,8 +227,10 @@ public:
     static bool prepareSchoolFile(const QSqlDatabase &db, QString *error);
 
     // --- settings and module flags
-    QString getSetting(const QString &key, const QString &defaultValue = QString()) const;
-    // The setting read for a writer: a read that failed is a failure, never the default.
+    // The stored text, or defaultValue when the key was never written; a read that failed is a
+    // failure, never the default: a school's name, term or key is not made up.
+    Fetched<QString> getSetting(const QString &key, const QString &defaultValue = QString()) const;
+    // The same read, under the name the backup and period closing call it by.
     Fetched<QString> readSetting(const QString &key, const QString &defaultValue = QString()) const;
     bool setSetting(const QString &key, const QString &value);
     // Deletes the key's row; its readers get their default again. error says why it failed.
@@ -237,9 +239,9 @@ public:
     // anyone else is refused with error before anything is written; writes answers whether all
     // went through, and only then is the whole committed.
     bool applySchoolSetup(const std::function<bool()> &writes, QString *error);
-    bool isModuleEnabled(const QString &module, bool defaultValue = true) const;
+    Fetched<bool> isModuleEnabled(const QString &module, bool defaultValue = true) const;
     void setModuleEnabled(const QString &module, bool enabled);
-    QString campusName() const;
+    Fetched<QString> campusName() const;
     void setCampusName(const QString &name);
 
     // --- learner register (balance and fee lock computed on reading)
@@ -271,8 +273,6 @@ public:
                                                        const QString &status) const;
 
     // --- classes, streams and subjects
-    // The "academic_year" setting, defaulting to the current calendar year.
-    QString academicYearSetting() const;
     // The term and year a writer files a row under (see SettingsStore::readTerm).
     Fetched<QString> readTermSetting(const QString &defaultTerm = QStringLiteral("Term 1")) const;
     Fetched<QString> readAcademicYearSetting() const;
@@ -533,8 +533,9 @@ public:
     // --- secret settings (encrypted under this workstation's key, "enc:v1:")
     // Refuses, with a message, a value that cannot be encrypted: a secret is never stored plain.
     bool setSecretSetting(const QString &key, const QString &value, QString *error = nullptr);
-    // The plain value; one that cannot be decrypted here reads as empty text.
-    QString getSecretSetting(const QString &key, const QString &defaultValue = QString()) const;
+    // The plain value; one that cannot be decrypted here reads as empty text. A read that
+    // failed is a failure, never defaultValue.
+    Fetched<QString> getSecretSetting(const QString &key, const QString &defaultValue = QString()) const;
 
     // --- users and sign-in
     // Desktop sign-in: on success the user becomes currentUser(). An account whose password
@@ -571,8 +572,9 @@ public:
     // it is a failed read.
     Fetched<bool> checkHasUsers() const;
     // What the staff registry and the timetable engine pass as a new login's password: such a
-    // login gets none, and signs in nowhere until a head gives it one.
-    QString defaultStaffPassword() const;
+    // login gets none, and signs in nowhere until a head gives it one. A failure when it could
+    // not be read.
+    Fetched<QString> defaultStaffPassword() const;
 
     // --- first-run school registration
     // Stores the school's profile and curricula, adds their default classes and subjects,

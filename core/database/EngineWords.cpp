@@ -36,34 +36,78 @@ const QRegularExpression &enginePhrase() {
     return phrase;
 }
 
-// The sentence for the run, chosen by the first words of it the school can do something about.
-QString sentenceFor(const QString &run) {
-    const auto has = [&run](const char *words) {
-        return run.contains(QLatin1String(words), Qt::CaseInsensitive);
-    };
-    if (has("locked"))
+// What a school can do about a failure, whichever way it was told.
+enum class Trouble { Busy, Damaged, Disk, Clash, Memory, Other };
+
+QString sentenceOf(Trouble trouble) {
+    switch (trouble) {
+    case Trouble::Busy:
         return QStringLiteral(
             "Another program is using the school's database just now. Wait a moment or close "
             "that program, then try again.");
-    if (has("disk image is malformed") || has("not a database"))
+    case Trouble::Damaged:
         return QStringLiteral("The school's database file is damaged. Restore the latest backup, or ask your "
                               "support contact to check the database, before going on.");
-    if (has("disk I/O") || has("disk is full") || has("readonly") || has("unable to open") ||
-        has("permission denied"))
+    case Trouble::Disk:
         return QStringLiteral("The school's database could not be written on this computer: its disk may be "
                               "full, removed or read-only. Free space or put the disk back, then try again.");
-    if (has("constraint failed"))
+    case Trouble::Clash:
         return QStringLiteral("This clashes with records already stored (a number that must be unique, or a "
                               "record it needs that is not there), so nothing was saved. Check what was "
                               "entered and try again.");
-    if (has("out of memory"))
+    case Trouble::Memory:
         return QStringLiteral("The computer ran out of memory. Close other programs, then try again.");
+    case Trouble::Other:
+        break;
+    }
     return QStringLiteral(
         "The school's records could not be read or updated. Try again; if it happens again, "
         "restore the latest backup or ask your support contact.");
 }
 
+// The trouble of a run of words, chosen by the first of them the school can do something about.
+QString sentenceFor(const QString &run) {
+    const auto has = [&run](const char *words) {
+        return run.contains(QLatin1String(words), Qt::CaseInsensitive);
+    };
+    if (has("locked")) return sentenceOf(Trouble::Busy);
+    if (has("disk image is malformed") || has("not a database")) return sentenceOf(Trouble::Damaged);
+    if (has("disk I/O") || has("disk is full") || has("readonly") || has("unable to open") ||
+        has("permission denied"))
+        return sentenceOf(Trouble::Disk);
+    if (has("constraint failed")) return sentenceOf(Trouble::Clash);
+    if (has("out of memory")) return sentenceOf(Trouble::Memory);
+    return sentenceOf(Trouble::Other);
+}
+
 } // namespace
+
+QString engineSentence(const QSqlError &error) {
+    bool coded = false;
+    // Extended codes carry the primary code in their low byte.
+    const int code = error.nativeErrorCode().toInt(&coded) & 0xff;
+    if (!coded) return sentenceOf(Trouble::Other);
+    switch (code) {
+    case 5: // busy
+    case 6: // locked
+        return sentenceOf(Trouble::Busy);
+    case 11: // damaged file
+    case 26: // not a database
+        return sentenceOf(Trouble::Damaged);
+    case 3:  // permission denied
+    case 8:  // read-only
+    case 10: // I/O error
+    case 13: // disk full
+    case 14: // cannot open
+        return sentenceOf(Trouble::Disk);
+    case 19: // constraint
+        return sentenceOf(Trouble::Clash);
+    case 7: // out of memory
+        return sentenceOf(Trouble::Memory);
+    default:
+        return sentenceOf(Trouble::Other);
+    }
+}
 
 bool holdsEngineWords(const QString &text) {
     return !text.isEmpty() && enginePhrase().match(text).hasMatch();

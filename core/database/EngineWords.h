@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlError>
 #include <QString>
 
 namespace quellora {
@@ -13,5 +14,10 @@ QString deskFailureText(const QString &text);
 
 // Whether the text holds any of the engine's words.
 bool holdsEngineWords(const QString &text);
+
+// The sentence a school can act on for a failure of the database engine, chosen by SQLite's own
+// result code where the failure arises (busy, damaged, disk, clash, memory, anything else): the
+// same sentences deskFailureText puts in place of the engine's words, with no pattern read.
+QString engineSentence(const QSqlError &error);
 
 } // namespace quellora

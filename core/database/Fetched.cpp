@@ -14,6 +14,14 @@ std::atomic<bool> endsRun{false};
 
 } // namespace
 
+QString notReadText() {
+    return QStringLiteral("The records were not read.");
+}
+
+QString shownOrDash(const Fetched<QString> &read) {
+    return read.ok() ? read.value() : QStringLiteral("\u2014");
+}
+
 void failedReadValuesEndRun() {
     endsRun.store(true);
 }

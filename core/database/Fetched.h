@@ -15,13 +15,20 @@ void valueOfFailedRead(const QString &why);
 // before anything else runs.
 void failedReadValuesEndRun();
 
+// Why a Fetched that no read has filled holds nothing ("not read").
+QString notReadText();
+
 // What a reader that can fail answers: the value it read, or why it could not read it. An empty
 // list, a zero or a default setting is never also the sign of a failure, so no caller can take a
 // failed read for a school with nothing in it; the compiler holds every caller to looking, as no
-// error pointer left out by default could. why() is the driver's text, for the desk's log and
-// message; a portal route answers its own sentence (lanReadFailureText) instead.
+// error pointer left out by default could. why() is the driver's text from most readers (a
+// setting read's is already a sentence), for the desk's log and message; a portal route answers
+// its own sentence (lanReadFailureText) instead.
 template <typename T> class [[nodiscard]] Fetched {
 public:
+    // Nothing read yet: a failure until a read fills it, never a zero or an empty list that
+    // would pass for what the school holds.
+    Fetched() : Fetched(T(), notReadText(), false) {}
     static Fetched rows(T value) { return Fetched(std::move(value), QString(), true); }
     // A reason is always given: an empty one still reads as a failure.
     static Fetched failed(QString why) {
@@ -49,6 +56,10 @@ private:
     QString m_why;
     bool m_ok = false;
 };
+
+// What a screen shows for a text it could not read: the dash, never a default that would read
+// as the school's own.
+QString shownOrDash(const Fetched<QString> &read);
 
 // The failure of one read carried over to a reader of another type.
 template <typename T, typename U> Fetched<T> failedAs(const Fetched<U> &read) {

@@ -1,6 +1,7 @@
 #include "core/database/SettingsStore.h"
 
 #include "core/database/DataHelpers.h"
+#include "core/database/EngineWords.h"
 #include "core/database/SqlQuery.h"
 #include "core/security/MachineKey.h"
 #include "core/util/Clock.h"
@@ -21,19 +22,26 @@ void SettingsStore::noteChanged() {
     ++settingsChanges;
 }
 
-QString SettingsStore::value(const QString &key, const QString &defaultValue) const {
-    const Fetched<QString> stored = read(key, defaultValue);
-    return stored.ok() ? stored.value() : defaultValue;
-}
-
 Fetched<QString> SettingsStore::read(const QString &key, const QString &defaultValue) const {
+    // A failure says what a school can do about it, from where it arose; the engine's words
+    // are in the log.
     SqlQuery query(m_db, QStringLiteral("SELECT value FROM school_settings WHERE key = ?"));
     query.add(key);
-    QString error;
-    if (!query.exec(&error)) return Fetched<QString>::failed(error);
+    if (!query.exec()) return Fetched<QString>::failed(engineSentence(query.lastError()));
     if (query.next()) return Fetched<QString>::rows(query.text("value"));
-    if (query.failed()) return Fetched<QString>::failed(query.errorText());
+    if (query.failed()) return Fetched<QString>::failed(engineSentence(query.lastError()));
     return Fetched<QString>::rows(defaultValue);
+}
+
+Fetched<QHash<QString, QString>> SettingsStore::readAll() const {
+    using Settings = Fetched<QHash<QString, QString>>;
+    SqlQuery query(m_db, QStringLiteral("SELECT key, value FROM school_settings"));
+    if (!query.exec()) return Settings::failed(engineSentence(query.lastError()));
+    QHash<QString, QString> settings;
+    while (query.next())
+        settings.insert(query.text("key"), query.text("value"));
+    if (query.failed()) return Settings::failed(engineSentence(query.lastError()));
+    return Settings::rows(std::move(settings));
 }
 
 Fetched<QString> SettingsStore::readTerm(const QString &defaultTerm) const {
@@ -115,17 +123,17 @@ bool SettingsStore::setSecretValue(const QString &key, const QString &value, QSt
     return true;
 }
 
-QString SettingsStore::secretValue(const QString &key, const QString &defaultValue) const {
-    return decryptSettingValue(value(key, defaultValue));
+Fetched<QString> SettingsStore::secretValue(const QString &key, const QString &defaultValue) const {
+    const Fetched<QString> stored = read(key, defaultValue);
+    if (!stored.ok()) return stored;
+    return Fetched<QString>::rows(decryptSettingValue(stored.value()));
 }
 
-QString SettingsStore::academicYear() const {
-    return value(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()));
-}
-
-QString SettingsStore::currencyCode() const {
-    const QString code = value(QStringLiteral("currency_code")).trimmed();
-    return code.isEmpty() ? QStringLiteral("KES") : code;
+Fetched<QString> SettingsStore::currencyCode() const {
+    const Fetched<QString> stored = read(QStringLiteral("currency_code"));
+    if (!stored.ok()) return stored;
+    const QString code = stored.value().trimmed();
+    return Fetched<QString>::rows(code.isEmpty() ? QStringLiteral("KES") : code);
 }
 
 } // namespace quellora

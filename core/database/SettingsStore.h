@@ -2,6 +2,7 @@
 
 #include "core/database/Fetched.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -19,12 +20,11 @@ class SettingsStore {
 public:
     explicit SettingsStore(QSqlDatabase db) : m_db(std::move(db)) {}
 
-    // The stored text (a stored '' is the empty text), or defaultValue when the key is absent
-    // or the read failed: for what is only shown.
-    QString value(const QString &key, const QString &defaultValue = QString()) const;
-    // The stored text, or defaultValue when the key is absent; a read that failed is a failure,
-    // never the default. For a writer that files a row under a setting.
+    // The stored text (a stored '' is the empty text), or defaultValue when the key was never
+    // written; a read that failed is a failure, never the default.
     Fetched<QString> read(const QString &key, const QString &defaultValue = QString()) const;
+    // Every stored key with its text (secrets as stored), read together.
+    Fetched<QHash<QString, QString>> readAll() const;
     // "current_term" (defaultTerm when absent) and "academic_year" (the current calendar year when
     // absent), read for a writer: a term it could not read is no reason to file under "Term 1".
     Fetched<QString> readTerm(const QString &defaultTerm = QStringLiteral("Term 1")) const;
@@ -42,13 +42,12 @@ public:
 
     // Refuses, with a message, a value that cannot be encrypted: a secret is never stored plain.
     bool setSecretValue(const QString &key, const QString &value, QString *error = nullptr);
-    // The plain value; one that cannot be decrypted here reads as empty text.
-    QString secretValue(const QString &key, const QString &defaultValue = QString()) const;
+    // The plain value; one that cannot be decrypted here reads as empty text. A read that
+    // failed is a failure, never defaultValue.
+    Fetched<QString> secretValue(const QString &key, const QString &defaultValue = QString()) const;
 
-    // The "academic_year" setting, defaulting to the current calendar year.
-    QString academicYear() const;
     // The school's currency code: the "currency_code" setting, "KES" when it is absent or empty.
-    QString currencyCode() const;
+    Fetched<QString> currencyCode() const;
 
     // Grows with every write of a setting on any connection, and whenever another database
     // file is opened or the open one closed: a cache of settings is good while it stays the same.

@@ -55,8 +55,12 @@ void DemoSeed::seedOperations() {
     const QDate todayDate = Clock::currentDate();
     const QString today = todayDate.toString(Qt::ISODate);
     const SettingsStore store = settings();
-    const QString term = store.value(QStringLiteral("current_term"), QStringLiteral("Term 3"));
-    const QString year = store.value(QStringLiteral("academic_year"), QStringLiteral("2026"));
+    // Nothing is filed under a term or year that could not be read.
+    const Fetched<QString> termRead = store.read(QStringLiteral("current_term"), QStringLiteral("Term 3"));
+    const Fetched<QString> yearRead = store.read(QStringLiteral("academic_year"), QStringLiteral("2026"));
+    if (!termRead.ok() || !yearRead.ok()) return;
+    const QString &term = termRead.value();
+    const QString &year = yearRead.value();
     const Fetched<QList<StudentRecord>> register_ =
         StudentStore(m_db, m_actor).fetchStudents(QString(), QString(), QStringLiteral("Active"));
     if (!register_.ok()) return;

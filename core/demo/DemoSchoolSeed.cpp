@@ -121,11 +121,13 @@ int insertedId(SqlQuery &insert) {
     return insert.lastInsertId().toInt();
 }
 
-QString passwordSetting(const SettingsStore &store, const DemoPassword &password) {
+Fetched<QString> passwordSetting(const SettingsStore &store, const DemoPassword &password) {
     const QString fallback = QString::fromLatin1(password.fallback);
-    const QString stored = store.secretValue(QString::fromLatin1(password.setting), fallback);
+    const Fetched<QString> stored = store.secretValue(QString::fromLatin1(password.setting), fallback);
+    // One that could not be read is not the built-in one: the school may have set its own.
+    if (!stored.ok()) return stored;
     // An emptied setting, or one encrypted on another workstation, must not give passwordless logins.
-    return stored.isEmpty() ? fallback : stored;
+    return Fetched<QString>::rows(stored.value().isEmpty() ? fallback : stored.value());
 }
 
 DemoAccountHash hashOne(const QString &username, const QString &password) {
@@ -139,19 +141,26 @@ bool DemoSeed::schoolSeedWanted() const {
     const Fetched<int> accounts = countTableRows(m_db, QStringLiteral("users"));
     // Accounts that cannot be counted may well exist: never lay a demonstration over them.
     if (!accounts.ok() || accounts.value() > 0) return false;
-    return settings().value(QStringLiteral("school_registered"), QString(QLatin1String(""))) !=
-           QLatin1String("1");
+    // A flag that could not be read may well say registered.
+    const Fetched<QString> registered =
+        settings().read(QStringLiteral("school_registered"), QString(QLatin1String("")));
+    return registered.ok() && registered.value() != QLatin1String("1");
 }
 
 QList<DemoAccountHash> DemoSeed::hashDemoAccounts() const {
     const SettingsStore store = settings();
     QList<DemoAccountHash> hashes;
-    for (const DemoAccount &account : kAccounts)
-        hashes.append(hashOne(text(account.username), passwordSetting(store, *account.password)));
-    const QString teacherPassword = passwordSetting(store, kTeacherPassword);
+    // A password that could not be read gives no accounts, so no seed.
+    for (const DemoAccount &account : kAccounts) {
+        const Fetched<QString> password = passwordSetting(store, *account.password);
+        if (!password.ok()) return {};
+        hashes.append(hashOne(text(account.username), password.value()));
+    }
+    const Fetched<QString> teacherPassword = passwordSetting(store, kTeacherPassword);
+    if (!teacherPassword.ok()) return {};
     for (const DemoStaff &member : kStaff)
         if (text(member.login) != QLatin1String("bursar"))
-            hashes.append(hashOne(text(member.login), teacherPassword));
+            hashes.append(hashOne(text(member.login), teacherPassword.value()));
     for (const DemoAccountHash &account : std::as_const(hashes))
         if (account.hash.isEmpty()) return {};
     return hashes;

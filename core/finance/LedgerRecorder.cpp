@@ -56,11 +56,19 @@ LedgerWrite LedgerRecorder::record(FeeTransactionRecord &record, QString *error)
         record.recorded_by = m_actor.fullName.isEmpty() ? QStringLiteral("Bursar") : m_actor.fullName;
     if (record.tx_date.isEmpty()) record.tx_date = Clock::currentDate().toString(Qt::ISODate);
 
+    // The school's own currency, read once for the batch this recorder writes; its audit entry is
+    // never written in a currency that could not be read.
+    if (m_currency.isEmpty()) {
+        const Fetched<QString> currency = SettingsStore(m_db).currencyCode();
+        if (!currency.ok()) {
+            if (error) *error = unreadSettingText(QStringLiteral("school's currency"));
+            return LedgerWrite::Failed;
+        }
+        m_currency = currency.value();
+    }
     const int previousId = record.id;
     const LedgerWrite written = insert(record, error);
     if (written != LedgerWrite::Written) return written;
-    // The school's own currency, read once for the batch this recorder writes.
-    if (m_currency.isEmpty()) m_currency = SettingsStore(m_db).currencyCode();
     const QString details =
         QStringLiteral("%1 %2 %3 (%4)")
             .arg(record.receipt_no, m_currency, record.amount.toFixed(2), textOrEmpty(record.payment_method));

@@ -1,6 +1,7 @@
 #include "core/security/Vault.h"
 
 #include "core/database/DatabaseManager.h"
+#include "core/database/SettingsStore.h"
 #include "core/security/Crypto.h"
 #include "core/security/MachineKey.h"
 #include "core/util/Clock.h"
@@ -61,19 +62,32 @@ bool fail(QString *error, const QString &text) {
     return false;
 }
 
-QByteArray keyMaterial() {
+// The school's key material. One that could not be read is a failure, never the built-in
+// value: a vault sealed under it would not open with the school's own.
+Fetched<QByteArray> keyMaterial() {
     auto *dbm = DatabaseManager::instance();
     if (dbm->isOpen()) {
-        const QByteArray stored = QByteArray::fromHex(
-            dbm->getSetting(kKeyMaterialSetting, kDefaultKeyMaterial).trimmed().toLatin1());
-        if (stored.size() == 32) return stored;
+        const Fetched<QString> stored = dbm->getSetting(kKeyMaterialSetting, kDefaultKeyMaterial);
+        if (!stored.ok())
+            return Fetched<QByteArray>::failed(
+                unreadSettingText(QStringLiteral("school's backup key"),
+                                  QStringLiteral("no backup or package was made or opened")));
+        const QByteArray bytes = QByteArray::fromHex(stored.value().trimmed().toLatin1());
+        if (bytes.size() == 32) return Fetched<QByteArray>::rows(bytes);
     }
-    return QByteArray::fromHex(QByteArray(kDefaultKeyMaterial.data(), kDefaultKeyMaterial.size()));
+    return Fetched<QByteArray>::rows(
+        QByteArray::fromHex(QByteArray(kDefaultKeyMaterial.data(), kDefaultKeyMaterial.size())));
 }
 
-bool deriveCurrentKey(const QString &password, const QByteArray &salt, QByteArray *key) {
-    const QByteArray stretched = hmacSha256(keyMaterial(), kCurrentLabel + password.trimmed().toUtf8());
-    return !stretched.isEmpty() && pbkdf2Sha256(stretched, salt, g_iterations, 32, key);
+// The key of the current layout, or why there is none.
+Fetched<QByteArray> deriveCurrentKey(const QString &password, const QByteArray &salt) {
+    const Fetched<QByteArray> material = keyMaterial();
+    if (!material.ok()) return material;
+    const QByteArray stretched = hmacSha256(material.value(), kCurrentLabel + password.trimmed().toUtf8());
+    QByteArray key;
+    if (stretched.isEmpty() || !pbkdf2Sha256(stretched, salt, g_iterations, 32, &key))
+        return Fetched<QByteArray>::failed(kKeyDerivationFailed);
+    return Fetched<QByteArray>::rows(key);
 }
 
 bool deriveLegacyKey(const QString &password, const QByteArray &salt, QByteArray *key) {
@@ -171,11 +185,12 @@ SealFailure sealVault(const PayloadSource &source, const VaultHeader &header, co
         fail(error, QStringLiteral("Failed to generate cryptographic salt."));
         return SealFailure::Cipher;
     }
-    QByteArray key;
-    if (!deriveCurrentKey(password, salt, &key)) {
-        fail(error, kKeyDerivationFailed);
+    const Fetched<QByteArray> derived = deriveCurrentKey(password, salt);
+    if (!derived.ok()) {
+        fail(error, derived.why());
         return SealFailure::Cipher;
     }
+    const QByteArray key = derived.value();
     AesGcmStream cipher;
     SealFailure failure = SealFailure::None;
     const auto write = [&](QFileDevice &file) {
@@ -314,9 +329,13 @@ Fetched<VaultHeader> openVault(const QString &path, const QString &password, con
     const QByteArray tag = keys.mid(kSaltBytes + kGcmIvBytes, kGcmTagBytes);
 
     QByteArray key;
-    const bool derived =
-        current ? deriveCurrentKey(password, salt, &key) : deriveLegacyKey(password, salt, &key);
-    if (!derived) return refused(kKeyDerivationFailed);
+    if (current) {
+        const Fetched<QByteArray> derived = deriveCurrentKey(password, salt);
+        if (!derived.ok()) return refused(derived.why());
+        key = derived.value();
+    } else if (!deriveLegacyKey(password, salt, &key)) {
+        return refused(kKeyDerivationFailed);
+    }
     const QString unlockFailed = current ? QString(kCurrentUnlockFailed) : QString(kLegacyUnlockFailed);
     AesGcmStream cipher;
     if (!cipher.startOpening(key, iv, current ? authenticated : QByteArray())) return refused(unlockFailed);

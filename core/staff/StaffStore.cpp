@@ -83,6 +83,8 @@ bool StaffStore::saveStaff(const StaffRecord &record, QString *error, int *newId
         if (!standsFor.ok()) return refuse(error, standsFor.why());
         former = standsFor.value();
     }
+    const Fetched<QString> defaultPassword = accounts.defaultStaffPassword();
+    if (!defaultPassword.ok()) return refuse(error, defaultPassword.why());
 
     // The row first, under its former login name, so that the login is settled against the row
     // as it will stand (whose it is, by the binding of accounts to rows); a login refused rolls
@@ -119,8 +121,7 @@ bool StaffStore::saveStaff(const StaffRecord &record, QString *error, int *newId
     typed.id = id;
     typed.network_username = record.network_username.trimmed().toLower();
     StaffLoginSaved saved;
-    if (!accounts.settleStaffLogin(typed, former, accounts.defaultStaffPassword(), &saved, error))
-        return false;
+    if (!accounts.settleStaffLogin(typed, former, defaultPassword.value(), &saved, error)) return false;
     if (saved.username != former) {
         SqlQuery name(m_db, QStringLiteral("UPDATE staff SET network_username = ? WHERE id = ?"));
         name.add(textOrEmpty(saved.username)).add(id);

@@ -67,35 +67,39 @@ void BiometricDeviceManager::setSessionLimits(int deadlineMs, qint64 maxDataByte
     m_maxDataBytes = maxDataBytes;
 }
 
-void BiometricDeviceManager::terminalEndpoint(QString *host, quint16 *port) const {
+Fetched<BiometricDeviceManager::TerminalEndpoint> BiometricDeviceManager::terminalEndpoint() const {
     DatabaseManager *database = DatabaseManager::instance();
-    QString configuredHost =
-        database->getSetting(QStringLiteral("biometric_terminal_host"), QString()).trimmed();
+    const Fetched<QString> hostRead =
+        database->getSetting(QStringLiteral("biometric_terminal_host"), QString());
+    const Fetched<QString> portRead =
+        database->getSetting(QStringLiteral("biometric_terminal_port"), QStringLiteral("4370"));
+    if (!hostRead.ok() || !portRead.ok())
+        return Fetched<TerminalEndpoint>::failed(unreadSettingText(
+            QStringLiteral("attendance terminal's address or key"), QStringLiteral("nothing was synced")));
+    TerminalEndpoint endpoint{hostRead.value().trimmed(), 0};
     bool ok = false;
-    quint16 configuredPort =
-        database->getSetting(QStringLiteral("biometric_terminal_port"), QStringLiteral("4370")).toUShort(&ok);
-    if (!ok || configuredPort == 0) configuredPort = kDefaultTerminalPort;
-    if (configuredHost.isEmpty() && isDemoTerminalListening()) {
-        configuredHost = QStringLiteral("127.0.0.1");
-        configuredPort = m_demoPort;
+    endpoint.port = portRead.value().toUShort(&ok);
+    if (!ok || endpoint.port == 0) endpoint.port = kDefaultTerminalPort;
+    if (endpoint.host.isEmpty() && isDemoTerminalListening()) {
+        endpoint.host = QStringLiteral("127.0.0.1");
+        endpoint.port = m_demoPort;
     }
-    if (host) *host = configuredHost;
-    if (port) *port = configuredPort;
+    return Fetched<TerminalEndpoint>::rows(endpoint);
 }
 
 int BiometricDeviceManager::syncConfiguredTerminal(QString *message) {
     // An address or key that could not be read is not a terminal nobody configured, nor the
     // default port or key: nothing is asked of any terminal.
-    for (const char *key : {"biometric_terminal_host", "biometric_terminal_port", "biometric_comm_key"}) {
-        if (DatabaseManager::instance()->readSetting(QLatin1String(key)).ok()) continue;
+    const Fetched<TerminalEndpoint> endpoint = terminalEndpoint();
+    if (!endpoint.ok() ||
+        !DatabaseManager::instance()->readSetting(QStringLiteral("biometric_comm_key")).ok()) {
         if (message)
             *message = unreadSettingText(QStringLiteral("attendance terminal's address or key"),
                                          QStringLiteral("nothing was synced"));
         return 0;
     }
-    QString host;
-    quint16 port = 0;
-    terminalEndpoint(&host, &port);
+    const QString &host = endpoint.value().host;
+    const quint16 port = endpoint.value().port;
     if (host.isEmpty()) {
         if (message)
             *message = QStringLiteral(
@@ -181,9 +185,15 @@ bool BiometricDeviceManager::downloadLog(const QString &host, quint16 port, QByt
     if (!reply(2000)) return failStep("Attendance terminal handshake timed out on %1:%2.", kHandshake);
     if (command == 2005) {
         bool ok = false;
-        const QString keyText = DatabaseManager::instance()->getSecretSetting(
+        const Fetched<QString> keyText = DatabaseManager::instance()->getSecretSetting(
             QStringLiteral("biometric_comm_key"), QStringLiteral("0"));
-        qint32 key = keyText.trimmed().toInt(&ok);
+        // A key that could not be read is not key 0: the terminal is not asked.
+        if (!keyText.ok()) {
+            *failure = unreadSettingText(QStringLiteral("attendance terminal's address or key"),
+                                         QStringLiteral("nothing was synced"));
+            return false;
+        }
+        qint32 key = keyText.value().trimmed().toInt(&ok);
         if (!ok) key = 0;
         send(1102, session, makeCommKey(key, session), 1000);
         if (!reply(2000))

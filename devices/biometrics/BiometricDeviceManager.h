@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/Fetched.h"
 #include "core/devices/DeviceRecords.h"
 
 #include <QDateTime>
@@ -26,8 +27,13 @@ public:
     static BiometricDeviceManager *instance();
     ~BiometricDeviceManager() override;
 
-    // The configured terminal, else the simulated one while it listens; either pointer may be null.
-    void terminalEndpoint(QString *host, quint16 *port) const;
+    // The configured terminal, else the simulated one while it listens; a failure when its
+    // address or port could not be read (never the default port or no terminal).
+    struct TerminalEndpoint {
+        QString host;
+        quint16 port = 0;
+    };
+    Fetched<TerminalEndpoint> terminalEndpoint() const;
     int syncConfiguredTerminal(QString *message = nullptr);
     int syncAttendanceTerminal(const QString &host, quint16 port, QString *message = nullptr);
 

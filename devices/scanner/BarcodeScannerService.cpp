@@ -138,7 +138,8 @@ QString BarcodeScannerService::processScan(const QString &payload, bool recordPu
     DatabaseManager *database = DatabaseManager::instance();
     const DeviceStore devices = database->devices();
     const QStringList codes = PunchDirectory::codesIn(text);
-    const QString currency = SettingsStore(database->database()).currencyCode();
+    // Only shown: one that could not be read shows as "—".
+    const QString currency = shownOrDash(SettingsStore(database->database()).currencyCode());
     QString summary;
     // A look-up that could not be read is no answer that the code names nothing.
     const auto unread = [this, &text](const QString &why) {

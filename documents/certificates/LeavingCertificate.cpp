@@ -30,7 +30,7 @@ QString leavingCertificatePayload(const StudentRecord &learner) {
 
 QString leavingCertificateSerial(const StudentRecord &learner) {
     // The school's academic year, not a year fixed when the program was written.
-    QString year = documentSetting(QStringLiteral("academic_year")).trimmed();
+    QString year = paintedSetting(QStringLiteral("academic_year")).trimmed();
     if (year.isEmpty()) year = QString::number(Clock::currentDate().year());
     return QStringLiteral("SERIAL NO: MOE-LC-%1-%2")
         .arg(year, QString(learner.admission_no).remove(QLatin1Char('-')));
@@ -42,12 +42,12 @@ void paintLeavingCertificate(QPainter *painter, const QRectF &target, const Stud
     PageSpace space(painter, target, PageOrientation::Portrait);
     QPainter &p = *painter;
     const QString schoolName =
-        documentSetting(QStringLiteral("school_name"), QStringLiteral("Registered School Institution"));
-    const QString nemisCode = documentSetting(QStringLiteral("nemis_code"));
-    const QString address = documentSetting(QStringLiteral("school_address"));
-    const QString phone = documentSetting(QStringLiteral("school_phone"));
+        paintedSetting(QStringLiteral("school_name"), QStringLiteral("Registered School Institution"));
+    const QString nemisCode = paintedSetting(QStringLiteral("nemis_code"));
+    const QString address = paintedSetting(QStringLiteral("school_address"));
+    const QString phone = paintedSetting(QStringLiteral("school_phone"));
     const QString principal =
-        documentSetting(QStringLiteral("principal_name"), QStringLiteral("School Principal"));
+        paintedSetting(QStringLiteral("principal_name"), QStringLiteral("School Principal"));
 
     fillShapes(p, documentPalette::paper);
     p.drawRect(QRectF(0, 0, 1000, 1414));

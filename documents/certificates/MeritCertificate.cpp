@@ -26,10 +26,10 @@ void paintMeritCertificate(QPainter *painter, const QRectF &target, const Studen
     PageSpace space(painter, target, PageOrientation::Landscape);
     QPainter &p = *painter;
     const QString schoolName =
-        documentSetting(QStringLiteral("school_name"), QStringLiteral("Registered School Institution"));
-    const QString motto = documentSetting(QStringLiteral("school_motto"));
+        paintedSetting(QStringLiteral("school_name"), QStringLiteral("Registered School Institution"));
+    const QString motto = paintedSetting(QStringLiteral("school_motto"));
     const QString principal =
-        documentSetting(QStringLiteral("principal_name"), QStringLiteral("School Principal"));
+        paintedSetting(QStringLiteral("principal_name"), QStringLiteral("School Principal"));
     const QLatin1StringView bronze("#b45309");
     const QString issuedOn = certificateIssueDate();
 

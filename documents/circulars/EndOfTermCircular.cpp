@@ -31,9 +31,9 @@ void paintSection(QPainter &p, qreal y, const QString &heading, const QString &b
 
 QString circularAcademicYear(const QString &academicYear) {
     // A letter printed without a year is for the school's current one, never a fixed year.
-    return academicYear.isEmpty() ? documentSetting(QStringLiteral("academic_year"),
-                                                    QString::number(Clock::currentDate().year()))
-                                  : academicYear;
+    return academicYear.isEmpty()
+               ? paintedSetting(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()))
+               : academicYear;
 }
 
 QString circularReference(const QString &term, const QString &academicYear) {
@@ -55,15 +55,15 @@ void paintEndOfTermCircular(QPainter *painter, const QRectF &target, const Stude
     PageSpace space(painter, target, PageOrientation::Portrait);
     QPainter &p = *painter;
     const QString schoolName =
-        documentSetting(QStringLiteral("school_name"), QStringLiteral("Registered School Institution"));
-    const QString motto = documentSetting(QStringLiteral("school_motto"));
-    const QString nemisCode = documentSetting(QStringLiteral("nemis_code"));
-    const QString address = documentSetting(QStringLiteral("school_address"));
-    const QString phone = documentSetting(QStringLiteral("school_phone"));
-    const QString email = documentSetting(QStringLiteral("school_email"));
+        paintedSetting(QStringLiteral("school_name"), QStringLiteral("Registered School Institution"));
+    const QString motto = paintedSetting(QStringLiteral("school_motto"));
+    const QString nemisCode = paintedSetting(QStringLiteral("nemis_code"));
+    const QString address = paintedSetting(QStringLiteral("school_address"));
+    const QString phone = paintedSetting(QStringLiteral("school_phone"));
+    const QString email = paintedSetting(QStringLiteral("school_email"));
     const QString principal =
-        documentSetting(QStringLiteral("principal_name"), QStringLiteral("School Principal"));
-    const QString instructions = documentSetting(QStringLiteral("fee_payment_instructions"));
+        paintedSetting(QStringLiteral("principal_name"), QStringLiteral("School Principal"));
+    const QString instructions = paintedSetting(QStringLiteral("fee_payment_instructions"));
     const QString year = circularAcademicYear(academicYear);
     const QString balance = LocalizationManager::instance()->formatCurrency(learner.balance);
 

@@ -78,10 +78,10 @@ void rowFrame(QPainter &p, int index, qreal y, qreal height, const QList<qreal> 
 }
 
 void drawHeader(QPainter &p, const ExamAnalysisResult &a, const QString &schoolName) {
-    const QString motto = documentSetting(QStringLiteral("school_motto"));
-    const QString address = documentSetting(QStringLiteral("school_address"));
-    const QString phone = documentSetting(QStringLiteral("school_phone"));
-    const QString nemis = documentSetting(QStringLiteral("nemis_code"));
+    const QString motto = paintedSetting(QStringLiteral("school_motto"));
+    const QString address = paintedSetting(QStringLiteral("school_address"));
+    const QString phone = paintedSetting(QStringLiteral("school_phone"));
+    const QString nemis = paintedSetting(QStringLiteral("nemis_code"));
 
     drawBrandingHeader(&p, QRectF(56, 52, 86, 86));
     p.setPen(documentColour(documentPalette::navy));
@@ -236,7 +236,7 @@ void drawEndorsement(QPainter &p, const ExamAnalysisResult &a, qreal below, cons
           true);
     p.setPen(documentColour(documentPalette::ink));
     drawFittedSerifText(&p, QRectF(70, e + 86, 260, 24), documentAlign::left,
-                        documentSetting(QStringLiteral("principal_name"), QStringLiteral("School Principal")),
+                        paintedSetting(QStringLiteral("principal_name"), QStringLiteral("School Principal")),
                         14, 9, false, true);
     p.setPen(QPen(documentColour(documentPalette::signatureRule), 1));
     p.drawLine(QPointF(70, e + 114), QPointF(320, e + 114));
@@ -256,7 +256,7 @@ QString examAnalysisPayload(const ExamAnalysisResult &analysis) {
 
 void paintExamAnalysisReport(QPainter *painter, const QRectF &target, const ExamAnalysisResult &analysis) {
     if (!painter) return;
-    const QString schoolName = documentSetting(QStringLiteral("school_name"), QStringLiteral("Your School"));
+    const QString schoolName = paintedSetting(QStringLiteral("school_name"), QStringLiteral("Your School"));
     PageSpace space(painter, target, PageOrientation::Portrait);
     QPainter &p = *painter;
     fillShapes(p, documentPalette::paper);

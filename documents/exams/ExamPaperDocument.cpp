@@ -148,9 +148,9 @@ QString examPaperPayload(const ExamPaper &paper) {
 
 void paintExamPaper(QPainter *painter, const QRectF &target, const ExamPaper &paper, bool markingSchemeMode) {
     if (!painter) return;
-    const QString schoolName = documentSetting(QStringLiteral("school_name"), QStringLiteral("Your School"));
-    const QString motto = documentSetting(QStringLiteral("school_motto"));
-    const QString centre = documentSetting(QStringLiteral("nemis_code"));
+    const QString schoolName = paintedSetting(QStringLiteral("school_name"), QStringLiteral("Your School"));
+    const QString motto = paintedSetting(QStringLiteral("school_motto"));
+    const QString centre = paintedSetting(QStringLiteral("nemis_code"));
     const CurriculumRegistry *registry = CurriculumRegistry::instance();
     const QString curriculum =
         registry->findCurriculum(registry->normalizeCurriculumId(QString(), paper.gradeLevel)).name;

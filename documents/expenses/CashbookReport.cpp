@@ -97,12 +97,12 @@ bool writeCashbookPdf(const QList<FeeTransactionRecord> &fees, const QList<Expen
         .errorText = QStringLiteral("Cannot write cashbook PDF: %1"),
     };
     const Cashbook book = buildCashbook(fees, expenses);
-    const QString schoolName =
-        documentSetting(QStringLiteral("school_name"), QStringLiteral("Registered School"));
     const int pages = cashbookPageCount(int(book.rows.size()));
     return writePdfDocument(
         path, document,
         [&](QPainter &painter, const QRectF &page, const std::function<bool()> &newPage) {
+            const QString schoolName =
+                paintedSetting(QStringLiteral("school_name"), QStringLiteral("Registered School"));
             for (int n = 1; n <= pages; ++n) {
                 if (n > 1 && !newPage()) return;
                 paintCashbookPage(painter, page, book, schoolName, period, n, pages);

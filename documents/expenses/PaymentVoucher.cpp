@@ -42,9 +42,9 @@ void paintPaymentVoucher(QPainter *painter, const QRectF &target, const ExpenseR
     PageSpace space(painter, target, PageOrientation::Portrait);
     QPainter &p = *painter;
     const QString schoolName =
-        documentSetting(QStringLiteral("school_name"), QStringLiteral("Registered School"));
-    const QString address = documentSetting(QStringLiteral("school_address"));
-    const QString phone = documentSetting(QStringLiteral("school_phone"));
+        paintedSetting(QStringLiteral("school_name"), QStringLiteral("Registered School"));
+    const QString address = paintedSetting(QStringLiteral("school_address"));
+    const QString phone = paintedSetting(QStringLiteral("school_phone"));
     const QString amount = LocalizationManager::instance()->formatCurrency(expense.amount);
 
     drawLetterheadCard(p,

@@ -113,8 +113,8 @@ void paintGatePassSlip(QPainter *painter, const QRectF &target, const GatePassRe
     QTextDocument slip;
     slip.documentLayout()->setPaintDevice(&sheetInches);
     slip.setDocumentMargin(0);
-    slip.setHtml(gatePassSlipHtml(
-        documentSetting(QStringLiteral("school_name"), QStringLiteral("Your School")), pass));
+    slip.setHtml(
+        gatePassSlipHtml(paintedSetting(QStringLiteral("school_name"), QStringLiteral("Your School")), pass));
     const QSizeF body(sheet.width() - 2 * kMargin, sheet.height() - 2 * kMargin);
     slip.setTextWidth(body.width());
     painter->translate(kMargin, kMargin);

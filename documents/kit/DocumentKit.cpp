@@ -372,7 +372,7 @@ void drawBrandingHeader(QPainter *painter, const QRectF &rectangle) {
     }
 
     const auto colourSetting = [](const QString &key, QLatin1StringView fallback) {
-        const QString value = documentSetting(key, fallback);
+        const QString value = paintedSetting(key, fallback);
         return QColor::isValidColorName(value) ? QColor::fromString(value) : documentColour(fallback);
     };
     const QColor primary = colourSetting(QStringLiteral("school_primary_color"), documentPalette::navy);

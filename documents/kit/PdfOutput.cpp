@@ -1,6 +1,7 @@
 #include "documents/kit/PdfOutput.h"
 
 #include "core/util/Files.h"
+#include "documents/kit/SchoolProfile.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -11,6 +12,14 @@ namespace quellora {
 
 bool writeStoppablePdfDocument(const QString &path, const PdfDocument &document,
                                const StoppablePagesPainter &paint, QString *error, const PdfSheet &sheet) {
+    // Every document is headed with the school: one that could not be read is no reason to
+    // print a made-up name, so nothing is written, and an existing file stays as it was.
+    const Fetched<SchoolProfile> school = readSchoolProfile();
+    if (!school.ok()) {
+        if (error) *error = unreadSchoolProfileText(QStringLiteral("no PDF was written"));
+        return false;
+    }
+    const PaintedSchool painted(school.value());
     bool stopped = false;
     const bool written = writeFileAtomically(path, {}, [&](QFileDevice &file) {
         QPdfWriter writer(&file);

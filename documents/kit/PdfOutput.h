@@ -50,7 +50,8 @@ using StoppablePagesPainter =
     std::function<bool(QPainter &painter, const QRectF &page, const std::function<bool()> &newPage)>;
 
 // False, with the document's error text filled with the path in error (when given), when the
-// file could not be opened, written or put in place.
+// file could not be opened, written or put in place; false with unreadSchoolProfileText, before
+// anything is written, when the school's settings could not be read.
 bool writePdfDocument(const QString &path, const PdfDocument &document, const PagesPainter &paint,
                       QString *error = nullptr, const PdfSheet &sheet = PdfSheet());
 // error is filled only when the file failed, not when paint gave up.

@@ -33,18 +33,18 @@ struct LogoFileStamp {
 struct ProfileCache {
     QMutex mutex;
     quint64 settingsSeen = ~quint64(0);
-    QHash<QString, std::optional<QString>> settings;
+    std::optional<SchoolProfile> profile;
     std::optional<LogoFileStamp> logoStamp;
     QImage logo;
     // Scaled copies by box: each document asks for one or two sizes, over and over.
     QHash<quint64, QImage> scaledLogos;
 
-    // Drops everything once any setting changed since it was filled. Called with the lock held.
+    // Drops the profile once any setting changed since it was read. Called with the lock held.
     void dropWhenStale() {
         const quint64 now = SettingsStore::changeCount();
         if (now == settingsSeen) return;
         settingsSeen = now;
-        settings.clear();
+        profile.reset();
     }
 };
 
@@ -56,13 +56,13 @@ ProfileCache &cache() {
 std::atomic<int> logoDecodes{0};
 std::atomic<bool> profileKept{true};
 
-// The stored text, nullopt when the key is absent; a failure when it could not be read.
-Fetched<std::optional<QString>> readSetting(const QString &key) {
-    // A null default tells an absent key from a stored empty text, which reads as "".
-    const Fetched<QString> value = DatabaseManager::instance()->readSetting(key, QString());
-    if (!value.ok()) return failedAs<std::optional<QString>>(value);
-    if (value.value().isNull()) return Fetched<std::optional<QString>>::rows(std::nullopt);
-    return Fetched<std::optional<QString>>::rows(value.value());
+// The profile a PaintedSchool holds for this thread's painters.
+thread_local const SchoolProfile *paintedProfile = nullptr;
+
+Fetched<SchoolProfile> readProfileNow() {
+    const Fetched<QHash<QString, QString>> settings = DatabaseManager::instance()->settings().readAll();
+    if (!settings.ok()) return failedAs<SchoolProfile>(settings);
+    return Fetched<SchoolProfile>::rows(SchoolProfile(settings.value()));
 }
 
 LogoFileStamp stampOf(const QString &path) {
@@ -100,33 +100,57 @@ QImage decodeSchoolLogoFile(const QString &path, int largestSide) {
     return reader.read();
 }
 
-QString documentSetting(const QString &key, const QString &defaultValue) {
-    if (!profileKept.load()) {
-        const Fetched<std::optional<QString>> value = readSetting(key);
-        return value.ok() ? value.value().value_or(defaultValue) : defaultValue;
-    }
-    ProfileCache &profile = cache();
+Fetched<SchoolProfile> readSchoolProfile() {
+    if (!profileKept.load()) return readProfileNow();
+    ProfileCache &kept = cache();
     {
-        QMutexLocker lock(&profile.mutex);
-        profile.dropWhenStale();
-        const auto found = profile.settings.constFind(key);
-        if (found != profile.settings.constEnd()) return found->value_or(defaultValue);
+        QMutexLocker lock(&kept.mutex);
+        kept.dropWhenStale();
+        if (kept.profile) return Fetched<SchoolProfile>::rows(*kept.profile);
     }
     const quint64 before = SettingsStore::changeCount();
-    const Fetched<std::optional<QString>> value = readSetting(key);
-    // A read that failed is never kept as an absent key: every later document would show the
-    // default until some setting happened to be written.
-    if (!value.ok()) return defaultValue;
-    QMutexLocker lock(&profile.mutex);
-    // A write that came between the read and now may have made the value stale: use it once
-    // but keep it only when nothing changed meanwhile.
-    if (before == SettingsStore::changeCount() && profile.settingsSeen == before)
-        profile.settings.insert(key, value.value());
-    return value.value().value_or(defaultValue);
+    Fetched<SchoolProfile> read = readProfileNow();
+    // A read that failed is never kept: every later document would be refused until some
+    // setting happened to be written.
+    if (!read.ok()) return read;
+    QMutexLocker lock(&kept.mutex);
+    // A write that came between the read and now may have made it stale: use it once but keep
+    // it only when nothing changed meanwhile.
+    if (before == SettingsStore::changeCount() && kept.settingsSeen == before) kept.profile = read.value();
+    return read;
+}
+
+Fetched<QString> documentSetting(const QString &key, const QString &defaultValue) {
+    const Fetched<SchoolProfile> profile = readSchoolProfile();
+    if (!profile.ok()) return failedAs<QString>(profile);
+    return Fetched<QString>::rows(profile.value().text(key, defaultValue));
+}
+
+QString unreadSchoolProfileText(const QString &nothingDone) {
+    return unreadSettingText(QStringLiteral("school's name and details"), nothingDone);
+}
+
+PaintedSchool::PaintedSchool(const SchoolProfile &profile) : m_previous(paintedProfile) {
+    paintedProfile = &profile;
+}
+
+PaintedSchool::~PaintedSchool() {
+    paintedProfile = m_previous;
+}
+
+QString paintedSetting(const QString &key, const QString &defaultValue) {
+    if (paintedProfile) return paintedProfile->text(key, defaultValue);
+    const Fetched<SchoolProfile> profile = readSchoolProfile();
+    if (!profile.ok()) {
+        // Never the default: an empty line, and in a test run the end of it.
+        valueOfFailedRead(profile.why());
+        return QString();
+    }
+    return profile.value().text(key, defaultValue);
 }
 
 QImage schoolLogo(const QSize &box) {
-    const QString path = documentSetting(QStringLiteral("school_logo_path"), QString());
+    const QString path = paintedSetting(QStringLiteral("school_logo_path"));
     if (path.isEmpty() || box.isEmpty()) return {};
     if (!profileKept.load()) {
         const QImage logo = decodeSchoolLogoFile(path, kSchoolLogoWorkingSide);

@@ -5,15 +5,64 @@
 // file once per page: both are kept for the process until a setting is written or another
 // database is opened, so a changed setting still shows on the next paint. Safe to use from
 // the worker threads that write batches.
+//
+// A document never prints a made-up school: its writer or preview reads the profile before the
+// first page (readSchoolProfile) and refuses with unreadSchoolProfileText when that failed; the
+// painter then takes its settings from the profile read (paintedSetting), which cannot fail.
 
+#include "core/database/Fetched.h"
+
+#include <QHash>
 #include <QImage>
 #include <QSize>
 #include <QString>
 
 namespace quellora {
 
-// The stored value of a setting, the empty text included; defaultValue when the key is absent.
-QString documentSetting(const QString &key, const QString &defaultValue = QString());
+// Every setting of the school, read together.
+class SchoolProfile {
+public:
+    SchoolProfile() = default;
+    explicit SchoolProfile(QHash<QString, QString> settings) : m_settings(std::move(settings)) {}
+
+    // The stored value, the empty text included; defaultValue when the key was never written.
+    QString text(const QString &key, const QString &defaultValue = QString()) const {
+        return m_settings.value(key, defaultValue);
+    }
+
+private:
+    QHash<QString, QString> m_settings;
+};
+
+// The profile, kept until a setting is written; a failure when the settings could not be read
+// (never kept: the next document reads again).
+Fetched<SchoolProfile> readSchoolProfile();
+
+// One setting, read through the profile: the stored value, defaultValue when the key was never
+// written, a failure when the settings could not be read.
+Fetched<QString> documentSetting(const QString &key, const QString &defaultValue = QString());
+
+// Why a document was not made when the school's settings could not be read; nothingDone says
+// what was not done ("no PDF was written").
+QString unreadSchoolProfileText(const QString &nothingDone);
+
+// The profile the documents painted on this thread take their settings from while it lives:
+// what a writer, a preview or a canvas read before painting.
+class PaintedSchool {
+public:
+    explicit PaintedSchool(const SchoolProfile &profile);
+    ~PaintedSchool();
+    PaintedSchool(const PaintedSchool &) = delete;
+    PaintedSchool &operator=(const PaintedSchool &) = delete;
+
+private:
+    const SchoolProfile *m_previous;
+};
+
+// A setting as a painter prints it: from the profile a PaintedSchool holds. A painter run with
+// none reads the profile itself; a failed read there is a programming error (valueOfFailedRead),
+// since every writer and preview reads it first.
+QString paintedSetting(const QString &key, const QString &defaultValue = QString());
 
 // The motto put into pattern's %1 ("\"%1\"", "Motto: \"%1\""), or the empty text when the
 // school has none: a document never prints a pair of empty quotes under its lines.

@@ -56,9 +56,7 @@ const QString kSchemePiece = QStringLiteral("\\noindent\\fcolorbox{teal}{slate}{
 const QString kAnswerLinePiece = QStringLiteral("\\noindent\\textcolor{gray}{\\dotfill}\\\\[2.5mm]\n");
 const QString kAnswerSpaceEnd = QStringLiteral("\\vspace{1mm}\n");
 
-} // namespace
-
-QString exportExamLatex(const ExamPaper &paper, bool markingSchemeMode) {
+QString examLatex(const ExamPaper &paper, bool markingSchemeMode) {
     QString body;
     QString section;
     for (const ExamQuestion &question : paper.questions) {
@@ -87,6 +85,12 @@ QString exportExamLatex(const ExamPaper &paper, bool markingSchemeMode) {
          latexEscape(paper.duration), latexEscape(paper.title), latexEscape(paper.subject),
          latexEscape(paper.gradeLevel), QString::number(paper.totalMarks()),
          markingSchemeMode ? kSchemeBlock : kCandidateBlock, body, latexEscape(paper.examinerName)});
+}
+
+} // namespace
+
+Fetched<QString> exportExamLatex(const ExamPaper &paper, bool markingSchemeMode) {
+    return latex::withSchoolProfile([&] { return examLatex(paper, markingSchemeMode); });
 }
 
 } // namespace quellora

@@ -74,9 +74,7 @@ const QString kFeeReceiptTemplate = kCardPreamble + QStringLiteral(R"TEX(\setlen
 \end{document}
 )TEX");
 
-} // namespace
-
-QString buildIdCardLatex(const StudentRecord &learner) {
+QString idCardLatex(const StudentRecord &learner) {
     using latex::escapedSetting;
     return latex::fillPlaceholders(
         kIdCardTemplate,
@@ -97,7 +95,7 @@ QString buildIdCardLatex(const StudentRecord &learner) {
         });
 }
 
-QString buildFeeReceiptLatex(const FeeTransactionRecord &transaction, const StudentRecord &learner) {
+QString feeReceiptLatex(const FeeTransactionRecord &transaction, const StudentRecord &learner) {
     using latex::escapedSetting;
     return latex::fillPlaceholders(
         kFeeReceiptTemplate,
@@ -119,6 +117,16 @@ QString buildFeeReceiptLatex(const FeeTransactionRecord &transaction, const Stud
             learner.balance.toFixed(2),
             latexEscape(LocalizationManager::instance()->currencyCode()),
         });
+}
+
+} // namespace
+
+Fetched<QString> buildIdCardLatex(const StudentRecord &learner) {
+    return latex::withSchoolProfile([&] { return idCardLatex(learner); });
+}
+
+Fetched<QString> buildFeeReceiptLatex(const FeeTransactionRecord &transaction, const StudentRecord &learner) {
+    return latex::withSchoolProfile([&] { return feeReceiptLatex(transaction, learner); });
 }
 
 } // namespace quellora

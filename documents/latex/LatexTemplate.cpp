@@ -2,6 +2,7 @@
 
 #include "documents/kit/SchoolProfile.h"
 #include "documents/latex/LatexCompiler.h"
+#include "documents/latex/LatexSources.h"
 
 namespace quellora::latex {
 
@@ -34,8 +35,24 @@ QString fillPlaceholders(const QString &templateText, const QStringList &values)
 }
 
 QString escapedSetting(const QString &key, const QString &defaultValue) {
+    return latexEscape(paintedSetting(key, defaultValue));
+}
+
+Fetched<QString> withSchoolProfile(const std::function<QString()> &build) {
     // Through the documents' profile cache: the studio rebuilds a source on every keystroke.
-    return latexEscape(documentSetting(key, defaultValue));
+    const Fetched<SchoolProfile> school = readSchoolProfile();
+    if (!school.ok())
+        return Fetched<QString>::failed(unreadSchoolProfileText(QStringLiteral("no LaTeX source was made")));
+    const PaintedSchool painted(school.value());
+    return Fetched<QString>::rows(build());
 }
 
 } // namespace quellora::latex
+
+namespace quellora {
+
+QString shownLatexSource(const Fetched<QString> &source) {
+    return source.ok() ? source.value() : QStringLiteral("% ") + source.why() + QLatin1Char('\n');
+}
+
+} // namespace quellora

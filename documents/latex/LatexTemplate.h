@@ -1,7 +1,11 @@
 #pragma once
 
+#include "core/database/Fetched.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace quellora::latex {
 
@@ -21,7 +25,12 @@ inline QString documentPreamble() {
 // again, so a remark holding "%2" (escaped as "\%2") would pull another field into itself.
 QString fillPlaceholders(const QString &templateText, const QStringList &values);
 
-// A school setting as the documents print it: read with its default, then escaped.
+// A school setting as the documents print it: from the profile withSchoolProfile read (its
+// default when the key was never written), then escaped.
 QString escapedSetting(const QString &key, const QString &defaultValue = QString());
+
+// What build makes of the school's profile, read once before it runs; a failure, with its
+// sentence, when the settings could not be read: no source is headed with a made-up school.
+Fetched<QString> withSchoolProfile(const std::function<QString()> &build);
 
 } // namespace quellora::latex

@@ -135,11 +135,9 @@ QString lineBreakUnlessLast(qsizetype index, qsizetype count) {
     return index + 1 < count ? QStringLiteral("\\newline") : QString();
 }
 
-} // namespace
-
-QString buildReportCardLatex(const ReportCardData &card, const QString &term, const QString &academicYear,
-                             const QString &classTeacherRemarks, const QString &principalRemarks,
-                             const QString &nextTermOpens) {
+QString reportCardLatex(const ReportCardData &card, const QString &term, const QString &academicYear,
+                        const QString &classTeacherRemarks, const QString &principalRemarks,
+                        const QString &nextTermOpens) {
     const StudentRecord &learner = card.learner;
     const QList<AssessmentRecord> &assessments = card.assessments;
     using latex::escapedSetting;
@@ -240,6 +238,17 @@ QString buildReportCardLatex(const ReportCardData &card, const QString &term, co
             pillars,
             scale,
         });
+}
+
+} // namespace
+
+Fetched<QString> buildReportCardLatex(const ReportCardData &card, const QString &term,
+                                      const QString &academicYear, const QString &classTeacherRemarks,
+                                      const QString &principalRemarks, const QString &nextTermOpens) {
+    return latex::withSchoolProfile([&] {
+        return reportCardLatex(card, term, academicYear, classTeacherRemarks, principalRemarks,
+                               nextTermOpens);
+    });
 }
 
 } // namespace quellora

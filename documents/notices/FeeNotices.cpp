@@ -112,10 +112,10 @@ void paintFeeNotice(QPainter *painter, const QRectF &target, const QList<Student
     PageSpace space(painter, target, PageOrientation::Portrait);
     const SlipTexts texts{
         .schoolName =
-            documentSetting(QStringLiteral("school_name"), QStringLiteral("Registered School Institution")),
+            paintedSetting(QStringLiteral("school_name"), QStringLiteral("Registered School Institution")),
         .title = QStringLiteral("FEE PAYMENT NOTICE  \u2022  %1").arg(termLabel),
         .dueDate = dueDate.isEmpty() ? QStringLiteral("Immediate / Before Opening") : dueDate,
-        .instructionsSetting = documentSetting(QStringLiteral("fee_payment_instructions")),
+        .instructionsSetting = paintedSetting(QStringLiteral("fee_payment_instructions")),
         .paymentChannels = paymentChannels,
     };
     const int n = feeNoticesPerSheet(noticesPerSheet);

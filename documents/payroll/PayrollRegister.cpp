@@ -56,7 +56,7 @@ void paintPayrollRegisterPage(QPainter *painter, const QRectF &target, const QLi
     QPainter &p = *painter;
     const LocalizationManager *money = LocalizationManager::instance();
     const QString schoolName =
-        documentSetting(QStringLiteral("school_name"), QStringLiteral("Registered School"));
+        paintedSetting(QStringLiteral("school_name"), QStringLiteral("Registered School"));
 
     const RegisterHeading heading{
         .title = QStringLiteral("%1 \u2014 OFFICIAL MONTHLY PAYROLL REGISTER").arg(schoolName.toUpper()),

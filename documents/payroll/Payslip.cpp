@@ -56,10 +56,10 @@ void paintPayslip(QPainter *painter, const QRectF &target, const PayslipRecord &
     PageSpace space(painter, target, PageOrientation::Portrait);
     QPainter &p = *painter;
     const QString schoolName =
-        documentSetting(QStringLiteral("school_name"), QStringLiteral("Registered School"));
-    const QString address = documentSetting(QStringLiteral("school_address"));
-    const QString phone = documentSetting(QStringLiteral("school_phone"));
-    const QString email = documentSetting(QStringLiteral("school_email"));
+        paintedSetting(QStringLiteral("school_name"), QStringLiteral("Registered School"));
+    const QString address = paintedSetting(QStringLiteral("school_address"));
+    const QString phone = paintedSetting(QStringLiteral("school_phone"));
+    const QString email = paintedSetting(QStringLiteral("school_email"));
     const QString currency = LocalizationManager::instance()->currencyCode();
     const QLatin1StringView green("#059669");
 

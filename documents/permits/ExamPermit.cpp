@@ -22,7 +22,7 @@ constexpr int kTopLeft = Qt::AlignLeft | Qt::AlignTop;
 QString examPermitPayload(const StudentRecord &learner) {
     return verificationPayload(
         QLatin1StringView("EXAMCARD"),
-        {learner.admission_no, documentSetting(QStringLiteral("nemis_code")), QStringLiteral("CLEARED")});
+        {learner.admission_no, paintedSetting(QStringLiteral("nemis_code")), QStringLiteral("CLEARED")});
 }
 
 Fetched<QStringList> examPermitPapers(const StudentRecord &learner) {
@@ -49,14 +49,14 @@ void paintExamPermit(QPainter *painter, const QRectF &target, const StudentRecor
                      const QString &examinationTitle, const QString &deskNumber) {
     if (!painter) return;
     const QString schoolName =
-        documentSetting(QStringLiteral("school_name"), QStringLiteral("Registered School Institution"));
-    const QString nemisCode = documentSetting(QStringLiteral("nemis_code"));
+        paintedSetting(QStringLiteral("school_name"), QStringLiteral("Registered School Institution"));
+    const QString nemisCode = paintedSetting(QStringLiteral("nemis_code"));
     const QString title =
         examinationTitle.isEmpty()
             ? QStringLiteral("%1 %2 Official Examinations")
-                  .arg(documentSetting(QStringLiteral("academic_year"),
-                                       QString::number(Clock::currentDate().year())),
-                       documentSetting(QStringLiteral("current_term"), QStringLiteral("Term 1")))
+                  .arg(paintedSetting(QStringLiteral("academic_year"),
+                                      QString::number(Clock::currentDate().year())),
+                       paintedSetting(QStringLiteral("current_term"), QStringLiteral("Term 1")))
             : examinationTitle;
     const QString desk = deskNumber.isEmpty()
                              ? QStringLiteral("DESK-%1").arg(learner.id, 2, 10, QLatin1Char('0'))

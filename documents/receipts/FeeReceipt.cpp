@@ -39,10 +39,10 @@ void paintFeeReceipt(QPainter *painter, const QRectF &target, const FeeTransacti
     PageSpace space(painter, target, PageOrientation::Portrait);
     QPainter &p = *painter;
     const QString schoolName =
-        documentSetting(QStringLiteral("school_name"), QStringLiteral("Registered School Institution"));
-    const QString address = documentSetting(QStringLiteral("school_address"));
-    const QString phone = documentSetting(QStringLiteral("school_phone"));
-    const QString email = documentSetting(QStringLiteral("school_email"));
+        paintedSetting(QStringLiteral("school_name"), QStringLiteral("Registered School Institution"));
+    const QString address = paintedSetting(QStringLiteral("school_address"));
+    const QString phone = paintedSetting(QStringLiteral("school_phone"));
+    const QString email = paintedSetting(QStringLiteral("school_email"));
     const LocalizationManager *money = LocalizationManager::instance();
 
     drawLetterheadCard(

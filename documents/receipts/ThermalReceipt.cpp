@@ -28,10 +28,10 @@ struct ReceiptProfile {
 ReceiptProfile receiptProfile() {
     ReceiptProfile profile;
     profile.schoolName =
-        documentSetting(QStringLiteral("school_name"), QStringLiteral("Registered School Institution"));
-    profile.motto = documentSetting(QStringLiteral("school_motto"));
-    profile.phone = documentSetting(QStringLiteral("school_phone"));
-    profile.address = documentSetting(QStringLiteral("school_address"));
+        paintedSetting(QStringLiteral("school_name"), QStringLiteral("Registered School Institution"));
+    profile.motto = paintedSetting(QStringLiteral("school_motto"));
+    profile.phone = paintedSetting(QStringLiteral("school_phone"));
+    profile.address = paintedSetting(QStringLiteral("school_address"));
     profile.currency = LocalizationManager::instance()->currencyCode();
     return profile;
 }
@@ -178,8 +178,14 @@ QString thermalReceiptPdfPayload(const FeeTransactionRecord &transaction, const 
     return payloadFor(transaction, learner, LocalizationManager::instance()->currencyCode(), true);
 }
 
-QByteArray buildEscPosReceipt(const FeeTransactionRecord &transaction, const StudentRecord &learner,
-                              bool openCashDrawer) {
+Fetched<QByteArray> buildEscPosReceipt(const FeeTransactionRecord &transaction, const StudentRecord &learner,
+                                       bool openCashDrawer) {
+    // No receipt goes out under a made-up school.
+    const Fetched<SchoolProfile> school = readSchoolProfile();
+    if (!school.ok())
+        return Fetched<QByteArray>::failed(
+            unreadSchoolProfileText(QStringLiteral("nothing was sent to the receipt printer")));
+    const PaintedSchool painted(school.value());
     const ReceiptProfile profile = receiptProfile();
     const auto money = [&profile](Money amount) -> QString {
         return profile.currency + QLatin1Char(' ') + amount.toFixed(2);
@@ -223,7 +229,7 @@ QByteArray buildEscPosReceipt(const FeeTransactionRecord &transaction, const Stu
     out.line(QString());
     out.line(QString());
     out.command({0x1D, 0x56, 0x42, 0x00});
-    return out.bytes();
+    return Fetched<QByteArray>::rows(out.bytes());
 }
 
 bool write80mmReceiptPdf(const FeeTransactionRecord &transaction, const StudentRecord &learner,

@@ -105,14 +105,14 @@ void paintReportCard(QPainter *painter, const QRectF &target, const ReportCardDa
     const CurriculumRegistry *registry = CurriculumRegistry::instance();
 
     const QString schoolName =
-        documentSetting(QStringLiteral("school_name"), QStringLiteral("Registered School Institution"));
-    const QString motto = documentSetting(QStringLiteral("school_motto"));
-    const QString nemisCode = documentSetting(QStringLiteral("nemis_code"));
-    const QString address = documentSetting(QStringLiteral("school_address")).trimmed();
-    const QString phone = documentSetting(QStringLiteral("school_phone")).trimmed();
-    const QString email = documentSetting(QStringLiteral("school_email")).trimmed();
+        paintedSetting(QStringLiteral("school_name"), QStringLiteral("Registered School Institution"));
+    const QString motto = paintedSetting(QStringLiteral("school_motto"));
+    const QString nemisCode = paintedSetting(QStringLiteral("nemis_code"));
+    const QString address = paintedSetting(QStringLiteral("school_address")).trimmed();
+    const QString phone = paintedSetting(QStringLiteral("school_phone")).trimmed();
+    const QString email = paintedSetting(QStringLiteral("school_email")).trimmed();
     const QString principalName =
-        documentSetting(QStringLiteral("principal_name"), QStringLiteral("School Principal"));
+        paintedSetting(QStringLiteral("principal_name"), QStringLiteral("School Principal"));
     const ReportCardFigures figures = reportCardFigures(learner, assessments);
     const CurriculumDefinition &curriculum = figures.curriculum;
     const QColor overallColour = gradeColour(figures.overall.colour);

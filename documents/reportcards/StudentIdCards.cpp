@@ -50,12 +50,12 @@ struct SchoolOnCard {
 
     static SchoolOnCard read() {
         return {
-            documentSetting(QStringLiteral("school_name"), QStringLiteral("Registered School Institution")),
-            documentSetting(QStringLiteral("school_motto")),
-            documentSetting(QStringLiteral("school_phone")),
-            documentSetting(QStringLiteral("school_address")),
-            documentSetting(QStringLiteral("principal_name"), QStringLiteral("School Principal")),
-            documentSetting(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year())),
+            paintedSetting(QStringLiteral("school_name"), QStringLiteral("Registered School Institution")),
+            paintedSetting(QStringLiteral("school_motto")),
+            paintedSetting(QStringLiteral("school_phone")),
+            paintedSetting(QStringLiteral("school_address")),
+            paintedSetting(QStringLiteral("principal_name"), QStringLiteral("School Principal")),
+            paintedSetting(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year())),
         };
     }
 };

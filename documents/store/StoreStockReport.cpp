@@ -53,7 +53,7 @@ void paintStoreReport(QPainter &p, const QRectF &page, const QList<InventoryItem
     PageSpace space(&p, page, PageOrientation::Landscape);
     const LocalizationManager *money = LocalizationManager::instance();
     const QString schoolName =
-        documentSetting(QStringLiteral("school_name"), QStringLiteral("Registered School"));
+        paintedSetting(QStringLiteral("school_name"), QStringLiteral("Registered School"));
     const StoreStockSummary summary = summariseStoreStock(items);
 
     const RegisterHeading heading{

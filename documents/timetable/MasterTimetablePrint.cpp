@@ -72,12 +72,18 @@ Columns columnsFor(int width) {
 } // namespace
 
 Fetched<MasterTimetableSheet> masterTimetableSheet(const QString &grade) {
+    // A sheet is never headed with a made-up school, term or year.
+    const Fetched<SchoolProfile> school = readSchoolProfile();
+    if (!school.ok())
+        return Fetched<MasterTimetableSheet>::failed(
+            unreadSchoolProfileText(QStringLiteral("nothing was printed")));
+    const SchoolProfile &profile = school.value();
     MasterTimetableSheet sheet;
-    sheet.schoolName = documentSetting(QStringLiteral("school_name"), QStringLiteral("Your School"));
-    sheet.campusName = documentSetting(QStringLiteral("campus_name"), QStringLiteral("Main Campus"));
-    sheet.term = documentSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
+    sheet.schoolName = profile.text(QStringLiteral("school_name"), QStringLiteral("Your School"));
+    sheet.campusName = profile.text(QStringLiteral("campus_name"), QStringLiteral("Main Campus"));
+    sheet.term = profile.text(QStringLiteral("current_term"), QStringLiteral("Term 1"));
     sheet.academicYear =
-        documentSetting(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()));
+        profile.text(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()));
     sheet.grade = grade;
     const Fetched<QList<TimetableEntryRecord>> lessons = DatabaseManager::instance()->fetchTimetableForGrade(grade);
     if (!lessons.ok()) return failedAs<MasterTimetableSheet>(lessons);

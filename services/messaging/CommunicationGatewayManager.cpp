@@ -174,8 +174,10 @@ void CommunicationGatewayManager::loadConfig() {
             break;
         }
     }
+    const Fetched<QString> region = detectCountryProfile();
+    if (!region.ok() && unread.isEmpty()) unread = region.why();
     m_configReadError = unread;
-    m_config.region_code = detectCountryProfile();
+    m_config.region_code = region.ok() ? region.value() : QString();
     // Only the held record takes the recommendation: the stored empty text stays.
     if (m_config.sms_provider.isEmpty()) m_config.sms_provider = recommendedSmsProvider(m_config.region_code);
 }

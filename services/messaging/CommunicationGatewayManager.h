@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/Fetched.h"
 #include "services/messaging/GatewayConfig.h"
 #include "services/messaging/ProviderInfo.h"
 
@@ -68,8 +69,9 @@ public:
     QList<ProviderInfo> emailProviderCatalogue() const;
 
     // --- the school's country, from its curriculum, county and phone; "KE" when nothing
-    // tells. One of "KE", "NG", "GH", "GB", "US", "IN" and "FR".
-    QString detectCountryProfile() const;
+    // tells. One of "KE", "NG", "GH", "GB", "US", "IN" and "FR"; a failure when the county or
+    // phone could not be read.
+    Fetched<QString> detectCountryProfile() const;
     // Provider ids for a country code ("TZ", "UG", "RW", "CA" and "EU" are known too); an
     // empty code means the detected country.
     QString recommendedSmsProvider(const QString &country) const;

@@ -20,7 +20,11 @@ bool isEastAfrica(const QString &country) {
 }
 
 QString countryOrDetected(const CommunicationGatewayManager &manager, const QString &country) {
-    return country.isEmpty() ? manager.detectCountryProfile() : country.toUpper();
+    if (!country.isEmpty()) return country.toUpper();
+    // Signs that could not be read give no country, never Kenya's: the recommendation is then
+    // the one for a country without a rule of its own.
+    const Fetched<QString> detected = manager.detectCountryProfile();
+    return detected.ok() ? detected.value() : QString();
 }
 
 // Tested in this order; the first rule with any of its three signs decides. An empty
@@ -44,10 +48,14 @@ constexpr CountryRule kCountryRules[] = {
 
 } // namespace
 
-QString CommunicationGatewayManager::detectCountryProfile() const {
+Fetched<QString> CommunicationGatewayManager::detectCountryProfile() const {
     const DatabaseManager *database = DatabaseManager::instance();
-    const QString county = database->getSetting(u"county"_s, QString()).toUpper();
-    const QString phone = database->getSetting(u"school_phone"_s, QString());
+    const Fetched<QString> countyRead = database->getSetting(u"county"_s, QString());
+    const Fetched<QString> phoneRead = database->getSetting(u"school_phone"_s, QString());
+    if (!countyRead.ok()) return countyRead;
+    if (!phoneRead.ok()) return phoneRead;
+    const QString county = countyRead.value().toUpper();
+    const QString &phone = phoneRead.value();
     const CurriculumRegistry *curricula = CurriculumRegistry::instance();
     const QStringList selected = curricula->selectedCurriculumIds();
     const QString curriculum = selected.isEmpty() ? curricula->activeCurriculumId() : selected.first();
@@ -55,9 +63,9 @@ QString CommunicationGatewayManager::detectCountryProfile() const {
     for (const CountryRule &rule : kCountryRules) {
         if ((!rule.curriculum.isEmpty() && curriculum == rule.curriculum) || county.contains(rule.county) ||
             phone.startsWith(rule.phonePrefix))
-            return rule.country;
+            return Fetched<QString>::rows(rule.country);
     }
-    return u"KE"_s;
+    return Fetched<QString>::rows(u"KE"_s);
 }
 
 QString CommunicationGatewayManager::recommendedSmsProvider(const QString &country) const {

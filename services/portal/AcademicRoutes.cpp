@@ -172,7 +172,12 @@ void listStudents(LanExchange &exchange) {
                      {QStringLiteral("students"), QJsonArray()},
                      {QStringLiteral("subjects"), QJsonArray::fromStringList(subjects.value())},
                      {QStringLiteral("grades"), QJsonArray::fromStringList(grades.value())}};
-    SchoolLanServer::appendSchoolInfo(body);
+    const Fetched<QJsonObject> school = SchoolLanServer::withSchoolInfo(body);
+    if (!school.ok()) {
+        replySchoolFailure(exchange, school.why());
+        return;
+    }
+    body = school.value();
 
     // The reply is written as QJsonDocument would write it, but straight into bytes: building a
     // tree of thousands of learners' values only to write it out took a quarter of the request.
@@ -331,8 +336,7 @@ void studentDetail(LanExchange &exchange) {
                      {QStringLiteral("assessments"), assessments},
                      {QStringLiteral("transactions"), transactions},
                      {QStringLiteral("fees_visible"), feesVisible}};
-    SchoolLanServer::appendSchoolInfo(body);
-    replyJson(exchange, 200, "OK", lanJson(body));
+    replyWithSchoolInfo(exchange, body);
 }
 
 void recordAssessment(LanExchange &exchange) {

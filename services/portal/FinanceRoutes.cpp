@@ -107,8 +107,7 @@ void financeOverview(LanExchange &exchange) {
                       {QStringLiteral("total_collected"), fees.collected.toDouble()},
                       {QStringLiteral("total_invoiced"), fees.billed.toDouble()},
                       {QStringLiteral("net_cashbook"), (fees.collected - spent).toDouble()}};
-    SchoolLanServer::appendSchoolInfo(reply);
-    replyJson(exchange, 200, "OK", lanJson(reply));
+    replyWithSchoolInfo(exchange, reply);
 }
 
 void recordExpense(LanExchange &exchange) {

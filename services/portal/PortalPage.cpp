@@ -17,10 +17,13 @@ const QString &portalPageTemplate() {
 
 QByteArray SchoolLanServer::portalHtml() const {
     DatabaseManager *db = DatabaseManager::instance();
+    // A name that could not be read shows as "—", never as a made-up school.
     const QString school =
-        db->getSetting(QStringLiteral("school_name"), QStringLiteral("Registered School")).toHtmlEscaped();
+        shownOrDash(db->getSetting(QStringLiteral("school_name"), QStringLiteral("Registered School")))
+            .toHtmlEscaped();
     const QString campus =
-        db->getSetting(QStringLiteral("campus_name"), QStringLiteral("Main Campus")).toHtmlEscaped();
+        shownOrDash(db->getSetting(QStringLiteral("campus_name"), QStringLiteral("Main Campus")))
+            .toHtmlEscaped();
     // Both in one pass: a school name that itself holds "%2" is not filled in again.
     return portalPageTemplate().arg(school, campus).toUtf8();
 }

@@ -23,6 +23,17 @@ inline void replySchoolFailure(LanExchange &exchange, const QString &sentence) {
     replyJson(exchange, 500, "Internal Server Error", lanFailure(sentence));
 }
 
+// A reply about the school, with its name, campus, currency, term and year; a school whose
+// settings could not be read is answered 500 with the sentence, never under a made-up name or term.
+inline void replyWithSchoolInfo(LanExchange &exchange, QJsonObject reply) {
+    const Fetched<QJsonObject> answered = SchoolLanServer::withSchoolInfo(std::move(reply));
+    if (!answered.ok()) {
+        replySchoolFailure(exchange, answered.why());
+        return;
+    }
+    replyJson(exchange, 200, "OK", lanJson(answered.value()));
+}
+
 // Records that could not be read are a failure on the phone, never an empty register, a
 // learner who is not there or a day nobody was marked.
 inline void replyUnreadRecords(LanExchange &exchange) {

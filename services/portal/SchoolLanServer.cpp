@@ -6,6 +6,7 @@
 #include "core/audit/AuditTrail.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SettingsStore.h"
 #include "core/database/TransactionGuard.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/learners/StudentStore.h"
@@ -100,7 +101,10 @@ SchoolLanServer *SchoolLanServer::instance() {
 bool SchoolLanServer::start(quint16 port) {
     if (isRunning()) return true;
     ensureSessionKey();
-    pairingToken();
+    // Made now when the school has none, so the first phone finds it; one that could not be
+    // read is read again at the first sign-in.
+    const Fetched<QString> code = pairingToken();
+    Q_UNUSED(code);
     if (!m_listener) {
         m_listener = new QTcpServer(this);
         // A crowd of phones connecting at once waits in the queue rather than having its
@@ -128,12 +132,15 @@ QString SchoolLanServer::portalUrl() const {
     return QStringLiteral("http://%1:%2/").arg(lanIPv4Address()).arg(m_port);
 }
 
-QString SchoolLanServer::pairingToken() {
+Fetched<QString> SchoolLanServer::pairingToken() {
     const StaffAccessCode code(DatabaseManager::instance()->database());
-    // A file that holds no code gets one; a code another desk made is left as it is.
+    // A file that holds no code gets one; a code another desk made is left as it is. A code
+    // that could not be read is a failure, never replaced: a new one would end every session.
     code.ensure();
     const Fetched<QString> shown = code.shown();
-    return shown.ok() ? shown.value() : QString();
+    if (shown.ok()) return shown;
+    return Fetched<QString>::failed(
+        unreadSettingText(QStringLiteral("Staff Access Code"), QStringLiteral("it could not be checked")));
 }
 
 bool SchoolLanServer::replacePairingToken(QString *error) {
@@ -280,22 +287,30 @@ Fetched<bool> SchoolLanServer::sessionStillHolds(const LanCaller &caller, const 
 
 // --- school information and learner visibility
 
-void SchoolLanServer::appendSchoolInfo(QJsonObject &reply) {
+Fetched<QJsonObject> SchoolLanServer::withSchoolInfo(QJsonObject reply, const QString &nothingDone) {
     DatabaseManager *db = DatabaseManager::instance();
     const CurriculumRegistry *registry = CurriculumRegistry::instance();
     const QList<CurriculumDefinition> selected = registry->selectedCurricula();
     QString currency =
         selected.isEmpty() ? registry->activeCurriculum().currencyCode : selected.first().currencyCode;
     if (currency.isEmpty()) currency = QStringLiteral("KES");
-    reply.insert(QStringLiteral("school_name"),
-                 db->getSetting(QStringLiteral("school_name"), QStringLiteral("Your School")));
-    reply.insert(QStringLiteral("campus_name"), db->campusName());
-    reply.insert(QStringLiteral("currency"), db->getSetting(QStringLiteral("currency"), currency));
-    reply.insert(QStringLiteral("current_term"),
-                 db->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1")));
-    reply.insert(
-        QStringLiteral("academic_year"),
-        db->getSetting(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year())));
+    const std::pair<QString, Fetched<QString>> members[] = {
+        {QStringLiteral("school_name"),
+         db->getSetting(QStringLiteral("school_name"), QStringLiteral("Your School"))},
+        {QStringLiteral("campus_name"), db->campusName()},
+        {QStringLiteral("currency"), db->getSetting(QStringLiteral("currency"), currency)},
+        {QStringLiteral("current_term"),
+         db->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"))},
+        {QStringLiteral("academic_year"),
+         db->getSetting(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()))},
+    };
+    for (const auto &[member, read] : members) {
+        if (!read.ok())
+            return Fetched<QJsonObject>::failed(
+                unreadSettingText(QStringLiteral("school's name, term and year"), nothingDone));
+        reply.insert(member, read.value());
+    }
+    return Fetched<QJsonObject>::rows(std::move(reply));
 }
 
 Fetched<bool> SchoolLanServer::canAccessStudent(const LanCaller &caller, const StudentRecord &learner) {
@@ -841,6 +856,12 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
         writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, noMatch);
         return;
     }
+    // Read first: a school that could not be read signs nobody in, and counts nothing.
+    const Fetched<QJsonObject> school = withSchoolInfo(QJsonObject(), QStringLiteral("nobody was signed in"));
+    if (!school.ok()) {
+        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType, lanFailure(school.why()));
+        return;
+    }
     const Fetched<QList<StudentRecord>> register_ =
         DatabaseManager::instance()->fetchStudents(QString(), QString(), QString());
     // A register that could not be read matched nobody, rightly or wrongly: the attempt is not
@@ -861,18 +882,17 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
         }
         locks.recordSuccess(address, admission);
         const QString guardian = learner.guardian_name.trimmed();
-        QJsonObject reply{
-            {QStringLiteral("ok"), true},
-            {QStringLiteral("token"),
-             issueToken(learner.admission_no, QStringLiteral("Parent:%1").arg(learner.id),
-                        phoneStamp.value())},
-            {QStringLiteral("role"), QStringLiteral("Parent")},
-            {QStringLiteral("username"), learner.admission_no},
-            {QStringLiteral("full_name"),
-             guardian.isEmpty() ? QStringLiteral("%1 Guardian").arg(learner.full_name) : guardian},
-            {QStringLiteral("student_id"), learner.id},
-            {QStringLiteral("student_name"), learner.full_name}};
-        appendSchoolInfo(reply);
+        QJsonObject reply = school.value();
+        reply.insert(QStringLiteral("ok"), true);
+        reply.insert(QStringLiteral("token"),
+                     issueToken(learner.admission_no, QStringLiteral("Parent:%1").arg(learner.id),
+                                phoneStamp.value()));
+        reply.insert(QStringLiteral("role"), QStringLiteral("Parent"));
+        reply.insert(QStringLiteral("username"), learner.admission_no);
+        reply.insert(QStringLiteral("full_name"),
+                     guardian.isEmpty() ? QStringLiteral("%1 Guardian").arg(learner.full_name) : guardian);
+        reply.insert(QStringLiteral("student_id"), learner.id);
+        reply.insert(QStringLiteral("student_name"), learner.full_name);
         writeHttpResponse(exchange, 200, "OK", kLanJsonType, lanJson(reply));
         return;
     }
@@ -891,9 +911,13 @@ void SchoolLanServer::pairingSignIn(LanExchange &exchange, const QString &code) 
     school.ensure();
     const Fetched<bool> accepted =
         refused.ok() && !refused.value() ? school.accepts(code) : Fetched<bool>::rows(false);
+    // A code that could not be read was not a wrong code: nothing is counted.
     if (!refused.ok() || !accepted.ok()) {
         writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
-                          lanFailure(signInUnreadText()));
+                          lanFailure(refused.ok()
+                                         ? unreadSettingText(QStringLiteral("Staff Access Code"),
+                                                             QStringLiteral("it could not be checked"))
+                                         : signInUnreadText()));
         return;
     }
     if (refused.value()) {
@@ -954,6 +978,13 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
         writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, refusal);
         return;
     }
+    // Read first: a school that could not be read signs nobody in, writes no sign-in entry and
+    // counts nothing.
+    const Fetched<QJsonObject> school = withSchoolInfo(QJsonObject(), QStringLiteral("nobody was signed in"));
+    if (!school.ok()) {
+        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType, lanFailure(school.why()));
+        return;
+    }
     UserRecord user;
     QString reason;
     bool signedIn = false;
@@ -990,12 +1021,12 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
         return;
     }
     locks.recordSuccess(address, account);
-    QJsonObject reply{{QStringLiteral("ok"), true},
-                      {QStringLiteral("token"), issueToken(user.username, user.role, stamp)},
-                      {QStringLiteral("role"), user.role},
-                      {QStringLiteral("username"), user.username},
-                      {QStringLiteral("full_name"), user.fullName}};
-    appendSchoolInfo(reply);
+    QJsonObject reply = school.value();
+    reply.insert(QStringLiteral("ok"), true);
+    reply.insert(QStringLiteral("token"), issueToken(user.username, user.role, stamp));
+    reply.insert(QStringLiteral("role"), user.role);
+    reply.insert(QStringLiteral("username"), user.username);
+    reply.insert(QStringLiteral("full_name"), user.fullName);
     writeHttpResponse(exchange, 200, "OK", kLanJsonType, lanJson(reply));
 }
 

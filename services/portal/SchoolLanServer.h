@@ -52,8 +52,9 @@ public:
     // The school's staff access code as this desk can show it: 16 upper-case hexadecimal
     // characters, made when the school file holds none; empty when another workstation made it
     // (it can be read there only). Read from the file each time, so a code replaced at another
-    // desk on the same school file holds here at once.
-    QString pairingToken();
+    // desk on the same school file holds here at once. A code that could not be read is a
+    // failure, never replaced: a new one would end every phone's session.
+    Fetched<QString> pairingToken();
     // A head's: replaces the staff access code with a new one, with its audit entry. Every
     // session opened with the old code ends at its next request.
     bool replacePairingToken(QString *error = nullptr);
@@ -85,8 +86,11 @@ public:
     // Makes every session token issued so far worthless: the school's file was swapped.
     void renewSessionKey();
 
-    // The five school members every sign-in reply (and some routes) carry.
-    static void appendSchoolInfo(QJsonObject &reply);
+    // The reply with the five school members every sign-in reply (and some routes) carry; a
+    // failure, with its sentence (nothingDone: what was not done), when the settings could not
+    // be read: no phone is told a made-up name, term or year.
+    static Fetched<QJsonObject>
+    withSchoolInfo(QJsonObject reply, const QString &nothingDone = QStringLiteral("nothing was shown"));
     // Whether the caller may see the learner: a parent the own child and the children
     // registered with the same guardian phone, a teacher the own classes, other staff all. The
     // parent's own learner or the teacher's classes unread are a failure, never a refusal.

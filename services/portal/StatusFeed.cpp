@@ -4,6 +4,7 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "core/dashboards/DashboardSummary.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SettingsStore.h"
 #include "core/devices/DeviceRecords.h"
 #include "core/gatepasses/GatePassRecords.h"
 #include "core/learners/LearnerRecords.h"
@@ -17,6 +18,7 @@
 #include "services/timetable/SmartTimetableEngine.h"
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QLocale>
 
 #include <algorithm>
@@ -61,10 +63,11 @@ void writeMetrics(CompactJson &json, const DashboardSummary &summary, const FeeT
         .member(QLatin1StringView("active_exeat_count"), summary.activeGatePasses.value())
         .member(QLatin1StringView("active_staff"), summary.activeStaff.value())
         .member(QLatin1StringView("attendance_percent"), summary.attendance.value().todayPct);
+    // A withheld rate is unknown to the phone (null), never 0 % settled.
     if (fees.figures)
         json.member(QLatin1StringView("collection_rate"), feeCollectionRate(ledger.collected, ledger.billed));
     else
-        json.member(QLatin1StringView("collection_rate"), 0);
+        json.key(QLatin1StringView("collection_rate")).jsonValue(QJsonValue());
     json.member(QLatin1StringView("currency_code"), fees.currencyCode)
         .member(QLatin1StringView("currency_symbol"), fees.currencySymbol);
     if (fees.figures) json.member(QLatin1StringView("outstanding_balance"), ledger.pending.toDouble());
@@ -184,9 +187,8 @@ void writeDevices(CompactJson &json, const QList<HardwareDeviceRecord> &devices)
 
 void statusRoute(LanExchange &exchange) {
     if (exchange.caller.rights.isParent()) {
-        QJsonObject reply{{QStringLiteral("ok"), true}, {QStringLiteral("role"), QStringLiteral("Parent")}};
-        SchoolLanServer::appendSchoolInfo(reply);
-        exchange.server->writeHttpResponse(exchange, 200, "OK", kLanJsonType, lanJson(reply));
+        replyWithSchoolInfo(exchange, QJsonObject{{QStringLiteral("ok"), true},
+                                                  {QStringLiteral("role"), QStringLiteral("Parent")}});
         return;
     }
     const int teacherId = statusTeacherId(exchange.request.queryValue(QStringLiteral("teacher_id")));
@@ -219,9 +221,14 @@ double feeCollectionRate(Money collected, Money billed) {
 Fetched<QByteArray> SchoolLanServer::buildStatusJson(int teacherId, const QString &viewerRole) const {
     using Feed = Fetched<QByteArray>;
     DatabaseManager *db = DatabaseManager::instance();
-    const QString schoolName =
+    const Fetched<QString> schoolName =
         db->getSetting(QStringLiteral("school_name"), QStringLiteral("Registered School"));
-    const QString campusName = db->getSetting(QStringLiteral("campus_name"), QStringLiteral("Main Campus"));
+    const Fetched<QString> campusName =
+        db->getSetting(QStringLiteral("campus_name"), QStringLiteral("Main Campus"));
+    // A feed is never headed with a made-up school.
+    if (!schoolName.ok() || !campusName.ok())
+        return Feed::failed(
+            unreadSettingText(QStringLiteral("school's name"), QStringLiteral("nothing was shown")));
     const DashboardSummary summary = db->fetchDashboardSummary();
     const QString url = portalUrl();
     const QStringList curricula = CurriculumRegistry::instance()->selectedCurriculumIds();
@@ -254,7 +261,9 @@ Fetched<QByteArray> SchoolLanServer::buildStatusJson(int teacherId, const QStrin
     json.beginObject().key(QLatin1StringView("active_curricula")).beginArray();
     for (const QString &curriculum : curricula)
         json.value(curriculum);
-    json.endArray().member(QLatin1StringView("campus_name"), campusName).key(QLatin1StringView("duties"));
+    json.endArray()
+        .member(QLatin1StringView("campus_name"), campusName.value())
+        .key(QLatin1StringView("duties"));
     writeDuties(json, duties.value());
     json.key(QLatin1StringView("faculty"));
     writeFaculty(json, summary.board.value().staffStatusBoard);
@@ -265,7 +274,7 @@ Fetched<QByteArray> SchoolLanServer::buildStatusJson(int teacherId, const QStrin
     json.key(QLatin1StringView("metrics"));
     writeMetrics(json, summary, fees);
     json.member(QLatin1StringView("portal_url"), url)
-        .member(QLatin1StringView("school_name"), schoolName)
+        .member(QLatin1StringView("school_name"), schoolName.value())
         .member(QLatin1StringView("server_time"),
                 QLocale::c().toString(Clock::currentDateTime(), QStringLiteral("hh:mm AP, dd MMM yyyy")))
         .key(QLatin1StringView("students"));

@@ -76,8 +76,7 @@ void readStore(LanExchange &exchange) {
                       {QStringLiteral("items"), items},
                       {QStringLiteral("transactions"), movements},
                       {QStringLiteral("low_stock_count"), lowStock}};
-    SchoolLanServer::appendSchoolInfo(reply);
-    replyJson(exchange, 200, "OK", lanJson(reply));
+    replyWithSchoolInfo(exchange, reply);
 }
 
 // A member the body sends with its proper JSON type; one of another type counts as not sent.

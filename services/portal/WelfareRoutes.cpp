@@ -179,8 +179,7 @@ void readWelfare(LanExchange &exchange) {
         replyUnreadRecords(exchange);
         return;
     }
-    SchoolLanServer::appendSchoolInfo(reply);
-    replyJson(exchange, 200, "OK", lanJson(reply));
+    replyWithSchoolInfo(exchange, reply);
 }
 
 void awardHousePoints(LanExchange &exchange) {

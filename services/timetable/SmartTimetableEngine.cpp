@@ -106,9 +106,10 @@ Fetched<TimetableRun> SmartTimetableEngine::generateMasterTimetable(const QStrin
 
     if (!teachers.isEmpty()) {
         // Read once: the setting is a secret, decrypted on every read.
-        const QString password = db->defaultStaffPassword();
+        const Fetched<QString> password = db->defaultStaffPassword();
+        if (!password.ok()) return notGenerated(password.why());
         for (const StaffRecord &teacher : std::as_const(teachers))
-            db->createUserAccount(teacher, password);
+            db->createUserAccount(teacher, password.value());
     } else {
         teachers = staff;
     }

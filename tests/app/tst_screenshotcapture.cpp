@@ -399,7 +399,7 @@ private:
                 run.accounts = countRows("users");
                 run.houses = countRows("dormitories");
                 run.signedIn = database->currentUser().username;
-                run.schoolName = database->getSetting(QStringLiteral("school_name"));
+                run.schoolName = database->getSetting(QStringLiteral("school_name")).value();
                 struct stat status {};
                 if (::stat(QFile::encodeName(backup).constData(), &status) == 0)
                     run.backupMode = int(status.st_mode & 07777);

@@ -402,7 +402,8 @@ private slots:
             QCOMPARE(titles, (QStringList{QStringLiteral("Confirm School Restore"),
                                           QStringLiteral("Restore Complete")}));
             QCOMPARE(schoolOnSignIn, QStringLiteral("Hill View School"));
-            QCOMPARE(database->getSetting(QStringLiteral("school_name")), QStringLiteral("Hill View School"));
+            QCOMPARE(database->getSetting(QStringLiteral("school_name")).value(),
+                     QStringLiteral("Hill View School"));
             QCOMPARE(database->currentUser().username, QStringLiteral("gnjeri"));
             QCOMPARE(database->currentUser().role, QStringLiteral("Principal"));
             return;

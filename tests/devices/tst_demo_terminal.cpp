@@ -39,17 +39,15 @@ private slots:
                                             {2, "ADM-002", "Brian Kamau", ""},
                                             {8, "ADM-008", "Hope Achieng", ""}}));
         BiometricDeviceManager *manager = BiometricDeviceManager::instance();
-        QString host;
-        quint16 port = 0;
-        manager->terminalEndpoint(&host, &port);
-        QCOMPARE(host, u"127.0.0.1"_s);
-        QCOMPARE(port, manager->demoTerminalPort());
+        const BiometricDeviceManager::TerminalEndpoint endpoint = manager->terminalEndpoint().value();
+        QCOMPARE(endpoint.host, u"127.0.0.1"_s);
+        QCOMPARE(endpoint.port, manager->demoTerminalPort());
 
         QString message;
         QCOMPARE(manager->syncConfiguredTerminal(&message), 3);
         QCOMPARE(message,
                  u"Synced 3 biometric punches from 127.0.0.1:%1 (0 attendance records auto-corrected)."_s.arg(
-                     port));
+                     endpoint.port));
         const QString today = QDate::currentDate().toString(Qt::ISODate);
         QCOMPARE(queryRows(database.db(),
                            u"SELECT device_user_id, verify_mode, punch_timestamp, mapped_code FROM "

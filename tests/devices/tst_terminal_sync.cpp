@@ -283,12 +283,9 @@ private slots:
 
     void configuredTerminal() {
         DatabaseManager *database = DatabaseManager::instance();
-        QString host;
-        quint16 port = 0;
         for (const char *text : {"0", "abc", "70000"}) {
             database->setSetting(QStringLiteral("biometric_terminal_port"), QLatin1String(text));
-            BiometricDeviceManager::instance()->terminalEndpoint(&host, &port);
-            QCOMPARE(port, quint16(4370));
+            QCOMPARE(BiometricDeviceManager::instance()->terminalEndpoint().value().port, quint16(4370));
         }
         QString message;
         if (!BiometricDeviceManager::instance()->isDemoTerminalListening()) {

@@ -433,16 +433,16 @@ private slots:
     void profileAndLogoAreCached() {
         DatabaseManager *dbm = DatabaseManager::instance();
         QVERIFY(dbm->setSetting(u"school_name"_s, u"Greenfield Academy"_s));
-        QCOMPARE(documentSetting(u"school_name"_s, u"Registered School"_s), u"Greenfield Academy"_s);
-        QCOMPARE(documentSetting(u"school_motto"_s, u"none"_s), u"none"_s);
+        QCOMPARE(documentSetting(u"school_name"_s, u"Registered School"_s).value(), u"Greenfield Academy"_s);
+        QCOMPARE(documentSetting(u"school_motto"_s, u"none"_s).value(), u"none"_s);
         // Changed behind the settings writer's back: the cached value stands.
         QVERIFY(exec(m_school->db(),
                      u"UPDATE school_settings SET value = 'Changed' WHERE key = 'school_name'"_s));
-        QCOMPARE(documentSetting(u"school_name"_s), u"Greenfield Academy"_s);
+        QCOMPARE(documentSetting(u"school_name"_s).value(), u"Greenfield Academy"_s);
         // Any write through the settings drops the cache.
         QVERIFY(dbm->setSetting(u"school_motto"_s, QString(u""_s)));
-        QCOMPARE(documentSetting(u"school_name"_s), u"Changed"_s);
-        QCOMPARE(documentSetting(u"school_motto"_s, u"none"_s), u""_s);
+        QCOMPARE(documentSetting(u"school_name"_s).value(), u"Changed"_s);
+        QCOMPARE(documentSetting(u"school_motto"_s, u"none"_s).value(), u""_s);
 
         const QString path = m_files.filePath(u"cached.png"_s);
         QVERIFY(solidImage(50, 50, Qt::red).save(path));
@@ -466,7 +466,7 @@ private slots:
                 for (int i = 0; i < 25; ++i) {
                     const QImage mark = brandingOn(QRectF(0, 0, 72, 72));
                     if (mark.pixelColor(36, 36) != QColor(Qt::blue) ||
-                        documentSetting(u"school_name"_s) != u"Changed"_s)
+                        documentSetting(u"school_name"_s).value() != u"Changed"_s)
                         ++wrong;
                 }
             });
@@ -479,20 +479,20 @@ private slots:
         delete m_school;
         m_school = new ScratchDatabase;
         QVERIFY(m_school->ok());
-        QCOMPARE(documentSetting(u"school_name"_s, u"Registered School"_s), u"Registered School"_s);
+        QCOMPARE(documentSetting(u"school_name"_s, u"Registered School"_s).value(), u"Registered School"_s);
         QVERIFY(schoolLogo(QSize(72, 72)).isNull());
     }
 
-    // A profile read that fails is not kept as an absent setting: once the settings can be read
-    // again, documents carry the school's name, not the default until some setting is written.
+    // A profile read that fails is a failure, never the default, and is not kept as an absent
+    // setting: once the settings can be read again, documents carry the school's name.
     void aFailedReadIsNotKept() {
         const QSqlDatabase db = DatabaseManager::instance()->database();
         QVERIFY(DatabaseManager::instance()->setSetting(u"school_name"_s, u"Greenfield Academy"_s));
         QVERIFY(exec(db, u"ALTER TABLE school_settings RENAME TO away"_s));
-        const QString unread = documentSetting(u"school_name"_s, u"Registered School"_s);
+        const Fetched<QString> unread = documentSetting(u"school_name"_s, u"Registered School"_s);
         QVERIFY(exec(db, u"ALTER TABLE away RENAME TO school_settings"_s));
-        QCOMPARE(unread, u"Registered School"_s);
-        QCOMPARE(documentSetting(u"school_name"_s, u"Registered School"_s), u"Greenfield Academy"_s);
+        QVERIFY(!unread.ok());
+        QCOMPARE(documentSetting(u"school_name"_s, u"Registered School"_s).value(), u"Greenfield Academy"_s);
     }
 };
 

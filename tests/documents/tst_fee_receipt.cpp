@@ -6,14 +6,20 @@
 #include "core/finance/FinanceFixture.h"
 #include "core/util/Files.h"
 #include "documents/kit/PdfOutput.h"
+#include "documents/latex/LatexSources.h"
 #include "documents/receipts/FeeReceipt.h"
+#include "documents/receipts/ThermalReceipt.h"
 #include "support/LimitedWrite.h"
 #include "support/PdfProbe.h"
+#include "support/TestDatabase.h"
 #include "support/TestFiles.h"
+#include "support/UnreadableColumn.h"
 
 #include <QGuiApplication>
 #include <QLocale>
 #include <QTest>
+
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -141,6 +147,40 @@ private slots:
 
     // The receipt is the learner's own, found by id: ADM-10's is not ADM-100's, whose number
     // contains it, however the two were paid.
+    // With the school's settings unreadable no receipt is made of a made-up school: the PDF, its
+    // LaTeX source and the receipt printer's stream are refused with the sentence, and a receipt
+    // already in the file's place stays. Read again, the receipt carries the school's own name.
+    void noReceiptOfAMadeUpSchool() {
+        QVERIFY(DatabaseManager::instance()->setSetting(u"school_name"_s, u"Greenfield Academy"_s));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"Fee_Receipt.pdf"_s);
+        QVERIFY(writeFileBytes(path, "an earlier receipt"));
+        QString error;
+        bool written = true;
+        bool sourced = true;
+        bool streamed = true;
+        {
+            UnreadableColumn settings(m_school->db(), u"school_settings"_s, u"value"_s);
+            QVERIFY(settings.ok());
+            written = writeSample(path, &error);
+            sourced = buildFeeReceiptLatex(sampleReceipt(), sampleLearner()).ok();
+            streamed = buildEscPosReceipt(sampleReceipt(), sampleLearner(), false).ok();
+            QVERIFY(settings.putBack());
+        }
+        QVERIFY(!written);
+        QVERIFY(!sourced);
+        QVERIFY(!streamed);
+        QCOMPARE(error,
+                 u"The school's name and details could not be read from the school's settings, so no PDF "
+                 "was written. Please try again."_s);
+        QCOMPARE(readFileBytes(path), QByteArrayLiteral("an earlier receipt"));
+
+        QVERIFY(writeSample(path, &error));
+        const QString text = PdfProbe(path).text();
+        QCOMPARE(PdfProbe::missingTexts(text, {u"GREENFIELD ACADEMY"_s}), QString());
+        QVERIFY2(!text.contains(u"REGISTERED SCHOOL"_s), qPrintable(text));
+    }
+
     void latestPaymentIsFoundByLearnerId() {
         DatabaseManager *dbm = DatabaseManager::instance();
         const int ten = addLearner(u"ADM-10"_s, u"Baraka Ten"_s);
@@ -305,7 +345,13 @@ private slots:
 int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     int exitCode = 0;
-    if (runLimitedWriteChild(argc, argv, writeSample, &exitCode)) return exitCode;
+    // The document is headed with the school's profile: the child opens a school before its limit.
+    std::unique_ptr<ScratchDatabase> school;
+    const auto openSchool = [&school] {
+        setApplicationIdentity();
+        school = std::make_unique<ScratchDatabase>();
+    };
+    if (runLimitedWriteChild(argc, argv, writeSample, &exitCode, openSchool)) return exitCode;
     FeeReceiptTest test;
     return QTest::qExec(&test, argc, argv);
 }

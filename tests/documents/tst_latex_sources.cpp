@@ -71,7 +71,8 @@ FeeTransactionRecord payment() {
 QString reportCard(const StudentRecord &who, const QList<AssessmentRecord> &marks,
                    const QString &teacher = QString(), const QString &principal = QString(),
                    const QString &nextTerm = QString()) {
-    return buildReportCardLatex(cardOf(who, marks), u"Term 1"_s, u"2026"_s, teacher, principal, nextTerm);
+    return buildReportCardLatex(cardOf(who, marks), u"Term 1"_s, u"2026"_s, teacher, principal, nextTerm)
+        .value();
 }
 
 QString lineContaining(const QString &source, const QString &marker) {
@@ -224,12 +225,13 @@ private slots:
         QVERIFY(card.contains(u"\\textit{\\%21} \\\\[4mm]"_s));
         QVERIFY(card.contains(u"VERIFICATION REF: \\%1-2026"_s));
         QVERIFY(!card.contains(u"Registered School Institution-"_s));
-        QVERIFY(buildIdCardLatex(who).contains(u"{\\textbf{\\small\\color{navy}ANN \\%2 \\%17}\\\\[1mm]"_s));
+        QVERIFY(buildIdCardLatex(who).value().contains(
+            u"{\\textbf{\\small\\color{navy}ANN \\%2 \\%17}\\\\[1mm]"_s));
     }
 
     void idCard() {
         StudentRecord who = learner();
-        const QString card = buildIdCardLatex(who);
+        const QString card = buildIdCardLatex(who).value();
         QCOMPARE(card.count(u'\n'), 40);
         QVERIFY(!card.contains(u"``''"_s));
         QVERIFY(card.endsWith(u"\\end{minipage}}\n\\end{document}\n"_s));
@@ -251,13 +253,13 @@ private slots:
 
         QVERIFY(DatabaseManager::instance()->setSetting(u"academic_year"_s, u"2027"_s));
         QVERIFY(DatabaseManager::instance()->setSetting(u"school_motto"_s, u"Ever 100%"_s));
-        const QString later = buildIdCardLatex(who);
+        const QString later = buildIdCardLatex(who).value();
         QVERIFY(later.contains(u"IDENTITY CARD --- 2027}"_s) && later.contains(u"VALID: DEC 2027}"_s));
         QVERIFY(later.contains(u"\\textit{``Ever 100\\%''}"_s));
     }
 
     void feeReceipt() {
-        const QString receipt = buildFeeReceiptLatex(payment(), learner());
+        const QString receipt = buildFeeReceiptLatex(payment(), learner()).value();
         QCOMPARE(receipt.count(u'\n'), 26);
         QCOMPARE(
             missingFrom(
@@ -276,10 +278,10 @@ private slots:
 
         FeeTransactionRecord noReference = payment();
         noReference.reference_code.clear();
-        QVERIFY(buildFeeReceiptLatex(noReference, learner()).contains(u"& M-Pesa () \\\\"_s));
+        QVERIFY(buildFeeReceiptLatex(noReference, learner()).value().contains(u"& M-Pesa () \\\\"_s));
 
         LocalizationManager::instance()->setCurrency(u"UGX"_s, QString());
-        const QString ugandan = buildFeeReceiptLatex(payment(), learner());
+        const QString ugandan = buildFeeReceiptLatex(payment(), learner()).value();
         LocalizationManager::instance()->setCurrency(u"KES"_s, QString());
         QVERIFY(ugandan.contains(u"\\textbf{UGX 1500.00}"_s));
     }
@@ -339,9 +341,9 @@ private slots:
             eleve.grade_level = u"Seconde (Lycée)"_s;
             source = reportCard(eleve, {assessment(u"Mathématiques"_s, 35), assessment(u"Français"_s, 92)});
         } else if (document == u"id"_s) {
-            source = buildIdCardLatex(learner());
+            source = buildIdCardLatex(learner()).value();
         } else {
-            source = buildFeeReceiptLatex(payment(), learner());
+            source = buildFeeReceiptLatex(payment(), learner()).value();
         }
         QTemporaryDir out;
         const QString pdf = out.filePath(u"document.pdf"_s);

@@ -104,7 +104,7 @@ private slots:
     void streamBytes() {
         QFETCH(bool, drawer);
         setProfile();
-        const QByteArray stream = buildEscPosReceipt(samplePayment(), sampleLearner(), drawer);
+        const QByteArray stream = buildEscPosReceipt(samplePayment(), sampleLearner(), drawer).value();
         QCOMPARE(stream.toHex(' '), expectedStream(drawer).toHex(' '));
     }
 
@@ -114,7 +114,7 @@ private slots:
     void streamWithoutProfile() {
         FeeTransactionRecord invoice = samplePayment();
         invoice.tx_type = u"INVOICE"_s;
-        const QByteArray stream = buildEscPosReceipt(invoice, sampleLearner(), false);
+        const QByteArray stream = buildEscPosReceipt(invoice, sampleLearner(), false).value();
         const QByteArray heading = hex("1B 40 1B 61 01 1B 21 18") +
                                    textLine("REGISTERED SCHOOL INSTITUTION") + hex("1B 21 00") + "\nTel: \n" +
                                    kRule + hex("1B 45 01") + textLine("OFFICIAL BURSAR THERMAL RECEIPT");
@@ -153,7 +153,7 @@ private slots:
             if (field == u"admission"_s) receipt.second.admission_no = text;
             if (field == u"reference"_s) receipt.first.reference_code = text;
             if (field == u"receipt"_s) receipt.first.receipt_no = text;
-            return buildEscPosReceipt(receipt.first, receipt.second, false);
+            return buildEscPosReceipt(receipt.first, receipt.second, false).value();
         };
         QCOMPARE(withText(hostile).toHex(' '), withText(printed).toHex(' '));
     }
@@ -182,7 +182,7 @@ private slots:
         const QString payload = escPosReceiptPayload(tx, learner);
         QCOMPARE(payload, u"QUELLORA|%1|%2|KES-15000"_s.arg(receipt, admission));
         QCOMPARE(payload.toUtf8().size(), payloadBytes);
-        const QByteArray stream = buildEscPosReceipt(tx, learner, true);
+        const QByteArray stream = buildEscPosReceipt(tx, learner, true).value();
         QCOMPARE(storedLength(stream).toHex(' '), lengthBytes.toHex(' '));
         const QByteArray stored = hex("31 50 30") + payload.toUtf8() + hex("1D 28 6B 03 00 31 51 30");
         QVERIFY(stream.contains(stored));

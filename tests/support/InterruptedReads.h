@@ -15,11 +15,13 @@
 namespace quellora::test {
 
 // While it lives, every run of a statement whose text holds the marker is interrupted on the
-// connection: a read that fails while the writes around it succeed.
+// connection: a read that fails while the writes around it succeed. Given a number of runs, only
+// that many are, and the later ones go through: the first reads of an operation fail, those
+// after them do not.
 class InterruptedReads {
 public:
-    InterruptedReads(const QSqlDatabase &db, QByteArray marker)
-        : m_connection(sqliteConnection(db)), m_marker(std::move(marker)) {
+    InterruptedReads(const QSqlDatabase &db, QByteArray marker, int runs = -1)
+        : m_connection(sqliteConnection(db)), m_marker(std::move(marker)), m_left(runs) {
         if (!m_connection) return;
         sqlite3_trace_v2(m_connection, SQLITE_TRACE_STMT, &InterruptedReads::started, this);
         sqlite3_progress_handler(m_connection, 1, &InterruptedReads::step, this);
@@ -33,17 +35,22 @@ public:
     InterruptedReads &operator=(const InterruptedReads &) = delete;
 
     bool ok() const { return m_connection != nullptr; }
+    // How many of the runs given are still to be interrupted.
+    int left() const { return m_left; }
 
 private:
     static int started(unsigned, void *self, void *, void *sql) {
         auto *reads = static_cast<InterruptedReads *>(self);
-        reads->m_running = sql && QByteArray(static_cast<const char *>(sql)).contains(reads->m_marker);
+        reads->m_running =
+            reads->m_left != 0 && sql && QByteArray(static_cast<const char *>(sql)).contains(reads->m_marker);
+        if (reads->m_running && reads->m_left > 0) --reads->m_left;
         return 0;
     }
     static int step(void *self) { return static_cast<InterruptedReads *>(self)->m_running ? 1 : 0; }
 
     sqlite3 *m_connection = nullptr;
     QByteArray m_marker;
+    int m_left = -1;
     bool m_running = false;
 };
 

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -80,11 +81,14 @@ inline LimitedWrite writeIntoObstructedFolder(const QString &path, const QString
 }
 
 // The child's side, called first from main(): when the arguments ask for the child mode, runs
-// write(path, message) under the limit and prints the message. The exit code is 0 when the
-// write reported a failure, 1 when it claimed success and 3 when the limit could not be set;
-// nothing happens (false) for any other arguments.
-template <typename Write> bool runLimitedWriteChild(int argc, char **argv, Write write, int *exitCode) {
+// prepare() (when given) before the limit is set, then write(path, message) under the limit, and
+// prints the message. The exit code is 0 when the write reported a failure, 1 when it claimed
+// success and 3 when the limit could not be set; nothing happens (false) for any other arguments.
+template <typename Write>
+bool runLimitedWriteChild(int argc, char **argv, Write write, int *exitCode,
+                          const std::function<void()> &prepare = {}) {
     if (argc != 4 || std::strcmp(argv[1], kLimitedWriteFlag) != 0) return false;
+    if (prepare) prepare();
     std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit cap {};
     cap.rlim_cur = cap.rlim_max = rlim_t(QByteArray(argv[3]).toLongLong());

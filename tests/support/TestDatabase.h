@@ -141,7 +141,7 @@ inline QString dumpTables(const QSqlDatabase &db, const QStringList &tables) {
 // A stored setting, or "<missing>" when the key is absent, so that an empty stored value
 // and no value at all compare differently.
 inline QString storedSetting(const QString &key) {
-    return DatabaseManager::instance()->getSetting(key, QStringLiteral("<missing>"));
+    return DatabaseManager::instance()->getSetting(key, QStringLiteral("<missing>")).value();
 }
 
 } // namespace quellora::test

@@ -1,5 +1,6 @@
 #include "ui/previews/DocumentPreview.h"
 
+#include "documents/kit/SchoolProfile.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -12,6 +13,15 @@
 namespace quellora {
 
 void runDocumentPreview(QWidget *parent, const PreviewWindow &window, const PrinterPainter &paint) {
+    // Read once, before the dialog: every page it paints and prints is headed with the school as
+    // read, and a school that could not be read opens no preview of a made-up one.
+    const Fetched<SchoolProfile> school = readSchoolProfile();
+    if (!school.ok()) {
+        Prompts::instance()->warning(parent, window.title,
+                                     unreadSchoolProfileText(QStringLiteral("nothing was shown or printed")));
+        return;
+    }
+    const SchoolProfile profile = school.value();
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(window.pageSize));
     printer.setPageOrientation(window.orientation == PageOrientation::Portrait ? QPageLayout::Portrait
@@ -20,7 +30,11 @@ void runDocumentPreview(QWidget *parent, const PreviewWindow &window, const Prin
     dialog.setWindowTitle(window.title);
     // A laptop's screen is shorter than most documents' previews ask for.
     fitWindowToScreen(&dialog, window.size.width(), window.size.height(), 0, 0);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, paint);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&paint, &profile](QPrinter *target) {
+                         const PaintedSchool painted(profile);
+                         paint(target);
+                     });
     Prompts::instance()->exec(&dialog);
 }
 

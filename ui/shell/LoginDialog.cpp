@@ -99,9 +99,11 @@ LoginDialog::LoginDialog(QWidget *parent, Purpose purpose) : QDialog(parent) {
     form->addWidget(title);
 
     auto *database = DatabaseManager::instance();
-    const QString schoolName = database->getSetting(QStringLiteral("school_name")).trimmed();
+    // A name that could not be read shows "—": neither another school's nor a school to set up.
+    const Fetched<QString> schoolName = database->getSetting(QStringLiteral("school_name"));
+    const QString shownName = schoolName.ok() ? schoolName.value().trimmed() : shownOrDash(schoolName);
     schoolLabel =
-        new QLabel(schoolName.isEmpty() ? QStringLiteral("Set Up Your School") : schoolName, formPanel);
+        new QLabel(shownName.isEmpty() ? QStringLiteral("Set Up Your School") : shownName, formPanel);
     schoolLabel->setObjectName(QStringLiteral("schoolLabel"));
     schoolLabel->setTextFormat(Qt::PlainText);
     setStyleInk(schoolLabel, "paperAccent");
@@ -110,9 +112,10 @@ LoginDialog::LoginDialog(QWidget *parent, Purpose purpose) : QDialog(parent) {
 
     auto *fields = new QFormLayout;
     fields->setSpacing(10);
-    usernameEdit = new QLineEdit(
-        purpose == Purpose::StartUp ? database->getSetting(QStringLiteral("last_username")) : QString(),
-        formPanel);
+    const Fetched<QString> lastUsername = purpose == Purpose::StartUp
+                                              ? database->getSetting(QStringLiteral("last_username"))
+                                              : Fetched<QString>::rows(QString());
+    usernameEdit = new QLineEdit(lastUsername.ok() ? lastUsername.value() : QString(), formPanel);
     usernameEdit->setObjectName(QStringLiteral("usernameEdit"));
     usernameEdit->setPlaceholderText(QStringLiteral("Enter your username"));
     passwordEdit = new QLineEdit(formPanel);
@@ -141,7 +144,9 @@ LoginDialog::LoginDialog(QWidget *parent, Purpose purpose) : QDialog(parent) {
 
     // Until the school is registered the card stays, whatever the set-up wizard wrote: the wizard
     // also runs on the demonstration school, whose learners only a registration clears.
-    if (database->getSetting(QStringLiteral("school_registered")) != QLatin1String("1")) {
+    // A flag that could not be read offers no registration: that is for a school known to have none.
+    const Fetched<QString> registered = database->getSetting(QStringLiteral("school_registered"));
+    if (registered.ok() && registered.value() != QLatin1String("1")) {
         auto *registerButton = new QPushButton(QStringLiteral("Register School"), formPanel);
         registerButton->setObjectName(QStringLiteral("registerSchoolButton"));
         connect(registerButton, &QPushButton::clicked, this, &LoginDialog::openSchoolRegistrationDialog);

@@ -317,11 +317,14 @@ void MainWindow::changeOwnPassword() {
 
 void MainWindow::updateResourceTelemetry() {
     const DatabaseManager *db = DatabaseManager::instance();
-    const QString school = db->getSetting(QStringLiteral("school_name"), QStringLiteral("Your School"));
-    const QString campus = db->getSetting(QStringLiteral("campus_name"), QStringLiteral("Main Campus"));
-    const QString year =
-        db->getSetting(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()));
-    const QString term = db->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
+    const QString school =
+        shownOrDash(db->getSetting(QStringLiteral("school_name"), QStringLiteral("Your School")));
+    const QString campus =
+        shownOrDash(db->getSetting(QStringLiteral("campus_name"), QStringLiteral("Main Campus")));
+    const QString year = shownOrDash(
+        db->getSetting(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year())));
+    const QString term =
+        shownOrDash(db->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1")));
     const UserRecord user = db->currentUser();
 
     QStringList shortNames;
@@ -416,7 +419,7 @@ void MainWindow::showMobileQrPortalDialog() {
                            .arg(portal->portalUrl().toHtmlEscaped());
         // A code made at another workstation can be read only there: this desk says so rather
         // than show a code the phones no longer take.
-        const QString code = head ? portal->pairingToken() : QString();
+        const Fetched<QString> code = head ? portal->pairingToken() : Fetched<QString>::rows(QString());
         if (head)
             html +=
                 expandThemeTokens(
@@ -424,12 +427,12 @@ void MainWindow::showMobileQrPortalDialog() {
                                    "@portal-code;border:1px solid @portal-code-edge;border-radius:8px;"
                                    "font-size:13px;color:@portal-code-ink;'>%1</div>"),
                     dark)
-                    .arg(code.isEmpty()
+                    .arg(code.ok() && code.value().isEmpty()
                              ? QStringLiteral("The Staff Access Code was made at another workstation and is "
                                               "shown there. New Code makes one that is shown here.")
                              : QStringLiteral("Staff Access Code: <b style='font-size:16px;letter-spacing:"
                                               "2px;'>%1</b>")
-                                   .arg(code.toHtmlEscaped()));
+                                   .arg(shownOrDash(code).toHtmlEscaped()));
         html += expandThemeTokens(
             QStringLiteral("<div style='text-align:center;font-size:11px;color:@muted;"
                            "margin-top:6px;'>Sign in with your Quellora username and "

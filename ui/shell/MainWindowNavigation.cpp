@@ -35,8 +35,11 @@ bool MainWindow::canAccessPage(int pageIndex, const QString &role) {
     const PageEntry *page = pageEntry(pageIndex);
     if (!page) return false;
     const DatabaseManager *db = DatabaseManager::instance();
-    return AccessPolicy::canAccessPage(
-        page->access, role, [db](const QString &module) { return db->isModuleEnabled(module, true); });
+    // A module whose switch could not be read stays closed: it is not known to be on.
+    return AccessPolicy::canAccessPage(page->access, role, [db](const QString &module) {
+        const Fetched<bool> enabled = db->isModuleEnabled(module, true);
+        return enabled.ok() && enabled.value();
+    });
 }
 
 bool MainWindow::switchToPage(int index) {

@@ -73,8 +73,8 @@ void MainWindow::retranslateUi() {
         phoneSyncButton->setText(glyphText(0xF3CD, translated(QStringLiteral("Phone Sync"))));
     if (newStudentButton)
         newStudentButton->setText(glyphText(0xF067, translated(QStringLiteral("New Student"))));
-    const QString school =
-        DatabaseManager::instance()->getSetting(QStringLiteral("school_name"), QStringLiteral("Your School"));
+    const QString school = shownOrDash(DatabaseManager::instance()->getSetting(
+        QStringLiteral("school_name"), QStringLiteral("Your School")));
     if (schoolNameLabel) {
         schoolNameLabel->setText(school);
         schoolNameLabel->setToolTip(school);
@@ -178,8 +178,10 @@ void MainWindow::checkFirstRun() {
     // The set-up is a head's: anyone else works on the school as it stands, and a head finds
     // the wizard again when they sign in.
     if (!AccessPolicy::isPrincipalOrAdmin(dm->currentUser().role)) return;
-    if (dm->getSetting(QStringLiteral("setup_completed"), QStringLiteral("0")) != QLatin1String("1"))
-        openInstitutionalSetupWizard();
+    // Opened only for a school known not to be set up: a flag that could not be read is no set-up
+    // to redo.
+    const Fetched<QString> completed = dm->getSetting(QStringLiteral("setup_completed"), QStringLiteral("0"));
+    if (completed.ok() && completed.value() != QLatin1String("1")) openInstitutionalSetupWizard();
 }
 
 } // namespace quellora

@@ -41,10 +41,13 @@ std::optional<CounterReceipt> printCounterReceipt(QWidget *owner, std::initializ
         const WaitGuard guard(controls);
         HardwareDiscoveryManager *manager = HardwareDiscoveryManager::instance();
         const Fetched<HardwareDeviceRecord> printer = manager->defaultReceiptPrinter();
-        if (printer.ok()) {
-            const QByteArray bytes = buildEscPosReceipt(transaction, learner, true);
+        const Fetched<QByteArray> bytes = buildEscPosReceipt(transaction, learner, true);
+        if (!bytes.ok()) {
+            receipt.transmitted = false;
+            receipt.message = bytes.why();
+        } else if (printer.ok()) {
             receipt.transmitted =
-                HardwareDiscoveryManager::transmitEscPos(printer.value(), bytes, &receipt.message);
+                HardwareDiscoveryManager::transmitEscPos(printer.value(), bytes.value(), &receipt.message);
         } else {
             receipt.transmitted = false;
             receipt.message = QStringLiteral("The receipt printer could not be found: %1.")

@@ -127,7 +127,7 @@ bool startAgain(const QString &school) {
     auto *dbm = DatabaseManager::instance();
     if (!dbm->openDatabase(school)) return false;
     removeLeftoverWorkFolders(school);
-    removeInterruptedWrites(school, dbm->getSetting(QStringLiteral("last_backup_path")),
+    removeInterruptedWrites(school, dbm->getSetting(QStringLiteral("last_backup_path")).value(),
                             dbm->isSandboxOpen());
     return true;
 }

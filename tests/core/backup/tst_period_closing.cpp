@@ -614,7 +614,11 @@ private slots:
         const QString unread =
             u"The academic year could not be read from the school's settings, so %1. Please try again."_s;
         QTest::newRow("closing") << u"close"_s << unread.arg(u"the period was not closed"_s);
-        QTest::newRow("package") << u"apply"_s << unread.arg(u"the package was not applied"_s);
+        // The package's key is read first: without it nothing of the package is opened.
+        QTest::newRow("package")
+            << u"apply"_s
+            << u"The school's backup key could not be read from the school's settings, so no "
+               "backup or package was made or opened. Please try again."_s;
         QTest::newRow("export") << u"export"_s << unread.arg(u"no package was written"_s);
     }
 

@@ -1,6 +1,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "support/TestDatabase.h"
+#include "support/UnreadableColumn.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -35,6 +36,7 @@ private slots:
     void setActiveCurriculumReplacesSelection();
     void loadCurriculumSettings_data();
     void loadCurriculumSettings();
+    void unreadChoicesKeepTheOnesInUse();
     void reopenFillsMissingLearnerCurriculumIds();
     void reopenLooksOnlyAtLearnersAddedSince_data();
     void reopenLooksOnlyAtLearnersAddedSince();
@@ -294,6 +296,35 @@ void SelectionTest::loadCurriculumSettings() {
     QCOMPARE(spy.count(), 0);
     QCOMPARE(registry()->selectedCurriculumIds(), expected);
     QCOMPARE(registry()->activeCurriculumId(), expected.first());
+}
+
+// A school's curricula, language and currency that could not be read are no choice of the
+// defaults: the load says it failed and what was in use stays; read again, the school's own.
+void SelectionTest::unreadChoicesKeepTheOnesInUse() {
+    registry()->setSelectedCurricula({u"british_cambridge"_s});
+    LocalizationManager::instance()->setCurrency(u"UGX"_s, u"USh"_s);
+    QVERIFY(DatabaseManager::instance()->setSetting(u"curriculum_ids"_s, u"ib_international"_s));
+    QVERIFY(DatabaseManager::instance()->setSetting(u"currency_code"_s, u"NGN"_s));
+    bool curriculaRead = true;
+    bool localeRead = true;
+    {
+        UnreadableColumn choices(m_database->db(), u"school_settings"_s, u"value"_s,
+                                 u"key IN ('curriculum_ids', 'currency_code')"_s);
+        QVERIFY(choices.ok());
+        curriculaRead = registry()->loadCurriculumSettings();
+        localeRead = LocalizationManager::instance()->loadLocaleSettings();
+        QVERIFY(choices.putBack());
+    }
+    QVERIFY(!curriculaRead);
+    QVERIFY(!localeRead);
+    QCOMPARE(registry()->selectedCurriculumIds(), QStringList{u"british_cambridge"_s});
+    QCOMPARE(LocalizationManager::instance()->currencyCode(), u"UGX"_s);
+
+    QVERIFY(registry()->loadCurriculumSettings());
+    QVERIFY(LocalizationManager::instance()->loadLocaleSettings());
+    QCOMPARE(registry()->selectedCurriculumIds(), QStringList{u"ib_international"_s});
+    QCOMPARE(LocalizationManager::instance()->currencyCode(), u"NGN"_s);
+    LocalizationManager::instance()->setCurrency(u"KES"_s, QString());
 }
 
 void SelectionTest::reopenFillsMissingLearnerCurriculumIds() {

@@ -104,6 +104,16 @@ Figures flatten(const DashboardSummary &summary) {
     return f;
 }
 
+// The figures of a summary of which nothing was read: every read named, no figure claimed.
+Figures nothingRead() {
+    Figures figures;
+    figures.unread =
+        QStringList{u"learners"_s,    u"activeStaff"_s, u"fees"_s,           u"attendance"_s,
+                    u"booksOnLoan"_s, u"marks"_s,       u"recentActivity"_s, u"activeGatePasses"_s,
+                    u"punches"_s,     u"board"_s};
+    return figures;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Figures)
@@ -945,15 +955,20 @@ private slots:
         QVERIFY(!DatabaseManager::instance()->openDatabase(garbage.fileName()));
         const DashboardSummary unopened = DatabaseManager::instance()->fetchDashboardSummary();
         // Nothing could be read: no figure and no roster note is claimed, and each read says so.
-        Figures nothingRead;
-        nothingRead.unread =
-            QStringList{u"learners"_s,    u"activeStaff"_s, u"fees"_s,           u"attendance"_s,
-                        u"booksOnLoan"_s, u"marks"_s,       u"recentActivity"_s, u"activeGatePasses"_s,
-                        u"punches"_s,     u"board"_s};
-        QCOMPARE(describe(flatten(unopened)), describe(nothingRead));
+        QCOMPARE(describe(flatten(unopened)), describe(nothingRead()));
         QVERIFY(!unopened.fees.why().isEmpty());
         QVERIFY(!unopened.whyUnread().isEmpty());
         Clock::unpin();
+    }
+
+    // A summary made any other way than by the store has read nothing: every figure is a failure
+    // ("not read"), never a school of zeros, and the summary says why.
+    void aSummaryNotReadIsNoSchoolOfZeros() {
+        const DashboardSummary made;
+        QCOMPARE(describe(flatten(made)), describe(nothingRead()));
+        QCOMPARE(made.whyUnread(), notReadText());
+        QCOMPARE(made.fees.why(), notReadText());
+        QVERIFY(!Fetched<int>().ok());
     }
 };
 

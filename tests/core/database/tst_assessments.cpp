@@ -484,7 +484,7 @@ private slots:
         if (!oneLearner) {
             const QList<StudentRecord> register_ =
                 dbm->fetchStudentsForUser(reader, QString(), QString(), QString(), QString()).value();
-            for (const QString &year : {QString(), dbm->academicYearSetting(), u"1999"_s})
+            for (const QString &year : {QString(), dbm->readAcademicYearSetting().value(), u"1999"_s})
                 QCOMPARE(
                     groupLines(
                         dbm->assessments().fetchMarkGroupsForAnalysis(reader, grade, term, year).value()),

@@ -270,11 +270,11 @@ private slots:
                               QStringLiteral("fee_locked"), QStringLiteral("guardian_phone_changes")}));
 
         auto *dbm = DatabaseManager::instance();
-        QCOMPARE(dbm->getSetting(QStringLiteral("academic_year")),
+        QCOMPARE(dbm->getSetting(QStringLiteral("academic_year")).value(),
                  QString::number(QDate::currentDate().year()));
-        QCOMPARE(dbm->getSetting(QStringLiteral("current_term")), QStringLiteral("Term 1"));
-        QCOMPARE(dbm->getSetting(QStringLiteral("campus_name")), QStringLiteral("Main Campus"));
-        QCOMPARE(dbm->getSetting(QStringLiteral("school_registered")), QStringLiteral("0"));
+        QCOMPARE(dbm->getSetting(QStringLiteral("current_term")).value(), QStringLiteral("Term 1"));
+        QCOMPARE(dbm->getSetting(QStringLiteral("campus_name")).value(), QStringLiteral("Main Campus"));
+        QCOMPARE(dbm->getSetting(QStringLiteral("school_registered")).value(), QStringLiteral("0"));
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM school_settings")).toInt(), 4);
     }
 
@@ -290,8 +290,8 @@ private slots:
         QVERIFY(dbm->openDatabase(scratch.path()));
         QCOMPARE(masterDump(scratch.db()), before);
         // A stored year stays; an empty stored value is treated as missing.
-        QCOMPARE(dbm->getSetting(QStringLiteral("academic_year")), QStringLiteral("2031"));
-        QCOMPARE(dbm->getSetting(QStringLiteral("current_term")), QStringLiteral("Term 1"));
+        QCOMPARE(dbm->getSetting(QStringLiteral("academic_year")).value(), QStringLiteral("2031"));
+        QCOMPARE(dbm->getSetting(QStringLiteral("current_term")).value(), QStringLiteral("Term 1"));
     }
 
     // The triggers that count role, state and phone changes are those of the program that opens

@@ -39,7 +39,7 @@ bool registerForm(const Form &form, bool clearDemoData, QString *error = nullptr
 }
 
 QString setting(const QString &key) {
-    return DatabaseManager::instance()->getSetting(key, QStringLiteral("<missing>"));
+    return DatabaseManager::instance()->getSetting(key, QStringLiteral("<missing>")).value();
 }
 
 QStringList tableNames(const QSqlDatabase &db) {

@@ -1,4 +1,7 @@
+#include "core/database/EngineWords.h"
+#include "core/database/SettingsStore.h"
 #include "support/TestDatabase.h"
+#include "support/UnreadableColumn.h"
 
 #include <QTest>
 
@@ -16,11 +19,11 @@ private slots:
         QVERIFY(scratch.ok());
         auto *dbm = DatabaseManager::instance();
 
-        QCOMPARE(dbm->getSetting(QStringLiteral("school_motto"), QStringLiteral("fallback")),
+        QCOMPARE(dbm->getSetting(QStringLiteral("school_motto"), QStringLiteral("fallback")).value(),
                  QStringLiteral("fallback"));
         QVERIFY(dbm->setSetting(QStringLiteral("school_motto"), QStringLiteral("Strive")));
         QVERIFY(dbm->setSetting(QStringLiteral("school_motto"), QStringLiteral("Serve")));
-        QCOMPARE(dbm->getSetting(QStringLiteral("school_motto"), QStringLiteral("fallback")),
+        QCOMPARE(dbm->getSetting(QStringLiteral("school_motto"), QStringLiteral("fallback")).value(),
                  QStringLiteral("Serve"));
         QCOMPARE(scalar(scratch.db(),
                         QStringLiteral("SELECT COUNT(*) FROM school_settings WHERE key = 'school_motto'"))
@@ -29,18 +32,19 @@ private slots:
 
         // A stored empty text is the value, not a reason to fall back to the default.
         QVERIFY(dbm->setSetting(QStringLiteral("school_motto"), QString(QLatin1String(""))));
-        const QString stored = dbm->getSetting(QStringLiteral("school_motto"), QStringLiteral("fallback"));
+        const QString stored =
+            dbm->getSetting(QStringLiteral("school_motto"), QStringLiteral("fallback")).value();
         QVERIFY(stored.isEmpty());
         QVERIFY(!stored.isNull());
 
         // Keys are matched exactly, case included.
         QVERIFY(dbm->setSetting(QStringLiteral("School_Motto"), QStringLiteral("Other")));
-        QCOMPARE(dbm->getSetting(QStringLiteral("school_motto")), QString());
-        QCOMPARE(dbm->getSetting(QStringLiteral("School_Motto")), QStringLiteral("Other"));
+        QCOMPARE(dbm->getSetting(QStringLiteral("school_motto")).value(), QString());
+        QCOMPARE(dbm->getSetting(QStringLiteral("School_Motto")).value(), QStringLiteral("Other"));
 
         // A null text is refused by the NOT NULL column; the old value stays.
         QVERIFY(!dbm->setSetting(QStringLiteral("School_Motto"), QString()));
-        QCOMPARE(dbm->getSetting(QStringLiteral("School_Motto")), QStringLiteral("Other"));
+        QCOMPARE(dbm->getSetting(QStringLiteral("School_Motto")).value(), QStringLiteral("Other"));
     }
 
     // Removing a key brings back the reader's default, where a stored empty text would not.
@@ -51,9 +55,9 @@ private slots:
         QVERIFY(dbm->setSetting(QStringLiteral("remarks_teacher_4"), QString(QLatin1String(""))));
         QVERIFY(dbm->setSetting(QStringLiteral("remarks_teacher_40"), QStringLiteral("Kept")));
         QVERIFY(dbm->deleteSetting(QStringLiteral("remarks_teacher_4")));
-        QCOMPARE(dbm->getSetting(QStringLiteral("remarks_teacher_4"), QStringLiteral("fallback")),
+        QCOMPARE(dbm->getSetting(QStringLiteral("remarks_teacher_4"), QStringLiteral("fallback")).value(),
                  QStringLiteral("fallback"));
-        QCOMPARE(dbm->getSetting(QStringLiteral("remarks_teacher_40")), QStringLiteral("Kept"));
+        QCOMPARE(dbm->getSetting(QStringLiteral("remarks_teacher_40")).value(), QStringLiteral("Kept"));
         // A key without a row is no failure.
         QVERIFY(dbm->deleteSetting(QStringLiteral("remarks_teacher_4")));
 
@@ -63,15 +67,66 @@ private slots:
         QString error;
         QVERIFY(!dbm->deleteSetting(QStringLiteral("remarks_teacher_40"), &error));
         QVERIFY2(error.contains(QStringLiteral("kept")), qPrintable(error));
-        QCOMPARE(dbm->getSetting(QStringLiteral("remarks_teacher_40")), QStringLiteral("Kept"));
+        QCOMPARE(dbm->getSetting(QStringLiteral("remarks_teacher_40")).value(), QStringLiteral("Kept"));
     }
 
-    void readFailureGivesDefault() {
+    // A read that failed is a failure, never the default standing in for the school's value.
+    void readFailureIsNoDefault() {
         auto *dbm = DatabaseManager::instance();
         dbm->closeDatabase();
-        QCOMPARE(dbm->getSetting(QStringLiteral("academic_year"), QStringLiteral("dflt")),
-                 QStringLiteral("dflt"));
+        const Fetched<QString> year =
+            dbm->getSetting(QStringLiteral("academic_year"), QStringLiteral("dflt"));
+        QVERIFY(!year.ok());
+        QVERIFY(!year.why().isEmpty());
         QVERIFY(!dbm->setSetting(QStringLiteral("academic_year"), QStringLiteral("2030")));
+    }
+
+    // Every reader of a setting answers a failure when the settings cannot be read, never the
+    // default in its place: the school's name, term, year, campus and currency, a module switch,
+    // a secret and the key of every new login. The failure is a sentence a school can act on;
+    // the engine's words stay in the log.
+    void everySettingReaderFailsWithTheSettingsUnread() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        auto *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->setSetting(QStringLiteral("school_name"), QStringLiteral("Mlima Academy")));
+        QVERIFY(dbm->setSetting(QStringLiteral("current_term"), QStringLiteral("Term 3")));
+        QVERIFY(dbm->setSetting(QStringLiteral("currency_code"), QStringLiteral("UGX")));
+        QVERIFY(dbm->setSecretSetting(QStringLiteral("sms_api_key"), QStringLiteral("AT-live-123456")));
+        dbm->setModuleEnabled(QStringLiteral("library"), true);
+        QVERIFY(dbm->setSecretSetting(QStringLiteral("default_staff_password"), QStringLiteral("shuleni2026")));
+        const SettingsStore store = dbm->settings();
+        QList<std::pair<const char *, QString>> whys;
+        {
+            UnreadableColumn settings(scratch.db(), QStringLiteral("school_settings"),
+                                      QStringLiteral("value"));
+            QVERIFY(settings.ok());
+            whys = {
+                {"school name",
+                 dbm->getSetting(QStringLiteral("school_name"), QStringLiteral("Your School")).why()},
+                {"term", store.read(QStringLiteral("current_term"), QStringLiteral("Term 1")).why()},
+                {"term for a writer", dbm->readTermSetting().why()},
+                {"year", dbm->readAcademicYearSetting().why()},
+                {"campus", dbm->campusName().why()},
+                {"currency", store.currencyCode().why()},
+                {"module switch", dbm->isModuleEnabled(QStringLiteral("library")).why()},
+                {"secret",
+                 dbm->getSecretSetting(QStringLiteral("sms_api_key"), QStringLiteral("dflt")).why()},
+                {"default staff password", dbm->defaultStaffPassword().why()},
+                {"every setting", store.readAll().why()},
+            };
+            QVERIFY(settings.putBack());
+        }
+        for (const auto &[reader, why] : std::as_const(whys)) {
+            QVERIFY2(!why.isEmpty(), reader);
+            QVERIFY2(!holdsEngineWords(why), qPrintable(QLatin1String(reader) + u": " + why));
+        }
+        // Read again, each is the school's own.
+        QCOMPARE(dbm->getSetting(QStringLiteral("school_name"), QStringLiteral("Your School")).value(),
+                 QStringLiteral("Mlima Academy"));
+        QCOMPARE(store.currencyCode().value(), QStringLiteral("UGX"));
+        QCOMPARE(dbm->getSecretSetting(QStringLiteral("sms_api_key")).value(),
+                 QStringLiteral("AT-live-123456"));
     }
 
     void moduleFlags_data() {
@@ -98,7 +153,7 @@ private slots:
         if (stored != QLatin1String("<none>"))
             QVERIFY(dbm->setSetting(QStringLiteral("mod_library"),
                                     stored.isNull() ? QString(QLatin1String("")) : stored));
-        QCOMPARE(dbm->isModuleEnabled(QStringLiteral("library"), defaultValue), enabled);
+        QCOMPARE(dbm->isModuleEnabled(QStringLiteral("library"), defaultValue).value(), enabled);
     }
 
     void setModuleEnabledWritesOneOrZero() {
@@ -106,18 +161,18 @@ private slots:
         QVERIFY(scratch.ok());
         auto *dbm = DatabaseManager::instance();
         dbm->setModuleEnabled(QStringLiteral("exam_studio"), false);
-        QCOMPARE(dbm->getSetting(QStringLiteral("mod_exam_studio")), QStringLiteral("0"));
+        QCOMPARE(dbm->getSetting(QStringLiteral("mod_exam_studio")).value(), QStringLiteral("0"));
         dbm->setModuleEnabled(QStringLiteral("exam_studio"), true);
-        QCOMPARE(dbm->getSetting(QStringLiteral("mod_exam_studio")), QStringLiteral("1"));
+        QCOMPARE(dbm->getSetting(QStringLiteral("mod_exam_studio")).value(), QStringLiteral("1"));
     }
 
     void campusName() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         auto *dbm = DatabaseManager::instance();
-        QCOMPARE(dbm->campusName(), QStringLiteral("Main Campus"));
+        QCOMPARE(dbm->campusName().value(), QStringLiteral("Main Campus"));
         dbm->setCampusName(QStringLiteral("  Riverside Annex  "));
-        QCOMPARE(dbm->campusName(), QStringLiteral("  Riverside Annex  "));
+        QCOMPARE(dbm->campusName().value(), QStringLiteral("  Riverside Annex  "));
     }
 };
 

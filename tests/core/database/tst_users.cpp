@@ -509,7 +509,8 @@ private slots:
         staff.staff_no = staffNo;
         staff.assigned_class = assignedClass;
         QString account;
-        QCOMPARE(dbm->createUserAccount(staff, dbm->defaultStaffPassword(), &account), !username.isEmpty());
+        QCOMPARE(dbm->createUserAccount(staff, dbm->defaultStaffPassword().value(), &account),
+                 !username.isEmpty());
         QCOMPARE(account, username);
         QCOMPARE(scalar(scratch.db(), QStringLiteral("SELECT COUNT(*) FROM users")).toInt(),
                  username.isEmpty() ? 0 : 1);
@@ -552,14 +553,14 @@ private slots:
         mary.full_name = QStringLiteral("Mary Otieno");
         mary.staff_no = QStringLiteral("STF-010");
         QString account;
-        QVERIFY(dbm->createUserAccount(mary, dbm->defaultStaffPassword(), &account));
+        QVERIFY(dbm->createUserAccount(mary, dbm->defaultStaffPassword().value(), &account));
         QCOMPARE(account, QStringLiteral("otieno2"));
         // Naming Peter's login takes nothing of his, whatever the names say: no name ties a login
         // to a person.
         mary.assigned_class = QStringLiteral("Grade 5 (North)");
         mary.network_username = QStringLiteral("otieno");
         account.clear();
-        QVERIFY(!dbm->createUserAccount(mary, dbm->defaultStaffPassword(), &account));
+        QVERIFY(!dbm->createUserAccount(mary, dbm->defaultStaffPassword().value(), &account));
         QCOMPARE(account, QString());
 
         // Peter, with no login named, gets one of his own; his old account is untouched.
@@ -573,7 +574,7 @@ private slots:
         StaffRecord claimsAdmin;
         claimsAdmin.full_name = QStringLiteral("Eve Wambui");
         claimsAdmin.network_username = QStringLiteral("Admin");
-        QVERIFY(!dbm->createUserAccount(claimsAdmin, dbm->defaultStaffPassword(), &account));
+        QVERIFY(!dbm->createUserAccount(claimsAdmin, dbm->defaultStaffPassword().value(), &account));
         QCOMPARE(storedUser(scratch.db(), QStringLiteral("admin")).passwordHash, m_hash);
         QCOMPARE(scalar(scratch.db(), QStringLiteral("SELECT COUNT(*) FROM users")).toInt(), 4);
         QCOMPARE(scalar(scratch.db(), QStringLiteral("SELECT role FROM users WHERE username = 'admin'"))
@@ -601,13 +602,13 @@ private slots:
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         auto *dbm = DatabaseManager::instance();
-        const QString initial = dbm->defaultStaffPassword();
+        const QString initial = dbm->defaultStaffPassword().value();
         QVERIFY(QRegularExpression(QStringLiteral("^[a-z]{7}[0-9]{3}$")).match(initial).hasMatch());
         QCOMPARE(initial, QStringLiteral("plimbow804"));
         QVERIFY(dbm->setSetting(QStringLiteral("default_staff_password"), QStringLiteral("karibuu321")));
-        QCOMPARE(dbm->defaultStaffPassword(), QStringLiteral("karibuu321"));
+        QCOMPARE(dbm->defaultStaffPassword().value(), QStringLiteral("karibuu321"));
         QVERIFY(dbm->setSetting(QStringLiteral("default_staff_password"), QStringLiteral("")));
-        QCOMPARE(dbm->defaultStaffPassword(), QStringLiteral("plimbow804"));
+        QCOMPARE(dbm->defaultStaffPassword().value(), QStringLiteral("plimbow804"));
     }
 
     // The operations a principal or administrator has over the accounts, and who they refuse.
@@ -927,7 +928,7 @@ private slots:
             StaffRecord cook;
             cook.full_name = QStringLiteral("Joseph Mutua");
             cook.network_username = QStringLiteral("jmutua");
-            QVERIFY(dbm->createUserAccount(cook, dbm->defaultStaffPassword()));
+            QVERIFY(dbm->createUserAccount(cook, dbm->defaultStaffPassword().value()));
         }
         const auto count = [&](const char *action) {
             return scalar(scratch.db(), QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE action = '%1'")
@@ -995,7 +996,7 @@ private slots:
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         auto *dbm = DatabaseManager::instance();
-        const QString fallback = dbm->defaultStaffPassword();
+        const QString fallback = dbm->defaultStaffPassword().value();
         const QString onDefault = formatPasswordHash(fallback, QByteArray(), kPasswordHashIterations);
         QVERIFY(insertUser(scratch.db(), QStringLiteral("head"), onDefault, QStringLiteral("pbkdf2_v1"), 1, 0,
                            {}, QStringLiteral("Head"), QStringLiteral("Principal")));

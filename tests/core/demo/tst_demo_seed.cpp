@@ -415,11 +415,11 @@ private slots:
 
         QCOMPARE(database->currentUser().username, u"admin"_s);
         QCOMPARE(database->currentUser().role, u"Principal"_s);
-        QCOMPARE(database->getSetting(u"academic_year"_s), u"2026"_s);
-        QCOMPARE(database->getSetting(u"current_term"_s), u"Term 3"_s);
+        QCOMPARE(database->getSetting(u"academic_year"_s).value(), u"2026"_s);
+        QCOMPARE(database->getSetting(u"current_term"_s).value(), u"Term 3"_s);
         // Not set up: the sign-in window offers registration over it and the window its set-up
         // wizard, until the school registers or goes through the wizard.
-        QCOMPARE(database->getSetting(u"setup_completed"_s, u"<unset>"_s), u"<unset>"_s);
+        QCOMPARE(database->getSetting(u"setup_completed"_s, u"<unset>"_s).value(), u"<unset>"_s);
         QCOMPARE(database->countLowStockItems().value(), 2);
         QCOMPARE(scalar(db, u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
         QCOMPARE(queryRows(db, u"PRAGMA foreign_key_check"_s), QStringList());
@@ -498,13 +498,14 @@ private slots:
         QVERIFY(scratch.ok());
         QVERIFY(exec(scratch.db(), preparation));
         const int accounts = count(u"SELECT COUNT(*) FROM users"_s);
-        const QString name = DatabaseManager::instance()->getSetting(u"school_name"_s);
+        const QString name = DatabaseManager::instance()->getSetting(u"school_name"_s).value();
         QVERIFY(!DatabaseManager::instance()->seedDemoSchool());
         QCOMPARE(count(u"SELECT COUNT(*) FROM users"_s), accounts);
         QCOMPARE(count(u"SELECT COUNT(*) FROM students"_s), 0);
         QCOMPARE(count(u"SELECT COUNT(*) FROM audit_logs"_s), 0);
-        QCOMPARE(DatabaseManager::instance()->getSetting(u"school_name"_s), name);
-        QCOMPARE(DatabaseManager::instance()->getSetting(u"setup_completed"_s, u"<unset>"_s), u"<unset>"_s);
+        QCOMPARE(DatabaseManager::instance()->getSetting(u"school_name"_s).value(), name);
+        QCOMPARE(DatabaseManager::instance()->getSetting(u"setup_completed"_s, u"<unset>"_s).value(),
+                 u"<unset>"_s);
         QVERIFY(DatabaseManager::instance()->currentUser().username.isEmpty());
     }
 

@@ -354,10 +354,11 @@ private slots:
         QString error;
         QVERIFY(
             dbm->setSecretSetting(QStringLiteral("sms_api_key"), QStringLiteral("AT-live-123456"), &error));
-        const QString stored = dbm->getSetting(QStringLiteral("sms_api_key"));
+        const QString stored = dbm->getSetting(QStringLiteral("sms_api_key")).value();
         QVERIFY(stored.startsWith(QStringLiteral("enc:v1:")));
-        QCOMPARE(dbm->getSecretSetting(QStringLiteral("sms_api_key")), QStringLiteral("AT-live-123456"));
-        QCOMPARE(dbm->getSecretSetting(QStringLiteral("missing"), QStringLiteral("dflt")),
+        QCOMPARE(dbm->getSecretSetting(QStringLiteral("sms_api_key")).value(),
+                 QStringLiteral("AT-live-123456"));
+        QCOMPARE(dbm->getSecretSetting(QStringLiteral("missing"), QStringLiteral("dflt")).value(),
                  QStringLiteral("dflt"));
 
         // With no usable key the save is refused and the earlier value stays as it was.
@@ -367,7 +368,7 @@ private slots:
         QVERIFY(!dbm->setSecretSetting(QStringLiteral("sms_api_key"), QStringLiteral("AT-live-NEW"), &error));
         QCOMPARE(error, QStringLiteral(
                             "The secret could not be encrypted on this workstation, so it was not saved."));
-        QCOMPARE(dbm->getSetting(QStringLiteral("sms_api_key")), stored);
+        QCOMPARE(dbm->getSetting(QStringLiteral("sms_api_key")).value(), stored);
         QVERIFY(!dbm->setSecretSetting(QStringLiteral("smtp_password"), QStringLiteral("plain-text-leak")));
         QCOMPARE(scalar(scratch.db(), QStringLiteral("SELECT COUNT(*) FROM school_settings WHERE value LIKE "
                                                      "'%AT-live-NEW%' OR value LIKE '%plain-text-leak%'"))
@@ -379,16 +380,17 @@ private slots:
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         auto *dbm = DatabaseManager::instance();
-        QCOMPARE(dbm->defaultStaffPassword(), QStringLiteral("plimbow804"));
+        QCOMPARE(dbm->defaultStaffPassword().value(), QStringLiteral("plimbow804"));
         QVERIFY(
             dbm->setSecretSetting(QStringLiteral("default_staff_password"), QStringLiteral("shuleni2026")));
-        QVERIFY(
-            dbm->getSetting(QStringLiteral("default_staff_password")).startsWith(QStringLiteral("enc:v1:")));
-        QCOMPARE(dbm->defaultStaffPassword(), QStringLiteral("shuleni2026"));
+        QVERIFY(dbm->getSetting(QStringLiteral("default_staff_password"))
+                    .value()
+                    .startsWith(QStringLiteral("enc:v1:")));
+        QCOMPARE(dbm->defaultStaffPassword().value(), QStringLiteral("shuleni2026"));
         // On another workstation the stored value cannot be read; new logins get the default,
         // never an empty password.
         setWorkstationKeySource(keyFolder(), kMachineB);
-        QCOMPARE(dbm->defaultStaffPassword(), QStringLiteral("plimbow804"));
+        QCOMPARE(dbm->defaultStaffPassword().value(), QStringLiteral("plimbow804"));
     }
 };
 

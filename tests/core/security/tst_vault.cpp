@@ -1,10 +1,13 @@
+#include "core/database/DatabaseManager.h"
 #include "core/security/Crypto.h"
 #include "core/security/MachineKey.h"
 #include "core/security/Vault.h"
 #include "core/util/Clock.h"
+#include "support/InterruptedReads.h"
 #include "support/LimitedWrite.h"
 #include "support/TestDatabase.h"
 #include "support/TestFiles.h"
+#include "support/UnreadableColumn.h"
 #include "support/VaultTexts.h"
 
 #include <QDir>
@@ -242,6 +245,75 @@ private slots:
         QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("vault_key_material"),
                                                         QString::fromLatin1(kDefaultKeyMaterial.toHex())));
         QCOMPARE(openedPayload(file, QString()), QByteArray("payload"));
+    }
+
+    // The school's key material that could not be read is no reason to seal or open with the
+    // built-in one: a backup made then would not open with the school's own. Nothing is written,
+    // nothing is opened, and the sentence says why; read again, the school's key seals and opens.
+    void unreadKeyMaterialSealsAndOpensNothing() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->setSetting(QStringLiteral("vault_key_material"), QString(64, QLatin1Char('7'))));
+        const QString earlier = path(QStringLiteral("school-key.qlabackup"));
+        QVERIFY(writeEncryptedVault("sealed under the school's key", VaultHeader(), earlier, QString()));
+        const QString unread = path(QStringLiteral("key-unread.qlabackup"));
+        QFile::remove(unread);
+        QString sealError, backupError;
+        bool sealed = true;
+        QString opened;
+        {
+            UnreadableColumn material(scratch.db(), QStringLiteral("school_settings"),
+                                      QStringLiteral("value"), QStringLiteral("key = 'vault_key_material'"));
+            QVERIFY(material.ok());
+            sealed = writeEncryptedVault("payload", VaultHeader(), unread, QString(), &sealError);
+            opened = openRefusal(earlier, QString());
+            QVERIFY(material.putBack());
+        }
+        const QString sentence =
+            QStringLiteral("The school's backup key could not be read from the school's "
+                           "settings, so no backup or package was made or opened. Please try again.");
+        QVERIFY(!sealed);
+        QCOMPARE(sealError, sentence);
+        QVERIFY(!QFile::exists(unread));
+        QCOMPARE(opened, sentence);
+        QCOMPARE(openedPayload(earlier, QString()), QByteArray("sealed under the school's key"));
+        QVERIFY(dbm->createPasswordlessBackup(unread, &backupError));
+        QVERIFY(openEncryptedVault(unread, QString()).ok());
+    }
+
+    // A backup made while the school's name, campus, year and term could not be read carries them
+    // as unknown (empty), never "Your School" or "Term 1"; the backup itself, a copy of the file,
+    // is made, sealed with the school's own key.
+    void unreadNamesAreNoMadeUpHeader() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->setSetting(QStringLiteral("school_name"), QStringLiteral("Mlima Academy")));
+        QVERIFY(dbm->setSetting(QStringLiteral("current_term"), QStringLiteral("Term 3")));
+        const QString file = path(QStringLiteral("names-unread.qlabackup"));
+        QString error;
+        bool made = false;
+        int left = -1;
+        {
+            // The header's four reads fail; the key's read after them goes through.
+            InterruptedReads names(scratch.db(), "SELECT value FROM school_settings WHERE key", 4);
+            QVERIFY(names.ok());
+            made = dbm->createPasswordlessBackup(file, &error);
+            left = names.left();
+        }
+        QVERIFY2(made, qPrintable(error));
+        QCOMPARE(left, 0);
+        const VaultHeader header = readBackupHeader(file).value();
+        QCOMPARE(header.school_name, QString());
+        QCOMPARE(header.campus_name, QString());
+        QCOMPARE(header.academic_year, QString());
+        QCOMPARE(header.current_term, QString());
+        QVERIFY(openEncryptedVault(file, QString()).ok());
+
+        QVERIFY(dbm->createPasswordlessBackup(file, &error));
+        QCOMPARE(readBackupHeader(file).value().school_name, QStringLiteral("Mlima Academy"));
+        QCOMPARE(readBackupHeader(file).value().current_term, QStringLiteral("Term 3"));
     }
 
     // Every byte of every region (magic, header length, header, salt, nonce, tag, ciphertext)

@@ -105,7 +105,7 @@ private slots:
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         setProfile(curricula, county, phone);
-        QCOMPARE(gateways()->detectCountryProfile(), country);
+        QCOMPARE(gateways()->detectCountryProfile().value(), country);
     }
 
     void recommendedProviders_data() {

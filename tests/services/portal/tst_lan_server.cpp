@@ -705,8 +705,9 @@ private slots:
     }
 
     void schoolInfoOnAFreshFile() {
-        QJsonObject reply{{QStringLiteral("school_name"), QStringLiteral("replaced")}};
-        SchoolLanServer::appendSchoolInfo(reply);
+        const QJsonObject reply = SchoolLanServer::withSchoolInfo(QJsonObject{{QStringLiteral("school_name"),
+                                                                               QStringLiteral("replaced")}})
+                                      .value();
         QCOMPARE(reply.value(QStringLiteral("school_name")).toString(), QStringLiteral("Your School"));
         QCOMPARE(reply.value(QStringLiteral("campus_name")).toString(), QStringLiteral("Main Campus"));
         QCOMPARE(reply.value(QStringLiteral("current_term")).toString(), QStringLiteral("Term 1"));
@@ -872,10 +873,10 @@ private slots:
         StaffRecord cook;
         cook.full_name = QStringLiteral("Joseph Mutua");
         cook.network_username = QStringLiteral("jmutua");
-        QVERIFY(dbm->createUserAccount(cook, dbm->defaultStaffPassword()));
+        QVERIFY(dbm->createUserAccount(cook, dbm->defaultStaffPassword().value()));
         addAccount(QStringLiteral("amina"), QStringLiteral("Bursar"), QStringLiteral("pass-amina"));
         auto [status, reply] = postWithNetworkClient(
-            loginBody({{"username", "jmutua"}, {"password", dbm->defaultStaffPassword().toUtf8()}}));
+            loginBody({{"username", "jmutua"}, {"password", dbm->defaultStaffPassword().value().toUtf8()}}));
         QCOMPARE(status, 401);
         QCOMPARE(reply, lanFailure(QStringLiteral("Invalid username or password.")));
         QCOMPARE(auditCount(QStringLiteral("AUTH_FAILED")), 1);
@@ -1035,11 +1036,11 @@ private slots:
     // its own at the desk. Its stored password is never emptied, and nothing is counted.
     void headOnTheDefaultPasswordGetsNoSession() {
         auto *dbm = DatabaseManager::instance();
-        addAccount(QStringLiteral("head"), QStringLiteral("Principal"), dbm->defaultStaffPassword());
+        addAccount(QStringLiteral("head"), QStringLiteral("Principal"), dbm->defaultStaffPassword().value());
         const QString stored =
             scalar(m_database->db(), QStringLiteral("SELECT password_hash FROM users")).toString();
         const QByteArray typed =
-            loginBody({{"username", "head"}, {"password", dbm->defaultStaffPassword().toUtf8()}});
+            loginBody({{"username", "head"}, {"password", dbm->defaultStaffPassword().value().toUtf8()}});
         for (int attempt = 0; attempt < 6; ++attempt) {
             const auto [status, reply] = postWithNetworkClient(typed);
             QCOMPARE(status, 403);
@@ -1105,7 +1106,7 @@ private slots:
     void newAccessCodeEndsTheOldCodesSessions() {
         addAccount(QStringLiteral("head"), QStringLiteral("Principal"));
         addAccount(QStringLiteral("tom"), QStringLiteral("Teacher"));
-        const QString oldCode = m_server->pairingToken();
+        const QString oldCode = m_server->pairingToken().value();
         auto [status, reply] = postWithNetworkClient(loginBody({{"pairing_token", oldCode.toUtf8()}}));
         QCOMPARE(status, 200);
         const QString paired = member(QJsonDocument::fromJson(reply).object(), "token");
@@ -1125,7 +1126,7 @@ private slots:
             QVERIFY(!m_server->replacePairingToken(&error));
         }
         QCOMPARE(error, AccessPolicy::accountsRefusal(QStringLiteral("Teacher")));
-        QCOMPARE(m_server->pairingToken(), oldCode);
+        QCOMPARE(m_server->pairingToken().value(), oldCode);
         QCOMPARE(rawExchange(m_port, {getRequest("/api/status", paired)}).statusLine(),
                  QByteArray("HTTP/1.1 200 OK"));
 
@@ -1137,7 +1138,7 @@ private slots:
             ActingUserScope acting(head);
             QVERIFY2(m_server->replacePairingToken(&error), qPrintable(error));
         }
-        const QString newCode = m_server->pairingToken();
+        const QString newCode = m_server->pairingToken().value();
         QCOMPARE(newCode.size(), 16);
         QVERIFY(newCode != oldCode);
         QCOMPARE(auditCount(QStringLiteral("STAFF_ACCESS_CODE_REPLACED")), 1);
@@ -1297,7 +1298,7 @@ private slots:
     // A non-empty pairing code decides the mode, even beside a right password.
     void pairingSignIn() {
         addAccount(QStringLiteral("amina"), QStringLiteral("Bursar"), QStringLiteral("pass-amina"));
-        const QString code = m_server->pairingToken();
+        const QString code = m_server->pairingToken().value();
         QCOMPARE(code.size(), 16);
         QCOMPARE(code, code.toUpper());
         auto [status, reply] =
@@ -1387,7 +1388,7 @@ private slots:
         addLearner(QStringLiteral("ADM-501"), QStringLiteral("Grade 4"), QString(),
                    QStringLiteral("0712000501"));
         addAccount(QStringLiteral("amina"), QStringLiteral("Bursar"), QStringLiteral("pass-amina"));
-        const QString code = m_server->pairingToken();
+        const QString code = m_server->pairingToken().value();
         const auto parent = [](const char *admission, const char *phone) {
             return postRequest(
                 "/api/login",
@@ -1668,7 +1669,7 @@ private slots:
         const QByteArray ok("HTTP/1.1 200 OK"), refused("HTTP/1.1 401 Unauthorized");
 
         atDesk(true);
-        const QString first = m_server->pairingToken();
+        const QString first = m_server->pairingToken().value();
         QCOMPARE(first.size(), 16);
         const auto [firstStatus, firstSession] = pairWith(first);
         QCOMPARE(firstStatus, 200);
@@ -1688,13 +1689,13 @@ private slots:
 
         atDesk(true);
         const QStringList kept = stored();
-        QCOMPARE(m_server->pairingToken(), QString());
+        QCOMPARE(m_server->pairingToken().value(), QString());
         QCOMPARE(status(firstSession), refused);
         QCOMPARE(pairWith(first).first, 401);
         const auto [secondStatus, secondSession] = pairWith(second);
         QCOMPARE(secondStatus, 200);
         QCOMPARE(status(secondSession), ok);
-        QCOMPARE(m_server->pairingToken(), QString());
+        QCOMPARE(m_server->pairingToken().value(), QString());
         QCOMPARE(stored(), kept);
 
         // New Code at the serving desk ends the other desk's code and its sessions as well.
@@ -1702,7 +1703,7 @@ private slots:
             ActingUserScope acting(head);
             QVERIFY2(m_server->replacePairingToken(&error), qPrintable(error));
         }
-        const QString third = m_server->pairingToken();
+        const QString third = m_server->pairingToken().value();
         QCOMPARE(third.size(), 16);
         QVERIFY(third != second);
         QCOMPARE(status(secondSession), refused);
@@ -1736,8 +1737,8 @@ private slots:
         QTest::newRow("access code")
             << QStringLiteral("school_settings") << QStringLiteral("value")
             << QStringLiteral("key = 'lan_pairing_token_check'") << QByteArray("code")
-            << QStringLiteral(
-                   "The school's records could not be read, so nobody was signed in. Please try again.");
+            << QStringLiteral("The Staff Access Code could not be read from the school's settings, so it "
+                              "could not be checked. Please try again.");
     }
 
     void signInWithUnreadSessionStampFails() {
@@ -1749,7 +1750,7 @@ private slots:
         addAccount(QStringLiteral("amina"), QStringLiteral("Bursar"), QStringLiteral("pass-amina"));
         addLearner(QStringLiteral("ADM-100"), QStringLiteral("Grade 4"), QStringLiteral("East"),
                    QStringLiteral("0712345678"));
-        if (body == "code") body = loginBody({{"pairing_token", m_server->pairingToken().toUtf8()}});
+        if (body == "code") body = loginBody({{"pairing_token", m_server->pairingToken().value().toUtf8()}});
         const int audits = auditCount();
         {
             UnreadableColumn unread(m_database->db(), table, column, rows);

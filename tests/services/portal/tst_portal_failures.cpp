@@ -454,6 +454,126 @@ private slots:
                  "saved. Please try again."_s);
     }
 
+    // With the school's name and term unreadable no reply names a made-up school or term ("Your
+    // School", "Term 1"): every route that names the school, the status feed and a sign-in answer
+    // 500 with the sentence, a sign-in opens no session and counts nothing; read again, the same
+    // requests carry the school's own name and term.
+    void noMadeUpSchoolWithTheSettingsUnread_data() {
+        QTest::addColumn<QString>("caller"); // a role, "parent", or empty for a sign-in
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        const QString shown =
+            u"The school's name, term and year could not be read from the school's settings, "
+            "so nothing was shown. Please try again."_s;
+        const QString signedIn = u"The school's name, term and year could not be read from the school's "
+                                 "settings, so nobody was signed in. Please try again."_s;
+        const auto row = [](const char *name, const char *caller, const char *method, const char *path,
+                            const QByteArray &body, const QString &message) {
+            QTest::newRow(name) << QString::fromLatin1(caller) << QByteArray(method)
+                                << QString::fromLatin1(path) << body << message;
+        };
+        row("finance overview", "Principal", "GET", "/api/finance-ops", QByteArray(), shown);
+        row("store", "Principal", "GET", "/api/store", QByteArray(), shown);
+        row("welfare", "Principal", "GET", "/api/welfare", QByteArray(), shown);
+        row("learner list", "Principal", "GET", "/api/students", QByteArray(), shown);
+        row("a learner's detail", "Principal", "GET", "/api/student-detail?id=LEARNER", QByteArray(), shown);
+        row("a parent's status", "parent", "GET", "/api/status", QByteArray(), shown);
+        row("the status feed", "Principal", "GET", "/api/status", QByteArray(),
+            u"The school's name could not be read from the school's settings, so nothing was shown. Please "
+            "try again."_s);
+        row("staff sign-in", "", "POST", "/api/login", staffLogin("pat", "pat-passphrase"), signedIn);
+        row("parent sign-in", "", "POST", "/api/login", parentLogin("ADM-001", "0711000001"), signedIn);
+    }
+
+    void noMadeUpSchoolWithTheSettingsUnread() {
+        QFETCH(QString, caller);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        path.replace(u"LEARNER"_s, QString::number(m_learner));
+        QVERIFY(exec(m_school.db(),
+                     u"INSERT INTO school_settings (key, value) VALUES ('school_name', "
+                     "'Mlima Academy') ON CONFLICT(key) DO UPDATE SET value = excluded.value"_s));
+        QVERIFY(
+            exec(m_school.db(), u"UPDATE school_settings SET value = 'Term 3' WHERE key = 'current_term'"_s));
+        const QString token = caller.isEmpty() ? QString()
+                              : caller == u"parent"_s
+                                  ? m_school.token(u"ADM-001"_s, u"Parent:%1"_s.arg(m_learner))
+                                  : m_school.token(u"pat"_s, caller);
+        const QString entries = count(u"audit_logs"_s);
+        PortalReply got;
+        {
+            UnreadableColumn names(m_school.db(), u"school_settings"_s, u"value"_s,
+                                   u"key IN ('school_name', 'current_term')"_s);
+            QVERIFY(names.ok());
+            // Five refused sign-ins lock nobody out: none is counted as a wrong answer.
+            for (int i = 0; i < (caller.isEmpty() ? 6 : 1); ++i)
+                got = m_client.send(method, path, token, body);
+            QVERIFY(names.putBack());
+        }
+        QCOMPARE(got.status, 500);
+        QCOMPARE(got.message(), message);
+        for (const char *madeUp : {"Your School", "Registered School", "Term 1", "\"token\""})
+            QVERIFY2(!got.body.contains(madeUp), got.body.constData());
+        QCOMPARE(count(u"audit_logs"_s), entries);
+
+        const PortalReply read = m_client.send(method, path, token, body);
+        QCOMPARE(read.status, 200);
+        QCOMPARE(read.json().value("school_name"_L1).toString(), u"Mlima Academy"_s);
+        // The feed names the school; every other reply its term too.
+        if (path != u"/api/status"_s || caller == u"parent"_s)
+            QCOMPARE(read.json().value("current_term"_L1).toString(), u"Term 3"_s);
+    }
+
+    // A setting a sign-in needs that could not be read is the school's failure, not a wrong
+    // answer and not a reason to make up its value: the Staff Access Code is neither accepted nor
+    // replaced by a new one (which would end every phone's session), and without the default
+    // staff password no password can be told apart from it. Six tries lock nothing; read again,
+    // the same sign-in goes through, with the same code.
+    void signInsWithTheirSettingUnread_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the Staff Access Code")
+            << u"lan_pairing_token_check"_s
+            << u"The Staff Access Code could not be read from the school's settings, so it could not be "
+               "checked. Please try again."_s;
+        QTest::newRow("the default staff password")
+            << u"default_staff_password"_s << u"The user accounts could not be read. Please try again."_s;
+    }
+    void signInsWithTheirSettingUnread() {
+        QFETCH(QString, setting);
+        QFETCH(QString, message);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const QString code = SchoolLanServer::instance()->pairingToken().value();
+        QVERIFY(dbm->setSecretSetting(u"default_staff_password"_s, u"shuleni2026"_s));
+        const QByteArray login = setting == u"lan_pairing_token_check"_s
+                                     ? QJsonDocument(QJsonObject{{u"pairing_token"_s, code}}).toJson()
+                                     : staffLogin("pat", "pat-passphrase");
+        const QStringList stored =
+            rows(u"SELECT value FROM school_settings WHERE key LIKE 'lan_pairing_token%' ORDER BY key"_s);
+        {
+            UnreadableColumn unread(m_school.db(), u"school_settings"_s, u"value"_s,
+                                    u"key = '%1'"_s.arg(setting));
+            QVERIFY(unread.ok());
+            for (int i = 0; i < 6; ++i) {
+                const PortalReply got = m_client.send("POST", u"/api/login"_s, QString(), login);
+                QCOMPARE(got.status, 500);
+                QCOMPARE(got.message(), message);
+            }
+            QVERIFY(unread.putBack());
+        }
+        QCOMPARE(
+            rows(u"SELECT value FROM school_settings WHERE key LIKE 'lan_pairing_token%' ORDER BY key"_s),
+            stored);
+        const PortalReply after = m_client.send("POST", u"/api/login"_s, QString(), login);
+        QCOMPARE(after.status, 200);
+        QVERIFY(after.json().value("ok"_L1).toBool());
+        QCOMPARE(SchoolLanServer::instance()->pairingToken().value(), code);
+    }
+
     // A new club and its first member are one write: with the period unread, or the memberships
     // unwritable, the phone is told of the school's failure (500) and no club is left behind to
     // be "already" there on the next try. A project whose period or table fails is the same.

@@ -13,6 +13,7 @@
 #include "support/HeadlessBrowser.h"
 #include "support/PortalFixtures.h"
 #include "support/TestDatabase.h"
+#include "support/UnreadableColumn.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -231,6 +232,29 @@ private slots:
                  portalPageTemplate().size() + 2 * (schoolHtml.size() - 2) + campusHtml.size() - 2);
     }
 
+    // Names that could not be read head the page as "—", never as a made-up "Registered School"
+    // or "Main Campus"; read again, the school's own.
+    void unreadNamesShowADash() {
+        DatabaseManager::instance()->setSetting(u"school_name"_s, u"Mlima Academy"_s);
+        DatabaseManager::instance()->setSetting(u"campus_name"_s, u"Hill Campus"_s);
+        QString page;
+        {
+            UnreadableColumn names(m_database->db(), u"school_settings"_s, u"value"_s,
+                                   u"key IN ('school_name', 'campus_name')"_s);
+            QVERIFY(names.ok());
+            page = QString::fromUtf8(m_server->portalHtml());
+            QVERIFY(names.putBack());
+        }
+        QVERIFY(page.contains(u"<title>— — Staff &amp; School Portal</title>"_s));
+        QVERIFY(page.contains(u"id=\"schoolName\">—</span>"_s));
+        QVERIFY(page.contains(u"id=\"campusName\">—</span>"_s));
+        for (const QString &madeUp : {u"Registered School"_s, u"Main Campus"_s})
+            QVERIFY2(!page.contains(madeUp), qPrintable(madeUp));
+        page = QString::fromUtf8(m_server->portalHtml());
+        QVERIFY(page.contains(u"<title>Mlima Academy — Staff &amp; School Portal</title>"_s));
+        QVERIFY(page.contains(u"id=\"campusName\">Hill Campus</span>"_s));
+    }
+
     // One document that reaches for nothing: no other file, no outside address, and no "%n"
     // but the two names, so the one-pass fill cannot touch the script or the style sheet.
     void pageIsOneSelfContainedDocument() {
@@ -286,7 +310,7 @@ private slots:
         QTest::newRow("staff access code") << QString() << QString() << u" <code> "_s << QString()
                                            << u"KES 30,000.00"_s << u"75.0% Settled"_s;
         QTest::newRow("teacher sees no fee figures")
-            << u"tom"_s << kTeacherPassword << QString() << QString() << u"Restricted"_s << u"0.0% Settled"_s;
+            << u"tom"_s << kTeacherPassword << QString() << QString() << u"Restricted"_s << u"— Settled"_s;
         QTest::newRow("wrong password") << u"amina"_s << u"amina#2026"_s << QString()
                                         << u"Invalid username or password."_s << QString() << QString();
         QTest::newRow("wrong access code")
@@ -307,7 +331,7 @@ private slots:
         HeadlessBrowser browser;
         const QString tab = openPortal(browser, kPhone);
         QVERIFY(!tab.isEmpty());
-        accessCode.replace(u"<code>"_s, m_server->pairingToken());
+        accessCode.replace(u"<code>"_s, m_server->pairingToken().value());
         typeSignIn(browser, tab, username, password, accessCode);
         if (!refusal.isEmpty()) {
             QVERIFY2(browser.waitUntil(tab, textOf("loginError") + u" !== ''"_s), "no refusal shown");
@@ -402,32 +426,68 @@ private slots:
         QCOMPARE(g_pollsWhileHeld, 0);
     }
 
-    // With the ledger unreadable the feed is refused: the page shows no fee figure (neither
-    // the last one nor a 0) and says why; readable again, the next poll brings the figures back.
-    void unreadTotalsShowNoFeeFigure() {
+    // With the ledger or the attendance unreadable the feed is refused: every figure of the page
+    // reads "—" (never the last one read, nor the page's starting zeros), each sub-line and list
+    // says why, and the sync dot is no longer green; readable again, the next poll brings it all
+    // back. One page through both faults, as a phone left open meets them.
+    void failedFeedShowsNoFigure() {
         if (browserMissing()) QSKIP(kNoBrowser);
         HeadlessBrowser browser;
         const QString tab = signedInTab(browser, kPhone, u"amina"_s, kPrincipalPassword, QString());
         QVERIFY(!tab.isEmpty());
         QVERIFY(browser.waitUntil(tab, textOf("syncLine") + u" === '10:15 AM, 04 Mar 2026'"_s));
-        const QString figures = u"['kpiFees', 'kpiFeesSub', 'feeCollected', 'feeArrears', 'barFeesText', "
-                                u"'syncLine'].map(id => document.getElementById(id).textContent)"_s;
+        const QString figures = u"['kpiStudents', 'kpiStaff', 'kpiFees', 'kpiExeats', 'feeCollected', "
+                                u"'feeArrears', 'barAttendanceText', 'barFeesText'].map(id => "
+                                u"document.getElementById(id).textContent)"_s;
+        const QString sayings =
+            u"['kpiStudentsSub', 'kpiStaffSub', 'kpiFeesSub', 'todRoster', 'facultyList', "
+            u"'hardwareList', 'subjectRows', 'gateRows', 'syncLine'].map(id => "
+            u"document.getElementById(id).textContent)"_s;
+        const QString dot =
+            u"getComputedStyle(document.querySelector('.live-dot')).backgroundColor + ' ' + "_s +
+            textOf("liveText");
         const QJsonArray before = browser.evaluate(tab, figures).toArray();
+        const QJsonArray beforeSaid = browser.evaluate(tab, sayings).toArray();
+        QCOMPARE(browser.text(tab, dot), u"rgb(34, 197, 94) LIVE SYNC"_s);
 
-        QVERIFY(exec(m_database->db(), u"ALTER TABLE fee_transactions RENAME TO away"_s));
-        QVERIFY(browser.evaluate(tab, byId("refreshBtn") + u".click(); true"_s).toBool());
-        QVERIFY2(browser.waitUntil(tab, textOf("kpiFees") + u" === '—'"_s), "a fee figure still shown");
-        const QString unread = u"The totals could not be read."_s;
-        QCOMPARE(browser.evaluate(tab, figures).toArray(),
-                 (QJsonArray{u"—"_s, unread, u"—"_s, u"—"_s, u"—"_s, unread}));
-        QVERIFY(barsHaveGrown(browser, tab));
-        QVERIFY(keepScreenshot(browser.screenshot(tab), u"portal-phone-totals-unread"_s));
+        const struct {
+            QString table;
+            QString unread;
+            QString picture;
+        } faults[] = {
+            {u"fee_transactions"_s, u"The totals could not be read."_s, u"portal-phone-totals-unread"_s},
+            {u"attendance"_s, u"The school's records could not be read. Please try again."_s,
+             u"portal-phone-feed-failed"_s},
+        };
+        for (const auto &fault : faults) {
+            QVERIFY(exec(m_database->db(), u"ALTER TABLE %1 RENAME TO away"_s.arg(fault.table)));
+            QVERIFY(browser.evaluate(tab, byId("refreshBtn") + u".click(); true"_s).toBool());
+            QVERIFY2(browser.waitUntil(tab, textOf("kpiFees") + u" === '—'"_s), qPrintable(fault.table));
+            QJsonArray dashes;
+            for (qsizetype i = 0; i < before.size(); ++i)
+                dashes.append(u"—"_s);
+            QCOMPARE(browser.evaluate(tab, figures).toArray(), dashes);
+            QJsonArray said;
+            for (qsizetype i = 0; i < beforeSaid.size(); ++i)
+                said.append(fault.unread);
+            QCOMPARE(browser.evaluate(tab, sayings).toArray(), said);
+            QVERIFY(barsHaveGrown(browser, tab));
+            QCOMPARE(browser.text(tab, dot), u"rgb(225, 29, 72) SYNC FAILED"_s);
+            QCOMPARE(browser
+                         .evaluate(tab, u"[%1.style.width, %2.style.width]"_s.arg(byId("barAttendance"),
+                                                                                  byId("barFees")))
+                         .toArray(),
+                     (QJsonArray{u"0%"_s, u"0%"_s}));
+            QVERIFY(keepScreenshot(browser.screenshot(tab), fault.picture));
 
-        QVERIFY(exec(m_database->db(), u"ALTER TABLE away RENAME TO fee_transactions"_s));
-        QVERIFY(browser.evaluate(tab, byId("refreshBtn") + u".click(); true"_s).toBool());
-        QVERIFY2(browser.waitUntil(tab, textOf("kpiFees") + u" !== '—'"_s), "figures not back");
-        QVERIFY(barsHaveGrown(browser, tab));
-        QCOMPARE(browser.evaluate(tab, figures).toArray(), before);
+            QVERIFY(exec(m_database->db(), u"ALTER TABLE away RENAME TO %1"_s.arg(fault.table)));
+            QVERIFY(browser.evaluate(tab, byId("refreshBtn") + u".click(); true"_s).toBool());
+            QVERIFY2(browser.waitUntil(tab, textOf("kpiFees") + u" !== '—'"_s), "figures not back");
+            QVERIFY(barsHaveGrown(browser, tab));
+            QCOMPARE(browser.evaluate(tab, figures).toArray(), before);
+            QCOMPARE(browser.evaluate(tab, sayings).toArray(), beforeSaid);
+            QCOMPARE(browser.text(tab, dot), u"rgb(34, 197, 94) LIVE SYNC"_s);
+        }
     }
 
     // Names, reasons and devices with markup in them are shown as typed and add nothing to
@@ -435,7 +495,8 @@ private slots:
     void recordTextsStayText() {
         if (browserMissing()) QSKIP(kNoBrowser);
         HeadlessBrowser browser;
-        const QString tab = signedInTab(browser, kLaptop, QString(), QString(), m_server->pairingToken());
+        const QString tab =
+            signedInTab(browser, kLaptop, QString(), QString(), m_server->pairingToken().value());
         QVERIFY(!tab.isEmpty());
         QVERIFY2(browser.events(u"Page.javascriptDialogOpening"_s).isEmpty(),
                  "a record's text ran as script");
@@ -486,7 +547,7 @@ private slots:
         HeadlessBrowser browser;
         const QString tab = openPortal(browser, kPhone);
         QVERIFY(!tab.isEmpty());
-        typeSignIn(browser, tab, QString(), QString(), m_server->pairingToken());
+        typeSignIn(browser, tab, QString(), QString(), m_server->pairingToken().value());
         QVERIFY(browser.waitUntil(tab, textOf("syncLine") + u" === '10:15 AM, 04 Mar 2026'"_s));
         QCOMPARE(
             browser
@@ -587,7 +648,8 @@ private slots:
         QFETCH(QString, pane);
         if (browserMissing()) QSKIP(kNoBrowser);
         HeadlessBrowser browser;
-        const QString tab = signedInTab(browser, size, QString(), QString(), m_server->pairingToken());
+        const QString tab =
+            signedInTab(browser, size, QString(), QString(), m_server->pairingToken().value());
         QVERIFY(!tab.isEmpty());
         // The bars grow to their figures; the pictures show where they end.
         QVERIFY(barsHaveGrown(browser, tab));
@@ -706,7 +768,7 @@ private slots:
         HeadlessBrowser browser;
         const QString tab = openPortal(browser, kPhone);
         QVERIFY(!tab.isEmpty());
-        typeSignIn(browser, tab, QString(), QString(), m_server->pairingToken());
+        typeSignIn(browser, tab, QString(), QString(), m_server->pairingToken().value());
         QVERIFY(browser.waitUntil(tab, textOf("kpiStaff") + u" === '3 / 8'"_s));
         QVERIFY(barsHaveGrown(browser, tab));
         for (const char *pane : {"overview", "faculty", "fees", "gate", "ops"}) {

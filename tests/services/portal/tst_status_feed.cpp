@@ -192,8 +192,8 @@ private slots:
 
     // Every caller's reply pinned member by member: the parent's small object, the fee figures
     // for exactly "Principal" and "Bursar" (a pairing session included) and "Restricted" with
-    // the amount keys absent for everyone else; staff of any role get the same lists, but a
-    // teacher only the learners and passes of their own classes.
+    // the amount keys absent and the rate unknown (null, never 0 %) for everyone else; staff of any role get
+    // the same lists, but a teacher only the learners and passes of their own classes.
     void feedPerCaller() {
         seedSchool();
         const QList<std::pair<QString, QString>> callers = {

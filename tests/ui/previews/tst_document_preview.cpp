@@ -17,6 +17,7 @@
 #include "support/PreviewCapture.h"
 #include "support/ScreenTestMain.h"
 #include "support/ScriptedPrompts.h"
+#include "support/UnreadableColumn.h"
 #include "ui/previews/FeeReceiptPreview.h"
 #include "ui/previews/LearnerDocumentPreviews.h"
 #include "ui/previews/PaymentVoucherPreview.h"
@@ -36,6 +37,27 @@ using namespace quellora;
 using namespace quellora::test;
 using namespace Qt::StringLiterals;
 
+namespace {
+
+FeeTransactionRecord samplePayment() {
+    FeeTransactionRecord tx;
+    tx.receipt_no = u"RCT-2026-0042"_s;
+    tx.tx_type = u"PAYMENT"_s;
+    tx.votehead = u"Boarding"_s;
+    tx.amount = Money::fromCents(250000);
+    tx.tx_date = u"2026-03-01"_s;
+    return tx;
+}
+
+StudentRecord sampleLearner() {
+    StudentRecord learner;
+    learner.admission_no = u"ADM-2026-0007"_s;
+    learner.full_name = u"Amina Hassan"_s;
+    return learner;
+}
+
+} // namespace
+
 class DocumentPreviewTest : public DocumentTestCase {
     Q_OBJECT
 
@@ -44,15 +66,8 @@ private slots:
     // PDF writer writes, and a second request (a page set-up change, printing) paints it again.
     void receiptPreviewPaintsTheWrittenPage() {
         QVERIFY(DatabaseManager::instance()->setSetting(u"school_name"_s, u"Greenfield Academy"_s));
-        FeeTransactionRecord tx;
-        tx.receipt_no = u"RCT-2026-0042"_s;
-        tx.tx_type = u"PAYMENT"_s;
-        tx.votehead = u"Boarding"_s;
-        tx.amount = Money::fromCents(250000);
-        tx.tx_date = u"2026-03-01"_s;
-        StudentRecord learner;
-        learner.admission_no = u"ADM-2026-0007"_s;
-        learner.full_name = u"Amina Hassan"_s;
+        const FeeTransactionRecord tx = samplePayment();
+        const StudentRecord learner = sampleLearner();
 
         QTemporaryDir dir;
         ScriptedPrompts prompts;
@@ -83,6 +98,30 @@ private slots:
                      QStringList({u"CODE-128:RCT-2026-0042-ADM-2026-0007"_s,
                                   u"QR-Code:QUELLORA|RECEIPT|RCT-2026-0042|ADM-2026-0007|2500.00"_s}));
         }
+    }
+
+    // With the school's settings unreadable no preview of a made-up school opens: the desk is
+    // told why, and no page is painted.
+    void noPreviewOfAMadeUpSchool() {
+        QTemporaryDir dir;
+        ScriptedPrompts prompts;
+        PreviewCapture answers;
+        answers.answer(prompts, dir.path());
+        {
+            UnreadableColumn settings(DatabaseManager::instance()->database(), u"school_settings"_s,
+                                      u"value"_s);
+            QVERIFY(settings.ok());
+            previewFeeReceipt(nullptr, samplePayment(), sampleLearner());
+            QVERIFY(settings.putBack());
+        }
+        QCOMPARE(answers.files, QStringList());
+        QCOMPARE(prompts.dialogTitles, QStringList());
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages.first().kind, u"warning"_s);
+        QCOMPARE(
+            prompts.messages.first().text,
+            u"The school's name and details could not be read from the school's settings, so nothing was "
+            "shown or printed. Please try again."_s);
     }
 
     // The learner documents' previews: their titles, and the same words as their written files.

@@ -85,7 +85,7 @@ bool addLoginWithGivenPassword(const QSqlDatabase &db, const QString &role, cons
     const UserRecord before = dbm->currentUser();
     signInHead();
     const bool made =
-        dbm->createUserAccount(member, dbm->defaultStaffPassword()) &&
+        dbm->createUserAccount(member, dbm->defaultStaffPassword().value()) &&
         exec(db, QStringLiteral("UPDATE users SET role = '%1' WHERE username = 'jmutua'").arg(role)) &&
         dbm->changePassword(QStringLiteral("jmutua"), given);
     dbm->setCurrentUser(before);
@@ -281,8 +281,8 @@ private slots:
         StaffRecord teacher;
         teacher.full_name = QStringLiteral("Peter Kiptoo");
         teacher.network_username = QStringLiteral("pkiptoo");
-        QVERIFY(dbm->createUserAccount(bursar, dbm->defaultStaffPassword()));
-        QVERIFY(dbm->createUserAccount(teacher, dbm->defaultStaffPassword()));
+        QVERIFY(dbm->createUserAccount(bursar, dbm->defaultStaffPassword().value()));
+        QVERIFY(dbm->createUserAccount(teacher, dbm->defaultStaffPassword().value()));
         QVERIFY(exec(m_fixture->db(), QStringLiteral("UPDATE users SET locked_until = '2099-01-01T00:00:00Z' "
                                                      "WHERE username = 'pkiptoo'")));
         dbm->setCurrentUser(principal());
@@ -315,8 +315,9 @@ private slots:
                  QStringLiteral("fachieng|Faith Achieng|Bursar|Yes|No|Not yet given a password"));
         QCOMPARE(lastActor(m_fixture->db(), QStringLiteral("USER_ROLE_CHANGED")), QStringLiteral("head"));
         // A colleague who knows the default staff password gets nowhere with the new Bursar login.
-        QVERIFY(!dbm->verifyDeskUser(QStringLiteral("fachieng"), dbm->defaultStaffPassword()));
-        QVERIFY(!dbm->authenticatePortalUser(QStringLiteral("fachieng"), dbm->defaultStaffPassword()));
+        QVERIFY(!dbm->verifyDeskUser(QStringLiteral("fachieng"), dbm->defaultStaffPassword().value()));
+        QVERIFY(
+            !dbm->authenticatePortalUser(QStringLiteral("fachieng"), dbm->defaultStaffPassword().value()));
 
         table->selectRow(rowOf(QStringLiteral("pkiptoo")));
         accounts.findChild<QPushButton *>(QStringLiteral("unlockButton"))->click();
@@ -333,7 +334,7 @@ private slots:
         QCOMPARE(cells(QStringLiteral("pkiptoo")), QStringLiteral("pkiptoo|Peter Kiptoo|Teacher|Yes|No|"));
 
         // The given password signs in at the desk only to be replaced, and on the portal not yet.
-        QVERIFY(!dbm->verifyDeskUser(QStringLiteral("pkiptoo"), dbm->defaultStaffPassword()));
+        QVERIFY(!dbm->verifyDeskUser(QStringLiteral("pkiptoo"), dbm->defaultStaffPassword().value()));
         UserRecord signedIn;
         QVERIFY(dbm->verifyDeskUser(QStringLiteral("pkiptoo"), kOwnPassword, &signedIn));
         QVERIFY(signedIn.mustChoosePassword);
@@ -458,7 +459,7 @@ private slots:
         StaffRecord bursar;
         bursar.full_name = QStringLiteral("Faith Achieng");
         bursar.network_username = QStringLiteral("fachieng");
-        QVERIFY(dbm->createUserAccount(bursar, dbm->defaultStaffPassword()));
+        QVERIFY(dbm->createUserAccount(bursar, dbm->defaultStaffPassword().value()));
         dbm->setCurrentUser(principal());
         ScriptedPrompts prompts;
 

@@ -218,7 +218,7 @@ private slots:
         QCOMPARE(dialog.signedInUser().role, QStringLiteral("Teacher"));
         QVERIFY(dialog.signedInUser().active);
         QCOMPARE(DatabaseManager::instance()->currentUser().id, id);
-        QCOMPARE(DatabaseManager::instance()->getSetting(QStringLiteral("last_username")),
+        QCOMPARE(DatabaseManager::instance()->getSetting(QStringLiteral("last_username")).value(),
                  QStringLiteral("aotieno"));
         QCOMPARE(auditCount(m_fixture->db(), QStringLiteral("USER_LOGIN")), 1);
 
@@ -262,7 +262,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), parts.password);
         QCOMPARE(dialog.signedInUser().id, 0);
         QCOMPARE(DatabaseManager::instance()->currentUser().id, 0);
-        QCOMPARE(DatabaseManager::instance()->getSetting(QStringLiteral("last_username")),
+        QCOMPARE(DatabaseManager::instance()->getSetting(QStringLiteral("last_username")).value(),
                  QStringLiteral("before"));
     }
 
@@ -317,7 +317,7 @@ private slots:
             QCOMPARE(wizard.result(), int(QDialog::Accepted));
             database->setCurrentUser(UserRecord());
         }
-        QCOMPARE(database->getSetting(QStringLiteral("setup_completed")), QStringLiteral("1"));
+        QCOMPARE(database->getSetting(QStringLiteral("setup_completed")).value(), QStringLiteral("1"));
 
         LoginDialog dialog;
         QVERIFY(showAndActivate(dialog));
@@ -481,8 +481,9 @@ private slots:
         QCOMPARE(dialog.signedInUser().role, QStringLiteral("Principal"));
         QCOMPARE(database->currentUser().username, QStringLiteral("head"));
         QCOMPARE(database->currentUser().role, QStringLiteral("Principal"));
-        QCOMPARE(database->getSetting(QStringLiteral("last_username")), QStringLiteral("head"));
-        QCOMPARE(database->getSetting(QStringLiteral("school_name")), QStringLiteral("Mwangaza Academy"));
+        QCOMPARE(database->getSetting(QStringLiteral("last_username")).value(), QStringLiteral("head"));
+        QCOMPARE(database->getSetting(QStringLiteral("school_name")).value(),
+                 QStringLiteral("Mwangaza Academy"));
         QCOMPARE(auditCount(db, QStringLiteral("SCHOOL_REGISTERED")), 1);
         QCOMPARE(auditCount(db, QStringLiteral("USER_LOGIN")), signIns);
         QCOMPARE(scalar(db, QStringLiteral("SELECT group_concat(username) FROM users")).toString(),

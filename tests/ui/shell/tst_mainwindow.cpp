@@ -465,7 +465,7 @@ private slots:
         page->onRestoreSelectedBackup();
         QApplication::processEvents();
         QCOMPARE(m_fixture->prompts.messages.last().title, QStringLiteral("Restore Complete"));
-        QCOMPARE(dbm->getSetting(QStringLiteral("current_term")), QStringLiteral("Term 1"));
+        QCOMPARE(dbm->getSetting(QStringLiteral("current_term")).value(), QStringLiteral("Term 1"));
         QVERIFY(refreshedPages(refreshed).contains(BackupPageIndex));
         QTRY_COMPARE(stalePages(window), allPagesBut(BackupPageIndex));
 
@@ -483,7 +483,7 @@ private slots:
             QCOMPARE(m_fixture->prompts.messages.first().title,
                      QStringLiteral("Apply Period-Closing Package"));
             QCOMPARE(m_fixture->prompts.messages.size(), agree ? 2 : 1);
-            QCOMPARE(dbm->getSetting(QStringLiteral("current_term")),
+            QCOMPARE(dbm->getSetting(QStringLiteral("current_term")).value(),
                      agree ? QStringLiteral("Term 2") : QStringLiteral("Term 1"));
         }
         QCOMPARE(m_fixture->prompts.messages.last().title, QStringLiteral("Period-Closing Package Applied"));
@@ -571,7 +571,7 @@ private slots:
         }
         QApplication::processEvents();
         QCOMPARE(m_fixture->prompts.messages.last().title, QStringLiteral("Restore Complete"));
-        QCOMPARE(dbm->getSetting(QStringLiteral("school_name")), QStringLiteral("Restored Academy"));
+        QCOMPARE(dbm->getSetting(QStringLiteral("school_name")).value(), QStringLiteral("Restored Academy"));
 
         if (kept) {
             QVERIFY2(!seen, "a sign-in was asked of a user the restored school holds");

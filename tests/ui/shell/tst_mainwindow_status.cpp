@@ -447,7 +447,7 @@ private slots:
                 .match(details);
         QCOMPARE(match.hasMatch(), code);
         if (code) {
-            QCOMPARE(match.captured(1), SchoolLanServer::instance()->pairingToken());
+            QCOMPARE(match.captured(1), SchoolLanServer::instance()->pairingToken().value());
             // Kept in the settings, but never in the clear.
             QCOMPARE(
                 scalar(m_fixture->db(), QStringLiteral("SELECT COUNT(*) FROM school_settings WHERE value "
@@ -481,7 +481,7 @@ private slots:
                      .arg(role)));
         MainWindowFixture::signIn(role);
         SchoolLanServer *portal = SchoolLanServer::instance();
-        const QString before = portal->pairingToken();
+        const QString before = portal->pairingToken().value();
         MainWindow window;
         QString shownBefore, shownAfter;
         bool hasButton = false;
@@ -498,13 +498,13 @@ private slots:
         window.findChild<QPushButton *>(QStringLiteral("phoneSyncButton"))->click();
         QCOMPARE(hasButton, outcome != QLatin1String("no button"));
         if (!hasButton) {
-            QCOMPARE(portal->pairingToken(), before);
+            QCOMPARE(portal->pairingToken().value(), before);
             return;
         }
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
         QCOMPARE(m_fixture->prompts.messages.first().kind, QStringLiteral("question"));
         QCOMPARE(m_fixture->prompts.messages.first().title, QStringLiteral("New Code"));
-        const QString after = portal->pairingToken();
+        const QString after = portal->pairingToken().value();
         QCOMPARE(after != before, outcome == QLatin1String("new"));
         QVERIFY(shownBefore.contains(before));
         QVERIFY(shownAfter.contains(after));

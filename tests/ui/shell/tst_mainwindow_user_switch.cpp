@@ -326,7 +326,7 @@ private slots:
 
         QVERIFY(
             !DatabaseManager::instance()->setSetting(QStringLiteral("school_motto"), QStringLiteral("Mine")));
-        QCOMPARE(DatabaseManager::instance()->getSetting(QStringLiteral("school_motto")) ==
+        QCOMPARE(DatabaseManager::instance()->getSetting(QStringLiteral("school_motto")).value() ==
                      QLatin1String("Mine"),
                  false);
         // The desk is signed out once the refused write has given its own answer.

@@ -264,7 +264,7 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(m_prompts->messages.isEmpty());
         QCOMPARE(DatabaseManager::instance()->checkHasUsers().value(), false);
-        QVERIFY(DatabaseManager::instance()->getSetting(QStringLiteral("school_registered")) !=
+        QVERIFY(DatabaseManager::instance()->getSetting(QStringLiteral("school_registered")).value() !=
                 QLatin1String("1"));
     }
 
@@ -393,7 +393,7 @@ private slots:
 
         auto *database = DatabaseManager::instance();
         const auto setting = [database](const char *key) {
-            return database->getSetting(QString::fromLatin1(key));
+            return database->getSetting(QString::fromLatin1(key)).value();
         };
         QCOMPARE(setting("school_name"), QStringLiteral("Mwangaza Academy"));
         QCOMPARE(setting("campus_name"), storedCampus);
@@ -483,7 +483,7 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(!dialog.isVisible());
         QCOMPARE(DatabaseManager::instance()->checkHasUsers().value(), false);
-        QVERIFY(DatabaseManager::instance()->getSetting(QStringLiteral("school_name")) !=
+        QVERIFY(DatabaseManager::instance()->getSetting(QStringLiteral("school_name")).value() !=
                 QLatin1String("Mwangaza Academy"));
     }
 

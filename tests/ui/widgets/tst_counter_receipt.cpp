@@ -118,7 +118,7 @@ private slots:
                      .arg(readFileBytes(receiptSpoolPath()).size())
                      .arg(receiptSpoolPath()));
         QCOMPARE(readFileBytes(receiptSpoolPath()),
-                 buildEscPosReceipt(payment, sampleCounterLearner(), true));
+                 buildEscPosReceipt(payment, sampleCounterLearner(), true).value());
         QCOMPARE(QDir(QFileInfo(receiptSpoolPath()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{u"last_thermal_receipt.escpos"_s});
 

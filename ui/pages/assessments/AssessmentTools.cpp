@@ -41,7 +41,9 @@ QString curriculumOfLearner(const QHash<int, QString> &curricula, int learnerId)
 }
 
 QString currentTermSetting() {
-    return DatabaseManager::instance()->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
+    const Fetched<QString> term =
+        DatabaseManager::instance()->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
+    return term.ok() ? term.value() : QString();
 }
 
 QComboBox *makeStreamBox(QWidget *parent) {
@@ -53,7 +55,10 @@ QComboBox *makeStreamBox(QWidget *parent) {
 }
 
 QComboBox *makeTermBox(QWidget *parent, const QString &term) {
-    return makeAcademicTermBox(parent, term);
+    QComboBox *box = makeAcademicTermBox(parent, term);
+    // No term known (the school's could not be read): none is chosen for the user.
+    if (term.isEmpty()) box->setCurrentIndex(-1);
+    return box;
 }
 
 LearnerChoiceBox *makeLearnerBox(const QList<StudentRecord> &learners, QWidget *parent) {

@@ -28,7 +28,7 @@ QString primaryCurriculumId();
 QHash<int, QString> learnerCurriculumMap(const QList<StudentRecord> &learners);
 QString curriculumOfLearner(const QHash<int, QString> &curricula, int learnerId);
 
-// The term the school is in now; "Term 1" until one is set.
+// The term the school is in now; "Term 1" until one is set; empty when it could not be read.
 QString currentTermSetting();
 // The "termBox" choice of Term 1 to 3, on `term` when it is one of them, else on the first.
 QComboBox *makeTermBox(QWidget *parent, const QString &term);

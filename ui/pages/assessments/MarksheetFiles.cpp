@@ -167,7 +167,9 @@ void AssessmentsPage::onImportMarksCsv() {
 
     auto *choices = new QHBoxLayout;
     QComboBox *term = makeTermBox(&dialog, currentTermSetting());
-    auto *year = new QLineEdit(dbm->academicYearSetting(), &dialog);
+    // A year that could not be read leaves the field for the person to fill.
+    const Fetched<QString> schoolYear = dbm->readAcademicYearSetting();
+    auto *year = new QLineEdit(schoolYear.ok() ? schoolYear.value() : QString(), &dialog);
     year->setObjectName(QStringLiteral("yearEdit"));
     year->setMaximumWidth(90);
     auto *examType = new QComboBox(&dialog);

@@ -233,7 +233,10 @@ void GatePassTab::onIssueGatePass() {
         makeFormLine(QStringLiteral("reasonEdit"),
                      QStringLiteral("e.g. Dental appointment at Sub-County Hospital"), form.dialog);
     QLineEdit *authorized = makeFormLine(QStringLiteral("authorizedEdit"), QString(), form.dialog);
-    authorized->setText(dbm->getSetting(QStringLiteral("principal_name"), dbm->currentUser().fullName));
+    // A principal's name that could not be read leaves the field for the person to fill.
+    const Fetched<QString> principal =
+        dbm->getSetting(QStringLiteral("principal_name"), dbm->currentUser().fullName);
+    authorized->setText(principal.ok() ? principal.value() : QString());
     QLineEdit *accompanied =
         makeFormLine(QStringLiteral("accompaniedEdit"),
                      QStringLiteral("Parent, Guardian, or Accompanying Staff"), form.dialog);

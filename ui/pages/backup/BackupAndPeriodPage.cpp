@@ -49,12 +49,19 @@ QString calendarYear() {
     return QString::number(Clock::currentDate().year());
 }
 
-QString sessionYear() {
+Fetched<QString> sessionYear() {
     return dbm()->getSetting(u"academic_year"_s, calendarYear());
 }
 
-QString sessionTerm() {
+Fetched<QString> sessionTerm() {
     return dbm()->getSetting(u"current_term"_s, kFirstTerm);
+}
+
+// A file name part from a school name that could not be read is the program's own word, never
+// another school's.
+QString schoolNamePart(const QString &unread) {
+    const Fetched<QString> name = dbm()->getSetting(u"school_name"_s, unread);
+    return name.ok() ? name.value() : unread;
 }
 
 QLabel *makeText(const QString &text, const char *role, QWidget *parent, const char *tone = nullptr) {
@@ -412,14 +419,22 @@ void BackupAndPeriodPage::refreshBackupPage() {
         "Transactions\nLast Encrypted Backup: %5"_s.arg(
             count(&BackupRecordCounts::students), count(&BackupRecordCounts::staff),
             count(&BackupRecordCounts::assessments), count(&BackupRecordCounts::fee_transactions),
-            dbm()->getSetting(u"last_backup_at"_s, u"Not created yet"_s)));
-    m_sessionLabel->setText(
-        u"Current School Session: %1  \u2022  Academic Year %2"_s.arg(sessionTerm(), sessionYear()));
+            shownOrDash(dbm()->getSetting(u"last_backup_at"_s, u"Not created yet"_s))));
+    m_sessionLabel->setText(u"Current School Session: %1  \u2022  Academic Year %2"_s.arg(
+        shownOrDash(sessionTerm()), shownOrDash(sessionYear())));
     onPeriodModeChanged(m_closingActionBox->currentIndex());
 }
 
 void BackupAndPeriodPage::onPeriodModeChanged(int index) {
-    const SessionProposal next = proposeNextSession(index, sessionYear(), sessionTerm());
+    // No session is proposed from one that could not be read: the boxes are left for the person.
+    const Fetched<QString> year = sessionYear();
+    const Fetched<QString> term = sessionTerm();
+    if (!year.ok() || !term.ok()) {
+        m_nextYearBox->clear();
+        m_nextTermBox->setCurrentIndex(-1);
+        return;
+    }
+    const SessionProposal next = proposeNextSession(index, year.value(), term.value());
     m_nextYearBox->setText(next.year);
     m_nextTermBox->setCurrentIndex(m_nextTermBox->findText(next.term));
     m_promoteBox->setChecked(next.promote);
@@ -544,9 +559,8 @@ void BackupAndPeriodPage::onCreateEncryptedBackup() {
                                      u"The backup password and confirmation password do not match."_s);
         return;
     }
-    const QString suggested =
-        u"%1_Backup_%2.qlabackup"_s.arg(namePart(dbm()->getSetting(u"school_name"_s, u"Quellora"_s), u"_"_s),
-                                        Clock::currentDate().toString(u"yyyy_MM_dd"_s));
+    const QString suggested = u"%1_Backup_%2.qlabackup"_s.arg(namePart(schoolNamePart(u"Quellora"_s), u"_"_s),
+                                                              Clock::currentDate().toString(u"yyyy_MM_dd"_s));
     const QString path =
         Prompts::instance()->saveFileName(this, u"Save Encrypted School Backup"_s, suggested, kBackupFilter);
     if (path.isEmpty()) return;
@@ -716,9 +730,8 @@ void BackupAndPeriodPage::onExportPeriodClosePackage() {
     const QString year = targetYearOrRefuse(u"Enter the target academic year first."_s);
     if (year.isEmpty()) return;
     const QString term = m_nextTermBox->currentText();
-    const QString suggested =
-        u"%1_Close_%2_%3.qlaclose"_s.arg(namePart(dbm()->getSetting(u"school_name"_s, u"School"_s), u"_"_s),
-                                         namePart(term, QString()), fileNamePart(year));
+    const QString suggested = u"%1_Close_%2_%3.qlaclose"_s.arg(namePart(schoolNamePart(u"School"_s), u"_"_s),
+                                                               namePart(term, QString()), fileNamePart(year));
     const QString path = Prompts::instance()->saveFileName(this, u"Export Offline Period-Closing Package"_s,
                                                            suggested, kPackageFilter);
     if (path.isEmpty()) return;

@@ -118,12 +118,14 @@ void AttendanceTerminalTab::refreshTab() {
 }
 
 void AttendanceTerminalTab::refreshTerminalFields() {
-    QString host;
-    quint16 port = 4370;
-    BiometricDeviceManager::instance()->terminalEndpoint(&host, &port);
+    // An address that could not be read leaves the fields as they are, never the default port.
+    const Fetched<BiometricDeviceManager::TerminalEndpoint> endpoint =
+        BiometricDeviceManager::instance()->terminalEndpoint();
+    if (!endpoint.ok()) return;
+    const QString &host = endpoint.value().host;
     if (m_terminalHostField->text().trimmed().isEmpty() && !host.isEmpty())
         m_terminalHostField->setText(host);
-    m_terminalPortField->setText(QString::number(port));
+    m_terminalPortField->setText(QString::number(endpoint.value().port));
 }
 
 void AttendanceTerminalTab::refreshCheckInSamples() {

@@ -157,9 +157,11 @@ ExamAnalyzerTab::ExamAnalyzerTab(QWidget *parent) : PageTab(parent) {
     m_termCombo = new QComboBox(this);
     m_termCombo->setObjectName(QStringLiteral("examTermCombo"));
     m_termCombo->addItems({QStringLiteral("Term 1"), QStringLiteral("Term 2"), QStringLiteral("Term 3")});
-    const int term = m_termCombo->findText(
-        DatabaseManager::instance()->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1")));
-    if (term >= 0) m_termCombo->setCurrentIndex(term);
+    // A term that could not be read chooses none for the user.
+    const Fetched<QString> currentTerm =
+        DatabaseManager::instance()->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
+    const int term = currentTerm.ok() ? m_termCombo->findText(currentTerm.value()) : -1;
+    if (term >= 0 || !currentTerm.ok()) m_termCombo->setCurrentIndex(term);
     // The class analysed is the user's choice: the next user starts on the whole school.
     markRegisterFilter(m_classCombo);
     markRegisterFilter(m_termCombo);

@@ -23,11 +23,16 @@ void compileExamLatexPdf(QWidget *parent, const ExamPaper &paper, bool markingSc
         prompts->saveFileName(parent, QStringLiteral("Save Question Paper PDF"),
                               QStringLiteral("Question_Paper.pdf"), QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty()) return;
+    const Fetched<QString> source = exportExamLatex(paper, markingSchemeMode);
+    if (!source.ok()) {
+        prompts->critical(parent, QStringLiteral("Export Failed"), source.why());
+        return;
+    }
     // The compile lets timers and queued events run while the engine works, so the window may
     // be gone when it returns; its boxes then open without a parent.
     const QPointer<QWidget> owner(parent);
     QString log;
-    const bool compiled = compileLatexToPdf(exportExamLatex(paper, markingSchemeMode), path, &log);
+    const bool compiled = compileLatexToPdf(source.value(), path, &log);
     if (compiled)
         prompts->information(owner, QStringLiteral("PDF Saved"), QStringLiteral("Saved:\n%1").arg(path));
     else

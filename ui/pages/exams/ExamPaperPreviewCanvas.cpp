@@ -1,6 +1,7 @@
 #include "ui/pages/exams/ExamPaperPreviewCanvas.h"
 
 #include "documents/exams/ExamPaperDocument.h"
+#include "documents/kit/SchoolProfile.h"
 
 #include <QPainter>
 
@@ -35,6 +36,16 @@ void ExamPaperPreviewCanvas::paintEvent(QPaintEvent *) {
     QColor shadow = QColor::fromString("#0f172a");
     shadow.setAlpha(40);
     painter.fillRect(page.translated(3, 4), shadow);
+    // Never a paper headed with a made-up school: the sheet says why it shows none.
+    const Fetched<SchoolProfile> school = readSchoolProfile();
+    if (!school.ok()) {
+        painter.fillRect(page, Qt::white);
+        painter.setPen(QColor::fromString("#0f172a"));
+        painter.drawText(page.adjusted(24, 24, -24, -24), Qt::AlignCenter | Qt::TextWordWrap,
+                         unreadSchoolProfileText(QStringLiteral("no paper is shown")));
+        return;
+    }
+    const PaintedSchool painted(school.value());
     paintExamPaper(&painter, page, paper, showMarkingScheme);
 }
 

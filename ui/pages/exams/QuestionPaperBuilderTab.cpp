@@ -140,7 +140,8 @@ QuestionPaperBuilderTab::QuestionPaperBuilderTab(QWidget *parent) : PageTab(pare
     m_subjectCombo = makeEditableList("examSubjectCombo", curricula->mergedLearningAreas(), content);
     m_titleEdit = new QLineEdit(
         QStringLiteral("END OF %1 SUMMATIVE ASSESSMENT")
-            .arg(dbm->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1")).toUpper()),
+            .arg(shownOrDash(dbm->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1")))
+                     .toUpper()),
         content);
     m_titleEdit->setObjectName(QStringLiteral("examTitleEdit"));
     m_focusEdit = new QLineEdit(content);
@@ -332,7 +333,7 @@ void QuestionPaperBuilderTab::updateExamPreviewAndLatex() {
         m_canvas->showMarkingScheme = scheme;
         m_canvas->update();
     }
-    const QString source = exportExamLatex(paper, scheme);
+    const QString source = shownLatexSource(exportExamLatex(paper, scheme));
     if (m_latexView->toPlainText() != source) m_latexView->setPlainText(source);
 }
 

@@ -56,8 +56,10 @@ BillingPeriod addBillingPeriodRows(const FormDialog &form) {
     period.term = new QComboBox(form.dialog);
     period.term->setObjectName(QStringLiteral("termBox"));
     period.term->addItems({QStringLiteral("Term 1"), QStringLiteral("Term 2"), QStringLiteral("Term 3")});
-    const int current = period.term->findText(dbm->getSetting(QStringLiteral("current_term")));
-    period.term->setCurrentIndex(current >= 0 ? current : 0);
+    // A term that could not be read chooses none for the user.
+    const Fetched<QString> currentTerm = dbm->getSetting(QStringLiteral("current_term"));
+    const int current = currentTerm.ok() ? period.term->findText(currentTerm.value()) : -1;
+    period.term->setCurrentIndex(current >= 0 || !currentTerm.ok() ? current : 0);
 
     form.form->addRow(QStringLiteral("Grade / Class:"), period.grade);
     form.form->addRow(QStringLiteral("Term:"), period.term);
@@ -97,6 +99,11 @@ void addFeeStructureItem(QWidget *parent, const std::function<void()> &written) 
         }
         const std::optional<QString> year = billingYear(form.dialog, QStringLiteral("Fee Item"));
         if (!year) return false;
+        if (period.term->currentIndex() < 0) {
+            prompts->warning(form.dialog, QStringLiteral("Fee Item"),
+                             QStringLiteral("Please choose a term."));
+            return false;
+        }
         FeeStructureRecord line;
         line.grade_level = period.grade->currentText().trimmed();
         line.term = period.term->currentText();
@@ -187,6 +194,11 @@ void batchInvoiceGrade(QWidget *parent, const std::function<void()> &written) {
     const QString term = period.term->currentText();
     const std::optional<QString> billingPeriodYear = billingYear(parent, QStringLiteral("Batch Billing"));
     if (!billingPeriodYear) return;
+    if (term.isEmpty()) {
+        Prompts::instance()->warning(parent, QStringLiteral("Batch Billing"),
+                                     QStringLiteral("Please choose a term."));
+        return;
+    }
     const QString year = *billingPeriodYear;
     DatabaseManager *dbm = DatabaseManager::instance();
     Prompts *prompts = Prompts::instance();

@@ -63,8 +63,10 @@ FeeNoticesDialog::FeeNoticesDialog(QWidget *page, Money lockThreshold)
                        QStringLiteral("2 slips per A4 sheet (Half-page vouchers)"),
                        QStringLiteral("4 slips per A4 sheet (Quarter-page slips)")});
     m_dueDate = makeDateBox(Clock::currentDate().addDays(14), "dueDateEdit", this);
-    m_channels = new QLineEdit(
-        DatabaseManager::instance()->getSetting(QStringLiteral("payment_instructions"), QString()), this);
+    // Instructions that could not be read leave the field for the bursar to fill.
+    const Fetched<QString> instructions =
+        DatabaseManager::instance()->getSetting(QStringLiteral("payment_instructions"), QString());
+    m_channels = new QLineEdit(instructions.ok() ? instructions.value() : QString(), this);
     m_channels->setObjectName(QStringLiteral("channelsEdit"));
     m_channels->setPlaceholderText(QStringLiteral("Enter school Paybill, Till, or Bank Account details"));
     m_remark = new QLineEdit(this);

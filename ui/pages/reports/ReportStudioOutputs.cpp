@@ -150,7 +150,9 @@ bool tellIfRefused(QWidget *parent, const ReportCardAnswer &answer, const Studen
 
 QString paymentInstructions(const ReportDocumentTexts &texts) {
     if (!texts.paymentInstructions.isEmpty()) return texts.paymentInstructions;
-    return DatabaseManager::instance()->getSetting(QStringLiteral("payment_instructions"), QString());
+    const Fetched<QString> stored =
+        DatabaseManager::instance()->getSetting(QStringLiteral("payment_instructions"), QString());
+    return stored.ok() ? stored.value() : QString();
 }
 
 // The name the save chooser proposes; the admission number in it is reduced to what a file name

@@ -6,6 +6,7 @@
 #include "core/learners/StudentStore.h"
 #include "core/learners/TeacherScopes.h"
 #include "core/security/AccessPolicy.h"
+#include "core/util/Clock.h"
 #include "documents/latex/LatexCompiler.h"
 #include "documents/latex/LatexSources.h"
 #include "ui/pages/reports/ReportStudioOutputs.h"
@@ -451,7 +452,7 @@ void ReportStudioPage::refreshLearners() {
 
     // The year the page starts with is the school's, until a learner's texts replace it.
     if (!m_textsLoaded) {
-        m_texts.academicYear = dbm->academicYearSetting();
+        m_texts.academicYear = shownOrDash(dbm->readAcademicYearSetting());
         const QSignalBlocker blocker(m_yearField);
         m_yearField->setText(m_texts.academicYear);
     }
@@ -591,10 +592,10 @@ void ReportStudioPage::publishDocument(const FeeTransactionRecord &payment, bool
 
     QString source;
     if (templateIndex == IdCardProofTemplate || templateIndex == IdCardBatchTemplate) {
-        source = buildIdCardLatex(m_learner);
+        source = shownLatexSource(buildIdCardLatex(m_learner));
     } else if (templateIndex == FeeReceiptTemplate) {
         if (receiptSourceAlways || !payment.receipt_no.trimmed().isEmpty())
-            source = buildFeeReceiptLatex(payment, m_learner);
+            source = shownLatexSource(buildFeeReceiptLatex(payment, m_learner));
         else
             source =
                 QStringLiteral("% No fee payments recorded yet for %1 (%2).\n% Record a payment in Finance & "
@@ -605,9 +606,9 @@ void ReportStudioPage::publishDocument(const FeeTransactionRecord &payment, bool
         source = QStringLiteral("% ") +
                  reportCardNoMarksRefusal(m_learner, m_texts.term, m_texts.academicYear) + QLatin1Char('\n');
     } else {
-        source =
-            buildReportCardLatex({m_learner, marks, periodClass}, m_texts.term, m_texts.academicYear,
-                                 m_texts.teacherRemarks, m_texts.principalRemarks, m_texts.nextTermOpens);
+        source = shownLatexSource(buildReportCardLatex({m_learner, marks, periodClass}, m_texts.term,
+                                                       m_texts.academicYear, m_texts.teacherRemarks,
+                                                       m_texts.principalRemarks, m_texts.nextTermOpens));
     }
     m_latexEditor->setPlainText(source);
 }
@@ -616,12 +617,17 @@ void ReportStudioPage::loadVisualDefaults(const StudentRecord &learner) {
     if (learner.id <= 0) return;
     DatabaseManager *dbm = DatabaseManager::instance();
     const QString id = QString::number(learner.id);
-    const auto setting = [dbm](const QString &key, const QString &fallback) {
-        return textOrEmpty(dbm->getSetting(key, fallback));
+    // A text that could not be read is left empty, never its default, and the page says so once.
+    QString unread;
+    const auto setting = [dbm, &unread](const QString &key, const QString &fallback) {
+        const Fetched<QString> value = dbm->getSetting(key, fallback);
+        if (!value.ok() && unread.isEmpty()) unread = value.why();
+        return value.ok() ? textOrEmpty(value.value()) : QString();
     };
 
     m_texts.term = setting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
-    m_texts.academicYear = textOrEmpty(dbm->academicYearSetting());
+    m_texts.academicYear =
+        setting(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()));
     m_texts.nextTermOpens = setting(QStringLiteral("report_next_term_opens"), QString());
     m_texts.termClosing = setting(QStringLiteral("report_closing_date"), QString());
     m_texts.nextTermFees = setting(QStringLiteral("report_next_term_fees"), QString());
@@ -646,6 +652,8 @@ void ReportStudioPage::loadVisualDefaults(const StudentRecord &learner) {
                        "restful break and a successful new term."));
     m_texts.paymentInstructions = setting(QStringLiteral("payment_instructions"), QString());
     m_texts.noticeDueWindow = QStringLiteral("14 Days");
+    m_textsUnread = unread;
+    if (!unread.isEmpty()) warnUnreadRecords(this, QStringLiteral("school settings"), unread);
 
     showTextsInEditor();
     m_textsLoaded = true;
@@ -716,6 +724,10 @@ void ReportStudioPage::onVisualFieldChanged() {
 void ReportStudioPage::onSaveVisualRemarks() {
     // A text that found nobody is said, never saved under another learner.
     if (!checkLearnersChosen(this)) return;
+    if (!m_textsUnread.isEmpty()) {
+        warnUnreadRecords(this, QStringLiteral("school settings"), m_textsUnread);
+        return;
+    }
     DatabaseManager *dbm = DatabaseManager::instance();
     const Fetched<StudentRecord> read = dbm->fetchStudentById(currentLearnerId());
     if (unreadWarned(this, read, QStringLiteral("learner"))) return;

@@ -141,6 +141,9 @@ private:
     std::optional<TeacherScope> m_scope;
     std::optional<FeeTransactionRecord> m_payment;
     bool m_textsLoaded = false;
+    // Why the stored texts could not be read (empty when they were): the editor then holds none of
+    // them, and saving would store its empty fields over them.
+    QString m_textsUnread;
     bool m_nobodyChosen = false;
 };
 

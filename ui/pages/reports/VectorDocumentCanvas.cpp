@@ -125,6 +125,15 @@ void VectorDocumentCanvas::paintEvent(QPaintEvent *) {
         paintNotice(painter, page, m_noticeTitle, m_noticeText, true);
         return;
     }
+    // Read through the documents' cache, kept until a setting is written, so scrolling the
+    // sheet does not query the database on every paint; never a made-up school on the sheet.
+    const Fetched<SchoolProfile> school = readSchoolProfile();
+    if (!school.ok()) {
+        paintNotice(painter, page, QStringLiteral("School Details Not Read"),
+                    unreadSchoolProfileText(QStringLiteral("no document is shown")));
+        return;
+    }
+    const PaintedSchool painted(school.value());
 
     switch (m_templateIndex) {
     case ReportCardTemplate:
@@ -161,10 +170,8 @@ void VectorDocumentCanvas::paintEvent(QPaintEvent *) {
                                m_texts.nextTermFees);
         break;
     case FeeNoticesTemplate: {
-        // The settings read goes through the documents' cache, kept until a setting is written,
-        // so scrolling the sheet does not query the database on every paint.
         const QString channels = m_texts.paymentInstructions.isEmpty()
-                                     ? documentSetting(QStringLiteral("payment_instructions"), QString())
+                                     ? paintedSetting(QStringLiteral("payment_instructions"))
                                      : m_texts.paymentInstructions;
         paintFeeNotice(&painter, page, m_learners.isEmpty() ? QList<StudentRecord>{m_learner} : m_learners, 3,
                        m_texts.term, m_texts.noticeDueWindow, channels, QString());

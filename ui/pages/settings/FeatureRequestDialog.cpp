@@ -3,6 +3,7 @@
 #include "core/accounts/UserRecord.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SettingsStore.h"
 #include "core/database/SqlQuery.h"
 #include "core/util/Clock.h"
 #include "services/feedback/FeedbackService.h"
@@ -109,18 +110,22 @@ FeatureRequestDialog::FeatureRequestDialog(QWidget *parent) : QDialog(parent) {
     form->setVerticalSpacing(11);
 
     const DatabaseManager *dm = DatabaseManager::instance();
-    const QString school = dm->getSetting(QStringLiteral("school_name"), QStringLiteral("Your School"));
-    const QString campus = dm->getSetting(QStringLiteral("campus_name"), kDefaultCampus);
+    const QString school =
+        shownOrDash(dm->getSetting(QStringLiteral("school_name"), QStringLiteral("Your School")));
+    const QString campus = shownOrDash(dm->getSetting(QStringLiteral("campus_name"), kDefaultCampus));
     const QString fullName = dm->currentUser().fullName;
     m_schoolEdit =
         makeField(QStringLiteral("requestSchool"), QStringLiteral("%1 (%2)").arg(school, campus), true, card);
     m_contactEdit = makeField(QStringLiteral("requestContact"),
                               fullName.isEmpty() ? QStringLiteral("Administrator") : fullName, false, card);
-    m_emailEdit = makeField(QStringLiteral("requestEmail"), dm->getSetting(QStringLiteral("school_email")),
-                            false, card);
+    // Contacts that could not be read leave their fields for the person to fill.
+    const Fetched<QString> email = dm->getSetting(QStringLiteral("school_email"));
+    const Fetched<QString> phone = dm->getSetting(QStringLiteral("school_phone"));
+    m_emailEdit =
+        makeField(QStringLiteral("requestEmail"), email.ok() ? email.value() : QString(), false, card);
     m_emailEdit->setPlaceholderText(QStringLiteral("e.g. office@school.example"));
-    m_phoneEdit = makeField(QStringLiteral("requestPhone"), dm->getSetting(QStringLiteral("school_phone")),
-                            false, card);
+    m_phoneEdit =
+        makeField(QStringLiteral("requestPhone"), phone.ok() ? phone.value() : QString(), false, card);
     m_phoneEdit->setPlaceholderText(QStringLiteral("e.g. +254 700 000 000"));
     m_curriculumEdit = makeField(QStringLiteral("requestCurriculum"),
                                  CurriculumRegistry::instance()->activeCurriculum().name, true, card);
@@ -193,6 +198,18 @@ void FeatureRequestDialog::onSubmitRequest() {
         return;
     }
 
+    // The request names the school: one whose name could not be read is not sent under another.
+    DatabaseManager *settings = DatabaseManager::instance();
+    const Fetched<QString> schoolName = settings->getSetting(QStringLiteral("school_name"));
+    const Fetched<QString> campusName = settings->getSetting(QStringLiteral("campus_name"), kDefaultCampus);
+    for (const Fetched<QString> *read : {&schoolName, &campusName}) {
+        if (read->ok()) continue;
+        Prompts::instance()->warning(
+            this, QStringLiteral("Request Not Saved"),
+            unreadSettingText(QStringLiteral("school's name"), QStringLiteral("nothing was sent or saved")));
+        return;
+    }
+
     QPointer<FeatureRequestDialog> alive(this);
     // Closing the window while the request waits ends the dialog; its answer has no one to read it.
     auto closed = std::make_shared<bool>(false);
@@ -206,7 +223,6 @@ void FeatureRequestDialog::onSubmitRequest() {
         WaitGuard guard({m_submitButton});
         m_submitButton->setText(QStringLiteral("Submitting..."));
 
-        DatabaseManager *dm = DatabaseManager::instance();
         const QString createdAt = Clock::currentDateTime().toString(Qt::ISODate);
         const QString contact = m_contactEdit->text().trimmed();
         const QString email = m_emailEdit->text().trimmed();
@@ -218,9 +234,8 @@ void FeatureRequestDialog::onSubmitRequest() {
                                createdAt, &storeError);
 
         QJsonObject body;
-        body.insert(QStringLiteral("school_name"), dm->getSetting(QStringLiteral("school_name")));
-        body.insert(QStringLiteral("campus_name"),
-                    dm->getSetting(QStringLiteral("campus_name"), kDefaultCampus));
+        body.insert(QStringLiteral("school_name"), schoolName.value());
+        body.insert(QStringLiteral("campus_name"), campusName.value());
         body.insert(QStringLiteral("contact_name"), contact);
         body.insert(QStringLiteral("contact_email"), email);
         body.insert(QStringLiteral("contact_phone"), phone);

@@ -8,6 +8,7 @@
 #include "ui/widgets/MultiSelectComboBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -264,6 +265,12 @@ void InstitutionalSetupWizard::onCurrencyChanged(int index) {
 }
 
 void InstitutionalSetupWizard::onFinishSetup() {
+    // Fields that show no stored value of the school's are not stored over it.
+    for (const QString &why : {m_identity->unreadWhy(), m_locale->unreadWhy()}) {
+        if (why.isEmpty()) continue;
+        warnUnreadRecords(this, QStringLiteral("school settings"), why);
+        return;
+    }
     DatabaseManager *dm = DatabaseManager::instance();
     bool allStored = true;
     const auto store = [dm, &allStored](const QString &key, const QString &value) {

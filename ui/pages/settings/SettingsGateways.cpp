@@ -257,12 +257,13 @@ QWidget *SettingsPage::gatewayTab(QFormLayout **form, QPushButton **test, const 
 
 void SettingsPage::refreshGatewayGroup() {
     const GatewayConfig config = gateways()->config();
-    const QString country = gateways()->detectCountryProfile();
+    const Fetched<QString> detected = gateways()->detectCountryProfile();
+    const QString country = detected.ok() ? detected.value() : QString();
     m_regionHintLabel->setText(
         u"🌍 <b>Intelligent Region Detection: %1</b><br>• Recommended Email Provider: <b>MSpace Business "
         "Email (%2)</b> — High school inbox placement & SSL/TLS.<br>• Recommended Bulk SMS Provider: "
         "<b>%3</b> — Optimized telco routes & verified delivery."_s.arg(
-            regionTitle(country), defaultSmtpHost().toHtmlEscaped(),
+            detected.ok() ? regionTitle(country) : u"\u2014"_s, defaultSmtpHost().toHtmlEscaped(),
             recommendedSmsTitle(gateways()->recommendedSmsProvider(country))));
 
     // Each field is written after its combo, so the stored values win over what a provider's

@@ -6,6 +6,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/database/SettingsStore.h"
 #include "core/database/TransactionGuard.h"
+#include "core/util/Clock.h"
 #include "documents/kit/SchoolProfile.h"
 #include "ui/pages/settings/InstitutionalSetupWizard.h"
 #include "ui/pages/settings/SettingsCards.h"
@@ -14,6 +15,7 @@
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/ThemeTokens.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QColor>
 #include <QColorDialog>
@@ -345,9 +347,16 @@ void SettingsPage::refreshSettings() {
     refreshGatewayGroup();
 
     DatabaseManager *dm = DatabaseManager::instance();
-    const SettingsStore settings = dm->settings();
-    const auto show = [&settings](QLineEdit *edit, const char *key, const QString &fallback = QString()) {
-        edit->setText(settings.value(QString::fromUtf8(key), fallback));
+    // Read together; settings that could not be read leave the fields empty (never a default the
+    // next save would store) and the saves refuse until they are read.
+    const Fetched<QHash<QString, QString>> stored = dm->settings().readAll();
+    m_settingsUnread = stored.ok() ? QString() : stored.why();
+    if (!stored.ok()) warnUnreadRecords(this, QStringLiteral("school settings"), stored.why());
+    const auto value = [&stored](const QString &key, const QString &fallback) {
+        return stored.ok() ? stored.value().value(key, fallback) : QString();
+    };
+    const auto show = [&value](QLineEdit *edit, const char *key, const QString &fallback = QString()) {
+        edit->setText(value(QString::fromUtf8(key), fallback));
         // A value longer than its field reads from its beginning, whole in the tooltip, rather
         // than as its last words (", Integrity & Competency").
         edit->setCursorPosition(0);
@@ -361,18 +370,18 @@ void SettingsPage::refreshSettings() {
     show(m_logoPathEdit, "school_logo_path");
     showLogoPreview(m_logoPathEdit->text());
     showColour(m_primaryColorEdit, m_primarySwatch,
-               settings.value(QStringLiteral("school_primary_color"), kDefaultPrimaryColour));
+               value(QStringLiteral("school_primary_color"), kDefaultPrimaryColour));
     showColour(m_accentColorEdit, m_accentSwatch,
-               settings.value(QStringLiteral("school_accent_color"), kDefaultAccentColour));
+               value(QStringLiteral("school_accent_color"), kDefaultAccentColour));
     show(m_nemisEdit, "nemis_code");
     show(m_phoneEdit, "school_phone");
     show(m_emailEdit, "school_email");
     show(m_addressEdit, "school_address");
     show(m_principalEdit, "principal_name");
-    m_academicYearEdit->setText(settings.academicYear());
+    show(m_academicYearEdit, "academic_year", QString::number(Clock::currentDate().year()));
     show(m_currentTermEdit, "current_term", QStringLiteral("Term 1"));
     refreshDesktopCard();
-    m_campusEdit->setText(dm->campusName());
+    show(m_campusEdit, "campus_name", kDefaultCampus);
 }
 
 void SettingsPage::showLogoPreview(const QString &path) {
@@ -391,6 +400,10 @@ void SettingsPage::showColour(QLineEdit *field, QPushButton *swatch, const QStri
 }
 
 void SettingsPage::onSaveSchoolProfile() {
+    if (!m_settingsUnread.isEmpty()) {
+        warnUnreadRecords(this, QStringLiteral("school settings"), m_settingsUnread);
+        return;
+    }
     const QList<std::pair<QString, QString>> values = {
         {QStringLiteral("school_name"), m_schoolNameEdit->text().trimmed()},
         {QStringLiteral("school_motto"), m_mottoEdit->text().trimmed()},
@@ -452,6 +465,10 @@ void SettingsPage::pickColour(QLineEdit *field, QPushButton *swatch, const QStri
 }
 
 void SettingsPage::onSaveCampusSettings() {
+    if (!m_settingsUnread.isEmpty()) {
+        warnUnreadRecords(this, QStringLiteral("school settings"), m_settingsUnread);
+        return;
+    }
     const QString typed = m_campusEdit->text().trimmed();
     const QString stored = typed.isEmpty() ? kDefaultCampus : typed;
     QString error;

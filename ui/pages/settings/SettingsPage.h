@@ -163,6 +163,9 @@ private:
     QCheckBox *m_autostartCheck = nullptr;
 
     QLineEdit *m_campusEdit = nullptr;
+    // Why the stored settings shown in the fields could not be read (empty when they were): a
+    // save then refuses, since the fields hold no value of the school's to keep.
+    QString m_settingsUnread;
 
     QBoxLayout *m_columnsLayout = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SettingsStore.h"
 #include "ui/widgets/MultiSelectComboBox.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/ThemeTokens.h"
@@ -127,13 +128,15 @@ SchoolIdentityStep::SchoolIdentityStep(QWidget *parent) : PageTab(parent) {
 }
 
 void SchoolIdentityStep::refreshTab() {
-    const DatabaseManager *dm = DatabaseManager::instance();
+    // Read together; a profile that could not be read leaves the fields empty, never defaults.
+    const Fetched<QHash<QString, QString>> stored = DatabaseManager::instance()->settings().readAll();
+    m_unread = stored.ok() ? QString() : stored.why();
     for (const auto &[key, edit] : std::as_const(m_fields)) {
         QString fallback;
         if (key == QLatin1String("campus_name")) fallback = QStringLiteral("Main Campus");
         if (key == QLatin1String("school_motto"))
             fallback = QStringLiteral("Excellence, Integrity & Competency");
-        edit->setText(dm->getSetting(key, fallback));
+        edit->setText(stored.ok() ? stored.value().value(key, fallback) : QString());
     }
 }
 
@@ -286,7 +289,9 @@ void LocaleCalendarStep::refreshTab() {
     m_currency->setCurrentIndex(qMax(0, indexOfData(m_currency, locale->currencyCode())));
     m_symbol->setText(locale->currencySymbol());
     showPreview();
-    m_year->setText(DatabaseManager::instance()->academicYearSetting());
+    const Fetched<QString> year = DatabaseManager::instance()->readAcademicYearSetting();
+    m_unread = year.ok() ? QString() : year.why();
+    m_year->setText(year.ok() ? year.value() : QString());
     // The stored division is not offered back: the wizard always proposes the three-term year.
     m_division->setCurrentIndex(0);
 }

@@ -32,12 +32,16 @@ public:
     // The settings key of each field with its text as typed, in the order finishing stores them.
     QList<QPair<QString, QString>> typedValues() const;
     QString typed(const QString &key) const;
+    // Why the stored profile could not be read (empty when it was): its fields then hold no
+    // value of the school's, and finishing would store them over it.
+    QString unreadWhy() const { return m_unread; }
 
 protected:
     void refreshTab() override;
 
 private:
     QList<QPair<QString, QLineEdit *>> m_fields;
+    QString m_unread;
 };
 
 // Step 2: the curricula the school offers, and what they bring with them.
@@ -82,12 +86,16 @@ public:
     void selectCurrency(const QString &code);
     // The symbol of the chosen currency into the symbol field, and the preview after it.
     void showCurrency(int index);
+    // Why the stored year could not be read (empty when it was).
+    QString unreadWhy() const { return m_unread; }
 
 protected:
     void refreshTab() override;
 
 private:
     void showPreview();
+
+    QString m_unread;
 
     QComboBox *m_language;
     QComboBox *m_currency;

@@ -92,12 +92,14 @@ std::optional<ClassStreamRecord> editClassStream(QWidget *parent, const ClassStr
     capacity->setRange(1, 150);
     capacity->setSuffix(QStringLiteral(" Desks"));
     capacity->setValue(record.capacity < 1 ? 45 : record.capacity);
-    QLineEdit *year = formLine(
-        QStringLiteral("yearEdit"),
-        record.academic_year.isEmpty()
-            ? dbm->getSetting(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()))
-            : record.academic_year,
-        on);
+    // A year that could not be read leaves the field for the person to fill.
+    const Fetched<QString> schoolYear =
+        dbm->getSetting(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()));
+    QLineEdit *year = formLine(QStringLiteral("yearEdit"),
+                               !record.academic_year.isEmpty() ? record.academic_year
+                               : schoolYear.ok()               ? schoolYear.value()
+                                                               : QString(),
+                               on);
 
     form.grid->addLayout(makeFormField(QStringLiteral("Curriculum"), curriculum, true), 0, 0);
     form.grid->addLayout(makeFormField(QStringLiteral("Grade / Class Level"), grade, true), 0, 1);

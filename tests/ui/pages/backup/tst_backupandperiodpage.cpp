@@ -147,7 +147,7 @@ QString questionFaults(const ScriptedPrompts::Message &asked, const QString &nam
 
 // The last backup as the page shows it.
 QString lastBackup() {
-    return dbm()->getSetting(u"last_backup_at"_s, u"Not created yet"_s);
+    return dbm()->getSetting(u"last_backup_at"_s, u"Not created yet"_s).value();
 }
 
 class TestBackupAndPeriodPage : public PageTest<BackupPageFixture> {
@@ -842,7 +842,7 @@ private slots:
     // beside the invoices it did write.
     void closingNamesLearnersOffTheLadder() {
         QVERIFY(dbm()->seedDemoSchool());
-        const QString session = dbm()->getSetting(u"current_term"_s);
+        const QString session = dbm()->getSetting(u"current_term"_s).value();
         BackupAndPeriodPage page;
         const PageParts parts(page);
         page.refreshBackupPage();
@@ -861,7 +861,7 @@ private slots:
             asked.contains(u"\n\nNo fee lines for Term 1 2027, so these learners will not be invoiced: "_s +
                            unbilled + u".\n\n"_s),
             qPrintable(asked));
-        QCOMPARE(dbm()->getSetting(u"current_term"_s), session);
+        QCOMPARE(dbm()->getSetting(u"current_term"_s).value(), session);
         const QString faults =
             questionFaults(m_fixture->prompts.messages.value(0), u"confirm-period-closing-off-ladder"_s);
         QVERIFY2(faults.isEmpty(), qPrintable(faults));

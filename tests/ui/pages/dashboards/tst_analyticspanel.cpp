@@ -62,8 +62,24 @@ Fetched<LearnerSummary> gradesRead(const QList<QPair<QString, int>> &grades) {
     return Fetched<LearnerSummary>::rows(learners);
 }
 
-DashboardSummary exampleSummary() {
+// A school read whole and found empty: every figure read, nothing recorded.
+DashboardSummary emptySchool() {
     DashboardSummary summary;
+    summary.learners = Fetched<LearnerSummary>::rows({});
+    summary.activeStaff = Fetched<int>::rows(0);
+    summary.fees = Fetched<FeeSummary>::rows({});
+    summary.attendance = Fetched<RegisterSummary>::rows({});
+    summary.booksOnLoan = Fetched<int>::rows(0);
+    summary.marks = Fetched<MarkSummary>::rows({});
+    summary.recentActivity = Fetched<QStringList>::rows({});
+    summary.activeGatePasses = Fetched<int>::rows(0);
+    summary.punches = Fetched<PunchSummary>::rows({});
+    summary.board = Fetched<BoardSummary>::rows({});
+    return summary;
+}
+
+DashboardSummary exampleSummary() {
+    DashboardSummary summary = emptySchool();
     summary.attendance = Fetched<RegisterSummary>::rows({80.0, 0, {87.5, 90.0, 0.0, 75.0, 60.0}});
     summary.punches = Fetched<PunchSummary>::rows({12, {100.0, 80.0, 60.0, 90.0, 0.0}});
     summary.fees = Fetched<FeeSummary>::rows(
@@ -323,9 +339,16 @@ private slots:
             }
     }
 
-    // What each chart writes for the record of the charts' examples, and for the empty one.
+    // What each chart writes for the record of the charts' examples, and for the empty one. A
+    // panel given no summary has read nothing: it claims no empty school either.
     void chartTexts() {
         GpuAnalyticsWidget panel;
+        const QStringList unread = textsOf(panel, {1060, 500});
+        for (const QString &text : {u"No attendance marked this week yet"_s, u"No students enrolled yet"_s,
+                                    u"No assessments recorded yet"_s, u"No fee payments recorded yet"_s})
+            QVERIFY2(!unread.contains(text), qPrintable(text));
+        QVERIFY(unread.contains(unreadFiguresText()));
+        panel.setSummary(emptySchool());
         const QStringList empty = textsOf(panel, {1060, 500});
         for (const QString &text :
              {u"No attendance marked this week yet"_s, u"No fee payments recorded yet"_s,
@@ -383,7 +406,7 @@ private slots:
         const QString latin(10000, u'W');
         const QString hebrew(10000, QChar(0x05D0));
         GpuAnalyticsWidget panel;
-        DashboardSummary summary;
+        DashboardSummary summary = emptySchool();
         summary.marks = marksRead({{latin, 2}, {hebrew, 1}}, {{u"V"_s + latin, 90, {}, 1}});
         panel.setSummary(summary);
         TextCatcher catcher({1060, 500});
@@ -427,7 +450,7 @@ private slots:
         FeeSummary fees;
         for (qsizetype i = 0; i < names.size(); ++i)
             fees.collectionsByPaymentMethod.append({names.at(i), units(40000 - 5000 * int(i))});
-        DashboardSummary summary;
+        DashboardSummary summary = emptySchool();
         summary.fees = Fetched<FeeSummary>::rows(fees);
         GpuAnalyticsWidget panel;
         panel.setSummary(summary);
@@ -468,7 +491,7 @@ private slots:
     }
     void barNamesKeepOffTheirBars() {
         QFETCH(int, width);
-        DashboardSummary summary;
+        DashboardSummary summary = emptySchool();
         const QStringList grades = {u"Grade 7"_s,
                                     u"Grade 10 Senior School (Science, Technology & Engineering)"_s};
         summary.learners = gradesRead({{grades.at(0), 40}, {grades.at(1), 12}});
@@ -540,7 +563,7 @@ private slots:
     // The attendance chart with a figure for today but none for the week: both lines lie on the
     // base line and no day carries a value.
     void flatAttendance() {
-        DashboardSummary summary;
+        DashboardSummary summary = emptySchool();
         summary.attendance = Fetched<RegisterSummary>::rows({80, 0, {}});
         GpuAnalyticsWidget panel;
         panel.setSummary(summary);

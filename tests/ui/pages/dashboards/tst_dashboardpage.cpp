@@ -142,7 +142,8 @@ private slots:
         for (const DashboardPage::KpiCard &card : page.kpiCards())
             QVERIFY(card.frame->isHidden());
         QVERIFY(page.analyticsWidget()->isHidden());
-        QCOMPARE(page.analyticsWidget()->summary().learners.value().activeStudents, 0);
+        // Nothing read for nobody: no figure, not even a zero.
+        QVERIFY(!page.analyticsWidget()->summary().learners.ok());
         QVERIFY(page.analyticsWidget()->viewerRole().isEmpty());
 
         DashboardFixture::signIn(u"Principal"_s);

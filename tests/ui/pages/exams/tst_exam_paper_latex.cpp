@@ -81,7 +81,7 @@ private slots:
     void sourceMatchesGolden() {
         QFETCH(bool, scheme);
         QVERIFY(DatabaseManager::instance()->setSetting(u"school_motto"_s, u"Excellence #1"_s));
-        const QString source = exportExamLatex(latexSamplePaper(), scheme);
+        const QString source = exportExamLatex(latexSamplePaper(), scheme).value();
         if (qEnvironmentVariableIntValue("QUELLORA_UPDATE_GOLDEN") == 1)
             QVERIFY(writeFileBytes(goldenPath(scheme), source.toUtf8()));
         QCOMPARE(source, QString::fromUtf8(readFileBytes(goldenPath(scheme))));
@@ -104,9 +104,10 @@ private slots:
         const QString header =
             u"  {\\LARGE \\textbf{\\color{navy}%1}} & \\textbf{CODE: SCH-EXAM-2026/1} \\\\\n"_s;
         QVERIFY(exportExamLatex(latexSamplePaper(), false)
+                    .value()
                     .contains(header.arg(u"Registered School Institution"_s)));
         QVERIFY(DatabaseManager::instance()->setSetting(u"school_name"_s, u""_s));
-        const QString source = exportExamLatex(latexSamplePaper(), false);
+        const QString source = exportExamLatex(latexSamplePaper(), false).value();
         QVERIFY(source.contains(header.arg(QString())));
         QVERIFY(
             source.contains(u"EXAMINATION PAPER ---  --- SCH-EXAM-2026/1 --- SETTER: Mr. O'Tieno\\_Jr}"_s));
@@ -132,7 +133,7 @@ private slots:
         paper.questions[1].questionText = u"Run \\immediate\\write18{touch %1}"_s.arg(touched);
         const QString target = dir.filePath(u"paper.pdf"_s);
         QString log;
-        QVERIFY2(compileLatexToPdf(exportExamLatex(paper, scheme), target, &log), qPrintable(log));
+        QVERIFY2(compileLatexToPdf(exportExamLatex(paper, scheme).value(), target, &log), qPrintable(log));
         const QString text = PdfProbe(target).text().simplified();
         QCOMPARE(PdfProbe::missingTexts(text, {modeText, u"Registered School Institution"_s, u"Mathematics"_s,
                                                u"[4 Marks]"_s, u"input"_s, u"write18"_s, u"touch"_s}),
@@ -223,7 +224,7 @@ private slots:
         compileExamLatexPdf(nullptr, paper, scheme);
         QCOMPARE(prompts.suggestedFileNames, QStringList{u"Question_Paper.pdf"_s});
         QCOMPARE(QString::fromUtf8(readFileBytes(record.filePath(u"document.tex"_s))),
-                 exportExamLatex(paper, scheme));
+                 exportExamLatex(paper, scheme).value());
         QCOMPARE(prompts.messages.size(), 1);
         const ScriptedPrompts::Message message = prompts.messages.first();
         QCOMPARE(readFileBytes(target), saved ? kSentinelPdf.toUtf8() : QByteArray("earlier file"));

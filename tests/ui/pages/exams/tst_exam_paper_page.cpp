@@ -10,6 +10,7 @@
 #include "support/LimitedWrite.h"
 #include "support/ObstructedWrites.h"
 #include "support/PreviewCapture.h"
+#include "support/TestDatabase.h"
 #include "support/TestFiles.h"
 #include "ui/pages/PageTest.h"
 #include "ui/pages/exams/ExamPaperPreviewCanvas.h"
@@ -21,6 +22,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -319,7 +322,13 @@ private slots:
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     int exitCode = 0;
-    if (runLimitedWriteChild(argc, argv, writeSample, &exitCode)) return exitCode;
+    // The document is headed with the school's profile: the child opens a school before its limit.
+    std::unique_ptr<ScratchDatabase> school;
+    const auto openSchool = [&school] {
+        setApplicationIdentity();
+        school = std::make_unique<ScratchDatabase>();
+    };
+    if (runLimitedWriteChild(argc, argv, writeSample, &exitCode, openSchool)) return exitCode;
     ExamPaperPageTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -328,7 +328,7 @@ private slots:
         const ExamPaper &paper = tab->currentPaper();
         QCOMPARE(paper.title, u"MOCK %1 PAPER"_s);
         QCOMPARE(field<QPlainTextEdit>(tab.get(), "examLatexView")->toPlainText(),
-                 exportExamLatex(paper, true));
+                 exportExamLatex(paper, true).value());
         const auto *canvas = field<ExamPaperPreviewCanvas>(tab.get(), "examPaperCanvas");
         QVERIFY(canvas->showMarkingScheme);
         QCOMPARE(canvas->paper, paper);
@@ -735,7 +735,7 @@ private slots:
         QVERIFY(offMidWait);
         QVERIFY(buttonWithText(tab.get(), u"Export Template PDF"_s)->isEnabled());
         QCOMPARE(QString::fromUtf8(readFileBytes(record.filePath(u"document.tex"_s))),
-                 exportExamLatex(tab->currentPaper(), scheme));
+                 exportExamLatex(tab->currentPaper(), scheme).value());
         QCOMPARE(readFileBytes(target), written ? QByteArray("%PDF-1.4 fake") : QByteArray("earlier file"));
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
         QCOMPARE(m_fixture->prompts.messages[0].title, written ? u"PDF Saved"_s : u"Export Failed"_s);

@@ -207,7 +207,7 @@ private slots:
                         u"SELECT sent_at FROM parent_notices WHERE notice_type = 'FEE_REMINDER'"_s)
                      .toString(),
                  u"2026-03-01T09:30:00"_s);
-        QCOMPARE(dbm->getSetting(u"payment_instructions"_s, QString()), stored);
+        QCOMPARE(dbm->getSetting(u"payment_instructions"_s, QString()).value(), stored);
         const QString body =
             scalar(m_fixture->db(), u"SELECT message_text FROM parent_notices WHERE notice_type = "
                                     "'EMAIL_NOTIFICATION'"_s)
@@ -530,7 +530,7 @@ private slots:
                 if (text.contains(admission)) printed << admission;
         }
         QCOMPARE(printed, chosen);
-        QCOMPARE(dbm->getSetting(u"payment_instructions"_s, QString()), stored);
+        QCOMPARE(dbm->getSetting(u"payment_instructions"_s, QString()).value(), stored);
         QVERIFY(reminders().isEmpty());
     }
 

@@ -857,7 +857,8 @@ private slots:
         page->feesTab()->ledgerTable()->selectRow(0);
         buttonWithText(page.get(), iconGlyph(0xF02F) + u"  Print Counter Receipt"_s)->click();
         const QByteArray expected =
-            buildEscPosReceipt(row, DatabaseManager::instance()->fetchStudentById(learner).value(), true);
+            buildEscPosReceipt(row, DatabaseManager::instance()->fetchStudentById(learner).value(), true)
+                .value();
         QTRY_COMPARE(printer.received(), expected);
         QVERIFY(expected.contains(QByteArray("\x1B\x70\x00\x19\xFA", 5)));
         QVERIFY(!expected.contains("Amina\x1B") && !expected.contains("Hassan\x1D"));

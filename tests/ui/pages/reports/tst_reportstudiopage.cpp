@@ -58,7 +58,7 @@ void chooseLearner(ReportStudioPage &page, int id) {
 }
 
 QString settingOrNone(const QString &key) {
-    return DatabaseManager::instance()->getSetting(key, u"<none>"_s);
+    return DatabaseManager::instance()->getSetting(key, u"<none>"_s).value();
 }
 
 int settingRows(const QString &key) {
@@ -688,7 +688,7 @@ private slots:
         // The first learner has a card of the current term, as a school in its term has.
         QVERIFY(DatabaseManager::instance()->saveAssessment(
             assessmentMark(school.achieng, u"Mathematics"_s, 70, u"Term 1"_s, QString(),
-                           DatabaseManager::instance()->academicYearSetting())));
+                           DatabaseManager::instance()->readAcademicYearSetting().value())));
         ReportStudioPage page;
         page.templateCombo()->setCurrentIndex(templateIndex);
         const SqliteStatementCounter counter(m_fixture->db());

@@ -422,7 +422,8 @@ private slots:
         DatabaseManager *dbm = DatabaseManager::instance();
         const StudentRecord david = dbm->fetchStudentById(StudentsFixture::idOf(u"ADM-004"_s)).value();
         QString source = buildReportCardLatex(cardOf(david, {}), u"Term 3"_s, u"2026"_s, u"Steady work."_s,
-                                              QString(), u"Tuesday, 5th January 2027"_s);
+                                              QString(), u"Tuesday, 5th January 2027"_s)
+                             .value();
         const qsizetype end = source.lastIndexOf(u"\\end{document}"_s);
         QVERIFY(end > 0);
         source.insert(end, u"\\par Typed into the template tab: Ünïcode kept\n"_s);

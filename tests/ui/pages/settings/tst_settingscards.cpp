@@ -709,7 +709,8 @@ private slots:
         button(&page, u"Restore from Backup Archive..."_s)->click();
 
         const bool restored = step == u"done"_s;
-        QCOMPARE(dm->getSetting(u"school_name"_s), restored ? u"Backed Up Academy"_s : u"Live Academy"_s);
+        QCOMPARE(dm->getSetting(u"school_name"_s).value(),
+                 restored ? u"Backed Up Academy"_s : u"Live Academy"_s);
         QCOMPARE(field(&page, u"schoolName"_s)->text(),
                  restored ? u"Backed Up Academy"_s : u"Live Academy"_s);
         QCOMPARE(field(&page, u"smsSenderId"_s)->text(), restored ? u"BACKEDUP"_s : u"LIVE"_s);

@@ -10,6 +10,7 @@
 #include "support/AuditChain.h"
 #include "support/OtherConnection.h"
 #include "support/TextCases.h"
+#include "support/UnreadableColumn.h"
 #include "ui/pages/PageTest.h"
 #include "ui/pages/ThemedLook.h"
 #include "ui/pages/settings/SettingsPage.h"
@@ -194,6 +195,42 @@ private slots:
         // What was typed is still there to save again.
         QCOMPARE(field(&page, u"schoolName"_s)->text(), u"Highridge Academy"_s);
         QCOMPARE(field(&page, u"campusName"_s)->text(), u"Westlands Branch"_s);
+    }
+
+    // Settings that could not be read fill no field with a default that the next save would store
+    // over the school's own: the fields stay empty, the desk is told, and both saves refuse and
+    // store nothing; read again, the page shows the school's values.
+    void unreadSettingsFillNoFieldAndSaveNothing() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->setSetting(u"school_name"_s, u"Highridge Academy"_s));
+        QVERIFY(dbm->setSetting(u"current_term"_s, u"Term 3"_s));
+        SettingsPage page;
+        const QString before = m_fixture->settingsDump();
+        {
+            UnreadableColumn settings(m_fixture->db(), u"school_settings"_s, u"value"_s);
+            QVERIFY(settings.ok());
+            page.refreshSettings();
+            QVERIFY(settings.putBack());
+        }
+        for (const QString &name :
+             {u"schoolName"_s, u"primaryColor"_s, u"academicYear"_s, u"currentTerm"_s, u"campusName"_s})
+            QVERIFY2(field(&page, name)->text().isEmpty(), qPrintable(name));
+        page.onSaveSchoolProfile();
+        page.onSaveCampusSettings();
+        const auto &messages = m_fixture->prompts.messages;
+        QVERIFY(messages.size() >= 3);
+        for (const auto &message : messages) {
+            QCOMPARE(message.kind, u"warning"_s);
+            QCOMPARE(message.title, u"Records Not Read"_s);
+            QVERIFY2(message.text.startsWith(u"The school settings could not be read"_s),
+                     qPrintable(message.text));
+        }
+        QCOMPARE(m_fixture->settingsDump(), before);
+        QCOMPARE(m_fixture->auditCount(u"SETTINGS_UPDATE"_s), 0);
+
+        page.refreshSettings();
+        QCOMPARE(field(&page, u"schoolName"_s)->text(), u"Highridge Academy"_s);
+        QCOMPARE(field(&page, u"currentTerm"_s)->text(), u"Term 3"_s);
     }
 
     void savesTheCampus_data() {
