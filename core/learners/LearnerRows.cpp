@@ -5,6 +5,25 @@
 
 namespace quellora {
 
+bool learnerPhonesToStore(const QString &guardian, const QString &emergency, QString *storedGuardian,
+                          QString *storedEmergency, QString *refusal, LearnerPhone *refused) {
+    const PhoneNumbers typed = readPhoneNumbers(guardian);
+    if (typed.ok() && typed.numbers.size() == 2 && emergency.trimmed().isEmpty()) {
+        *storedGuardian = typed.numbers.at(0);
+        *storedEmergency = typed.numbers.at(1);
+        return true;
+    }
+    if (!phoneToStore(QStringLiteral("Primary Mobile"), guardian, storedGuardian, refusal)) {
+        if (refused) *refused = LearnerPhone::Guardian;
+        return false;
+    }
+    if (!phoneToStore(QStringLiteral("Emergency Contact Phone"), emergency, storedEmergency, refusal)) {
+        if (refused) *refused = LearnerPhone::Emergency;
+        return false;
+    }
+    return true;
+}
+
 QString rowNotImported(int row, QString sentence) {
     if (sentence.endsWith(QLatin1Char('.'))) sentence.chop(1);
     return QStringLiteral("Row %1: %2; the row was not imported.").arg(QString::number(row), sentence);

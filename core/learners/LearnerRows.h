@@ -35,6 +35,15 @@ struct LearnerRowReading {
 LearnerRowReading readLearnerRow(const LearnerFileLayout &layout, const QStringList &fields, int row,
                                  const QList<LearnerClass> &schoolClasses);
 
+// A learner's two phones as every writer of a learner stores them, each in its one form. A
+// guardian's phone typed with a second number ("0712000004 / 0722000004") keeps the first, and
+// the second becomes the emergency contact's where that is empty: two numbers joined would reach
+// nobody. False for a text that is not a phone, or a second number with nowhere to go, with
+// refusal naming the field as the learner form labels it, and refused saying which field.
+enum class LearnerPhone { Guardian, Emergency };
+bool learnerPhonesToStore(const QString &guardian, const QString &emergency, QString *storedGuardian,
+                          QString *storedEmergency, QString *refusal, LearnerPhone *refused = nullptr);
+
 // "Row 7: <sentence>; the row was not imported.": how a row's refusal reads.
 QString rowNotImported(int row, QString sentence);
 

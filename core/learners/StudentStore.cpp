@@ -327,20 +327,6 @@ ChangeCheck admissionNumberFree(const QSqlDatabase &db, const QString &admission
     };
 }
 
-// The learner's phones in their one stored form. A guardian's phone typed with a second number
-// ("0712000004 / 0722000004") keeps the first, and the second becomes the emergency contact's
-// where that is empty: two numbers joined would reach nobody.
-bool learnerPhones(const StudentRecord &record, QString *guardian, QString *emergency, QString *error) {
-    const PhoneNumbers typed = readPhoneNumbers(record.guardian_phone);
-    if (typed.ok() && typed.numbers.size() == 2 && record.emergency_phone.trimmed().isEmpty()) {
-        *guardian = typed.numbers.at(0);
-        *emergency = typed.numbers.at(1);
-        return true;
-    }
-    return phoneToStore(QStringLiteral("Primary Mobile"), record.guardian_phone, guardian, error) &&
-           phoneToStore(QStringLiteral("Emergency Contact Phone"), record.emergency_phone, emergency, error);
-}
-
 } // namespace
 
 bool StudentStore::writeStudent(const StudentRecord &record, QString *error, bool *databaseFault,
@@ -356,7 +342,8 @@ bool StudentStore::writeStudent(const StudentRecord &record, QString *error, boo
     QString guardianPhone;
     QString emergencyPhone;
     QString dob;
-    if (!learnerPhones(record, &guardianPhone, &emergencyPhone, error) ||
+    if (!learnerPhonesToStore(record.guardian_phone, record.emergency_phone, &guardianPhone, &emergencyPhone,
+                              error) ||
         !dateOfBirthToStore(QStringLiteral("Date of Birth"), record.dob, &dob, error))
         return false;
 
