@@ -457,6 +457,36 @@ LearnerFilePlan planLearnerFile(const CsvText &csv) {
     return plan;
 }
 
+LearnerFileStep LearnerFileWalk::step(int index) {
+    using Kind = LearnerFileStep::Kind;
+    const CsvRecord &record = m_csv.records.at(index);
+    const bool header = m_plan.kinds.at(index) == LearnerLine::Header;
+    if (header) {
+        m_layout = m_plan.headers.value(index);
+        m_swallowedHeaderRow = 0;
+    }
+    // A title has the cells it has, not the header's; one a quote ran on is refused below.
+    const bool title = m_plan.titles.at(index) && record.lines == 1 && !record.unclosedQuote;
+    if (m_swallowedHeaderRow > 0 && !title)
+        return {Kind::Refused,
+                QStringLiteral("Row %1: it follows a header a quote in row %2 ran into one record, so its "
+                               "columns are not known; it was not imported.")
+                    .arg(record.number)
+                    .arg(m_swallowedHeaderRow),
+                1};
+    // Cells of such a row stand under other columns than their own, or hold the rows after
+    // them: stored, they would make a learner of a gender, a date of birth or five rows.
+    int rows = 0;
+    const QString unreadable = title ? QString() : m_layout.unreadableRow(record, header, &rows);
+    if (!unreadable.isEmpty()) {
+        if (LearnerFileLayout::swallowsHeader(record, m_csv.delimiter)) m_swallowedHeaderRow = record.number;
+        return {Kind::Refused, unreadable, rows};
+    }
+    if (header) return {Kind::Header, QString(), 0};
+    if (title) return {Kind::Title, titleNote(record.number, record.fields), 0};
+    return {Kind::Learner, QString(), 0};
+}
+
 QString titleNote(int row, const QStringList &cells) {
     QStringList said;
     for (const QString &cell : cells)

@@ -135,6 +135,34 @@ struct LearnerFilePlan {
 };
 LearnerFilePlan planLearnerFile(const CsvText &csv);
 
+// One record of a planned file as the import meets it: a header, whose layout reads the rows
+// after it; a title, passed over with its note; rows refused with their note (a quote ran them
+// into one record, their cells no longer stand under the header's columns, or they follow a
+// header a quote swallowed); or a learner's row, to be read under the layout.
+struct LearnerFileStep {
+    enum class Kind { Header, Title, Refused, Learner };
+    Kind kind = Kind::Learner;
+    QString note;
+    // The rows a refusal stands for.
+    int rows = 0;
+};
+class LearnerFileWalk {
+public:
+    LearnerFileWalk(const CsvText &csv, const LearnerFilePlan &plan) : m_csv(csv), m_plan(plan) {}
+    // The record at index, asked in the file's order.
+    LearnerFileStep step(int index);
+    // The layout the last header set (the template's before any).
+    const LearnerFileLayout &layout() const { return m_layout; }
+
+private:
+    const CsvText &m_csv;
+    const LearnerFilePlan &m_plan;
+    LearnerFileLayout m_layout;
+    // The row of a record a quote ran a header into: until the next header the file's columns
+    // are not known, and a row read under the header above would be stored shifted.
+    int m_swallowedHeaderRow = 0;
+};
+
 // The note for a line passed over as a title, naming it by what it says.
 QString titleNote(int row, const QStringList &cells);
 

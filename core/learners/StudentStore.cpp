@@ -18,6 +18,7 @@
 #include "core/util/Files.h"
 #include "core/util/Phones.h"
 
+#include <functional>
 #include <optional>
 
 namespace quellora {
@@ -592,206 +593,212 @@ Fetched<QList<LearnerClass>> fetchSchoolClasses(const QSqlDatabase &db) {
     });
 }
 
+// Stores one new learner: true when stored; error, fault (the database itself failed) and taken
+// (another learner holds the number) say why not.
+using LearnerWriter =
+    std::function<bool(const StudentRecord &learner, QString *error, bool *fault, bool *taken)>;
+
+// An import as it runs: what it matches rows to, the numbers it gives, what every learner it
+// admits is given, and what it has done.
+struct LearnerImportRun {
+    HeldLearners held;
+    QList<LearnerClass> classes;
+    int nextNumber = 1;
+    QString curriculumId;
+    QString curriculumName;
+    QString today;
+    LearnerImportNotes notes;
+    CsvImportResult result;
+
+    // The next number no learner holds: a gap-free register of imported and typed numbers
+    // does not turn every blank row into a duplicate.
+    QString freeNumber() {
+        QString admission;
+        do {
+            admission = QStringLiteral("ADM-%1").arg(nextNumber++, 4, 10, QLatin1Char('0'));
+        } while (held.holdsNumber(admission));
+        return admission;
+    }
+
+    // Reads a learner's row and stores the learner, or counts and names the row; false when the
+    // database stopped the import.
+    bool importRow(const LearnerFileLayout &layout, const CsvRecord &record, const LearnerWriter &write);
+};
+
+bool LearnerImportRun::importRow(const LearnerFileLayout &layout, const CsvRecord &record,
+                                 const LearnerWriter &write) {
+    const int row = record.number;
+    const QString name = layout.cell(record.fields, LearnerColumn::FullName).trimmed();
+    if (name.isEmpty()) {
+        ++result.skipped;
+        notes.refused(QStringLiteral("Row %1: missing learner full name.").arg(row));
+        return true;
+    }
+    // Invisible characters pasted along with a number would make a second learner of the same
+    // number; they are not kept.
+    QString admission =
+        withoutFormatCharacters(layout.cell(record.fields, LearnerColumn::AdmissionNo)).trimmed();
+    const bool generated = admission.isEmpty();
+    if (!generated && held.holdsNumber(admission)) {
+        ++result.skipped;
+        // A corrected file brought in again: the rows stored the first time are those learners.
+        if (held.sameLearnerHeld(admission, name))
+            notes.alreadyHeld();
+        else
+            notes.refused(QStringLiteral("Row %1: duplicate Admission No %2 skipped.")
+                              .arg(QString::number(row), admission));
+        return true;
+    }
+    const LearnerRowReading reading = readLearnerRow(layout, record.fields, row, classes);
+    if (!reading.ok()) {
+        ++result.skipped;
+        notes.refused(reading.refusal);
+        return true;
+    }
+    StudentRecord learner = reading.learner;
+    if (generated) {
+        if (const std::optional<StudentRecord> same = held.sameLearner(name, learner)) {
+            ++result.skipped;
+            notes.heldWithoutNumber(row, *same, name);
+            return true;
+        }
+        admission = freeNumber();
+    }
+    learner.admission_no = admission;
+    learner.full_name = name;
+    learner.status = QStringLiteral("Active");
+    learner.enrollment_type = QStringLiteral("NEW_ADMISSION");
+    learner.curriculum = curriculumName;
+    learner.curriculum_id =
+        CurriculumRegistry::instance()->normalizeCurriculumId(curriculumId, learner.grade_level);
+    learner.admission_date = today;
+
+    QString error;
+    bool fault = false;
+    bool taken = false;
+    bool written = write(learner, &error, &fault, &taken);
+    // Another desk admitted the number generated here since the register was read: the next
+    // free one serves as well.
+    while (!written && taken && generated) {
+        held.taken(learner.admission_no);
+        learner.admission_no = freeNumber();
+        written = write(learner, &error, &fault, &taken);
+    }
+    if (written) {
+        held.add(learner, false);
+        ++result.imported;
+        if (reading.leadingZeroRestored) notes.phoneMended();
+        if (!reading.note.isEmpty()) notes.rowNote(reading.note);
+        // Batch invoicing, class lists and the closing go by class: a learner outside every
+        // class would be left out of them without a word.
+        if (reading.outsideClasses) notes.outsideClasses(learner.grade_level, learner.stream);
+        return true;
+    }
+    if (fault) {
+        // Every later row would wait out the same lock or meet the same full disk.
+        result.stopped = true;
+        notes.ended(
+            QStringLiteral("The database stopped the import at row %1 (%2): %3. The %4 learner(s) "
+                           "imported before it were kept.")
+                .arg(QString::number(row), learner.admission_no, error, QString::number(result.imported)));
+        return false;
+    }
+    ++result.skipped;
+    if (taken) {
+        // Admitted by another desk while this file was read.
+        held.taken(learner.admission_no);
+        notes.refused(QStringLiteral("Row %1: duplicate Admission No %2 skipped.")
+                          .arg(QString::number(row), learner.admission_no));
+    } else {
+        notes.refused(
+            QStringLiteral("Row %1 (%2): %3").arg(QString::number(row), learner.admission_no, error));
+    }
+    return true;
+}
+
+CsvImportResult refusedWhole(const QStringList &messages) {
+    CsvImportResult result;
+    result.messages = messages;
+    result.refused = true;
+    return result;
+}
+
 } // namespace
 
 CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const ImportProgress &progress) {
-    CsvImportResult result;
-    QString refusal;
-    if (!mayChangeLearners(&refusal)) {
-        result.messages << refusal;
-        result.refused = true;
-        return result;
-    }
+    if (QString refusal; !mayChangeLearners(&refusal)) return refusedWhole({refusal});
     CsvText csv;
     // What the reader noted (cells cut, characters removed) follows the refused rows.
     QStringList readerNotes;
     if (!readCsvForImport(csvText, &csv, &readerNotes)) {
-        result.messages = readerNotes;
-        result.refused = !readerNotes.isEmpty();
-        return result;
+        CsvImportResult nothing;
+        nothing.messages = readerNotes;
+        nothing.refused = !readerNotes.isEmpty();
+        return nothing;
     }
     const int total = int(csv.records.size());
     const LearnerFilePlan plan = planLearnerFile(csv);
     // Refused whole, the file's rows were never read as learners: none is counted as skipped.
     if (!plan.refusal.isEmpty()) {
-        result.messages << plan.refusal << readerNotes;
-        result.refused = true;
         audit().append(QStringLiteral("STUDENTS_CSV_IMPORT"),
                        QStringLiteral("Imported 0 learner(s), skipped 0"));
-        return result;
+        return refusedWhole(QStringList{plan.refusal} + readerNotes);
     }
 
+    LearnerImportRun run;
     // Every number already given, or no import: a number missed here would admit a second learner
     // under it, told apart from the first by its case alone.
-    HeldLearners held;
-    if (QString why; !held.read(m_db, &why)) {
-        result.messages << QStringLiteral("The admission numbers already on the register could not be "
-                                          "read (%1), so nothing was imported.")
-                               .arg(why);
-        result.refused = true;
-        return result;
-    }
+    if (QString why; !run.held.read(m_db, &why))
+        return refusedWhole({QStringLiteral("The admission numbers already on the register could not be read "
+                                            "(%1), so nothing was imported.")
+                                 .arg(why)});
     // A class cell is matched to the school's classes; read as none, every learner would be
     // refused or named as outside them.
-    const Fetched<QList<LearnerClass>> classesRead = fetchSchoolClasses(m_db);
-    if (!classesRead.ok()) {
-        result.messages << QStringLiteral("The school's classes could not be read (%1), so nothing was "
-                                          "imported.")
-                               .arg(classesRead.why());
-        result.refused = true;
-        return result;
-    }
-    const QList<LearnerClass> &classes = classesRead.value();
-    int nextNumber = int(held.count()) + 1;
-
+    Fetched<QList<LearnerClass>> classes = fetchSchoolClasses(m_db);
+    if (!classes.ok())
+        return refusedWhole(
+            {QStringLiteral("The school's classes could not be read (%1), so nothing was imported.")
+                 .arg(classes.why())});
+    run.classes = std::move(classes).value();
+    run.nextNumber = int(run.held.count()) + 1;
     CurriculumRegistry *registry = CurriculumRegistry::instance();
-    const QString primaryId = registry->selectedCurriculumIds().value(0, registry->activeCurriculumId());
-    const QString primaryName = registry->findCurriculum(primaryId).name;
-    const QString today = Clock::currentDate().toString(Qt::ISODate);
+    run.curriculumId = registry->selectedCurriculumIds().value(0, registry->activeCurriculumId());
+    run.curriculumName = registry->findCurriculum(run.curriculumId).name;
+    run.today = Clock::currentDate().toString(Qt::ISODate);
 
     // Each learner is still its own transaction with its own audit entry; only the statements
     // are prepared once for the whole file.
     AuditedChangeRunner enrolments(m_db, audit(), kInsertStudent);
     std::optional<SqliteBulkCommits> bulk(std::in_place, m_db);
-    LearnerFileLayout layout;
-    LearnerImportNotes notes;
-    // The row of a record a quote ran a header into: until the next header the file's columns
-    // are not known, and a row read under the header above would be stored shifted.
-    int swallowedHeaderRow = 0;
+    const LearnerWriter write = [this, &enrolments](const StudentRecord &learner, QString *error, bool *fault,
+                                                    bool *taken) {
+        return writeStudent(learner, error, fault, &enrolments, taken);
+    };
+    CsvImportResult &result = run.result;
+    LearnerFileWalk walk(csv, plan);
     for (int i = 0; i < total; ++i) {
         if (progress && i % kImportProgressEvery == 0 && !progress(i, total)) {
             result.cancelled = true;
-            notes.ended(QStringLiteral("Import cancelled at row %1 of %2; the %3 learner(s) imported "
-                                       "before it were kept.")
-                            .arg(QString::number(csv.records.at(i).number), QString::number(total),
-                                 QString::number(result.imported)));
+            run.notes.ended(
+                QStringLiteral("Import cancelled at row %1 of %2; the %3 learner(s) imported before "
+                               "it were kept.")
+                    .arg(QString::number(csv.records.at(i).number), QString::number(total),
+                         QString::number(result.imported)));
             break;
         }
-        const CsvRecord &record = csv.records.at(i);
-        const int row = record.number;
-        const QStringList &fields = record.fields;
-        const bool header = plan.kinds.at(i) == LearnerLine::Header;
-        if (header) {
-            layout = plan.headers.value(i);
-            swallowedHeaderRow = 0;
-        }
-        // A title has the cells it has, not the header's; one a quote ran on is refused below.
-        const bool title = plan.titles.at(i) && record.lines == 1 && !record.unclosedQuote;
-        if (swallowedHeaderRow > 0 && !title) {
-            ++result.skipped;
-            notes.refused(
-                QStringLiteral("Row %1: it follows a header a quote in row %2 ran into one record, so "
-                               "its columns are not known; it was not imported.")
-                    .arg(row)
-                    .arg(swallowedHeaderRow));
-            continue;
-        }
-        // Cells of such a row stand under other columns than their own, or hold the rows after
-        // them: stored, they would make a learner of a gender, a date of birth or five rows.
-        int rows = 0;
-        const QString unreadable = title ? QString() : layout.unreadableRow(record, header, &rows);
-        if (!unreadable.isEmpty()) {
-            result.skipped += rows;
-            notes.refused(unreadable);
-            if (LearnerFileLayout::swallowsHeader(record, csv.delimiter)) swallowedHeaderRow = row;
-            continue;
-        }
-        if (header) continue;
-        if (title) {
-            notes.passedOver(titleNote(row, fields));
-            continue;
-        }
-        const QString name = layout.cell(fields, LearnerColumn::FullName).trimmed();
-        if (name.isEmpty()) {
-            ++result.skipped;
-            notes.refused(QStringLiteral("Row %1: missing learner full name.").arg(row));
-            continue;
-        }
-        // Invisible characters pasted along with a number would make a second learner of the
-        // same number; they are not kept.
-        QString admission =
-            withoutFormatCharacters(layout.cell(fields, LearnerColumn::AdmissionNo)).trimmed();
-        const bool generated = admission.isEmpty();
-        if (!generated && held.holdsNumber(admission)) {
-            ++result.skipped;
-            // A corrected file brought in again: the rows stored the first time are those learners.
-            if (held.sameLearnerHeld(admission, name))
-                notes.alreadyHeld();
-            else
-                notes.refused(QStringLiteral("Row %1: duplicate Admission No %2 skipped.")
-                                  .arg(QString::number(row), admission));
-            continue;
-        }
-        const LearnerRowReading reading = readLearnerRow(layout, fields, row, classes);
-        if (!reading.ok()) {
-            ++result.skipped;
-            notes.refused(reading.refusal);
-            continue;
-        }
-        StudentRecord learner = reading.learner;
-        if (generated) {
-            if (const std::optional<StudentRecord> same = held.sameLearner(name, learner)) {
-                ++result.skipped;
-                notes.heldWithoutNumber(row, *same, name);
-                continue;
-            }
-        }
-        // Generated numbers pass over ones already taken, so a gap-free register of imported and
-        // typed numbers does not turn every blank row into a duplicate.
-        const auto generate = [&] {
-            do {
-                admission = QStringLiteral("ADM-%1").arg(nextNumber++, 4, 10, QLatin1Char('0'));
-            } while (held.holdsNumber(admission));
-        };
-        if (generated) generate();
-        learner.admission_no = admission;
-        learner.full_name = name;
-        learner.status = QStringLiteral("Active");
-        learner.enrollment_type = QStringLiteral("NEW_ADMISSION");
-        learner.curriculum = primaryName;
-        learner.curriculum_id = registry->normalizeCurriculumId(primaryId, learner.grade_level);
-        learner.admission_date = today;
-
-        QString error;
-        bool fault = false;
-        bool taken = false;
-        bool written = writeStudent(learner, &error, &fault, &enrolments, &taken);
-        // Another desk admitted the number generated here since the register was read: the next
-        // free one serves as well.
-        while (!written && taken && generated) {
-            held.taken(admission);
-            generate();
-            learner.admission_no = admission;
-            written = writeStudent(learner, &error, &fault, &enrolments, &taken);
-        }
-        if (written) {
-            held.add(learner, false);
-            ++result.imported;
-            if (reading.leadingZeroRestored) notes.phoneMended();
-            if (!reading.note.isEmpty()) notes.rowNote(reading.note);
-            // Batch invoicing, class lists and the closing go by class: a learner outside every
-            // class would be left out of them without a word.
-            if (reading.outsideClasses) notes.outsideClasses(learner.grade_level, learner.stream);
-        } else if (fault) {
-            // Every later row would wait out the same lock or meet the same full disk.
-            result.stopped = true;
-            notes.ended(QStringLiteral("The database stopped the import at row %1 (%2): %3. The %4 "
-                                       "learner(s) imported before it were kept.")
-                            .arg(QString::number(row), admission, error, QString::number(result.imported)));
+        const LearnerFileStep step = walk.step(i);
+        if (step.kind == LearnerFileStep::Kind::Refused) {
+            result.skipped += step.rows;
+            run.notes.refused(step.note);
+        } else if (step.kind == LearnerFileStep::Kind::Title) {
+            run.notes.passedOver(step.note);
+        } else if (step.kind == LearnerFileStep::Kind::Learner &&
+                   !run.importRow(walk.layout(), csv.records.at(i), write)) {
             break;
-        } else if (taken) {
-            // Admitted by another desk while this file was read.
-            held.taken(admission);
-            ++result.skipped;
-            notes.refused(QStringLiteral("Row %1: duplicate Admission No %2 skipped.")
-                              .arg(QString::number(row), admission));
-        } else {
-            ++result.skipped;
-            notes.refused(QStringLiteral("Row %1 (%2): %3").arg(QString::number(row), admission, error));
         }
     }
     if (progress && !result.cancelled && !result.stopped) progress(total, total);
-    result.messages = notes.messages(plan.notes, readerNotes);
+    result.messages = run.notes.messages(plan.notes, readerNotes);
 
     // The closing entry's commit folds the log the import left.
     bulk.reset();

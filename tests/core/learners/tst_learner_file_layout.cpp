@@ -261,6 +261,32 @@ private slots:
                     .refusal.startsWith(u"Row 1 is neither a header"_s));
     }
 
+    // The records met in order: a title passed over, a header, a learner, a row whose cells no
+    // longer stand under the header, and the rows after a header a quote ran into a record.
+    void walksAFile() {
+        const CsvText csv = readCsvText(u"Grade 8 East\nAdm No,Name,Class\nA1,Amani,8E\nA2,Kamau, Peter,8E\n"
+                                        "A3,\"Baraka,8E\nAdm No,Name,Class\nA4,Chebet,8E\"\nA5,Dalia,8E\n"_s);
+        const LearnerFilePlan plan = planLearnerFile(csv);
+        LearnerFileWalk walk(csv, plan);
+        QStringList met;
+        for (int i = 0; i < csv.records.size(); ++i) {
+            const LearnerFileStep step = walk.step(i);
+            static const char *const kinds[] = {"header", "title", "refused", "learner"};
+            met << QLatin1String(kinds[int(step.kind)]) + u' ' + QString::number(step.rows) + u' ' +
+                       step.note;
+        }
+        QCOMPARE(
+            met,
+            (QStringList{
+                u"title 0 Row 1 (Grade 8 East) holds no learner and stands above a header; it was passed over."_s,
+                u"header 0 "_s, u"learner 0 "_s,
+                u"refused 1 Row 4: 4 cells under a header of 3 columns; the row was not imported."_s,
+                u"refused 3 Rows 5 to 7: a quote in row 5 ran them into one record; none was imported."_s,
+                u"refused 1 Row 8: it follows a header a quote in row 5 ran into one record, so its columns "
+                "are not known; it was not imported."_s}));
+        QCOMPARE(walk.layout().classColumns(), ClassColumns::Cell);
+    }
+
     // One row's cells read as the import stores them, or refused naming its line and cell.
     // "stored": grade|stream|dob|guardian phone|emergency phone.
     void learnerRows_data() {
