@@ -98,16 +98,12 @@ TypedDate readTypedDate(const QString &text) {
         const bool yearFirst = figures.at(0).size() == 4;
         year = yearFirst ? figures.at(0) : figures.at(1);
         day = yearFirst ? figures.at(1) : figures.at(0);
-    } else if (figures.at(0).size() == 4) {
-        year = figures.at(0);
-        month = figures.at(1).toInt();
-        day = figures.at(2);
-        if (figures.at(1).size() > 2) return notADate();
     } else {
-        day = figures.at(0);
-        month = figures.at(1).size() <= 2 ? figures.at(1).toInt() : 0;
-        year = figures.at(2);
-        if (month == 0 && figures.at(1).size() > 2) return notADate();
+        if (figures.at(1).size() > 2) return notADate();
+        month = figures.at(1).toInt();
+        const bool yearFirst = figures.at(0).size() == 4;
+        year = yearFirst ? figures.at(0) : figures.at(2);
+        day = yearFirst ? figures.at(2) : figures.at(0);
     }
     if (day.size() > 2 || (year.size() != 4 && year.size() != 2)) return notADate();
     int y = year.toInt();

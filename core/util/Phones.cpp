@@ -19,7 +19,7 @@ struct DigitGroup {
     QString digits;
     qsizetype start = 0;
     qsizetype end = 0;
-    // A "+" (or the international prefix 00) opened it: a number starts here.
+    // A "+" opened it: a number abroad, or a Kenyan one with its country code, starts here.
     bool plus = false;
     // "(0)", the trunk 0 a number abroad is written with and dialled without.
     bool bracketedZero = false;
