@@ -263,6 +263,7 @@ LearnerFileLayout LearnerFileLayout::fromHeader(const QStringList &header, QStri
     }
     if (gradeIndex >= 0 && streamIndex >= 0) {
         named.m_classColumns = ClassColumns::Columns;
+        named.m_classCellsRequired = !named.m_exported;
     } else if (named.m_classIndex >= 0 || gradeIndex >= 0 || streamIndex >= 0) {
         if (named.m_classIndex < 0) named.m_classIndex = gradeIndex >= 0 ? gradeIndex : streamIndex;
         named.m_classColumns = ClassColumns::Cell;

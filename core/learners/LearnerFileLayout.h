@@ -99,6 +99,11 @@ public:
     // The cell, or fallback when it is empty. The learner export wrote what was stored, so in
     // its file an empty cell stays empty and the learner comes back as it left.
     QString cellOr(const QStringList &fields, LearnerColumn column, const QString &fallback) const;
+    // Whether a row's grade and stream cells must say its class themselves: a file that heads
+    // those columns says the class there, so an empty cell takes no default. A file without a
+    // header (its short rows leave the class out) and the export's file (what it wrote empty was
+    // stored empty) keep theirs.
+    bool classCellsRequired() const { return m_classCellsRequired; }
 
 private:
     std::array<qsizetype, kLearnerColumnCount> m_index;
@@ -113,6 +118,7 @@ private:
     // Whether the file is the learner export, which guarded cells a spreadsheet would run as
     // formulas with an apostrophe: read back, they lose it again.
     bool m_exported = false;
+    bool m_classCellsRequired = false;
 };
 
 // What a line of a learner file is, judged on the cells of its first line.

@@ -31,6 +31,29 @@ QString rowNotImported(int row, QString sentence) {
 
 namespace {
 
+// The one class of the school the cell names, into the learner; false with the refusal naming
+// the cell (as written, "Class \"7E\"") when it names none or more than one.
+bool matchClass(const QString &written, const QString &cell, int row,
+                const QList<LearnerClass> &schoolClasses, LearnerRowReading *reading) {
+    const QList<LearnerClass> named = classesNamedBy(cell, schoolClasses);
+    if (named.size() == 1) {
+        reading->learner.grade_level = named.first().grade;
+        reading->learner.stream = named.first().stream;
+        return true;
+    }
+    if (named.isEmpty()) {
+        reading->refusal =
+            rowNotImported(row, QStringLiteral("%1 names no class of the school").arg(written));
+        return false;
+    }
+    QStringList classes;
+    for (const LearnerClass &each : named)
+        classes << classText(each);
+    reading->refusal = rowNotImported(row, QStringLiteral("%1 names more than one class of the school (%2)")
+                                               .arg(written, classes.join(QStringLiteral(", "))));
+    return false;
+}
+
 // The class the row's cells name, or why they name none: a learner stored outside every class
 // is left out of billing, registers and promotion by class.
 bool readClass(const LearnerFileLayout &layout, const QStringList &fields, int row,
@@ -44,29 +67,30 @@ bool readClass(const LearnerFileLayout &layout, const QStringList &fields, int r
                 row, QStringLiteral("the %1 cell is empty, so the learner's class is not known").arg(column));
             return false;
         }
-        const QList<LearnerClass> named = classesNamedBy(cell, schoolClasses);
-        if (named.size() == 1) {
-            learner.grade_level = named.first().grade;
-            learner.stream = named.first().stream;
-            return true;
-        }
-        if (named.isEmpty()) {
+        return matchClass(QStringLiteral("%1 \"%2\"").arg(column, cell), cell, row, schoolClasses, reading);
+    }
+    // A file heading grade and stream columns with one of them left empty: no default stream or
+    // grade is taken for it, so the other must name one class of the school by itself.
+    const QString gradeCell = layout.cell(fields, LearnerColumn::GradeLevel).simplified();
+    const QString streamCell = layout.cell(fields, LearnerColumn::Stream).simplified();
+    if (layout.classCellsRequired() && (gradeCell.isEmpty() || streamCell.isEmpty())) {
+        const QString grade = layout.columnName(LearnerColumn::GradeLevel);
+        const QString stream = layout.columnName(LearnerColumn::Stream);
+        if (gradeCell.isEmpty() && streamCell.isEmpty()) {
             reading->refusal = rowNotImported(
-                row, QStringLiteral("%1 \"%2\" names no class of the school").arg(column, cell));
+                row, QStringLiteral("the %1 and %2 cells are empty, so the learner's class is not known")
+                         .arg(grade, stream));
             return false;
         }
-        QStringList classes;
-        for (const LearnerClass &each : named)
-            classes << classText(each);
-        reading->refusal =
-            rowNotImported(row, QStringLiteral("%1 \"%2\" names more than one class of the school (%3)")
-                                    .arg(column, cell, classes.join(QStringLiteral(", "))));
-        return false;
+        const QString written =
+            gradeCell.isEmpty() ? QStringLiteral("%1 \"%2\" with an empty %3").arg(stream, streamCell, grade)
+                                : QStringLiteral("%1 \"%2\" with an empty %3").arg(grade, gradeCell, stream);
+        return matchClass(written, gradeCell.isEmpty() ? streamCell : gradeCell, row, schoolClasses, reading);
     }
     // Grade and stream in columns of their own, as the template and the export have them, or not
-    // in the file at all: the import's defaults fill an empty cell, and the school's own writing
-    // of the class is kept when the two name one of its classes ("7" and "east" for Grade 7 (JSS)
-    // East).
+    // in the file at all: the import's defaults fill an empty cell of a file without a header,
+    // and the school's own writing of the class is kept when the two name one of its classes
+    // ("7" and "east" for Grade 7 (JSS) East).
     learner.grade_level = layout.cellOr(fields, LearnerColumn::GradeLevel, QStringLiteral("Grade 7 (JSS)"));
     learner.stream = layout.cellOr(fields, LearnerColumn::Stream, QStringLiteral("North"));
     const QList<LearnerClass> named = classesNamedBy(learner.grade_level, learner.stream, schoolClasses);

@@ -382,26 +382,34 @@ private slots:
                            "school."_s}
             << QStringList{u"ADM-9|Baraka|Male|||Grade 7 (JSS)|North||Day||"_s};
         // Refused rows come first; the class notes follow, one line for each grade and stream. A
-        // grade and stream that name a class of the school are stored as the school writes it.
+        // grade and stream that name a class of the school are stored as the school writes it. A
+        // file heading its class columns takes no default for an empty one: the other cell must
+        // name one class by itself.
         QTest::newRow("learners outside every class are admitted and counted by class")
             << u"AdmissionNo,FullName,GradeLevel,Stream\nADM-1,Amani,Grade 9 (JSS),East\nADM-2,Baraka,,\n"
                "ADM-3,Chausiku,Grade 8 (JSS),east\nADM-4,Dalmas,Grade 8 (JSS),West\n"
-               "ADM-5,Esther,Grade 9 (JSS),East\nADM-6,Faith,,\nADM-7,Gitau,Grade 9 (JSS),East\n"
-               "ADM-1,Again,Grade 8 (JSS),West\n"_s
-            << 7 << 1
-            << QStringList{u"Row 9: duplicate Admission No ADM-1 skipped."_s,
+               "ADM-5,Esther,Grade 9 (JSS),East\nADM-6,Faith,Grade 8 (JSS),\nADM-7,Gitau,Grade 9 (JSS),East\n"
+               "ADM-1,Again,Grade 8 (JSS),West\nADM-8,Hamisi,8 West,\nADM-9,Imani,Grade 7,\n"
+               "ADM-10,Jabali,,West\n"_s
+            << 6 << 5
+            << QStringList{u"Row 3: the GradeLevel and Stream cells are empty, so the learner's class is not "
+                           "known; the row was not imported."_s,
+                           u"Row 7: GradeLevel \"Grade 8 (JSS)\" with an empty Stream names more than one "
+                           "class of the school (Grade 8 (JSS) East, Grade 8 (JSS) West); the row was not "
+                           "imported."_s,
+                           u"Row 9: duplicate Admission No ADM-1 skipped."_s,
+                           u"Row 11: GradeLevel \"Grade 7\" with an empty Stream names no class of the "
+                           "school; the row was not imported."_s,
+                           u"Row 12: Stream \"West\" with an empty GradeLevel names no class of the school; "
+                           "the row was not imported."_s,
                            u"3 learner(s) admitted to Grade 9 (JSS) stream East, which is not a class of the "
-                           "school."_s,
-                           u"2 learner(s) admitted to Grade 7 (JSS) stream North, which is not a class of "
-                           u"the "
                            "school."_s}
             << QStringList{u"ADM-1|Amani|Female|||Grade 9 (JSS)|East||Day||"_s,
-                           u"ADM-2|Baraka|Female|||Grade 7 (JSS)|North||Day||"_s,
                            u"ADM-3|Chausiku|Female|||Grade 8 (JSS)|East||Day||"_s,
                            u"ADM-4|Dalmas|Female|||Grade 8 (JSS)|West||Day||"_s,
                            u"ADM-5|Esther|Female|||Grade 9 (JSS)|East||Day||"_s,
-                           u"ADM-6|Faith|Female|||Grade 7 (JSS)|North||Day||"_s,
-                           u"ADM-7|Gitau|Female|||Grade 9 (JSS)|East||Day||"_s};
+                           u"ADM-7|Gitau|Female|||Grade 9 (JSS)|East||Day||"_s,
+                           u"ADM-8|Hamisi|Female|||Grade 8 (JSS)|West||Day||"_s};
         // Class lists as schools keep them: every learner with every field in its place, or the
         // file refused whole; nothing stored shifted.
         const QString columnsRead =
