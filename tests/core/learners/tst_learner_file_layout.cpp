@@ -331,6 +331,13 @@ private slots:
                 {"grade and stream columns of no class are kept as written",
                  {u"Adm No,Name,Grade,Stream"_s, u"A1,Amani,Grade 10,Blue"_s, u"Grade 10|Blue|||"_s,
                   u"outside"_s}},
+                {"a grade column's cell naming one class with the stream left empty",
+                 {u"Adm No,Name,Grade,Stream"_s, u"A1,Amani,Grade 8,"_s, u"Grade 8 (JSS)|West|||"_s,
+                  QString()}},
+                {"a grade of two classes with the stream left empty",
+                 {u"Adm No,Name,Grade,Stream"_s, u"A1,Amani,7,"_s, QString(),
+                  u"Row 9: Grade \"7\" with an empty Stream names more than one class of the school (Grade 7 "
+                  "(JSS) East, Grade 7 (JSS) West); the row was not imported."_s}},
                 {"no class column: the defaults",
                  {u"Adm No,Name"_s, u"A1,Amani"_s, u"Grade 7 (JSS)|North|||"_s, u"outside"_s}},
             });
