@@ -40,7 +40,7 @@ inline QString learnerAdmissionNo(int n) {
     return QStringLiteral("ADM-2026-%1").arg(n, 3, 10, QLatin1Char('0'));
 }
 inline QString guardianPhone(int n) {
-    return QStringLiteral("+2547001001%1").arg(n, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("07001001%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
 // Staff member n (1 to 6); the first five teach, the sixth is the bursar.

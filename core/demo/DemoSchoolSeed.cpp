@@ -246,7 +246,7 @@ bool DemoSeed::seedSchool(const QList<DemoAccountHash> &accounts, UserRecord *ad
             .add(demo::staffName(n))
             .add(text(member.tsc))
             .add(text(member.department))
-            .add(QStringLiteral("+2547112003%1").arg(n, 2, 10, QLatin1Char('0')))
+            .add(QStringLiteral("07112003%1").arg(n, 2, 10, QLatin1Char('0')))
             .add(QString(staffNo.toLower() + QStringLiteral("@viruvuvi.example")))
             .add(text(member.qualification))
             .add(member.tpad)

@@ -6,6 +6,7 @@
 #include "core/learners/TeacherScopes.h"
 #include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
+#include "core/util/Phones.h"
 
 namespace quellora {
 
@@ -82,6 +83,8 @@ bool GatePassStore::saveGatePass(GatePassRecord &record, QString *error) {
             ? !mayWriteForLearner(m_db, m_actor, record.student_id, AccessPolicy::gatePassScopeRefusal, error)
             : !mayWriteForPass(record.id, error))
         return false;
+    QString phone;
+    if (!phoneToStore(QStringLiteral("Guardian Phone"), record.guardian_phone, &phone, error)) return false;
     SqlQuery save(m_db,
                   isNew ? QStringLiteral("INSERT INTO gate_passes (student_id, admission_no, student_name, "
                                          "grade_level, stream, pass_type, reason, authorized_by, "
@@ -107,7 +110,7 @@ bool GatePassStore::saveGatePass(GatePassRecord &record, QString *error) {
         .add(textOrEmpty(record.actual_return_time))
         // An edit stores the status it is given, even an empty one.
         .add(isNew && record.status.isEmpty() ? QStringLiteral("ACTIVE") : record.status)
-        .add(textOrEmpty(record.guardian_phone))
+        .add(textOrEmpty(phone))
         .add(record.sms_sent);
     if (isNew)
         save.add(Clock::currentDateTime().toString(Qt::ISODate));
@@ -115,6 +118,7 @@ bool GatePassStore::saveGatePass(GatePassRecord &record, QString *error) {
         save.add(record.id);
     if (!save.exec(error)) return false;
     if (isNew) record.id = save.lastInsertId().toInt();
+    record.guardian_phone = phone;
     return true;
 }
 

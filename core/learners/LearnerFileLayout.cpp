@@ -31,7 +31,9 @@ QString columnKey(const QString &name) {
 // A school's class list has a "Class" column holding grade and stream in one cell ("Grade 8
 // East"); it has no place in the template's order.
 constexpr int kClassColumn = kLearnerColumnCount;
-constexpr int kNoColumn = kLearnerColumnCount + 1;
+// A part of a learner's name ("Surname", "Other Names"): the parts make the FullName.
+constexpr int kNamePartColumn = kLearnerColumnCount + 1;
+constexpr int kNoColumn = kLearnerColumnCount + 2;
 
 // The words a school's own class list heads its columns with, beside the template's names.
 struct ColumnWord {
@@ -97,6 +99,21 @@ constexpr ColumnWord kSchoolWords[] = {
     {"Parent/Guardian Contact", int(LearnerColumn::GuardianPhone)},
     {"Guardian Contact", int(LearnerColumn::GuardianPhone)},
     {"Guardian Mobile", int(LearnerColumn::GuardianPhone)},
+    {"Surname", kNamePartColumn},
+    {"Surnames", kNamePartColumn},
+    {"Last Name", kNamePartColumn},
+    {"Family Name", kNamePartColumn},
+    {"Other Name", kNamePartColumn},
+    {"Other Names", kNamePartColumn},
+    {"First Name", kNamePartColumn},
+    {"First Names", kNamePartColumn},
+    {"Given Name", kNamePartColumn},
+    {"Given Names", kNamePartColumn},
+    {"Forename", kNamePartColumn},
+    {"Forenames", kNamePartColumn},
+    {"Middle Name", kNamePartColumn},
+    {"Middle Names", kNamePartColumn},
+    {"Second Name", kNamePartColumn},
     {"Class", kClassColumn},
     {"Class/Stream", kClassColumn},
     {"Class & Stream", kClassColumn},
@@ -169,9 +186,11 @@ LearnerFileLayout LearnerFileLayout::fromHeader(const QStringList &header, QStri
                                                 QStringList *unknown) {
     LearnerFileLayout layout;
     layout.m_width = header.size();
+    layout.m_header = header;
     LearnerFileLayout named = layout;
     named.m_index.fill(-1);
     QStringList unnamed;
+    QStringList nameParts;
     QStringList repeated;
     QString classColumn;
     bool balance = false;
@@ -188,6 +207,10 @@ LearnerFileLayout LearnerFileLayout::fromHeader(const QStringList &header, QStri
                 named.m_index[column] = i;
             else
                 repeated << header.at(i);
+        } else if (column == kNamePartColumn) {
+            templateOrder = false;
+            named.m_nameParts << i;
+            nameParts << header.at(i);
         } else if (column == kClassColumn) {
             templateOrder = false;
             if (named.m_classIndex < 0) {
@@ -203,7 +226,13 @@ LearnerFileLayout LearnerFileLayout::fromHeader(const QStringList &header, QStri
             unnamed << header.at(i);
         }
     }
-    if (named.m_index[int(LearnerColumn::FullName)] < 0) {
+    if (named.m_index[int(LearnerColumn::FullName)] >= 0 && !named.m_nameParts.isEmpty()) {
+        *notes << QStringLiteral("Column(s) %1 not imported: the file's %2 column gives the learner's name.")
+                      .arg(nameParts.join(QStringLiteral(", ")),
+                           header.at(named.m_index[int(LearnerColumn::FullName)]));
+        named.m_nameParts.clear();
+    }
+    if (named.m_index[int(LearnerColumn::FullName)] < 0 && named.m_nameParts.isEmpty()) {
         if (!templateOrder) {
             layout.m_readable = false;
             return layout;
@@ -221,13 +250,26 @@ LearnerFileLayout LearnerFileLayout::fromHeader(const QStringList &header, QStri
                          [&name](const QString &seen) { return columnKey(seen) == columnKey(name); }))
             unknown->append(name);
     named.m_exported = balance;
-    // A file with grade or stream columns of its own says the class in them.
-    if (named.m_classIndex >= 0 && (named.m_index[int(LearnerColumn::GradeLevel)] >= 0 ||
-                                    named.m_index[int(LearnerColumn::Stream)] >= 0)) {
+    // A file with grade or stream columns of its own says the class in them. One of them alone
+    // holds the class in one cell, as a "Class" column does: a grade with no stream, or a
+    // stream with no grade, is read as the class it names, never given the other half.
+    const qsizetype gradeIndex = named.m_index[int(LearnerColumn::GradeLevel)];
+    const qsizetype streamIndex = named.m_index[int(LearnerColumn::Stream)];
+    if (named.m_classIndex >= 0 && (gradeIndex >= 0 || streamIndex >= 0)) {
         named.m_classIndex = -1;
         *notes << QStringLiteral("Column %1 was not imported: the file's grade and stream columns give the "
                                  "class.")
                       .arg(classColumn);
+    }
+    if (gradeIndex >= 0 && streamIndex >= 0) {
+        named.m_classColumns = ClassColumns::Columns;
+        named.m_classCellsRequired = !named.m_exported;
+    } else if (named.m_classIndex >= 0 || gradeIndex >= 0 || streamIndex >= 0) {
+        if (named.m_classIndex < 0) named.m_classIndex = gradeIndex >= 0 ? gradeIndex : streamIndex;
+        named.m_classColumns = ClassColumns::Cell;
+        named.m_classColumnName = header.at(named.m_classIndex);
+    } else {
+        named.m_classColumns = ClassColumns::None;
     }
     if (balance)
         *notes << QStringLiteral("Column %1 was not imported: a learner's fee balance comes from the fee "
@@ -271,13 +313,27 @@ bool LearnerFileLayout::holdsLearner(const QStringList &cells) const {
 
 QString LearnerFileLayout::cell(const QStringList &fields, LearnerColumn column) const {
     const qsizetype index = m_index[int(column)];
+    if (index < 0 && column == LearnerColumn::FullName && !m_nameParts.isEmpty()) {
+        QStringList parts;
+        for (const qsizetype part : m_nameParts)
+            if (const QString text = fields.value(part).simplified(); !text.isEmpty()) parts << text;
+        return parts.join(QLatin1Char(' '));
+    }
     if (index < 0) return QString();
     const QString value = fields.value(index);
     return m_exported ? withoutFormulaGuard(value) : value;
 }
 
 QString LearnerFileLayout::classCell(const QStringList &fields) const {
-    return m_classIndex < 0 ? QString() : fields.value(m_classIndex);
+    return m_classColumns != ClassColumns::Cell || m_classIndex < 0 ? QString() : fields.value(m_classIndex);
+}
+
+QString LearnerFileLayout::columnName(LearnerColumn column) const {
+    const qsizetype index = m_index[int(column)];
+    if (!m_header.isEmpty() && index >= 0 && index < m_header.size() &&
+        !m_header.at(index).trimmed().isEmpty())
+        return m_header.at(index).trimmed();
+    return QLatin1String(kColumnNames[size_t(column)]);
 }
 
 bool LearnerFileLayout::swallowsHeader(const CsvRecord &record, QChar delimiter) {
@@ -291,56 +347,6 @@ bool LearnerFileLayout::swallowsHeader(const CsvRecord &record, QChar delimiter)
         if (isHeader(cells)) return true;
     }
     return false;
-}
-
-namespace {
-
-// A grade as a secretary writes it: without the stage the program names in brackets ("Grade 8"
-// for "Grade 8 (JSS)").
-QString shortGrade(const QString &grade) {
-    const qsizetype bracket = grade.indexOf(QLatin1Char('('));
-    return bracket > 0 ? grade.left(bracket).simplified() : grade.simplified();
-}
-
-bool sameGrade(const QString &written, const QString &grade) {
-    const QString key = columnKey(written);
-    return !key.isEmpty() && (key == columnKey(grade) || key == columnKey(shortGrade(grade)));
-}
-
-} // namespace
-
-LearnerClass readClassCell(const QString &cell, const QList<LearnerClass> &schoolClasses,
-                           const QStringList &gradeLevels) {
-    const QString text = cell.simplified();
-    if (text.isEmpty()) return {};
-    const QString key = columnKey(text);
-    for (const LearnerClass &known : schoolClasses) {
-        const QString stream = columnKey(known.stream);
-        if (key == columnKey(known.grade) + stream || key == columnKey(shortGrade(known.grade)) + stream)
-            return known;
-    }
-    QStringList grades;
-    for (const LearnerClass &known : schoolClasses)
-        if (!grades.contains(known.grade)) grades << known.grade;
-    for (const QString &grade : gradeLevels)
-        if (!grades.contains(grade)) grades << grade;
-    // A grade alone ("Grade 9 (JSS)") names no stream; else the grade comes first and the stream
-    // after it, in as many words as it takes: "Grade 8 (JSS) East", "Form 2 North Wing".
-    for (const QString &grade : std::as_const(grades))
-        if (sameGrade(text, grade)) return {grade, QString()};
-    const QStringList words = text.split(QLatin1Char(' '));
-    for (qsizetype streamWords = 1; streamWords < words.size(); ++streamWords) {
-        const QString gradePart = words.mid(0, words.size() - streamWords).join(QLatin1Char(' '));
-        const QString streamPart = words.mid(words.size() - streamWords).join(QLatin1Char(' '));
-        // Brackets hold a grade's stage ("(JSS)"), never a stream.
-        if (streamPart.contains(QLatin1Char('(')) || streamPart.contains(QLatin1Char(')'))) continue;
-        for (const QString &grade : std::as_const(grades))
-            if (sameGrade(gradePart, grade)) return {grade, streamPart};
-    }
-    // A class the school and the curriculum do not know is kept as written, its last word the
-    // stream, and named in the import's notes as outside the school's classes.
-    if (words.size() == 1 || text.endsWith(QLatin1Char(')'))) return {text, QString()};
-    return {words.mid(0, words.size() - 1).join(QLatin1Char(' ')), words.last()};
 }
 
 QString LearnerFileLayout::cellOr(const QStringList &fields, LearnerColumn column,
@@ -397,6 +403,103 @@ QString LearnerFileLayout::unreadableRow(const CsvRecord &record, bool header, i
         .arg(record.number)
         .arg(record.fields.size())
         .arg(m_width);
+}
+
+LearnerFilePlan planLearnerFile(const CsvText &csv) {
+    LearnerFilePlan plan;
+    const int total = int(csv.records.size());
+    plan.kinds.reserve(total);
+    // Whether a line leaves the admission number and name cells of its layout empty.
+    QList<bool> keysEmpty;
+    keysEmpty.reserve(total);
+    QStringList unknownColumns;
+    LearnerFileLayout layout;
+    for (int i = 0; i < total; ++i) {
+        const CsvRecord &record = csv.records.at(i);
+        const QStringList cells = LearnerFileLayout::firstLineCells(record, csv.delimiter);
+        keysEmpty << (layout.cell(cells, LearnerColumn::AdmissionNo).trimmed().isEmpty() &&
+                      layout.cell(cells, LearnerColumn::FullName).trimmed().isEmpty());
+        if (!LearnerFileLayout::isHeader(cells)) {
+            plan.kinds << (layout.holdsLearner(cells) ? LearnerLine::Learner : LearnerLine::NoLearner);
+            continue;
+        }
+        QStringList notes;
+        layout = LearnerFileLayout::fromHeader(cells, &notes, &unknownColumns);
+        if (!layout.readable() && plan.refusal.isEmpty())
+            plan.refusal = QStringLiteral("The header in row %1 names no FullName column and its columns do "
+                                          "not stand in the template's order, so nothing was imported. %2")
+                               .arg(QString::number(record.number), LearnerFileLayout::columnsRead());
+        for (const QString &note : std::as_const(notes))
+            if (!plan.notes.contains(note)) plan.notes << note;
+        plan.headers.insert(i, layout);
+        plan.kinds << LearnerLine::Header;
+    }
+    if (!unknownColumns.isEmpty()) plan.notes << LearnerFileLayout::unknownColumnsNote(unknownColumns);
+    const qsizetype firstHeader = plan.kinds.indexOf(LearnerLine::Header);
+    // A row of the first list that lost its name stands above the second list's header too: it
+    // is refused and counted, not passed over.
+    plan.titles = QList<bool>(total, false);
+    for (int i = total - 1, aboveHeader = 0; i >= 0; --i) {
+        if (plan.kinds.at(i) == LearnerLine::Header)
+            aboveHeader = 1;
+        else if (plan.kinds.at(i) == LearnerLine::Learner)
+            aboveHeader = 0;
+        else
+            plan.titles[i] = i < firstHeader || (aboveHeader && keysEmpty.at(i));
+    }
+    // Without a header the cells are read in the template's order; a first line that holds no
+    // learner in that order says the file holds its columns in another.
+    if (plan.refusal.isEmpty() && firstHeader < 0 && total > 0 &&
+        plan.kinds.first() == LearnerLine::NoLearner)
+        plan.refusal =
+            QStringLiteral("Row %1 is neither a header the import knows nor a learner's row, so "
+                           "nothing was imported. %2")
+                .arg(QString::number(csv.records.first().number), LearnerFileLayout::columnsRead());
+    return plan;
+}
+
+LearnerFileStep LearnerFileWalk::step(int index) {
+    using Kind = LearnerFileStep::Kind;
+    const CsvRecord &record = m_csv.records.at(index);
+    const bool header = m_plan.kinds.at(index) == LearnerLine::Header;
+    if (header) {
+        m_layout = m_plan.headers.value(index);
+        m_swallowedHeaderRow = 0;
+    }
+    // A title has the cells it has, not the header's; one a quote ran on is refused below.
+    const bool title = m_plan.titles.at(index) && record.lines == 1 && !record.unclosedQuote;
+    if (m_swallowedHeaderRow > 0 && !title)
+        return {Kind::Refused,
+                QStringLiteral("Row %1: it follows a header a quote in row %2 ran into one record, so its "
+                               "columns are not known; it was not imported.")
+                    .arg(record.number)
+                    .arg(m_swallowedHeaderRow),
+                1};
+    // Cells of such a row stand under other columns than their own, or hold the rows after
+    // them: stored, they would make a learner of a gender, a date of birth or five rows.
+    int rows = 0;
+    const QString unreadable = title ? QString() : m_layout.unreadableRow(record, header, &rows);
+    if (!unreadable.isEmpty()) {
+        if (LearnerFileLayout::swallowsHeader(record, m_csv.delimiter)) m_swallowedHeaderRow = record.number;
+        return {Kind::Refused, unreadable, rows};
+    }
+    if (header) return {Kind::Header, QString(), 0};
+    if (title) return {Kind::Title, titleNote(record.number, record.fields), 0};
+    return {Kind::Learner, QString(), 0};
+}
+
+QString titleNote(int row, const QStringList &cells) {
+    QStringList said;
+    for (const QString &cell : cells)
+        if (!cell.trimmed().isEmpty()) said << cell.trimmed();
+    QString text = said.join(QStringLiteral(", "));
+    constexpr qsizetype shown = 60;
+    if (text.size() > shown) {
+        const qsizetype cut = text.at(shown - 2).isHighSurrogate() ? shown - 2 : shown - 1;
+        text = text.left(cut) + QChar(0x2026);
+    }
+    return QStringLiteral("Row %1 (%2) holds no learner and stands above a header; it was passed over.")
+        .arg(QString::number(row), text);
 }
 
 } // namespace quellora

@@ -10,15 +10,16 @@
 #include "core/database/TransactionGuard.h"
 #include "core/learners/FeeLock.h"
 #include "core/learners/LearnerFileLayout.h"
+#include "core/learners/LearnerRows.h"
 #include "core/learners/TeacherScopes.h"
 #include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
 #include "core/util/Csv.h"
+#include "core/util/Dates.h"
 #include "core/util/Files.h"
 #include "core/util/Phones.h"
 
-#include <QSet>
-
+#include <functional>
 #include <optional>
 
 namespace quellora {
@@ -381,6 +382,15 @@ bool StudentStore::writeStudent(const StudentRecord &record, QString *error, boo
     *numberTaken = false;
     if (record.full_name.trimmed().isEmpty())
         return refuse(error, QStringLiteral("Student name is required."));
+    // One stored form whichever road a learner comes by (the form, the import), so a phone
+    // compares and reaches a gateway as itself and a date reads one way on every desk.
+    QString guardianPhone;
+    QString emergencyPhone;
+    QString dob;
+    if (!learnerPhonesToStore(record.guardian_phone, record.emergency_phone, &guardianPhone, &emergencyPhone,
+                              error) ||
+        !dateOfBirthToStore(QStringLiteral("Date of Birth"), record.dob, &dob, error))
+        return false;
 
     CurriculumRegistry *registry = CurriculumRegistry::instance();
     const QString curriculumText =
@@ -414,14 +424,14 @@ bool StudentStore::writeStudent(const StudentRecord &record, QString *error, boo
     QVariantList values = {admission,
                            trimmedOrEmpty(record.full_name),
                            textOrEmpty(record.gender),
-                           textOrEmpty(record.dob),
+                           textOrEmpty(dob),
                            trimmedOrEmpty(record.nemis_upi),
                            textOrEmpty(record.grade_level),
                            trimmedOrEmpty(record.stream),
                            textOrEmpty(record.pathway),
                            textOrEmpty(record.boarding_status),
                            trimmedOrEmpty(record.guardian_name),
-                           trimmedOrEmpty(withLeadingZero(record.guardian_phone)),
+                           textOrEmpty(guardianPhone),
                            trimmedOrEmpty(record.guardian_email),
                            status.isEmpty() ? QStringLiteral("Active") : status};
     if (isNew) values << isoTimestampText(Clock::currentDateTime());
@@ -431,7 +441,7 @@ bool StudentStore::writeStudent(const StudentRecord &record, QString *error, boo
            << trimmedOrEmpty(record.medical_conditions) << trimmedOrEmpty(record.blood_group)
            << trimmedOrEmpty(record.allergies_notes)
            << (admissionDate.isEmpty() ? Clock::currentDate().toString(Qt::ISODate) : admissionDate)
-           << trimmedOrEmpty(withLeadingZero(record.emergency_phone)) << trimmedOrEmpty(record.birth_cert_no)
+           << textOrEmpty(emergencyPhone) << trimmedOrEmpty(record.birth_cert_no)
            << trimmedOrEmpty(record.knec_assessment_no);
     values << (isNew ? QVariant(record.fee_locked ? 1 : 0) : QVariant(record.id));
     const QString action = isNew ? QStringLiteral("STUDENT_ENROLL") : QStringLiteral("STUDENT_UPDATE");
@@ -558,316 +568,281 @@ bool StudentStore::exportKnecCandidatesCsv(const QString &series, const QString 
 
 namespace {
 
-// What a line of a learner file is, judged on the cells of its first line.
-enum class LearnerLine { Header, Learner, NoLearner };
+// A learner's name as two rows of class lists are compared: blanks and letter case aside.
+QString nameKey(const QString &name) {
+    return name.simplified().toCaseFolded();
+}
 
-// The note for a line passed over as a title, naming it by what it says.
-QString titleNote(int row, const QStringList &cells) {
-    QStringList said;
-    for (const QString &cell : cells)
-        if (!cell.trimmed().isEmpty()) said << cell.trimmed();
-    QString text = said.join(QStringLiteral(", "));
-    constexpr qsizetype shown = 60;
-    if (text.size() > shown) {
-        const qsizetype cut = text.at(shown - 2).isHighSurrogate() ? shown - 2 : shown - 1;
-        text = text.left(cut) + QChar(0x2026);
+// The learners already on the register, and those the import stores as it goes, as a row is
+// matched to them: by admission number in any case, and for a row without one by name, class
+// and date of birth.
+class HeldLearners {
+public:
+    // Reads the register; false, with why, when it could not be read whole.
+    bool read(const QSqlDatabase &db, QString *why) {
+        SqlQuery learners(db, QStringLiteral("SELECT admission_no, full_name, grade_level, stream, dob "
+                                             "FROM students"));
+        const auto keep = [this](const SqlQuery &row) {
+            StudentRecord held;
+            held.admission_no = row.text("admission_no");
+            held.full_name = row.text("full_name");
+            held.grade_level = row.text("grade_level");
+            held.stream = row.text("stream");
+            held.dob = row.text("dob");
+            add(held, true);
+        };
+        const Fetched<qsizetype> walked = forEachRow(learners, keep);
+        if (!walked.ok()) *why = walked.why();
+        return walked.ok();
     }
-    return QStringLiteral("Row %1 (%2) holds no learner and stands above a header; it was passed over.")
-        .arg(QString::number(row), text);
+    void add(const StudentRecord &learner, bool onRegister) {
+        m_byNumber.insert(normalizedCode(learner.admission_no), {learner, onRegister});
+        m_byName[nameKey(learner.full_name)].append(learner);
+    }
+    // Marks a number as given without a learner (another desk took it meanwhile).
+    void taken(const QString &admission) { m_byNumber.insert(normalizedCode(admission), {{}, false}); }
+    qsizetype count() const { return m_byNumber.size(); }
+    bool holdsNumber(const QString &admission) const {
+        return m_byNumber.contains(normalizedCode(admission));
+    }
+    // Whether the number is held by a learner of the register before this import with the
+    // same name: the row is that learner.
+    bool sameLearnerHeld(const QString &admission, const QString &name) const {
+        const auto held = m_byNumber.constFind(normalizedCode(admission));
+        return held != m_byNumber.cend() && held->onRegister &&
+               nameKey(held->learner.full_name) == nameKey(name);
+    }
+    // The learner held under the same name, class and date of birth as a row without a number.
+    std::optional<StudentRecord> sameLearner(const QString &name, const StudentRecord &row) const {
+        for (const StudentRecord &held : m_byName.value(nameKey(name)))
+            if (held.grade_level == row.grade_level && held.stream == row.stream && held.dob == row.dob)
+                return held;
+        return std::nullopt;
+    }
+
+private:
+    struct Held {
+        StudentRecord learner;
+        bool onRegister = false;
+    };
+    QHash<QString, Held> m_byNumber;
+    QHash<QString, QList<StudentRecord>> m_byName;
+};
+
+// The school's classes, each grade and stream once.
+Fetched<QList<LearnerClass>> fetchSchoolClasses(const QSqlDatabase &db) {
+    SqlQuery streams(db, QStringLiteral("SELECT DISTINCT grade_level, stream_name FROM classes_and_streams"));
+    return fetchRows(streams, [](const SqlQuery &row) {
+        return LearnerClass{row.text("grade_level"), row.text("stream_name")};
+    });
+}
+
+// Stores one new learner: true when stored; error, fault (the database itself failed) and taken
+// (another learner holds the number) say why not.
+using LearnerWriter =
+    std::function<bool(const StudentRecord &learner, QString *error, bool *fault, bool *taken)>;
+
+// An import as it runs: what it matches rows to, the numbers it gives, what every learner it
+// admits is given, and what it has done.
+struct LearnerImportRun {
+    HeldLearners held;
+    QList<LearnerClass> classes;
+    int nextNumber = 1;
+    QString curriculumId;
+    QString curriculumName;
+    QString today;
+    LearnerImportNotes notes;
+    CsvImportResult result;
+
+    // The next number no learner holds: a gap-free register of imported and typed numbers
+    // does not turn every blank row into a duplicate.
+    QString freeNumber() {
+        QString admission;
+        do {
+            admission = QStringLiteral("ADM-%1").arg(nextNumber++, 4, 10, QLatin1Char('0'));
+        } while (held.holdsNumber(admission));
+        return admission;
+    }
+
+    // Reads a learner's row and stores the learner, or counts and names the row; false when the
+    // database stopped the import.
+    bool importRow(const LearnerFileLayout &layout, const CsvRecord &record, const LearnerWriter &write);
+};
+
+bool LearnerImportRun::importRow(const LearnerFileLayout &layout, const CsvRecord &record,
+                                 const LearnerWriter &write) {
+    const int row = record.number;
+    const QString name = layout.cell(record.fields, LearnerColumn::FullName).trimmed();
+    if (name.isEmpty()) {
+        ++result.skipped;
+        notes.refused(QStringLiteral("Row %1: missing learner full name.").arg(row));
+        return true;
+    }
+    // Invisible characters pasted along with a number would make a second learner of the same
+    // number; they are not kept.
+    QString admission =
+        withoutFormatCharacters(layout.cell(record.fields, LearnerColumn::AdmissionNo)).trimmed();
+    const bool generated = admission.isEmpty();
+    if (!generated && held.holdsNumber(admission)) {
+        ++result.skipped;
+        // A corrected file brought in again: the rows stored the first time are those learners.
+        if (held.sameLearnerHeld(admission, name))
+            notes.alreadyHeld();
+        else
+            notes.refused(QStringLiteral("Row %1: duplicate Admission No %2 skipped.")
+                              .arg(QString::number(row), admission));
+        return true;
+    }
+    const LearnerRowReading reading = readLearnerRow(layout, record.fields, row, classes);
+    if (!reading.ok()) {
+        ++result.skipped;
+        notes.refused(reading.refusal);
+        return true;
+    }
+    StudentRecord learner = reading.learner;
+    if (generated) {
+        if (const std::optional<StudentRecord> same = held.sameLearner(name, learner)) {
+            ++result.skipped;
+            notes.heldWithoutNumber(row, *same, name);
+            return true;
+        }
+        admission = freeNumber();
+    }
+    learner.admission_no = admission;
+    learner.full_name = name;
+    learner.status = QStringLiteral("Active");
+    learner.enrollment_type = QStringLiteral("NEW_ADMISSION");
+    learner.curriculum = curriculumName;
+    learner.curriculum_id =
+        CurriculumRegistry::instance()->normalizeCurriculumId(curriculumId, learner.grade_level);
+    learner.admission_date = today;
+
+    QString error;
+    bool fault = false;
+    bool taken = false;
+    bool written = write(learner, &error, &fault, &taken);
+    // Another desk admitted the number generated here since the register was read: the next
+    // free one serves as well.
+    while (!written && taken && generated) {
+        held.taken(learner.admission_no);
+        learner.admission_no = freeNumber();
+        written = write(learner, &error, &fault, &taken);
+    }
+    if (written) {
+        held.add(learner, false);
+        ++result.imported;
+        if (reading.leadingZeroRestored) notes.phoneMended();
+        if (!reading.note.isEmpty()) notes.rowNote(reading.note);
+        // Batch invoicing, class lists and the closing go by class: a learner outside every
+        // class would be left out of them without a word.
+        if (reading.outsideClasses) notes.outsideClasses(learner.grade_level, learner.stream);
+        return true;
+    }
+    if (fault) {
+        // Every later row would wait out the same lock or meet the same full disk.
+        result.stopped = true;
+        notes.ended(
+            QStringLiteral("The database stopped the import at row %1 (%2): %3. The %4 learner(s) "
+                           "imported before it were kept.")
+                .arg(QString::number(row), learner.admission_no, error, QString::number(result.imported)));
+        return false;
+    }
+    ++result.skipped;
+    if (taken) {
+        // Admitted by another desk while this file was read.
+        held.taken(learner.admission_no);
+        notes.refused(QStringLiteral("Row %1: duplicate Admission No %2 skipped.")
+                          .arg(QString::number(row), learner.admission_no));
+    } else {
+        notes.refused(
+            QStringLiteral("Row %1 (%2): %3").arg(QString::number(row), learner.admission_no, error));
+    }
+    return true;
+}
+
+CsvImportResult refusedWhole(const QStringList &messages) {
+    CsvImportResult result;
+    result.messages = messages;
+    result.refused = true;
+    return result;
 }
 
 } // namespace
 
 CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const ImportProgress &progress) {
-    CsvImportResult result;
-    QString refusal;
-    if (!mayChangeLearners(&refusal)) {
-        result.messages << refusal;
-        result.refused = true;
-        return result;
-    }
+    if (QString refusal; !mayChangeLearners(&refusal)) return refusedWhole({refusal});
     CsvText csv;
     // What the reader noted (cells cut, characters removed) follows the refused rows.
     QStringList readerNotes;
     if (!readCsvForImport(csvText, &csv, &readerNotes)) {
-        result.messages = readerNotes;
-        result.refused = !readerNotes.isEmpty();
-        return result;
+        CsvImportResult nothing;
+        nothing.messages = readerNotes;
+        nothing.refused = !readerNotes.isEmpty();
+        return nothing;
     }
     const int total = int(csv.records.size());
-
-    // Every line is judged before anything is stored: a file whose rows could only be read in
-    // the wrong columns is refused whole, and a title is known for one before it is met.
-    QList<LearnerLine> kinds;
-    kinds.reserve(total);
-    // Whether a line leaves the admission number and name cells of its layout empty.
-    QList<bool> keysEmpty;
-    keysEmpty.reserve(total);
-    QHash<int, LearnerFileLayout> headers;
-    QStringList layoutNotes;
-    QStringList unknownColumns;
-    QString wholeRefusal;
-    {
-        LearnerFileLayout layout;
-        for (int i = 0; i < total; ++i) {
-            const CsvRecord &record = csv.records.at(i);
-            const QStringList cells = LearnerFileLayout::firstLineCells(record, csv.delimiter);
-            keysEmpty << (layout.cell(cells, LearnerColumn::AdmissionNo).trimmed().isEmpty() &&
-                          layout.cell(cells, LearnerColumn::FullName).trimmed().isEmpty());
-            if (!LearnerFileLayout::isHeader(cells)) {
-                kinds << (layout.holdsLearner(cells) ? LearnerLine::Learner : LearnerLine::NoLearner);
-                continue;
-            }
-            QStringList notes;
-            layout = LearnerFileLayout::fromHeader(cells, &notes, &unknownColumns);
-            if (!layout.readable() && wholeRefusal.isEmpty())
-                wholeRefusal =
-                    QStringLiteral("The header in row %1 names no FullName column and its columns do "
-                                   "not stand in the template's order, so nothing was imported. %2")
-                        .arg(QString::number(record.number), LearnerFileLayout::columnsRead());
-            for (const QString &note : std::as_const(notes))
-                if (!layoutNotes.contains(note)) layoutNotes << note;
-            headers.insert(i, layout);
-            kinds << LearnerLine::Header;
-        }
-    }
-    if (!unknownColumns.isEmpty()) layoutNotes << LearnerFileLayout::unknownColumnsNote(unknownColumns);
-    const qsizetype firstHeader = kinds.indexOf(LearnerLine::Header);
-    // Lines that hold no learner are titles when they stand above the first header, or just
-    // above a later one (the second of two class lists joined into one file) with nothing in
-    // the first list's admission number and name columns: a row of that list that lost its
-    // name is refused and counted, not passed over.
-    QList<bool> titles(total, false);
-    for (int i = total - 1, aboveHeader = 0; i >= 0; --i) {
-        if (kinds.at(i) == LearnerLine::Header)
-            aboveHeader = 1;
-        else if (kinds.at(i) == LearnerLine::Learner)
-            aboveHeader = 0;
-        else
-            titles[i] = i < firstHeader || (aboveHeader && keysEmpty.at(i));
-    }
-    // Without a header the cells are read in the template's order; a first line that holds no
-    // learner in that order says the file holds its columns in another.
-    if (wholeRefusal.isEmpty() && firstHeader < 0 && kinds.first() == LearnerLine::NoLearner)
-        wholeRefusal =
-            QStringLiteral("Row %1 is neither a header the import knows nor a learner's row, so "
-                           "nothing was imported. %2")
-                .arg(QString::number(csv.records.first().number), LearnerFileLayout::columnsRead());
+    const LearnerFilePlan plan = planLearnerFile(csv);
     // Refused whole, the file's rows were never read as learners: none is counted as skipped.
-    if (!wholeRefusal.isEmpty()) {
-        result.messages << wholeRefusal << readerNotes;
-        result.refused = true;
+    if (!plan.refusal.isEmpty()) {
         audit().append(QStringLiteral("STUDENTS_CSV_IMPORT"),
                        QStringLiteral("Imported 0 learner(s), skipped 0"));
-        return result;
+        return refusedWhole(QStringList{plan.refusal} + readerNotes);
     }
 
+    LearnerImportRun run;
     // Every number already given, or no import: a number missed here would admit a second learner
     // under it, told apart from the first by its case alone.
-    QSet<QString> known;
-    {
-        SqlQuery numbers(m_db, QStringLiteral("SELECT admission_no FROM students"));
-        const auto keep = [&known](const SqlQuery &row) {
-            known.insert(normalizedCode(row.text("admission_no")));
-        };
-        if (const Fetched<qsizetype> walked = forEachRow(numbers, keep); !walked.ok()) {
-            result.messages << QStringLiteral("The admission numbers already on the register could not be "
-                                              "read (%1), so nothing was imported.")
-                                   .arg(walked.why());
-            result.refused = true;
-            return result;
-        }
-    }
-    int nextNumber = int(known.size()) + 1;
-    // The school's classes, by grade and stream as the class lists match them. A school that
-    // has set up no class yet, or whose classes cannot be read, has no learner named for being
-    // in none: every learner would be.
-    QSet<QString> classes;
-    QList<LearnerClass> schoolClasses;
-    const auto classKey = [](const QString &grade, const QString &stream) -> QString {
-        return grade + QChar(u'\x1f') + stream;
-    };
-    {
-        SqlQuery streams(m_db, QStringLiteral("SELECT grade_level, stream_name FROM classes_and_streams"));
-        if (streams.exec())
-            while (streams.next()) {
-                classes.insert(classKey(streams.text("grade_level"), streams.text("stream_name")));
-                schoolClasses.append({streams.text("grade_level"), streams.text("stream_name")});
-            }
-        if (streams.failed()) {
-            classes.clear();
-            schoolClasses.clear();
-        }
-    }
-
+    if (QString why; !run.held.read(m_db, &why))
+        return refusedWhole({QStringLiteral("The admission numbers already on the register could not be read "
+                                            "(%1), so nothing was imported.")
+                                 .arg(why)});
+    // A class cell is matched to the school's classes; read as none, every learner would be
+    // refused or named as outside them.
+    Fetched<QList<LearnerClass>> classes = fetchSchoolClasses(m_db);
+    if (!classes.ok())
+        return refusedWhole(
+            {QStringLiteral("The school's classes could not be read (%1), so nothing was imported.")
+                 .arg(classes.why())});
+    run.classes = std::move(classes).value();
+    run.nextNumber = int(run.held.count()) + 1;
     CurriculumRegistry *registry = CurriculumRegistry::instance();
-    const QString primaryId = registry->selectedCurriculumIds().value(0, registry->activeCurriculumId());
-    const QStringList gradeLevels = registry->gradeLevelsFor(primaryId);
-    const QString primaryName = registry->findCurriculum(primaryId).name;
-    const QString today = Clock::currentDate().toString(Qt::ISODate);
+    run.curriculumId = registry->selectedCurriculumIds().value(0, registry->activeCurriculumId());
+    run.curriculumName = registry->findCurriculum(run.curriculumId).name;
+    run.today = Clock::currentDate().toString(Qt::ISODate);
 
     // Each learner is still its own transaction with its own audit entry; only the statements
     // are prepared once for the whole file.
     AuditedChangeRunner enrolments(m_db, audit(), kInsertStudent);
     std::optional<SqliteBulkCommits> bulk(std::in_place, m_db);
-    LearnerFileLayout layout;
-    // Why the import ended early, the rows it refused, titles passed over, and the learners
-    // admitted outside every class, by grade and stream in the order first met.
-    QStringList ending;
-    QStringList refused;
-    QStringList passedOver;
-    QStringList outsideClasses;
-    QHash<QString, int> outsideCounts;
-    int phonesMended = 0;
-    // The row of a record a quote ran a header into: until the next header the file's columns
-    // are not known, and a row read under the header above would be stored shifted.
-    int swallowedHeaderRow = 0;
+    const LearnerWriter write = [this, &enrolments](const StudentRecord &learner, QString *error, bool *fault,
+                                                    bool *taken) {
+        return writeStudent(learner, error, fault, &enrolments, taken);
+    };
+    CsvImportResult &result = run.result;
+    LearnerFileWalk walk(csv, plan);
     for (int i = 0; i < total; ++i) {
         if (progress && i % kImportProgressEvery == 0 && !progress(i, total)) {
             result.cancelled = true;
-            ending << (QStringLiteral("Import cancelled at row %1 of %2; the %3 learner(s) imported "
-                                      "before it were kept.")
-                           .arg(QString::number(csv.records.at(i).number), QString::number(total),
-                                QString::number(result.imported)));
+            run.notes.ended(
+                QStringLiteral("Import cancelled at row %1 of %2; the %3 learner(s) imported before "
+                               "it were kept.")
+                    .arg(QString::number(csv.records.at(i).number), QString::number(total),
+                         QString::number(result.imported)));
             break;
         }
-        const CsvRecord &record = csv.records.at(i);
-        const int row = record.number;
-        const QStringList &fields = record.fields;
-        const bool header = kinds.at(i) == LearnerLine::Header;
-        if (header) {
-            layout = headers.value(i);
-            swallowedHeaderRow = 0;
-        }
-        // A title has the cells it has, not the header's; one a quote ran on is refused below.
-        const bool title = titles.at(i) && record.lines == 1 && !record.unclosedQuote;
-        if (swallowedHeaderRow > 0 && !title) {
-            ++result.skipped;
-            refused << QStringLiteral("Row %1: it follows a header a quote in row %2 ran into one record, so "
-                                      "its columns are not known; it was not imported.")
-                           .arg(row)
-                           .arg(swallowedHeaderRow);
-            continue;
-        }
-        // Cells of such a row stand under other columns than their own, or hold the rows after
-        // them: stored, they would make a learner of a gender, a date of birth or five rows.
-        int rows = 0;
-        const QString unreadable = title ? QString() : layout.unreadableRow(record, header, &rows);
-        if (!unreadable.isEmpty()) {
-            result.skipped += rows;
-            refused << unreadable;
-            if (LearnerFileLayout::swallowsHeader(record, csv.delimiter)) swallowedHeaderRow = row;
-            continue;
-        }
-        if (header) continue;
-        if (title) {
-            passedOver << titleNote(row, fields);
-            continue;
-        }
-        const QString name = layout.cell(fields, LearnerColumn::FullName).trimmed();
-        if (name.isEmpty()) {
-            ++result.skipped;
-            refused << QStringLiteral("Row %1: missing learner full name.").arg(row);
-            continue;
-        }
-        // Invisible characters pasted along with a number would make a second learner of the
-        // same number; they are not kept.
-        QString admission =
-            withoutFormatCharacters(layout.cell(fields, LearnerColumn::AdmissionNo)).trimmed();
-        const bool generated = admission.isEmpty();
-        // Generated numbers pass over ones already taken, so a gap-free register of imported and
-        // typed numbers does not turn every blank row into a duplicate.
-        const auto generate = [&] {
-            do {
-                admission = QStringLiteral("ADM-%1").arg(nextNumber++, 4, 10, QLatin1Char('0'));
-            } while (known.contains(normalizedCode(admission)));
-        };
-        if (generated) generate();
-        if (known.contains(normalizedCode(admission))) {
-            ++result.skipped;
-            refused << QStringLiteral("Row %1: duplicate Admission No %2 skipped.")
-                           .arg(QString::number(row), admission);
-            continue;
-        }
-
-        StudentRecord learner;
-        learner.admission_no = admission;
-        learner.full_name = name;
-        learner.gender = layout.cellOr(fields, LearnerColumn::Gender, QStringLiteral("Female"));
-        learner.dob = layout.cell(fields, LearnerColumn::Dob);
-        learner.nemis_upi = layout.cell(fields, LearnerColumn::NemisUpi);
-        const LearnerClass named = readClassCell(layout.classCell(fields), schoolClasses, gradeLevels);
-        learner.grade_level =
-            layout.cellOr(fields, LearnerColumn::GradeLevel,
-                          named.grade.isEmpty() ? QStringLiteral("Grade 7 (JSS)") : named.grade);
-        learner.stream = layout.cellOr(fields, LearnerColumn::Stream,
-                                       named.stream.isEmpty() ? QStringLiteral("North") : named.stream);
-        learner.pathway = layout.cell(fields, LearnerColumn::Pathway);
-        learner.boarding_status = layout.cellOr(fields, LearnerColumn::BoardingStatus, QStringLiteral("Day"));
-        learner.guardian_name = layout.cell(fields, LearnerColumn::GuardianName);
-        bool mended = false;
-        learner.guardian_phone = withLeadingZero(layout.cell(fields, LearnerColumn::GuardianPhone), &mended);
-        learner.status = QStringLiteral("Active");
-        learner.enrollment_type = QStringLiteral("NEW_ADMISSION");
-        learner.curriculum = primaryName;
-        learner.curriculum_id = registry->normalizeCurriculumId(primaryId, learner.grade_level);
-        learner.admission_date = today;
-
-        QString error;
-        bool fault = false;
-        bool taken = false;
-        bool written = writeStudent(learner, &error, &fault, &enrolments, &taken);
-        // Another desk admitted the number generated here since the register was read: the next
-        // free one serves as well.
-        while (!written && taken && generated) {
-            known.insert(normalizedCode(admission));
-            generate();
-            learner.admission_no = admission;
-            written = writeStudent(learner, &error, &fault, &enrolments, &taken);
-        }
-        if (written) {
-            known.insert(normalizedCode(admission));
-            ++result.imported;
-            if (mended) ++phonesMended;
-            // Batch invoicing, class lists and the closing go by class: a learner outside every
-            // class would be left out of them without a word.
-            const QString key = classKey(learner.grade_level, learner.stream);
-            if (!classes.isEmpty() && !classes.contains(key) && outsideCounts[key]++ == 0)
-                outsideClasses << key;
-        } else if (fault) {
-            // Every later row would wait out the same lock or meet the same full disk.
-            result.stopped = true;
-            ending << (QStringLiteral("The database stopped the import at row %1 (%2): %3. The %4 "
-                                      "learner(s) imported before it were kept.")
-                           .arg(QString::number(row), admission, error, QString::number(result.imported)));
+        const LearnerFileStep step = walk.step(i);
+        if (step.kind == LearnerFileStep::Kind::Refused) {
+            result.skipped += step.rows;
+            run.notes.refused(step.note);
+        } else if (step.kind == LearnerFileStep::Kind::Title) {
+            run.notes.passedOver(step.note);
+        } else if (step.kind == LearnerFileStep::Kind::Learner &&
+                   !run.importRow(walk.layout(), csv.records.at(i), write)) {
             break;
-        } else if (taken) {
-            // Admitted by another desk while this file was read.
-            known.insert(normalizedCode(admission));
-            ++result.skipped;
-            refused << QStringLiteral("Row %1: duplicate Admission No %2 skipped.")
-                           .arg(QString::number(row), admission);
-        } else {
-            ++result.skipped;
-            refused << QStringLiteral("Row %1 (%2): %3").arg(QString::number(row), admission, error);
         }
     }
     if (progress && !result.cancelled && !result.stopped) progress(total, total);
-    // The rows refused come first: a school reads the top of the list, and a note for every
-    // learner of a class the school has not set up yet would hide them.
-    result.messages << ending << refused << layoutNotes << passedOver << readerNotes;
-    if (phonesMended > 0)
-        result.messages << QStringLiteral("%1 guardian phone number(s) of nine digits from 7 or 1 had lost "
-                                          "their leading 0 in the spreadsheet; it was put back.")
-                               .arg(phonesMended);
-    for (const QString &key : std::as_const(outsideClasses)) {
-        const QStringList gradeAndStream = key.split(QChar(u'\x1f'));
-        result.messages << QStringLiteral(
-                               "%1 learner(s) admitted to %2 stream %3, which is not a class of the "
-                               "school.")
-                               .arg(QString::number(outsideCounts.value(key)), gradeAndStream.value(0),
-                                    gradeAndStream.value(1));
-    }
+    result.messages = run.notes.messages(plan.notes, readerNotes);
 
     // The closing entry's commit folds the log the import left.
     bulk.reset();

@@ -8,6 +8,7 @@
 #include "core/database/TransactionGuard.h"
 #include "core/security/AccessPolicy.h"
 #include "core/util/Amounts.h"
+#include "core/util/Phones.h"
 
 namespace quellora {
 
@@ -59,6 +60,8 @@ bool StaffStore::saveStaff(const StaffRecord &record, QString *error, int *newId
     const QString refusal =
         amountRefusal(record.basic_salary, AmountSign::NotNegative, QStringLiteral("The basic salary"));
     if (!refusal.isEmpty()) return refuse(error, refusal);
+    QString phone;
+    if (!phoneToStore(QStringLiteral("Official Contact Phone"), record.phone, &phone, error)) return false;
     const bool isNew = record.id <= 0;
     // The row and its login are one change: a login refused (another person's) stores no row,
     // and a row stored always names the login it stands for.
@@ -103,7 +106,7 @@ bool StaffStore::saveStaff(const StaffRecord &record, QString *error, int *newId
         .add(textOrEmpty(record.full_name.trimmed()))
         .add(textOrEmpty(record.tsc_number.trimmed()))
         .add(textOrEmpty(record.role_department.trimmed()))
-        .add(textOrEmpty(record.phone.trimmed()))
+        .add(textOrEmpty(phone))
         .add(textOrEmpty(record.email.trimmed()))
         .add(qualification.isEmpty() ? QStringLiteral("B.Ed") : qualification)
         .add(record.tpad_score)

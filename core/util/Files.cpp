@@ -9,9 +9,11 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringConverter>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -371,9 +373,68 @@ RegularFileOpen openRegularFile(QFile &file, const QString &path, QIODevice::Ope
     return state;
 }
 
+namespace {
+
+// Windows-1252 where it is not Latin-1: the bytes 0x80 to 0x9F. The five it leaves undefined
+// stand for the control characters of the same number, which the readers remove with a note.
+constexpr char16_t kWindows1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                           0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+QString fromWindows1252(QByteArrayView bytes) {
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        *out++ =
+            value >= 0x80 && value <= 0x9F ? QChar(kWindows1252High[value - 0x80]) : QChar(char16_t(value));
+    }
+    return text;
+}
+
+// How many bytes a character takes at least in the encoding a byte-order mark names.
+qint64 bytesPerCharacter(std::optional<QStringConverter::Encoding> marked) {
+    if (!marked) return 1;
+    switch (*marked) {
+    case QStringConverter::Utf16:
+    case QStringConverter::Utf16LE:
+    case QStringConverter::Utf16BE:
+        return 2;
+    case QStringConverter::Utf32:
+    case QStringConverter::Utf32LE:
+    case QStringConverter::Utf32BE:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+} // namespace
+
+QString decodeImportText(QByteArrayView bytes) {
+    QString text;
+    if (const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes)) {
+        QStringDecoder decoder(*marked);
+        text = decoder(bytes);
+    } else {
+        QStringDecoder utf8(QStringConverter::Utf8);
+        text = utf8(bytes);
+        // Bytes that are not UTF-8 were saved in the spreadsheet's own code page.
+        if (utf8.hasError()) text = fromWindows1252(bytes);
+    }
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    // A lone CR ends a line as LF and CRLF do (files saved on older Macs and by some programs).
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
 ImportFileRead readImportFile(const QString &path, QString *text, QString *reason) {
     QFile file;
-    switch (openRegularFile(file, path, QIODevice::Text)) {
+    // Read as bytes: a text mode would take every CR out, joining the lines of a file that ends
+    // them with a lone CR into one, and break the characters of a UTF-16 file.
+    switch (openRegularFile(file, path)) {
     case RegularFileOpen::Opened:
         break;
     case RegularFileOpen::NotRegular:
@@ -390,16 +451,22 @@ ImportFileRead readImportFile(const QString &path, QString *text, QString *reaso
         }
         return ImportFileRead::Failed;
     }
-    if (file.size() > kCsvImportMaxChars) return ImportFileRead::TooLarge;
+    // The cap is on characters: a UTF-16 file takes two bytes for each, and its mark two more.
+    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(file.peek(4));
+    const qint64 cap = kCsvImportMaxChars * bytesPerCharacter(marked) + (marked ? 4 : 0);
+    if (file.size() > cap) return ImportFileRead::TooLarge;
     // One byte past the cap, in case the file grew after its size was read.
-    const QByteArray bytes = file.read(kCsvImportMaxChars + 1);
-    if (bytes.size() > kCsvImportMaxChars) return ImportFileRead::TooLarge;
+    const QByteArray bytes = file.read(cap + 1);
+    if (bytes.size() > cap) return ImportFileRead::TooLarge;
     if (file.error() != QFileDevice::NoError) {
         if (reason) *reason = file.errorString();
         return ImportFileRead::Failed;
     }
-    *text = QString::fromUtf8(bytes);
-    if (text->startsWith(QChar(0xFEFF))) text->remove(0, 1);
+    *text = decodeImportText(bytes);
+    if (text->size() > kCsvImportMaxChars) {
+        text->clear();
+        return ImportFileRead::TooLarge;
+    }
     return ImportFileRead::Read;
 }
 

@@ -81,10 +81,16 @@ enum class RegularFileOpen { Opened, Missing, NotRegular, Failed };
 // dangling link is NotRegular); Failed: something is there that could not be opened now.
 RegularFileOpen openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode extraMode = {});
 
+// The text of a file a school's own program saved: UTF-8, UTF-16 or UTF-32 as its byte-order
+// mark says; without one, UTF-8 where the bytes are UTF-8, else Windows-1252, what a spreadsheet
+// saves as plain "CSV" on a Windows computer. The mark is not kept, and every line end (CRLF,
+// LF, a lone CR) becomes a line feed.
+QString decodeImportText(QByteArrayView bytes);
+
 enum class ImportFileRead { Read, NotRegular, TooLarge, Failed };
 // Reads a text file chosen for an import: only a regular file (a pipe would hang the window,
-// a device such as /dev/zero would never end) of at most kCsvImportMaxChars bytes, as UTF-8
-// without a leading byte-order mark. reason receives the system's words when it Failed.
+// a device such as /dev/zero would never end) of at most kCsvImportMaxChars characters, decoded
+// as decodeImportText says. reason receives the system's words when it Failed.
 ImportFileRead readImportFile(const QString &path, QString *text, QString *reason = nullptr);
 
 } // namespace quellora

@@ -7,6 +7,8 @@ target_sources(quellora_core PRIVATE
     util/Csv.cpp
     util/Phones.h
     util/Phones.cpp
+    util/Dates.h
+    util/Dates.cpp
     util/ImportProgress.h
     util/Clock.h
     util/Clock.cpp

@@ -6,6 +6,7 @@
 #include "core/learners/TeacherScopes.h"
 #include "core/security/AccessPolicy.h"
 #include "core/util/Amounts.h"
+#include "core/util/Phones.h"
 #include "core/welfare/WelfareRows.h"
 #include "core/welfare/WelfareText.h"
 
@@ -20,6 +21,9 @@ bool TransportStore::saveTransportRoute(const TransportRouteRecord &record, QStr
     const QString refusal =
         amountRefusal(record.term_fee, AmountSign::NotNegative, QStringLiteral("The term fee"));
     if (!refusal.isEmpty()) return refuse(error, refusal);
+    QString driverPhone;
+    if (!phoneToStore(QStringLiteral("Driver Mobile"), record.driver_phone, &driverPhone, error))
+        return false;
     const bool isNew = record.id < 1;
     // Checked and written under one lock.
     TransactionGuard transaction(m_db);
@@ -39,7 +43,7 @@ bool TransportStore::saveTransportRoute(const TransportRouteRecord &record, QStr
     save.add(name)
         .add(trimmedOrEmpty(record.vehicle_reg))
         .add(trimmedOrEmpty(record.driver_name))
-        .add(trimmedOrEmpty(record.driver_phone))
+        .add(textOrEmpty(driverPhone))
         .add(trimmedOrEmpty(record.pickup_zones))
         .add(record.term_fee.toDouble())
         .add(trimmedOrEmpty(record.insurance_expiry))

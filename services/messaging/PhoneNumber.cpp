@@ -5,10 +5,12 @@
 namespace quellora {
 
 QString normalisePhone(const QString &phone) {
+    const PhoneNumbers numbers = readPhoneNumbers(phone);
+    const QString first = numbers.numbers.size() > 1 ? numbers.written.constFirst() : phone;
     QString kept;
-    kept.reserve(phone.size());
+    kept.reserve(first.size());
     // QChar::isDigit would let through other scripts' digits, which no provider reads.
-    for (const QChar c : phone)
+    for (const QChar c : first)
         if ((c >= u'0' && c <= u'9') || c == u'+') kept.append(c);
     if (kept.startsWith(u'+')) {
         kept.remove(0, 1);

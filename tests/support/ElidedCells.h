@@ -19,7 +19,7 @@ inline bool declaresFit(const QTableView *table, int column) {
 }
 
 // The characters of a name as a register counts them: those before its joined code, when it is
-// joined to one ("Guardian A01 (+254700100101)" is a name of 12), which a cut keeps whole.
+// joined to one ("Guardian A01 (0700100101)" is a name of 12), which a cut keeps whole.
 inline qsizetype nameLength(const QString &text) {
     const qsizetype joined = joinedCodeStart(text);
     return joined > 0 ? joined : text.size();

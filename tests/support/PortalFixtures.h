@@ -44,10 +44,16 @@ inline int addPortalLearner(const QSqlDatabase &db, const QString &admissionNo, 
     learner.grade_level = grade;
     learner.stream = stream;
     learner.guardian_name = guardian;
-    learner.guardian_phone = phone;
     learner.status = status;
     QString error;
     if (!DatabaseManager::instance()->saveStudent(learner, &error)) qWarning() << error;
+    // The phone as it stands in the file, in whatever form: files kept from earlier versions hold
+    // phones as they were typed, which the writers no longer store.
+    QSqlQuery stored(db);
+    stored.prepare(QStringLiteral("UPDATE students SET guardian_phone = ? WHERE admission_no = ?"));
+    stored.addBindValue(phone);
+    stored.addBindValue(admissionNo);
+    if (!stored.exec()) qWarning() << stored.lastError().text();
     QSqlQuery id(db);
     id.prepare(QStringLiteral("SELECT id FROM students WHERE admission_no = ?"));
     id.addBindValue(admissionNo);

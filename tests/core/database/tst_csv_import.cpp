@@ -2,15 +2,22 @@
 #include "core/academics/ReportCardStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
+#include "core/learners/ClassCells.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/learners/StudentStore.h"
 #include "core/util/Clock.h"
 #include "core/util/Csv.h"
+#include "core/util/Files.h"
 #include "support/AuditChain.h"
 
+#include <QFile>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -42,6 +49,129 @@ QStringList storedMarks(const QSqlDatabase &db) {
     return rows;
 }
 
+// A school's class list of 320 learners in six classes, as an office keeps it: the names in
+// "Surname" and "Other Names" columns, the classes written every way the office writes them,
+// dates of birth day first, phones in five shapes and one cell with two numbers. The office's
+// slips (corrected: none) are rows whose class, date or phone the school cannot take.
+struct ClassList {
+    QString text;
+    // Every row: "admission|name|grade|stream|dob|guardian phone|emergency phone" as stored.
+    QStringList learners;
+    // The rows the school cannot take, by their line, with what their refusal names.
+    QMap<int, QString> slips;
+};
+
+const QList<LearnerClass> kSixClasses = {{u"Grade 6"_s, u"East"_s},       {u"Grade 6"_s, u"West"_s},
+                                         {u"Grade 7 (JSS)"_s, u"East"_s}, {u"Grade 7 (JSS)"_s, u"West"_s},
+                                         {u"Grade 8 (JSS)"_s, u"East"_s}, {u"Grade 8 (JSS)"_s, u"West"_s}};
+
+ClassList classList(const QStringList &surnames, const QStringList &otherNames, bool corrected) {
+    // Each class as offices write it, by the class's place in kSixClasses.
+    const QList<QStringList> writings = {
+        {u"Grade 6 East"_s, u"6 East"_s, u"6E"_s, u"6 east"_s},
+        {u"6 West"_s, u"6W"_s, u"Gr. 6 - W"_s, u"grade 6 west"_s},
+        {u"Grade 7 East"_s, u"7 East"_s, u"7E"_s, u"Gr. 7 - E"_s, u"7 east"_s},
+        {u"Grade 7 (JSS) West"_s, u"7W"_s, u"7 West"_s, u"G7W"_s},
+        {u"8 East"_s, u"8E"_s, u"Grade 8 East"_s, u"8 east"_s},
+        {u"8W"_s, u"8 West"_s, u"Grade 8 JSS West"_s, u"Gr.8 W"_s}};
+    ClassList list;
+    list.text = u"S/No,Adm No,Surname,Other Names,Sex,D.O.B,Class,Parent/Guardian,Phone\r\n"_s;
+    for (int i = 1; i <= 320; ++i) {
+        const int line = i + 1;
+        const int place = (i - 1) % kSixClasses.size();
+        const LearnerClass &learnerClass = kSixClasses.at(place);
+        QString classCell = writings.at(place).at((i / kSixClasses.size()) % writings.at(place).size());
+        const int day = 1 + i % 28;
+        const int month = 1 + i % 12;
+        QString dob = i % 3 == 0 ? u"%1-%2-%3"_s.arg(2012)
+                                       .arg(month, 2, 10, QLatin1Char('0'))
+                                       .arg(day, 2, 10, QLatin1Char('0'))
+                                 : u"%1/%2/2012"_s.arg(day).arg(month);
+        const QString storedDob =
+            u"2012-%1-%2"_s.arg(month, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0'));
+        const QString national = u"7%1"_s.arg(i, 8, 10, QLatin1Char('0'));
+        QString phone;
+        switch (i % 5) {
+        case 0:
+            phone = u"254"_s + national;
+            break;
+        case 1:
+            phone = u"+254 %1 %2"_s.arg(national.left(3), national.mid(3));
+            break;
+        case 2:
+            phone = u"0%1 %2 %3"_s.arg(national.left(3), national.mid(3, 3), national.mid(6));
+            break;
+        case 3:
+            phone = national;
+            break;
+        default:
+            phone = u"0%1-%2"_s.arg(national.left(3), national.mid(3));
+            break;
+        }
+        QString emergency;
+        if (i == 17) {
+            phone = u"0%1 / 0722000017"_s.arg(national);
+            emergency = u"0722000017"_s;
+        }
+        if (!corrected) {
+            if (i % 40 == 7) {
+                classCell = u"%1 North"_s.arg(learnerClass.grade.mid(6, 1));
+                list.slips.insert(line, u"Class \"%1\" names no class of the school"_s.arg(classCell));
+            } else if (i == 100) {
+                classCell = u"Grade 7"_s;
+                list.slips.insert(line, u"Class \"Grade 7\" names more than one class of the school"_s);
+            } else if (i == 150) {
+                dob = u"31/02/2012"_s;
+                list.slips.insert(line, u"D.O.B \"31/02/2012\" was not read as a date of birth"_s);
+            } else if (i == 250) {
+                phone = u"0711"_s;
+                list.slips.insert(line, u"Phone \"0711\" is not a phone number"_s);
+            }
+        }
+        const QString surname = surnames.at(i % surnames.size());
+        const QString others = otherNames.at(i % otherNames.size());
+        list.text += u"%1,ADM-%2,%3,%4,%5,%6,%7,%8,\"%9\"\r\n"_s.arg(
+            QString::number(i), QString::number(1000 + i), surname, others, i % 2 ? u"Female"_s : u"Male"_s,
+            dob, classCell, u"Guardian %1"_s.arg(i), phone);
+        list.learners << QStringList{u"ADM-%1"_s.arg(1000 + i),
+                                     surname + u' ' + others,
+                                     learnerClass.grade,
+                                     learnerClass.stream,
+                                     storedDob,
+                                     u"0"_s + national,
+                                     emergency}
+                             .join(u'|');
+    }
+    return list;
+}
+
+QStringList storedLearners(const QSqlDatabase &db) {
+    return queryRows(db, u"SELECT admission_no, full_name, grade_level, stream, dob, guardian_phone, "
+                         "emergency_phone FROM students ORDER BY admission_no"_s);
+}
+
+bool addClasses(const QSqlDatabase &db, const QList<LearnerClass> &classes) {
+    for (const LearnerClass &each : classes)
+        if (!exec(db, u"INSERT INTO classes_and_streams (grade_level, stream_name, created_at) VALUES ('%1', "
+                      "'%2', '2026-01-01')"_s.arg(each.grade, each.stream)))
+            return false;
+    return true;
+}
+
+// The bytes a school's spreadsheet saves: Windows-1252 holds only the characters it has.
+QByteArray windows1252(const QString &text) {
+    QByteArray bytes;
+    for (const QChar c : text) {
+        if (c == QChar(0x2019))
+            bytes += '\x92';
+        else if (c.unicode() < 0x80 || (c.unicode() >= 0xA0 && c.unicode() <= 0xFF))
+            bytes += char(c.unicode());
+        else
+            return QByteArray();
+    }
+    return bytes;
+}
+
 } // namespace
 
 class CsvImportTest : public QObject {
@@ -68,8 +198,8 @@ private slots:
         QTest::newRow("template with two rows")
             << none
             << header +
-                   u"ADM-2026-001,Amani Otieno,Male,2014-03-02,UPI1,Grade 7 (JSS),East,,Day,Mary,0700\n"
-                   "ADM-2026-002,Zawadi Njeri,Female,2014-07-09,UPI2,Grade 8 (JSS),West,,Boarding,John,0711\n"_s
+                   u"ADM-2026-001,Amani Otieno,Male,2014-03-02,UPI1,Grade 7 (JSS),East,,Day,Mary,0700000001\n"
+                   "ADM-2026-002,Zawadi Njeri,Female,2014-07-09,UPI2,Grade 8 (JSS),West,,Boarding,John,0711000002\n"_s
             << 2 << 0 << none << QStringList{u"ADM-2026-001|Amani Otieno"_s, u"ADM-2026-002|Zawadi Njeri"_s};
         QTest::newRow("same file again: duplicates")
             << QStringList{u"ADM-2026-001"_s, u"ADM-2026-002"_s}
@@ -181,11 +311,11 @@ private slots:
         const QString header = u"AdmissionNo,FullName,Gender,DOB,NEMIS_UPI,GradeLevel,Stream,Pathway,"
                                "BoardingStatus,GuardianName,GuardianPhone\n"_s;
         const auto row = [](int n) {
-            return u"ADM-%1,Learner %1,Male,2012-01-%1,UPI-%1,Grade 8 (JSS),East,,Day,Guardian %1,07110%1\n"_s
+            return u"ADM-%1,Learner %1,Male,2012-01-%1,UPI-%1,Grade 8 (JSS),East,,Day,Guardian %1,07110000%1\n"_s
                 .arg(n, 2, 10, QLatin1Char('0'));
         };
         const auto stored = [](int n) {
-            return u"ADM-%1|Learner %1|Male|2012-01-%1|UPI-%1|Grade 8 (JSS)|East||Day|Guardian %1|07110%1"_s
+            return u"ADM-%1|Learner %1|Male|2012-01-%1|UPI-%1|Grade 8 (JSS)|East||Day|Guardian %1|07110000%1"_s
                 .arg(n, 2, 10, QLatin1Char('0'));
         };
         QTest::newRow("unquoted comma in a name: 12 cells under 11 columns")
@@ -225,10 +355,10 @@ private slots:
         QTest::newRow("columns in another order, read by their names")
             << u"full name;Gender;Admission No;guardian_phone;STREAM;GradeLevel;DOB;NEMIS UPI;"
                "BoardingStatus;GuardianName;Pathway;House\n"
-               "Achieng Otieno;Female;ADM-7;0722;West;Grade 8 (JSS);2013-05-06;UPI-7;Boarding;Mary;STEM;Simba\n"_s
+               "Achieng Otieno;Female;ADM-7;0722 000 007;West;Grade 8 (JSS);2013-05-06;UPI-7;Boarding;Mary;STEM;Simba\n"_s
             << 1 << 0 << QStringList{u"Column(s) House not imported: no learner field goes by that name."_s}
             << QStringList{
-                   u"ADM-7|Achieng Otieno|Female|2013-05-06|UPI-7|Grade 8 (JSS)|West|STEM|Boarding|Mary|0722"_s};
+                   u"ADM-7|Achieng Otieno|Female|2013-05-06|UPI-7|Grade 8 (JSS)|West|STEM|Boarding|Mary|0722000007"_s};
         // The export guarded formula-like cells with an apostrophe; only those lose it again.
         QTest::newRow("the learner export's columns")
             << u"AdmissionNo,FullName,Gender,DOB,NEMIS_UPI,GradeLevel,Stream,BoardingStatus,GuardianName,"
@@ -238,8 +368,7 @@ private slots:
                "\"'Neill\",\"'+254 711 000 009\",-2500.50\n"_s
             << 1 << 0
             << QStringList{u"Column FeeBalance was not imported: a learner's fee balance comes from the fee ledger."_s}
-            << QStringList{
-                   u"ADM-9|=Otieno, \"Baba\"|Male||'-5|Grade 8 (JSS)|West||Day|'Neill|+254 711 000 009"_s};
+            << QStringList{u"ADM-9|=Otieno, \"Baba\"|Male||'-5|Grade 8 (JSS)|West||Day|'Neill|0711000009"_s};
         QTest::newRow("apostrophes of a file the export did not write stand")
             << u"AdmissionNo,FullName,GradeLevel,Stream\nADM-9,'=Otieno,Grade 8 (JSS),West\n"_s << 1 << 0
             << QStringList{} << QStringList{u"ADM-9|'=Otieno|Female|||Grade 8 (JSS)|West||Day||"_s};
@@ -253,28 +382,35 @@ private slots:
                            u"the "
                            "school."_s}
             << QStringList{u"ADM-9|Baraka|Male|||Grade 7 (JSS)|North||Day||"_s};
-        // Refused rows come first; the class notes follow, one line for each grade and stream.
+        // Refused rows come first; the class notes follow, one line for each grade and stream. A
+        // grade and stream that name a class of the school are stored as the school writes it. A
+        // file heading its class columns takes no default for an empty one: the other cell must
+        // name one class by itself.
         QTest::newRow("learners outside every class are admitted and counted by class")
             << u"AdmissionNo,FullName,GradeLevel,Stream\nADM-1,Amani,Grade 9 (JSS),East\nADM-2,Baraka,,\n"
                "ADM-3,Chausiku,Grade 8 (JSS),east\nADM-4,Dalmas,Grade 8 (JSS),West\n"
-               "ADM-5,Esther,Grade 9 (JSS),East\nADM-6,Faith,,\nADM-7,Gitau,Grade 9 (JSS),East\n"
-               "ADM-1,Again,Grade 8 (JSS),West\n"_s
-            << 7 << 1
-            << QStringList{u"Row 9: duplicate Admission No ADM-1 skipped."_s,
+               "ADM-5,Esther,Grade 9 (JSS),East\nADM-6,Faith,Grade 8 (JSS),\nADM-7,Gitau,Grade 9 (JSS),East\n"
+               "ADM-1,Again,Grade 8 (JSS),West\nADM-8,Hamisi,8 West,\nADM-9,Imani,Grade 7,\n"
+               "ADM-10,Jabali,,West\n"_s
+            << 6 << 5
+            << QStringList{u"Row 3: the GradeLevel and Stream cells are empty, so the learner's class is not "
+                           "known; the row was not imported."_s,
+                           u"Row 7: GradeLevel \"Grade 8 (JSS)\" with an empty Stream names more than one "
+                           "class of the school (Grade 8 (JSS) East, Grade 8 (JSS) West); the row was not "
+                           "imported."_s,
+                           u"Row 9: duplicate Admission No ADM-1 skipped."_s,
+                           u"Row 11: GradeLevel \"Grade 7\" with an empty Stream names no class of the "
+                           "school; the row was not imported."_s,
+                           u"Row 12: Stream \"West\" with an empty GradeLevel names no class of the school; "
+                           "the row was not imported."_s,
                            u"3 learner(s) admitted to Grade 9 (JSS) stream East, which is not a class of the "
-                           "school."_s,
-                           u"2 learner(s) admitted to Grade 7 (JSS) stream North, which is not a class of "
-                           u"the "
-                           "school."_s,
-                           u"1 learner(s) admitted to Grade 8 (JSS) stream east, which is not a class of the "
                            "school."_s}
             << QStringList{u"ADM-1|Amani|Female|||Grade 9 (JSS)|East||Day||"_s,
-                           u"ADM-2|Baraka|Female|||Grade 7 (JSS)|North||Day||"_s,
-                           u"ADM-3|Chausiku|Female|||Grade 8 (JSS)|east||Day||"_s,
+                           u"ADM-3|Chausiku|Female|||Grade 8 (JSS)|East||Day||"_s,
                            u"ADM-4|Dalmas|Female|||Grade 8 (JSS)|West||Day||"_s,
                            u"ADM-5|Esther|Female|||Grade 9 (JSS)|East||Day||"_s,
-                           u"ADM-6|Faith|Female|||Grade 7 (JSS)|North||Day||"_s,
-                           u"ADM-7|Gitau|Female|||Grade 9 (JSS)|East||Day||"_s};
+                           u"ADM-7|Gitau|Female|||Grade 9 (JSS)|East||Day||"_s,
+                           u"ADM-8|Hamisi|Female|||Grade 8 (JSS)|West||Day||"_s};
         // Class lists as schools keep them: every learner with every field in its place, or the
         // file refused whole; nothing stored shifted.
         const QString columnsRead =
@@ -294,10 +430,10 @@ private slots:
             << QStringList{stored(1), stored(2)};
         QTest::newRow("gender first, names spaced and cased as typed")
             << u"Gender,Full Name,ADMISSION NO,grade_level,Stream,Guardian Phone\n"
-               "Female,Amani Wanjiku,ADM-101,Grade 8 (JSS),West,0711\nMale,Baraka Otieno,ADM-102,Grade 8 (JSS),East,0722\n"_s
+               "Female,Amani Wanjiku,ADM-101,Grade 8 (JSS),West,0711000101\nMale,Baraka Otieno,ADM-102,Grade 8 (JSS),East,0722000102\n"_s
             << 2 << 0 << QStringList{}
-            << QStringList{u"ADM-101|Amani Wanjiku|Female|||Grade 8 (JSS)|West||Day||0711"_s,
-                           u"ADM-102|Baraka Otieno|Male|||Grade 8 (JSS)|East||Day||0722"_s};
+            << QStringList{u"ADM-101|Amani Wanjiku|Female|||Grade 8 (JSS)|West||Day||0711000101"_s,
+                           u"ADM-102|Baraka Otieno|Male|||Grade 8 (JSS)|East||Day||0722000102"_s};
         QTest::newRow("date of birth first, a remarks column")
             << u"DOB,AdmissionNo,FullName,Stream,GradeLevel,Remarks\n"
                "2014-03-02,ADM-101,Amani Wanjiku,East,Grade 8 (JSS),Good\n"_s
@@ -329,7 +465,7 @@ private slots:
             << QStringList{stored(1), stored(2), stored(3)};
         QTest::newRow("a row that lost its name just above the second list is refused, not passed over")
             << serialHeader + u"1,"_s + row(1) +
-                   u"2,ADM-02,,Male,2012-01-02,UPI-02,Grade 8 (JSS),East,,Day,Guardian 02,0711002\n"_s +
+                   u"2,ADM-02,,Male,2012-01-02,UPI-02,Grade 8 (JSS),East,,Day,Guardian 02,0711000002\n"_s +
                    u"Grade 8 West \u2014 2026\n"_s + serialHeader + u"1,"_s + row(3)
             << 2 << 1
             << QStringList{u"Row 3: missing learner full name."_s, sNoNotImported,
@@ -357,13 +493,21 @@ private slots:
                            "template's order, so nothing was imported."_s +
                            columnsRead}
             << QStringList{};
+        // Read in the template's order, its names would be stored as admission numbers and its
+        // admission numbers as names: the first column counts as much as the last.
+        QTest::newRow("a header naming no FullName, out of order but for its last column, is refused whole")
+            << u"Jina,AdmissionNo,Gender\nBaraka Otieno,ADM-9,Male\n"_s << 0 << 0
+            << QStringList{u"The header in row 1 names no FullName column and its columns do not stand in "
+                           "the template's order, so nothing was imported."_s +
+                           columnsRead}
+            << QStringList{};
         // A quote typed into a guardian's name ran on to the next one: no learner of another
         // family's phone, and every row it took named.
         QTest::newRow("two stray quotes in different rows")
             << header + row(1) +
-                   u"ADM-02,Learner 02,Male,2012-01-02,UPI-02,Grade 8 (JSS),East,,Day,Jane \"Mama Amani,0711002\n"_s +
+                   u"ADM-02,Learner 02,Male,2012-01-02,UPI-02,Grade 8 (JSS),East,,Day,Jane \"Mama Amani,0711000002\n"_s +
                    row(3) + row(4) +
-                   u"ADM-05,Learner 05,Male,2012-01-05,UPI-05,Grade 8 (JSS),East,,Day,Rose \"Mama Chebet,0711005\n"_s +
+                   u"ADM-05,Learner 05,Male,2012-01-05,UPI-05,Grade 8 (JSS),East,,Day,Rose \"Mama Chebet,0711000005\n"_s +
                    row(6)
             << 2 << 4
             << QStringList{u"Rows 3 to 6: a quote in row 3 ran them into one record; none was imported."_s}
@@ -393,17 +537,18 @@ private slots:
                    u"ADM-201|Amani Wanjiku|Female|2013-01-02||Grade 8 (JSS)|East||Day|Mary Wanjiku|0729962626"_s,
                    u"ADM-202|Dalia Mutua|Female|2013-05-06||Grade 8 (JSS)|West||Day|Ruth Mutua|0711222333"_s,
                    u"ADM-203|Baraka Otieno|Male|2012-11-30||Grade 8 (JSS)|West||Day|John Otieno|0112345678"_s};
+        // Never split into a grade and a stream the file did not write: a cell that names no class
+        // of the school refuses its row, named, so the corrected file brings it in.
         QTest::newRow("other words, the name first, a class the school has not set up")
             << u"Name,Admission Number,Sex,Date of Birth,Class,Parent/Guardian,Phone,S/No\n"
                "Esther Njeri,ADM-301,Female,2011-02-03,Grade 9 North,Paul Njeri,+254 729 962 626,1\n"
                "Faith Achieng,ADM-302,Female,2011-04-05,Grade 9,Ann,72996262,2\n"_s
-            << 2 << 0
-            << QStringList{sNoNotImported,
-                           u"2 learner(s) admitted to Grade 9 (KJSEA) stream North, which is not a class of "
-                           "the school."_s}
-            << QStringList{
-                   u"ADM-301|Esther Njeri|Female|2011-02-03||Grade 9 (KJSEA)|North||Day|Paul Njeri|+254 729 962 626"_s,
-                   u"ADM-302|Faith Achieng|Female|2011-04-05||Grade 9 (KJSEA)|North||Day|Ann|72996262"_s};
+            << 0 << 2
+            << QStringList{u"Row 2: Class \"Grade 9 North\" names no class of the school; the row was not "
+                           "imported."_s,
+                           u"Row 3: Class \"Grade 9\" names no class of the school; the row was not imported."_s,
+                           sNoNotImported}
+            << QStringList{};
         QTest::newRow("a class column beside grade and stream columns")
             << u"Adm No,Name,Class,Grade,Stream\nADM-401,Gitau Kamau,7 Red,Grade 8 (JSS),East\n"_s << 1 << 0
             << QStringList{u"Column Class was not imported: the file's grade and stream columns give the class."_s}
@@ -505,7 +650,7 @@ private slots:
                                        QString(),
                                        rng.bounded(2) ? u"Day"_s : u"Boarding"_s,
                                        pick(given) + u' ' + pick(family),
-                                       u"07110%1"_s.arg(i + 10)};
+                                       u"07110%1"_s.arg(i + 10, 5, 10, QLatin1Char('0'))};
             QStringList written = cells;
             if (strayRows.contains(i)) {
                 QString &cell = written[rng.bounded(2) ? 1 : 9];
@@ -542,6 +687,113 @@ private slots:
         }
         QCOMPARE(result.imported, int(stored.size()));
         QCOMPARE(result.imported + result.skipped, learners);
+    }
+
+    // A class list as the office wrote it: every learner the school's classes name is stored in
+    // that class with an ISO date and a 07.../01... phone; every other row is refused and named by
+    // its line and cell; the corrected file brings exactly those rows in, the rows stored the
+    // first time recognised as the same learners.
+    void classListAsTheOfficeWroteIt() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(addClasses(scratch.db(), kSixClasses));
+        const QStringList surnames = {u"Wanjiru"_s, u"Otieno"_s, u"Kiprono"_s, u"Achieng"_s, u"Mwangi"_s};
+        const QStringList others = {u"Amani Neema"_s, u"Baraka"_s, u"Chebet Faith"_s, u"Dalmas"_s};
+        const ClassList list = classList(surnames, others, false);
+        QCOMPARE(list.slips.size(), 11);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const CsvImportResult first = dbm->importStudentsCsv(list.text);
+        QCOMPARE(first.skipped, int(list.slips.size()));
+        QCOMPARE(first.imported, 320 - int(list.slips.size()));
+        // The refusals first, in the file's order, each naming its line and its cell.
+        qsizetype at = 0;
+        for (auto slip = list.slips.cbegin(); slip != list.slips.cend(); ++slip, ++at)
+            QVERIFY2(first.messages.value(at).startsWith(u"Row %1: %2"_s.arg(slip.key()).arg(slip.value())) &&
+                         first.messages.value(at).endsWith(u"; the row was not imported."_s),
+                     qPrintable(first.messages.value(at)));
+        QVERIFY2(first.messages.contains(
+                     u"Row 18: Phone \"0700000017 / 0722000017\" holds two numbers: 0700000017 was stored as "
+                     "the guardian's phone and 0722000017 as the emergency contact's."_s),
+                 qPrintable(first.messages.join(u'\n')));
+        QVERIFY(
+            first.messages.contains(u"64 guardian phone number(s) of nine digits from 7 or 1 had lost their "
+                                    "leading 0 in the spreadsheet; it was put back."_s));
+        QStringList expected;
+        for (const QString &learner : list.learners) {
+            const int line = learner.section(u'|', 0, 0).mid(4).toInt() - 1000 + 1;
+            if (!list.slips.contains(line)) expected << learner;
+        }
+        QCOMPARE(storedLearners(scratch.db()), expected);
+
+        const CsvImportResult again = dbm->importStudentsCsv(classList(surnames, others, true).text);
+        QCOMPARE(again.imported, int(list.slips.size()));
+        QCOMPARE(again.skipped, 320 - int(list.slips.size()));
+        QCOMPARE(
+            again.messages,
+            (QStringList{u"Column(s) S/No not imported: no learner field goes by that name."_s,
+                         u"309 row(s) hold learners already on the register under the same admission number "
+                         "and name; they were left as they are."_s}));
+        QCOMPARE(storedLearners(scratch.db()), list.learners);
+        QCOMPARE(countTableRows(scratch.db(), u"students"_s).value(), 320);
+    }
+
+    // The same list saved by a school's spreadsheet as it saves files: every name stored with
+    // its accents, whatever the encoding and the line ends.
+    void classListInItsOwnEncoding_data() {
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QStringList>("surnames");
+        QTest::addColumn<QStringList>("others");
+        const QStringList kikuyu = {u"Wanjĩru"_s, u"Mũthoni"_s, u"Kĩmani"_s, u"Njoroge"_s};
+        const QStringList kikuyuOthers = {u"Wanjĩru Mũthoni"_s, u"Gĩtau"_s, u"Nyawĩra Ũmbũ"_s};
+        // Windows-1252 has no ĩ or ũ: a list saved in it holds the accents it has.
+        const QStringList latin = {u"Müller"_s, u"Nuñez"_s, u"M’Ikiara"_s, u"Otieno"_s};
+        const QStringList latinOthers = {u"Renée"_s, u"José Amani"_s, u"Zoë Chebet"_s};
+        QTest::newRow("Windows-1252") << u"windows-1252"_s << latin << latinOthers;
+        QTest::newRow("UTF-16, little end first") << u"utf-16le"_s << kikuyu << kikuyuOthers;
+        QTest::newRow("UTF-16, big end first") << u"utf-16be"_s << kikuyu << kikuyuOthers;
+        QTest::newRow("UTF-8 with a byte-order mark") << u"utf-8-bom"_s << kikuyu << kikuyuOthers;
+        QTest::newRow("UTF-8, lone CR line ends") << u"utf-8-cr"_s << kikuyu << kikuyuOthers;
+    }
+    void classListInItsOwnEncoding() {
+        QFETCH(QString, encoding);
+        QFETCH(QStringList, surnames);
+        QFETCH(QStringList, others);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(addClasses(scratch.db(), kSixClasses));
+        const ClassList list = classList(surnames, others, true);
+        QByteArray bytes;
+        if (encoding == u"windows-1252"_s) {
+            bytes = windows1252(list.text);
+            QVERIFY(!bytes.isEmpty());
+            QStringDecoder utf8(QStringConverter::Utf8);
+            const QString asUtf8 = utf8(bytes);
+            QVERIFY(utf8.hasError());
+        } else if (encoding.startsWith(u"utf-16"_s)) {
+            QStringEncoder encoder(encoding == u"utf-16le"_s ? QStringConverter::Utf16LE
+                                                             : QStringConverter::Utf16BE,
+                                   QStringConverter::Flag::WriteBom);
+            bytes = encoder(list.text);
+        } else if (encoding == u"utf-8-bom"_s) {
+            bytes = "\xEF\xBB\xBF" + list.text.toUtf8();
+        } else {
+            bytes = QString(list.text).replace(u"\r\n"_s, u"\r"_s).toUtf8();
+        }
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"class-list.csv"_s);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
+        QString text;
+        QCOMPARE(readImportFile(path, &text), ImportFileRead::Read);
+        const CsvImportResult result = DatabaseManager::instance()->importStudentsCsv(text);
+        QCOMPARE(result.skipped, 0);
+        QCOMPARE(result.imported, 320);
+        for (const QString &message : result.messages)
+            QVERIFY2(!message.contains(u"control characters"_s), qPrintable(message));
+        QCOMPARE(storedLearners(scratch.db()), list.learners);
     }
 
     void learnerImportFillsDefaults() {

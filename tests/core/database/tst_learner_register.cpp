@@ -131,7 +131,7 @@ private slots:
         full.medical_conditions = QStringLiteral("Asthma");
         full.blood_group = QStringLiteral("O+");
         full.allergies_notes = QStringLiteral("Peanuts");
-        full.emergency_phone = QStringLiteral("0722");
+        full.emergency_phone = QStringLiteral("0722000111");
         full.birth_cert_no = QStringLiteral("BC-1");
         full.knec_assessment_no = QStringLiteral("KN-1");
         QVERIFY(dbm->saveStudent(full));

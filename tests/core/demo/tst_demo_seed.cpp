@@ -2,6 +2,7 @@
 #include "core/demo/DemoReferenceSeeders.h"
 #include "core/demo/DemoSeed.h"
 #include "core/util/Clock.h"
+#include "core/util/Phones.h"
 #include "support/AuditChain.h"
 #include "support/InterruptedReads.h"
 #include "support/TestDatabase.h"
@@ -429,6 +430,15 @@ private slots:
         QVERIFY(chain.value().examined > 1);
         // The actor of the operations' writers is the demonstration administrator.
         QCOMPARE(count(u"SELECT COUNT(*) FROM audit_logs WHERE actor <> 'admin'"_s), 0);
+        // Every phone stands in the one form the writers store, written past them or through them.
+        const QStringList phones = queryRows(
+            db, u"SELECT guardian_phone FROM students UNION ALL SELECT emergency_phone FROM students "
+                "WHERE emergency_phone <> '' UNION ALL SELECT phone FROM staff UNION ALL "
+                "SELECT guardian_phone FROM gate_passes UNION ALL "
+                "SELECT driver_phone FROM transport_routes"_s);
+        QVERIFY(phones.size() > 10);
+        for (const QString &phone : phones)
+            QVERIFY2(canonicalPhone(phone) == phone, qPrintable(phone));
     }
 
     void seedsTheSchoolsOwnValues() {

@@ -1,7 +1,10 @@
 // How a learner file's header lines are told and read: the template's names, the export's and a
-// secretary's own words, wherever they stand; the class a "Class" cell names.
+// secretary's own words, wherever they stand; the class a "Class" cell names; a row's cells read
+// as the import stores them.
 
+#include "core/learners/ClassCells.h"
 #include "core/learners/LearnerFileLayout.h"
+#include "core/learners/LearnerRows.h"
 
 #include "support/TextCases.h"
 
@@ -92,36 +95,278 @@ private slots:
         QVERIFY2(unknown.isEmpty(), qPrintable(unknown.join(u", "_s)));
     }
 
-    // The school has Grade 8 (JSS) East and West; the curriculum's grades are the CBC's.
+    // Headers that name no FullName column: read in the template's order only when every
+    // column they name stands where the template has it, the first as much as the last.
+    void headersWithoutAFullName_data() {
+        addTextCases({"header", "readable"},
+                     {
+                         {"the template's order", {u"AdmissionNo,Jina,Gender"_s, u"yes"_s}},
+                         {"out of order but for its last column", {u"Jina,AdmissionNo,Gender"_s, u"no"_s}},
+                         {"out of order, an unknown last column", {u"Gender,AdmissionNo,Jina"_s, u"no"_s}},
+                         {"a class column", {u"AdmissionNo,Jina,Class"_s, u"no"_s}},
+                     });
+    }
+    void headersWithoutAFullName() {
+        QFETCH(QString, header);
+        QFETCH(QString, readable);
+        QStringList notes;
+        QStringList unknown;
+        QCOMPARE(LearnerFileLayout::fromHeader(cells(header), &notes, &unknown).readable(),
+                 readable == u"yes"_s);
+    }
+
+    // A name headed in parts is joined in the file's order; a FullName column beside them wins.
+    void namesInParts_data() {
+        addTextCases({"header", "row", "name", "notes"},
+                     {
+                         {"surname first",
+                          {u"Adm No,Surname,Other Names,Class"_s, u"ADM-1,Otieno,Amani Wanjiku,7 East"_s,
+                           u"Otieno Amani Wanjiku"_s, QString()}},
+                         {"other names first",
+                          {u"Other Names,SURNAME,Adm No"_s, u"Amani Wanjiku,Otieno,ADM-1"_s,
+                           u"Amani Wanjiku Otieno"_s, QString()}},
+                         {"three parts, one empty",
+                          {u"First Name,Middle Name,Last Name,Adm No"_s, u"Amani,,Otieno,ADM-1"_s,
+                           u"Amani Otieno"_s, QString()}},
+                         {"a full name beside them",
+                          {u"Adm No,Name,Surname"_s, u"ADM-1,Amani Otieno,Otieno"_s, u"Amani Otieno"_s,
+                           u"Column(s) Surname not imported: the file's Name column "
+                           "gives the learner's name."_s}},
+                     });
+    }
+    void namesInParts() {
+        QFETCH(QString, header);
+        QFETCH(QString, row);
+        QFETCH(QString, name);
+        QFETCH(QString, notes);
+        QVERIFY(LearnerFileLayout::isHeader(cells(header)));
+        QStringList said;
+        QStringList unknown;
+        const LearnerFileLayout layout = LearnerFileLayout::fromHeader(cells(header), &said, &unknown);
+        QVERIFY(layout.readable());
+        QCOMPARE(layout.cell(cells(row), LearnerColumn::FullName), name);
+        QVERIFY(layout.holdsLearner(cells(row)));
+        QCOMPARE(said.join(u'\n'), notes);
+        QVERIFY(unknown.isEmpty());
+    }
+
+    // Where a file says the class: grade and stream columns, one class cell (a "Class" column, or
+    // a grade or stream column alone), or nowhere.
+    void whereTheClassIsSaid_data() {
+        addTextCases(
+            {"header", "row", "columns", "cell"},
+            {
+                {"grade and stream",
+                 {u"Adm No,Name,Grade,Stream"_s, u"A1,Amani,7,East"_s, u"columns"_s, QString()}},
+                {"a class column", {u"Adm No,Name,Class"_s, u"A1,Amani,7E"_s, u"cell"_s, u"7E"_s}},
+                {"a grade alone",
+                 {u"Adm No,Name,Grade"_s, u"A1,Amani,Grade 7 East"_s, u"cell"_s, u"Grade 7 East"_s}},
+                {"a stream alone", {u"Adm No,Name,Stream"_s, u"A1,Amani,East"_s, u"cell"_s, u"East"_s}},
+                {"nowhere", {u"Adm No,Name,Sex"_s, u"A1,Amani,F"_s, u"none"_s, QString()}},
+            });
+    }
+    void whereTheClassIsSaid() {
+        QFETCH(QString, header);
+        QFETCH(QString, row);
+        QFETCH(QString, columns);
+        QFETCH(QString, cell);
+        QStringList notes;
+        QStringList unknown;
+        const LearnerFileLayout layout = LearnerFileLayout::fromHeader(cells(header), &notes, &unknown);
+        const ClassColumns expected = columns == u"columns"_s ? ClassColumns::Columns
+                                      : columns == u"cell"_s  ? ClassColumns::Cell
+                                                              : ClassColumns::None;
+        QCOMPARE(layout.classColumns(), expected);
+        QCOMPARE(layout.classCell(cells(row)), cell);
+        QCOMPARE(LearnerFileLayout().classColumns(), ClassColumns::Columns);
+    }
+
+    // A school of the default CBC shape (East and West of each grade, PP1 and Grade 1 both) and
+    // one class with a stream of two words. "classes": the classes the cell names, "; " between.
     void classCells_data() {
         addTextCases(
-            {"cell", "grade", "stream"},
+            {"cell", "classes"},
             {
-                {"a class of the school, stage left out", {u"Grade 8 East"_s, u"Grade 8 (JSS)"_s, u"East"_s}},
-                {"a class of the school in full", {u"Grade 8 (JSS) West"_s, u"Grade 8 (JSS)"_s, u"West"_s}},
-                {"in other letters and spacing", {u"  grade 8   west "_s, u"Grade 8 (JSS)"_s, u"West"_s}},
-                {"a grade of the curriculum with a new stream",
-                 {u"Grade 9 North"_s, u"Grade 9 (JSS)"_s, u"North"_s}},
-                {"a grade alone", {u"Grade 9 (JSS)"_s, u"Grade 9 (JSS)"_s, QString()}},
-                {"a stage in brackets is no stream", {u"Grade 9 (KJSEA)"_s, u"Grade 9 (KJSEA)"_s, QString()}},
-                {"a grade alone, stage left out", {u"Grade 1"_s, u"Grade 1"_s, QString()}},
-                {"grade 10 is not grade 1", {u"Grade 10 Red"_s, u"Grade 10 (SSS)"_s, u"Red"_s}},
-                {"a stream of two words", {u"Grade 8 North Wing"_s, u"Grade 8 (JSS)"_s, u"North Wing"_s}},
-                {"a class nobody knows keeps its words", {u"7 Red"_s, u"7"_s, u"Red"_s}},
-                {"one word", {u"7E"_s, u"7E"_s, QString()}},
-                {"empty", {QString(), QString(), QString()}},
+                {"grade, figure and stream", {u"Grade 7 East"_s, u"Grade 7 (JSS) East"_s}},
+                {"the grade's word left out", {u"7 East"_s, u"Grade 7 (JSS) East"_s}},
+                {"in lower case", {u"7 east"_s, u"Grade 7 (JSS) East"_s}},
+                {"figure and initial", {u"7E"_s, u"Grade 7 (JSS) East"_s}},
+                {"shortened with punctuation", {u"Gr. 7 - E"_s, u"Grade 7 (JSS) East"_s}},
+                {"all shortened, no blanks", {u"G7W"_s, u"Grade 7 (JSS) West"_s}},
+                {"8W", {u"8W"_s, u"Grade 8 (JSS) West"_s}},
+                {"a grade without a stage", {u"6 West"_s, u"Grade 6 West"_s}},
+                {"the stage written", {u"Grade 8 (JSS) West"_s, u"Grade 8 (JSS) West"_s}},
+                {"the stage without brackets", {u"Grade 8 JSS West"_s, u"Grade 8 (JSS) West"_s}},
+                {"blanks and case", {u"  grade 8   west "_s, u"Grade 8 (JSS) West"_s}},
+                {"a word written onto its figure", {u"PP1 East"_s, u"PP1 East"_s}},
+                {"a figure alone is not PP1", {u"1 East"_s, u"Grade 1 East"_s}},
+                {"10 is not 1", {u"10 East"_s, QString()}},
+                {"initials of a stream of two words", {u"9NW"_s, u"Grade 9 (JSS) North Wing"_s}},
+                {"a stream of two words in full", {u"Grade 9 North Wing"_s, u"Grade 9 (JSS) North Wing"_s}},
+                {"a grade of one class", {u"Grade 9"_s, u"Grade 9 (JSS) North Wing"_s}},
+                {"a grade of two classes", {u"Grade 7"_s, u"Grade 7 (JSS) East; Grade 7 (JSS) West"_s}},
+                {"a figure of two classes", {u"7"_s, u"Grade 7 (JSS) East; Grade 7 (JSS) West"_s}},
+                {"a stream the grade has not", {u"7 North"_s, QString()}},
+                {"a stream alone", {u"East"_s, QString()}},
+                {"another grade's word", {u"Form 7 East"_s, QString()}},
+                {"a word that is no grade's", {u"Class 7 East"_s, QString()}},
+                {"empty", {QString(), QString()}},
             });
     }
     void classCells() {
         QFETCH(QString, cell);
-        QFETCH(QString, grade);
-        QFETCH(QString, stream);
-        const QList<LearnerClass> school = {{u"Grade 8 (JSS)"_s, u"East"_s}, {u"Grade 8 (JSS)"_s, u"West"_s}};
-        const QStringList grades = {u"Grade 1"_s,       u"Grade 7 (JSS)"_s,  u"Grade 8 (JSS)"_s,
-                                    u"Grade 9 (JSS)"_s, u"Grade 10 (SSS)"_s, u"Grade 11 (SSS)"_s};
-        const LearnerClass read = readClassCell(cell, school, grades);
-        QCOMPARE(read.grade, grade);
-        QCOMPARE(read.stream, stream);
+        QFETCH(QString, classes);
+        QList<LearnerClass> school;
+        for (const char *grade : {"PP1", "Grade 1", "Grade 6", "Grade 7 (JSS)", "Grade 8 (JSS)"})
+            for (const char *stream : {"East", "West"})
+                school.append({QString::fromLatin1(grade), QString::fromLatin1(stream)});
+        school.append({u"Grade 9 (JSS)"_s, u"North Wing"_s});
+        QStringList named;
+        for (const LearnerClass &each : classesNamedBy(cell, school))
+            named << classText(each);
+        QCOMPARE(named.join(u"; "_s), classes);
+    }
+
+    // A stream shortened the same way twice is no one stream; grade and stream columns name a
+    // class only with a stream written.
+    void ambiguousAndColumnClasses() {
+        const QList<LearnerClass> school = {{u"Grade 7 (JSS)"_s, u"East"_s},
+                                            {u"Grade 7 (JSS)"_s, u"Emerald"_s},
+                                            {u"Grade 8 (JSS)"_s, u"West"_s}};
+        QCOMPARE(classesNamedBy(u"7E"_s, school).size(), 2);
+        QCOMPARE(classesNamedBy(u"7 Em"_s, school).size(), 1);
+        QCOMPARE(classText(classesNamedBy(u"7"_s, u"east"_s, school).value(0)), u"Grade 7 (JSS) East"_s);
+        QCOMPARE(classText(classesNamedBy(u"Grade 8 (JSS)"_s, u"W"_s, school).value(0)),
+                 u"Grade 8 (JSS) West"_s);
+        QVERIFY(classesNamedBy(u"Grade 8 (JSS)"_s, QString(), school).isEmpty());
+        QVERIFY(classesNamedBy(u"Grade 8 (JSS)"_s, u"North"_s, school).isEmpty());
+    }
+
+    // Every line judged before anything is stored: titles above a header passed over, a
+    // header's notes said once, a file whose first line is neither refused whole.
+    void plansAFile() {
+        const CsvText csv =
+            readCsvText(u"KAMUKUNJI JUNIOR SCHOOL\nAdm No,Name,Class,House\nA1,Amani,7E,Simba\n"
+                        "Adm No,Name,Class,House\nA2,Baraka,8W,Ndovu\n"_s);
+        const LearnerFilePlan plan = planLearnerFile(csv);
+        QCOMPARE(plan.refusal, QString());
+        QCOMPARE(plan.kinds,
+                 (QList<LearnerLine>{LearnerLine::NoLearner, LearnerLine::Header, LearnerLine::Learner,
+                                     LearnerLine::Header, LearnerLine::Learner}));
+        QCOMPARE(plan.titles, (QList<bool>{true, false, false, false, false}));
+        QCOMPARE(plan.notes,
+                 QStringList{u"Column(s) House not imported: no learner field goes by that name."_s});
+        QCOMPARE(plan.headers.size(), 2);
+        QVERIFY(planLearnerFile(readCsvText(u"Female,ADM-101,Amani\n"_s))
+                    .refusal.startsWith(u"Row 1 is neither a header"_s));
+    }
+
+    // The records met in order: a title passed over, a header, a learner, a row whose cells no
+    // longer stand under the header, and the rows after a header a quote ran into a record.
+    void walksAFile() {
+        const CsvText csv = readCsvText(u"Grade 8 East\nAdm No,Name,Class\nA1,Amani,8E\nA2,Kamau, Peter,8E\n"
+                                        "A3,\"Baraka,8E\nAdm No,Name,Class\nA4,Chebet,8E\"\nA5,Dalia,8E\n"_s);
+        const LearnerFilePlan plan = planLearnerFile(csv);
+        LearnerFileWalk walk(csv, plan);
+        QStringList met;
+        for (int i = 0; i < csv.records.size(); ++i) {
+            const LearnerFileStep step = walk.step(i);
+            static const char *const kinds[] = {"header", "title", "refused", "learner"};
+            met << QLatin1String(kinds[int(step.kind)]) + u' ' + QString::number(step.rows) + u' ' +
+                       step.note;
+        }
+        QCOMPARE(
+            met,
+            (QStringList{
+                u"title 0 Row 1 (Grade 8 East) holds no learner and stands above a header; it was passed over."_s,
+                u"header 0 "_s, u"learner 0 "_s,
+                u"refused 1 Row 4: 4 cells under a header of 3 columns; the row was not imported."_s,
+                u"refused 3 Rows 5 to 7: a quote in row 5 ran them into one record; none was imported."_s,
+                u"refused 1 Row 8: it follows a header a quote in row 5 ran into one record, so its columns "
+                "are not known; it was not imported."_s}));
+        QCOMPARE(walk.layout().classColumns(), ClassColumns::Cell);
+    }
+
+    // One row's cells read as the import stores them, or refused naming its line and cell.
+    // "stored": grade|stream|dob|guardian phone|emergency phone.
+    void learnerRows_data() {
+        addTextCases(
+            {"header", "row", "stored", "said"},
+            {
+                {"a class list as the office keeps it",
+                 {u"Adm No,Name,Class,D.O.B,Phone"_s, u"A1,Amani,7E,3/4/2013,+254 712 000 002"_s,
+                  u"Grade 7 (JSS)|East|2013-04-03|0712000002|"_s, QString()}},
+                {"two numbers in the phone cell",
+                 {u"Adm No,Name,Class,Phone"_s, u"A1,Amani,8 west,0712000004 / 0722000004"_s,
+                  u"Grade 8 (JSS)|West||0712000004|0722000004"_s,
+                  u"Row 9: Phone \"0712000004 / 0722000004\" holds two numbers: 0712000004 was stored as the "
+                  "guardian's phone and 0722000004 as the emergency contact's."_s}},
+                {"a class the school has not",
+                 {u"Adm No,Name,Class"_s, u"A1,Amani,7 North"_s, QString(),
+                  u"Row 9: Class \"7 North\" names no class of the school; the row was not imported."_s}},
+                {"a class cell of two classes",
+                 {u"Adm No,Name,Class/Stream"_s, u"A1,Amani,Grade 7"_s, QString(),
+                  u"Row 9: Class/Stream \"Grade 7\" names more than one class of the school (Grade 7 (JSS) "
+                  "East, Grade 7 (JSS) West); the row was not imported."_s}},
+                {"an empty class cell",
+                 {u"Adm No,Name,Class"_s, u"A1,Amani,"_s, QString(),
+                  u"Row 9: the Class cell is empty, so the learner's class is not known; the row was not "
+                  "imported."_s}},
+                {"an impossible date",
+                 {u"Adm No,Name,Class,Date of Birth"_s, u"A1,Amani,7E,31/02/2013"_s, QString(),
+                  u"Row 9: Date of Birth \"31/02/2013\" was not read as a date of birth: there is no such "
+                  u"day "
+                  "(figures are read day first, 3/4/2013 being 3 April 2013, or year-month-day when the year "
+                  "comes first); the row was not imported."_s}},
+                {"a phone cell that is no phone",
+                 {u"Adm No,Name,Class,Parent Phone"_s, u"A1,Amani,7E,0711"_s, QString(),
+                  u"Row 9: Parent Phone \"0711\" is not a phone number: a Kenyan number has ten digits from "
+                  u"0 "
+                  "(or +254 and nine more), a number abroad starts with + and its country code; the row was "
+                  "not "
+                  "imported."_s}},
+                {"grade and stream columns in the school's own writing",
+                 {u"Adm No,Name,Grade,Stream"_s, u"A1,Amani,7,east"_s, u"Grade 7 (JSS)|East|||"_s,
+                  QString()}},
+                {"grade and stream columns of no class are kept as written",
+                 {u"Adm No,Name,Grade,Stream"_s, u"A1,Amani,Grade 10,Blue"_s, u"Grade 10|Blue|||"_s,
+                  u"outside"_s}},
+                {"a grade column's cell naming one class with the stream left empty",
+                 {u"Adm No,Name,Grade,Stream"_s, u"A1,Amani,Grade 8,"_s, u"Grade 8 (JSS)|West|||"_s,
+                  QString()}},
+                {"a grade of two classes with the stream left empty",
+                 {u"Adm No,Name,Grade,Stream"_s, u"A1,Amani,7,"_s, QString(),
+                  u"Row 9: Grade \"7\" with an empty Stream names more than one class of the school (Grade 7 "
+                  "(JSS) East, Grade 7 (JSS) West); the row was not imported."_s}},
+                {"no class column: the defaults",
+                 {u"Adm No,Name"_s, u"A1,Amani"_s, u"Grade 7 (JSS)|North|||"_s, u"outside"_s}},
+            });
+    }
+    void learnerRows() {
+        QFETCH(QString, header);
+        QFETCH(QString, row);
+        QFETCH(QString, stored);
+        QFETCH(QString, said);
+        const QList<LearnerClass> school = {{u"Grade 7 (JSS)"_s, u"East"_s},
+                                            {u"Grade 7 (JSS)"_s, u"West"_s},
+                                            {u"Grade 8 (JSS)"_s, u"West"_s}};
+        QStringList notes;
+        QStringList unknown;
+        const LearnerFileLayout layout = LearnerFileLayout::fromHeader(cells(header), &notes, &unknown);
+        const LearnerRowReading read = readLearnerRow(layout, cells(row), 9, school);
+        if (stored.isEmpty()) {
+            QVERIFY(!read.ok());
+            QCOMPARE(read.refusal, said);
+            return;
+        }
+        QVERIFY2(read.ok(), qPrintable(read.refusal));
+        const StudentRecord &learner = read.learner;
+        QCOMPARE(QStringList({learner.grade_level, learner.stream, learner.dob, learner.guardian_phone,
+                              learner.emergency_phone})
+                     .join(u'|'),
+                 stored);
+        QCOMPARE(read.outsideClasses, said == u"outside"_s);
+        QCOMPARE(read.note, said == u"outside"_s ? QString() : said);
     }
 };
 

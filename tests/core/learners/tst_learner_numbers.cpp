@@ -212,46 +212,78 @@ private slots:
         QVERIFY(auditChainIntact());
     }
 
-    // A phone as the form or a file gives it, and as it is stored.
-    void phonesKeepTheirLeadingZero_data() {
-        addTextCases({"typed", "stored"},
+    // A phone as the form or a file gives it, and as it is stored: one form on every road, or
+    // refused on every road.
+    void phonesKeepOneForm_data() {
+        addTextCases({"typed", "stored", "mended"},
                      {
-                         {"a spreadsheet's 7", {u"729962626"_s, u"0729962626"_s}},
-                         {"a spreadsheet's 1", {u"112345678"_s, u"0112345678"_s}},
-                         {"typed with blanks", {u" 729 962 626 "_s, u"0729 962 626"_s}},
-                         {"already whole", {u"0729962626"_s, u"0729962626"_s}},
-                         {"international", {u"+254729962626"_s, u"+254729962626"_s}},
-                         {"international without the plus", {u"254729962626"_s, u"254729962626"_s}},
-                         {"nine digits from another figure", {u"829962626"_s, u"829962626"_s}},
-                         {"eight digits", {u"72996262"_s, u"72996262"_s}},
-                         {"a plus before nine digits", {u"+729962626"_s, u"+729962626"_s}},
-                         {"words round the number", {u"Mum 729962626"_s, u"Mum 729962626"_s}},
-                         {"empty", {QString(), QString()}},
+                         {"a spreadsheet's 7", {u"729962626"_s, u"0729962626"_s, u"yes"_s}},
+                         {"a spreadsheet's 1", {u"112345678"_s, u"0112345678"_s, u"yes"_s}},
+                         {"typed with blanks", {u" 729 962 626 "_s, u"0729962626"_s, u"yes"_s}},
+                         {"already whole", {u"0729962626"_s, u"0729962626"_s, u"no"_s}},
+                         {"local with blanks", {u"0729 962 626"_s, u"0729962626"_s, u"no"_s}},
+                         {"international", {u"+254729962626"_s, u"0729962626"_s, u"no"_s}},
+                         {"international with blanks", {u"+254 729 962 626"_s, u"0729962626"_s, u"no"_s}},
+                         {"international without the plus", {u"254729962626"_s, u"0729962626"_s, u"no"_s}},
+                         {"abroad", {u"+44 20 7946 0958"_s, u"+442079460958"_s, u"no"_s}},
+                         {"words round the number", {u"Mum 729962626"_s, u"0729962626"_s, u"yes"_s}},
+                         {"empty", {QString(), QString(), u"no"_s}},
+                         {"nine digits from another figure", {u"829962626"_s, u"refused"_s, u"no"_s}},
+                         {"eight digits", {u"72996262"_s, u"refused"_s, u"no"_s}},
                      });
     }
-    void phonesKeepTheirLeadingZero() {
+    void phonesKeepOneForm() {
         QFETCH(QString, typed);
         QFETCH(QString, stored);
+        QFETCH(QString, mended);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         DatabaseManager *dbm = DatabaseManager::instance();
         StudentRecord record = learner(u"ADM-001"_s, u"Amina Hassan"_s);
         record.guardian_phone = typed;
         record.emergency_phone = typed;
-        QVERIFY(dbm->saveStudent(record));
+        QString error;
+        const bool refused = stored == u"refused"_s;
+        QCOMPARE(dbm->saveStudent(record, &error), !refused);
+        QCOMPARE(error.startsWith(u"Primary Mobile \"%1\" is not a phone number"_s.arg(typed.trimmed())),
+                 refused);
         const CsvImportResult imported = dbm->importStudentsCsv(
             u"AdmissionNo,FullName,GuardianPhone\nADM-002,Baraka Otieno,\"%1\"\n"_s.arg(typed));
-        QCOMPARE(imported.imported, 1);
-        const bool mended = stored != typed.trimmed() && !typed.isEmpty();
+        QCOMPARE(imported.imported, refused ? 0 : 1);
         QCOMPARE(imported.messages.contains(u"1 guardian phone number(s) of nine digits from 7 or 1 had lost "
                                             "their leading 0 in the spreadsheet; it was put back."_s),
-                 mended);
+                 mended == u"yes"_s);
         QSqlQuery query(dbm->database());
         QVERIFY(query.exec(u"SELECT guardian_phone, emergency_phone FROM students ORDER BY id"_s));
         QStringList phones;
         while (query.next())
             phones << query.value(0).toString() + u'|' + query.value(1).toString();
-        QCOMPARE(phones, (QStringList{stored + u'|' + stored, stored + u'|'}));
+        const QStringList expected =
+            refused ? QStringList() : QStringList{stored + u'|' + stored, stored + u'|'};
+        QCOMPARE(phones, expected);
+        if (refused)
+            QVERIFY2(imported.messages.value(0).startsWith(
+                         u"Row 2: GuardianPhone \"%1\" is not a phone number"_s.arg(typed.trimmed())),
+                     qPrintable(imported.messages.value(0)));
+    }
+
+    // A guardian's phone typed with a second number keeps the first; the second becomes the
+    // emergency contact's where that is empty, and is refused where the contact has one.
+    void twoNumbersAreTwoPhones() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        StudentRecord record = learner(u"ADM-001"_s, u"Amina Hassan"_s);
+        record.guardian_phone = u"0712000004 / 0722000004"_s;
+        QVERIFY(dbm->saveStudent(record));
+        QCOMPARE(queryRows(dbm->database(), u"SELECT guardian_phone, emergency_phone FROM students"_s),
+                 QStringList{u"0712000004|0722000004"_s});
+        record = learner(u"ADM-002"_s, u"Baraka Otieno"_s);
+        record.guardian_phone = u"0712000005 / 0722000005"_s;
+        record.emergency_phone = u"0733000005"_s;
+        QString error;
+        QVERIFY(!dbm->saveStudent(record, &error));
+        QCOMPARE(error, u"Primary Mobile \"0712000005 / 0722000005\" holds 2 numbers; it takes one."_s);
     }
 };
 

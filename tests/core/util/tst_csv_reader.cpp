@@ -1,6 +1,7 @@
 // Reading CSV texts as spreadsheets write them, and comparing the codes they carry.
 
 #include "core/util/Csv.h"
+#include "core/util/Files.h"
 
 #include "core/database/DataHelpers.h"
 
@@ -30,6 +31,33 @@ class CsvReaderTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // A file's bytes as the school's program saved them, read into the text the importers take:
+    // its own encoding, its byte-order mark dropped, every line end a line feed.
+    void importFileText_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("UTF-8") << QByteArray("Wanj\xC4\xA9ru\n") << u"Wanj\u0129ru\n"_s;
+        QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBFWanj\xC4\xA9ru") << u"Wanj\u0129ru"_s;
+        QTest::newRow("UTF-16, little end first")
+            << QByteArray("\xFF\xFEW\0\x29\x01\r\0\n\0", 10) << u"W\u0129\n"_s;
+        QTest::newRow("UTF-16, big end first") << QByteArray("\xFE\xFF\0W\x01\x29\0\r", 8) << u"W\u0129\n"_s;
+        QTest::newRow("UTF-32, little end first")
+            << QByteArray("\xFF\xFE\0\0W\0\0\0\x29\x01\0\0", 12) << u"W\u0129"_s;
+        QTest::newRow("Windows-1252") << QByteArray("Ren\xE9"
+                                                    "e M\x92Ikiara \x80 Nu\xF1"
+                                                    "ez")
+                                      << u"Ren\u00E9e M\u2019Ikiara \u20AC Nu\u00F1ez"_s;
+        // A byte the code page leaves undefined is the control character the readers take out
+        // with a note, never a guess.
+        QTest::newRow("Windows-1252, an undefined byte") << QByteArray("a\x81\xE9") << u"a\u0081\u00E9"_s;
+        QTest::newRow("every line end") << QByteArray("a\r\nb\rc\nd\r\r\ne") << u"a\nb\nc\nd\n\ne"_s;
+    }
+    void importFileText() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(decodeImportText(bytes), text);
+    }
+
     void delimiter_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QChar>("delimiter");

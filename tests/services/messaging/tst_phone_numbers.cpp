@@ -47,6 +47,13 @@ private slots:
         QTest::newRow("full-width digits are not ASCII") << QStringLiteral("０７１１２２２３３３") << u""_s;
         QTest::newRow("Arabic-Indic digits are not ASCII") << QStringLiteral("٠٧١١ 222") << u"222"_s;
         QTest::newRow("full-width plus is not a plus") << QStringLiteral("＋254711") << u"254711"_s;
+        // Two numbers in one cell, as earlier versions stored a guardian's and an emergency
+        // contact's: the first, never the digits of both run together.
+        QTest::newRow("two numbers give the first") << u"0712000004 / 0722000004"_s << u"0712000004"_s;
+        QTest::newRow("two international numbers give the first")
+            << u"+254 712 000004, +254 722 000004"_s << u"254712000004"_s;
+        QTest::newRow("two numbers that lost their 0 give the first")
+            << u"712000004 722000004"_s << u"0712000004"_s;
     }
 
     void normalisePhone() {

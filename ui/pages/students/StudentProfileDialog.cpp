@@ -4,6 +4,8 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
 #include "core/learners/LearnerRecords.h"
+#include "core/learners/LearnerRows.h"
+#include "core/util/Dates.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
@@ -375,8 +377,30 @@ void StudentProfileDialog::onSave() {
         bringIntoView(m_fullName);
         return;
     }
+    // A date or phone the register cannot take is said with its field in view; the register's
+    // writer holds the same rules for every other road.
+    const StudentRecord typed = formRecord();
+    QString refusal;
+    QString stored;
+    QString storedSecond;
+    QLineEdit *faulty = nullptr;
+    LearnerPhone phone = LearnerPhone::Guardian;
+    if (!dateOfBirthToStore(QStringLiteral("Date of Birth"), typed.dob, &stored, &refusal)) {
+        faulty = m_dob;
+    } else if (!learnerPhonesToStore(typed.guardian_phone, typed.emergency_phone, &stored, &storedSecond,
+                                     &refusal, &phone)) {
+        faulty = phone == LearnerPhone::Guardian ? m_guardianPhone : m_emergencyPhone;
+    }
+    if (faulty) {
+        Prompts::instance()->warning(this, QStringLiteral("Validation"), refusal);
+        for (int tab = 0; tab < m_tabs->count(); ++tab)
+            if (m_tabs->widget(tab)->isAncestorOf(faulty)) m_tabs->setCurrentIndex(tab);
+        faulty->setFocus();
+        bringIntoView(faulty);
+        return;
+    }
     QString error;
-    if (!DatabaseManager::instance()->saveStudent(formRecord(), &error)) {
+    if (!DatabaseManager::instance()->saveStudent(typed, &error)) {
         Prompts::instance()->critical(this, QStringLiteral("Database Error"), error);
         return;
     }

@@ -194,8 +194,8 @@ private slots:
                 "status, guardian_phone, sms_sent FROM gate_passes"_s),
             QStringList{
                 u"1|ADM-001|Amina Otieno|Grade 8 (JSS)|East|Medical / Hospital|Dental appointment|"
-                "Wanjiru Kamau|Mary Otieno|2026-03-02 09:30|2026-03-02 16:30||ACTIVE|+254 712 000 001|%1"_s
-                    .arg(sms ? 1 : 0)});
+                "Wanjiru Kamau|Mary Otieno|2026-03-02 09:30|2026-03-02 16:30||ACTIVE|0712000001|%1"_s.arg(
+                    sms ? 1 : 0)});
         QCOMPARE(rowTexts(tab.passTable(), 0).at(0), u"EXEAT-0001"_s);
         QCOMPARE(m_gateway->peer().requests().size(), requests);
         const QString alert =

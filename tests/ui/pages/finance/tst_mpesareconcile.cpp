@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStringEncoder>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -393,6 +394,8 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("warning"); // PATH stands for the file's path
         QTest::newRow("statement") << u"statement"_s << QString();
+        // Saved as "Unicode Text" by a spreadsheet: read by its mark, not refused for its NULs.
+        QTest::newRow("statement in UTF-16") << u"utf16"_s << QString();
         QTest::newRow("binary") << u"binary"_s << u"PATH is not a text file."_s;
         QTest::newRow("50 MB")
             << u"large"_s
@@ -412,6 +415,12 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(
                 (u"\uFEFF"_s + line(u"QFILE1"_s, u"ADM-001"_s, u"900"_s)).toUtf8().replace("\n", "\r\n"));
+        } else if (kind == u"utf16"_s) {
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+            const QByteArray bytes =
+                utf16(QString(line(u"QFILE1"_s, u"ADM-001"_s, u"900"_s)).replace(u"\n"_s, u"\r\n"_s));
+            file.write(bytes);
         } else if (kind == u"binary"_s) {
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(QByteArray("PK\x03\x04\x14\x00\x06\x00", 8) + QByteArray(4096, '\0') +
@@ -433,7 +442,7 @@ private slots:
             for (int row = 0; row < dialog->statementModel()->rowCount(); ++row)
                 codes << cell(dialog, row, MpesaStatementModel::Reference);
         });
-        const bool loaded = kind == u"statement"_s;
+        const bool loaded = kind == u"statement"_s || kind == u"utf16"_s;
         QCOMPARE(codes, QStringList{loaded ? u"QFILE1"_s : u"QPASTE1"_s});
         if (loaded)
             QVERIFY2(text.contains(u"QFILE1"_s) && !text.contains(u"QPASTE1"_s), qPrintable(text));

@@ -2,6 +2,7 @@
 
 #include "StudentsFixture.h"
 #include "core/util/Csv.h"
+#include "core/util/Phones.h"
 #include "support/TestFiles.h"
 #include "ui/pages/students/SeniorPathwayDialog.h"
 #include "ui/pages/students/StudentImportDialog.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringEncoder>
 #include <QTableView>
 #include <QTest>
 
@@ -157,9 +159,9 @@ private slots:
             const char16_t *admission, *name, *gender, *stream, *guardian, *phone;
         } awkward[] = {
             {u"ADM-X1", u"=HYPERLINK(\"x\"), Otieno", u"Female", u"East", u"@home", u"+254 711 000 001"},
-            {u"ADM-X2", u"Wanjiku \"Shiru\" Mwangi, Jr", u"-", u"West", u"'Neill", u"-5"},
+            {u"ADM-X2", u"Wanjiku \"Shiru\" Mwangi, Jr", u"-", u"West", u"'Neill", u"+44 20 7946 0958"},
             {u"ADM-X3", u"Amina\nWanjiru", u"Male", u"", u"", u"+254711000003"},
-            {u"ADM-X4", u"'=Achieng Otieno", u"Female", u"East", u"''+Mama Achieng", u"'@0711"},
+            {u"ADM-X4", u"'=Achieng Otieno", u"Female", u"East", u"''+Mama Achieng", u"0711-000-004"},
         };
         for (const auto &row : awkward) {
             StudentRecord learner;
@@ -199,6 +201,9 @@ private slots:
         for (qsizetype i = 0; i < school.size(); ++i) {
             QStringList written = exported(school.at(i));
             written.replaceInStrings(u"\n"_s, u" "_s);
+            // The demonstration school's phones were stored as "+254..."; they come back in the
+            // one form every writer stores.
+            written.last() = canonicalPhone(written.last());
             QCOMPARE(exported(back.at(i)), written);
             QCOMPARE(back.at(i).balance.cents(), 0);
         }
@@ -280,6 +285,32 @@ private slots:
         QCOMPARE(m_fixture->prompts.messages.size(), 4);
     }
 
+    // A class list as a school's spreadsheet saved it loads with every accent and line.
+    void chosenFileReadsInItsOwnEncoding_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+        const QByteArray unicode = utf16(u"AdmissionNo,FullName\r\nADM-9,Wanjĩru Mũthoni\r\n"_s);
+        QTest::newRow("UTF-16") << unicode << u"AdmissionNo,FullName\nADM-9,Wanjĩru Mũthoni\n"_s;
+        QTest::newRow("Windows-1252") << QByteArray("AdmissionNo,FullName\r\nADM-9,Ren\xE9"
+                                                    "e Nu\xF1"
+                                                    "ez\r\n")
+                                      << u"AdmissionNo,FullName\nADM-9,Renée Nuñez\n"_s;
+        QTest::newRow("lone CR line ends") << QByteArray("AdmissionNo,FullName\rADM-9,Wanj\xC4\xA9ru\r")
+                                           << u"AdmissionNo,FullName\nADM-9,Wanjĩru\n"_s;
+    }
+    void chosenFileReadsInItsOwnEncoding() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        StudentImportDialog dialog;
+        const QString path = m_fixture->filePath(QStringLiteral("register.csv"));
+        QVERIFY(writeFileBytes(path, bytes));
+        m_fixture->prompts.fileNames.enqueue(path);
+        QTest::mouseClick(dialog.chooseButton(), Qt::LeftButton);
+        QCOMPARE(m_fixture->messageTitles(), QStringList());
+        QCOMPARE(dialog.textBox()->toPlainText(), text);
+    }
+
     // The template file byte for byte; it imports both sample learners; a refused target (a
     // device) says so.
     void templateIsWrittenAndImports() {
@@ -311,7 +342,7 @@ private slots:
                 ->fetchStudentById(StudentsFixture::idOf(QStringLiteral("ADM-2026-101")))
                 .value();
         QCOMPARE(girl.pathway, QStringLiteral("STEM (Science, Technology, Engineering & Mathematics)"));
-        QCOMPARE(girl.guardian_phone, QStringLiteral("+254712345678"));
+        QCOMPARE(girl.guardian_phone, QStringLiteral("0712345678"));
 
         m_fixture->prompts.messages.clear();
         m_fixture->prompts.fileNames.enqueue(QStringLiteral("/dev/full"));

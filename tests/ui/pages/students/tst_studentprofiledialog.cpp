@@ -147,9 +147,9 @@ private slots:
             {u"transfer_letter_no"_s, u"MOE/TRF/1"_s},
             {u"transfer_notes"_s, u"Moved town"_s},
             {u"guardian_name"_s, u"Ruth Rono"_s},
-            {u"guardian_phone"_s, u"+254700111222"_s},
+            {u"guardian_phone"_s, u"0700111222"_s},
             {u"guardian_email"_s, u"ruth@example.org"_s},
-            {u"emergency_phone"_s, u"+254700333444"_s},
+            {u"emergency_phone"_s, u"0700333444"_s},
             {u"blood_group"_s, u"O+"_s},
             {u"medical_conditions"_s, u"Asthma"_s},
             {u"allergies_notes"_s, u"Peanuts"_s},
@@ -372,6 +372,71 @@ private slots:
                      qPrintable(m_fixture->prompts.messages[0].text));
         QCOMPARE(storedRow(QStringLiteral("ADM-2026-901")).value(u"guardian_name"_s).toString(),
                  QStringLiteral("Rose Atieno"));
+        QCOMPARE(auditCount(QStringLiteral("STUDENT_ENROLL")), 8);
+    }
+
+    // A date of birth or phone the register cannot take is said over its own field, on its own
+    // tab, and nothing is stored; corrected, the form saves the stored forms.
+    void unreadableDateOrPhoneKeepsTheFormOpen_data() {
+        QTest::addColumn<QString>("fieldName");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("corrected");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<int>("tab");
+        QTest::newRow("an impossible date")
+            << u"dobEdit"_s << u"31/02/2013"_s << u"3/4/2013"_s
+            << u"Date of Birth \"31/02/2013\" was not read as a date of birth: there is no such day (figures "
+               "are read day first, 3/4/2013 being 3 April 2013, or year-month-day when the year comes first)."_s
+            << 0;
+        QTest::newRow("a guardian phone that is no phone")
+            << u"guardianPhoneEdit"_s << u"0712 345"_s << u"+254 712 345 678"_s
+            << u"Primary Mobile \"0712 345\" is not a phone number: a Kenyan number has ten digits from 0 "
+               u"(or "
+               "+254 and nine more), a number abroad starts with + and its country code."_s
+            << 2;
+        QTest::newRow("two numbers for the emergency contact")
+            << u"emergencyPhoneEdit"_s << u"0733000001 / 0733000002"_s << u"0733 000 001"_s
+            << u"Emergency Contact Phone \"0733000001 / 0733000002\" holds 2 numbers; it takes one."_s << 2;
+    }
+    void unreadableDateOrPhoneKeepsTheFormOpen() {
+        QFETCH(QString, fieldName);
+        QFETCH(QString, typed);
+        QFETCH(QString, corrected);
+        QFETCH(QString, said);
+        QFETCH(int, tab);
+        QVERIFY(m_fixture->seedRegister());
+        StudentsPage page;
+        int firstResult = -1;
+        int shownTab = -1;
+        bool focused = false;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowExposed(dialog)) return int(QDialog::Rejected);
+            field<QLineEdit>(dialog, "admissionNoEdit")->setText(u"ADM-2026-950"_s);
+            QTest::keyClicks(field<QLineEdit>(dialog, "fullNameEdit"), u"Neema Atieno"_s);
+            auto *edit = dialog->findChild<QLineEdit *>(fieldName);
+            edit->setText(typed);
+            QPushButton *save = field<QPushButton>(dialog, "saveLearnerButton");
+            QTest::mouseClick(save, Qt::LeftButton);
+            firstResult = dialog->result();
+            shownTab = field<QTabWidget>(dialog, "profileTabs")->currentIndex();
+            focused = edit->hasFocus();
+            edit->setText(corrected);
+            QTest::mouseClick(save, Qt::LeftButton);
+            return dialog->result();
+        };
+        page.openNewStudentDialog();
+        QCOMPARE(firstResult, int(QDialog::Rejected));
+        QCOMPARE(shownTab, tab);
+        QVERIFY(focused);
+        QCOMPARE(m_fixture->messageTitles(), QStringList{u"Validation"_s});
+        QCOMPARE(m_fixture->prompts.messages[0].text, said);
+        const QVariantMap row = storedRow(u"ADM-2026-950"_s);
+        QCOMPARE(row.value(u"dob"_s).toString(), fieldName == u"dobEdit"_s ? u"2013-04-03"_s : QString());
+        QCOMPARE(row.value(u"guardian_phone"_s).toString(),
+                 fieldName == u"guardianPhoneEdit"_s ? u"0712345678"_s : QString());
+        QCOMPARE(row.value(u"emergency_phone"_s).toString(),
+                 fieldName == u"emergencyPhoneEdit"_s ? u"0733000001"_s : QString());
         QCOMPARE(auditCount(QStringLiteral("STUDENT_ENROLL")), 8);
     }
 

@@ -202,9 +202,9 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("phone");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("both") << u"Mary Wanjiku"_s << u"+254712345678"_s << u"Mary Wanjiku (+254712345678)"_s;
+        QTest::newRow("both") << u"Mary Wanjiku"_s << u"+254712345678"_s << u"Mary Wanjiku (0712345678)"_s;
         QTest::newRow("no number") << u"Mary Wanjiku"_s << QString() << u"Mary Wanjiku"_s;
-        QTest::newRow("no name") << QString() << u"+254712345678"_s << u"+254712345678"_s;
+        QTest::newRow("no name") << QString() << u"+254712345678"_s << u"0712345678"_s;
         QTest::newRow("neither") << QString() << QString() << QString();
         QTest::newRow("blanks only") << u"  "_s << u" "_s << QString();
     }

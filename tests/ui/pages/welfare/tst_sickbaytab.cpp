@@ -128,7 +128,7 @@ private slots:
                 m_fixture->db(),
                 u"SELECT status, parent_notified, referred_hospital FROM sickbay_visits ORDER BY id DESC"_s),
             stored);
-        QCOMPARE(smsLog(), QStringList(3, u"SENT|254712000001"_s));
+        QCOMPARE(smsLog(), QStringList(3, u"SENT|0712000001"_s));
         const QString differences =
             goldenDifferences(QStringLiteral(QUELLORA_TESTS_DIR "/ui/pages/welfare/golden/sickbay-sms.txt"),
                               {{u"requests"_s, bodies(m_provider->requests())}});
@@ -243,7 +243,7 @@ private slots:
         buttonWithText(&tab, u"+ Log Sickbay Clinic Visit"_s)->click();
         QVERIFY(names.putBack());
         QCOMPARE(m_provider->requests().size(), 1);
-        QCOMPARE(smsLog(), QStringList{u"SENT|254712000001"_s});
+        QCOMPARE(smsLog(), QStringList{u"SENT|0712000001"_s});
         QCOMPARE(queryRows(m_fixture->db(), u"SELECT symptoms, parent_notified FROM sickbay_visits"_s),
                  QStringList{u"Fever 38.4C|1"_s});
         for (const auto &message : std::as_const(m_fixture->prompts.messages))
