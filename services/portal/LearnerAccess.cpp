@@ -13,48 +13,11 @@ QString phoneDigits(const QString &phone) {
     return digits;
 }
 
-namespace {
-
-// The form a writer stores the phone a text holds in, or the first of the numbers it holds: a
-// Kenyan number as its ten digits from 0, a number abroad as "+" and its digits; empty when the
-// text holds no number that reads. A number stored by an earlier version as "+254 712 000002" or
-// "254712000002" is "0712000002".
-QString guardianPhoneForm(const QString &phone) {
-    // The first number's digits (of any script: a phone keyboard may give full-width ones), as
-    // blanks, dashes, dots and brackets group them; a slash, a comma or a word ends it.
-    QString digits;
-    bool international = false;
-    for (const QChar c : phone.trimmed()) {
-        const int digit = c.isDigit() ? c.digitValue() : -1;
-        if (digit >= 0 && digit <= 9)
-            digits += QChar(char16_t(u'0' + digit));
-        else if (c == u'+' && digits.isEmpty())
-            international = true;
-        else if (!c.isSpace() && c != u'-' && c != u'.' && c != u'(' && c != u')')
-            break;
-    }
-    if (!international && digits.startsWith(QLatin1String("00"))) {
-        international = true;
-        digits.remove(0, 2);
-    }
-    QString national;
-    if (digits.startsWith(QLatin1String("254")))
-        national = digits.mid(digits.size() == 13 && digits.at(3) == u'0' ? 4 : 3);
-    else if (international)
-        return digits.size() >= 7 && digits.size() <= 15 ? QLatin1Char('+') + digits : QString();
-    else if (digits.size() == 10 && digits.startsWith(u'0'))
-        national = digits.mid(1);
-    else if (lostLeadingZero(digits))
-        national = digits;
-    if (national.size() != 9 || national.startsWith(u'0')) return QString();
-    return QLatin1Char('0') + national;
-}
-
-} // namespace
-
 bool sameGuardianPhone(const QString &a, const QString &b) {
-    const QString phone = guardianPhoneForm(a);
-    return !phone.isEmpty() && phone == guardianPhoneForm(b);
+    // Whole, in the one stored form: a number an earlier version stored as "+254 712 000002"
+    // is still its own family's, and no two families share a phone by its last digits.
+    const QString phone = canonicalPhone(a);
+    return !phone.isEmpty() && phone == canonicalPhone(b);
 }
 
 Fetched<bool> LearnerAccess::admits(const StudentRecord &learner) {
