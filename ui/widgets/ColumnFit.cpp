@@ -73,7 +73,10 @@ public:
         // than cut at both ends; the fit makes a section that narrow only where two lines hold it.
         header->setDefaultAlignment(header->defaultAlignment() | Qt::Alignment(int(Qt::TextWordWrap)));
         m_headerLeastHeight = header->minimumHeight();
-        m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        // A register that scrolls sideways moves a whole column at a time, so its left edge is
+        // always a column's: no code or figure starts cut there (see RecordCellDelegate for the
+        // right edge).
+        m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
         // Names cut as the fit counts them: after their first characters, a joined code kept.
         if (const QAbstractItemDelegate *plain = m_table->itemDelegate();
             plain && typeid(*plain) == typeid(QStyledItemDelegate))
@@ -167,9 +170,26 @@ private:
         // The view works out the scroll range only when it next lays itself out; the range it
         // will set is known now, so the place is not lost to a range of zero in between.
         QScrollBar *scroll = m_table->horizontalScrollBar();
-        scroll->setRange(0,
-                         std::max(0, m_table->horizontalHeader()->length() - m_table->viewport()->width()));
+        scroll->setRange(0, lastScrollColumn());
         scroll->setValue(m_scroll);
+    }
+
+    // The last place of the sideways scroll, a column a step, as the view counts it: the shown
+    // columns less those that fit whole in the view from the right end (one at least).
+    int lastScrollColumn() const {
+        const QHeaderView *header = m_table->horizontalHeader();
+        const int room = m_table->viewport()->width();
+        int shown = 0;
+        int fitting = 0;
+        int width = 0;
+        for (int visual = header->count() - 1; visual >= 0; --visual) {
+            const int column = header->logicalIndex(visual);
+            if (header->isSectionHidden(column)) continue;
+            ++shown;
+            width += header->sectionSize(column);
+            if (width <= room) ++fitting;
+        }
+        return std::max(0, shown - std::max(fitting, 1));
     }
 
     void fitKeepingScroll() {
@@ -358,8 +378,9 @@ private:
     };
 
     // The steps of giving way, in their order (see fitColumnsToView): free text to its floor,
-    // names to their first kWholeNameLength characters, then to their first kShortestNameLength.
-    enum class Step { Text, Names, ShortNames };
+    // columns with a starting width to what they hold, names to their first kWholeNameLength
+    // characters, then to their first kShortestNameLength.
+    enum class Step { Text, Starts, Names, ShortNames };
 
     // The least a column gives way to by the end of a step, its header on one line or on two.
     int floorAt(const ColumnNeed &need, Step step, bool twoLineHeaders) const {
@@ -381,8 +402,11 @@ private:
             // one is cut, and the cell's tooltip holds it whole.
             least = std::max(header, nameStart);
         }
-        // A name or a value the user may size gives way no further than its starting width.
-        return std::min(need.width, std::max(least, need.start));
+        // A starting width is where a column starts, not room it keeps: once free text is at its
+        // floor, what a column holds is all it keeps before a code, amount, date or status would
+        // leave the view.
+        if (step < Step::Starts) least = std::max(least, need.start);
+        return std::min(need.width, least);
     }
 
     QList<int> floorsAt(const QList<ColumnNeed> &needs, Step step, bool twoLineHeaders) const {
@@ -425,6 +449,23 @@ private:
             excess -= step * count + odd;
         }
         return excess;
+    }
+
+    // How many columns that never give way (codes, amounts, dates, status) stand whole in the
+    // room from the left edge, the columns at these widths in the order the view shows them.
+    int valuesWholeInView(const QList<int> &widths, const QList<ColumnNeed> &needs, int room) const {
+        const QHeaderView *header = m_table->horizontalHeader();
+        int whole = 0;
+        int right = 0;
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int column = header->logicalIndex(visual);
+            if (column < 0 || column >= widths.size() || header->isSectionHidden(column)) continue;
+            right += widths.at(column);
+            if (right > room) break;
+            const ColumnFit kind = needs.at(column).kind;
+            if (kind != ColumnFit::Name && kind != ColumnFit::Text) ++whole;
+        }
+        return whole;
     }
 
     // The width the columns have: the viewport's, less the vertical scroll bar's where the rows
@@ -524,19 +565,23 @@ private:
             widths[m_stretch] += room - total;
         } else if (total > room) {
             int excess = total - room;
-            for (const Step step : {Step::Text, Step::Names})
+            for (const Step step : {Step::Text, Step::Starts, Step::Names})
                 excess = giveWay(widths, floorsAt(needs, step, false), excess);
             // Headers go onto two lines, and then names down to their first kShortestNameLength
-            // characters, where that spares the table its sideways scroll: a taller header costs
-            // a row, which is not worth paying while the table scrolls anyway. Where even that
-            // is not enough, names are cut as far all the same before codes, amounts, dates and
-            // status leave the view.
+            // characters, where that spares the table its sideways scroll. Where even that is
+            // not enough, names are cut as far all the same before codes, amounts, dates and
+            // status leave the view; a taller header costs a row, worth paying while the table
+            // scrolls anyway only where it brings another code, amount, date or status whole
+            // into the view the register opens on.
             QList<int> wrapped = widths;
             const int left = excess > 0 ? giveWay(wrapped, floorsAt(needs, Step::Names, true), excess) : 0;
-            if (left > 0 && giveWay(wrapped, floorsAt(needs, Step::ShortNames, true), left) > 0)
+            if (left > 0 && giveWay(wrapped, floorsAt(needs, Step::ShortNames, true), left) > 0) {
                 giveWay(widths, floorsAt(needs, Step::ShortNames, false), excess);
-            else
+                if (valuesWholeInView(wrapped, needs, room) > valuesWholeInView(widths, needs, room))
+                    widths = wrapped;
+            } else {
                 widths = wrapped;
+            }
         }
         m_resizing = true;
         for (int column = 0; column < columns; ++column)

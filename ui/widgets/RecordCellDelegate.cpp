@@ -127,18 +127,24 @@ const RecordCellDelegate::Laid *RecordCellDelegate::laidFor(QStyleOptionViewItem
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     *textRect = cell.rect.adjusted(margin, 0, -margin, 0);
     const auto *table = qobject_cast<const QTableView *>(widget);
-    // A cell the view's edge cuts is laid out in the part that shows: its text ends in "…"
-    // there, so a figure cut at the edge ("KES -1,111,111.1") never reads as another figure.
-    if (table) {
+    const bool textOnly =
+        !cell.text.isEmpty() &&
+        !(cell.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration));
+    if (table && textOnly) {
         const int edge = table->viewport()->width();
+        const bool cutByEdge = cell.rect.right() >= edge || cell.rect.left() < 0;
+        // A cell the view's edge cuts shows nothing until the scroll brings its column whole:
+        // "KES …" or "RCT-2026-…" would read as a value. A column wider than the view, which no
+        // scroll shows whole, is laid out in the part that shows and ends in "…" there.
+        if (cutByEdge && cell.rect.width() <= edge) {
+            cell.text.clear();
+            return nullptr;
+        }
         if (cell.rect.right() >= edge) textRect->setRight(std::max(textRect->left(), edge - 1 - margin));
         if (cell.rect.left() < 0) textRect->setLeft(std::min(textRect->right(), margin));
     }
-    const bool plain =
-        !cell.text.isEmpty() &&
-        !(cell.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration)) &&
-        !(cell.state & (QStyle::State_HasFocus | QStyle::State_Editing)) &&
-        !cell.text.contains(QChar::LineSeparator) && !cell.text.contains(QLatin1Char('\n'));
+    const bool plain = textOnly && !(cell.state & (QStyle::State_HasFocus | QStyle::State_Editing)) &&
+                       !cell.text.contains(QChar::LineSeparator) && !cell.text.contains(QLatin1Char('\n'));
     // A name column's cells are cut as names are (see cutName).
     const bool name = table && columnFitOf(table, index.column()) == ColumnFit::Name;
     return plain ? laidOut(cell, *textRect, name) : nullptr;

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -186,25 +187,64 @@ private slots:
         QVERIFY2(drawn.contains(shown.left(shown.size() - 2)), qPrintable(drawn));
     }
 
-    void aFigureCutAtTheViewsEdgeEndsInAnEllipsis() {
+    // A cell the view's edge cuts shows nothing until the scroll brings its column whole, at
+    // either edge and whatever it holds: a figure or a code cut there ("KES -1,11…",
+    // "RCT-2026-…") would read as another value, a name as another name. Brought whole, it shows
+    // whole. A column wider than the view, which no scroll shows whole, shows what fits and "…".
+    void aCellCutAtTheViewsEdgeShowsNothing() {
         RecordTableModel<Row> model(rowColumns());
-        model.setRecords({{QStringLiteral("ADM-001"), QStringLiteral("Achieng"), QString(),
-                           QStringLiteral("KES -1,111,111.11")}});
+        model.setRecords(
+            {{QStringLiteral("ADM-001"), QStringLiteral("Achieng Otieno"),
+              QStringLiteral("Late for morning preps three times this week; the guardian was told by SMS"),
+              QStringLiteral("KES -1,111,111.11")}});
         QTableView *view = table(&model, nullptr);
         const std::unique_ptr<QTableView> owned(view);
         auto *delegate = new RecordCellDelegate(view);
         view->setItemDelegate(delegate);
+        view->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
         view->horizontalHeader()->resizeSection(3, 160);
         view->resize(90 + 120 + 110 + 60, 200);
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view));
         QApplication::processEvents();
-        const QModelIndex index = model.index(0, 3);
-        QVERIFY(view->visualRect(index).right() >= view->viewport()->width());
-        const QString drawn = shownText(view, delegate, index);
-        QVERIFY2(drawn.endsWith(QChar(0x2026)), qPrintable(drawn));
+        // What the part of a cell inside the view holds besides its ground: any pixel unlike
+        // the one at its top left, clear of the grid.
+        const auto inked = [view](const QModelIndex &index) {
+            const QImage drawn = view->viewport()->grab().toImage();
+            const QRect cell =
+                view->visualRect(index).intersected(view->viewport()->rect()).adjusted(2, 2, -2, -2);
+            const QRgb ground = drawn.pixel(cell.topLeft());
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    if (drawn.pixel(x, y) != ground) return true;
+            return false;
+        };
+        const QModelIndex figure = model.index(0, 3);
+        QVERIFY(view->visualRect(figure).right() >= view->viewport()->width());
+        QVERIFY(view->visualRect(figure).left() < view->viewport()->width());
+        QCOMPARE(shownText(view, delegate, figure), QString());
+        QVERIFY(!inked(figure));
+
+        // Scrolled to the end: the figure whole; the name, cut at the left edge now, shows nothing.
+        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+        QApplication::processEvents();
+        QVERIFY(view->viewport()->rect().contains(view->visualRect(figure)));
+        QCOMPARE(shownText(view, delegate, figure), QStringLiteral("KES -1,111,111.11"));
+        const QModelIndex name = model.index(0, 1);
+        QVERIFY(view->visualRect(name).left() < 0 && view->visualRect(name).right() > 0);
+        QCOMPARE(shownText(view, delegate, name), QString());
+        QVERIFY(!inked(name));
+
+        // Wider than the view: what fits, ended in "…" at the edge.
+        view->horizontalScrollBar()->setValue(0);
+        view->horizontalHeader()->resizeSection(2, 500);
+        QApplication::processEvents();
+        const QModelIndex note = model.index(0, 2);
+        QVERIFY(view->visualRect(note).right() >= view->viewport()->width());
+        const QString drawn = shownText(view, delegate, note);
+        QVERIFY2(drawn.endsWith(QChar(0x2026)) && drawn.size() > 1, qPrintable(drawn));
         QVERIFY2(view->fontMetrics().horizontalAdvance(drawn) <=
-                     view->viewport()->width() - view->visualRect(index).left(),
+                     view->viewport()->width() - view->visualRect(note).left(),
                  qPrintable(drawn));
     }
 };
