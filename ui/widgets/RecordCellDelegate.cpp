@@ -20,6 +20,9 @@ namespace {
 // drawn are kept, the others dropped rather than grow with every row scrolled past.
 constexpr qsizetype kMostLaidOut = 2048;
 
+// The most a cut name and its code, measured apart, can lose to rounding when laid out together.
+constexpr int kMostRoundingLoss = 8;
+
 // Lays the text out as the style's text option does, in one line of the given width; false
 // when it takes more than one line.
 bool layOutOneLine(QTextLayout &layout, const QTextOption &option, int width) {
@@ -105,8 +108,17 @@ const RecordCellDelegate::Laid *RecordCellDelegate::laidOut(const QStyleOptionVi
     // Only where a second line could not show does the cell hold one line of text.
     if (height > textRect.height() || 2 * height <= textRect.height()) return nullptr;
     if (name && (!oneLine || first.naturalTextWidth() > textRect.width())) {
-        layout->setText(cutName(cell.text, QFontMetrics(cell.font), cell.textElideMode, textRect.width()));
-        if (!layOutOneLine(*layout, textOption, textRect.width())) return nullptr;
+        // The metrics round each part's advance to whole pixels: laid out together, the cut name and
+        // its code can come out a fraction wider than the cell and break before the code, which the
+        // style would then cut away. Cut a pixel narrower until the text holds one line.
+        const QFontMetrics metrics(cell.font);
+        bool fits = false;
+        for (int room = textRect.width(); !fits && room > textRect.width() - kMostRoundingLoss; --room) {
+            layout->setText(cutName(cell.text, metrics, cell.textElideMode, room));
+            fits = layOutOneLine(*layout, textOption, textRect.width()) &&
+                   layout->lineAt(0).naturalTextWidth() <= textRect.width();
+        }
+        if (!fits) return nullptr;
     } else if (!oneLine || first.naturalTextWidth() > textRect.width()) {
         // The visible line ends in "…": the words that fit, or as much of one long word.
         QString shown = cell.text.mid(first.textStart(), first.textLength());
