@@ -67,7 +67,9 @@ ColumnFit columnFitOf(const QTableView *table, int column);
 //   nothing cut; the header grows a line for every column), and names give way further, down
 //   to the width of their first 24 characters; headers wrap only where that spares the table
 //   its sideways scroll, or brings another code, amount, date or status whole into the view the
-//   table opens on. What still does not fit once names are at 24 characters
+//   table opens on; where two lines still leave the table scrolling, a free text's header may
+//   take a word a line if that brings more of them whole into view. What still does not fit
+//   once names are at 24 characters
 //   scrolls sideways, a whole column a step, with the same widths at every place of the bar;
 //   a cell the view's edge cuts shows nothing until the scroll brings its column whole (see
 //   RecordCellDelegate). A name joined to its code ("Name (ADM-...)") that is cut keeps its
@@ -85,6 +87,8 @@ int leastWholeWidth(const QTableView *table);
 // The size the header's style gives a section with its label on two lines, broken at the blank
 // that leaves it narrowest; its one-line size where the label has no blank to break at.
 QSize twoLineHeaderSize(const QHeaderView *header, int column);
+// The same with the label broken at every blank, a word a line.
+QSize stackedHeaderSize(const QHeaderView *header, int column);
 // The stretchColumn of a table where every column stretches.
 inline constexpr int ShareRoomAmongColumns = -2;
 

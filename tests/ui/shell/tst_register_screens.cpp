@@ -433,8 +433,8 @@ QString scrollsThoughItFits(const QTableView *table) {
 // The registers that still scroll sideways at 1366x768 on the demonstration school with the rows
 // above, though free text is at its floor, names are at 24 characters and no column keeps room
 // beyond what it holds, or have nothing left to give (the Students register's curriculum and
-// grade with its pathway and the gate passes' grade and stream, which are codes; the staff
-// registry's eleven columns; the payroll's amounts): how wide their columns are, and their view,
+// grade with its pathway and the gate passes' grade and stream, which are codes; the payroll's
+// amounts): how wide their columns are, and their view,
 // in the light theme and the dark. A name at 24 characters shows them all, then "…", and one
 // joined to its code ("Name (ADM-…)") keeps 24 characters of the name besides its code: the fee
 // ledger, the punch log and the certificate register, which cut such names to a few letters,
@@ -447,10 +447,10 @@ struct StillScrolls {
     int darkView;
 };
 constexpr StillScrolls kStillScrolls[] = {
-    {"studentsTable", 1358, 1084, 1368, 1084}, {"expenseTable", 1310, 1058, 1313, 1056},
-    {"gatePassTable", 1328, 1058, 1335, 1056}, {"staffTable", 1114, 1058, 1120, 1056},
-    {"payrollTable", 1132, 1058, 1130, 1056},  {"financeLedger", 1212, 1062, 1220, 1060},
-    {"punchTable", 1204, 1058, 1201, 1056},    {"certificateTable", 1140, 1058, 1139, 1056},
+    {"studentsTable", 1358, 1084, 1368, 1084},    {"expenseTable", 1310, 1058, 1313, 1056},
+    {"gatePassTable", 1328, 1058, 1335, 1056},    {"payrollTable", 1132, 1058, 1130, 1056},
+    {"financeLedger", 1212, 1062, 1220, 1060},    {"punchTable", 1204, 1058, 1201, 1056},
+    {"certificateTable", 1140, 1058, 1139, 1056},
 };
 
 // A register at 1366x768 that scrolls sideways off the list, or further than the list says.
@@ -960,7 +960,7 @@ private slots:
         // so it opens with its balance past the edge; the gate passes show when each learner
         // leaves, the payroll every figure up to the tax (and its net pay on the demonstration
         // school, where its headers on two lines bring it), the staff registry each member's
-        // phone and appraisal.
+        // phone, appraisal and basic salary.
         const Register registers[] = {
             {StudentsPageIndex,
              "studentsTable",
@@ -989,8 +989,8 @@ private slots:
             {StaffPageIndex,
              "staffTable",
              {QStringLiteral("Homeroom Class Assigned")},
-             {QStringLiteral("Full Name"), QStringLiteral("Department")},
-             {QStringLiteral("Phone"), QStringLiteral("TPAD Score")},
+             {QStringLiteral("Full Name")},
+             {QStringLiteral("Phone"), QStringLiteral("TPAD Score"), QStringLiteral("Basic Salary")},
              {}},
             {FinancePageIndex,
              "storeItemTable",

@@ -66,7 +66,10 @@ QList<RecordColumn<S>> staffColumns() {
          [](const S &s) { return s.assigned_class.isEmpty() ? kSpecialist : s.assigned_class; },
          ColumnFit::Code,
          [](const S &s) { return s.assigned_class.isEmpty() ? nullptr : "staff-homeroom-ink"; }},
-        {QStringLiteral("Department"), text(&S::role_department), ColumnFit::Name, nullptr, {}, 160},
+        // The department is the member's role as the school words it: free text, which gives way
+        // with the subjects and the qualification (whole in its tooltip) before the phone, the
+        // appraisal and the salary leave the view.
+        {QStringLiteral("Department"), text(&S::role_department), ColumnFit::Text, nullptr, {}, 160},
         {QStringLiteral("Teaching Subjects Assigned"), subjectsText, ColumnFit::Text, nullptr, {}, 200},
         // A login is a code the member types: never cut.
         {QStringLiteral("Network Account"),
