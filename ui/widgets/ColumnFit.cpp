@@ -73,7 +73,10 @@ public:
         // than cut at both ends; the fit makes a section that narrow only where two lines hold it.
         header->setDefaultAlignment(header->defaultAlignment() | Qt::Alignment(int(Qt::TextWordWrap)));
         m_headerLeastHeight = header->minimumHeight();
-        m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        // A register that scrolls sideways moves a whole column at a time, so its left edge is
+        // always a column's: no code or figure starts cut there (see RecordCellDelegate for the
+        // right edge).
+        m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
         // Names cut as the fit counts them: after their first characters, a joined code kept.
         if (const QAbstractItemDelegate *plain = m_table->itemDelegate();
             plain && typeid(*plain) == typeid(QStyledItemDelegate))
@@ -167,9 +170,26 @@ private:
         // The view works out the scroll range only when it next lays itself out; the range it
         // will set is known now, so the place is not lost to a range of zero in between.
         QScrollBar *scroll = m_table->horizontalScrollBar();
-        scroll->setRange(0,
-                         std::max(0, m_table->horizontalHeader()->length() - m_table->viewport()->width()));
+        scroll->setRange(0, lastScrollColumn());
         scroll->setValue(m_scroll);
+    }
+
+    // The last place of the sideways scroll, a column a step, as the view counts it: the shown
+    // columns less those that fit whole in the view from the right end (one at least).
+    int lastScrollColumn() const {
+        const QHeaderView *header = m_table->horizontalHeader();
+        const int room = m_table->viewport()->width();
+        int shown = 0;
+        int fitting = 0;
+        int width = 0;
+        for (int visual = header->count() - 1; visual >= 0; --visual) {
+            const int column = header->logicalIndex(visual);
+            if (header->isSectionHidden(column)) continue;
+            ++shown;
+            width += header->sectionSize(column);
+            if (width <= room) ++fitting;
+        }
+        return std::max(0, shown - std::max(fitting, 1));
     }
 
     void fitKeepingScroll() {
@@ -327,6 +347,9 @@ private:
         int oneLine = 0;
         int twoLines = 0;
         int twoLinesHeight = 0;
+        // A word a line: only free text's header stacks so.
+        int stacked = 0;
+        int stackedHeight = 0;
     };
 
     const HeaderSizes &headerSizes(int column) {
@@ -335,9 +358,12 @@ private:
         if (found != m_headerSizes.cend() && found->text == text) return *found;
         const QHeaderView *header = m_table->horizontalHeader();
         const QSize wrapped = twoLineHeaderSize(header, column);
+        const QSize stacked = stackedHeaderSize(header, column);
         const int oneLine = header->sectionSizeHint(column);
-        return *m_headerSizes.insert(
-            column, HeaderSizes{text, oneLine, std::min(oneLine, wrapped.width()), wrapped.height()});
+        const int twoLines = std::min(oneLine, wrapped.width());
+        return *m_headerSizes.insert(column,
+                                     HeaderSizes{text, oneLine, twoLines, wrapped.height(),
+                                                 std::min(twoLines, stacked.width()), stacked.height()});
     }
 
     // What a column holds and asks for, as the steps of giving way read it.
@@ -347,6 +373,7 @@ private:
         int width = 0;
         int header = 0;
         int wrappedHeader = 0;
+        int stackedHeader = 0;
         int values = 0;
         // The width that shows the first kWholeNameLength characters of its names; -1 where no
         // name is longer.
@@ -358,13 +385,20 @@ private:
     };
 
     // The steps of giving way, in their order (see fitColumnsToView): free text to its floor,
-    // names to their first kWholeNameLength characters, then to their first kShortestNameLength.
-    enum class Step { Text, Names, ShortNames };
+    // columns with a starting width to what they hold, names to their first kWholeNameLength
+    // characters, then to their first kShortestNameLength.
+    enum class Step { Text, Starts, Names, ShortNames };
+
+    // How a header's label may lie: on one line, on two, or (free text's only) a word a line.
+    enum class Lines { One, Two, Stacked };
 
     // The least a column gives way to by the end of a step, its header on one line or on two.
-    int floorAt(const ColumnNeed &need, Step step, bool twoLineHeaders) const {
+    int floorAt(const ColumnNeed &need, Step step, Lines lines) const {
         if (need.fixed) return need.width;
-        const int header = twoLineHeaders ? need.wrappedHeader : need.header;
+        const int header = lines == Lines::One            ? need.header
+                           : lines == Lines::Two          ? need.wrappedHeader
+                           : need.kind == ColumnFit::Text ? need.stackedHeader
+                                                          : need.wrappedHeader;
         int least = std::max(header, need.values);
         const int nameStart = step >= Step::ShortNames && need.shortNameStart >= 0 ? need.shortNameStart
                               : step >= Step::Names                                ? need.nameStart
@@ -381,15 +415,18 @@ private:
             // one is cut, and the cell's tooltip holds it whole.
             least = std::max(header, nameStart);
         }
-        // A name or a value the user may size gives way no further than its starting width.
-        return std::min(need.width, std::max(least, need.start));
+        // A starting width is where a column starts, not room it keeps: once free text is at its
+        // floor, what a column holds is all it keeps before a code, amount, date or status would
+        // leave the view.
+        if (step < Step::Starts) least = std::max(least, need.start);
+        return std::min(need.width, least);
     }
 
-    QList<int> floorsAt(const QList<ColumnNeed> &needs, Step step, bool twoLineHeaders) const {
+    QList<int> floorsAt(const QList<ColumnNeed> &needs, Step step, Lines lines) const {
         QList<int> floors;
         floors.reserve(needs.size());
         for (const ColumnNeed &need : needs)
-            floors.append(floorAt(need, step, twoLineHeaders));
+            floors.append(floorAt(need, step, lines));
         return floors;
     }
 
@@ -427,6 +464,23 @@ private:
         return excess;
     }
 
+    // How many columns that never give way (codes, amounts, dates, status) stand whole in the
+    // room from the left edge, the columns at these widths in the order the view shows them.
+    int valuesWholeInView(const QList<int> &widths, const QList<ColumnNeed> &needs, int room) const {
+        const QHeaderView *header = m_table->horizontalHeader();
+        int whole = 0;
+        int right = 0;
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int column = header->logicalIndex(visual);
+            if (column < 0 || column >= widths.size() || header->isSectionHidden(column)) continue;
+            right += widths.at(column);
+            if (right > room) break;
+            const ColumnFit kind = needs.at(column).kind;
+            if (kind != ColumnFit::Name && kind != ColumnFit::Text) ++whole;
+        }
+        return whole;
+    }
+
     // The width the columns have: the viewport's, less the vertical scroll bar's where the rows
     // bring one that does not show yet. The view shows it only as it next lays itself out, and
     // columns fitted to the viewport without it would scroll sideways until fitted again.
@@ -447,7 +501,10 @@ private:
         for (int column = 0; column < needs.size(); ++column) {
             if (header->isSectionHidden(column)) continue;
             const HeaderSizes &sizes = headerSizes(column);
-            if (sizes.twoLines < sizes.oneLine && header->sectionSize(column) < sizes.oneLine)
+            if (columnFitOf(m_table, column) == ColumnFit::Text && sizes.stacked < sizes.twoLines &&
+                header->sectionSize(column) < sizes.twoLines)
+                height = std::max(height, sizes.stackedHeight);
+            else if (sizes.twoLines < sizes.oneLine && header->sectionSize(column) < sizes.oneLine)
                 height = std::max(height, sizes.twoLinesHeight);
         }
         if (header->minimumHeight() == height) return;
@@ -477,6 +534,7 @@ private:
                 const HeaderSizes &sizes = headerSizes(column);
                 need.header = sizes.oneLine;
                 need.wrappedHeader = sizes.twoLines;
+                need.stackedHeader = sizes.stacked;
                 const bool names = need.kind == ColumnFit::Name;
                 qsizetype longest = 0;
                 const QList<QList<Candidate>> widest = widestByEstimate(
@@ -502,7 +560,7 @@ private:
         }
         int least = 0;
         for (int column = 0; column < columns; ++column)
-            if (!header->isSectionHidden(column)) least += floorAt(needs.at(column), Step::Names, true);
+            if (!header->isSectionHidden(column)) least += floorAt(needs.at(column), Step::Names, Lines::Two);
         // Told as a property, so whoever lays the table out beside others hears when it changes.
         if (m_table->property(kLeastColumnsProperty).toInt() != least)
             m_table->setProperty(kLeastColumnsProperty, least);
@@ -524,19 +582,33 @@ private:
             widths[m_stretch] += room - total;
         } else if (total > room) {
             int excess = total - room;
-            for (const Step step : {Step::Text, Step::Names})
-                excess = giveWay(widths, floorsAt(needs, step, false), excess);
+            for (const Step step : {Step::Text, Step::Starts, Step::Names})
+                excess = giveWay(widths, floorsAt(needs, step, Lines::One), excess);
             // Headers go onto two lines, and then names down to their first kShortestNameLength
-            // characters, where that spares the table its sideways scroll: a taller header costs
-            // a row, which is not worth paying while the table scrolls anyway. Where even that
-            // is not enough, names are cut as far all the same before codes, amounts, dates and
-            // status leave the view.
+            // characters, where that spares the table its sideways scroll. Where even that is
+            // not enough, names are cut as far all the same before codes, amounts, dates and
+            // status leave the view; a taller header costs a row, worth paying while the table
+            // scrolls anyway only where it brings another code, amount, date or status whole
+            // into the view the register opens on.
+            // Where two lines are not enough either, free text's headers may stack a word a line
+            // if that brings more of them whole into the view.
             QList<int> wrapped = widths;
-            const int left = excess > 0 ? giveWay(wrapped, floorsAt(needs, Step::Names, true), excess) : 0;
-            if (left > 0 && giveWay(wrapped, floorsAt(needs, Step::ShortNames, true), left) > 0)
-                giveWay(widths, floorsAt(needs, Step::ShortNames, false), excess);
-            else
+            QList<int> stacked = widths;
+            const int left =
+                excess > 0 ? giveWay(wrapped, floorsAt(needs, Step::Names, Lines::Two), excess) : 0;
+            if (left > 0 && giveWay(wrapped, floorsAt(needs, Step::ShortNames, Lines::Two), left) > 0) {
+                giveWay(widths, floorsAt(needs, Step::ShortNames, Lines::One), excess);
+                giveWay(stacked, floorsAt(needs, Step::ShortNames, Lines::Stacked),
+                        giveWay(stacked, floorsAt(needs, Step::Names, Lines::Stacked), excess));
+                const int inView = valuesWholeInView(widths, needs, room);
+                const int inWrapped = valuesWholeInView(wrapped, needs, room);
+                if (valuesWholeInView(stacked, needs, room) > std::max(inView, inWrapped))
+                    widths = stacked;
+                else if (inWrapped > inView)
+                    widths = wrapped;
+            } else {
                 widths = wrapped;
+            }
         }
         m_resizing = true;
         for (int column = 0; column < columns; ++column)
@@ -585,7 +657,11 @@ int leastWholeWidth(const QTableView *table) {
            (table->verticalHeader()->isVisible() ? table->verticalHeader()->width() : 0);
 }
 
-QSize twoLineHeaderSize(const QHeaderView *header, int column) {
+namespace {
+
+// The size the header's style gives a section with its label broken as the function breaks it:
+// on two lines at the blank that leaves it narrowest, or at every blank.
+QSize brokenHeaderSize(const QHeaderView *header, int column, bool everyBlank) {
     const QAbstractItemModel *model = header ? header->model() : nullptr;
     if (!model) return {};
     // The style sheet's section rules reach the header as it is polished.
@@ -615,12 +691,26 @@ QSize twoLineHeaderSize(const QHeaderView *header, int column) {
     if (model->headerData(column, header->orientation(), Qt::DecorationRole).isValid() ||
         label.contains(QLatin1Char('\n')))
         return narrowest;
+    if (everyBlank) {
+        const QSize stacked = sized(QString(label).replace(QLatin1Char(' '), QLatin1Char('\n')));
+        return stacked.width() < narrowest.width() ? stacked : narrowest;
+    }
     for (qsizetype blank = label.indexOf(QLatin1Char(' ')); blank >= 0;
          blank = label.indexOf(QLatin1Char(' '), blank + 1)) {
         const QSize broken = sized(label.left(blank) + QLatin1Char('\n') + label.mid(blank + 1));
         if (broken.width() < narrowest.width()) narrowest = broken;
     }
     return narrowest;
+}
+
+} // namespace
+
+QSize twoLineHeaderSize(const QHeaderView *header, int column) {
+    return brokenHeaderSize(header, column, false);
+}
+
+QSize stackedHeaderSize(const QHeaderView *header, int column) {
+    return brokenHeaderSize(header, column, true);
 }
 
 void fitColumnsToView(QTableView *table, int stretchColumn, int textFloor) {

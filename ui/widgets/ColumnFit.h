@@ -13,8 +13,9 @@ namespace quellora {
 enum class ColumnFit : int {
     // Dates, amounts, counts, short words: as wide as its widest value; never narrowed.
     Content,
-    // Admission numbers, ISBNs, receipt numbers, tags: never narrower than the longest one
-    // shown, so a code is never cut to "…" (the table scrolls sideways instead).
+    // Admission numbers, ISBNs, receipt numbers, tags, classes (a grade and stream, a pathway, a
+    // curriculum): never narrower than the longest one shown, so a code is never cut to "…" (the
+    // table scrolls sideways instead).
     Code,
     // Names of people, books, clubs, routes, subjects, and a name joined to its code or
     // reference ("Name (ADM-...)", "Mobile Money (REF)"): as wide as the longest one shown up to
@@ -50,23 +51,29 @@ ColumnFit columnFitOf(const QTableView *table, int column);
 // - each column is as wide as its header and its widest value; only the few longest texts of a
 //   column are measured, never every cell, so a register of thousands of rows fits as fast as
 //   it reads;
-// - a column with a starting width is never narrower than it, and wider when what it holds
-//   asks for more; once the user has sized it, its width is the user's;
+// - a column with a starting width starts at it, and is wider when what it holds asks for more;
+//   once the user has sized it, its width is the user's;
 // - room left over goes to the stretch column; with ShareRoomAmongColumns it is shared evenly
 //   among the columns sized by their contents. A name column takes none: it is never wider than
 //   its longest name (or its header, or its starting width);
 // - when the columns are wider than the view (less its vertical scroll bar, shown or brought by
-//   the rows), the text columns give up width first, then the name columns, the widest first and
-//   those of one width together, so every name column gives way alike:
-//   texts down to textFloor, names down to their longest value's first 40 characters (and
-//   neither below its header's width, nor a name below its starting width; free text gives way
-//   below its starting width); codes, amounts, dates and status never do. Where that is
+//   the rows), the text columns give up width first, then the columns with a starting width
+//   wider than what they hold, then the name columns, the widest first and those of one width
+//   together, so every name column gives way alike:
+//   texts down to textFloor, the others down to what they hold, names down to their longest
+//   value's first 40 characters (none below its header's width); codes, amounts, dates, status
+//   and classes never give way below their longest value. Where that is
 //   not enough, headers wider than what their column holds go onto two lines (broken at a blank,
 //   nothing cut; the header grows a line for every column), and names give way further, down
 //   to the width of their first 24 characters; headers wrap only where that spares the table
-//   its sideways scroll. What still does not fit once names are at 24 characters
-//   scrolls sideways. A name joined to its code ("Name (ADM-...)") that is cut keeps its code
-//   in view: the name before it gives way (see RecordCellDelegate);
+//   its sideways scroll, or brings another code, amount, date or status whole into the view the
+//   table opens on; where two lines still leave the table scrolling, a free text's header may
+//   take a word a line if that brings more of them whole into view. What still does not fit
+//   once names are at 24 characters
+//   scrolls sideways, a whole column a step, with the same widths at every place of the bar;
+//   a cell the view's edge cuts shows nothing until the scroll brings its column whole (see
+//   RecordCellDelegate). A name joined to its code ("Name (ADM-...)") that is cut keeps its
+//   code in view: the name before it gives way;
 // - a refresh of the rows keeps the horizontal scroll where the user left it.
 void fitColumnsToView(QTableView *table, int stretchColumn, int textFloor = 120);
 // The dynamic property under which a fitted table keeps its textFloor (an int, in pixels).
@@ -80,6 +87,8 @@ int leastWholeWidth(const QTableView *table);
 // The size the header's style gives a section with its label on two lines, broken at the blank
 // that leaves it narrowest; its one-line size where the label has no blank to break at.
 QSize twoLineHeaderSize(const QHeaderView *header, int column);
+// The same with the label broken at every blank, a word a line.
+QSize stackedHeaderSize(const QHeaderView *header, int column);
 // The stretchColumn of a table where every column stretches.
 inline constexpr int ShareRoomAmongColumns = -2;
 

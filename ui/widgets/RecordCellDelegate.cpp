@@ -20,6 +20,9 @@ namespace {
 // drawn are kept, the others dropped rather than grow with every row scrolled past.
 constexpr qsizetype kMostLaidOut = 2048;
 
+// The most a cut name and its code, measured apart, can lose to rounding when laid out together.
+constexpr int kMostRoundingLoss = 8;
+
 // Lays the text out as the style's text option does, in one line of the given width; false
 // when it takes more than one line.
 bool layOutOneLine(QTextLayout &layout, const QTextOption &option, int width) {
@@ -105,8 +108,17 @@ const RecordCellDelegate::Laid *RecordCellDelegate::laidOut(const QStyleOptionVi
     // Only where a second line could not show does the cell hold one line of text.
     if (height > textRect.height() || 2 * height <= textRect.height()) return nullptr;
     if (name && (!oneLine || first.naturalTextWidth() > textRect.width())) {
-        layout->setText(cutName(cell.text, QFontMetrics(cell.font), cell.textElideMode, textRect.width()));
-        if (!layOutOneLine(*layout, textOption, textRect.width())) return nullptr;
+        // The metrics round each part's advance to whole pixels: laid out together, the cut name and
+        // its code can come out a fraction wider than the cell and break before the code, which the
+        // style would then cut away. Cut a pixel narrower until the text holds one line.
+        const QFontMetrics metrics(cell.font);
+        bool fits = false;
+        for (int room = textRect.width(); !fits && room > textRect.width() - kMostRoundingLoss; --room) {
+            layout->setText(cutName(cell.text, metrics, cell.textElideMode, room));
+            fits = layOutOneLine(*layout, textOption, textRect.width()) &&
+                   layout->lineAt(0).naturalTextWidth() <= textRect.width();
+        }
+        if (!fits) return nullptr;
     } else if (!oneLine || first.naturalTextWidth() > textRect.width()) {
         // The visible line ends in "…": the words that fit, or as much of one long word.
         QString shown = cell.text.mid(first.textStart(), first.textLength());
@@ -127,18 +139,24 @@ const RecordCellDelegate::Laid *RecordCellDelegate::laidFor(QStyleOptionViewItem
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     *textRect = cell.rect.adjusted(margin, 0, -margin, 0);
     const auto *table = qobject_cast<const QTableView *>(widget);
-    // A cell the view's edge cuts is laid out in the part that shows: its text ends in "…"
-    // there, so a figure cut at the edge ("KES -1,111,111.1") never reads as another figure.
-    if (table) {
+    const bool textOnly =
+        !cell.text.isEmpty() &&
+        !(cell.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration));
+    if (table && textOnly) {
         const int edge = table->viewport()->width();
+        const bool cutByEdge = cell.rect.right() >= edge || cell.rect.left() < 0;
+        // A cell the view's edge cuts shows nothing until the scroll brings its column whole:
+        // "KES …" or "RCT-2026-…" would read as a value. A column wider than the view, which no
+        // scroll shows whole, is laid out in the part that shows and ends in "…" there.
+        if (cutByEdge && cell.rect.width() <= edge) {
+            cell.text.clear();
+            return nullptr;
+        }
         if (cell.rect.right() >= edge) textRect->setRight(std::max(textRect->left(), edge - 1 - margin));
         if (cell.rect.left() < 0) textRect->setLeft(std::min(textRect->right(), margin));
     }
-    const bool plain =
-        !cell.text.isEmpty() &&
-        !(cell.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration)) &&
-        !(cell.state & (QStyle::State_HasFocus | QStyle::State_Editing)) &&
-        !cell.text.contains(QChar::LineSeparator) && !cell.text.contains(QLatin1Char('\n'));
+    const bool plain = textOnly && !(cell.state & (QStyle::State_HasFocus | QStyle::State_Editing)) &&
+                       !cell.text.contains(QChar::LineSeparator) && !cell.text.contains(QLatin1Char('\n'));
     // A name column's cells are cut as names are (see cutName).
     const bool name = table && columnFitOf(table, index.column()) == ColumnFit::Name;
     return plain ? laidOut(cell, *textRect, name) : nullptr;

@@ -18,7 +18,9 @@ qsizetype joinedCodeStart(const QString &text);
 // repeated down a column (a gender, a status, a curriculum) or drawn again after the next read is laid out
 // once. A cell with an icon, a check box, the focus or an editor, or whose text would take more than one
 // line, is left to the style. A cut name ends in "…" after as many characters as fit, and one joined
-// to its code in brackets ("Name (ADM-...)") keeps the code in view, the name giving way.
+// to its code in brackets ("Name (ADM-...)") keeps the code in view, the name giving way. A cell the
+// view's edge cuts shows no text, unless its column is wider than the view: the scroll brings it
+// whole.
 // fitColumnsToView gives this delegate to a register that has the plain one.
 class RecordCellDelegate : public QStyledItemDelegate {
     Q_OBJECT

@@ -39,6 +39,7 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QScrollBar>
 #include <QSet>
@@ -47,6 +48,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -101,6 +103,23 @@ bool recordMark(int learner) {
     mark.score = 78;
     mark.teacher_remarks = QStringLiteral("Very good competency in the strand");
     return DatabaseManager::instance()->saveAssessment(mark);
+}
+
+// A learner's pass out to the dentist, authorised by the principal.
+GatePassRecord dentalPass(const StudentRecord &learner) {
+    GatePassRecord pass;
+    pass.student_id = learner.id;
+    pass.admission_no = learner.admission_no;
+    pass.student_name = learner.full_name;
+    pass.grade_level = learner.grade_level;
+    pass.stream = learner.stream;
+    pass.pass_type = QStringLiteral("Medical / Hospital");
+    pass.reason = QStringLiteral("Dental review at the Sub-County Hospital");
+    pass.authorized_by = QStringLiteral("Dr. Jane Njeri Karanja (Principal)");
+    pass.departure_time = QStringLiteral("2026-11-12 09:00");
+    pass.expected_return_time = QStringLiteral("2026-11-12 16:30");
+    pass.guardian_phone = learner.guardian_phone;
+    return pass;
 }
 
 // The two long-named learners, and a row in each register with codes and references as long as a
@@ -185,18 +204,7 @@ bool seedLongNamesAndCodes() {
     if (!payFees(id, QStringLiteral("MPESA-SLK4H7Q2ZX-000912-PAYBILL-522533")) ||
         !payFees(forty, QStringLiteral("MPESA-SLK4H7Q2ZX-000913")) || !recordMark(id) || !recordMark(forty))
         return false;
-    GatePassRecord pass;
-    pass.student_id = id;
-    pass.admission_no = learner.admission_no;
-    pass.student_name = learner.full_name;
-    pass.grade_level = learner.grade_level;
-    pass.stream = learner.stream;
-    pass.pass_type = QStringLiteral("Medical / Hospital");
-    pass.reason = QStringLiteral("Dental review at the Sub-County Hospital");
-    pass.authorized_by = QStringLiteral("Dr. Jane Njeri Karanja (Principal)");
-    pass.departure_time = QStringLiteral("2026-11-12 09:00");
-    pass.expected_return_time = QStringLiteral("2026-11-12 16:30");
-    pass.guardian_phone = learner.guardian_phone;
+    GatePassRecord pass = dentalPass(learner);
     ExpenseRecord voucher;
     voucher.expense_date = QStringLiteral("2026-11-05");
     voucher.category = QStringLiteral("Science Lab & CBC Consumables");
@@ -223,6 +231,63 @@ bool seedLongNamesAndCodes() {
            dbm->recordPocketMoney(deposit) && dbm->saveHardwareDevice(device) &&
            dbm->saveBiometricEnrollment(enrolment) && dbm->addBiometricPunchLog(punch) &&
            dbm->saveGatePass(pass) && dbm->recordExpense(voucher);
+}
+
+// A school of long names as schools write them, beside the demonstration school's rows: two
+// learners of 54 characters, each billed a votehead of 40 characters and paying it by mobile
+// money, one of them out on a gate pass, and two staff members of 54 characters on the month's
+// payroll, which the registers show among the demonstration school's.
+const QString kFiftyFourLearners[] = {
+    QStringLiteral("Nyokabi Wambui Chepkoech-Odhiambo Achieng Wairimu Ayoo"),
+    QStringLiteral("Wanjiru Nyambura Achieng-Odhiambo Chepkoech Wairimu Nj")};
+const QString kFiftyFourStaff[] = {QStringLiteral("Kiprotich Cheruiyot Kipchumba-Langat Kimutai Rotich Bo"),
+                                   QStringLiteral("Akinyi Muthoni Kamau-Otieno Achieng Mwai Chepkoech Wam")};
+const QString kFortyCharacterVotehead = QStringLiteral("Boarding, Meals & Co-Curricular Activity");
+
+bool seedFiftyFourCharacterNames() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    int number = 50;
+    for (const QString &name : kFiftyFourLearners) {
+        ++number;
+        const int id = saveLearner(QStringLiteral("ADM-2026-000%1").arg(number), name);
+        if (id < 1) return false;
+        FeeTransactionRecord charge;
+        charge.student_id = id;
+        charge.tx_type = QStringLiteral("INVOICE");
+        charge.payment_method = QStringLiteral("Invoice");
+        charge.reference_code = QStringLiteral("BILL-T3-0%1").arg(number);
+        charge.votehead = kFortyCharacterVotehead;
+        charge.amount = Money::fromCents(1850000);
+        charge.term = QStringLiteral("Term 3");
+        charge.academic_year = QStringLiteral("2026");
+        FeeTransactionRecord payment = charge;
+        payment.tx_type = QStringLiteral("PAYMENT");
+        payment.payment_method = QStringLiteral("Mobile Money");
+        payment.reference_code = QStringLiteral("SLK4H7Q%1ZX").arg(number);
+        payment.amount = Money::fromCents(1200000);
+        if (!dbm->recordFeeTransaction(charge) || !dbm->recordFeeTransaction(payment)) return false;
+        if (number > 51) continue;
+        GatePassRecord pass = dentalPass(dbm->fetchStudentById(id).value());
+        if (!dbm->saveGatePass(pass)) return false;
+    }
+    // The registry is a head's, as the school's accounts hold them.
+    const UserRecord before = dbm->currentUser();
+    signInHead();
+    bool saved = true;
+    for (const QString &name : kFiftyFourStaff) {
+        StaffRecord member;
+        member.staff_no = QStringLiteral("STF-%1").arg(++number);
+        member.full_name = name;
+        member.tsc_number = QStringLiteral("TSC-8011%1").arg(number);
+        member.role_department = QStringLiteral("STEM & Mathematics");
+        member.qualification = QStringLiteral("B.Ed (Science)");
+        member.phone = QStringLiteral("0712345%1").arg(number, 3, 10, QLatin1Char('0'));
+        member.basic_salary = Money::fromCents(6800000);
+        member.status = QStringLiteral("Active");
+        saved = saved && dbm->saveStaff(member);
+    }
+    dbm->setCurrentUser(before);
+    return saved;
 }
 
 // Whether a register runs past the edge of a pane that holds it (a splitter's side, a card, a
@@ -267,7 +332,8 @@ QString scrollsBesideAPane(const QTableView *table) {
 // keeps its first nameCap characters (whole when it is no longer), a text that reads as one in
 // a column of another kind its first 40; free text keeps the table's
 // floor; what never gives way keeps its widest value. None is narrower than its header (header:
-// one line, or two broken at a blank) or its starting width.
+// one line, or two broken at a blank); a starting width is where a column starts, not room it
+// keeps while something else leaves the view.
 struct ColumnLeast {
     int width = 0;
     bool givesWay = false;
@@ -280,7 +346,7 @@ ColumnLeast leastColumnWidth(const QTableView *table, int column, int header, in
     const QFontMetrics metrics = table->fontMetrics();
     // Free text gives way to its floor whatever width it starts at.
     if (fit == ColumnFit::Text) return {std::max(header, table->property(kTextFloorProperty).toInt()), true};
-    int least = std::max(header, model->headerData(column, Qt::Horizontal, ColumnStartWidthRole).toInt());
+    int least = header;
     int whole = least;
     bool wordsBeyondForty = false;
     for (int row = 0; row < model->rowCount(); ++row) {
@@ -365,12 +431,14 @@ QString scrollsThoughItFits(const QTableView *table) {
 }
 
 // The registers that still scroll sideways at 1366x768 on the demonstration school with the rows
-// above, though free text is at its floor and names are at 24 characters, or have none to give
-// (the staff registry's columns of given widths, the payroll's amounts): how wide their columns
-// are, and their view, in the light theme and the dark. A name at 24 characters shows them all,
-// then "…", and one joined to its code ("Name (ADM-…)") keeps 24 characters of the name besides
-// its code: the fee ledger, the punch log and the certificate register, which cut such names to
-// a few letters, scroll now.
+// above, though free text is at its floor, names are at 24 characters and no column keeps room
+// beyond what it holds, or have nothing left to give (the Students register's curriculum and
+// grade with its pathway and the gate passes' grade and stream, which are codes; the payroll's
+// amounts): how wide their columns are, and their view,
+// in the light theme and the dark. A name at 24 characters shows them all, then "…", and one
+// joined to its code ("Name (ADM-…)") keeps 24 characters of the name besides its code: the fee
+// ledger, the punch log and the certificate register, which cut such names to a few letters,
+// scroll now.
 struct StillScrolls {
     const char *table;
     int lightColumns;
@@ -379,10 +447,10 @@ struct StillScrolls {
     int darkView;
 };
 constexpr StillScrolls kStillScrolls[] = {
-    {"studentsTable", 1206, 1084, 1219, 1084}, {"expenseTable", 1310, 1058, 1313, 1056},
-    {"gatePassTable", 1220, 1058, 1232, 1056}, {"staffTable", 1452, 1058, 1461, 1056},
-    {"payrollTable", 1165, 1058, 1165, 1056},  {"financeLedger", 1292, 1062, 1298, 1060},
-    {"punchTable", 1204, 1058, 1201, 1056},    {"certificateTable", 1140, 1058, 1139, 1056},
+    {"studentsTable", 1358, 1084, 1368, 1084},    {"expenseTable", 1310, 1058, 1313, 1056},
+    {"gatePassTable", 1328, 1058, 1335, 1056},    {"payrollTable", 1132, 1058, 1130, 1056},
+    {"financeLedger", 1212, 1062, 1220, 1060},    {"punchTable", 1204, 1058, 1201, 1056},
+    {"certificateTable", 1140, 1058, 1139, 1056},
 };
 
 // A register at 1366x768 that scrolls sideways off the list, or further than the list says.
@@ -446,6 +514,101 @@ QStringList namesCutBelowTheShortest(const QTableView *table) {
         }
     }
     return cut;
+}
+
+// What a register shows cut at any place of its sideways scroll bar, and where its scroll hides
+// what it holds: at every place, each code, amount, date, status or class in view shows whole
+// in a column wide enough for it, and a cell the view's edge cuts shows nothing ("KES …" or
+// "RCT-2026-…" would read as a value); a name in view shows its first 24 characters at least;
+// the widths are those of the first place; every column a scroll can show whole is whole at
+// some place, and a register that scrolls has its bar in view. Empty when nothing is cut.
+QStringList cutAtSomeBarPlace(QTableView *table) {
+    QStringList faults;
+    const QAbstractItemModel *model = table->model();
+    QScrollBar *bar = table->horizontalScrollBar();
+    const int before = bar->value();
+    const int room = table->viewport()->width();
+    const int grid = table->showGrid() ? 1 : 0;
+    const int columns = model->columnCount();
+    QList<int> widths;
+    for (int column = 0; column < columns; ++column)
+        widths << table->columnWidth(column);
+    QList<bool> seenWhole(columns, false);
+    const auto header = [model](int column) { return model->headerData(column, Qt::Horizontal).toString(); };
+    for (int place = bar->minimum(); place <= bar->maximum(); ++place) {
+        bar->setValue(place);
+        QApplication::processEvents();
+        for (int column = 0; column < columns; ++column) {
+            if (table->isColumnHidden(column)) continue;
+            if (table->columnWidth(column) != widths.at(column)) {
+                faults << QStringLiteral("%1 at place %2 sizes \"%3\" %4 px, not %5")
+                              .arg(table->objectName())
+                              .arg(place)
+                              .arg(header(column))
+                              .arg(table->columnWidth(column))
+                              .arg(widths.at(column));
+                continue;
+            }
+            const int left = table->columnViewportPosition(column);
+            const int right = left + table->columnWidth(column);
+            if (right <= 0 || left >= room) continue;
+            const bool whole = left >= 0 && right <= room;
+            seenWhole[column] = seenWhole.at(column) || whole;
+            const ColumnFit fit = columnFitOf(table, column);
+            if (whole && fit == ColumnFit::Text) continue;
+            for (int row = 0; row < model->rowCount(); ++row) {
+                const QModelIndex index = model->index(row, column);
+                const QString text = index.data().toString();
+                const QString shown = shownText(table, index);
+                bool cut = false;
+                if (!whole)
+                    cut = !shown.isEmpty();
+                else if (fit == ColumnFit::Name)
+                    cut = shown != text && !shown.startsWith(text.left(
+                                               std::min<qsizetype>(nameLength(text), kShortestNameLength)));
+                else
+                    cut = shown != text || table->sizeHintForIndex(index).width() + grid > widths.at(column);
+                if (cut)
+                    faults << QStringLiteral("%1 at place %2 of %3 shows \"%4\" for \"%5\" in \"%6\"")
+                                  .arg(table->objectName())
+                                  .arg(place)
+                                  .arg(bar->maximum())
+                                  .arg(shown, text, header(column));
+            }
+        }
+    }
+    bar->setValue(before);
+    QApplication::processEvents();
+    for (int column = 0; column < columns; ++column)
+        if (!table->isColumnHidden(column) && !seenWhole.at(column) && widths.at(column) <= room)
+            faults << QStringLiteral("%1 never shows \"%2\" whole").arg(table->objectName(), header(column));
+    if (table->horizontalHeader()->length() > room && !bar->isVisible())
+        faults << QStringLiteral("%1 scrolls sideways with no bar in view").arg(table->objectName());
+    return faults;
+}
+
+// The name columns of a register wider than their longest text, header or starting width,
+// or wider than their longest text while the register scrolls sideways: the room is another
+// column's.
+QStringList namesWiderThanTheirText(const QTableView *table) {
+    QStringList faults;
+    const QAbstractItemModel *model = table->model();
+    const QHeaderView *header = table->horizontalHeader();
+    const bool scrolls = header->length() > table->viewport()->width();
+    const int grid = table->showGrid() ? 1 : 0;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (table->isColumnHidden(column) || columnFitOf(table, column) != ColumnFit::Name) continue;
+        int widest = header->sectionSizeHint(column);
+        for (int row = 0; row < model->rowCount(); ++row)
+            widest = std::max(widest, table->sizeHintForIndex(model->index(row, column)).width() + grid);
+        const int start = model->headerData(column, Qt::Horizontal, ColumnStartWidthRole).toInt();
+        if (header->sectionSize(column) > (scrolls ? widest : std::max(widest, start)) + 1)
+            faults << QStringLiteral("%1 gives \"%2\" %3 px for texts of %4 px")
+                          .arg(table->objectName(), model->headerData(column, Qt::Horizontal).toString())
+                          .arg(header->sectionSize(column))
+                          .arg(widest);
+    }
+    return faults;
 }
 
 // The column of a table whose header starts so.
@@ -755,22 +918,26 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
-    // On the demonstration school at the size the window opens on a laptop, in both themes: the
-    // gate passes show when each learner came back and the pass's status, the students register
-    // each learner's report lock, and neither they nor the store's items scroll sideways (free
-    // text gives way, wide headers take two lines); no name shows fewer than its first 24
-    // characters.
-    void laptopRegistersKeepTheirStatusInView_data() {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
+    // At the size the window opens on a laptop, in both themes, on the demonstration school and on
+    // one with learners and staff of 54 characters and a votehead of 40: the Students register,
+    // the gate passes, the fee ledger, the payroll, the staff registry and the store's items show
+    // every class, code, amount, date and status whole wherever it is in view, at every place of
+    // the sideways scroll bar, and the columns a bursar and a clerk work from stay in view; a
+    // class and a curriculum are codes, who authorised a pass a name; names give way together,
+    // down to their first 24 characters, before anything else leaves the view, and none is wider
+    // than its longest text while the register scrolls.
+    void laptopRegistersKeepTheirStatusInView_data() { addSchoolAndThemeRows(); }
 
     void laptopRegistersKeepTheirStatusInView() {
+        QFETCH(bool, longNames);
         QFETCH(bool, dark);
         MainWindowFixture fixture;
         QVERIFY(fixture.ok());
-        DatabaseManager::instance()->seedDemoData();
+        DatabaseManager *dbm = DatabaseManager::instance();
+        dbm->seedDemoData();
+        if (longNames) QVERIFY(seedFiftyFourCharacterNames());
+        QVERIFY(dbm->generateMonthlyPayroll(Clock::currentDate().toString(QStringLiteral("yyyy-MM")), true) >
+                0);
         MainWindow window;
         window.resize(1366, 768);
         window.show();
@@ -781,35 +948,92 @@ private slots:
         struct Register {
             int page;
             const char *table;
+            // Columns of classes and curricula, codes; and of people, names.
+            QStringList codes;
+            QStringList names;
+            // Columns whole in view as the register opens, on both schools and on the
+            // demonstration school.
             QStringList inView;
+            QStringList inViewOnTheDemonstration;
         };
+        // The Students register's ten columns need more than the view with every class whole,
+        // so it opens with its balance past the edge; the gate passes show when each learner
+        // leaves, the payroll every figure up to the tax (and its net pay on the demonstration
+        // school, where its headers on two lines bring it), the staff registry each member's
+        // phone, appraisal and basic salary.
         const Register registers[] = {
+            {StudentsPageIndex,
+             "studentsTable",
+             {QStringLiteral("Curriculum"), QStringLiteral("Grade & Pathway")},
+             {QStringLiteral("Learner Full Name"), QStringLiteral("Guardian & Mobile")},
+             {QStringLiteral("Residency")},
+             {}},
             {AttendancePageIndex,
              "gatePassTable",
-             {QStringLiteral("Actual Return"), QStringLiteral("Status")}},
-            {StudentsPageIndex, "studentsTable", {QStringLiteral("Report Lock")}},
-            {FinancePageIndex, "storeItemTable", {QStringLiteral("Unit Cost"), QStringLiteral("Valuation")}},
+             {QStringLiteral("Grade & Stream")},
+             {QStringLiteral("Learner Name"), QStringLiteral("Authorized By")},
+             {QStringLiteral("Departure")},
+             {QStringLiteral("Expected Return")}},
+            {FinancePageIndex,
+             "financeLedger",
+             {QStringLiteral("Grade")},
+             {QStringLiteral("Learner Name")},
+             {QStringLiteral("Amount")},
+             {}},
+            {StaffPageIndex,
+             "payrollTable",
+             {},
+             {QStringLiteral("Full Name"), QStringLiteral("Role / Dept")},
+             {QStringLiteral("PAYE Tax")},
+             {QStringLiteral("Net Pay")}},
+            {StaffPageIndex,
+             "staffTable",
+             {QStringLiteral("Homeroom Class Assigned")},
+             {QStringLiteral("Full Name")},
+             {QStringLiteral("Phone"), QStringLiteral("TPAD Score"), QStringLiteral("Basic Salary")},
+             {}},
+            {FinancePageIndex,
+             "storeItemTable",
+             {},
+             {},
+             {QStringLiteral("Unit Cost"), QStringLiteral("Valuation")},
+             {}},
         };
         QStringList faults;
         for (const Register &shown : registers) {
             QTableView *table = showRegister(window, shown.page, QString::fromLatin1(shown.table));
             QVERIFY2(table && table->isVisible() && table->model()->rowCount() > 0, shown.table);
             const int room = table->viewport()->width();
-            if (table->horizontalHeader()->length() > room || table->horizontalScrollBar()->maximum() > 0)
-                faults << QStringLiteral("%1 scrolls sideways").arg(columnLayout(table));
-            for (const QString &header : shown.inView) {
+            for (const QString &header : shown.codes + shown.names) {
+                const int column = columnHeaded(table, header);
+                QVERIFY2(column >= 0, qPrintable(header));
+                const ColumnFit fit = shown.codes.contains(header) ? ColumnFit::Code : ColumnFit::Name;
+                if (columnFitOf(table, column) != fit)
+                    faults << QStringLiteral("%1 does not count \"%2\" as a %3")
+                                  .arg(table->objectName(), header,
+                                       fit == ColumnFit::Code ? QStringLiteral("code")
+                                                              : QStringLiteral("name"));
+            }
+            for (const QString &header :
+                 shown.inView + (longNames ? QStringList() : shown.inViewOnTheDemonstration)) {
                 const int column = columnHeaded(table, header);
                 QVERIFY2(column >= 0, qPrintable(header));
                 const int left = table->columnViewportPosition(column);
                 if (table->isColumnHidden(column) || left < 0 || left + table->columnWidth(column) > room)
-                    faults << QStringLiteral("%1 puts \"%2\" out of view").arg(table->objectName(), header);
+                    faults << QStringLiteral("%1 puts \"%2\" out of view").arg(columnLayout(table), header);
             }
             faults += namesCutBelowTheShortest(table);
+            faults += namesWiderThanTheirText(table);
+            for (const QString &fault : {hidesWhatCouldShow(table), scrollsThoughItFits(table)})
+                if (!fault.isEmpty()) faults << fault;
             if (!folder.isEmpty())
                 QVERIFY(
-                    window.grab().save(QStringLiteral("%1/%2-1366x768-%3.png")
+                    window.grab().save(QStringLiteral("%1/%2-1366x768-%3-%4.png")
                                            .arg(folder, QString::fromLatin1(shown.table),
+                                                longNames ? QStringLiteral("long") : QStringLiteral("demo"),
                                                 dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+            faults += cutAtSomeBarPlace(table);
+            qInfo("%s", qPrintable(columnLayout(table)));
         }
         if (dark) window.toggleDarkLightMode();
         applyLightTheme(qApp);
@@ -879,20 +1103,31 @@ private slots:
                                .arg(table->viewport()->height())
                                .arg(table->rowHeight(0))
                                .arg(name);
-                // Its votehead names the fee item ("Term 1 Tuition & Fees"): whole on every row
-                // where names keep their shortest length.
+                // Its votehead is the description typed with each posting (a credit note's reason):
+                // free text, which gives way before any name; where it is cut, its tooltip holds it
+                // whole.
                 if (table->objectName() == QLatin1String("financeLedger")) {
+                    const int votehead = columnHeaded(table, QStringLiteral("Votehead"));
                     const QAbstractItemModel *model = table->model();
-                    for (int column = 0; column < model->columnCount(); ++column) {
-                        if (model->headerData(column, Qt::Horizontal).toString() != QLatin1String("Votehead"))
+                    if (columnFitOf(table, votehead) != ColumnFit::Text)
+                        cut << QStringLiteral("financeLedger does not count its votehead as free text on %1")
+                                   .arg(name);
+                    for (int row = 0; row < model->rowCount(); ++row) {
+                        const QModelIndex index = model->index(row, votehead);
+                        const QRect cell = table->visualRect(index);
+                        if (table->sizeHintForIndex(index).width() <= table->columnWidth(votehead) ||
+                            !table->viewport()->rect().contains(cell))
                             continue;
-                        for (int row = 0; row < model->rowCount(); ++row) {
-                            const QModelIndex index = model->index(row, column);
-                            if (index.data().toString().size() <= kShortestNameLength &&
-                                table->sizeHintForIndex(index).width() > table->columnWidth(column))
-                                cut << QStringLiteral("financeLedger cuts the votehead \"%1\" on %2")
-                                           .arg(index.data().toString(), name);
-                        }
+                        QToolTip::hideText();
+                        QHelpEvent help(QEvent::ToolTip, cell.center(),
+                                        table->viewport()->mapToGlobal(cell.center()));
+                        QApplication::sendEvent(table->viewport(), &help);
+                        if (!QToolTip::isVisible() || QToolTip::text() != index.data().toString())
+                            cut << QStringLiteral(
+                                       "financeLedger cuts the votehead \"%1\" with no whole tip on %2")
+                                       .arg(index.data().toString(), name);
+                        QToolTip::hideText();
+                        break;
                     }
                 }
                 // ...more than a screen of them, so its columns share the view with its scroll bar.

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -62,6 +63,28 @@ QTableView *table(QAbstractItemModel *model, QWidget *parent) {
     return view;
 }
 
+// A register of one row whose name is the text, in a window of the width, with the fast
+// delegate.
+struct OneNameView {
+    RecordTableModel<Row> model{rowColumns()};
+    QWidget window;
+    QTableView *view = nullptr;
+    RecordCellDelegate *delegate = nullptr;
+
+    OneNameView(const QString &text, int width) {
+        model.setRecords({{QStringLiteral("ADM-001"), text, QString(), QStringLiteral("✓ Cleared")}});
+        auto *layout = new QHBoxLayout(&window);
+        view = table(&model, &window);
+        delegate = new RecordCellDelegate(view);
+        view->setItemDelegate(delegate);
+        layout->addWidget(view);
+        window.resize(width, 300);
+        window.show();
+    }
+
+    bool exposed() { return QTest::qWaitForWindowExposed(&window); }
+};
+
 // The pixels of the two views that differ, but for those of the name column, which the fast
 // view cuts as names are cut (see namesAreCutAtACharacterKeepingTheirCode); with
 // QUELLORA_SCREENSHOT_DIR set, the two pictures are kept there when any does.
@@ -90,6 +113,7 @@ QString shownText(const QTableView *view, const RecordCellDelegate *delegate, co
     option.widget = view;
     option.font = view->font();
     option.textElideMode = view->textElideMode();
+    if (view->wordWrap()) option.features |= QStyleOptionViewItem::WrapText;
     option.rect = view->visualRect(index);
     return delegate->shownText(option, index);
 }
@@ -163,17 +187,11 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, width);
         QFETCH(QString, shown);
-        RecordTableModel<Row> model(rowColumns());
-        model.setRecords({{QStringLiteral("ADM-001"), text, QString(), QStringLiteral("✓ Cleared")}});
-        QWidget window;
-        auto *layout = new QHBoxLayout(&window);
-        QTableView *view = table(&model, &window);
-        auto *delegate = new RecordCellDelegate(view);
-        view->setItemDelegate(delegate);
-        layout->addWidget(view);
-        window.resize(1000, 300);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        OneNameView one(text, 1000);
+        QVERIFY(one.exposed());
+        const RecordTableModel<Row> &model = one.model;
+        QTableView *view = one.view;
+        const RecordCellDelegate *delegate = one.delegate;
         // As wide as the first characters of the text and the cell's padding.
         const QModelIndex index = model.index(0, column);
         const int padding =
@@ -186,25 +204,111 @@ private slots:
         QVERIFY2(drawn.contains(shown.left(shown.size() - 2)), qPrintable(drawn));
     }
 
-    void aFigureCutAtTheViewsEdgeEndsInAnEllipsis() {
+    // A name joined to its code keeps the code whole at every width the name gives way to: the
+    // code measured apart from the name is laid out with it on one line, never wrapped off it,
+    // whatever the pixels the two lose to rounding.
+    void aJoinedCodeStaysAtEveryWidth_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("learner") << QStringLiteral(
+            "Wanjiru Nyambura Achieng-Odhiambo Chepkoech Wairimu Nj (ADM-2026-00052)");
+        QTest::newRow("second learner")
+            << QStringLiteral("Nyokabi Wambui Chepkoech-Odhiambo Achieng Wairimu Ayoo (ADM-2026-00051)");
+        QTest::newRow("reference") << QStringLiteral("Mobile Money (MPESA-SLK4H7Q2ZX-000912-PAYBILL)");
+    }
+
+    void aJoinedCodeStaysAtEveryWidth() {
+        QFETCH(QString, text);
+        applyLightTheme(qApp);
+        OneNameView shown(text, 1200);
+        QVERIFY(shown.exposed());
+        const RecordTableModel<Row> &model = shown.model;
+        QTableView *view = shown.view;
+        const RecordCellDelegate *delegate = shown.delegate;
+        view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        const QModelIndex index = model.index(0, 1);
+        const qsizetype open = joinedCodeStart(text);
+        const QString code = text.mid(open);
+        QStringList faults;
+        // In the sizes a register's text takes, from a name cut to its first three characters to
+        // the whole text.
+        for (const int pixels : {12, 13, 14, 15}) {
+            QFont font = view->font();
+            font.setPixelSize(pixels);
+            view->setFont(font);
+            // A row of one line, as a register's.
+            view->setRowHeight(0, view->fontMetrics().height() + 8);
+            const int whole = view->sizeHintForIndex(index).width();
+            const QFontMetrics metrics = view->fontMetrics();
+            for (int width = whole - metrics.horizontalAdvance(text.left(open).mid(3)) +
+                             metrics.horizontalAdvance(QChar(0x2026)) + 1;
+                 width < whole; ++width) {
+                view->horizontalHeader()->resizeSection(1, width);
+                const QString drawn = shownText(view, delegate, index);
+                if (!drawn.endsWith(QChar(0x2026) + code))
+                    faults << QStringLiteral("%1 px at %2 px: \"%3\"").arg(pixels).arg(width).arg(drawn);
+            }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // A cell the view's edge cuts shows nothing until the scroll brings its column whole, at
+    // either edge and whatever it holds: a figure or a code cut there ("KES -1,11…",
+    // "RCT-2026-…") would read as another value, a name as another name. Brought whole, it shows
+    // whole. A column wider than the view, which no scroll shows whole, shows what fits and "…".
+    void aCellCutAtTheViewsEdgeShowsNothing() {
         RecordTableModel<Row> model(rowColumns());
-        model.setRecords({{QStringLiteral("ADM-001"), QStringLiteral("Achieng"), QString(),
-                           QStringLiteral("KES -1,111,111.11")}});
+        model.setRecords(
+            {{QStringLiteral("ADM-001"), QStringLiteral("Achieng Otieno"),
+              QStringLiteral("Late for morning preps three times this week; the guardian was told by SMS"),
+              QStringLiteral("KES -1,111,111.11")}});
         QTableView *view = table(&model, nullptr);
         const std::unique_ptr<QTableView> owned(view);
         auto *delegate = new RecordCellDelegate(view);
         view->setItemDelegate(delegate);
+        view->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
         view->horizontalHeader()->resizeSection(3, 160);
         view->resize(90 + 120 + 110 + 60, 200);
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view));
         QApplication::processEvents();
-        const QModelIndex index = model.index(0, 3);
-        QVERIFY(view->visualRect(index).right() >= view->viewport()->width());
-        const QString drawn = shownText(view, delegate, index);
-        QVERIFY2(drawn.endsWith(QChar(0x2026)), qPrintable(drawn));
+        // What the part of a cell inside the view holds besides its ground: any pixel unlike
+        // the one at its top left, clear of the grid.
+        const auto inked = [view](const QModelIndex &index) {
+            const QImage drawn = view->viewport()->grab().toImage();
+            const QRect cell =
+                view->visualRect(index).intersected(view->viewport()->rect()).adjusted(2, 2, -2, -2);
+            const QRgb ground = drawn.pixel(cell.topLeft());
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    if (drawn.pixel(x, y) != ground) return true;
+            return false;
+        };
+        const QModelIndex figure = model.index(0, 3);
+        QVERIFY(view->visualRect(figure).right() >= view->viewport()->width());
+        QVERIFY(view->visualRect(figure).left() < view->viewport()->width());
+        QCOMPARE(shownText(view, delegate, figure), QString());
+        QVERIFY(!inked(figure));
+
+        // Scrolled to the end: the figure whole; the name, cut at the left edge now, shows nothing.
+        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+        QApplication::processEvents();
+        QVERIFY(view->viewport()->rect().contains(view->visualRect(figure)));
+        QCOMPARE(shownText(view, delegate, figure), QStringLiteral("KES -1,111,111.11"));
+        const QModelIndex name = model.index(0, 1);
+        QVERIFY(view->visualRect(name).left() < 0 && view->visualRect(name).right() > 0);
+        QCOMPARE(shownText(view, delegate, name), QString());
+        QVERIFY(!inked(name));
+
+        // Wider than the view: what fits, ended in "…" at the edge.
+        view->horizontalScrollBar()->setValue(0);
+        view->horizontalHeader()->resizeSection(2, 500);
+        QApplication::processEvents();
+        const QModelIndex note = model.index(0, 2);
+        QVERIFY(view->visualRect(note).right() >= view->viewport()->width());
+        const QString drawn = shownText(view, delegate, note);
+        QVERIFY2(drawn.endsWith(QChar(0x2026)) && drawn.size() > 1, qPrintable(drawn));
         QVERIFY2(view->fontMetrics().horizontalAdvance(drawn) <=
-                     view->viewport()->width() - view->visualRect(index).left(),
+                     view->viewport()->width() - view->visualRect(note).left(),
                  qPrintable(drawn));
     }
 };

@@ -944,6 +944,134 @@ private slots:
         QCOMPARE(sectionSize(view, 1), 150);
     }
 
+    // A starting width is where a column starts, not room it keeps: where room is short, a name
+    // column and a code column give up what they have beyond their longest text, once free text
+    // is at its floor and before any name is cut or the count leaves the view.
+    void aStartingWidthGivesWayBeforeAnythingIsCut() {
+        QTableWidget *table = makeRecordTableWidget({{QStringLiteral("Code"), ColumnFit::Code, 180},
+                                                     {QStringLiteral("Learner"), ColumnFit::Name, 220},
+                                                     {QStringLiteral("Guardian"), ColumnFit::Name},
+                                                     {QStringLiteral("Notes"), ColumnFit::Text},
+                                                     {QStringLiteral("Days")}},
+                                                    -1, nullptr, RecordTableLook{true, true, 90});
+        const std::unique_ptr<QTableWidget> owned(table);
+        fillRecordTable(table, {{QStringLiteral("BK-1"), QStringLiteral("Amina Wanjiru"),
+                                 QStringLiteral("Wanjiku Nyambura Achieng-Odhiambo Chepkoech"),
+                                 QStringLiteral("Returned on time, cover torn"), QStringLiteral("12")}});
+        table->resize(1400, 300);
+        table->show();
+        QVERIFY(QTest::qWaitForWindowExposed(table));
+        QApplication::processEvents();
+        QCOMPARE(sectionSize(*table, 0), 180);
+        QCOMPARE(sectionSize(*table, 1), 220);
+        const int grid = table->showGrid() ? 1 : 0;
+        const auto widest = [&](int column) {
+            return std::max(headerHint(*table, column),
+                            table->sizeHintForIndex(table->model()->index(0, column)).width() + grid);
+        };
+        // Room for every column at its text, the notes at their floor and the guardian whole.
+        const int room = widest(0) + widest(1) + widest(2) + std::max(90, headerHint(*table, 3)) + widest(4);
+        table->resize(table->width() - table->viewport()->width() + room, 300);
+        QApplication::processEvents();
+        QVERIFY2(table->horizontalHeader()->length() <= table->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 of %2 px")
+                                .arg(table->horizontalHeader()->length())
+                                .arg(table->viewport()->width())));
+        QCOMPARE(sectionSize(*table, 0), widest(0));
+        QCOMPARE(sectionSize(*table, 1), widest(1));
+        QCOMPARE(elidedCells(table, {ColumnFit::Code, ColumnFit::Name, ColumnFit::Content}), QStringList());
+    }
+
+    // A register that scrolls sideways moves a whole column a step: at every place of its bar the
+    // view's left edge is a column's (or, at the last place, its right edge the last column's),
+    // the widths are those it opened with, and a refill keeps the place.
+    void aRegisterScrollsAColumnAStep() {
+        const QList<Loan> list = loans(30);
+        RecordTableModel<Loan> model(loanColumns());
+        QTableView view;
+        view.setModel(&model);
+        fitColumnsToView(&view, 2, 90);
+        model.setRecords(list);
+        view.resize(260, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QApplication::processEvents();
+        QScrollBar *bar = view.horizontalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QVERIFY(bar->maximum() < model.columnCount());
+        QList<int> widths;
+        for (int column = 0; column < model.columnCount(); ++column)
+            widths << sectionSize(view, column);
+        for (int place = 0; place <= bar->maximum(); ++place) {
+            bar->setValue(place);
+            QApplication::processEvents();
+            for (int column = 0; column < model.columnCount(); ++column)
+                QCOMPARE(sectionSize(view, column), widths.at(column));
+            if (place < bar->maximum())
+                QCOMPARE(view.columnViewportPosition(place), 0);
+            else
+                QCOMPARE(view.columnViewportPosition(model.columnCount() - 1) + widths.last(),
+                         view.viewport()->width());
+        }
+        bar->setValue(1);
+        model.setRecords(list);
+        QApplication::processEvents();
+        QCOMPARE(bar->value(), 1);
+        QCOMPARE(view.columnViewportPosition(1), 0);
+    }
+
+    // Where two lines cannot spare the sideways scroll, a header still takes them where that
+    // brings an amount whole into the view the register opens on, and not where it brings only a
+    // name.
+    void aWideHeaderWrapsWhereThatBringsAnAmountIntoView() {
+        QTableWidget *table =
+            makeRecordTableWidget({{QStringLiteral("Voucher / Receipt Number"), ColumnFit::Code},
+                                   {QStringLiteral("Learner"), ColumnFit::Name},
+                                   {QStringLiteral("Amount Paid (KES)")},
+                                   {QStringLiteral("Balance Owed (KES)")}},
+                                  -1, nullptr, RecordTableLook{true, true, 90});
+        const std::unique_ptr<QTableWidget> owned(table);
+        fillRecordTable(table, {{QStringLiteral("RCT-1"), QStringLiteral("Amina Wanjiru"),
+                                 QStringLiteral("1,500.00"), QStringLiteral("300.00")}});
+        QHeaderView *header = table->horizontalHeader();
+        table->resize(1200, 300);
+        table->show();
+        QVERIFY(QTest::qWaitForWindowExposed(table));
+        QApplication::processEvents();
+        const int oneLineHeight = header->height();
+        const int grid = table->showGrid() ? 1 : 0;
+        const auto wrapped = [&](int column) {
+            return std::max(twoLineHeaderSize(header, column).width(),
+                            table->sizeHintForIndex(table->model()->index(0, column)).width() + grid);
+        };
+        const int name = std::max(headerHint(*table, 1),
+                                  table->sizeHintForIndex(table->model()->index(0, 1)).width() + grid);
+        QVERIFY(wrapped(0) < headerHint(*table, 0));
+        QVERIFY(wrapped(2) < headerHint(*table, 2));
+        // Room for the code, the name and the amount with their headers on two lines, not for
+        // the balance: on one line the amount would stand past the edge.
+        const int room = wrapped(0) + name + wrapped(2) + 10;
+        QVERIFY(headerHint(*table, 0) + name + headerHint(*table, 2) > room);
+        table->resize(table->width() - table->viewport()->width() + room, 300);
+        QApplication::processEvents();
+        QVERIFY(header->length() > table->viewport()->width());
+        QVERIFY2(table->columnViewportPosition(2) + sectionSize(*table, 2) <= table->viewport()->width(),
+                 qPrintable(QStringLiteral("amount at %1-%2 of %3 px")
+                                .arg(table->columnViewportPosition(2))
+                                .arg(table->columnViewportPosition(2) + sectionSize(*table, 2))
+                                .arg(table->viewport()->width())));
+        QVERIFY(header->height() > oneLineHeight);
+        QCOMPARE(elidedRegisterCells(table), QStringList());
+
+        // Narrower, so that two lines bring only the name whole: one line.
+        table->resize(table->width() - table->viewport()->width() + wrapped(0) + headerHint(*table, 1) + 10,
+                      300);
+        QApplication::processEvents();
+        QVERIFY(header->length() > table->viewport()->width());
+        QCOMPARE(sectionSize(*table, 0), headerHint(*table, 0));
+        QCOMPARE(header->height(), oneLineHeight);
+    }
+
     // The pager shows where it is, turns pages within the register and asks for each read; a
     // register that got shorter moves it back to its last page.
     void pagerTurnsPages() {

@@ -60,18 +60,18 @@ QList<RecordColumn<P>> passColumns() {
     return {
         {QStringLiteral("Pass ID"), [](const P &p) { return gatePassNumber(p.id); }, ColumnFit::Code, nullptr,
          centred},
-        // Eleven columns leave no room to spare: the learner's name shows whole up to 40
-        // characters, and the grade, the pass type and who authorized it give way like the
-        // reason (each whole in its tooltip), so the times and the status stay in view.
+        // Eleven columns leave no room to spare: the learner and who authorized the pass are
+        // names, the grade and stream a code; the pass type and the reason give way first (each
+        // whole in its tooltip).
         {QStringLiteral("Learner Name"), text(&P::student_name), ColumnFit::Name, nullptr, left},
         {QStringLiteral("Adm No"), text(&P::admission_no), ColumnFit::Code, nullptr, centred},
         // "%1 (%2)" in one pass, so a grade holding "%2" is shown as typed.
         {QStringLiteral("Grade & Stream"),
-         [](const P &p) { return QStringLiteral("%1 (%2)").arg(p.grade_level, p.stream); }, ColumnFit::Text,
+         [](const P &p) { return QStringLiteral("%1 (%2)").arg(p.grade_level, p.stream); }, ColumnFit::Code,
          nullptr, centred},
         {QStringLiteral("Pass Type"), text(&P::pass_type), ColumnFit::Text, nullptr, centred},
         {QStringLiteral("Reason / Destination"), text(&P::reason), ColumnFit::Text, nullptr, left},
-        {QStringLiteral("Authorized By"), text(&P::authorized_by), ColumnFit::Text, nullptr, centred},
+        {QStringLiteral("Authorized By"), text(&P::authorized_by), ColumnFit::Name, nullptr, centred},
         {QStringLiteral("Departure"), text(&P::departure_time), ColumnFit::Content, nullptr, centred},
         {QStringLiteral("Expected Return"), text(&P::expected_return_time), ColumnFit::Content, nullptr,
          centred},

@@ -163,16 +163,17 @@ void FeeCollectionTab::buildTables() {
     m_splitter->setObjectName(QStringLiteral("feesSplitter"));
     m_splitter->setChildrenCollapsible(false);
 
-    // The learner joined to the admission number, the channel joined to its reference and the
-    // votehead (the fee item's name) are names: whole up to 40 characters, and a longer one gives
-    // way (its tooltip holds it whole) before the amount leaves the screen.
+    // The learner joined to the admission number and the channel joined to its reference are
+    // names: whole up to 40 characters, and a longer one gives way (its tooltip holds it whole)
+    // before the amount leaves the screen. A transaction's votehead is the description typed
+    // with it (a credit note's reason), free text that gives way first; the grade is a code.
     m_ledgerTable = makeRecordTableWidget({{QStringLiteral("Voucher / Receipt"), ColumnFit::Code},
                                            QStringLiteral("Date"),
                                            {QStringLiteral("Learner Name"), ColumnFit::Name},
-                                           QStringLiteral("Grade"),
+                                           {QStringLiteral("Grade"), ColumnFit::Code},
                                            QStringLiteral("Type"),
                                            {QStringLiteral("Channel & Ref"), ColumnFit::Name},
-                                           {QStringLiteral("Votehead"), ColumnFit::Name},
+                                           {QStringLiteral("Votehead"), ColumnFit::Text},
                                            QStringLiteral("Amount (%1)").arg(symbol)},
                                           Learner, m_splitter);
     m_ledgerTable->setObjectName(QStringLiteral("financeLedger"));
@@ -180,7 +181,8 @@ void FeeCollectionTab::buildTables() {
     m_ledgerTable->setItemDelegate(new RecordCellDelegate(m_ledgerTable));
     connect(m_ledgerTable, &QTableWidget::itemDoubleClicked, this, &FeeCollectionTab::onPrintSelectedReceipt);
 
-    m_structureTable = makeRecordTableWidget({QStringLiteral("Grade Level"),
+    // A fee line's votehead names it, as the bursar entered it.
+    m_structureTable = makeRecordTableWidget({{QStringLiteral("Grade Level"), ColumnFit::Code},
                                               QStringLiteral("Term"),
                                               {QStringLiteral("Votehead"), ColumnFit::Name, 130},
                                               QStringLiteral("Amount (%1)").arg(symbol)},

@@ -69,9 +69,10 @@ QList<RecordColumn<P>> payrollColumns() {
     };
     return {
         {QStringLiteral("Staff No"), [](const P &p) { return p.staff_no; }, ColumnFit::Code},
-        // A long name gives way (whole in its tooltip) before the net pay and status leave the view.
+        // The name and the department give way together (whole in their tooltips) before the net
+        // pay and status leave the view.
         {QStringLiteral("Full Name"), [](const P &p) { return p.staff_name; }, ColumnFit::Name},
-        {QStringLiteral("Role / Dept"), [](const P &p) { return p.role_department; }, ColumnFit::Content},
+        {QStringLiteral("Role / Dept"), [](const P &p) { return p.role_department; }, ColumnFit::Name},
         amount(QStringLiteral("Basic Salary"), [](const P &p) { return p.basic_salary; }),
         amount(QStringLiteral("Allowances"),
                [](const P &p) { return p.house_allowance + p.transport_allowance + p.other_allowance; }),

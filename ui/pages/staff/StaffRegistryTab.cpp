@@ -65,9 +65,12 @@ QList<RecordColumn<S>> staffColumns() {
         {QStringLiteral("TSC Number"), text(&S::tsc_number), ColumnFit::Code},
         {QStringLiteral("Homeroom Class Assigned"),
          [](const S &s) { return s.assigned_class.isEmpty() ? kSpecialist : s.assigned_class; },
-         ColumnFit::Content,
+         ColumnFit::Code,
          [](const S &s) { return s.assigned_class.isEmpty() ? nullptr : "staff-homeroom-ink"; }},
-        {QStringLiteral("Department"), text(&S::role_department), ColumnFit::Name, nullptr, {}, 160},
+        // The department is the member's role as the school words it: free text, which gives way
+        // with the subjects and the qualification (whole in its tooltip) before the phone, the
+        // appraisal and the salary leave the view.
+        {QStringLiteral("Department"), text(&S::role_department), ColumnFit::Text, nullptr, {}, 160},
         {QStringLiteral("Teaching Subjects Assigned"), subjectsText, ColumnFit::Text, nullptr, {}, 200},
         // A login is a code the member types: never cut.
         {QStringLiteral("Network Account"),
@@ -75,7 +78,8 @@ QList<RecordColumn<S>> staffColumns() {
              return s.network_username.isEmpty() ? QStringLiteral("—") : u'@' + s.network_username;
          },
          ColumnFit::Code, [](const S &) { return "staff-account-ink"; }},
-        {QStringLiteral("Qualification"), text(&S::qualification)},
+        // What the member holds, as typed: free text, which gives way first.
+        {QStringLiteral("Qualification"), text(&S::qualification), ColumnFit::Text},
         {QStringLiteral("Phone"), text(&S::phone), ColumnFit::Code},
         {QStringLiteral("TPAD Score (%)"),
          [](const S &s) -> QString { return QString::number(s.tpad_score, 'f', 1) + u'%'; }},
@@ -146,7 +150,9 @@ StaffRegistryTab::StaffRegistryTab(QWidget *parent) : PageTab(parent) {
     m_model = new StaffTableModel(this);
     m_table = makeRecordTable(m_model, QStringLiteral("staffTable"), this);
     m_table->setItemDelegate(new RecordCellDelegate(m_table));
-    fitColumnsToView(m_table, Salary);
+    // Eleven columns leave no room to spare on a laptop: the subjects and the qualification, free
+    // text, may narrow to about their headers before the phone and the appraisal leave the view.
+    fitColumnsToView(m_table, Salary, 90);
     connect(m_table, &QTableView::doubleClicked, this, &StaffRegistryTab::onEditSelected);
     head.layout->addWidget(m_table, 1);
 }

@@ -92,8 +92,7 @@ QList<RecordColumn<StudentRecord>> registerColumns(const QString &currencyCode) 
     const auto lockInk = [](const S &s) { return s.fee_locked ? "locked" : "cleared"; };
     // Name, curriculum, grade and guardian start at their own widths and are then the user's. The
     // learner and the guardian (joined to the number, which stays whole) are names; the
-    // curriculum and the grade with its pathway give way first, whole in their tooltips, so that
-    // the balance and the report lock stay in view on a laptop.
+    // curriculum and the grade with its pathway are codes, never cut.
     return {
         {QStringLiteral("Adm No"), [](const S &s) { return s.admission_no; }, ColumnFit::Code},
         {QStringLiteral("Learner Full Name"),
@@ -106,11 +105,11 @@ QList<RecordColumn<StudentRecord>> registerColumns(const QString &currencyCode) 
         {QStringLiteral("NEMIS UPI"), [](const S &s) { return s.nemis_upi; }, ColumnFit::Code},
         {QStringLiteral("Curriculum"),
          [](const S &s) { return s.curriculum; },
-         ColumnFit::Text,
+         ColumnFit::Code,
          nullptr,
          {},
          130},
-        {QStringLiteral("Grade & Pathway"), gradeAndPathwayText, ColumnFit::Text, nullptr, {}, 165},
+        {QStringLiteral("Grade & Pathway"), gradeAndPathwayText, ColumnFit::Code, nullptr, {}, 165},
         {QStringLiteral("Residency"), [](const S &s) { return s.boarding_status; }},
         {QStringLiteral("Guardian & Mobile"), guardian, ColumnFit::Name, nullptr, {}, 175},
         {QStringLiteral("Balance (%1)").arg(currencyCode), balance, ColumnFit::Content, owing},

@@ -714,7 +714,8 @@ private slots:
     }
 
     // The register at the size the window gives it on a 1366x768 and a 1920x1080 screen, in
-    // both themes: subject and band start at their own widths, no admission number is cut, the
+    // both themes: subject and band start at their own widths where the room allows (on a laptop
+    // they give way with the names, whole up to 24 characters), no admission number is cut, the
     // other columns are as wide as their text (names at least as wide as their header) and the
     // remarks take what is left; what does not fit scrolls sideways.
     void screenshot_data() { addScreenAndThemeRows(); }
@@ -747,11 +748,13 @@ private slots:
         QApplication::processEvents();
         QTableView *table = page.table();
         QHeaderView *header = table->horizontalHeader();
-        // The starting widths are where the columns start at the least; codes and scores show
-        // whole, and subjects and names as far as every name column giving way alike leaves
-        // them: whole up to 24 characters.
-        QVERIFY(header->sectionSize(AssessmentsPage::SubjectColumn) >= 190);
-        QVERIFY(header->sectionSize(AssessmentsPage::BandColumn) >= 175);
+        // The starting widths are where the columns start with room enough; codes and scores
+        // show whole, and subjects and names as far as every name column giving way alike
+        // leaves them: whole up to 24 characters.
+        if (screen.width() > 1366) {
+            QVERIFY(header->sectionSize(AssessmentsPage::SubjectColumn) >= 190);
+            QVERIFY(header->sectionSize(AssessmentsPage::BandColumn) >= 175);
+        }
         QCOMPARE(elidedCells(table, {ColumnFit::Code, ColumnFit::Content}), QStringList());
         QCOMPARE(elidedCells(table, {ColumnFit::Name}, kShortestNameLength), QStringList());
         for (int column :

@@ -96,8 +96,8 @@ private slots:
 
     // The register at the size the window gives it on a 1366x768 and a 1920x1080 screen (less
     // the sidebar and the window's frame), in both themes: the name, curriculum, grade and
-    // guardian columns start at their own widths (on a laptop the curriculum and the grade give
-    // way below theirs), no code is cut, every other column is as wide
+    // guardian columns start at their own widths where the room allows, no code is cut (the
+    // curriculum and the grade with its pathway are codes), every other column is as wide
     // as its text and every name column at least as wide as its header (at 1366 px names give
     // way to 24 characters); what does not fit scrolls sideways, and a keystroke's refresh leaves
     // that scroll where it was.
@@ -131,21 +131,21 @@ private slots:
                                                 {StudentsPage::CurriculumColumn, 130},
                                                 {StudentsPage::GradeColumn, 165},
                                                 {StudentsPage::GuardianColumn, 175}};
-        // The starting widths are where the columns start at the least; codes and amounts show
-        // whole, and names up to 24 characters: on a laptop's screen the names give way that far,
-        // and the curriculum and the grade below their starting widths to the page's floor of
-        // 100 px, before the balance leaves the view.
-        for (const auto &[column, width] : started) {
-            const bool freeText =
-                column == StudentsPage::CurriculumColumn || column == StudentsPage::GradeColumn;
-            QVERIFY2(header->sectionSize(column) >= (freeText && screen.width() <= 1366 ? 100 : width),
-                     qPrintable(QString::number(column)));
-        }
+        // The starting widths are where the columns start with room enough; codes and amounts
+        // show whole, and names up to 24 characters: on a laptop's screen the names give way
+        // that far, and every column gives up what it has beyond its text, before the balance
+        // leaves the view.
+        for (const auto &[column, width] : started)
+            if (screen.width() > 1366)
+                QVERIFY2(header->sectionSize(column) >= width, qPrintable(QString::number(column)));
+        for (int column : {StudentsPage::CurriculumColumn, StudentsPage::GradeColumn})
+            QCOMPARE(columnFitOf(table, column), ColumnFit::Code);
         QCOMPARE(elidedCells(table, {ColumnFit::Code, ColumnFit::Name, ColumnFit::Content},
                              screen.width() > 1366 ? kWholeNameLength : kShortestNameLength),
                  QStringList());
-        for (int column : {StudentsPage::GenderColumn, StudentsPage::ResidencyColumn,
-                           StudentsPage::BalanceColumn, StudentsPage::LockColumn})
+        for (int column :
+             {StudentsPage::GenderColumn, StudentsPage::CurriculumColumn, StudentsPage::GradeColumn,
+              StudentsPage::ResidencyColumn, StudentsPage::BalanceColumn, StudentsPage::LockColumn})
             QVERIFY2(header->sectionSize(column) >= widest(column), qPrintable(QString::number(column)));
         for (int column : {StudentsPage::NameColumn, StudentsPage::GuardianColumn})
             QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),

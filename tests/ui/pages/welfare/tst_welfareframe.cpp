@@ -62,14 +62,19 @@ int rowOf(const DormitoriesTab &tab, const QString &house) {
     return -1;
 }
 
-// The page as the window shows it on a laptop screen, with the tab on screen.
-bool showOnLaptop(CampusWelfarePage &page, int tab) {
-    page.resize(kLaptopPage);
+// The page at a size, with the tab on screen.
+bool showAt(CampusWelfarePage &page, int tab, const QSize &size) {
+    page.resize(size);
     page.show();
     if (!QTest::qWaitForWindowExposed(&page)) return false;
     page.openTab(tab);
     QApplication::processEvents();
     return true;
+}
+
+// The page as the window shows it on a laptop screen, with the tab on screen.
+bool showOnLaptop(CampusWelfarePage &page, int tab) {
+    return showAt(page, tab, kLaptopPage);
 }
 
 } // namespace
@@ -164,8 +169,9 @@ private slots:
         QCOMPARE(statementsOf([&] { tabs->setCurrentIndex(tab); }), 0);
     }
 
-    // A column given a starting width starts at it and is then the user's: a refresh with
-    // longer names leaves the width the user chose.
+    // A column given a starting width starts at it where the page has room (on a laptop a name
+    // column keeps no more than its longest name while the room is short) and is then the
+    // user's: a refresh with longer names leaves the width the user chose.
     void startingWidths_data() {
         QTest::addColumn<int>("tab");
         QTest::addColumn<QString>("table");
@@ -181,7 +187,7 @@ private slots:
         QFETCH(int, column);
         QFETCH(int, width);
         CampusWelfarePage page;
-        QVERIFY(showOnLaptop(page, tab));
+        QVERIFY(showAt(page, tab, pageSizeOn(QSize(1920, 1080))));
         QHeaderView *header =
             page.tabWidget()->pageTab(tab)->findChild<QTableWidget *>(table)->horizontalHeader();
         QCOMPARE(header->sectionSize(column), width);
