@@ -497,7 +497,7 @@ private slots:
             QVERIFY(saved.existed);
         } else if (road == u"timetable"_s) {
             QString made;
-            QVERIFY(dbm->createUserAccount(jane, dbm->defaultStaffPassword(), &made));
+            QVERIFY(dbm->createUserAccount(jane, dbm->defaultStaffPassword().value(), &made));
             QCOMPARE(made, u"kamau"_s);
         } else {
             leaves = true;
