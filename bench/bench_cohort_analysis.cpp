@@ -105,7 +105,7 @@ public:
             const int id = sqlite3_column_int(row, 0);
             auto learner = marks.grouped.learners.find(id);
             if (learner == marks.grouped.learners.end()) {
-                StudentRecord record;
+                CohortLearner record;
                 record.id = id;
                 record.admission_no = text(row, 1);
                 record.full_name = text(row, 2);

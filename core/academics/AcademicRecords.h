@@ -98,13 +98,23 @@ struct MarkScoreCount {
     int marks = 0;
 };
 
+// A learner of a cohort's marks, with the columns its analysis reads.
+struct CohortLearner {
+    int id = 0;
+    QString admission_no;
+    QString full_name;
+    QString gender;
+    QString grade_level;
+    QString stream;
+};
+
 // A cohort's marks as its analysis reads them: a group per learner and subject, in the order
 // the marks are listed (admission number, then subject), each subject's scores counted, and
 // the learners of the groups (their id, admission number, name, gender, grade and stream).
 struct MarkGroups {
     QList<MarkGroup> groups;
     QList<MarkScoreCount> scores;
-    QHash<int, StudentRecord> learners;
+    QHash<int, CohortLearner> learners;
 };
 
 // The sum and number of one learner's marks.

@@ -264,13 +264,12 @@ public:
         read.learners.reserve(qsizetype(m_learners.size()));
         for (const int index : learnerOrder) {
             Learner &learner = m_learners[size_t(index)];
-            StudentRecord &record = read.learners[learner.id];
-            record.id = learner.id;
-            record.admission_no = std::move(learner.admissionNo);
-            record.full_name = std::move(learner.name);
-            record.gender = std::move(learner.gender);
-            record.grade_level = std::move(learner.grade);
-            record.stream = std::move(learner.stream);
+            read.learners.insert(learner.id, {.id = learner.id,
+                                              .admission_no = std::move(learner.admissionNo),
+                                              .full_name = std::move(learner.name),
+                                              .gender = std::move(learner.gender),
+                                              .grade_level = std::move(learner.grade),
+                                              .stream = std::move(learner.stream)});
         }
         return read;
     }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -125,7 +126,7 @@ struct ScoreCounts {
 
 // groups: the learner's marks, a group per subject in subject order.
 LearnerAnalysis analyzeLearner(int studentId, const QList<const MarkGroup *> &groups,
-                               const QHash<int, StudentRecord> &lookup, Grader &grader) {
+                               const QHash<int, CohortLearner> &lookup, Grader &grader) {
     LearnerAnalysis learner;
     learner.studentId = studentId;
     const MarkGroup &first = *groups.first();
@@ -233,18 +234,36 @@ template <typename Row> void rankByMean(QList<Row> &rows) {
 
 ExamAnalysisResult analyzeCohortMarks(ExamAnalysisResult result, const CohortMarks &marks) {
     Grader grader;
-    // Ordered maps: learners in ascending id, areas in ascending UTF-16 order of the exact
-    // subject text, each keeping its groups in the order they were read.
-    QMap<int, QList<const MarkGroup *>> byLearner;
+    // Learners in ascending id, areas in ascending UTF-16 order of the exact subject text, each
+    // keeping its groups in the order they were read. A school's learners are gathered by one
+    // sort of the groups, not a list each; a group's subject is most often the very text of one
+    // met before, and is then found without comparing it.
+    std::vector<std::pair<int, const MarkGroup *>> byLearner;
+    byLearner.reserve(size_t(marks.grouped.groups.size()));
     QMap<QString, QList<const MarkGroup *>> byArea;
+    // The subject texts met, by where their characters are held and their length.
+    struct AreaText {
+        const QChar *characters;
+        qsizetype length;
+        QList<const MarkGroup *> *groups;
+    };
+    std::vector<AreaText> areaOfText;
     double sum = 0.0;
     double points = 0.0;
     for (const MarkGroup &group : marks.grouped.groups) {
-        byLearner[group.student_id].append(&group);
-        byArea[group.subject].append(&group);
+        byLearner.emplace_back(group.student_id, &group);
+        const QString &subject = group.subject;
+        auto known = std::find_if(areaOfText.begin(), areaOfText.end(), [&](const AreaText &area) {
+            return area.characters == subject.constData() && area.length == subject.size();
+        });
+        if (known == areaOfText.end())
+            known = areaOfText.insert(known, {subject.constData(), subject.size(), &byArea[subject]});
+        known->groups->append(&group);
         sum += group.total;
         points += group.points;
     }
+    std::stable_sort(byLearner.begin(), byLearner.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
     QHash<QString, ScoreCounts> areaScores;
     ScoreCounts scores;
     for (const MarkScoreCount &count : marks.grouped.scores) {
@@ -252,7 +271,7 @@ ExamAnalysisResult analyzeCohortMarks(ExamAnalysisResult result, const CohortMar
         scores.add(count.score, count.marks);
     }
     result.entryCount = scores.marks;
-    if (scores.marks == 0 || byLearner.isEmpty()) {
+    if (scores.marks == 0 || byLearner.empty()) {
         const GradeResult zero = grader.grade(marks.cohortCurriculum, 0.0);
         result.grade = zero.code;
         result.gradeColor = zero.colour;
@@ -276,9 +295,17 @@ ExamAnalysisResult analyzeCohortMarks(ExamAnalysisResult result, const CohortMar
     double boysSum = 0.0;
     int girls = 0;
     int boys = 0;
-    result.learners.reserve(byLearner.size());
-    for (auto it = byLearner.cbegin(); it != byLearner.cend(); ++it) {
-        LearnerAnalysis learner = analyzeLearner(it.key(), it.value(), marks.grouped.learners, grader);
+    qsizetype learnerCount = 0;
+    for (size_t at = 0; at < byLearner.size(); ++at)
+        if (at == 0 || byLearner[at].first != byLearner[at - 1].first) ++learnerCount;
+    result.learners.reserve(learnerCount);
+    QList<const MarkGroup *> groups;
+    for (auto run = byLearner.cbegin(); run != byLearner.cend();) {
+        const int studentId = run->first;
+        groups.clear();
+        for (; run != byLearner.cend() && run->first == studentId; ++run)
+            groups.append(run->second);
+        LearnerAnalysis learner = analyzeLearner(studentId, groups, marks.grouped.learners, grader);
         if (countsAsGirl(learner.gender)) {
             girlsSum += learner.meanScore;
             ++girls;

@@ -65,7 +65,7 @@ QStringList groupLines(const MarkGroups &read) {
     QList<int> ids = read.learners.keys();
     std::sort(ids.begin(), ids.end());
     for (int id : ids) {
-        const StudentRecord &learner = read.learners.value(id);
+        const CohortLearner &learner = read.learners.value(id);
         lines << QStringList{u"learner"_s,   QString::number(id), learner.admission_no, learner.full_name,
                              learner.gender, learner.grade_level, learner.stream}
                      .join(u'|');
