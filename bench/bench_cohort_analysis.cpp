@@ -120,9 +120,6 @@ public:
             MarkGroup &group = groups[{learner->admission_no, id, subject}];
             if (group.marks++ == 0) {
                 group.student_id = id;
-                group.admission_no = learner->admission_no;
-                group.student_name = learner->full_name;
-                group.grade_level = learner->grade_level;
                 group.subject = subject;
                 group.curriculum_id = text(row, 9);
                 group.highest = score;

@@ -248,9 +248,6 @@ public:
             Learner &learner = m_learners[size_t(tally.learner)];
             MarkGroup &group = read.groups.emplaceBack();
             group.student_id = learner.id;
-            group.admission_no = learner.admissionNo;
-            group.student_name = learner.name;
-            group.grade_level = learner.grade;
             group.subject = m_subjects[size_t(tally.subject)].text;
             group.curriculum_id = curriculumFor(tally.curriculum, learner);
             group.marks = tally.marks;

@@ -130,17 +130,13 @@ LearnerAnalysis analyzeLearner(int studentId, const QList<const MarkGroup *> &gr
     LearnerAnalysis learner;
     learner.studentId = studentId;
     const MarkGroup &first = *groups.first();
-    if (const auto record = lookup.constFind(studentId); record != lookup.constEnd()) {
-        learner.admissionNo = record->admission_no;
-        learner.learnerName = record->full_name;
-        learner.gender = record->gender;
-        learner.gradeLevel = record->grade_level;
-        learner.stream = record->stream;
-    } else {
-        learner.admissionNo = first.admission_no;
-        learner.learnerName = first.student_name;
-        learner.gradeLevel = first.grade_level;
-    }
+    // Every group's learner is among the cohort's learners.
+    const CohortLearner &record = lookup.value(studentId);
+    learner.admissionNo = record.admission_no;
+    learner.learnerName = record.full_name;
+    learner.gender = record.gender;
+    learner.gradeLevel = record.grade_level;
+    learner.stream = record.stream;
     learner.strongestScore = -1;
     learner.weakestScore = 101;
     double points = 0.0;
@@ -171,7 +167,7 @@ LearnerAnalysis analyzeLearner(int studentId, const QList<const MarkGroup *> &gr
 // groups: the area's marks, a group per learner in the order of the marks list.
 LearningAreaAnalysis analyzeArea(const QString &subject, const QList<const MarkGroup *> &groups,
                                  const ScoreCounts &scores, const QSet<int> &upper, const QSet<int> &lower,
-                                 Grader &grader) {
+                                 const QHash<int, CohortLearner> &learners, Grader &grader) {
     LearningAreaAnalysis area;
     area.learningArea = subject;
     area.entryCount = scores.marks;
@@ -211,7 +207,8 @@ LearningAreaAnalysis analyzeArea(const QString &subject, const QList<const MarkG
     area.meanPoints = points / area.entryCount;
     const MarkGroup &first = *groups.first();
     const GradeResult grade =
-        grader.grade(grader.curriculumOf(first.curriculum_id, first.grade_level), area.meanScore);
+        grader.grade(grader.curriculumOf(first.curriculum_id, learners.value(first.student_id).grade_level),
+                     area.meanScore);
     area.rubric = grade.code;
     area.rubricColor = grade.colour;
     area.difficultyIndex = std::clamp(area.meanScore / 100.0, 0.0, 1.0);
@@ -340,8 +337,8 @@ ExamAnalysisResult analyzeCohortMarks(ExamAnalysisResult result, const CohortMar
 
     result.learningAreas.reserve(byArea.size());
     for (auto it = byArea.cbegin(); it != byArea.cend(); ++it)
-        result.learningAreas.append(
-            analyzeArea(it.key(), it.value(), areaScores.value(it.key()), upper, lower, grader));
+        result.learningAreas.append(analyzeArea(it.key(), it.value(), areaScores.value(it.key()), upper,
+                                                lower, marks.grouped.learners, grader));
     rankByMean(result.learningAreas);
     return result;
 }

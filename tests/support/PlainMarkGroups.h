@@ -38,9 +38,6 @@ inline MarkGroups plainMarkGroups(const QList<AssessmentRecord> &marks,
             groups.last().subject != mark.subject) {
             MarkGroup group;
             group.student_id = mark.student_id;
-            group.admission_no = mark.admission_no;
-            group.student_name = mark.student_name;
-            group.grade_level = mark.grade_level;
             group.subject = mark.subject;
             group.curriculum_id = mark.curriculum_id;
             group.highest = mark.score;
