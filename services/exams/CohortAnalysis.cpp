@@ -396,8 +396,17 @@ template <typename Visit> void eachText(ExamAnalysisResult &result, Visit visit)
 // merged, and made again from the block, together in memory now free; repeated texts are made
 // once and shared.
 ExamAnalysisResult gathered(ExamAnalysisResult result) {
+    // Sized first: a whole school's texts grown into one string would be copied over and over.
+    qsizetype length = 0;
+    qsizetype count = 0;
+    eachText(result, [&](QString &text) {
+        length += text.size();
+        ++count;
+    });
     QString packed;
+    packed.reserve(length);
     QList<qsizetype> ends;
+    ends.reserve(count);
     eachText(result, [&](QString &text) {
         packed += text;
         ends.append(packed.size());
