@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <vector>
 
 #ifdef __GLIBC__
@@ -221,8 +222,20 @@ LearningAreaAnalysis analyzeArea(const QString &subject, const QList<const MarkG
     return area;
 }
 
+// The rows' places are sorted, then each row is moved once to its own: a row holds a dozen
+// texts, and a school's learners sorted in place were moved over and over. The same sort over
+// the same means leaves equal means in the same order.
 template <typename Row> void rankByMean(QList<Row> &rows) {
-    std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.meanScore > b.meanScore; });
+    const Row *held = rows.constData();
+    std::vector<qsizetype> order(size_t(rows.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::sort(order.begin(), order.end(),
+              [held](qsizetype a, qsizetype b) { return held[a].meanScore > held[b].meanScore; });
+    QList<Row> ranked;
+    ranked.reserve(rows.size());
+    for (const qsizetype at : order)
+        ranked.append(std::move(rows[at]));
+    rows = std::move(ranked);
     for (qsizetype i = 0; i < rows.size(); ++i)
         rows[i].rank = int(i + 1);
 }
