@@ -105,7 +105,7 @@ public:
             const int id = sqlite3_column_int(row, 0);
             auto learner = marks.grouped.learners.find(id);
             if (learner == marks.grouped.learners.end()) {
-                StudentRecord record;
+                CohortLearner record;
                 record.id = id;
                 record.admission_no = text(row, 1);
                 record.full_name = text(row, 2);
@@ -120,9 +120,6 @@ public:
             MarkGroup &group = groups[{learner->admission_no, id, subject}];
             if (group.marks++ == 0) {
                 group.student_id = id;
-                group.admission_no = learner->admission_no;
-                group.student_name = learner->full_name;
-                group.grade_level = learner->grade_level;
                 group.subject = subject;
                 group.curriculum_id = text(row, 9);
                 group.highest = score;

@@ -74,14 +74,12 @@ struct AssessmentRecord {
 };
 
 // One learner's marks in one subject as a cohort analysis reads them, added up by the database:
-// how many, their sum, highest, lowest and points, with the learner's columns. The curriculum
+// how many, their sum, highest, lowest and points; the learner's columns are those of the
+// cohort's learners (MarkGroups::learners), which hold every group's learner. The curriculum
 // is that of the first of the marks (the mark's own, else the learner's, else the Kenyan CBC),
 // normalised for the learner's grade.
 struct MarkGroup {
     int student_id = 0;
-    QString admission_no;
-    QString student_name;
-    QString grade_level;
     QString subject;
     QString curriculum_id;
     int marks = 0;
@@ -98,13 +96,23 @@ struct MarkScoreCount {
     int marks = 0;
 };
 
+// A learner of a cohort's marks, with the columns its analysis reads.
+struct CohortLearner {
+    int id = 0;
+    QString admission_no;
+    QString full_name;
+    QString gender;
+    QString grade_level;
+    QString stream;
+};
+
 // A cohort's marks as its analysis reads them: a group per learner and subject, in the order
 // the marks are listed (admission number, then subject), each subject's scores counted, and
 // the learners of the groups (their id, admission number, name, gender, grade and stream).
 struct MarkGroups {
     QList<MarkGroup> groups;
     QList<MarkScoreCount> scores;
-    QHash<int, StudentRecord> learners;
+    QHash<int, CohortLearner> learners;
 };
 
 // The sum and number of one learner's marks.

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <numeric>
 #include <tuple>
 #include <vector>
@@ -189,6 +188,9 @@ private:
 // subject and first mark, compared as the database compares texts), each with the curriculum of
 // its first mark (its own, else its learner's, else the Kenyan CBC), and each subject's scores
 // counted. A scoped teacher's marks are kept to the learners of the teacher's classes.
+// A whole school's term runs to hundreds of thousands of marks: while they are read, a group is
+// only its figures and the places of its learner, subject and curriculum, and the groups handed
+// out are made once, in their order, into a list of their final size.
 class CohortGrouping {
 public:
     explicit CohortGrouping(const TeacherScope &scope) : m_scope(scope) {}
@@ -197,42 +199,36 @@ public:
         const int studentId = row.integer("student_id");
         if (studentId != m_studentId) enter(studentId, row);
         if (m_learner < 0) return;
-        const int subject = subjectOf(row.text("subject"));
+        const int subject = subjectOf(row);
         const double score = row.real("score");
         const double points = row.real("points");
         const qint64 id = row.int64("id");
-        ++m_subjects[size_t(subject)].scores[score];
+        m_subjects[size_t(subject)].count(score);
         Learner &learner = m_learners[size_t(m_learner)];
         for (int index : learner.groups) {
-            if (m_places[size_t(index)].subject != subject) continue;
-            MarkGroup &group = m_groups[index];
+            Tally &group = m_tallies[size_t(index)];
+            if (group.subject != subject) continue;
             ++group.marks;
             group.total += score;
             group.highest = std::max(group.highest, score);
             group.lowest = std::min(group.lowest, score);
             group.points += points;
-            // The curriculum stays the stored text until the groups are handed out.
-            if (id < m_places[size_t(index)].firstId) {
-                m_places[size_t(index)].firstId = id;
-                group.curriculum_id = row.text("curriculum_id");
+            if (id < group.firstId) {
+                group.firstId = id;
+                group.curriculum = curriculumOf(row);
             }
             return;
         }
-        learner.groups.append(int(m_groups.size()));
-        m_places.push_back({m_learner, subject, id});
-        MarkGroup group;
-        group.student_id = studentId;
-        group.admission_no = learner.record.admission_no;
-        group.student_name = learner.record.full_name;
-        group.grade_level = learner.record.grade_level;
-        group.subject = m_subjects[size_t(subject)].text;
-        group.curriculum_id = row.text("curriculum_id");
-        group.marks = 1;
-        group.total = score;
-        group.highest = score;
-        group.lowest = score;
-        group.points = points;
-        m_groups.append(std::move(group));
+        learner.groups.append(int(m_tallies.size()));
+        m_tallies.push_back({.learner = m_learner,
+                             .subject = subject,
+                             .curriculum = curriculumOf(row),
+                             .marks = 1,
+                             .firstId = id,
+                             .total = score,
+                             .highest = score,
+                             .lowest = score,
+                             .points = points});
     }
 
     MarkGroups groups() {
@@ -248,47 +244,87 @@ public:
         // Learners of the same admission number share a place; their groups then follow subject
         // and first mark, as the database's order left them.
         std::vector<int> admissionPlace(m_learners.size());
-        for (const int learner : placesInOrder(
-                 m_learners.size(), [this](size_t n) { return m_learners[n].record.admission_no.toUtf8(); },
-                 admissionPlace))
-            read.learners.insert(m_learners[size_t(learner)].record.id, m_learners[size_t(learner)].record);
-        std::vector<int> order(m_places.size());
+        const std::vector<int> learnerOrder = placesInOrder(
+            m_learners.size(), [this](size_t n) { return m_learners[n].admissionNo.toUtf8(); },
+            admissionPlace);
+        std::vector<int> order(m_tallies.size());
         std::iota(order.begin(), order.end(), 0);
         const auto key = [&](int index) {
-            const Place &place = m_places[size_t(index)];
-            return std::tuple(admissionPlace[size_t(place.learner)], subjectPlace[size_t(place.subject)],
-                              place.firstId);
+            const Tally &group = m_tallies[size_t(index)];
+            return std::tuple(admissionPlace[size_t(group.learner)], subjectPlace[size_t(group.subject)],
+                              group.firstId);
         };
         std::sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
         read.groups.reserve(qsizetype(order.size()));
         for (const int index : order) {
-            MarkGroup &group = m_groups[index];
-            const Learner &learner = m_learners[size_t(m_places[size_t(index)].learner)];
-            group.curriculum_id = m_curricula.normalized(
-                group.curriculum_id.isEmpty() ? learner.curriculum : group.curriculum_id, group.grade_level);
-            read.groups.append(std::move(group));
+            const Tally &tally = m_tallies[size_t(index)];
+            Learner &learner = m_learners[size_t(tally.learner)];
+            MarkGroup &group = read.groups.emplaceBack();
+            group.student_id = learner.id;
+            group.subject = m_subjects[size_t(tally.subject)].text;
+            group.curriculum_id = curriculumFor(tally.curriculum, learner);
+            group.marks = tally.marks;
+            group.total = tally.total;
+            group.highest = tally.highest;
+            group.lowest = tally.lowest;
+            group.points = tally.points;
         }
-        m_groups.clear();
+        m_tallies = {};
+        // The learners are not needed here again: their texts move to the answer.
+        read.learners.reserve(qsizetype(m_learners.size()));
+        for (const int index : learnerOrder) {
+            Learner &learner = m_learners[size_t(index)];
+            read.learners.insert(learner.id, {.id = learner.id,
+                                              .admission_no = std::move(learner.admissionNo),
+                                              .full_name = std::move(learner.name),
+                                              .gender = std::move(learner.gender),
+                                              .grade_level = std::move(learner.grade),
+                                              .stream = std::move(learner.stream)});
+        }
         return read;
     }
 
 private:
+    // The learner's columns the analysis reads, and no more: a school's worth of whole records
+    // would be most of what the read holds.
     struct Learner {
-        StudentRecord record;
+        int id = 0;
+        QString admissionNo, name, gender, grade, stream;
         // Its own curriculum, else the Kenyan CBC: a mark's when the mark names none.
         QString curriculum;
+        // That curriculum normalised for the learner's grade, once its first group asks.
+        QString normalized;
         QVarLengthArray<int, 16> groups;
     };
     struct Subject {
         QString text;
         QByteArray utf8;
-        std::map<double, int> scores;
+        // Each score met and how many marks carry it, in ascending order of score: a subject's
+        // marks carry a hundred or so scores, found by halving as every mark is counted.
+        std::vector<std::pair<double, int>> scores;
+
+        void count(double score) {
+            const auto at = std::lower_bound(
+                scores.begin(), scores.end(), score,
+                [](const std::pair<double, int> &held, double wanted) { return held.first < wanted; });
+            if (at != scores.end() && !(score < at->first))
+                ++at->second;
+            else
+                scores.insert(at, {score, 1});
+        }
     };
-    // Where a group goes in the marks list's order, and the mark that decides its curriculum.
-    struct Place {
+    // A group's figures as its marks are read; its curriculum is the place of the stored text of
+    // its first mark among those read, -1 when that mark names none.
+    struct Tally {
         int learner = 0;
         int subject = 0;
+        int curriculum = -1;
+        int marks = 0;
         qint64 firstId = 0;
+        double total = 0.0;
+        double highest = 0.0;
+        double lowest = 0.0;
+        double points = 0.0;
     };
 
     // The indices 0..count-1 in the order of their texts' bytes; place[n] is n's place in it,
@@ -318,37 +354,77 @@ private:
             return;
         }
         Learner learner;
-        learner.record.id = studentId;
-        learner.record.admission_no = row.text("admission_no");
-        learner.record.full_name = row.text("full_name");
-        learner.record.gender = row.text("gender");
-        learner.record.grade_level = row.text("grade_level");
-        learner.record.stream = row.text("stream");
+        learner.id = studentId;
+        learner.admissionNo = row.text("admission_no");
+        learner.name = row.text("full_name");
+        learner.gender = row.text("gender");
+        learner.grade = row.text("grade_level");
+        learner.stream = row.text("stream");
         learner.curriculum = row.text("learner_curriculum_id");
         if (learner.curriculum.isEmpty()) learner.curriculum = QStringLiteral("kenyan_cbc");
-        m_learner = learnerInScope(learner.record, m_scope) ? int(m_learners.size()) : -1;
+        m_learner = inScope(learner) ? int(m_learners.size()) : -1;
         m_learnerIndex.insert(studentId, m_learner);
         if (m_learner >= 0) m_learners.push_back(std::move(learner));
     }
 
-    int subjectOf(const QString &text) {
+    // A school has a handful of subjects and each learner's marks come in much the same order:
+    // the row's text is compared where SQLite holds it, first with the subject that followed the
+    // last one, and a string is made only for a subject not met before.
+    // The scope compares a learner's grade and stream, all it needs of the record.
+    bool inScope(const Learner &learner) const {
+        if (!m_scope.restricted) return true;
+        StudentRecord record;
+        record.grade_level = learner.grade;
+        record.stream = learner.stream;
+        return learnerInScope(record, m_scope);
+    }
+
+    int subjectOf(const SqlQuery &row) {
+        const int count = int(m_subjects.size());
+        if (count > 0) {
+            const int guess = (m_lastSubject + 1) % count;
+            for (int step = 0; step < count; ++step) {
+                const int subject = (guess + step) % count;
+                if (row.textEquals("subject", m_subjects[size_t(subject)].text))
+                    return m_lastSubject = subject;
+            }
+        }
+        const QString text = row.text("subject");
         const auto known = m_subjectIndex.constFind(text);
-        if (known != m_subjectIndex.constEnd()) return *known;
-        const int index = int(m_subjects.size());
+        if (known != m_subjectIndex.constEnd()) return m_lastSubject = *known;
         m_subjects.push_back({text, text.toUtf8(), {}});
-        m_subjectIndex.insert(text, index);
-        return index;
+        m_subjectIndex.insert(text, count);
+        return m_lastSubject = count;
+    }
+
+    int curriculumOf(const SqlQuery &row) {
+        const QString text = row.text("curriculum_id");
+        if (text.isEmpty()) return -1;
+        const auto known = m_curriculumIndex.constFind(text);
+        if (known != m_curriculumIndex.constEnd()) return *known;
+        m_curriculumTexts.append(text);
+        m_curriculumIndex.insert(text, int(m_curriculumTexts.size() - 1));
+        return int(m_curriculumTexts.size() - 1);
+    }
+
+    QString curriculumFor(int stored, Learner &learner) {
+        if (stored >= 0) return m_curricula.normalized(m_curriculumTexts.at(stored), learner.grade);
+        if (learner.normalized.isNull())
+            learner.normalized = m_curricula.normalized(learner.curriculum, learner.grade);
+        return learner.normalized;
     }
 
     const TeacherScope &m_scope;
     int m_studentId = 0;
     int m_learner = -1;
+    int m_lastSubject = -1;
     QHash<int, int> m_learnerIndex;
     std::vector<Learner> m_learners;
     QHash<QString, int> m_subjectIndex;
     std::vector<Subject> m_subjects;
-    QList<MarkGroup> m_groups;
-    std::vector<Place> m_places;
+    QHash<QString, int> m_curriculumIndex;
+    QStringList m_curriculumTexts;
+    std::vector<Tally> m_tallies;
     CurriculumIdMemo m_curricula;
 };
 

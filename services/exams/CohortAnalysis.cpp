@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -125,21 +127,17 @@ struct ScoreCounts {
 
 // groups: the learner's marks, a group per subject in subject order.
 LearnerAnalysis analyzeLearner(int studentId, const QList<const MarkGroup *> &groups,
-                               const QHash<int, StudentRecord> &lookup, Grader &grader) {
+                               const QHash<int, CohortLearner> &lookup, Grader &grader) {
     LearnerAnalysis learner;
     learner.studentId = studentId;
     const MarkGroup &first = *groups.first();
-    if (const auto record = lookup.constFind(studentId); record != lookup.constEnd()) {
-        learner.admissionNo = record->admission_no;
-        learner.learnerName = record->full_name;
-        learner.gender = record->gender;
-        learner.gradeLevel = record->grade_level;
-        learner.stream = record->stream;
-    } else {
-        learner.admissionNo = first.admission_no;
-        learner.learnerName = first.student_name;
-        learner.gradeLevel = first.grade_level;
-    }
+    // Every group's learner is among the cohort's learners.
+    const CohortLearner &record = lookup.value(studentId);
+    learner.admissionNo = record.admission_no;
+    learner.learnerName = record.full_name;
+    learner.gender = record.gender;
+    learner.gradeLevel = record.grade_level;
+    learner.stream = record.stream;
     learner.strongestScore = -1;
     learner.weakestScore = 101;
     double points = 0.0;
@@ -170,7 +168,7 @@ LearnerAnalysis analyzeLearner(int studentId, const QList<const MarkGroup *> &gr
 // groups: the area's marks, a group per learner in the order of the marks list.
 LearningAreaAnalysis analyzeArea(const QString &subject, const QList<const MarkGroup *> &groups,
                                  const ScoreCounts &scores, const QSet<int> &upper, const QSet<int> &lower,
-                                 Grader &grader) {
+                                 const QHash<int, CohortLearner> &learners, Grader &grader) {
     LearningAreaAnalysis area;
     area.learningArea = subject;
     area.entryCount = scores.marks;
@@ -210,7 +208,8 @@ LearningAreaAnalysis analyzeArea(const QString &subject, const QList<const MarkG
     area.meanPoints = points / area.entryCount;
     const MarkGroup &first = *groups.first();
     const GradeResult grade =
-        grader.grade(grader.curriculumOf(first.curriculum_id, first.grade_level), area.meanScore);
+        grader.grade(grader.curriculumOf(first.curriculum_id, learners.value(first.student_id).grade_level),
+                     area.meanScore);
     area.rubric = grade.code;
     area.rubricColor = grade.colour;
     area.difficultyIndex = std::clamp(area.meanScore / 100.0, 0.0, 1.0);
@@ -223,8 +222,20 @@ LearningAreaAnalysis analyzeArea(const QString &subject, const QList<const MarkG
     return area;
 }
 
+// The rows' places are sorted, then each row is moved once to its own: a row holds a dozen
+// texts, and a school's learners sorted in place were moved over and over. The same sort over
+// the same means leaves equal means in the same order.
 template <typename Row> void rankByMean(QList<Row> &rows) {
-    std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.meanScore > b.meanScore; });
+    const Row *held = rows.constData();
+    std::vector<qsizetype> order(size_t(rows.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::sort(order.begin(), order.end(),
+              [held](qsizetype a, qsizetype b) { return held[a].meanScore > held[b].meanScore; });
+    QList<Row> ranked;
+    ranked.reserve(rows.size());
+    for (const qsizetype at : order)
+        ranked.append(std::move(rows[at]));
+    rows = std::move(ranked);
     for (qsizetype i = 0; i < rows.size(); ++i)
         rows[i].rank = int(i + 1);
 }
@@ -233,18 +244,36 @@ template <typename Row> void rankByMean(QList<Row> &rows) {
 
 ExamAnalysisResult analyzeCohortMarks(ExamAnalysisResult result, const CohortMarks &marks) {
     Grader grader;
-    // Ordered maps: learners in ascending id, areas in ascending UTF-16 order of the exact
-    // subject text, each keeping its groups in the order they were read.
-    QMap<int, QList<const MarkGroup *>> byLearner;
+    // Learners in ascending id, areas in ascending UTF-16 order of the exact subject text, each
+    // keeping its groups in the order they were read. A school's learners are gathered by one
+    // sort of the groups, not a list each; a group's subject is most often the very text of one
+    // met before, and is then found without comparing it.
+    std::vector<std::pair<int, const MarkGroup *>> byLearner;
+    byLearner.reserve(size_t(marks.grouped.groups.size()));
     QMap<QString, QList<const MarkGroup *>> byArea;
+    // The subject texts met, by where their characters are held and their length.
+    struct AreaText {
+        const QChar *characters;
+        qsizetype length;
+        QList<const MarkGroup *> *groups;
+    };
+    std::vector<AreaText> areaOfText;
     double sum = 0.0;
     double points = 0.0;
     for (const MarkGroup &group : marks.grouped.groups) {
-        byLearner[group.student_id].append(&group);
-        byArea[group.subject].append(&group);
+        byLearner.emplace_back(group.student_id, &group);
+        const QString &subject = group.subject;
+        auto known = std::find_if(areaOfText.begin(), areaOfText.end(), [&](const AreaText &area) {
+            return area.characters == subject.constData() && area.length == subject.size();
+        });
+        if (known == areaOfText.end())
+            known = areaOfText.insert(known, {subject.constData(), subject.size(), &byArea[subject]});
+        known->groups->append(&group);
         sum += group.total;
         points += group.points;
     }
+    std::stable_sort(byLearner.begin(), byLearner.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
     QHash<QString, ScoreCounts> areaScores;
     ScoreCounts scores;
     for (const MarkScoreCount &count : marks.grouped.scores) {
@@ -252,7 +281,7 @@ ExamAnalysisResult analyzeCohortMarks(ExamAnalysisResult result, const CohortMar
         scores.add(count.score, count.marks);
     }
     result.entryCount = scores.marks;
-    if (scores.marks == 0 || byLearner.isEmpty()) {
+    if (scores.marks == 0 || byLearner.empty()) {
         const GradeResult zero = grader.grade(marks.cohortCurriculum, 0.0);
         result.grade = zero.code;
         result.gradeColor = zero.colour;
@@ -276,9 +305,17 @@ ExamAnalysisResult analyzeCohortMarks(ExamAnalysisResult result, const CohortMar
     double boysSum = 0.0;
     int girls = 0;
     int boys = 0;
-    result.learners.reserve(byLearner.size());
-    for (auto it = byLearner.cbegin(); it != byLearner.cend(); ++it) {
-        LearnerAnalysis learner = analyzeLearner(it.key(), it.value(), marks.grouped.learners, grader);
+    qsizetype learnerCount = 0;
+    for (size_t at = 0; at < byLearner.size(); ++at)
+        if (at == 0 || byLearner[at].first != byLearner[at - 1].first) ++learnerCount;
+    result.learners.reserve(learnerCount);
+    QList<const MarkGroup *> groups;
+    for (auto run = byLearner.cbegin(); run != byLearner.cend();) {
+        const int studentId = run->first;
+        groups.clear();
+        for (; run != byLearner.cend() && run->first == studentId; ++run)
+            groups.append(run->second);
+        LearnerAnalysis learner = analyzeLearner(studentId, groups, marks.grouped.learners, grader);
         if (countsAsGirl(learner.gender)) {
             girlsSum += learner.meanScore;
             ++girls;
@@ -313,8 +350,8 @@ ExamAnalysisResult analyzeCohortMarks(ExamAnalysisResult result, const CohortMar
 
     result.learningAreas.reserve(byArea.size());
     for (auto it = byArea.cbegin(); it != byArea.cend(); ++it)
-        result.learningAreas.append(
-            analyzeArea(it.key(), it.value(), areaScores.value(it.key()), upper, lower, grader));
+        result.learningAreas.append(analyzeArea(it.key(), it.value(), areaScores.value(it.key()), upper,
+                                                lower, marks.grouped.learners, grader));
     rankByMean(result.learningAreas);
     return result;
 }
@@ -372,8 +409,17 @@ template <typename Visit> void eachText(ExamAnalysisResult &result, Visit visit)
 // merged, and made again from the block, together in memory now free; repeated texts are made
 // once and shared.
 ExamAnalysisResult gathered(ExamAnalysisResult result) {
+    // Sized first: a whole school's texts grown into one string would be copied over and over.
+    qsizetype length = 0;
+    qsizetype count = 0;
+    eachText(result, [&](QString &text) {
+        length += text.size();
+        ++count;
+    });
     QString packed;
+    packed.reserve(length);
     QList<qsizetype> ends;
+    ends.reserve(count);
     eachText(result, [&](QString &text) {
         packed += text;
         ends.append(packed.size());

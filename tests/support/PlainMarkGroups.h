@@ -32,14 +32,12 @@ inline MarkGroups plainMarkGroups(const QList<AssessmentRecord> &marks,
     for (const AssessmentRecord &mark : marks) {
         const auto learner = reached.constFind(mark.student_id);
         if (learner == reached.constEnd()) continue;
-        grouped.learners.insert(mark.student_id, *learner);
+        grouped.learners.insert(mark.student_id, {learner->id, learner->admission_no, learner->full_name,
+                                                  learner->gender, learner->grade_level, learner->stream});
         if (groups.isEmpty() || groups.last().student_id != mark.student_id ||
             groups.last().subject != mark.subject) {
             MarkGroup group;
             group.student_id = mark.student_id;
-            group.admission_no = mark.admission_no;
-            group.student_name = mark.student_name;
-            group.grade_level = mark.grade_level;
             group.subject = mark.subject;
             group.curriculum_id = mark.curriculum_id;
             group.highest = mark.score;

@@ -47,11 +47,12 @@ QStringList markRows(const QList<AssessmentRecord> &marks) {
 QStringList groupLines(const MarkGroups &read) {
     const auto n = [](double value) { return QString::number(value, 'g', 17); };
     QStringList lines;
-    for (const MarkGroup &g : read.groups)
+    for (const MarkGroup &g : read.groups) {
+        const CohortLearner learner = read.learners.value(g.student_id);
         lines << QStringList{QString::number(g.student_id),
-                             g.admission_no,
-                             g.student_name,
-                             g.grade_level,
+                             learner.admission_no,
+                             learner.full_name,
+                             learner.grade_level,
                              g.subject,
                              g.curriculum_id,
                              QString::number(g.marks),
@@ -60,12 +61,13 @@ QStringList groupLines(const MarkGroups &read) {
                              n(g.lowest),
                              n(g.points)}
                      .join(u'|');
+    }
     for (const MarkScoreCount &count : read.scores)
         lines << u"score|%1|%2|%3"_s.arg(count.subject, n(count.score), QString::number(count.marks));
     QList<int> ids = read.learners.keys();
     std::sort(ids.begin(), ids.end());
     for (int id : ids) {
-        const StudentRecord &learner = read.learners.value(id);
+        const CohortLearner &learner = read.learners.value(id);
         lines << QStringList{u"learner"_s,   QString::number(id), learner.admission_no, learner.full_name,
                              learner.gender, learner.grade_level, learner.stream}
                      .join(u'|');
