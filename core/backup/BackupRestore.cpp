@@ -7,6 +7,7 @@
 #include "core/backup/SandboxChanges.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/EngineWords.h"
 #include "core/database/OneRow.h"
 #include "core/database/SettingsStore.h"
 #include "core/database/SqlQuery.h"
@@ -136,13 +137,10 @@ Fetched<bool> passesIntegrityCheck(const QSqlDatabase &db) {
     return Fetched<bool>::rows(whole);
 }
 
-// SQLite's own words for a disk that would not take the image's writes: the backup is then no
-// less a school's, and is not called one that is none.
+// A disk that would not take the image's writes, as the query helper's sentence tells it: the
+// backup is then no less a school's, and is not called one that is none.
 bool diskRefusedWrites(const QString &reason) {
-    for (const char *words : {"database or disk is full", "disk I/O error",
-                              "attempt to write a readonly database", "unable to open database file"})
-        if (reason.contains(QLatin1String(words), Qt::CaseInsensitive)) return true;
-    return false;
+    return engineTroubleOf(reason) == EngineTrouble::Disk;
 }
 
 // A school file holds at least one account: a database with none would, in the school's place,

@@ -21,7 +21,7 @@ using ChangeCheck = std::function<bool(QString *error, bool *databaseFault)>;
 
 // Runs one statement with its values bound in order and writes its audit entry in the same
 // transaction, so the trail never names a change that is not there nor misses one that is.
-// False, with the driver's text in error, when the statement, the entry or the commit failed;
+// False, with the failure's sentence in error, when the statement, the entry or the commit failed;
 // nothing is then left behind. databaseFault, when given, tells a failure of the database
 // itself (locked, full, read-only) from a refusal of these values. insertedId, when given,
 // receives the row id an INSERT made. check, when given, runs first inside the transaction.

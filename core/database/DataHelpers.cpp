@@ -1,5 +1,6 @@
 #include "core/database/DataHelpers.h"
 
+#include "core/database/EngineWords.h"
 #include "core/database/SqlQuery.h"
 
 #include "core/curriculum/CurriculumRegistry.h"
@@ -48,11 +49,11 @@ bool streamFilterSet(const QString &stream) {
     return !stream.isEmpty() && stream != QLatin1String("All Streams");
 }
 
-QString failureReason(const QString &driverText) {
-    const bool busy = driverText.contains(QLatin1String("locked"), Qt::CaseInsensitive) ||
-                      driverText.contains(QLatin1String("busy"), Qt::CaseInsensitive);
-    return busy ? QStringLiteral("the database was busy")
-                : QStringLiteral("the school's records could not be read or updated");
+QString failureReason(const QString &why) {
+    // The query helper's sentence says which trouble it was.
+    return engineTroubleOf(why) == EngineTrouble::Busy
+               ? QStringLiteral("the database was busy")
+               : QStringLiteral("the school's records could not be read or updated");
 }
 
 Fetched<int> countTableRows(const QSqlDatabase &db, const QString &table) {

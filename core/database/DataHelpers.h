@@ -23,7 +23,7 @@ QString trimmedOr(const QString &text, const QString &fallback);
 // Why a read or write failed, in words for the person who asked rather than the database's:
 // another program holding the file reads as a busy database, anything else as records that
 // could not be read or updated.
-QString failureReason(const QString &driverText);
+QString failureReason(const QString &why);
 
 // Rows of one of the schema's own tables, or why they could not be counted (any other name is
 // refused).

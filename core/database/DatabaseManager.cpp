@@ -19,6 +19,7 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "core/dashboards/DashboardStore.h"
 #include "core/dashboards/DashboardSummary.h"
+#include "core/database/EngineWords.h"
 #include "core/database/Schema.h"
 #include "core/database/SettingsStore.h"
 #include "core/database/SqlQuery.h"
@@ -236,7 +237,8 @@ bool DatabaseManager::openConnection(QString *error) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     db.setDatabaseName(m_databasePath);
     if (!db.open()) {
-        *error = db.lastError().text();
+        qCWarning(lcSql).noquote() << "The school's database could not be opened:" << db.lastError().text();
+        *error = engineSentence(db.lastError());
         return false;
     }
     if (!configureConnection(db, error)) return false;

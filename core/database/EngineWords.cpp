@@ -1,16 +1,16 @@
 #include "core/database/EngineWords.h"
 
-#include <QLoggingCategory>
 #include <QRegularExpression>
 
 namespace quellora {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcDesk, "quellora.desk")
+// SQLite's extended code for a trigger's RAISE(ABORT/FAIL/ROLLBACK, ...).
+constexpr int kConstraintTrigger = 19 | (7 << 8);
 
 // SQLite's messages (its error strings and the texts its statements fail with) and the Qt
-// driver's, as they reach a refusal, each one a run the sentence takes the place of.
+// driver's, as they would reach a refusal.
 const QRegularExpression &enginePhrase() {
     static const QRegularExpression phrase(
         QStringLiteral(
@@ -36,28 +36,27 @@ const QRegularExpression &enginePhrase() {
     return phrase;
 }
 
-// What a school can do about a failure, whichever way it was told.
-enum class Trouble { Busy, Damaged, Disk, Clash, Memory, Other };
+} // namespace
 
-QString sentenceOf(Trouble trouble) {
+QString engineSentence(EngineTrouble trouble) {
     switch (trouble) {
-    case Trouble::Busy:
+    case EngineTrouble::Busy:
         return QStringLiteral(
             "Another program is using the school's database just now. Wait a moment or close "
             "that program, then try again.");
-    case Trouble::Damaged:
+    case EngineTrouble::Damaged:
         return QStringLiteral("The school's database file is damaged. Restore the latest backup, or ask your "
                               "support contact to check the database, before going on.");
-    case Trouble::Disk:
+    case EngineTrouble::Disk:
         return QStringLiteral("The school's database could not be written on this computer: its disk may be "
                               "full, removed or read-only. Free space or put the disk back, then try again.");
-    case Trouble::Clash:
+    case EngineTrouble::Clash:
         return QStringLiteral("This clashes with records already stored (a number that must be unique, or a "
                               "record it needs that is not there), so nothing was saved. Check what was "
                               "entered and try again.");
-    case Trouble::Memory:
+    case EngineTrouble::Memory:
         return QStringLiteral("The computer ran out of memory. Close other programs, then try again.");
-    case Trouble::Other:
+    case EngineTrouble::Other:
         break;
     }
     return QStringLiteral(
@@ -65,47 +64,33 @@ QString sentenceOf(Trouble trouble) {
         "restore the latest backup or ask your support contact.");
 }
 
-// The trouble of a run of words, chosen by the first of them the school can do something about.
-QString sentenceFor(const QString &run) {
-    const auto has = [&run](const char *words) {
-        return run.contains(QLatin1String(words), Qt::CaseInsensitive);
-    };
-    if (has("locked")) return sentenceOf(Trouble::Busy);
-    if (has("disk image is malformed") || has("not a database")) return sentenceOf(Trouble::Damaged);
-    if (has("disk I/O") || has("disk is full") || has("readonly") || has("unable to open") ||
-        has("permission denied"))
-        return sentenceOf(Trouble::Disk);
-    if (has("constraint failed")) return sentenceOf(Trouble::Clash);
-    if (has("out of memory")) return sentenceOf(Trouble::Memory);
-    return sentenceOf(Trouble::Other);
-}
-
-} // namespace
-
-QString engineSentence(const QSqlError &error) {
+EngineTrouble engineTrouble(const QSqlError &error) {
     bool coded = false;
+    const int extended = error.nativeErrorCode().toInt(&coded);
+    if (!coded) return EngineTrouble::Other;
+    // A trigger's RAISE is no constraint of the values entered: the school's schema has none, so
+    // it is some other program's doing.
+    if (extended == kConstraintTrigger) return EngineTrouble::Other;
     // Extended codes carry the primary code in their low byte.
-    const int code = error.nativeErrorCode().toInt(&coded) & 0xff;
-    if (!coded) return sentenceOf(Trouble::Other);
-    switch (code) {
+    switch (extended & 0xff) {
     case 5: // busy
     case 6: // locked
-        return sentenceOf(Trouble::Busy);
+        return EngineTrouble::Busy;
     case 11: // damaged file
     case 26: // not a database
-        return sentenceOf(Trouble::Damaged);
+        return EngineTrouble::Damaged;
     case 3:  // permission denied
     case 8:  // read-only
     case 10: // I/O error
     case 13: // disk full
     case 14: // cannot open
-        return sentenceOf(Trouble::Disk);
+        return EngineTrouble::Disk;
     case 19: // constraint
-        return sentenceOf(Trouble::Clash);
+        return EngineTrouble::Clash;
     case 7: // out of memory
-        return sentenceOf(Trouble::Memory);
+        return EngineTrouble::Memory;
     default:
-        return sentenceOf(Trouble::Other);
+        return EngineTrouble::Other;
     }
 }
 
@@ -113,47 +98,15 @@ bool holdsEngineWords(const QString &text) {
     return !text.isEmpty() && enginePhrase().match(text).hasMatch();
 }
 
-QString deskFailureText(const QString &text) {
-    if (!holdsEngineWords(text)) return text;
-    qCWarning(lcDesk).noquote() << "shown as a sentence:" << text;
-    // Each run of the engine's words (phrases with nothing but blanks and marks between them)
-    // becomes one sentence; the words around it are the caller's own and stay.
-    static const QRegularExpression between(QStringLiteral("^[\\s:;,.()\\-]*$"));
-    QString shown;
-    qsizetype kept = 0;
-    QRegularExpressionMatchIterator it = enginePhrase().globalMatch(text);
-    qsizetype runStart = -1, runEnd = -1;
-    const auto closeRun = [&] {
-        if (runStart < 0) return;
-        QString before = text.mid(kept, runStart - kept);
-        qsizetype after = runEnd;
-        // "Save failed (words)." reads "Save failed: sentence." once the words are a sentence.
-        if (before.endsWith(u'(') && after < text.size() && text.at(after) == u')') {
-            before.chop(1);
-            while (before.endsWith(u' '))
-                before.chop(1);
-            before += QStringLiteral(": ");
-            ++after;
-        }
-        shown += before + sentenceFor(text.mid(runStart, runEnd - runStart));
-        // The sentence has its own full stop.
-        if (after < text.size() && text.at(after) == u'.') ++after;
-        kept = after;
-        runStart = -1;
-    };
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        if (runStart >= 0 && between.match(text.mid(runEnd, match.capturedStart() - runEnd)).hasMatch()) {
-            runEnd = match.capturedEnd();
-            continue;
-        }
-        closeRun();
-        runStart = match.capturedStart();
-        runEnd = match.capturedEnd();
-    }
-    closeRun();
-    shown += text.mid(kept);
-    return shown;
+QString engineSentence(const QSqlError &error) {
+    return engineSentence(engineTrouble(error));
+}
+
+std::optional<EngineTrouble> engineTroubleOf(const QString &text) {
+    for (const EngineTrouble trouble : {EngineTrouble::Busy, EngineTrouble::Damaged, EngineTrouble::Disk,
+                                        EngineTrouble::Clash, EngineTrouble::Memory, EngineTrouble::Other})
+        if (text.contains(engineSentence(trouble))) return trouble;
+    return std::nullopt;
 }
 
 } // namespace quellora

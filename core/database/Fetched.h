@@ -21,9 +21,9 @@ QString notReadText();
 // What a reader that can fail answers: the value it read, or why it could not read it. An empty
 // list, a zero or a default setting is never also the sign of a failure, so no caller can take a
 // failed read for a school with nothing in it; the compiler holds every caller to looking, as no
-// error pointer left out by default could. why() is the driver's text from most readers (a
-// setting read's is already a sentence), for the desk's log and message; a portal route answers
-// its own sentence (lanReadFailureText) instead.
+// error pointer left out by default could. why() is a sentence for the desk's message (the
+// engine's own words go to the log where the failure arose); a portal route answers its own
+// sentence (lanReadFailureText) instead.
 template <typename T> class [[nodiscard]] Fetched {
 public:
     // Nothing read yet: a failure until a read fills it, never a zero or an empty list that

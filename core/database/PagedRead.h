@@ -15,7 +15,7 @@ namespace quellora {
 // readTotals into the page), then the window of rowsStatement, whose last two "?" take the
 // window's limit and offset (usually a closing " LIMIT ? OFFSET ?"). Both take the same values
 // first, so the total and the rows never disagree on what passes. A failed read, of the count
-// or of any row, is a failure with the driver's text: never a page of nothing or a shorter one.
+// or of any row, is a failure with its sentence: never a page of nothing or a shorter one.
 template <typename Page, typename Read, typename ReadTotals>
 Fetched<Page> fetchPageWithTotals(const QSqlDatabase &db, const QString &countStatement,
                                   const QString &rowsStatement, const QVariantList &values,

@@ -1,5 +1,6 @@
 #include "core/database/SqlQuery.h"
 
+#include "core/database/EngineWords.h"
 #include "core/database/SqliteHandle.h"
 #include "core/util/Amounts.h"
 
@@ -44,6 +45,10 @@ bool isDatabaseFault(const QSqlError &error) {
     default:
         return false;
     }
+}
+
+bool isConstraintClash(const QSqlError &error) {
+    return engineTrouble(error) == EngineTrouble::Clash;
 }
 
 // The statements of one connection that no query is using, kept prepared for the next query
@@ -430,7 +435,7 @@ bool SqlQuery::exec(QString *error) {
     } else {
         sqlite3_reset(m_statement);
         if (const QString refusal = m_shelf->admit(m_connection, m_statement); !refusal.isEmpty()) {
-            fail(QSqlError(QString(), refusal, QSqlError::StatementError), "run");
+            fail(QSqlError(QString(), refusal, QSqlError::StatementError), "run", refusal);
         } else if (bindValues()) {
             m_failed = false;
             m_rowWaiting = step();
@@ -469,8 +474,9 @@ QVariant SqlQuery::lastInsertId() const {
     return id ? QVariant(qlonglong(id)) : QVariant();
 }
 
-void SqlQuery::fail(const QSqlError &error, const char *stage) {
-    m_error = error;
+void SqlQuery::fail(const QSqlError &error, const char *stage, const QString &sentence) {
+    m_error = QSqlError(QString(), sentence.isEmpty() ? engineSentence(error) : sentence, error.type(),
+                        error.nativeErrorCode());
     m_failed = true;
     qCWarning(lcSql).noquote() << "Statement failed to" << stage << ":" << error.text() << "|"
                                << m_statementText.simplified();

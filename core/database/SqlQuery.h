@@ -31,9 +31,15 @@ class StatementShelf;
 // stops at the first such error: every later row would meet the same wall.
 bool isDatabaseFault(const QSqlError &error);
 
+// Whether an error is a constraint's refusal of the values written (a unique number already
+// held, a record referred to that is not there, a value a check refuses).
+bool isConstraintClash(const QSqlError &error);
+
 // One prepared statement: values bound by position or name, columns read by name, and every
-// failure written to the "quellora.sql" log with its statement, so a failed read is told
-// apart from an empty one instead of passing for an empty register. Bound values are never
+// failure written to the "quellora.sql" log with its statement and the engine's own words, so a
+// failed read is told apart from an empty one instead of passing for an empty register. Callers
+// are handed the sentence a school can act on (engineSentence), never the engine's words, and ask
+// the kind of a failure by its result code (databaseFault, clash). Bound values are never
 // logged: some of them are secrets or personal details.
 //
 // It speaks to SQLite itself on the connection's own handle: texts are read once from UTF-8
@@ -61,14 +67,17 @@ public:
     // A ":name" value; a name the statement lacks is ignored, a name left unbound is NULL.
     SqlQuery &bind(const QString &placeholder, const QVariant &value);
 
-    // False when the statement could not be prepared or run; error receives the driver's text.
+    // False when the statement could not be prepared or run; error receives the failure's
+    // sentence.
     bool exec(QString *error = nullptr);
     bool next();
     // True after a failed prepare or run, until the next successful run.
     bool failed() const { return m_failed; }
+    // The failure with the sentence for its text and SQLite's result code kept.
     QSqlError lastError() const { return m_failed ? m_error : QSqlError(); }
     QString errorText() const { return m_failed ? m_error.text() : QString(); }
     bool databaseFault() const { return m_failed && isDatabaseFault(m_error); }
+    bool clash() const { return m_failed && isConstraintClash(m_error); }
 
     // Columns of the current row by their name in the statement (an alias counts, case aside).
     // value() gives INTEGER as qlonglong, REAL as double, TEXT as QString, BLOB as QByteArray
@@ -104,7 +113,9 @@ private:
     template <typename Number> Number number(const char *column, Number (*fromValue)(const QVariant &)) const;
     bool bindValues();
     bool step();
-    void fail(const QSqlError &error, const char *stage);
+    // Logs the engine's error and keeps the sentence in its place: the one given (the write
+    // admission's refusal), or the one its result code chooses.
+    void fail(const QSqlError &error, const char *stage, const QString &sentence = QString());
     QSqlError sqliteError(const QString &driverText, QSqlError::ErrorType type, int code) const;
     // Called by the shelf when the connection closes under a live query.
     void detach();
@@ -162,8 +173,8 @@ template <typename Use> [[nodiscard]] Fetched<qsizetype> forEachRow(SqlQuery &qu
 }
 
 // Runs the statement and turns every row into a record through read: the whole list, or the
-// driver's text when the read failed at the start or part-way, never the rows before the failing
-// one, which would pass for a shorter register.
+// failure's sentence when the read failed at the start or part-way, never the rows before the
+// failing one, which would pass for a shorter register.
 template <typename Read>
 Fetched<QList<std::invoke_result_t<Read, const SqlQuery &>>> fetchRows(SqlQuery &query, Read read) {
     using Rows = QList<std::invoke_result_t<Read, const SqlQuery &>>;

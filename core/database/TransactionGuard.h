@@ -46,7 +46,7 @@ public:
     // past the timeout, full, read-only.
     bool databaseFault() const { return m_fault; }
 
-    // False, with the driver's text, when the commit failed; the change is then rolled back.
+    // False, with the failure's sentence, when the commit failed; the change is then rolled back.
     bool commit(QString *error = nullptr);
 
     // Whether the connection is inside a transaction, asked of SQLite itself.

@@ -1,13 +1,11 @@
 #include "services/portal/LanExchange.h"
 
+#include "core/database/EngineWords.h"
 #include "core/util/Csv.h"
 
 #include <QJsonDocument>
 #include <QList>
 #include <QUrl>
-
-#include <algorithm>
-#include <iterator>
 
 namespace quellora {
 
@@ -159,19 +157,9 @@ QByteArray lanJson(const QJsonObject &object) {
 }
 
 bool isDatabaseText(const QString &message) {
-    // The texts the database's driver closes each of its errors with, and SQLite's own words for
-    // a refused row.
-    static const QLatin1String kEngineWords[] = {QLatin1String(" constraint failed"),
-                                                 QLatin1String("Unable to fetch row"),
-                                                 QLatin1String("Unable to execute statement"),
-                                                 QLatin1String("Unable to execute multiple statements"),
-                                                 QLatin1String("Unable to bind parameters"),
-                                                 QLatin1String("Parameter count mismatch"),
-                                                 QLatin1String("Unable to begin transaction"),
-                                                 QLatin1String("Unable to commit transaction"),
-                                                 QLatin1String("Unable to rollback transaction")};
-    return std::any_of(std::cbegin(kEngineWords), std::cend(kEngineWords),
-                       [&message](QLatin1String words) { return message.contains(words); });
+    // The query helper hands on every failure of the engine as its sentence, chosen where the
+    // failure arose.
+    return engineTroubleOf(message).has_value();
 }
 
 QString lanDatabaseFailureText() {

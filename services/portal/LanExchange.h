@@ -70,8 +70,8 @@ inline const QByteArray kLanHtmlType = QByteArrayLiteral("text/html; charset=utf
 
 // A built reply object: compact, members in ascending key order.
 QByteArray lanJson(const QJsonObject &object);
-// Whether a message holds the database's own words (a constraint that failed, a statement that
-// could not run), which no phone is shown.
+// Whether a message tells a failure of the database (the query helper's sentence for it), which
+// no phone is shown: the phone reads lanDatabaseFailureText().
 bool isDatabaseText(const QString &message);
 // What a phone reads for a failure of the database that no route put into words.
 QString lanDatabaseFailureText();

@@ -2,6 +2,7 @@
 
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/EngineWords.h"
 #include "core/database/SqlQuery.h"
 #include "services/portal/LanBodyFields.h"
 #include "services/portal/PortalRouteSets.h"
@@ -184,7 +185,9 @@ void checkedRoute(LanExchange &exchange) {
 QString lanWriteRefusal(const QString &error, const QList<LanReference> &references,
                         const QString &duplicate) {
     if (!isDatabaseText(error)) return error;
-    if (error.contains(QLatin1String("FOREIGN KEY constraint failed"))) {
+    // A constraint's refusal: a reference that names no row, else a unique value already held.
+    const bool clash = engineTroubleOf(error) == EngineTrouble::Clash;
+    if (clash) {
         const QSqlDatabase db = DatabaseManager::instance()->database();
         for (const LanReference &reference : references) {
             const QString table = QString::fromLatin1(reference.table);
@@ -194,7 +197,7 @@ QString lanWriteRefusal(const QString &error, const QList<LanReference> &referen
             if (row.exec() && !row.next()) return QString::fromLatin1(reference.missing);
         }
     }
-    if (!duplicate.isEmpty() && error.contains(QLatin1String("UNIQUE constraint failed"))) return duplicate;
+    if (!duplicate.isEmpty() && clash) return duplicate;
     return lanDatabaseFailureText();
 }
 

@@ -3,6 +3,7 @@
 #include "core/devices/DeviceRecords.h"
 #include "devices/PunchFixture.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
+#include "support/EngineSentence.h"
 #include "support/TextCases.h"
 #include "support/WriteObstacle.h"
 
@@ -67,7 +68,7 @@ private slots:
             WriteObstacle gate(u"commit"_s, m_database->path(), m_database->db(), u"biometric_punch_logs"_s);
             QVERIFY(gate.ok());
             const BiometricPunchLogRecord refused = punch(u"ADM-001"_s, at(day, u"07:00:00"_s));
-            QVERIFY2(m_failure.contains(gate.reason()), qPrintable(m_failure));
+            QVERIFY2(m_failure.contains(gate.shownReason()), qPrintable(m_failure));
             QCOMPARE(refused.mapped_code, u"ADM-001"_s);
             QVERIFY(gate.lift());
         }
@@ -97,7 +98,7 @@ private slots:
         punch(id, at(day, u"07:00:00"_s));
         const QString failure = m_failure;
         QVERIFY(exec(m_database->db(), u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
-        QVERIFY2(failure.contains(u"no such table"_s), qPrintable(failure));
+        QVERIFY2(failure.contains(sentenceForEngineWords(u"no such table"_s)), qPrintable(failure));
         QCOMPARE(scalar(m_database->db(), u"SELECT COUNT(*) FROM attendance"_s).toInt(), 0);
         QCOMPARE(scalar(m_database->db(), u"SELECT COUNT(*) FROM biometric_punch_logs"_s).toInt(), 0);
     }

@@ -1,6 +1,7 @@
 #include "core/database/DatabaseManager.h"
 #include "devices/FakeTerminal.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
+#include "support/EngineSentence.h"
 #include "support/SilentPeer.h"
 #include "support/TestDatabase.h"
 
@@ -123,7 +124,7 @@ private slots:
         FakeTerminal terminal(plainTerminal);
         QString message;
         QCOMPARE(sync(terminal, &message), 0);
-        QVERIFY2(message.contains(QLatin1String("disk I/O error")), qPrintable(message));
+        QVERIFY2(message.contains(sentenceForEngineWords(u"disk I/O error"_s)), qPrintable(message));
         QCOMPARE(logged(), 0);
         QCOMPARE(scalar(m_database->db(), QStringLiteral("SELECT COUNT(*) FROM attendance")).toInt(), 0);
     }

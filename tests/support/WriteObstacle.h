@@ -8,7 +8,7 @@
 // Writers that keep an audit entry meet both; one that writes none (a punch) is gated at a
 // table it writes. Lifting the obstacle lets the same write through.
 
-#include "core/database/EngineWords.h"
+#include "support/EngineSentence.h"
 #include "support/OtherConnection.h"
 #include "support/TestDatabase.h"
 
@@ -40,7 +40,7 @@ public:
                       : QStringLiteral("FOREIGN KEY constraint failed");
     }
     // The refusal as the desk shows it: the driver's words put as a sentence.
-    QString shownReason() const { return deskFailureText(reason()); }
+    QString shownReason() const { return sentenceForEngineWords(reason()); }
     bool lift() {
         return m_lock ? m_other.exec(QStringLiteral("ROLLBACK"))
                       : exec(m_db, QStringLiteral("DROP TRIGGER gate_audit"));

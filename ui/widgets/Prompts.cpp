@@ -1,7 +1,5 @@
 #include "ui/widgets/Prompts.h"
 
-#include "core/database/EngineWords.h"
-
 #include <QDialog>
 #include <QFileDialog>
 #include <QList>
@@ -61,29 +59,29 @@ PromptEvents *Prompts::events() {
 }
 
 void Prompts::information(QWidget *parent, const QString &title, const QString &text, Qt::TextFormat format) {
-    showInformation(parent, title, deskFailureText(text), format);
+    showInformation(parent, title, text, format);
 }
 
 void Prompts::warning(QWidget *parent, const QString &title, const QString &text, Qt::TextFormat format) {
-    showWarning(parent, title, deskFailureText(text), format);
+    showWarning(parent, title, text, format);
 }
 
 void Prompts::critical(QWidget *parent, const QString &title, const QString &text, Qt::TextFormat format) {
-    showCritical(parent, title, deskFailureText(text), format);
+    showCritical(parent, title, text, format);
 }
 
 bool Prompts::question(QWidget *parent, const QString &title, const QString &text, Qt::TextFormat format) {
-    return askQuestion(parent, title, deskFailureText(text), format);
+    return askQuestion(parent, title, text, format);
 }
 
 int Prompts::choose(QWidget *parent, const QString &title, const QString &text, const QStringList &answers,
                     Qt::TextFormat format) {
-    return askChoice(parent, title, deskFailureText(text), answers, format);
+    return askChoice(parent, title, text, answers, format);
 }
 
 void Prompts::informationWithDetails(QWidget *parent, const QString &title, const QString &text,
                                      const QString &details) {
-    showInformationWithDetails(parent, title, deskFailureText(text), deskFailureText(details));
+    showInformationWithDetails(parent, title, text, details);
 }
 
 void DesktopPrompts::showInformation(QWidget *parent, const QString &title, const QString &text,

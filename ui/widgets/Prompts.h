@@ -33,9 +33,8 @@ public:
     static void install(Prompts *prompts);
 
     // Message texts are shown as plain text unless the caller asks otherwise, so names and
-    // other record text can never turn into markup. Every text passes through deskFailureText on
-    // its way: a refusal that carries the database engine's words ("database is locked Unable to
-    // fetch row") is shown as a sentence a school can act on, and the words go to the log.
+    // other record text can never turn into markup. A failure of the database reaches them
+    // already a sentence a school can act on: the engine's own words stay in the log.
     void information(QWidget *parent, const QString &title, const QString &text,
                      Qt::TextFormat format = Qt::PlainText);
     void warning(QWidget *parent, const QString &title, const QString &text,

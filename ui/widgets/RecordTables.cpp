@@ -1,6 +1,5 @@
 #include "ui/widgets/RecordTables.h"
 
-#include "core/database/EngineWords.h"
 #include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/FormGuards.h"
@@ -226,8 +225,8 @@ QLabel *makeReadFailureNotice(const QString &text, const QString &objectName, QW
 }
 
 void showReadFailure(QLabel *notice, const QString &error) {
-    // The database's own words go to the log; the person hovering reads a sentence.
-    notice->setToolTip(deskFailureText(error));
+    // A failed read's text is already a sentence; the database's own words are in the log.
+    notice->setToolTip(error);
     notice->setVisible(!error.isEmpty());
 }
 

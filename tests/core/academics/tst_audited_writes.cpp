@@ -3,6 +3,7 @@
 #include "core/academics/CbcProjectStore.h"
 #include "core/academics/ClassStore.h"
 #include "core/academics/ExamPaperStore.h"
+#include "core/database/EngineWords.h"
 #include "core/learners/LearnerRecords.h"
 #include "support/TestDatabase.h"
 
@@ -190,7 +191,7 @@ private slots:
                          "SELECT RAISE(ABORT, 'the trail is closed'); END"_s));
         QString error;
         QVERIFY(!write(db, &error));
-        QVERIFY2(error.contains(u"the trail is closed"_s), qPrintable(error));
+        QVERIFY2(error.contains(engineSentence(EngineTrouble::Other)), qPrintable(error));
         for (qsizetype i = 0; i < tables.size(); ++i)
             QCOMPARE(tableRows(db, tables.at(i)), before.at(i));
         QCOMPARE(tableRows(db, u"audit_logs"_s), trail);

@@ -2,6 +2,7 @@
 #include "core/attendance/AttendanceRecords.h"
 #include "core/attendance/AttendanceStore.h"
 #include "core/database/DataHelpers.h"
+#include "core/database/EngineWords.h"
 #include "core/database/SqliteHandle.h"
 #include "core/util/Clock.h"
 
@@ -105,7 +106,7 @@ private slots:
             records << mark(learners.at(i), statuses.at(i));
         QString error;
         QVERIFY(!dbm->saveAttendanceRegister(records, &error));
-        QVERIFY2(error.startsWith(u"no"_s), qPrintable(error));
+        QVERIFY2(error.contains(engineSentence(EngineTrouble::Other)), qPrintable(error));
 
         QCOMPARE(countTableRows(scratch.db(), u"attendance"_s).value(), rowsBefore);
         QCOMPARE(countTableRows(scratch.db(), u"audit_logs"_s).value(), auditBefore);

@@ -9,6 +9,7 @@
 #include "core/util/Clock.h"
 #include "core/util/DiskFaults.h"
 #include "support/AuditChain.h"
+#include "support/EngineSentence.h"
 #include "support/LimitedWrite.h"
 #include "support/TestDatabase.h"
 #include "support/TestFiles.h"
@@ -837,7 +838,8 @@ private slots:
 
         QString error;
         QVERIFY(!dbm()->createPasswordlessBackup(target, &error));
-        QVERIFY2(error.contains(QStringLiteral("database is locked")), qPrintable(error));
+        QVERIFY2(error.contains(sentenceForEngineWords(QStringLiteral("database is locked"))),
+                 qPrintable(error));
         QCOMPARE(readFileBytes(target), earlier);
         QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
         QCOMPARE(tableRows(school.db(), QStringLiteral("audit_logs")), audit);

@@ -13,6 +13,7 @@
 #include "core/security/Vault.h"
 #include "core/util/Clock.h"
 #include "core/util/DiskFaults.h"
+#include "support/EngineSentence.h"
 #include "support/InterruptedReads.h"
 #include "support/OtherConnection.h"
 #include "support/TestDatabase.h"
@@ -789,7 +790,7 @@ private slots:
         }
         QVERIFY(blocker == nullptr || blocker->ok());
         const QString reason = blocker ? blocker->reason() : u"FOREIGN KEY constraint failed"_s;
-        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY2(error.contains(sentenceForEngineWords(reason)), qPrintable(error));
         QCOMPARE(result.promoted, -7);
         if (blocker) QVERIFY(blocker->lift());
         QCOMPARE(schoolDump(), before);
@@ -814,7 +815,7 @@ private slots:
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"interrupted"_s));
             QVERIFY(!dbm()->closeAcademicPeriod(toTerm2(), &result, &error));
         }
-        QVERIFY2(error.contains(u"interrupted"_s), qPrintable(error));
+        QVERIFY2(error.contains(sentenceForEngineWords(u"interrupted"_s)), qPrintable(error));
         QCOMPARE(schoolDump(), before);
         QCOMPARE(storedSetting(u"current_term"_s), u"Term 1"_s);
     }
@@ -840,7 +841,7 @@ private slots:
             QVERIFY(!dbm()->closeAcademicPeriod(toTerm2(), &result, &error));
             QVERIFY(damaged.putBack());
         }
-        QVERIFY2(error.contains(u"malformed JSON"_s), qPrintable(error));
+        QVERIFY2(error.contains(engineSentence(EngineTrouble::Other)), qPrintable(error));
         QCOMPARE(schoolDump(), before);
         QCOMPARE(storedSetting(u"current_term"_s), u"Term 1"_s);
     }
@@ -1215,7 +1216,8 @@ private slots:
         QString error;
         QVERIFY(!dbm()->applyPeriodClosingPackage(package, QString(), nullptr, &error));
         setBackupStepHook({});
-        QVERIFY2(error.contains(u"FOREIGN KEY constraint failed"_s), qPrintable(error));
+        QVERIFY2(error.contains(sentenceForEngineWords(u"FOREIGN KEY constraint failed"_s)),
+                 qPrintable(error));
         QCOMPARE(schoolDump(), before);
         // Nothing was applied, so the copy it took of the school went with it.
         QCOMPARE(QDir(folder()).entryList({u"PreClose_*"_s}), QStringList());

@@ -2,6 +2,7 @@
 #include "core/dashboards/DashboardSummary.h"
 #include "core/util/Clock.h"
 #include "core/util/Money.h"
+#include "support/EngineSentence.h"
 #include "support/TestDatabase.h"
 #include "support/UnreadableColumn.h"
 
@@ -900,7 +901,7 @@ private slots:
         const DashboardSummary summary =
             DatabaseManager::instance()->dashboards().fetchDashboardSummary(kWednesday, kMorning);
         QVERIFY(!summary.fees.ok());
-        QVERIFY2(summary.fees.why().contains(reason), qPrintable(summary.fees.why()));
+        QVERIFY2(summary.fees.why().contains(sentenceForEngineWords(reason)), qPrintable(summary.fees.why()));
     }
 
     // Each figure, or group read together, fails alone: a table that cannot be read leaves unread
@@ -930,7 +931,8 @@ private slots:
         const DashboardSummary summary =
             DatabaseManager::instance()->dashboards().fetchDashboardSummary(kWednesday, kMorning);
         QCOMPARE(flatten(summary).unread, unread);
-        QVERIFY2(summary.whyUnread().contains(u"no such table"_s), qPrintable(summary.whyUnread()));
+        QVERIFY2(summary.whyUnread().contains(sentenceForEngineWords(u"no such table"_s)),
+                 qPrintable(summary.whyUnread()));
         QCOMPARE(summary.fees.value().collected, cents(7000));
     }
 

@@ -6,6 +6,7 @@
 #include "core/academics/AssessmentStore.h"
 #include "core/academics/ReportCardStore.h"
 #include "core/util/Clock.h"
+#include "support/EngineSentence.h"
 
 #include <QTest>
 
@@ -136,7 +137,7 @@ private slots:
         const Outcome unread = read(learner);
         QVERIFY(exec(dbm->database(), u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
         QVERIFY2(!unread.ok, "a read of an unreadable table answered as if it had read it");
-        QVERIFY(unread.why.contains(u"no such table"_s, Qt::CaseInsensitive));
+        QVERIFY(unread.why.contains(sentenceForEngineWords(u"no such table"_s)));
     }
 };
 

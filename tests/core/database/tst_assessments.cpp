@@ -3,6 +3,7 @@
 #include "core/academics/AssessmentStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
+#include "core/database/EngineWords.h"
 #include "core/util/Clock.h"
 #include "support/PlainMarkGroups.h"
 
@@ -292,7 +293,7 @@ private slots:
         if (!examType.isNull()) mark.exam_type = examType;
         QVERIFY(!DatabaseManager::instance()->saveAssessment(mark, &error));
         if (message == QLatin1String("FOREIGN KEY"))
-            QVERIFY2(error.contains(message, Qt::CaseInsensitive), qPrintable(error));
+            QCOMPARE(error, engineSentence(EngineTrouble::Clash));
         else
             QCOMPARE(error, message);
         QCOMPARE(countTableRows(scratch.db(), QStringLiteral("assessments")).value(), 0);

@@ -1,6 +1,7 @@
 #include "AcademicFixture.h"
 #include "core/attendance/AttendanceRecords.h"
 #include "core/database/DataHelpers.h"
+#include "core/database/EngineWords.h"
 #include "core/timetable/TimetableRecords.h"
 #include "core/util/Clock.h"
 
@@ -108,7 +109,7 @@ private slots:
             {mark(a, u"2026-03-02"_s, u"Absent"_s), mark(b, u"2026-03-02"_s, u"Late"_s),
              mark(9999, u"2026-03-02"_s, u"Present"_s), mark(b, u"2026-02-27"_s, u"Late"_s)},
             &error));
-        QVERIFY2(error.contains(u"FOREIGN KEY"_s, Qt::CaseInsensitive), qPrintable(error));
+        QVERIFY2(error.contains(engineSentence(EngineTrouble::Clash)), qPrintable(error));
         QCOMPARE(registerRows(dbm->fetchAttendanceRegister(u"All Grades"_s, u"2026-03-02"_s)),
                  (QStringList{u"A 2026-03-02 Present"_s, u"B 2026-03-02"_s}));
         QCOMPARE(countTableRows(scratch.db(), u"attendance"_s).value(), 1);
@@ -133,7 +134,7 @@ private slots:
         QString error;
         QVERIFY(!dbm->saveAttendanceRegister(
             {mark(a, u"2026-03-02"_s, u"Absent"_s), mark(9999, u"2026-03-02"_s, u"Present"_s)}, &error));
-        QVERIFY2(error.contains(u"FOREIGN KEY"_s, Qt::CaseInsensitive), qPrintable(error));
+        QVERIFY2(error.contains(engineSentence(EngineTrouble::Clash)), qPrintable(error));
         QCOMPARE(countTableRows(scratch.db(), u"attendance"_s).value(), 0);
         QCOMPARE(auditCount(u"ATTENDANCE_SAVE"_s), 0);
         // The connection is left without an open transaction.
@@ -223,7 +224,7 @@ private slots:
         TeacherDutyRecord orphan = duty;
         orphan.teacher_id = 999;
         QVERIFY(!dbm->saveTeacherDuty(orphan, &error));
-        QVERIFY2(error.contains(u"FOREIGN KEY"_s, Qt::CaseInsensitive), qPrintable(error));
+        QVERIFY2(error.contains(engineSentence(EngineTrouble::Clash)), qPrintable(error));
 
         QList<TeacherDutyRecord> term3 = dbm->fetchTeacherDuties(u" term 3 "_s).value();
         QCOMPARE(term3.size(), 1);

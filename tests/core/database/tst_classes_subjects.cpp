@@ -3,6 +3,7 @@
 #include "core/academics/ClassStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
+#include "core/database/EngineWords.h"
 #include "core/util/Clock.h"
 
 #include <QTest>
@@ -203,7 +204,7 @@ private slots:
                                                  QStringLiteral("Grade 3"), QStringLiteral("Grade 4")},
                                                 {QStringLiteral("East"), QStringLiteral("West")}, 40,
                                                 &error));
-        QVERIFY2(error.contains(QLatin1String("classroom block closed")), qPrintable(error));
+        QVERIFY2(error.contains(engineSentence(EngineTrouble::Other)), qPrintable(error));
         QCOMPARE(countTableRows(scratch.db(), QStringLiteral("classes_and_streams")).value(), 0);
         QCOMPARE(auditCount(QStringLiteral("CLASS_BATCH_GENERATION")), 0);
         // The connection is usable afterwards: no transaction was left open.

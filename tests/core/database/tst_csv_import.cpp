@@ -2,6 +2,7 @@
 #include "core/academics/ReportCardStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
+#include "core/database/EngineWords.h"
 #include "core/learners/ClassCells.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/learners/StudentStore.h"
@@ -826,7 +827,7 @@ private slots:
         QCOMPARE(result.imported, 1);
         QCOMPARE(result.skipped, 1);
         QCOMPARE(result.messages.size(), 1);
-        QVERIFY2(result.messages.first().startsWith(u"Row 1 (F1): register closed"_s),
+        QVERIFY2(result.messages.first().startsWith(u"Row 1 (F1): "_s + engineSentence(EngineTrouble::Other)),
                  qPrintable(result.messages.first()));
         QCOMPARE(register_(scratch.db()), QStringList{u"F1|Accepted"_s});
         QCOMPARE(auditCount(u"STUDENT_ENROLL"_s), 1);
@@ -1232,7 +1233,8 @@ private slots:
         QVERIFY(!result.stopped);
         QCOMPARE(result.messages.size(), 2);
         QVERIFY2(result.messages.first().startsWith(u"Row 2 ("_s), qPrintable(result.messages.first()));
-        QVERIFY2(result.messages.last().contains(u"refused by a rule"_s), qPrintable(result.messages.last()));
+        QVERIFY2(result.messages.last().contains(engineSentence(EngineTrouble::Other)),
+                 qPrintable(result.messages.last()));
         QCOMPARE(table == QLatin1String("students") ? register_(scratch.db()) : storedMarks(scratch.db()),
                  stored);
         QCOMPARE(auditCount(action), entriesBefore + 3);

@@ -7,6 +7,7 @@
 #include "core/database/TransactionGuard.h"
 #include "core/learners/LearnerRecords.h"
 #include "support/AuditChain.h"
+#include "support/EngineSentence.h"
 #include "support/OtherConnection.h"
 #include "support/TestDatabase.h"
 
@@ -18,6 +19,7 @@
 
 using namespace quellora;
 using namespace quellora::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -71,7 +73,7 @@ private slots:
         QString error;
         QVERIFY(!broken.exec(&error));
         QVERIFY(broken.failed());
-        QVERIFY(error.contains(QStringLiteral("no such table")));
+        QVERIFY(error.contains(sentenceForEngineWords(u"no such table"_s)));
 
         // A statement prepared once runs for every row of a loop with fresh values.
         QVERIFY(execStatement(db, QStringLiteral("CREATE TABLE t (v INTEGER, w TEXT)")));
@@ -157,7 +159,7 @@ private slots:
         QString error;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("locked")));
         QVERIFY(!dbm->saveStudent(learner, &error));
-        QVERIFY2(error.contains(QStringLiteral("locked")), qPrintable(error));
+        QVERIFY2(error.contains(engineSentence(EngineTrouble::Busy)), qPrintable(error));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("locked")));
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("Audit entry NOTE not written")));
@@ -179,13 +181,14 @@ private slots:
         QVERIFY(exec(scratch.db(), QStringLiteral("CREATE TRIGGER no_audit BEFORE INSERT ON audit_logs "
                                                   "BEGIN SELECT RAISE(ABORT, 'audit refused'); END")));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("audit refused")));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("audit refused")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("could not be read or updated")));
         StudentRecord learner;
         learner.admission_no = QStringLiteral("ADM-901");
         learner.full_name = QStringLiteral("Never Traced");
         QString error;
         QVERIFY(!DatabaseManager::instance()->saveStudent(learner, &error));
-        QVERIFY(error.contains(QStringLiteral("audit refused")));
+        QVERIFY2(error.contains(engineSentence(EngineTrouble::Other)), qPrintable(error));
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM students")), 0);
     }
 
@@ -270,18 +273,17 @@ private slots:
     void failingMigrationFailsTheOpen_data() {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("locked by another program") << "lock"
-                                                   << "locked";
-        QTest::newRow("view in place of a table") << "view"
-                                                  << "view";
+        // The reason is the sentence for the trouble; the engine's own words are in the log.
+        const QString busy = engineSentence(EngineTrouble::Busy);
+        const QString other = engineSentence(EngineTrouble::Other);
+        QTest::newRow("locked by another program") << u"lock"_s << busy;
+        QTest::newRow("view in place of a table") << u"view"_s << other;
         // Nothing to migrate but learners without a curriculum id: the back-fill cannot write.
-        QTest::newRow("back-fill while locked") << "backfill"
-                                                << "curriculum ids: database is locked";
+        QTest::newRow("back-fill while locked") << u"backfill"_s << u"curriculum ids: "_s + busy;
         // The statement the file refused, whole, and the reason, whole.
         QTest::newRow("index on a column the file lacks")
-            << "column"
-            << "CREATE INDEX IF NOT EXISTS idx_students_grade ON students (grade_level, status): no such "
-               "column: grade_level";
+            << u"column"_s
+            << u"CREATE INDEX IF NOT EXISTS idx_students_grade ON students (grade_level, status): "_s + other;
     }
 
     void failingMigrationFailsTheOpen() {

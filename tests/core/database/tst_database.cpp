@@ -1,4 +1,5 @@
 #include "core/database/DataHelpers.h"
+#include "core/database/EngineWords.h"
 #include "core/util/Files.h"
 #include "support/TestDatabase.h"
 #include "support/TestFiles.h"
@@ -930,7 +931,8 @@ private slots:
         QTest::addColumn<bool>("folderWritable");
         QTest::addColumn<QString>("reason");
         QTest::newRow("file read-only") << true << "can only be read";
-        QTest::newRow("file and folder read-only") << false << "readonly";
+        // SQLite's "readonly" goes to the log; the open is refused with the disk's sentence.
+        QTest::newRow("file and folder read-only") << false << engineSentence(EngineTrouble::Disk);
     }
 
     void readOnlyFileFailsTheOpen() {

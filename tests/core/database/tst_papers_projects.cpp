@@ -1,6 +1,7 @@
 #include "AcademicFixture.h"
 #include "core/academics/AcademicRecords.h"
 #include "core/database/DataHelpers.h"
+#include "core/database/EngineWords.h"
 #include "core/util/Clock.h"
 #include "support/InterruptedReads.h"
 
@@ -207,7 +208,7 @@ private slots:
         }
         QString error;
         QVERIFY(!dbm->saveCbcProject(project(4242, 10, 20), &error));
-        QVERIFY2(error.contains(u"FOREIGN KEY"_s, Qt::CaseInsensitive), qPrintable(error));
+        QVERIFY2(error.contains(engineSentence(EngineTrouble::Clash)), qPrintable(error));
         QCOMPARE(countTableRows(scratch.db(), u"cbc_projects"_s).value(), 0);
 
         QVERIFY(dbm->saveCbcProject(project(a, 10, 20)));

@@ -4,6 +4,7 @@
 #include "AcademicFixture.h"
 #include "core/backup/PeriodClose.h"
 #include "core/dashboards/DashboardSummary.h"
+#include "core/database/EngineWords.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
 #include "support/UnreadableColumn.h"
@@ -107,7 +108,8 @@ private slots:
                        dbm()->importStudentsCsv(u"Admission No,Full Name\nadm-0003,Brian Otieno\n"_s);
                    return u"imported %1: %2"_s.arg(result.imported).arg(result.messages.join(u'\n'));
                })
-            << u"imported 0: The admission numbers already on the register could not be read (malformed"_s;
+            << u"imported 0: The admission numbers already on the register could not be read ("_s +
+                   engineSentence(EngineTrouble::Other);
         // The head left, past the account that could not be read, is never looked at.
         QTest::newRow("switching off a head looks for another") << Seed([](const QSqlDatabase &db) {
             return addAccount(db, u"clerk"_s, u"Bursar"_s) && addAccount(db, u"deputy"_s, u"Principal"_s) &&
@@ -151,7 +153,9 @@ private slots:
         const QString said = operation();
         QVERIFY(unreadable.putBack());
 
-        QVERIFY2(said.contains(told), qPrintable(said));
+        // The engine's words went to the log; the caller is told the sentence.
+        QVERIFY2(said.contains(told == u"malformed JSON"_s ? engineSentence(EngineTrouble::Other) : told),
+                 qPrintable(said));
         QCOMPARE(schoolDump(scratch.db()), before);
     }
 };

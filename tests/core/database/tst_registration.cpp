@@ -3,6 +3,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/util/Clock.h"
 #include "support/AuditChain.h"
+#include "support/EngineSentence.h"
 #include "support/TestDatabase.h"
 
 #include <QSqlRecord>
@@ -519,7 +520,7 @@ private slots:
             QVERIFY(!registerForm(Form(), false, &error));
         }
 
-        QVERIFY2(error.contains(QLatin1String("accounts are frozen")), qPrintable(error));
+        QVERIFY2(error.contains(engineSentence(EngineTrouble::Other)), qPrintable(error));
         QCOMPARE(registrationEntries(db), 0);
         QCOMPARE(DatabaseManager::instance()->currentUser().id, 42);
         QCOMPARE(DatabaseManager::instance()->currentUser().username, QStringLiteral("earlier"));

@@ -66,7 +66,7 @@ private slots:
                                                   "school_settings BEGIN SELECT RAISE(ABORT, 'kept'); END")));
         QString error;
         QVERIFY(!dbm->deleteSetting(QStringLiteral("remarks_teacher_40"), &error));
-        QVERIFY2(error.contains(QStringLiteral("kept")), qPrintable(error));
+        QVERIFY2(error.contains(engineSentence(EngineTrouble::Other)), qPrintable(error));
         QCOMPARE(dbm->getSetting(QStringLiteral("remarks_teacher_40")).value(), QStringLiteral("Kept"));
     }
 
@@ -94,7 +94,8 @@ private slots:
         QVERIFY(dbm->setSetting(QStringLiteral("currency_code"), QStringLiteral("UGX")));
         QVERIFY(dbm->setSecretSetting(QStringLiteral("sms_api_key"), QStringLiteral("AT-live-123456")));
         dbm->setModuleEnabled(QStringLiteral("library"), true);
-        QVERIFY(dbm->setSecretSetting(QStringLiteral("default_staff_password"), QStringLiteral("shuleni2026")));
+        QVERIFY(
+            dbm->setSecretSetting(QStringLiteral("default_staff_password"), QStringLiteral("shuleni2026")));
         const SettingsStore store = dbm->settings();
         QList<std::pair<const char *, QString>> whys;
         {

@@ -2,6 +2,7 @@
 // it reports (each also checked against Qt's own SQLite driver on the same connection, which
 // the rest of the program was written against), and its statements' life on the connection.
 
+#include "core/database/EngineWords.h"
 #include "core/database/PagedRead.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/SqliteHandle.h"
@@ -44,8 +45,10 @@ QSqlError qtDriverError(const QSqlDatabase &db, const QString &statement, const 
     return query.lastError();
 }
 
-void expectFailureLog() {
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Statement failed to")));
+// The failure's log line, carrying the engine's own words when given.
+void expectFailureLog(const QString &engineWords = QString()) {
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Statement failed to \\w+ : .*") +
+                                                          QRegularExpression::escape(engineWords)));
 }
 
 } // namespace
@@ -230,9 +233,11 @@ private slots:
         QVERIFY(!second.value("b").isValid());
     }
 
-    // Failures carry the texts, type and SQLite result code Qt's driver gives (the extended
-    // code where SQLite has one), so writers' messages and the fault test read them alike.
-    void errorsAsQtsDriverReportsThem_data() {
+    // Failures carry the type and SQLite result code Qt's driver gives (the extended code where
+    // SQLite has one), so the fault and clash tests read them alike; their text is the sentence
+    // the code chooses (a table away, a unique number taken, another program's lock), and the
+    // engine's own words, as Qt's driver puts them, go to the log and to no caller.
+    void failuresAreSentencesWithQtsCodes_data() {
         QTest::addColumn<QString>("statement");
         QTest::addColumn<QVariantList>("values");
         QTest::addColumn<bool>("lockedByAnother");
@@ -241,43 +246,49 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("databaseText");
         QTest::addColumn<bool>("fault");
+        QTest::addColumn<QString>("sentence");
 
         const QString insert = u"INSERT INTO p (name, n) VALUES (?, ?)"_s;
         const QString prepare = u"Unable to execute statement"_s;
         const QString fetch = u"Unable to fetch row"_s;
         const int statementError = int(QSqlError::StatementError);
         const int connectionError = int(QSqlError::ConnectionError);
+        const QString other = engineSentence(EngineTrouble::Other);
+        const QString clash = engineSentence(EngineTrouble::Clash);
+        const QString busy = engineSentence(EngineTrouble::Busy);
         QTest::newRow("syntax error") << u"SELEC 1"_s << QVariantList() << false << prepare << statementError
-                                      << u"1"_s << u"near \"SELEC\": syntax error"_s << false;
-        QTest::newRow("missing table") << u"SELECT * FROM nowhere"_s << QVariantList() << false << prepare
-                                       << statementError << u"1"_s << u"no such table: nowhere"_s << false;
+                                      << u"1"_s << u"near \"SELEC\": syntax error"_s << false << other;
+        QTest::newRow("missing table")
+            << u"SELECT * FROM nowhere"_s << QVariantList() << false << prepare << statementError << u"1"_s
+            << u"no such table: nowhere"_s << false << other;
         QTest::newRow("two statements") << u"SELECT 1; SELECT 2"_s << QVariantList() << false
                                         << u"Unable to execute multiple statements at a time"_s
-                                        << statementError << u"21"_s << QString() << false;
+                                        << statementError << u"21"_s << QString() << false << other;
         QTest::newRow("unique") << insert << QVariantList{u"taken"_s, 1} << false << fetch << connectionError
-                                << u"2067"_s << u"UNIQUE constraint failed: p.name"_s << false;
+                                << u"2067"_s << u"UNIQUE constraint failed: p.name"_s << false << clash;
         QTest::newRow("not null") << insert << QVariantList{QVariant(), 1} << false << fetch
                                   << connectionError << u"1299"_s << u"NOT NULL constraint failed: p.name"_s
-                                  << false;
+                                  << false << clash;
         QTest::newRow("check") << insert << QVariantList{u"b"_s, -1} << false << fetch << connectionError
-                               << u"275"_s << u"CHECK constraint failed: n >= 0"_s << false;
+                               << u"275"_s << u"CHECK constraint failed: n >= 0"_s << false << clash;
         QTest::newRow("foreign key") << u"INSERT INTO c (pid) VALUES (?)"_s << QVariantList{99} << false
                                      << fetch << connectionError << u"787"_s
-                                     << u"FOREIGN KEY constraint failed"_s << false;
+                                     << u"FOREIGN KEY constraint failed"_s << false << clash;
         QTest::newRow("busy") << insert << QVariantList{u"b"_s, 1} << true << fetch << connectionError
-                              << u"5"_s << u"database is locked"_s << true;
+                              << u"5"_s << u"database is locked"_s << true << busy;
         QTest::newRow("too few values")
             << insert << QVariantList{u"b"_s} << false << u"Parameter count mismatch"_s << statementError
-            << QString() << QString() << false;
+            << QString() << QString() << false << other;
         QTest::newRow("too many values")
             << insert << QVariantList{u"b"_s, 1, 2} << false << u"Parameter count mismatch"_s
-            << statementError << QString() << QString() << false;
+            << statementError << QString() << QString() << false << other;
     }
-    void errorsAsQtsDriverReportsThem() {
+    void failuresAreSentencesWithQtsCodes() {
         QFETCH(QString, statement);
         QFETCH(QVariantList, values);
         QFETCH(bool, lockedByAnother);
         QFETCH(QString, databaseText);
+        QFETCH(QString, sentence);
         DatabaseManager::setBusyTimeout(50);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
@@ -292,7 +303,11 @@ private slots:
         QVERIFY(other.ok());
         if (lockedByAnother) QVERIFY(other.exec(u"BEGIN IMMEDIATE"_s));
 
-        expectFailureLog();
+        const QSqlError theirs = qtDriverError(db, statement, values);
+        QTEST(theirs.driverText(), "driverText");
+        if (!databaseText.isEmpty()) QCOMPARE(theirs.databaseText(), databaseText);
+
+        expectFailureLog(theirs.text());
         SqlQuery query(db, statement);
         for (const QVariant &value : values)
             query.add(value);
@@ -300,18 +315,33 @@ private slots:
         QVERIFY(!query.exec(&error));
         QVERIFY(query.failed());
         const QSqlError ours = query.lastError();
-        QCOMPARE(error, ours.text());
-        QTEST(ours.driverText(), "driverText");
+        QCOMPARE(error, sentence);
+        QCOMPARE(ours.text(), sentence);
+        QCOMPARE(query.errorText(), sentence);
+        QVERIFY2(!holdsEngineWords(error), qPrintable(describe(ours)));
         QTEST(int(ours.type()), "type");
         QTEST(ours.nativeErrorCode(), "code");
-        if (!databaseText.isEmpty()) QCOMPARE(ours.databaseText(), databaseText);
+        QCOMPARE(ours.type(), theirs.type());
+        QCOMPARE(ours.nativeErrorCode(), theirs.nativeErrorCode());
         QTEST(query.databaseFault(), "fault");
+        QCOMPARE(query.clash(), sentence == engineSentence(EngineTrouble::Clash));
         QCOMPARE(query.rowsAffected(), -1);
         QVERIFY(!query.lastInsertId().isValid());
 
-        const QSqlError theirs = qtDriverError(db, statement, values);
-        QCOMPARE(describe(ours), describe(theirs));
-        QCOMPARE(ours.text(), theirs.text());
+        // The same failure met by a whole read and by a statement run alone.
+        expectFailureLog(theirs.text());
+        SqlQuery read(db, statement);
+        for (const QVariant &value : values)
+            read.add(value);
+        const Fetched<qsizetype> walked = forEachRow(read, [](const SqlQuery &) {});
+        QVERIFY(!walked.ok());
+        QCOMPARE(walked.why(), sentence);
+        if (values.isEmpty()) {
+            expectFailureLog(theirs.text());
+            QString alone;
+            QVERIFY(!execStatement(db, statement, &alone));
+            QCOMPARE(alone, sentence);
+        }
         if (lockedByAnother) QVERIFY(other.exec(u"ROLLBACK"_s));
     }
 
@@ -327,10 +357,10 @@ private slots:
         QVERIFY(read.exec() && read.next());
         QCOMPARE(read.integer("v"), 1);
         sqlite3_interrupt(sqliteConnection(db));
-        expectFailureLog();
+        expectFailureLog(u"interrupted Unable to fetch row"_s);
         QVERIFY(!read.next());
         QVERIFY(read.failed());
-        QCOMPARE(read.lastError().driverText(), u"Unable to fetch row"_s);
+        QCOMPARE(read.lastError().text(), engineSentence(EngineTrouble::Other));
         QCOMPARE(read.lastError().nativeErrorCode(), QString::number(SQLITE_INTERRUPT));
         QVERIFY(read.exec() && read.next());
         QVERIFY(!read.failed());
@@ -349,26 +379,26 @@ private slots:
         const auto readV = [](const SqlQuery &row) { return row.int64("v"); };
 
         SqlQuery list(db, overflowing);
-        expectFailureLog();
+        expectFailureLog(u"integer overflow"_s);
         const auto listed = fetchRows(list, readV);
         QVERIFY(!listed.ok());
         QVERIFY(list.failed());
-        QVERIFY2(listed.why().contains(u"integer overflow"_s), qPrintable(listed.why()));
+        QCOMPARE(listed.why(), engineSentence(EngineTrouble::Other));
 
         SqlQuery each(db, overflowing);
         int handed = 0;
-        expectFailureLog();
+        expectFailureLog(u"integer overflow"_s);
         const Fetched<qsizetype> walked = forEachRow(each, [&](const SqlQuery &) { ++handed; });
         QVERIFY(!walked.ok());
-        QVERIFY2(walked.why().contains(u"integer overflow"_s), qPrintable(walked.why()));
+        QCOMPARE(walked.why(), engineSentence(EngineTrouble::Other));
         QCOMPARE(handed, 2);
 
-        expectFailureLog();
+        expectFailureLog(u"integer overflow"_s);
         const Fetched<RecordPage<qint64>> page =
             fetchRecordPage(db, u"SELECT COUNT(*) AS total FROM t"_s, overflowing + u" LIMIT ? OFFSET ?"_s,
                             {}, {0, 10}, readV);
         QVERIFY(!page.ok());
-        QVERIFY2(page.why().contains(u"integer overflow"_s), qPrintable(page.why()));
+        QCOMPARE(page.why(), engineSentence(EngineTrouble::Other));
 
         // Read whole, the same helpers give every row.
         SqlQuery whole(db, u"SELECT v FROM t WHERE v > 0 ORDER BY rowid"_s);
@@ -514,9 +544,9 @@ private slots:
         DatabaseManager::instance()->closeDatabase();
         QVERIFY(!QFile::exists(scratch.path() + u"-wal"_s));
         QVERIFY(!alive->next());
-        expectFailureLog();
+        expectFailureLog(u"database not open Unable to fetch row"_s);
         QVERIFY(!alive->exec());
-        QCOMPARE(alive->lastError().driverText(), u"Unable to fetch row"_s);
+        QCOMPARE(alive->lastError().text(), engineSentence(EngineTrouble::Other));
         alive.reset();
 
         QVERIFY(DatabaseManager::instance()->openDatabase(scratch.path()));

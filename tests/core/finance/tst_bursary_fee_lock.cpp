@@ -2,6 +2,7 @@
 
 #include "FinanceSchoolTest.h"
 #include "core/learners/FeeLock.h"
+#include "support/EngineSentence.h"
 
 #include <QTest>
 
@@ -123,7 +124,7 @@ private slots:
 
         QString reason;
         QCOMPARE(dbm->allocateBursaryBatch(sponsor, reference, votehead, allocations, &reason), paid);
-        QVERIFY2(reason.contains(error), qPrintable(reason));
+        QVERIFY2(reason.contains(sentenceForEngineWords(error)), qPrintable(reason));
         QCOMPARE(payments(), rows);
         if (audit.isEmpty())
             QCOMPARE(tableRows(m_school->db(), u"audit_logs"_s), trail);

@@ -4,6 +4,7 @@
 #include "FinanceSchoolTest.h"
 
 #include "core/finance/ExpenseStore.h"
+#include "support/EngineSentence.h"
 #include "support/InterruptedReads.h"
 
 #include <QRegularExpression>
@@ -195,7 +196,7 @@ private slots:
         if (error != kRefused) QTest::ignoreMessage(QtWarningMsg, QRegularExpression(error));
         QString reason;
         QVERIFY(!dbm->recordExpense(voucher, &reason));
-        QVERIFY2(reason.contains(error), qPrintable(reason));
+        QVERIFY2(reason.contains(sentenceForEngineWords(error)), qPrintable(reason));
         QCOMPARE(dumpTables(m_school->db(), {u"school_expenses"_s, u"audit_logs"_s}), before);
     }
 

@@ -5,6 +5,7 @@
 
 #include "core/finance/FeeBillingStore.h"
 #include "support/AuditChain.h"
+#include "support/EngineSentence.h"
 #include "support/WriteObstacle.h"
 
 #include <QTest>
@@ -85,7 +86,8 @@ private slots:
             DatabaseManager::instance()->fetchFeeStructures(QString()).value();
         QCOMPARE(lines.size(), stored ? 1 : 0);
         if (!stored) {
-            QVERIFY2(error.contains(u"NOT NULL constraint failed"_s), qPrintable(error));
+            QVERIFY2(error.contains(sentenceForEngineWords(u"NOT NULL constraint failed"_s)),
+                     qPrintable(error));
             return;
         }
         QCOMPARE(lines.first().votehead, votehead);
@@ -181,7 +183,7 @@ private slots:
         QVERIFY2(dbm->saveFeeInvoice(invoice, &error), qPrintable(error));
         QCOMPARE(lastAuditEntry(), u"INVOICE_SAVED|Invoice FI-001 for Amina Hassan (ADM-2026-0042)|system"_s);
         QVERIFY(!dbm->saveFeeInvoice(invoice, &error));
-        QVERIFY2(error.contains(u"UNIQUE constraint failed"_s), qPrintable(error));
+        QVERIFY2(error.contains(sentenceForEngineWords(u"UNIQUE constraint failed"_s)), qPrintable(error));
 
         QList<FeeInvoiceRecord> listed = dbm->fetchFeeInvoices(u" fi-0 "_s, u"All Terms"_s).value();
         QCOMPARE(listed.size(), 1);
@@ -531,7 +533,7 @@ private slots:
             QCOMPARE(dbm->batchInvoiceTerm(u"Grade 8"_s, u"Term 1"_s, u"2026"_s, &error,
                                            AlreadyInvoiced::Skip, &done),
                      0);
-            QVERIFY2(error.contains(refused.reason()), qPrintable(error));
+            QVERIFY2(error.contains(refused.shownReason()), qPrintable(error));
             QCOMPARE(done.differences, 0);
             QCOMPARE(billedInvoices(), billed);
             QVERIFY(refused.lift());
@@ -572,7 +574,7 @@ private slots:
             "full'); END"_s));
         QString error;
         QCOMPARE(dbm->batchInvoiceTerm(u"Grade 5"_s, u"Term 1"_s, u"2026"_s, &error), 0);
-        QVERIFY2(error.contains(u"the trail is full"_s), qPrintable(error));
+        QVERIFY2(error.contains(engineSentence(EngineTrouble::Other)), qPrintable(error));
         QCOMPARE(ledgerRows(), 0);
         QCOMPARE(auditCount(u"FINANCE_INVOICE"_s), 0);
 

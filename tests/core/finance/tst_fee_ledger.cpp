@@ -7,6 +7,7 @@
 #include "core/learners/StudentStore.h"
 #include "core/welfare/WelfareRecords.h"
 #include "support/AuditChain.h"
+#include "support/EngineSentence.h"
 
 #include <QTest>
 
@@ -320,7 +321,7 @@ private slots:
         record.id = -5;
         QString error;
         QVERIFY(!dbm->recordFeeTransaction(record, &error));
-        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY2(error.contains(sentenceForEngineWords(reason)), qPrintable(error));
         QCOMPARE(record.id, -5);
         QVERIFY(!record.receipt_no.isEmpty());
         QCOMPARE(record.recorded_by, QStringLiteral("Bursar"));

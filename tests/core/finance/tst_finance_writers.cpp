@@ -15,6 +15,7 @@
 #include "core/store/StoreRecords.h"
 #include "core/welfare/WelfareRecords.h"
 #include "support/AuditChain.h"
+#include "support/EngineSentence.h"
 #include "support/WriteObstacle.h"
 
 #include <QHash>
@@ -308,7 +309,7 @@ private slots:
 
         QString error;
         QVERIFY(!write(&error));
-        QVERIFY2(error.contains(blocked.reason()), qPrintable(error));
+        QVERIFY2(error.contains(blocked.shownReason()), qPrintable(error));
         QCOMPARE(snapshot(db), before);
 
         // Nothing was left open: with the obstacle gone the same write goes through.
@@ -376,7 +377,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"no such table"_s));
         const Fetched<Money> unread = total();
         QVERIFY(!unread.ok());
-        QVERIFY2(unread.why().contains(u"no such table"_s), qPrintable(unread.why()));
+        QVERIFY2(unread.why().contains(sentenceForEngineWords(u"no such table"_s)), qPrintable(unread.why()));
 
         QVERIFY(exec(db, u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
         const Fetched<Money> read = total();
@@ -463,7 +464,8 @@ private slots:
         QVERIFY(exec(db, u"ALTER TABLE %1 RENAME TO away"_s.arg(table)));
         const QString why = readers.value(reader)();
         QVERIFY(exec(db, u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
-        QVERIFY2(why.contains(u"no such table"_s), qPrintable(u"read as data: "_s + why));
+        QVERIFY2(why.contains(sentenceForEngineWords(u"no such table"_s)),
+                 qPrintable(u"read as data: "_s + why));
         const QString again = readers.value(reader)();
         QVERIFY2(again.isEmpty(), qPrintable(again));
     }

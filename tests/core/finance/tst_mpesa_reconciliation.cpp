@@ -5,6 +5,7 @@
 
 #include "core/finance/MpesaStore.h"
 #include "support/AuditChain.h"
+#include "support/EngineSentence.h"
 
 #include <QTest>
 
@@ -161,7 +162,7 @@ private slots:
         QCOMPARE(rows.size(), 3);
         QString error;
         QCOMPARE(dbm->postMatchedMpesaRows(rows, &error), 2);
-        QVERIFY2(error.contains(u"UNIQUE constraint failed"_s), qPrintable(error));
+        QVERIFY2(error.contains(sentenceForEngineWords(u"UNIQUE constraint failed"_s)), qPrintable(error));
         QCOMPARE(receiptNumbers(dbm->fetchFeeTransactions(u"REC-MP"_s, QString()).value()),
                  (QStringList{u"REC-MP-QK10"_s, u"REC-MP-QK9"_s}));
         QCOMPARE(auditCount(u"FINANCE_PAYMENT"_s), 3);

@@ -3,6 +3,7 @@
 #include "core/gatepasses/GatePassStore.h"
 #include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
+#include "support/EngineSentence.h"
 #include "support/UnreadableColumn.h"
 
 #include <QRegularExpression>
@@ -150,7 +151,7 @@ private slots:
             QCOMPARE(scalar(scratch.db(), u"SELECT typeof(%1) FROM gate_passes"_s.arg(field)).toString(),
                      u"text"_s);
         } else {
-            QVERIFY2(reason.contains(error), qPrintable(reason));
+            QVERIFY2(reason.contains(sentenceForEngineWords(error)), qPrintable(reason));
             QCOMPARE(r.id, 0);
             QCOMPARE(passCount(), 0);
         }

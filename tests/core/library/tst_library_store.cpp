@@ -5,6 +5,7 @@
 #include "core/util/Clock.h"
 #include "support/AuditChain.h"
 #include "support/CatalogueBook.h"
+#include "support/EngineSentence.h"
 #include "support/OtherConnection.h"
 #include "support/TestDatabase.h"
 #include "support/UnreadableColumn.h"
@@ -240,7 +241,7 @@ private slots:
         if (!unread.isEmpty()) QVERIFY(exec(scratch.db(), u"ALTER TABLE away RENAME TO %1"_s.arg(unread)));
         if (unreadable) QVERIFY(unreadable->putBack());
         QVERIFY(!wrote);
-        QVERIFY2(reason.contains(error), qPrintable(reason));
+        QVERIFY2(reason.contains(sentenceForEngineWords(error)), qPrintable(reason));
         QVERIFY(!TransactionGuard::inTransaction(scratch.db()));
         if (cause != u"lock"_s) {
             QCOMPARE(dumpTables(scratch.db(), kLibraryTables), before);

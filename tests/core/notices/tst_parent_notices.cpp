@@ -1,6 +1,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/notices/NoticeRecords.h"
 #include "core/util/Clock.h"
+#include "support/EngineSentence.h"
 #include "support/TestDatabase.h"
 
 #include <QRegularExpression>
@@ -107,9 +108,10 @@ private slots:
         ParentNoticeRecord notice = feeReminder();
         notice.*kRequiredTexts.value(field) = QString();
         QString error;
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"NOT NULL"_s));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(u"NOT NULL constraint failed: parent_notices\\."_s + field));
         QVERIFY(!DatabaseManager::instance()->logParentNotice(notice, &error));
-        QVERIFY2(error.contains(u"NOT NULL constraint failed: parent_notices."_s + field), qPrintable(error));
+        QVERIFY2(error.contains(sentenceForEngineWords(u"NOT NULL constraint failed"_s)), qPrintable(error));
         QCOMPARE(scalar(scratch.db(), u"SELECT COUNT(*) FROM parent_notices"_s).toInt(), 0);
     }
 
@@ -208,7 +210,7 @@ private slots:
         QVERIFY(!last.ok());
         QVERIFY(!after.ok());
         QVERIFY(!newest.ok());
-        QVERIFY2(last.why().contains(u"no such table"_s), qPrintable(last.why()));
+        QVERIFY2(last.why().contains(sentenceForEngineWords(u"no such table"_s)), qPrintable(last.why()));
         QCOMPARE(dbm->lastParentNoticeId().value(), 1);
     }
 };

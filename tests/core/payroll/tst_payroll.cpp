@@ -10,6 +10,7 @@
 #include "core/util/Clock.h"
 #include "core/util/Money.h"
 #include "support/AuditChain.h"
+#include "support/EngineSentence.h"
 #include "support/InterruptedReads.h"
 #include "support/TestDatabase.h"
 
@@ -407,7 +408,10 @@ private slots:
         QString reason;
         QCOMPARE(dbm->generateMonthlyPayroll(u"2026-03"_s, true, &reason), 0);
         unread.reset();
-        QVERIFY2(reason.contains(error), qPrintable(reason));
+        // The trail's trigger refuses in its own words, which go to the log like the engine's.
+        const QString told =
+            error == u"trail closed"_s ? engineSentence(EngineTrouble::Other) : sentenceForEngineWords(error);
+        QVERIFY2(reason.contains(told), qPrintable(reason));
         QVERIFY(!TransactionGuard::inTransaction(scratch.db()));
         if (cause == u"lock"_s) QVERIFY(other.exec(u"ROLLBACK"_s));
         QCOMPARE(dumpTables(scratch.db(), kPayrollTables), before);

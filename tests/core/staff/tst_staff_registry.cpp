@@ -1,5 +1,6 @@
 #include "core/accounts/UserStore.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/EngineWords.h"
 #include "core/learners/TeacherScopes.h"
 #include "core/security/PasswordHash.h"
 #include "core/staff/StaffRecords.h"
@@ -826,7 +827,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"UNIQUE"_s));
         QString error;
         QVERIFY(!dbm->saveStaff(member(u"S1"_s, u"Amina Wanjiru"_s), &error));
-        QVERIFY2(error.contains(u"UNIQUE"_s), qPrintable(error));
+        QVERIFY2(error.contains(engineSentence(EngineTrouble::Clash)), qPrintable(error));
         QCOMPARE(logins(scratch.db()).size(), 1);
     }
 

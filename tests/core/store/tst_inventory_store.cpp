@@ -6,6 +6,7 @@
 #include "core/store/InventoryStore.h"
 #include "core/store/StoreRecords.h"
 #include "core/util/Money.h"
+#include "support/EngineSentence.h"
 #include "support/InterruptedReads.h"
 #include "support/TestDatabase.h"
 #include "support/WriteObstacle.h"
@@ -175,7 +176,7 @@ private slots:
     void failedMovementLeavesNothing_data() {
         QTest::addColumn<QString>("obstacle");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("stock update refused") << u"trigger"_s << u"stock is frozen"_s;
+        QTest::newRow("stock update refused") << u"trigger"_s << engineSentence(EngineTrouble::Other);
         QTest::newRow("locked") << u"lock"_s << u"database is locked"_s;
         QTest::newRow("commit refused") << u"commit"_s << u"FOREIGN KEY constraint failed"_s;
     }
@@ -195,7 +196,7 @@ private slots:
         for (const QString &type : {u"OUT_ISSUED"_s, u"IN_RESTOCK"_s}) {
             QString error;
             QVERIFY(!dbm->recordStockMovement(movement(m_rice, type, 2), &error));
-            QVERIFY2(error.contains(reason), qPrintable(error));
+            QVERIFY2(error.contains(sentenceForEngineWords(reason)), qPrintable(error));
             QVERIFY(!TransactionGuard::inTransaction(db));
             QCOMPARE(dumpTables(db, kStoreTables), before);
         }
@@ -267,7 +268,8 @@ private slots:
         QTest::newRow("an item by its id")
             << u"item"_s << QByteArray("FROM inventory_items WHERE id") << QString();
         QTest::newRow("a movement's item")
-            << u"movement"_s << QByteArray("SELECT quantity_in_stock, item_code") << u"interrupted"_s;
+            << u"movement"_s << QByteArray("SELECT quantity_in_stock, item_code")
+            << engineSentence(EngineTrouble::Other);
     }
     void unreadStoreIsNoGuess() {
         QFETCH(QString, reader);
@@ -326,7 +328,7 @@ private slots:
         if (error.startsWith(u"UNIQUE"_s)) QTest::ignoreMessage(QtWarningMsg, QRegularExpression(error));
         QString reason;
         QVERIFY(!DatabaseManager::instance()->saveInventoryItem(given, &reason));
-        QVERIFY2(reason.contains(error), qPrintable(reason));
+        QVERIFY2(reason.contains(sentenceForEngineWords(error)), qPrintable(reason));
         QCOMPARE(dumpTables(m_school->db(), kStoreTables), before);
     }
 
@@ -422,7 +424,7 @@ private slots:
         // A read that fails leaves nothing that could pass for the store, and says so.
         QVERIFY(exec(dbm->database(), u"ALTER TABLE inventory_items RENAME TO inventory_items_away"_s));
         const Fetched<bool> unread = store.refreshInventoryItems(&held, QString(), all);
-        QVERIFY2(unread.why().contains(u"no such table"_s), qPrintable(unread.why()));
+        QVERIFY2(unread.why().contains(sentenceForEngineWords(u"no such table"_s)), qPrintable(unread.why()));
         QVERIFY(held.isEmpty());
         QVERIFY(exec(dbm->database(), u"ALTER TABLE inventory_items_away RENAME TO inventory_items"_s));
     }

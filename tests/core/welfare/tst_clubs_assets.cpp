@@ -2,6 +2,7 @@
 #include "WelfareFixture.h"
 #include "core/util/Money.h"
 #include "core/welfare/WelfareRecords.h"
+#include "support/EngineSentence.h"
 
 #include <QTest>
 
@@ -125,7 +126,8 @@ private slots:
         QVERIFY(!dbm->addClubMembership(5, 0, QString(), QString(), &error));
         QCOMPARE(error, u"Valid learner and club are required."_s);
         QVERIFY(!dbm->addClubMembership(5, 9, QString(), QString(), &error));
-        QVERIFY2(error.contains(u"FOREIGN KEY constraint failed"_s), qPrintable(error));
+        QVERIFY2(error.contains(sentenceForEngineWords(u"FOREIGN KEY constraint failed"_s)),
+                 qPrintable(error));
         QCOMPARE(rowCount(u"club_memberships"_s), 4);
     }
 
@@ -184,7 +186,7 @@ private slots:
         const QString before = dumpTables(m_school->db(), {u"school_assets"_s, u"audit_logs"_s});
         QString error;
         QVERIFY(!dbm->saveSchoolAsset(asset(u"Chair"_s), &error));
-        QVERIFY2(error.contains(u"UNIQUE constraint failed"_s), qPrintable(error));
+        QVERIFY2(error.contains(sentenceForEngineWords(u"UNIQUE constraint failed"_s)), qPrintable(error));
         QVERIFY(!dbm->saveSchoolAsset(asset(u"  "_s, u"BOM-X"_s), &error));
         QCOMPARE(error, u"Asset description is required."_s);
         QCOMPARE(dumpTables(m_school->db(), {u"school_assets"_s, u"audit_logs"_s}), before);

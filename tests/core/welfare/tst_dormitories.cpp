@@ -1,6 +1,7 @@
 #include "../finance/FinanceSchoolTest.h"
 #include "WelfareFixture.h"
 #include "core/welfare/WelfareRecords.h"
+#include "support/EngineSentence.h"
 #include "support/TextCases.h"
 
 #include <QTest>
@@ -97,7 +98,7 @@ private slots:
         QVERIFY(dbm->saveDormitory(house(u"Kilimanjaro"_s)));
         QString error;
         QVERIFY(!dbm->saveDormitory(house(name), &error));
-        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY2(error.contains(sentenceForEngineWords(reason)), qPrintable(error));
         QCOMPARE(rowCount(u"dormitories"_s), 1);
     }
 
@@ -185,7 +186,7 @@ private slots:
         QCOMPARE(addLearner(u"ADM-1"_s, u"Amina Hassan"_s), 1);
         QString error;
         QVERIFY(!dbm->allocateDormitory(learner, house, u"A"_s, u"1"_s, &error));
-        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY2(error.contains(sentenceForEngineWords(reason)), qPrintable(error));
         QCOMPARE(rowCount(u"dorm_allocations"_s), 0);
     }
 };

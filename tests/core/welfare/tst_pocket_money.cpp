@@ -5,6 +5,7 @@
 #include "core/util/Money.h"
 #include "core/welfare/WelfareRecords.h"
 #include "support/AuditChain.h"
+#include "support/EngineSentence.h"
 #include "support/UnreadableColumn.h"
 
 #include <QRegularExpression>
@@ -221,7 +222,7 @@ private slots:
         own.receipt_no = u"PKT-260314-BEEF"_s;
         QString error;
         QVERIFY(!dbm->recordPocketMoney(own, nullptr, &error));
-        QVERIFY2(error.contains(u"UNIQUE constraint failed"_s), qPrintable(error));
+        QVERIFY2(error.contains(sentenceForEngineWords(u"UNIQUE constraint failed"_s)), qPrintable(error));
 
         {
             ScriptedDraws failing({});

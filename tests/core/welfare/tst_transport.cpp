@@ -4,6 +4,7 @@
 #include "core/security/AccessPolicy.h"
 #include "core/welfare/WelfareRecords.h"
 #include "support/AuditChain.h"
+#include "support/EngineSentence.h"
 #include "support/TextCases.h"
 
 #include <QTest>
@@ -146,7 +147,8 @@ private slots:
         QVERIFY(!dbm->allocateTransport(m_amina, 0, QString(), QString(), &error));
         QCOMPARE(error, u"Select both a learner and a bus route."_s);
         QVERIFY(!dbm->allocateTransport(m_amina, 99, QString(), QString(), &error));
-        QVERIFY2(error.contains(u"FOREIGN KEY constraint failed"_s), qPrintable(error));
+        QVERIFY2(error.contains(sentenceForEngineWords(u"FOREIGN KEY constraint failed"_s)),
+                 qPrintable(error));
     }
 
     // Each active rider is invoiced once per route, term and year, through the ledger's
@@ -295,7 +297,7 @@ private slots:
                      "NEW.student_id = %1 BEGIN SELECT RAISE(ABORT, 'Brian is exempt'); END"_s.arg(m_brian)));
         QString error;
         QCOMPARE(dbm->billTransportRoute(karen, u"Term 1"_s, u"2026"_s, &error), 2);
-        QVERIFY2(error.contains(u"Brian is exempt"_s), qPrintable(error));
+        QVERIFY2(error.contains(engineSentence(EngineTrouble::Other)), qPrintable(error));
         QVERIFY(exec(m_school->db(), u"DROP TRIGGER refuse_brian"_s));
         error.clear();
         QCOMPARE(dbm->billTransportRoute(karen, u"Term 1"_s, u"2026"_s, &error), 1);
@@ -306,7 +308,7 @@ private slots:
                      "(SELECT COUNT(*) FROM fee_transactions WHERE term = 'Term 2') >= 2 BEGIN "
                      "SELECT RAISE(ABORT, 'the trail is full'); END"_s));
         QCOMPARE(dbm->billTransportRoute(karen, u"Term 2"_s, u"2026"_s, &error), 0);
-        QVERIFY2(error.contains(u"the trail is full"_s), qPrintable(error));
+        QVERIFY2(error.contains(engineSentence(EngineTrouble::Other)), qPrintable(error));
         QCOMPARE(ledgerRows(u"term = 'Term 2'"_s), 0);
         QVERIFY(exec(m_school->db(), u"DROP TRIGGER full_trail"_s));
         QCOMPARE(dbm->billTransportRoute(karen, u"Term 2"_s, u"2026"_s, &error), 3);
@@ -319,7 +321,7 @@ private slots:
         const int unreadRoute = dbm->billTransportRoute(karen, u"Term 3"_s, u"2026"_s, &error);
         QVERIFY(exec(m_school->db(), u"ALTER TABLE away RENAME TO transport_routes"_s));
         QCOMPARE(unreadRoute, 0);
-        QVERIFY2(error.contains(u"no such table"_s), qPrintable(error));
+        QVERIFY2(error.contains(sentenceForEngineWords(u"no such table"_s)), qPrintable(error));
         QCOMPARE(ledgerRows(u"term = 'Term 3'"_s), 0);
     }
 

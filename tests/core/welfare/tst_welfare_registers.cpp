@@ -4,6 +4,7 @@
 #include "core/gatepasses/GatePassStore.h"
 #include "core/welfare/WelfareRecords.h"
 #include "support/AuditChain.h"
+#include "support/EngineSentence.h"
 #include "support/UnreadableColumn.h"
 
 #include <QTest>
@@ -281,7 +282,7 @@ private slots:
         const QString before = dumpTables(m_school->db(), tables);
         QString error;
         QVERIFY(!record(learner, &error));
-        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY2(error.contains(sentenceForEngineWords(reason)), qPrintable(error));
         QCOMPARE(dumpTables(m_school->db(), tables), before);
     }
 

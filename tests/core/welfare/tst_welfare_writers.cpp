@@ -118,7 +118,7 @@ private slots:
 
         QString error;
         QVERIFY(!write(&error));
-        QVERIFY2(error.contains(blocked.reason()), qPrintable(error));
+        QVERIFY2(error.contains(blocked.shownReason()), qPrintable(error));
         QCOMPARE(dumpTables(db, kTables), before);
 
         QVERIFY(blocked.lift());

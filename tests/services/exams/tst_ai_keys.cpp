@@ -433,7 +433,7 @@ private slots:
 
         QString error;
         QVERIFY(!save(&error));
-        QVERIFY2(error.contains(blocked.reason()), qPrintable(error));
+        QVERIFY2(error.contains(blocked.shownReason()), qPrintable(error));
         QVERIFY2(error.contains(u" not saved: "_s), qPrintable(error));
         QCOMPARE(aiRows(db), before);
 

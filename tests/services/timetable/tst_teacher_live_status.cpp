@@ -1,4 +1,5 @@
 #include "TimetableFixture.h"
+#include "core/database/EngineWords.h"
 #include "core/util/Clock.h"
 #include "services/timetable/SmartTimetableEngine.h"
 
@@ -252,7 +253,7 @@ private slots:
         const Fetched<TeacherLiveStatus> status = SmartTimetableEngine::instance()->teacherLiveStatus(0);
         QVERIFY(exec(db, QStringLiteral("ALTER TABLE staff RENAME COLUMN away TO network_username")));
         QVERIFY2(!status.ok(), qPrintable(status.ok() ? status.value().name : QString()));
-        QVERIFY2(status.why().contains(QStringLiteral("network_username")), qPrintable(status.why()));
+        QVERIFY2(status.why().contains(engineSentence(EngineTrouble::Other)), qPrintable(status.why()));
         QCOMPARE(statusOf(0).name, QStringLiteral("Brian Kamau"));
     }
 

@@ -1,12 +1,13 @@
-// Every message the desk shows goes through Prompts, and none shows the database engine's words:
-// "database disk image is malformed Unable to fetch row" under Period Closing Failed, "database
-// is locked Unable to fetch row" for a backup under another program's lock. The run of engine
-// words in a refusal is shown as a sentence a school can act on, the caller's own words around it
-// stay, and the text as it was is written to the log.
+// A failure of the database reaches the desk as the sentence the query helper chose by SQLite's
+// result code where the failure arose: another program's lock, a number already taken, a file
+// that takes no writes, a table that cannot be read. The message shows it as it came, with the
+// caller's own words around it, and no engine words reach the screen; they are in the log.
 
 #include "core/database/EngineWords.h"
+#include "core/database/SqlQuery.h"
+#include "support/OtherConnection.h"
 #include "support/ScriptedPrompts.h"
-#include "support/TextCases.h"
+#include "support/TestDatabase.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -20,9 +21,6 @@ namespace {
 const QString kLocked =
     u"Another program is using the school's database just now. Wait a moment or close that "
     "program, then try again."_s;
-const QString kDamaged =
-    u"The school's database file is damaged. Restore the latest backup, or ask your support "
-    "contact to check the database, before going on."_s;
 const QString kDisk = u"The school's database could not be written on this computer: its disk may be full, "
                       "removed or read-only. Free space or put the disk back, then try again."_s;
 const QString kClash =
@@ -37,49 +35,47 @@ class DeskFailuresTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void engineWordsBecomeASentence_data() {
-        addTextCases(
-            {"kind", "text", "shown"},
-            {
-                {"period closing, damaged file",
-                 {u"critical"_s, u"database disk image is malformed Unable to fetch row"_s, kDamaged}},
-                {"backup under another program's lock",
-                 {u"warning"_s, u"The backup could not be made: database is locked Unable to fetch row"_s,
-                  u"The backup could not be made: "_s + kLocked}},
-                {"words in brackets, then the caller's",
-                 {u"warning"_s,
-                  u"Payment not saved (database is locked Unable to commit transaction). Nothing "
-                  "was posted."_s,
-                  u"Payment not saved: "_s + kLocked + u" Nothing was posted."_s}},
-                {"a full disk",
-                 {u"information"_s, u"database or disk is full Unable to execute statement"_s, kDisk}},
-                {"read-only", {u"question"_s, u"attempt to write a readonly database"_s, kDisk}},
-                {"a refused commit",
-                 {u"critical"_s, u"Save failed: FOREIGN KEY constraint failed Unable to commit transaction"_s,
-                  u"Save failed: "_s + kClash}},
-                {"a unique number",
-                 {u"warning"_s, u"UNIQUE constraint failed: students.admission_no Unable to fetch row"_s,
-                  kClash}},
-                {"a table away",
-                 {u"warning"_s, u"no such table: students Unable to execute statement"_s, kOther}},
-                {"a column unreadable", {u"warning"_s, u"malformed JSON Unable to fetch row"_s, kOther}},
-                {"two runs",
-                 {u"critical"_s, u"Read: no such table: x. Write: database is locked"_s,
-                  u"Read: "_s + kOther + u" Write: "_s + kLocked}},
-                {"the desk's own words",
-                 {u"information"_s, u"Saved attendance register for 3 learners."_s,
-                  u"Saved attendance register for 3 learners."_s}},
-            });
+    void initTestCase() { setApplicationIdentity(); }
+
+    void failuresReachTheDeskAsSentences_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("engineWords");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("another program's lock")
+            << u"warning"_s << u"lock"_s << u"database is locked"_s << kLocked;
+        QTest::newRow("a number already taken")
+            << u"critical"_s << u"unique"_s << u"UNIQUE constraint failed: t.code"_s << kClash;
+        QTest::newRow("a file that takes no writes")
+            << u"information"_s << u"readonly"_s << u"attempt to write a readonly database"_s << kDisk;
+        QTest::newRow("a table away") << u"question"_s << u"away"_s << u"no such table: t"_s << kOther;
     }
-    void engineWordsBecomeASentence() {
+    void failuresReachTheDeskAsSentences() {
         QFETCH(QString, kind);
-        QFETCH(QString, text);
+        QFETCH(QString, fault);
+        QFETCH(QString, engineWords);
         QFETCH(QString, shown);
+        DatabaseManager::setBusyTimeout(50);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        const QSqlDatabase db = scratch.db();
+        QVERIFY(execStatement(db, u"CREATE TABLE t (id INTEGER PRIMARY KEY, code TEXT UNIQUE)"_s));
+        QVERIFY(execStatement(db, u"INSERT INTO t (code) VALUES ('A-1')"_s));
+        OtherConnection other(scratch.path());
+        QVERIFY(other.ok());
+        if (fault == u"lock") QVERIFY(other.exec(u"BEGIN IMMEDIATE"_s));
+        if (fault == u"readonly") QVERIFY(execStatement(db, u"PRAGMA query_only = 1"_s));
+        if (fault == u"away") QVERIFY(execStatement(db, u"ALTER TABLE t RENAME TO away"_s));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Statement failed to \\w+ : "_s +
+                                                              QRegularExpression::escape(engineWords)));
+        SqlQuery insert(db, u"INSERT INTO t (code) VALUES (?)"_s);
+        QString error;
+        QVERIFY(!insert.add(u"A-1"_s).exec(&error));
+        QCOMPARE(error, shown);
+
         ScriptedPrompts prompts;
-        const bool engine = holdsEngineWords(text);
-        if (engine)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"shown as a sentence: "_s +
-                                                                  QRegularExpression::escape(text)));
+        const QString text = u"Item not saved: "_s + error;
         Prompts *desk = Prompts::instance();
         if (kind == u"information") desk->information(nullptr, u"Title"_s, text);
         if (kind == u"warning") desk->warning(nullptr, u"Title"_s, text);
@@ -87,18 +83,24 @@ private slots:
         if (kind == u"question") desk->question(nullptr, u"Title"_s, text);
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(prompts.messages.first().kind, kind);
-        QCOMPARE(prompts.messages.first().text, shown);
+        QCOMPARE(prompts.messages.first().text, text);
         QVERIFY2(!holdsEngineWords(prompts.messages.first().text), qPrintable(prompts.messages.first().text));
-        QCOMPARE(engine, shown != text);
+        if (fault == u"lock") QVERIFY(other.exec(u"ROLLBACK"_s));
+        if (fault == u"readonly") QVERIFY(execStatement(db, u"PRAGMA query_only = 0"_s));
     }
 
-    // The details a person can open under a message are the desk's too.
-    void detailsAreSentencesToo() {
-        ScriptedPrompts prompts;
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"shown as a sentence: "_s));
-        Prompts::instance()->informationWithDetails(nullptr, u"Import"_s, u"2 rows not imported."_s,
-                                                    u"Row 3: database is locked"_s);
-        QCOMPARE(prompts.messages.value(0).details, u"Row 3: "_s + kLocked);
+    // A caller given only the text can tell which trouble it was; the desk's own words are no
+    // trouble at all.
+    void sentencesTellTheirTrouble() {
+        for (const EngineTrouble trouble :
+             {EngineTrouble::Busy, EngineTrouble::Damaged, EngineTrouble::Disk, EngineTrouble::Clash,
+              EngineTrouble::Memory, EngineTrouble::Other}) {
+            const QString sentence = engineSentence(trouble);
+            // "ran out of memory" says what the engine's "out of memory" does, in the school's words.
+            if (trouble != EngineTrouble::Memory) QVERIFY2(!holdsEngineWords(sentence), qPrintable(sentence));
+            QCOMPARE(engineTroubleOf(u"Row 3: "_s + sentence), std::optional<EngineTrouble>(trouble));
+        }
+        QCOMPARE(engineTroubleOf(u"Saved attendance register for 3 learners."_s), std::nullopt);
     }
 };
 

@@ -3,7 +3,6 @@
 #include "core/attendance/AttendanceStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
-#include "core/database/EngineWords.h"
 #include "core/util/Clock.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
 #include "ui/pages/attendance/ClassRegisterModel.h"
@@ -130,7 +129,7 @@ void ClassRegisterTab::refreshTab() {
     m_model->load(read.ok() ? read.value() : QList<AttendanceRecord>());
     // A register that could not be read has no count: "0 / 0" would read as a class of nobody,
     // and saving it would record a register of nobody.
-    m_summary->setToolTip(deskFailureText(read.why()));
+    m_summary->setToolTip(read.why());
     m_saveButton->setEnabled(read.ok());
     if (!read.ok()) {
         m_summary->setText(QStringLiteral("The register could not be read. Please try again."));

@@ -1,7 +1,5 @@
 #include "ui/pages/dashboards/AcademicDiagnosticsPage.h"
 
-#include "core/database/EngineWords.h"
-
 #include "core/curriculum/LocalizationManager.h"
 #include "core/curriculum/ScoreBands.h"
 #include "core/dashboards/DashboardStore.h"
@@ -305,8 +303,7 @@ void AcademicDiagnosticsPage::showFees(const DashboardSummary &summary) {
     if (!summary.fees.ok()) {
         m_collectionRateLabel->setText(QStringLiteral("Collection Rate: \u2014"));
         m_feeSummaryLabel->setText(unreadTotalsText());
-        m_feeCard->setToolTip(
-            QStringLiteral("%1: %2").arg(unreadTotalsText(), deskFailureText(summary.fees.why())));
+        m_feeCard->setToolTip(QStringLiteral("%1: %2").arg(unreadTotalsText(), summary.fees.why()));
         return;
     }
     m_feeCard->setToolTip(QString());

@@ -3,7 +3,6 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "core/dashboards/DashboardSummary.h"
 #include "core/database/DatabaseManager.h"
-#include "core/database/EngineWords.h"
 #include "core/learners/TeacherScopes.h"
 #include "core/timetable/TimetableRecords.h"
 #include "core/util/Clock.h"
@@ -249,8 +248,7 @@ void DashboardPage::setFeeKpiCard(int slot, const QString &caption, const QStrin
         return;
     }
     setKpiCard(slot, caption, QStringLiteral("—"), unreadTotalsText(), FinancePageIndex);
-    m_kpiCards[slot].frame->setToolTip(
-        QStringLiteral("%1: %2").arg(unreadTotalsText(), deskFailureText(readError)));
+    m_kpiCards[slot].frame->setToolTip(QStringLiteral("%1: %2").arg(unreadTotalsText(), readError));
 }
 
 void DashboardPage::setReadKpiCard(int slot, const QString &caption, const QString &value,
@@ -260,8 +258,7 @@ void DashboardPage::setReadKpiCard(int slot, const QString &caption, const QStri
         return;
     }
     setKpiCard(slot, caption, QStringLiteral("—"), unreadFiguresText(), targetPage);
-    m_kpiCards[slot].frame->setToolTip(
-        QStringLiteral("%1: %2").arg(unreadFiguresText(), deskFailureText(readError)));
+    m_kpiCards[slot].frame->setToolTip(QStringLiteral("%1: %2").arg(unreadFiguresText(), readError));
 }
 
 void DashboardPage::relayoutCards(int width) {

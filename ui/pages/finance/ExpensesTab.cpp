@@ -2,8 +2,6 @@
 
 #include "ui/pages/finance/ExpensesTab.h"
 
-#include "core/database/EngineWords.h"
-
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/SettingsStore.h"
@@ -190,13 +188,13 @@ void ExpensesTab::showCashbookPosition(const QString &vouchersUnread) {
     const Fetched<Money> receipts = dbm->totalFeePayments();
     const Fetched<Money> expenses = receipts.ok() ? dbm->totalExpenses() : failedAs<Money>(receipts);
     if (!expenses.ok()) {
-        m_position->setText(QStringLiteral("Cashbook Position — the totals could not be read: %1")
-                                .arg(deskFailureText(expenses.why())));
+        m_position->setText(
+            QStringLiteral("Cashbook Position — the totals could not be read: %1").arg(expenses.why()));
         return;
     }
     if (!vouchersUnread.isEmpty()) {
-        m_position->setText(QStringLiteral("Cashbook Position — the vouchers could not be read: %1")
-                                .arg(deskFailureText(vouchersUnread)));
+        m_position->setText(
+            QStringLiteral("Cashbook Position — the vouchers could not be read: %1").arg(vouchersUnread));
         return;
     }
     m_position->setText(QStringLiteral("Cashbook Position — Total Fee Receipts: %1   |   Total Approved "

@@ -1,7 +1,6 @@
 #include "ui/pages/library/LibraryPage.h"
 
 #include "core/database/DatabaseManager.h"
-#include "core/database/EngineWords.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
 #include "ui/widgets/ChosenRow.h"
@@ -142,7 +141,7 @@ void LibraryPage::showReadFailure() {
     const QString what =
         m_booksUnread.isEmpty() ? QStringLiteral("book loans") : QStringLiteral("library catalogue");
     m_readFailure->setText(why.isEmpty() ? QString() : unreadRecordsText(what, why));
-    m_readFailure->setToolTip(deskFailureText(why));
+    m_readFailure->setToolTip(why);
     m_readFailure->setVisible(!why.isEmpty());
 }
 

@@ -8,11 +8,11 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
-#include "core/database/EngineWords.h"
 #include "core/database/SqliteHandle.h"
 #include "core/devices/DeviceRecords.h"
 #include "devices/FakeTerminal.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
+#include "support/EngineSentence.h"
 #include "ui/pages/attendance/AttendancePage.h"
 #include "ui/pages/attendance/ClassRegisterModel.h"
 #include "ui/pages/attendance/ClassRegisterTab.h"
@@ -226,7 +226,7 @@ private slots:
         tab.refresh();
         QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO attendance"_s));
         QCOMPARE(tab.summary()->text(), u"The register could not be read. Please try again."_s);
-        QCOMPARE(tab.summary()->toolTip(), deskFailureText(u"no such table: away"_s));
+        QCOMPARE(tab.summary()->toolTip(), sentenceForEngineWords(u"no such table: away"_s));
         QAbstractButton *save = nullptr;
         for (QAbstractButton *button : tab.findChildren<QAbstractButton *>())
             if (button->text() == u"Save Register"_s) save = button;

@@ -6,9 +6,9 @@
 #include "AttendanceFixture.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
-#include "core/database/EngineWords.h"
 #include "core/gatepasses/GatePassRecords.h"
 #include "services/messaging/CommunicationGatewayManager.h"
+#include "support/EngineSentence.h"
 #include "support/LearnerTyping.h"
 #include "support/LoopbackGateway.h"
 #include "support/PdfProbe.h"
@@ -261,8 +261,9 @@ private slots:
         QCOMPARE(titles(), (QStringList{u"warning|Validation"_s, u"critical|Save Error"_s,
                                         u"question|Gate Pass Issued"_s}));
         QCOMPARE(m_fixture->prompts.messages.at(0).text, u"Please enter a valid reason for the gate pass."_s);
-        QVERIFY2(m_fixture->prompts.messages.at(1).text.contains(deskFailureText(u"database is locked"_s)),
-                 qPrintable(m_fixture->prompts.messages.at(1).text));
+        QVERIFY2(
+            m_fixture->prompts.messages.at(1).text.contains(sentenceForEngineWords(u"database is locked"_s)),
+            qPrintable(m_fixture->prompts.messages.at(1).text));
         QCOMPARE(queryRows(m_fixture->db(),
                            u"SELECT student_name, reason, accompanied_by, guardian_phone, authorized_by "
                            "FROM gate_passes"_s),

@@ -5,7 +5,7 @@
 #include "OverviewFixture.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/dashboards/DashboardStore.h"
-#include "core/database/EngineWords.h"
+#include "support/EngineSentence.h"
 #include "support/UnreadableColumn.h"
 #include "ui/pages/dashboards/AcademicDiagnosticsPage.h"
 #include "ui/widgets/ThemeTokens.h"
@@ -206,7 +206,7 @@ private slots:
         QCOMPARE(page.feeSummaryLabel()->text(), u"The totals could not be read"_s);
         const QString tip = page.feeCard()->toolTip();
         QVERIFY2(tip.startsWith(u"The totals could not be read: "_s) &&
-                     tip.contains(deskFailureText(u"no such table: away"_s)),
+                     tip.contains(sentenceForEngineWords(u"no such table: away"_s)),
                  qPrintable(tip));
 
         QVERIFY(m_fixture->run(u"ALTER TABLE away RENAME TO fee_transactions"_s));

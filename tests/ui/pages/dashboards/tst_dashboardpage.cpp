@@ -4,9 +4,9 @@
 
 #include "DashboardFixture.h"
 #include "core/curriculum/LocalizationManager.h"
-#include "core/database/EngineWords.h"
 #include "core/timetable/TimetableRecords.h"
 #include "support/ContrastCheck.h"
+#include "support/EngineSentence.h"
 #include "support/TextCatcher.h"
 #include "ui/pages/dashboards/ChartGeometry.h"
 #include "ui/pages/dashboards/DashboardPage.h"
@@ -219,7 +219,7 @@ private slots:
             QCOMPARE(cards.at(slot), u"%1|—|The totals could not be read|3"_s.arg(caption));
             const QString tip = page.kpiCards().at(slot).frame->toolTip();
             QVERIFY2(tip.startsWith(u"The totals could not be read: "_s) &&
-                         tip.contains(deskFailureText(u"no such table: away"_s)),
+                         tip.contains(sentenceForEngineWords(u"no such table: away"_s)),
                      qPrintable(tip));
         }
         QVERIFY(!page.analyticsWidget()->summary().fees.ok());
@@ -289,7 +289,7 @@ private slots:
             QCOMPARE(cards.at(slot).section(u'|', 0, 2),
                      u"%1|—|The figures could not be read"_s.arg(caption));
             QVERIFY2(tips.at(i).startsWith(u"The figures could not be read: "_s) &&
-                         tips.at(i).contains(deskFailureText(u"no such table: away"_s)),
+                         tips.at(i).contains(sentenceForEngineWords(u"no such table: away"_s)),
                      qPrintable(tips.at(i)));
         }
         for (int slot : keptCards)
@@ -318,7 +318,7 @@ private slots:
         const QString tip = page.kpiCards().at(3).frame->toolTip();
         QVERIFY(m_fixture->run(u"ALTER TABLE away RENAME TO fee_invoices"_s));
         QCOMPARE(cards.at(3), u"FEE INVOICES|—|The totals could not be read|3"_s);
-        QVERIFY2(tip.contains(deskFailureText(u"no such table: away"_s)), qPrintable(tip));
+        QVERIFY2(tip.contains(sentenceForEngineWords(u"no such table: away"_s)), qPrintable(tip));
         QCOMPARE(cards.mid(0, 3), before.mid(0, 3));
         page.refreshData();
         QCOMPARE(cardTexts(page), before);

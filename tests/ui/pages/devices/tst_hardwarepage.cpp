@@ -17,6 +17,7 @@
 #include "services/portal/SchoolLanServer.h"
 #include "support/ContrastCheck.h"
 #include "support/ElidedCells.h"
+#include "support/EngineSentence.h"
 #include "support/LearnerTyping.h"
 #include "support/UrlCatcher.h"
 #include "ui/pages/PageTest.h"
@@ -845,7 +846,7 @@ private slots:
         const QStringList shown = messages();
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown.first().startsWith(u"warning|Save Failed|"_s) &&
-                     shown.first().contains(u"the register is full"_s),
+                     shown.first().contains(engineSentence(EngineTrouble::Other)),
                  qPrintable(shown.first()));
     }
 

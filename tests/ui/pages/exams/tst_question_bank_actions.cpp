@@ -1,6 +1,6 @@
 #include "core/academics/AcademicRecords.h"
-#include "core/database/EngineWords.h"
 #include "core/util/Clock.h"
+#include "support/EngineSentence.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 #include "support/WriteObstacle.h"
@@ -193,8 +193,9 @@ private slots:
         QCOMPARE(m_prompts->messages.size(), 1);
         QCOMPARE(m_prompts->messages.first().kind, u"warning"_s);
         QCOMPARE(m_prompts->messages.first().title, u"Save Paper Failed"_s);
-        QVERIFY2(m_prompts->messages.first().text.contains(deskFailureText(u"UNIQUE constraint failed"_s)),
-                 qPrintable(m_prompts->messages.first().text));
+        QVERIFY2(
+            m_prompts->messages.first().text.contains(sentenceForEngineWords(u"UNIQUE constraint failed"_s)),
+            qPrintable(m_prompts->messages.first().text));
         QCOMPARE(m_bank.loadedPaperId(), 1);
         QCOMPARE(m_bank.currentPaper, held);
     }

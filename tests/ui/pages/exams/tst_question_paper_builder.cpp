@@ -7,6 +7,7 @@
 
 #include "core/database/AcademicFixture.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/EngineWords.h"
 #include "core/util/Clock.h"
 #include "core/util/LoopbackGuard.h"
 #include "documents/latex/LatexCompiler.h"
@@ -612,7 +613,7 @@ private slots:
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
         QCOMPARE(m_fixture->prompts.messages[0].kind + u'|' + m_fixture->prompts.messages[0].title,
                  u"warning|Save Paper Failed"_s);
-        QVERIFY(m_fixture->prompts.messages[0].text.contains(u"read-only"_s));
+        QVERIFY(m_fixture->prompts.messages[0].text.contains(engineSentence(EngineTrouble::Other)));
         QCOMPARE(entries(field<QComboBox>(tab.get(), "examSavedPapers")),
                  QStringList{u"No saved papers yet"_s});
     }

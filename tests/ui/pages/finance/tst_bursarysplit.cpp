@@ -6,9 +6,9 @@
 
 #include "FinancePageFixture.h"
 #include "core/curriculum/LocalizationManager.h"
-#include "core/database/EngineWords.h"
 #include "support/ContrastCheck.h"
 #include "support/DialogScript.h"
+#include "support/EngineSentence.h"
 #include "support/ScreenTestMain.h"
 #include "ui/pages/finance/BursarySplitDialog.h"
 #include "ui/pages/finance/BursarySplitModel.h"
@@ -697,9 +697,9 @@ private slots:
         QTest::newRow("nothing to post") << u"empty"_s << u"No Allocations"_s
                                          << u"Select at least one learner with a positive bursary amount."_s;
         QTest::newRow("write lock held")
-            << u"lock"_s << u"Bursary Allocation Failed"_s << deskFailureText(u"database is locked"_s);
+            << u"lock"_s << u"Bursary Allocation Failed"_s << sentenceForEngineWords(u"database is locked"_s);
         QTest::newRow("commit refused") << u"commit"_s << u"Bursary Allocation Failed"_s
-                                        << deskFailureText(u"FOREIGN KEY constraint failed"_s);
+                                        << sentenceForEngineWords(u"FOREIGN KEY constraint failed"_s);
         QTest::newRow("no sponsor")
             << u"sponsor"_s << u"Bursary Allocation Failed"_s
             << u"Sponsor name and at least one beneficiary allocation are required."_s;

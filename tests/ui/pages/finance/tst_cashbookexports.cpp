@@ -5,7 +5,7 @@
 // there.
 
 #include "ExpensesFixture.h"
-#include "core/database/EngineWords.h"
+#include "support/EngineSentence.h"
 #include "support/ExportReadBack.h"
 #include "support/LimitedWrite.h"
 #include "support/PdfProbe.h"
@@ -161,7 +161,7 @@ private slots:
         QVERIFY(keepPicture(page->grab().toImage(), u"expenses-unread-"_s + table));
         // The database's words are put as a sentence; they go to the log.
         QVERIFY2(line.startsWith(u"Cashbook Position — the totals could not be read: "_s +
-                                 deskFailureText(u"no such table: "_s + table)),
+                                 sentenceForEngineWords(u"no such table: "_s + table)),
                  qPrintable(line));
         QVERIFY(!line.contains(u"KES"_s));
         QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO %1"_s.arg(table)));

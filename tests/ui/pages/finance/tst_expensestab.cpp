@@ -4,9 +4,9 @@
 // tab and its dialog look in both themes.
 
 #include "ExpensesFixture.h"
-#include "core/database/EngineWords.h"
 #include "core/security/AccessPolicy.h"
 #include "support/ContrastCheck.h"
+#include "support/EngineSentence.h"
 #include "support/InterruptedReads.h"
 #include "support/PdfProbe.h"
 #include "support/PreviewCapture.h"
@@ -330,7 +330,7 @@ private slots:
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
         QCOMPARE(m_fixture->prompts.messages.first().kind, u"warning"_s);
         QCOMPARE(m_fixture->prompts.messages.first().title, u"Save Voucher"_s);
-        QVERIFY2(m_fixture->prompts.messages.first().text.contains(deskFailureText(said)),
+        QVERIFY2(m_fixture->prompts.messages.first().text.contains(sentenceForEngineWords(said)),
                  qPrintable(m_fixture->prompts.messages.first().text));
         QCOMPARE(storedVouchers().size(), 5);
         QCOMPARE(m_fixture->prompts.dialogTitles,

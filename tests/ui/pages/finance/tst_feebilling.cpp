@@ -5,10 +5,10 @@
 
 #include "FinancePageFixture.h"
 #include "core/curriculum/LocalizationManager.h"
-#include "core/database/EngineWords.h"
 #include "core/finance/FeeBillingStore.h"
 #include "core/security/AccessPolicy.h"
 #include "support/DialogScript.h"
+#include "support/EngineSentence.h"
 #include "support/LearnerTyping.h"
 
 #include <QCheckBox>
@@ -313,7 +313,7 @@ private slots:
         QTest::addColumn<QString>("said");
         QTest::newRow("votehead of blanks") << true << u"warning|Fee Item|Please enter a votehead name."_s;
         QTest::newRow("write lock held")
-            << false << u"warning|Fee Item|"_s + deskFailureText(u"database is locked"_s);
+            << false << u"warning|Fee Item|"_s + sentenceForEngineWords(u"database is locked"_s);
     }
     void feeItemRefusalKeepsTheForm() {
         QFETCH(bool, blankVotehead);
@@ -1045,6 +1045,8 @@ private slots:
             QVERIFY(exec(m_fixture->db(),
                          u"CREATE TRIGGER refuse_threshold BEFORE INSERT ON school_settings WHEN NEW.key = "
                          "'fee_lock_threshold' BEGIN SELECT RAISE(ABORT, '%1'); END"_s.arg(reason)));
+            // The trigger's words go to the log; the desk reads the records not updated.
+            reason = engineSentence(EngineTrouble::Other);
         } else {
             obstacle = m_fixture->holdWriteLock();
             QVERIFY(obstacle->ok());

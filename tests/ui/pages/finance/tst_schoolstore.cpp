@@ -6,10 +6,10 @@
 
 #include "FinancePageFixture.h"
 #include "core/curriculum/LocalizationManager.h"
-#include "core/database/EngineWords.h"
 #include "core/store/StoreRecords.h"
 #include "documents/store/StoreStockReport.h"
 #include "support/ContrastCheck.h"
+#include "support/EngineSentence.h"
 #include "support/InterruptedReads.h"
 #include "support/PdfProbe.h"
 #include "support/TestFiles.h"
@@ -693,8 +693,8 @@ private slots:
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
         const ScriptedPrompts::Message said = m_fixture->prompts.messages.first();
         QCOMPARE(said.title, movement ? u"Stock Movement Failed"_s : u"Save Stock Item"_s);
-        const QString driver =
-            deskFailureText(cause == u"lock"_s ? u"database is locked"_s : u"UNIQUE constraint failed"_s);
+        const QString driver = sentenceForEngineWords(cause == u"lock"_s ? u"database is locked"_s
+                                                                         : u"UNIQUE constraint failed"_s);
         QVERIFY2(said.text.contains(driver), qPrintable(said.text));
         SchoolStoreTab *store = page->storeTab();
         if (movement) {

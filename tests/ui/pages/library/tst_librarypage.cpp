@@ -5,10 +5,10 @@
 
 #include "../welfare/WelfarePageFixture.h"
 #include "core/database/DatabaseManager.h"
-#include "core/database/EngineWords.h"
 #include "core/library/LibraryRecords.h"
 #include "support/CatalogueBook.h"
 #include "support/ElidedCells.h"
+#include "support/EngineSentence.h"
 #include "support/LearnerTyping.h"
 #include "support/TextCases.h"
 #include "ui/pages/library/LibraryPage.h"
@@ -121,7 +121,7 @@ private slots:
         QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
         QVERIFY(!notice->isHidden());
         QVERIFY2(notice->text().startsWith(said), qPrintable(notice->text()));
-        QCOMPARE(notice->toolTip(), deskFailureText(u"no such table: away"_s));
+        QCOMPARE(notice->toolTip(), sentenceForEngineWords(u"no such table: away"_s));
         page.refreshPage();
         QVERIFY(notice->isHidden());
         QCOMPARE(page.catalogueTable()->rowCount(), 1);

@@ -6,7 +6,7 @@
 #include "StaffFixture.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
-#include "core/database/EngineWords.h"
+#include "support/EngineSentence.h"
 #include "support/OtherConnection.h"
 #include "ui/pages/staff/BatchStreamGenerator.h"
 #include "ui/pages/staff/ClassStreamsTab.h"
@@ -274,7 +274,10 @@ private slots:
         if (lock) QVERIFY(lock->lift());
         QVERIFY(keptOpen);
         QCOMPARE(titles(), QStringList{u"critical|Generation Failed"_s});
-        QVERIFY2(m_fixture->prompts.messages.value(0).text.contains(deskFailureText(words)),
+        // A trigger's refusal reads as the records not updated; its words are in the log.
+        const QString told =
+            obstacle == u"lock"_s ? sentenceForEngineWords(words) : engineSentence(EngineTrouble::Other);
+        QVERIFY2(m_fixture->prompts.messages.value(0).text.contains(told),
                  qPrintable(m_fixture->prompts.messages.value(0).text));
         QStringList expected;
         for (const QString &curriculum : curricula)

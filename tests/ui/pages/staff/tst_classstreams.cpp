@@ -6,8 +6,8 @@
 #include "StaffFixture.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
-#include "core/database/EngineWords.h"
 #include "core/database/SqliteHandle.h"
+#include "support/EngineSentence.h"
 #include "ui/pages/staff/ClassStreamsTab.h"
 #include "ui/widgets/ThemeTokens.h"
 
@@ -375,7 +375,7 @@ private slots:
         QVERIFY(keptOpen);
         QCOMPARE(afterRefusal, before);
         QCOMPARE(titles().value(0), title);
-        QVERIFY2(m_fixture->prompts.messages.value(0).text.contains(deskFailureText(text)),
+        QVERIFY2(m_fixture->prompts.messages.value(0).text.contains(sentenceForEngineWords(text)),
                  qPrintable(m_fixture->prompts.messages.value(0).text));
         QCOMPARE(titles().value(1), u"information|Class Stream Saved"_s);
         QCOMPARE(storedStreams().last(), u"Grade 3|West|0|Unassigned|Science Lab 9|38|2026"_s);
@@ -473,7 +473,8 @@ private slots:
             QCOMPARE(m_fixture->prompts.messages.value(0).text,
                      u"Are you sure you want to permanently delete class stream 'Grade 6 (KPSEA) North'?"_s);
         if (lock)
-            QVERIFY2(lastText().contains(deskFailureText(u"database is locked"_s)), qPrintable(lastText()));
+            QVERIFY2(lastText().contains(sentenceForEngineWords(u"database is locked"_s)),
+                     qPrintable(lastText()));
         QCOMPARE(storedStreams().size(), deleted ? 0 : 1);
         QCOMPARE(tab.streams().size(), deleted ? 0 : 1);
         QCOMPARE(auditCount(u"CLASS_STREAM_DELETED"_s), deleted ? 1 : 0);

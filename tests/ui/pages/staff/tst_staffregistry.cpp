@@ -8,9 +8,9 @@
 #include "core/accounts/UserRecord.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
-#include "core/database/EngineWords.h"
 #include "core/payroll/PayrollRecords.h"
 #include "core/staff/StaffStore.h"
+#include "support/EngineSentence.h"
 #include "ui/pages/staff/ClassStreamsTab.h"
 #include "ui/pages/staff/StaffPage.h"
 #include "ui/pages/staff/StaffRegistryTab.h"
@@ -487,7 +487,7 @@ private slots:
         QCOMPARE(staffAfter, staffBefore);
         QCOMPARE(accountsAfter, accountsBefore);
         QCOMPARE(titles().value(0), title);
-        QVERIFY2(m_fixture->prompts.messages.value(0).text.contains(deskFailureText(text)),
+        QVERIFY2(m_fixture->prompts.messages.value(0).text.contains(sentenceForEngineWords(text)),
                  qPrintable(m_fixture->prompts.messages.value(0).text));
         QCOMPARE(titles().value(1), u"information|Staff Saved"_s);
         QCOMPARE(storedStaff().last(),
@@ -607,10 +607,10 @@ private slots:
         QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO staff_payslips"_s));
         QCOMPARE(titles(), QStringList{u"critical|Failed"_s});
         // The database's words ("no such table: staff_payslips") go to the log, a sentence to the desk.
-        QVERIFY2(lastText().contains(deskFailureText(u"no such table: staff_payslips"_s)),
+        QVERIFY2(lastText().contains(sentenceForEngineWords(u"no such table: staff_payslips"_s)),
                  qPrintable(lastText()));
         QVERIFY(!removed);
-        QVERIFY2(error.contains(u"staff_payslips"_s), qPrintable(error));
+        QVERIFY2(error.contains(engineSentence(EngineTrouble::Other)), qPrintable(error));
         QCOMPARE(storedStaff().size(), 1);
         QCOMPARE(accounts(), QStringList{u"staff1|Grace Otieno|1"_s});
     }

@@ -7,7 +7,7 @@
 #include "StaffFixture.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
-#include "core/database/EngineWords.h"
+#include "support/EngineSentence.h"
 #include "ui/pages/staff/ClassStreamsTab.h"
 #include "ui/pages/staff/StaffPage.h"
 #include "ui/pages/staff/SubjectsTab.h"
@@ -281,7 +281,7 @@ private slots:
         QVERIFY(keptOpen);
         QCOMPARE(afterRefusal, before);
         QCOMPARE(titles().value(0), title);
-        QVERIFY2(m_fixture->prompts.messages.value(0).text.contains(deskFailureText(text)),
+        QVERIFY2(m_fixture->prompts.messages.value(0).text.contains(sentenceForEngineWords(text)),
                  qPrintable(m_fixture->prompts.messages.value(0).text));
         QCOMPARE(titles().value(1), u"information|Subject Saved"_s);
         QCOMPARE(storedSubjects().last().section(u'|', 0, 1) + u'|' +

@@ -3,6 +3,7 @@
 #include "StudentsFixture.h"
 #include "core/util/Csv.h"
 #include "core/util/Phones.h"
+#include "support/EngineSentence.h"
 #include "support/TestFiles.h"
 #include "ui/pages/students/SeniorPathwayDialog.h"
 #include "ui/pages/students/StudentImportDialog.h"
@@ -450,7 +451,7 @@ private slots:
         QCOMPARE(result, int(QDialog::Rejected));
         QCOMPARE(kept, QStringLiteral("Arts & Sports Science"));
         QCOMPARE(m_fixture->messageTitles(), QStringList{u"Pathway Save Failed"_s});
-        QVERIFY(m_fixture->prompts.messages[0].text.contains(QStringLiteral("register is frozen")));
+        QVERIFY(m_fixture->prompts.messages[0].text.contains(engineSentence(EngineTrouble::Other)));
 
         m_fixture->prompts.messages.clear();
         QVERIFY(exec(m_fixture->db(), QStringLiteral("DELETE FROM students WHERE admission_no = 'ADM-001'")));

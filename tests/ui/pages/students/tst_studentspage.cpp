@@ -2,9 +2,9 @@
 // narrowed list, the two exports, deletion and who may change the register.
 
 #include "StudentsFixture.h"
-#include "core/database/EngineWords.h"
 #include "core/database/SqliteHandle.h"
 #include "support/ElidedCells.h"
+#include "support/EngineSentence.h"
 #include "support/TestFiles.h"
 #include "ui/pages/students/StudentsPage.h"
 #include "ui/widgets/StyleKit.h"
@@ -419,7 +419,7 @@ private slots:
         QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO fee_transactions"_s));
         QVERIFY(!notice->isHidden());
         QCOMPARE(notice->text(), u"The learner register could not be read. Please try again."_s);
-        QCOMPARE(notice->toolTip(), deskFailureText(u"no such table: away"_s));
+        QCOMPARE(notice->toolTip(), sentenceForEngineWords(u"no such table: away"_s));
         QCOMPARE(page.displayedStudents().size(), 0);
         page.refreshTable();
         QVERIFY(notice->isHidden());
@@ -793,7 +793,7 @@ private slots:
         if (fault == u"unread"_s)
             QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO pocket_money_ledger"_s));
         QCOMPARE(m_fixture->messageTitles(), QStringList{QStringLiteral("Delete Failed")});
-        QVERIFY2(m_fixture->prompts.messages[0].text.contains(deskFailureText(said)),
+        QVERIFY2(m_fixture->prompts.messages[0].text.contains(sentenceForEngineWords(said)),
                  qPrintable(m_fixture->prompts.messages[0].text));
         QCOMPARE(queryRows(m_fixture->db(), u"SELECT * FROM students ORDER BY id"_s), before);
         QCOMPARE(auditCount(QStringLiteral("STUDENT_DELETE")), 0);
@@ -811,7 +811,7 @@ private slots:
         page.onDeleteSelected();
         QCOMPARE(m_fixture->messageTitles(),
                  (QStringList{QStringLiteral("Confirm Delete"), QStringLiteral("Delete Failed")}));
-        QVERIFY(m_fixture->prompts.messages[1].text.contains(QStringLiteral("learners are kept")));
+        QVERIFY(m_fixture->prompts.messages[1].text.contains(engineSentence(EngineTrouble::Other)));
         QCOMPARE(page.displayedStudents().size(), 7);
     }
 

@@ -4,7 +4,7 @@
 
 #include "WelfarePageFixture.h"
 #include "core/database/DatabaseManager.h"
-#include "core/database/EngineWords.h"
+#include "support/EngineSentence.h"
 #include "support/LearnerTyping.h"
 #include "support/TextCases.h"
 #include "ui/pages/welfare/ClubsAssetsTab.h"
@@ -315,7 +315,7 @@ private slots:
         QCOMPARE(typedAfterRefusal, keptText);
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
         QCOMPARE(m_fixture->prompts.messages.at(0).title, title);
-        QVERIFY2(m_fixture->prompts.messages.at(0).text.contains(deskFailureText(reason)),
+        QVERIFY2(m_fixture->prompts.messages.at(0).text.contains(sentenceForEngineWords(reason)),
                  qPrintable(m_fixture->prompts.messages.at(0).text));
         QCOMPARE(scalar(m_fixture->db(), saved).toInt(), 1);
     }
