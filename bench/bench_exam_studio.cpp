@@ -14,10 +14,11 @@
 // page adds its widgets, never a read of its own and never a register measured or built whole.
 // That school's opening is also taken in a fresh process, as a user opening the studio meets
 // it: it is timed, first statements, fonts and all, against the same analysis run again in that
-// process just after (at most 1.5 times it, of the pairs), and may keep
-// at most 30 MB more resident memory once the page has shown and the event loop has settled,
-// with the connection's page cache already filled by earlier reads (as the window's own leave
-// it); the same from a cold connection, whose cache the showing fills, is printed beside it.
+// process just after (at most 1.5 times it, of the pairs). Its showing may keep at most 30 MB
+// more resident memory than the page built held, once the page has shown and the event loop
+// has settled (the page's own memory is printed apart), with the connection's page cache
+// already filled by earlier reads (as the window's own leave it); the same from a cold
+// connection, whose cache the showing fills, is printed beside it.
 
 #include "bench/BenchSupport.h"
 #include "bench/PageSchool.h"
@@ -216,10 +217,14 @@ int firstShowingMemory(const QString &path, bool warm) {
         return 1;
     Studio studio;
     settle();
+    const long beforeBuilding = residentKb();
+    // The opening is timed whole; what the showing keeps is counted from the page built, so
+    // that the widgets' own memory, printed apart, is not taken for what the analysis holds.
+    const double buildMs = elapsedMs([&] { studio.build(); });
     const long resident = residentKb();
     const long heap = heapInUseKb();
     int shown = 0;
-    const double ms = elapsedMs([&] { shown = studio.open(); });
+    const double ms = buildMs + elapsedMs([&] { shown = studio.showFirst(); });
     if (shown == 0) return 1;
     settle();
     const long kept = residentKb() - resident;
@@ -231,7 +236,7 @@ int firstShowingMemory(const QString &path, bool warm) {
     const double again = elapsedMs([&] { analysed = analyseAlone(); });
     if (analysed <= 0) return 1;
     QTextStream(stdout) << kept << ' ' << heapKept << ' ' << peak << ' ' << QString::number(ms, 'f', 3) << ' '
-                        << QString::number(again, 'f', 3) << Qt::endl;
+                        << QString::number(again, 'f', 3) << ' ' << resident - beforeBuilding << Qt::endl;
     studio.reset();
     dbm->closeDatabase();
     return 0;
@@ -299,13 +304,13 @@ int main(int argc, char *argv[]) {
 
     // Each sample in a process of its own, so that no earlier page or analysis has shaped the heap.
     for (const bool warm : {true, false}) {
-        std::vector<double> kept, heapKept, peak;
+        std::vector<double> kept, heapKept, peak, built;
         Paired first;
         for (int sample = 0; sample < kMemorySamples; ++sample) {
             const QStringList fields =
                 childSampleFields({QStringLiteral("--memory"), widePath,
                                    warm ? QStringLiteral("warm") : QStringLiteral("cold")},
-                                  5);
+                                  6);
             if (fields.isEmpty()) {
                 report.note(QStringLiteral("the first showing in a fresh process failed"));
                 return 1;
@@ -315,6 +320,7 @@ int main(int argc, char *argv[]) {
             peak.push_back(fields.at(2).toDouble() / 1024.0);
             first.path.ms.push_back(fields.at(3).toDouble());
             first.anchor.ms.push_back(fields.at(4).toDouble());
+            built.push_back(fields.at(5).toDouble() / 1024.0);
         }
         const QString start = warm ? QStringLiteral("the connection's page cache already full")
                                    : QStringLiteral("the connection's page cache filled by it");
@@ -322,11 +328,13 @@ int main(int argc, char *argv[]) {
                          .arg(wideName, start)
                          .arg(kMemorySamples),
                      medianMs(kept), QStringLiteral("MB"), warm ? 30 : 0);
+        report.value(QStringLiteral("resident memory of the page built, %1, %2").arg(wideName, start),
+                     medianMs(built), QStringLiteral("MB"), 0);
         report.value(QStringLiteral("heap in use kept after the first showing, %1, %2").arg(wideName, start),
                      medianMs(heapKept), QStringLiteral("MB"), 0);
         report.value(QStringLiteral("resident peak during the first showing, %1, %2").arg(wideName, start),
                      medianMs(peak), QStringLiteral("MB"), 0);
-        report.compare(QStringLiteral("first showing in a fresh process, %1, %2").arg(wideName, start),
+        report.compare(QStringLiteral("opening in a fresh process, %1, %2").arg(wideName, start),
                        QStringLiteral("the analysis again in that process"), first,
                        warm ? Goal::ratioAtMost(1.5).onPairs() : Goal::none().onPairs());
     }
