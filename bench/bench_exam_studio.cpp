@@ -1,27 +1,31 @@
-// The exam studio's first showing: the page the window built at start-up reads nothing until it
-// is shown, and then analyses the whole school for the current term. That first showing (the
-// show, its queued read and the analyzer's cards and registers filled) is timed against the
-// cohort analysis alone and against the analysis's own reads run bare through SQLite on the same
-// connection (recorded as the analysis runs them, so they change when its reads do), the three
-// taking turns sample by sample; each sample builds a fresh page, untimed.
-// On the generated five-year school (2,000 active and 3,000 former learners, 360,000 marks) it
-// must stay under 500 ms and within 1.5 times of the analysis, of the pairs. On a school of
-// 20,000 learners (720,000 marks of the year, 240,000 of them in the term) it must show in under
-// a second, of its least sample, and stay within 1.2 times of the analysis, on the minimums of
-// the rounds since both sides swing: the page adds its widgets, never a read of its own and
-// never a register measured or built whole. That school's first
-// showing is also taken in a fresh process, as a user opening the studio meets it: it is timed,
-// first statements, fonts and all, against the same analysis run again in that process just
-// after (at most 1.5 times it, of the pairs), and may keep
-// at most 30 MB more resident memory once the page has shown and the event loop has settled,
-// with the connection's page cache already filled by earlier reads (as the window's own leave
-// it); the same from a cold connection, whose cache the showing fills, is printed beside it.
+// Opening the exam studio for the first time: the window builds the page when it is first
+// chosen, shows it, and the page then analyses the whole school for the current term. Each
+// sample opens it so, in a page stack shown once as the window's is: the building and the first
+// showing (the show, its read and the analyzer's cards and registers filled and painted) are
+// timed apart, and the opening is the two together. They are timed against the cohort analysis
+// alone and against the analysis's own reads run bare through SQLite on the same connection
+// (recorded as the analysis runs them, so they change when its reads do), the three taking
+// turns sample by sample.
+// On the generated five-year school (2,000 active and 3,000 former learners, 360,000 marks) the
+// first showing must stay within 1.5 times of the analysis, of the pairs, and the opening under
+// 500 ms. On a school of 20,000 learners (720,000 marks of the year, 240,000 of them in the
+// term) the opening must take under a second, of its least sample, and the first showing stay
+// within 1.2 times of the analysis, on the minimums of the rounds since both sides swing: the
+// page adds its widgets, never a read of its own and never a register measured or built whole.
+// That school's opening is also taken in a fresh process, as a user opening the studio meets
+// it: it is timed, first statements, fonts and all, against the same analysis run again in that
+// process just after (at most 1.5 times it, of the pairs). Its showing may keep at most 30 MB
+// more resident memory than the page built held, once the page has shown and the event loop
+// has settled (the page's own memory is printed apart), with the connection's page cache
+// already filled by earlier reads (as the window's own leave it); the same from a cold
+// connection, whose cache the showing fills, is printed beside it.
 
 #include "bench/BenchSupport.h"
 #include "bench/PageSchool.h"
 #include "bench/RawSqlite.h"
 #include "core/database/DatabaseManager.h"
 #include "services/exams/ExamAnalyzerEngine.h"
+#include "ui/pages/PageTable.h"
 #include "ui/pages/exams/ExamAnalyzerTab.h"
 #include "ui/pages/exams/ExamStudioPage.h"
 #include "ui/widgets/StyleKit.h"
@@ -31,6 +35,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QSqlQuery>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 
 #include <malloc.h>
@@ -75,25 +80,48 @@ bool seedWideSchool(int learners) {
     return seeder.commit();
 }
 
-// Builds the page on the school open now, untimed; its first showing is what a sample times.
+// The window's page stack, with a stand-in page on screen as the window keeps one for each page
+// not yet built; made and shown once, untimed. Opening the studio is what the window does when
+// it is first chosen: the page built by the window's own builder and put in the stack, then
+// shown and refreshed, up to the first showing painted.
 class Studio {
 public:
+    Studio() {
+        m_stack.addWidget(new QWidget(&m_stack));
+        m_stack.resize(1122, 640);
+        m_stack.show();
+        QApplication::processEvents();
+    }
+    // Back to the stand-in with the page gone, then the page built anew.
     void build() {
-        m_page = std::make_unique<ExamStudioPage>(nullptr, Page::FirstRead::WhenShown);
-        m_page->resize(1122, 640);
+        m_stack.setCurrentIndex(0);
+        delete m_page;
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_page = pageEntry(ExamStudioPageIndex)->create(&m_stack);
+        m_stack.addWidget(m_page);
     }
     // The number of marks the page analysed.
     int showFirst() {
-        m_page->show();
+        m_stack.setCurrentWidget(m_page);
+        m_page->refreshNow();
         // Twice: the rows on screen are sized to their text once the view has laid itself out.
         QApplication::processEvents();
         QApplication::processEvents();
-        return m_page->analyzer()->analysis().entryCount;
+        return qobject_cast<ExamStudioPage *>(m_page)->analyzer()->analysis().entryCount;
     }
-    void reset() { m_page.reset(); }
+    // Built and shown: the whole opening.
+    int open() {
+        build();
+        return showFirst();
+    }
+    void reset() {
+        delete m_page;
+        m_page = nullptr;
+    }
 
 private:
-    std::unique_ptr<ExamStudioPage> m_page;
+    QStackedWidget m_stack;
+    Page *m_page = nullptr;
 };
 
 int analyseAlone() {
@@ -106,10 +134,26 @@ int analyseAlone() {
 // analysis alone, and the analysis's own reads run bare through SQLite on the same connection.
 struct Showings {
     Paired againstAnalysis;
+    // The page's building and its first showing together, sample by sample.
+    Samples opening;
     Samples reads;
 
-    Paired againstReads() const { return {reads, againstAnalysis.path}; }
+    Paired openingAgainstAnalysis() const { return {againstAnalysis.anchor, opening}; }
+    Paired openingAgainstReads() const { return {reads, opening}; }
 };
+
+// Builds the page, then shows it, each timed: the showing into showings' path, the two together
+// into its opening.
+int openTimed(Studio &studio, Showings &showings) {
+    Samples built;
+    sampleInto(built, [&] { studio.build(); });
+    int shown = 0;
+    Samples &showing = showings.againstAnalysis.path;
+    sampleInto(showing, [&] { shown = studio.showFirst(); });
+    showings.opening.ms.push_back(built.ms.back() + showing.ms.back());
+    showings.opening.cpuMs.push_back(built.cpuMs.back() + showing.cpuMs.back());
+    return shown;
+}
 
 // The first showing against its anchors, a fresh page for each sample, the three taking turns
 // at going first; false when the analysis found no marks or the bare reads failed.
@@ -119,14 +163,12 @@ bool timeFirstShowing(int rounds, Showings &showings) {
     int entries = analyseAlone();
     RawStatements reads(sqliteHandle(db), recordedReads(db, [&] { entries += analyseAlone(); }));
     Studio studio;
-    studio.build();
-    int shown = studio.showFirst();
+    int shown = studio.open();
     int rows = reads.run();
     for (int round = 0; round < rounds; ++round) {
-        studio.build();
         const std::array<std::function<void()>, 3> sides = {
             [&] { sampleInto(showings.againstAnalysis.anchor, [&] { entries += analyseAlone(); }); },
-            [&] { sampleInto(showings.againstAnalysis.path, [&] { shown += studio.showFirst(); }); },
+            [&] { shown += openTimed(studio, showings); },
             [&] { sampleInto(showings.reads, [&] { rows = std::min(rows, reads.run()); }); }};
         for (std::size_t n = 0; n < sides.size(); ++n)
             sides.at((std::size_t(round) + n) % sides.size())();
@@ -174,12 +216,15 @@ int firstShowingMemory(const QString &path, bool warm) {
                                           "s.id = a.student_id WHERE length(a.teacher_remarks) >= 0")))
         return 1;
     Studio studio;
-    studio.build();
     settle();
+    const long beforeBuilding = residentKb();
+    // The opening is timed whole; what the showing keeps is counted from the page built, so
+    // that the widgets' own memory, printed apart, is not taken for what the analysis holds.
+    const double buildMs = elapsedMs([&] { studio.build(); });
     const long resident = residentKb();
     const long heap = heapInUseKb();
     int shown = 0;
-    const double ms = elapsedMs([&] { shown = studio.showFirst(); });
+    const double ms = buildMs + elapsedMs([&] { shown = studio.showFirst(); });
     if (shown == 0) return 1;
     settle();
     const long kept = residentKb() - resident;
@@ -191,7 +236,7 @@ int firstShowingMemory(const QString &path, bool warm) {
     const double again = elapsedMs([&] { analysed = analyseAlone(); });
     if (analysed <= 0) return 1;
     QTextStream(stdout) << kept << ' ' << heapKept << ' ' << peak << ' ' << QString::number(ms, 'f', 3) << ' '
-                        << QString::number(again, 'f', 3) << Qt::endl;
+                        << QString::number(again, 'f', 3) << ' ' << resident - beforeBuilding << Qt::endl;
     studio.reset();
     dbm->closeDatabase();
     return 0;
@@ -242,24 +287,30 @@ int main(int argc, char *argv[]) {
     const QString analysisName = QStringLiteral("analyzeExamResults alone");
     const QString readsName = QStringLiteral("raw SQLite, the analysis's own reads");
     const QString showing = QStringLiteral("first showing of the exam studio, %1");
+    const QString opening = QStringLiteral("opening the exam studio (built and shown), %1");
     // Of the pairs taken side by side: at load 3 the ratio of medians read 1.53 where the
     // samples' own ratios held steady, a busy spell having stretched some rounds of one side.
     report.compare(showing.arg(kLarge.name), analysisName, large.againstAnalysis,
-                   Goal::underMs(500).andRatioAtMost(1.5).onPairs());
-    report.compare(showing.arg(kLarge.name), readsName, large.againstReads(), Goal::none());
+                   Goal::ratioAtMost(1.5).onPairs());
+    report.compare(opening.arg(kLarge.name), analysisName, large.openingAgainstAnalysis(),
+                   Goal::underMs(500).onPairs());
+    report.compare(opening.arg(kLarge.name), readsName, large.openingAgainstReads(), Goal::none());
     report.compare(showing.arg(wideName), analysisName, wide.againstAnalysis,
                    Goal::ratioAtMost(1.2).onMinimums());
-    report.compare(showing.arg(wideName), readsName, wide.againstReads(), Goal::underMs(1000).onMinimums());
+    report.compare(opening.arg(wideName), analysisName, wide.openingAgainstAnalysis(),
+                   Goal::none().onMinimums());
+    report.compare(opening.arg(wideName), readsName, wide.openingAgainstReads(),
+                   Goal::underMs(1000).onMinimums());
 
     // Each sample in a process of its own, so that no earlier page or analysis has shaped the heap.
     for (const bool warm : {true, false}) {
-        std::vector<double> kept, heapKept, peak;
+        std::vector<double> kept, heapKept, peak, built;
         Paired first;
         for (int sample = 0; sample < kMemorySamples; ++sample) {
             const QStringList fields =
                 childSampleFields({QStringLiteral("--memory"), widePath,
                                    warm ? QStringLiteral("warm") : QStringLiteral("cold")},
-                                  5);
+                                  6);
             if (fields.isEmpty()) {
                 report.note(QStringLiteral("the first showing in a fresh process failed"));
                 return 1;
@@ -269,6 +320,7 @@ int main(int argc, char *argv[]) {
             peak.push_back(fields.at(2).toDouble() / 1024.0);
             first.path.ms.push_back(fields.at(3).toDouble());
             first.anchor.ms.push_back(fields.at(4).toDouble());
+            built.push_back(fields.at(5).toDouble() / 1024.0);
         }
         const QString start = warm ? QStringLiteral("the connection's page cache already full")
                                    : QStringLiteral("the connection's page cache filled by it");
@@ -276,11 +328,13 @@ int main(int argc, char *argv[]) {
                          .arg(wideName, start)
                          .arg(kMemorySamples),
                      medianMs(kept), QStringLiteral("MB"), warm ? 30 : 0);
+        report.value(QStringLiteral("resident memory of the page built, %1, %2").arg(wideName, start),
+                     medianMs(built), QStringLiteral("MB"), 0);
         report.value(QStringLiteral("heap in use kept after the first showing, %1, %2").arg(wideName, start),
                      medianMs(heapKept), QStringLiteral("MB"), 0);
         report.value(QStringLiteral("resident peak during the first showing, %1, %2").arg(wideName, start),
                      medianMs(peak), QStringLiteral("MB"), 0);
-        report.compare(QStringLiteral("first showing in a fresh process, %1, %2").arg(wideName, start),
+        report.compare(QStringLiteral("opening in a fresh process, %1, %2").arg(wideName, start),
                        QStringLiteral("the analysis again in that process"), first,
                        warm ? Goal::ratioAtMost(1.5).onPairs() : Goal::none().onPairs());
     }

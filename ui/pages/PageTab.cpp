@@ -4,6 +4,8 @@
 #include "ui/pages/Page.h"
 #include "ui/widgets/RegisterFilters.h"
 
+#include <QVBoxLayout>
+
 namespace quellora {
 
 PageTab::PageTab(QWidget *parent)
@@ -48,27 +50,56 @@ bool PageTab::isStale() const {
 
 PageTabs::PageTabs(Page *page) : QTabWidget(page), m_page(page) {
     connect(this, &QTabWidget::currentChanged, this, [this](int index) {
-        PageTab *tab = pageTab(index);
+        PageTab *tab = builtTab(index);
         if (tab && tab->isStale() && tab->isVisible()) tab->refresh();
     });
 }
 
-int PageTabs::addPageTab(PageTab *tab, const QString &title) {
+void PageTabs::adopt(PageTab *tab) {
     tab->m_page = m_page;
     tab->m_tabs = this;
     connect(tab, &PageTab::navigateRequested, m_page, &Page::navigateRequested);
     connect(tab, &PageTab::pageTabRequested, m_page, &Page::pageTabRequested);
     connect(tab, &PageTab::schoolDataChanged, m_page, &Page::schoolDataChanged);
+}
+
+int PageTabs::addPageTab(PageTab *tab, const QString &title) {
+    adopt(tab);
     return addTab(tab, title);
 }
 
+int PageTabs::addPageTab(const TabBuilder &build, const QString &title) {
+    auto *holder = new QWidget(this);
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_later.insert(holder, {build, nullptr});
+    return addTab(holder, title);
+}
+
 PageTab *PageTabs::pageTab(int index) const {
-    return qobject_cast<PageTab *>(widget(index));
+    QWidget *shown = widget(index);
+    if (auto *tab = qobject_cast<PageTab *>(shown)) return tab;
+    const auto later = m_later.constFind(shown);
+    return later == m_later.cend() ? nullptr : later->built;
+}
+
+PageTab *PageTabs::builtTab(int index) {
+    QWidget *holder = widget(index);
+    const auto later = m_later.find(holder);
+    if (later == m_later.end() || later->built) return pageTab(index);
+    PageTab *tab = later->build(holder);
+    later->built = tab;
+    adopt(tab);
+    holder->layout()->addWidget(tab);
+    // Shown with its holder at once, not when the layout's queued show comes round: the tab
+    // reads when it is shown, before it is painted.
+    if (holder->isVisible()) tab->show();
+    return tab;
 }
 
 void PageTabs::refreshShown() {
     for (int index = 0; index < count(); ++index) {
-        PageTab *tab = pageTab(index);
+        PageTab *tab = index == currentIndex() ? builtTab(index) : pageTab(index);
         if (!tab) continue;
         if (index == currentIndex())
             tab->refresh();

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QTabWidget>
 #include <QWidget>
+
+#include <functional>
 
 namespace quellora {
 
@@ -62,7 +65,14 @@ public:
     explicit PageTabs(Page *page);
 
     int addPageTab(PageTab *tab, const QString &title);
+    // A tab built when it is first shown or asked for (builtTab): a page opens without building
+    // tabs nobody may look at. build makes the tab as a child of the holder it is given.
+    using TabBuilder = std::function<PageTab *(QWidget *holder)>;
+    int addPageTab(const TabBuilder &build, const QString &title);
+    // The tab at index; nullptr for a tab not built yet.
     PageTab *pageTab(int index) const;
+    // The tab at index, built now if it was not.
+    PageTab *builtTab(int index);
 
     // Reads the tab on screen now; the others read when next shown.
     void refreshShown();
@@ -76,7 +86,15 @@ public:
     void selectTab(int tabIndex);
 
 private:
+    void adopt(PageTab *tab);
+
     Page *m_page;
+    struct LaterTab {
+        TabBuilder build;
+        PageTab *built = nullptr;
+    };
+    // Keyed by the holder that stands in the tab widget for the tab.
+    QHash<QWidget *, LaterTab> m_later;
 };
 
 } // namespace quellora

@@ -54,6 +54,25 @@ QString cutName(const QString &text, const QFontMetrics &metrics, Qt::TextElideM
     return metrics.elidedText(text, mode, width);
 }
 
+// Lays the whole text out as the style's text option does, line under line, in the width given;
+// the height of the lines, or -1 when they do not all show whole in the rectangle: then the
+// style draws the cell and cuts its last line.
+qreal layOutWhole(QTextLayout &layout, const QTextOption &option, const QSize &room) {
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    qreal height = 0;
+    bool whole = true;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(room.width());
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+        whole = whole && line.naturalTextWidth() <= room.width();
+    }
+    layout.endLayout();
+    return whole && height <= room.height() ? height : -1;
+}
+
 } // namespace
 
 qsizetype joinedCodeStart(const QString &text) {
@@ -105,8 +124,17 @@ const RecordCellDelegate::Laid *RecordCellDelegate::laidOut(const QStyleOptionVi
     const bool oneLine = layOutOneLine(*layout, textOption, textRect.width());
     const QTextLine first = layout->lineAt(0);
     const qreal height = first.height();
-    // Only where a second line could not show does the cell hold one line of text.
-    if (height > textRect.height() || 2 * height <= textRect.height()) return nullptr;
+    if (height > textRect.height()) return nullptr;
+    if (2 * height <= textRect.height()) {
+        // A cell with room for more lines (a register whose rows grow to their text): drawn here
+        // when the whole text shows, as the style would draw it, without laying it out again
+        // for each of the style's steps.
+        const qreal whole = layOutWhole(*layout, textOption, textRect.size());
+        if (whole < 0) return nullptr;
+        laid->layout = std::move(layout);
+        laid->height = whole;
+        return laid;
+    }
     if (name && (!oneLine || first.naturalTextWidth() > textRect.width())) {
         // The metrics round each part's advance to whole pixels: laid out together, the cut name and
         // its code can come out a fraction wider than the cell and break before the code, which the

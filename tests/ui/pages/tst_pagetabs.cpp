@@ -1,6 +1,6 @@
 // When pages and their tabs read: a tab reads when asked, or when shown after it went stale; a
 // page of tabs reads the tab on screen and leaves the others to read when chosen; requests of a
-// tab reach the window through its page.
+// tab reach the window through its page; a tab may be built only when it is first chosen.
 
 #include "support/FirstPaint.h"
 #include "ui/pages/Page.h"
@@ -43,6 +43,35 @@ public:
 
     QList<CountingTab *> tabs;
     int reads = 0;
+
+private:
+    PageTabs *m_tabs;
+};
+
+// A page whose second and third tabs are built when first chosen or asked for.
+class LaterTabsPage : public Page {
+public:
+    LaterTabsPage() : m_tabs(new PageTabs(this)) {
+        first = new CountingTab(m_tabs);
+        m_tabs->addPageTab(first, QStringLiteral("First"));
+        for (int later = 0; later < 2; ++later)
+            m_tabs->addPageTab(
+                [this, later](QWidget *holder) {
+                    ++builds[later];
+                    built[later] = new CountingTab(holder);
+                    return built[later];
+                },
+                QStringLiteral("Later %1").arg(later));
+        m_tabs->resize(400, 300);
+        readFirst(FirstRead::WhenShown);
+    }
+    void refreshPage() override { m_tabs->refreshShown(); }
+    void selectTab(int tabIndex) override { m_tabs->selectTab(tabIndex); }
+    PageTabs *pageTabs() const { return m_tabs; }
+
+    CountingTab *first = nullptr;
+    CountingTab *built[2] = {nullptr, nullptr};
+    int builds[2] = {0, 0};
 
 private:
     PageTabs *m_tabs;
@@ -178,6 +207,46 @@ private slots:
         page.selectTab(1);
         page.selectTab(asked);
         QCOMPARE(page.pageTabs()->currentIndex(), shown);
+    }
+
+    // A tab built when first chosen is not built with its page, nor by the page's reads; chosen,
+    // it is built once, reads before it is drawn, and is a tab like the others from then on.
+    // Asked for while not chosen, it is built without reading.
+    void aLaterTabIsBuiltWhenFirstChosen() {
+        LaterTabsPage page;
+        page.show();
+        page.refreshNow();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QApplication::processEvents();
+        QCOMPARE(page.first->reads, 1);
+        QCOMPARE((QList<int>{page.builds[0], page.builds[1]}), (QList<int>{0, 0}));
+        QCOMPARE(page.pageTabs()->pageTab(1), nullptr);
+
+        page.selectTab(1);
+        QApplication::processEvents();
+        QCOMPARE(page.builds[0], 1);
+        QCOMPARE(page.pageTabs()->pageTab(1), page.built[0]);
+        QVERIFY(page.built[0]->isVisible());
+        QCOMPARE(page.built[0]->reads, 1);
+        QSignalSpy navigate(&page, &Page::navigateRequested);
+        emit page.built[0]->navigateRequested(4);
+        QCOMPARE(navigate.size(), 1);
+
+        page.selectTab(0);
+        page.selectTab(1);
+        QApplication::processEvents();
+        QCOMPARE(page.builds[0], 1);
+        QCOMPARE(page.built[0]->reads, 1);
+        page.refreshNow();
+        QApplication::processEvents();
+        QCOMPARE(page.built[0]->reads, 2);
+        QVERIFY(page.first->isStale());
+
+        QCOMPARE(page.pageTabs()->builtTab(2), page.built[1]);
+        QCOMPARE(page.builds[1], 1);
+        QCOMPARE(page.built[1]->reads, 0);
+        QCOMPARE(page.pageTabs()->builtTab(2), page.built[1]);
+        QCOMPARE(page.builds[1], 1);
     }
 
     void aTabsRequestsReachTheWindowThroughItsPage() {

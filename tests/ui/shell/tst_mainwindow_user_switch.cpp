@@ -13,6 +13,7 @@
 #include "ui/pages/Page.h"
 #include "ui/pages/PageIndex.h"
 #include "ui/pages/exams/ExamAnalyzerTab.h"
+#include "ui/pages/exams/AiKeyConfigTab.h"
 #include "ui/pages/exams/ExamStudioPage.h"
 #include "ui/pages/reports/VectorDocumentCanvas.h"
 #include "ui/shell/MainWindow.h"
@@ -257,7 +258,7 @@ private slots:
         showWhole(window, ExamStudioPageIndex);
         auto *studio = qobject_cast<ExamStudioPage *>(window.pageAt(ExamStudioPageIndex));
         QVERIFY(studio);
-        auto *account = studio->findChild<QComboBox *>(QStringLiteral("aiAccountCombo"));
+        auto *account = studio->aiKeys()->findChild<QComboBox *>(QStringLiteral("aiAccountCombo"));
         QVERIFY(account->findData(QStringLiteral("ochieng")) > 0);
         account->setCurrentIndex(account->findData(QStringLiteral("ochieng")));
         const QSet<QString> analysedForPrincipal = admissionNumbers(studio->analyzer()->analysis().learners);

@@ -127,14 +127,21 @@ private slots:
     void drawsAsTheStyleDoes_data() {
         QTest::addColumn<bool>("dark");
         QTest::addColumn<Qt::LayoutDirection>("direction");
-        QTest::newRow("light") << false << Qt::LeftToRight;
-        QTest::newRow("dark") << true << Qt::LeftToRight;
-        QTest::newRow("right to left") << false << Qt::RightToLeft;
+        // Rows of several lines, as registers whose rows grow to their text have: the texts
+        // that wrap whole and those cut on their last line that shows.
+        QTest::addColumn<int>("rowHeight");
+        QTest::newRow("light") << false << Qt::LeftToRight << 0;
+        QTest::newRow("dark") << true << Qt::LeftToRight << 0;
+        QTest::newRow("right to left") << false << Qt::RightToLeft << 0;
+        QTest::newRow("rows of three lines") << false << Qt::LeftToRight << 52;
+        QTest::newRow("rows of two lines, dark") << true << Qt::LeftToRight << 44;
+        QTest::newRow("rows of three lines, right to left") << false << Qt::RightToLeft << 52;
     }
 
     void drawsAsTheStyleDoes() {
         QFETCH(bool, dark);
         QFETCH(Qt::LayoutDirection, direction);
+        QFETCH(int, rowHeight);
         dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
         RecordTableModel<Row> model(rowColumns());
         model.setRecords(rows());
@@ -144,6 +151,12 @@ private slots:
         QTableView *styled = table(&model, &window);
         QTableView *fast = table(&model, &window);
         fast->setItemDelegate(new RecordCellDelegate(fast));
+        if (rowHeight > 0)
+            for (QTableView *view : {styled, fast}) {
+                view->setWordWrap(true);
+                view->verticalHeader()->setMinimumSectionSize(rowHeight);
+                view->verticalHeader()->setDefaultSectionSize(rowHeight);
+            }
         layout->addWidget(styled);
         layout->addWidget(fast);
         styled->selectRow(1);

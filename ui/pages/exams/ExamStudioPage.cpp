@@ -24,13 +24,25 @@ ExamStudioPage::ExamStudioPage(QWidget *parent, FirstRead firstRead) : Page(pare
     m_tabs->setUsesScrollButtons(true);
     m_analyzer = new ExamAnalyzerTab(m_tabs);
     m_tabs->addPageTab(m_analyzer, QStringLiteral("Exam Analyzer"));
-    m_builder = new QuestionPaperBuilderTab(m_tabs);
-    m_builder->setTermSource([analyzer = m_analyzer] { return analyzer->currentTerm(); });
-    m_tabs->addPageTab(m_builder, QStringLiteral("Question Paper Builder"));
-    m_aiKeys = new AiKeyConfigTab(m_tabs);
-    m_tabs->addPageTab(m_aiKeys, QStringLiteral("AI Key Configuration"));
-    connect(m_aiKeys, &AiKeyConfigTab::aiSettingsSaved, m_builder,
-            &QuestionPaperBuilderTab::updateAiStatusLabel);
+    // The builder and the key tab are built when first chosen: most openings analyse results
+    // only, and building both took as long as showing the analysis.
+    m_builderTab = m_tabs->addPageTab(
+        [this](QWidget *holder) {
+            m_builder = new QuestionPaperBuilderTab(holder);
+            m_builder->setTermSource([analyzer = m_analyzer] { return analyzer->currentTerm(); });
+            m_builder->adaptToPageWidth(width());
+            return m_builder;
+        },
+        QStringLiteral("Question Paper Builder"));
+    m_aiKeysTab = m_tabs->addPageTab(
+        [this](QWidget *holder) {
+            m_aiKeys = new AiKeyConfigTab(holder);
+            connect(m_aiKeys, &AiKeyConfigTab::aiSettingsSaved, this, [this] {
+                if (m_builder) m_builder->updateAiStatusLabel();
+            });
+            return m_aiKeys;
+        },
+        QStringLiteral("AI Key Configuration"));
     layout->addWidget(m_tabs, 1);
 
     readFirst(firstRead);
@@ -41,9 +53,19 @@ void ExamStudioPage::refreshExamCombos() {
     m_tabs->refreshShown();
 }
 
+QuestionPaperBuilderTab *ExamStudioPage::builder() {
+    m_tabs->builtTab(m_builderTab);
+    return m_builder;
+}
+
+AiKeyConfigTab *ExamStudioPage::aiKeys() {
+    m_tabs->builtTab(m_aiKeysTab);
+    return m_aiKeys;
+}
+
 void ExamStudioPage::updateAiStatusLabel() {
-    m_builder->updateAiStatusLabel();
-    m_aiKeys->updateAiStatusLabel();
+    if (m_builder) m_builder->updateAiStatusLabel();
+    if (m_aiKeys) m_aiKeys->updateAiStatusLabel();
 }
 
 void ExamStudioPage::selectTab(int tabIndex) {
@@ -53,7 +75,7 @@ void ExamStudioPage::selectTab(int tabIndex) {
 void ExamStudioPage::resizeEvent(QResizeEvent *event) {
     Page::resizeEvent(event);
     m_analyzer->adaptToPageWidth(width());
-    m_builder->adaptToPageWidth(width());
+    if (m_builder) m_builder->adaptToPageWidth(width());
 }
 
 } // namespace quellora

@@ -21,8 +21,9 @@ public:
 
     PageTabs *tabWidget() const { return m_tabs; }
     ExamAnalyzerTab *analyzer() const { return m_analyzer; }
-    QuestionPaperBuilderTab *builder() const { return m_builder; }
-    AiKeyConfigTab *aiKeys() const { return m_aiKeys; }
+    // Built when first asked for, if not chosen before.
+    QuestionPaperBuilderTab *builder();
+    AiKeyConfigTab *aiKeys();
 
 public slots:
     // Reloads what the page shows; the main window calls it each time the page is shown.
@@ -38,6 +39,8 @@ private:
     ExamAnalyzerTab *m_analyzer = nullptr;
     QuestionPaperBuilderTab *m_builder = nullptr;
     AiKeyConfigTab *m_aiKeys = nullptr;
+    int m_builderTab = -1;
+    int m_aiKeysTab = -1;
 };
 
 } // namespace quellora

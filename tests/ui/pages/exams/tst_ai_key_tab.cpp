@@ -301,6 +301,8 @@ private slots:
         const int amina = addLogin(u"amina"_s);
         QVERIFY(amina > 0);
         ExamStudioPage page;
+        // The builder was opened before: the saved key reaches its line too.
+        page.builder();
         page.selectTab(2);
         AiKeyConfigTab *tab = page.aiKeys();
         tab->refresh();
