@@ -7,6 +7,7 @@
 
 #include "core/accounts/UserRecord.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -466,6 +467,21 @@ inline int intArgument(int argc, char *argv[], int index, int fallback) {
 inline void nameBenchApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("QuelloraBench"));
 }
+
+// The application of a bench that builds widgets, made first in main: on the offscreen platform
+// unless the caller chose one, and named as a bench so that it keeps off a real install's files.
+class BenchApplication : public QApplication {
+public:
+    BenchApplication(int &argc, char *argv[]) : QApplication(offscreenFirst(argc), argv) {
+        nameBenchApplication();
+    }
+
+private:
+    static int &offscreenFirst(int &argc) {
+        preferOffscreenPlatform();
+        return argc;
+    }
+};
 
 inline UserRecord benchPrincipal() {
     UserRecord principal;

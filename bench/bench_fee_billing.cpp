@@ -99,9 +99,7 @@ private:
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QApplication app(argc, argv);
-    nameBenchApplication();
+    BenchApplication app(argc, argv);
     const int learners = intArgument(argc, argv, 1, 2000);
     const int ledgerRows = intArgument(argc, argv, 2, 150000);
     const int rounds = intArgument(argc, argv, 3, 7);

@@ -103,9 +103,7 @@ void roundTrips(int requests, const QByteArray &body) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QApplication app(argc, argv);
-    nameBenchApplication();
+    BenchApplication app(argc, argv);
     const int learners = intArgument(argc, argv, 1, 2000);
     const int rounds = intArgument(argc, argv, 2, 7);
     Report report(QStringLiteral("fee_reminders"));

@@ -94,9 +94,7 @@ bool seed(QSqlDatabase db, int learners, int punches) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QApplication app(argc, argv);
-    nameBenchApplication();
+    BenchApplication app(argc, argv);
     const int learners = intArgument(argc, argv, 1, 3000);
     const int punches = intArgument(argc, argv, 2, 20000);
     Report report(QStringLiteral("hardware_page"));

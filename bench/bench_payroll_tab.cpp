@@ -130,9 +130,7 @@ void drawn(QWidget *window) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QApplication app(argc, argv);
-    nameBenchApplication();
+    BenchApplication app(argc, argv);
     const int staff = intArgument(argc, argv, 1, 500);
     const int rounds = intArgument(argc, argv, 2, 51);
     Report report(QStringLiteral("payroll_tab"));

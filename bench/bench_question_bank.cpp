@@ -84,9 +84,7 @@ bool seedPapers(const QSqlDatabase &db, int papers) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QApplication app(argc, argv);
-    nameBenchApplication();
+    BenchApplication app(argc, argv);
     const int papers = intArgument(argc, argv, 1, 2000);
     const int rounds = intArgument(argc, argv, 2, 21);
     Report report(QStringLiteral("question_bank"));

@@ -62,9 +62,7 @@ bool openSchool(const School &school) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QApplication app(argc, argv);
-    nameBenchApplication();
+    BenchApplication app(argc, argv);
     const int learners = intArgument(argc, argv, 1, 2000);
     const int rounds = std::max(intArgument(argc, argv, 2, 15), 1);
     Report report(QStringLiteral("report_studio"));

@@ -136,9 +136,7 @@ bool measureSchool(Report &report, int learners, const Goals &goals) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QApplication app(argc, argv);
-    nameBenchApplication();
+    BenchApplication app(argc, argv);
     const int learners = intArgument(argc, argv, 1, 2000);
     const int feeRows = intArgument(argc, argv, 2, 150000);
     Report report(QStringLiteral("students_page"));

@@ -86,6 +86,12 @@ bool setMarker(const QString &value) {
     return DatabaseManager::instance()->setSetting(QStringLiteral("marker"), value);
 }
 
+// A backup written to path of the school as it stands, its marker set to "in the backup" first.
+bool backUpMarked(const QString &path) {
+    return setMarker(QStringLiteral("in the backup")) &&
+           DatabaseManager::instance()->createPasswordlessBackup(path);
+}
+
 // The school's head, signed in at the desk: restoring replaces every account, so it is theirs.
 void headAtTheDesk() {
     UserRecord head;
@@ -869,8 +875,7 @@ private slots:
         School school;
         QVERIFY(school.ok());
         const QString backup = school.folder() + QStringLiteral("/other.qlabackup");
-        QVERIFY(setMarker(QStringLiteral("in the backup")));
-        QVERIFY(dbm()->createPasswordlessBackup(backup));
+        QVERIFY(backUpMarked(backup));
         QVERIFY(setMarker(QStringLiteral("live")));
         // The disk fills once the new image is written: too little room is left for the safety
         // backup, enough for the file's own small writes.
@@ -996,9 +1001,8 @@ private slots:
         QFETCH(QString, refusal);
         School school;
         QVERIFY(school.ok());
-        QVERIFY(setMarker(QStringLiteral("in the backup")));
         const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
-        QVERIFY(dbm()->createPasswordlessBackup(backup));
+        QVERIFY(backUpMarked(backup));
         const QString package = school.folder() + QStringLiteral("/next.qlaclose");
         QVERIFY(exportNextTerm(package));
         const PeriodCloseOptions options = nextTerm();
@@ -1043,9 +1047,8 @@ private slots:
     void restoreWithoutItsEntryPutsTheSchoolBack() {
         School school;
         QVERIFY(school.ok());
-        QVERIFY(setMarker(QStringLiteral("in the backup")));
         const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
-        QVERIFY(dbm()->createPasswordlessBackup(backup));
+        QVERIFY(backUpMarked(backup));
         QVERIFY(setMarker(QStringLiteral("live")));
         setBackupStepHook([](const char *step) {
             if (qstrcmp(step, "restored-opened") == 0) setDiskFault(DiskFault::FullDisk, 0);
@@ -1152,9 +1155,8 @@ private slots:
         const QStringList accounts = tableRows(school.db(), QStringLiteral("users"));
         for (const QString &change : std::as_const(changes))
             QVERIFY2(exec(school.db(), change), qPrintable(change));
-        QVERIFY(setMarker(QStringLiteral("in the backup")));
         const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
-        QVERIFY(dbm()->createPasswordlessBackup(backup));
+        QVERIFY(backUpMarked(backup));
         QVERIFY(exec(school.db(), QStringLiteral("DELETE FROM users WHERE username <> 'head'")));
         QVERIFY(exec(school.db(), QStringLiteral("UPDATE users SET active = 1, role = 'Principal', "
                                                  "password_hash = 'fixture-no-password-matches'")));
@@ -1259,9 +1261,8 @@ private slots:
                                         "'2026-01-01')")
                              .arg(QString::fromLatin1(marker))));
         }
-        QVERIFY(setMarker(QStringLiteral("in the backup")));
         const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
-        QVERIFY(dbm()->createPasswordlessBackup(backup));
+        QVERIFY(backUpMarked(backup));
 
         // The image taken out, the marker's page overwritten as a failing disk leaves it, and
         // sealed again: the vault opens, the image does not read through.
@@ -1408,9 +1409,8 @@ private slots:
         QFETCH(QString, refusal);
         School school;
         QVERIFY(school.ok());
-        QVERIFY(setMarker(QStringLiteral("in the backup")));
         const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
-        QVERIFY(dbm()->createPasswordlessBackup(backup));
+        QVERIFY(backUpMarked(backup));
         QVERIFY(setMarker(QStringLiteral("live")));
         for (const QString &change : std::as_const(changes))
             QVERIFY2(exec(school.db(), change), qPrintable(change));
@@ -1528,8 +1528,7 @@ private slots:
         School school;
         QVERIFY(school.ok());
         const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
-        QVERIFY(setMarker(QStringLiteral("in the backup")));
-        QVERIFY(dbm()->createPasswordlessBackup(backup));
+        QVERIFY(backUpMarked(backup));
         QStringList made;
         for (int i = 1; i <= 7; ++i) {
             QVERIFY(setMarker(QStringLiteral("before restore %1").arg(i)));
@@ -1784,9 +1783,8 @@ private slots:
         QVERIFY(QFile::link(real, link));
         QVERIFY(dbm()->openDatabase(link));
         QVERIFY(addAccount());
-        QVERIFY(setMarker(QStringLiteral("in the backup")));
         const QString backup = dir.filePath(QStringLiteral("school.qlabackup"));
-        QVERIFY(dbm()->createPasswordlessBackup(backup));
+        QVERIFY(backUpMarked(backup));
         QVERIFY(setMarker(QStringLiteral("live")));
 
         QString error;

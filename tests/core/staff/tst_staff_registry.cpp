@@ -72,6 +72,46 @@ bool active(const QString &username) {
                .toInt() == 1;
 }
 
+// The scratch school open with a head signed in: the registry is a head's, as the school's
+// accounts hold them.
+bool openAsHead(const ScratchDatabase &scratch) {
+    return scratch.ok() && signInHead().id > 0;
+}
+
+// A principal on the school's accounts, not signed in.
+UserRecord principalAccount(const QString &username, const QString &fullName) {
+    UserRecord head;
+    head.username = username;
+    head.fullName = fullName;
+    head.role = u"Principal"_s;
+    return onTheAccounts(head);
+}
+
+// A login written straight, with no password, as an earlier file or another desk holds it.
+bool addAccount(const QSqlDatabase &db, const QString &username, const QString &fullName, const QString &role,
+                const QString &createdAt) {
+    return exec(db, u"INSERT INTO users (username, full_name, role, password_salt, password_hash, active, "
+                    "created_at) VALUES ('%1', '%2', '%3', 'pbkdf2_v1', '', 1, '%4')"_s.arg(
+                        username, fullName, role, createdAt));
+}
+
+// A registry row written straight, as a file from before rows named their logins holds it: no
+// login made, the portal name as given (empty names none).
+bool addPlainRow(const QSqlDatabase &db, const QString &staffNo, const QString &fullName,
+                 const QString &username = QString(), const QString &assignedClass = QString()) {
+    return exec(db, u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, email, "
+                    "qualification, assigned_class, network_username) VALUES ('%1', '%2', '', 'Languages', "
+                    "'', '', 'B.Ed', '%3', '%4')"_s.arg(staffNo, fullName, assignedClass, username));
+}
+
+// Every field of every member of a list, in its order.
+QList<QStringList> fieldsOf(const QList<StaffRecord> &records) {
+    QList<QStringList> all;
+    for (const StaffRecord &r : records)
+        all << fields(r);
+    return all;
+}
+
 } // namespace
 
 class StaffRegistryTest : public QObject {
@@ -105,9 +145,7 @@ private slots:
         QFETCH(QString, staffNo);
         QFETCH(QString, login);
         ScratchDatabase scratch;
-        QVERIFY(scratch.ok());
-        // The registry is a head's, as the school's accounts hold them.
-        QVERIFY(signInHead().id > 0);
+        QVERIFY(openAsHead(scratch));
         DatabaseManager *dbm = DatabaseManager::instance();
         int id = 0;
         QVERIFY(dbm->saveStaff(member(staffNo, fullName, username), nullptr, &id));
@@ -125,9 +163,7 @@ private slots:
     // Status and qualification defaults, on insert and on update.
     void defaultsOnInsertAndUpdate() {
         ScratchDatabase scratch;
-        QVERIFY(scratch.ok());
-        // The registry is a head's, as the school's accounts hold them.
-        QVERIFY(signInHead().id > 0);
+        QVERIFY(openAsHead(scratch));
         DatabaseManager *dbm = DatabaseManager::instance();
         StaffRecord r = member(u"S1"_s, u"Amina Wanjiru"_s);
         r.basic_salary = Money::fromCents(4500050);
@@ -152,9 +188,7 @@ private slots:
     // signs in with.
     void oneLoginPerMember() {
         ScratchDatabase scratch;
-        QVERIFY(scratch.ok());
-        // The registry is a head's, as the school's accounts hold them.
-        QVERIFY(signInHead().id > 0);
+        QVERIFY(openAsHead(scratch));
         DatabaseManager *dbm = DatabaseManager::instance();
         StaffRecord grace = member(u"S1"_s, u"Grace Otieno"_s);
         QVERIFY(dbm->saveStaff(grace, nullptr, &grace.id));
@@ -199,9 +233,7 @@ private slots:
     void renameKeepsTheLogin() {
         QFETCH(QString, typed);
         ScratchDatabase scratch;
-        QVERIFY(scratch.ok());
-        // The registry is a head's, as the school's accounts hold them.
-        QVERIFY(signInHead().id > 0);
+        QVERIFY(openAsHead(scratch));
         DatabaseManager *dbm = DatabaseManager::instance();
         StaffRecord peter = member(u"S1"_s, u"Peter Otieno Ochieng"_s);
         peter.assigned_class = u"Grade 7 (North)"_s;
@@ -255,14 +287,10 @@ private slots:
         QFETCH(QString, login);
         QFETCH(QString, refusal);
         ScratchDatabase scratch;
-        QVERIFY(scratch.ok());
-        // The registry is a head's, as the school's accounts hold them.
-        QVERIFY(signInHead().id > 0);
+        QVERIFY(openAsHead(scratch));
         DatabaseManager *dbm = DatabaseManager::instance();
-        QVERIFY(exec(scratch.db(),
-                     u"INSERT INTO users (username, full_name, role, password_salt, password_hash, "
-                     "active, created_at) VALUES ('bursar', 'Peter Kamau', 'Bursar', 'pbkdf2_v1', '', "
-                     "1, '2026-01-01T08:00:00')"_s));
+        QVERIFY(
+            addAccount(scratch.db(), u"bursar"_s, u"Peter Kamau"_s, u"Bursar"_s, u"2026-01-01T08:00:00"_s));
         StaffRecord first = member(u"S1"_s, u"Peter Kamau"_s);
         QVERIFY(dbm->saveStaff(first, nullptr, &first.id));
         QVERIFY(dbm->setUserPassword(u"kamau"_s, u"Mwanzo#2026"_s, nullptr));
@@ -313,8 +341,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(bool, taken);
         ScratchDatabase scratch;
-        QVERIFY(scratch.ok());
-        QVERIFY(signInHead().id > 0);
+        QVERIFY(openAsHead(scratch));
         DatabaseManager *dbm = DatabaseManager::instance();
         StaffRecord row = member(u"S2"_s, rowName);
         if (colleagueStored) {
@@ -391,11 +418,7 @@ private slots:
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         DatabaseManager *dbm = DatabaseManager::instance();
-        UserRecord jane;
-        jane.username = u"principal"_s;
-        jane.fullName = u"Jane Achieng"_s;
-        jane.role = u"Principal"_s;
-        jane = onTheAccounts(jane);
+        const UserRecord jane = principalAccount(u"principal"_s, u"Jane Achieng"_s);
         dbm->setCurrentUser(jane);
         QVERIFY(exec(scratch.db(),
                      u"UPDATE users SET password_hash = '%1' WHERE username = 'principal'"_s.arg(
@@ -436,11 +459,7 @@ private slots:
         QVERIFY(scratch.ok());
         DatabaseManager *dbm = DatabaseManager::instance();
         const UserRecord otherHead = signInHead();
-        UserRecord kamau;
-        kamau.username = u"kamau"_s;
-        kamau.fullName = u"Jane Kamau"_s;
-        kamau.role = u"Principal"_s;
-        kamau = onTheAccounts(kamau);
+        const UserRecord kamau = principalAccount(u"kamau"_s, u"Jane Kamau"_s);
         dbm->setCurrentUser(savedByThatHead ? kamau : otherHead);
         const QString headBefore =
             queryRows(scratch.db(), u"SELECT * FROM users WHERE username = 'kamau'"_s).join(u'\n');
@@ -473,18 +492,12 @@ private slots:
     void unnamedRowsKeepTheirLoginOnEveryRoad() {
         QFETCH(QString, road);
         ScratchDatabase scratch;
-        QVERIFY(scratch.ok());
-        QVERIFY(signInHead().id > 0);
+        QVERIFY(openAsHead(scratch));
         DatabaseManager *dbm = DatabaseManager::instance();
-        QVERIFY(exec(scratch.db(),
-                     u"INSERT INTO users (username, full_name, role, password_salt, password_hash, "
-                     "active, created_at) VALUES ('kamau', 'Jane Kamau (Grade 7 (North))', "
-                     "'Teacher', 'pbkdf2_v1', '', 1, '2025-01-01T08:00:00')"_s));
+        QVERIFY(addAccount(scratch.db(), u"kamau"_s, u"Jane Kamau (Grade 7 (North))"_s, u"Teacher"_s,
+                           u"2025-01-01T08:00:00"_s));
         QVERIFY(dbm->setUserPassword(u"kamau"_s, u"Mwanzo#2026"_s, nullptr));
-        QVERIFY(exec(scratch.db(),
-                     u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, "
-                     "email, qualification, assigned_class) VALUES ('S7', 'Jane Kamau', '', "
-                     "'Languages', '', '', 'B.Ed', 'Grade 7 (North)')"_s));
+        QVERIFY(addPlainRow(scratch.db(), u"S7"_s, u"Jane Kamau"_s, QString(), u"Grade 7 (North)"_s));
         StaffRecord jane = dbm->fetchStaff(u"Jane"_s).value().value(0);
         QVERIFY(jane.network_username.isEmpty());
 
@@ -519,24 +532,18 @@ private slots:
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         DatabaseManager *dbm = DatabaseManager::instance();
-        const QString account =
-            u"INSERT INTO users (username, full_name, role, password_salt, password_hash, "
-            "active, created_at) VALUES ('%1', '%2', '%3', 'pbkdf2_v1', '', 1, "
-            "'2025-01-01T08:00:00')"_s;
-        const QString row =
-            u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, email, "
-            "qualification, network_username) VALUES ('%1', '%2', '', 'Languages', '', '', "
-            "'B.Ed', '%3')"_s;
-        QVERIFY(exec(scratch.db(), account.arg(u"kamau"_s, u"Jane Kamau (Grade 7 (North))"_s, u"Teacher"_s)));
-        QVERIFY(exec(scratch.db(), account.arg(u"AOtieno"_s, u"Agnes Otieno"_s, u"Principal"_s)));
-        QVERIFY(exec(scratch.db(), account.arg(u"mwangi"_s, u"Paul Mwangi"_s, u"Teacher"_s)));
-        QVERIFY(exec(scratch.db(), account.arg(u"pmwangi"_s, u"Paul Mwangi"_s, u"Teacher"_s)));
-        QVERIFY(exec(scratch.db(), account.arg(u"ochieng"_s, u"Peter Ochieng"_s, u"Teacher"_s)));
-        QVERIFY(exec(scratch.db(), row.arg(u"S1"_s, u"Jane Kamau"_s, QString())));
-        QVERIFY(exec(scratch.db(), row.arg(u"S2"_s, u"Agnes Otieno"_s, QString())));
-        QVERIFY(exec(scratch.db(), row.arg(u"S3"_s, u"Paul Mwangi"_s, QString())));
-        QVERIFY(exec(scratch.db(), row.arg(u"S4"_s, u"Peter Ochieng"_s, u"ochieng"_s)));
-        QVERIFY(exec(scratch.db(), row.arg(u"S5"_s, u"Mary Wanjiru"_s, QString())));
+        const QString earlier = u"2025-01-01T08:00:00"_s;
+        QVERIFY(
+            addAccount(scratch.db(), u"kamau"_s, u"Jane Kamau (Grade 7 (North))"_s, u"Teacher"_s, earlier));
+        QVERIFY(addAccount(scratch.db(), u"AOtieno"_s, u"Agnes Otieno"_s, u"Principal"_s, earlier));
+        QVERIFY(addAccount(scratch.db(), u"mwangi"_s, u"Paul Mwangi"_s, u"Teacher"_s, earlier));
+        QVERIFY(addAccount(scratch.db(), u"pmwangi"_s, u"Paul Mwangi"_s, u"Teacher"_s, earlier));
+        QVERIFY(addAccount(scratch.db(), u"ochieng"_s, u"Peter Ochieng"_s, u"Teacher"_s, earlier));
+        QVERIFY(addPlainRow(scratch.db(), u"S1"_s, u"Jane Kamau"_s));
+        QVERIFY(addPlainRow(scratch.db(), u"S2"_s, u"Agnes Otieno"_s));
+        QVERIFY(addPlainRow(scratch.db(), u"S3"_s, u"Paul Mwangi"_s));
+        QVERIFY(addPlainRow(scratch.db(), u"S4"_s, u"Peter Ochieng"_s, u"ochieng"_s));
+        QVERIFY(addPlainRow(scratch.db(), u"S5"_s, u"Mary Wanjiru"_s));
         const QString users = dumpTables(scratch.db(), {u"users"_s});
 
         const QStringList carried{u"S1|kamau"_s, u"S2|AOtieno"_s, u"S3|"_s, u"S4|ochieng"_s, u"S5|"_s};
@@ -553,9 +560,7 @@ private slots:
     // The school's own default staff password signs a new login in no more than the built-in one.
     void loginsUseTheDefaultPasswordSetting() {
         ScratchDatabase scratch;
-        QVERIFY(scratch.ok());
-        // The registry is a head's, as the school's accounts hold them.
-        QVERIFY(signInHead().id > 0);
+        QVERIFY(openAsHead(scratch));
         DatabaseManager *dbm = DatabaseManager::instance();
         QVERIFY(dbm->setSecretSetting(u"default_staff_password"_s, u"Kilima-2026!"_s));
         QVERIFY(dbm->saveStaff(member(u"S1"_s, u"Amina Wanjiru"_s)));
@@ -569,9 +574,7 @@ private slots:
     // keep it for the one who stays. A login no row names is nobody's to switch off.
     void removalSwitchesOffTheLogin() {
         ScratchDatabase scratch;
-        QVERIFY(scratch.ok());
-        // The registry is a head's, as the school's accounts hold them.
-        QVERIFY(signInHead().id > 0);
+        QVERIFY(openAsHead(scratch));
         DatabaseManager *dbm = DatabaseManager::instance();
         StaffRecord grace = member(u"S1"_s, u"Grace Otieno"_s);
         StaffRecord peter = member(u"S2"_s, u"Peter Otieno"_s);
@@ -616,14 +619,10 @@ private slots:
         QFETCH(QString, login);
         QFETCH(bool, markedLeft);
         ScratchDatabase scratch;
-        QVERIFY(scratch.ok());
-        // The registry is a head's, as the school's accounts hold them.
-        QVERIFY(signInHead().id > 0);
+        QVERIFY(openAsHead(scratch));
         DatabaseManager *dbm = DatabaseManager::instance();
         if (nameTaken) QVERIFY(dbm->saveStaff(member(u"S2"_s, u"Peter Otieno"_s)));
-        QVERIFY(exec(scratch.db(), u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, "
-                                   "phone, email, qualification) VALUES ('S1', 'Mary Otieno', '', "
-                                   "'Languages', '', '', 'B.Ed')"_s));
+        QVERIFY(addPlainRow(scratch.db(), u"S1"_s, u"Mary Otieno"_s));
         const StaffRecord mary = dbm->fetchStaff(u"Mary"_s).value().value(0);
         QVERIFY(mary.network_username.isEmpty());
         QString made;
@@ -656,9 +655,7 @@ private slots:
         QFETCH(QStringList, before);
         QFETCH(QStringList, after);
         ScratchDatabase scratch;
-        QVERIFY(scratch.ok());
-        // The registry is a head's, as the school's accounts hold them.
-        QVERIFY(signInHead().id > 0);
+        QVERIFY(openAsHead(scratch));
         DatabaseManager *dbm = DatabaseManager::instance();
         QVERIFY(dbm->saveStaff(member(u"S1"_s, u"Peter Otieno"_s)));
         StaffRecord mary;
@@ -670,10 +667,7 @@ private slots:
         } else {
             // A row that names Peter's login, as an older file may hold: the timetable finds the
             // login the row names and makes none.
-            QVERIFY(exec(scratch.db(),
-                         u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, "
-                         "phone, email, qualification, network_username) VALUES ('S2', "
-                         "'Mary Otieno', '', 'Languages', '', '', 'B.Ed', 'otieno')"_s));
+            QVERIFY(addPlainRow(scratch.db(), u"S2"_s, u"Mary Otieno"_s, u"otieno"_s));
             mary = dbm->fetchStaff(u"Mary"_s).value().value(0);
             QString made;
             QVERIFY(dbm->createUserAccount(mary, u"plimbow804"_s, &made));
@@ -723,15 +717,10 @@ private slots:
         QFETCH(QString, boxSays);
         QFETCH(QString, entry);
         ScratchDatabase scratch;
-        QVERIFY(scratch.ok());
-        // The registry is a head's, as the school's accounts hold them.
-        QVERIFY(signInHead().id > 0);
+        QVERIFY(openAsHead(scratch));
         DatabaseManager *dbm = DatabaseManager::instance();
-        QVERIFY(exec(scratch.db(),
-                     u"INSERT INTO users (username, full_name, role, password_salt, password_hash, "
-                     "active, failed_attempts, locked_until, created_at) VALUES ('principal', "
-                     "'Jane Achieng', 'Principal', 'pbkdf2_v1', '', 1, 0, '', "
-                     "'2026-01-01T08:00:00')"_s));
+        QVERIFY(addAccount(scratch.db(), u"principal"_s, u"Jane Achieng"_s, u"Principal"_s,
+                           u"2026-01-01T08:00:00"_s));
         // Jane, the principal, saves her own row: her own login is one she may name.
         UserRecord principal = dbm->currentUser();
         principal.id = scalar(scratch.db(), u"SELECT id FROM users WHERE username = 'principal'"_s).toInt();
@@ -768,9 +757,7 @@ private slots:
     void departureWithAnUnreadableLoginIsRefused() {
         QFETCH(bool, markedLeft);
         ScratchDatabase scratch;
-        QVERIFY(scratch.ok());
-        // The registry is a head's, as the school's accounts hold them.
-        QVERIFY(signInHead().id > 0);
+        QVERIFY(openAsHead(scratch));
         DatabaseManager *dbm = DatabaseManager::instance();
         StaffRecord mary = member(u"S2"_s, u"Mary Otieno"_s);
         QVERIFY(dbm->saveStaff(mary, nullptr, &mary.id));
@@ -792,9 +779,7 @@ private slots:
     // a refused entry leaves the member, the login and the registry as they were.
     void loginSwitchedOffWithItsEntry() {
         ScratchDatabase scratch;
-        QVERIFY(scratch.ok());
-        // The registry is a head's, as the school's accounts hold them.
-        QVERIFY(signInHead().id > 0);
+        QVERIFY(openAsHead(scratch));
         DatabaseManager *dbm = DatabaseManager::instance();
         StaffRecord mary = member(u"S2"_s, u"Mary Otieno"_s);
         QVERIFY(dbm->saveStaff(mary, nullptr, &mary.id));
@@ -819,9 +804,7 @@ private slots:
     // A duplicate staff number is the database's refusal, handed back; no login is made.
     void duplicateStaffNumberIsRefused() {
         ScratchDatabase scratch;
-        QVERIFY(scratch.ok());
-        // The registry is a head's, as the school's accounts hold them.
-        QVERIFY(signInHead().id > 0);
+        QVERIFY(openAsHead(scratch));
         DatabaseManager *dbm = DatabaseManager::instance();
         QVERIFY(dbm->saveStaff(member(u"S1"_s, u"Grace Otieno"_s)));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"UNIQUE"_s));
@@ -849,9 +832,7 @@ private slots:
         QFETCH(QString, search);
         QFETCH(QStringList, found);
         ScratchDatabase scratch;
-        QVERIFY(scratch.ok());
-        // The registry is a head's, as the school's accounts hold them.
-        QVERIFY(signInHead().id > 0);
+        QVERIFY(openAsHead(scratch));
         // Plain rows: the search does not need logins, and they cost a key derivation each.
         QVERIFY(exec(scratch.db(),
                      u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, "
@@ -891,9 +872,7 @@ private slots:
     void refreshInPlace() {
         QFETCH(QString, change);
         ScratchDatabase scratch;
-        QVERIFY(scratch.ok());
-        // The registry is a head's, as the school's accounts hold them.
-        QVERIFY(signInHead().id > 0);
+        QVERIFY(openAsHead(scratch));
         QVERIFY(exec(scratch.db(),
                      u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, "
                      "email, qualification, tpad_score, basic_salary, status, assigned_class, "
@@ -911,9 +890,7 @@ private slots:
             QVERIFY(exec(scratch.db(), u"UPDATE staff SET %1 WHERE staff_no = 'S3'"_s.arg(change)));
         QCOMPARE(store.refreshStaff(&held, QString()).value(), !change.isEmpty());
         const QList<StaffRecord> fresh = store.fetchStaff(QString()).value();
-        QCOMPARE(held.size(), fresh.size());
-        for (qsizetype row = 0; row < fresh.size(); ++row)
-            QCOMPARE(fields(held.at(row)), fields(fresh.at(row)));
+        QCOMPARE(fieldsOf(held), fieldsOf(fresh));
     }
 
     // A list held under one search and read again under another holds what a fresh read of the
@@ -935,9 +912,7 @@ private slots:
         QFETCH(QString, after);
         QFETCH(QStringList, found);
         ScratchDatabase scratch;
-        QVERIFY(scratch.ok());
-        // The registry is a head's, as the school's accounts hold them.
-        QVERIFY(signInHead().id > 0);
+        QVERIFY(openAsHead(scratch));
         QVERIFY(exec(scratch.db(),
                      u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, "
                      "email, qualification, assigned_class, network_username, teaching_subjects) VALUES "
@@ -957,9 +932,7 @@ private slots:
         for (const StaffRecord &r : std::as_const(held))
             numbers << r.staff_no;
         QCOMPARE(numbers, found);
-        QCOMPARE(held.size(), fresh.size());
-        for (qsizetype row = 0; row < fresh.size(); ++row)
-            QCOMPARE(fields(held.at(row)), fields(fresh.at(row)));
+        QCOMPARE(fieldsOf(held), fieldsOf(fresh));
     }
 };
 

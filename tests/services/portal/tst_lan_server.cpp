@@ -279,6 +279,11 @@ QString member(const QJsonObject &object, const char *key) {
     return object.value(QLatin1String(key)).toString();
 }
 
+// The session token a sign-in's answer hands out.
+QString tokenIn(const QByteArray &reply) {
+    return member(QJsonDocument::fromJson(reply).object(), "token");
+}
+
 QByteArray keysOf(const QJsonObject &object) {
     return object.keys().join(u',').toUtf8();
 }
@@ -822,7 +827,7 @@ private slots:
         const auto [status, reply] =
             postWithNetworkClient(loginBody({{"username", "amina"}, {"password", "pass-amina"}}));
         QCOMPARE(status, 200);
-        const QString token = member(QJsonDocument::fromJson(reply).object(), "token");
+        const QString token = tokenIn(reply);
         QCOMPARE(rawExchange(m_port, {getRequest("/api/finance-ops", token)}).statusLine(),
                  QByteArray("HTTP/1.1 200 OK"));
 
@@ -1083,9 +1088,8 @@ private slots:
                          {{"mode", "parent"}, {"admission_no", "ADM-100"}, {"guardian_phone", "0712345678"}})
                    : loginBody({{"username", "amina"}, {"password", "pass-amina"}}));
         QCOMPARE(status, 200);
-        const QString token = member(QJsonDocument::fromJson(reply).object(), "token");
-        QCOMPARE(rawExchange(m_port, {getRequest("/api/status", token)}).statusLine(),
-                 QByteArray("HTTP/1.1 200 OK"));
+        const QString token = tokenIn(reply);
+        QCOMPARE(statusWith(token), QByteArray("HTTP/1.1 200 OK"));
         {
             // Another program's own connection to the file, with nothing of this one's memory.
             QSqlDatabase other =
@@ -1097,8 +1101,7 @@ private slots:
             other.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("other_desk"));
-        QCOMPARE(rawExchange(m_port, {getRequest("/api/status", token)}).statusLine(),
-                 QByteArray("HTTP/1.1 401 Unauthorized"));
+        QCOMPARE(statusWith(token), QByteArray("HTTP/1.1 401 Unauthorized"));
     }
 
     // A8: a head replaces the Staff Access Code, which ends every session opened with the old one;
@@ -1109,12 +1112,11 @@ private slots:
         const QString oldCode = m_server->pairingToken().value();
         auto [status, reply] = postWithNetworkClient(loginBody({{"pairing_token", oldCode.toUtf8()}}));
         QCOMPARE(status, 200);
-        const QString paired = member(QJsonDocument::fromJson(reply).object(), "token");
+        const QString paired = tokenIn(reply);
         const QString issued =
             m_server->issueSessionToken(QStringLiteral("lan_paired_admin"), QStringLiteral("Principal"));
         for (const QString &token : {paired, issued})
-            QCOMPARE(rawExchange(m_port, {getRequest("/api/status", token)}).statusLine(),
-                     QByteArray("HTTP/1.1 200 OK"));
+            QCOMPARE(statusWith(token), QByteArray("HTTP/1.1 200 OK"));
 
         UserRecord teacher;
         teacher.id = 2;
@@ -1127,8 +1129,7 @@ private slots:
         }
         QCOMPARE(error, AccessPolicy::accountsRefusal(QStringLiteral("Teacher")));
         QCOMPARE(m_server->pairingToken().value(), oldCode);
-        QCOMPARE(rawExchange(m_port, {getRequest("/api/status", paired)}).statusLine(),
-                 QByteArray("HTTP/1.1 200 OK"));
+        QCOMPARE(statusWith(paired), QByteArray("HTTP/1.1 200 OK"));
 
         UserRecord head;
         head.id = 1;
@@ -1143,16 +1144,12 @@ private slots:
         QVERIFY(newCode != oldCode);
         QCOMPARE(auditCount(QStringLiteral("STAFF_ACCESS_CODE_REPLACED")), 1);
         for (const QString &token : {paired, issued})
-            QCOMPARE(rawExchange(m_port, {getRequest("/api/status", token)}).statusLine(),
-                     QByteArray("HTTP/1.1 401 Unauthorized"));
+            QCOMPARE(statusWith(token), QByteArray("HTTP/1.1 401 Unauthorized"));
         std::tie(status, reply) = postWithNetworkClient(loginBody({{"pairing_token", oldCode.toUtf8()}}));
         QCOMPARE(status, 401);
         std::tie(status, reply) = postWithNetworkClient(loginBody({{"pairing_token", newCode.toUtf8()}}));
         QCOMPARE(status, 200);
-        QCOMPARE(rawExchange(m_port, {getRequest("/api/status",
-                                                 member(QJsonDocument::fromJson(reply).object(), "token"))})
-                     .statusLine(),
-                 QByteArray("HTTP/1.1 200 OK"));
+        QCOMPARE(statusWith(tokenIn(reply)), QByteArray("HTTP/1.1 200 OK"));
     }
 
     // A8: a parent's session ends when the learner's guardian phone changes, as a staff session
@@ -1174,13 +1171,12 @@ private slots:
         const auto [status, reply] = postWithNetworkClient(
             loginBody({{"mode", "parent"}, {"admission_no", "ADM-100"}, {"guardian_phone", "0712345678"}}));
         QCOMPARE(status, 200);
-        const QString token = member(QJsonDocument::fromJson(reply).object(), "token");
-        QCOMPARE(rawExchange(m_port, {getRequest("/api/status", token)}).statusLine(),
-                 QByteArray("HTTP/1.1 200 OK"));
+        const QString token = tokenIn(reply);
+        QCOMPARE(statusWith(token), QByteArray("HTTP/1.1 200 OK"));
         if (!change.isEmpty())
             QVERIFY(exec(m_database->db(),
                          QStringLiteral("UPDATE students SET %1 WHERE id = %2").arg(change).arg(id)));
-        QCOMPARE(rawExchange(m_port, {getRequest("/api/status", token)}).statusLine(),
+        QCOMPARE(statusWith(token),
                  ends ? QByteArray("HTTP/1.1 401 Unauthorized") : QByteArray("HTTP/1.1 200 OK"));
     }
 
@@ -1465,10 +1461,7 @@ private slots:
     void portalFailuresLockOnlyThePortal() {
         addAccount(QStringLiteral("head"), QStringLiteral("Principal"), QStringLiteral("pass-head"));
         const auto attempt = [this](const QByteArray &username, const QByteArray &password, int address) {
-            return rawExchange(
-                m_port,
-                {postRequest("/api/login", loginBody({{"username", username}, {"password", password}}))}, 0,
-                QStringLiteral("127.0.0.%1").arg(address));
+            return staffSignIn(username, password, QStringLiteral("127.0.0.%1").arg(address));
         };
         for (int i = 0; i < 5; ++i) {
             const RawReply known = attempt("head", "guess", 60 + i);
@@ -1524,11 +1517,7 @@ private slots:
         addAccount(QStringLiteral("amina"), QStringLiteral("Bursar"), QStringLiteral("pass-amina"));
         const auto attempt = [this](const QByteArray &username, const QByteArray &password,
                                     const QString &from) {
-            return rawExchange(m_port,
-                               {postRequest("/api/login",
-                                            loginBody({{"username", username}, {"password", password}}))},
-                               0, from)
-                .statusLine();
+            return staffSignIn(username, password, from).statusLine();
         };
         const QByteArray ok("HTTP/1.1 200 OK"), refused("HTTP/1.1 401 Unauthorized");
         // Locked from five other phones, one wrong password each.
@@ -1589,11 +1578,7 @@ private slots:
         const UserRecord head = headAccount();
         const auto attempt = [this](const QByteArray &username, const QByteArray &password,
                                     const QString &from) {
-            return rawExchange(m_port,
-                               {postRequest("/api/login",
-                                            loginBody({{"username", username}, {"password", password}}))},
-                               0, from)
-                .statusLine();
+            return staffSignIn(username, password, from).statusLine();
         };
         const QByteArray ok("HTTP/1.1 200 OK"), refused("HTTP/1.1 401 Unauthorized");
         const auto lockedAt = [](const QSqlDatabase &db, const UserRecord &actor) {
@@ -1656,10 +1641,7 @@ private slots:
         };
         const auto pairWith = [this](const QString &code) {
             const auto [status, reply] = postWithNetworkClient(loginBody({{"pairing_token", code.toUtf8()}}));
-            return std::pair{status, member(QJsonDocument::fromJson(reply).object(), "token")};
-        };
-        const auto status = [this](const QString &token) {
-            return rawExchange(m_port, {getRequest("/api/status", token)}).statusLine();
+            return std::pair{status, tokenIn(reply)};
         };
         const auto stored = [this] {
             return queryRows(m_database->db(),
@@ -1690,11 +1672,11 @@ private slots:
         atDesk(true);
         const QStringList kept = stored();
         QCOMPARE(m_server->pairingToken().value(), QString());
-        QCOMPARE(status(firstSession), refused);
+        QCOMPARE(statusWith(firstSession), refused);
         QCOMPARE(pairWith(first).first, 401);
         const auto [secondStatus, secondSession] = pairWith(second);
         QCOMPARE(secondStatus, 200);
-        QCOMPARE(status(secondSession), ok);
+        QCOMPARE(statusWith(secondSession), ok);
         QCOMPARE(m_server->pairingToken().value(), QString());
         QCOMPARE(stored(), kept);
 
@@ -1706,7 +1688,7 @@ private slots:
         const QString third = m_server->pairingToken().value();
         QCOMPARE(third.size(), 16);
         QVERIFY(third != second);
-        QCOMPARE(status(secondSession), refused);
+        QCOMPARE(statusWith(secondSession), refused);
         QCOMPARE(pairWith(second).first, 401);
         QCOMPARE(pairWith(third).first, 200);
         atDesk(false);
@@ -1765,10 +1747,7 @@ private slots:
             0);
         const auto [status, reply] = postWithNetworkClient(body);
         QCOMPARE(status, 200);
-        QCOMPARE(rawExchange(m_port, {getRequest("/api/status",
-                                                 member(QJsonDocument::fromJson(reply).object(), "token"))})
-                     .statusLine(),
-                 QByteArray("HTTP/1.1 200 OK"));
+        QCOMPARE(statusWith(tokenIn(reply)), QByteArray("HTTP/1.1 200 OK"));
     }
 
     // --- one press, one post
@@ -2722,6 +2701,18 @@ private:
     int addLearner(const QString &admissionNo, const QString &grade, const QString &stream,
                    const QString &phone, const QString &guardian = QStringLiteral("Guardian")) {
         return addPortalLearner(m_database->db(), admissionNo, grade, stream, phone, guardian);
+    }
+
+    // The status line /api/status answers a request bearing the token with.
+    QByteArray statusWith(const QString &token) const {
+        return rawExchange(m_port, {getRequest("/api/status", token)}).statusLine();
+    }
+
+    // A staff sign-in from the phone at the address given, as the portal answers it.
+    RawReply staffSignIn(const QByteArray &username, const QByteArray &password, const QString &from) const {
+        return rawExchange(
+            m_port, {postRequest("/api/login", loginBody({{"username", username}, {"password", password}}))},
+            0, from);
     }
 
     // A sign-in through Qt's own HTTP client: the status and the body.
