@@ -55,18 +55,18 @@ int main(int argc, char *argv[]) {
     const int lookups = 500;
     RawStatement oneLearner(raw, registerStatement() + QStringLiteral(" AND s.id = ?"));
     int found = 0;
-    const Paired one = perItem(interleave(
-                                   7,
-                                   [&] {
-                                       for (int i = 0; i < lookups; ++i)
-                                           oneLearner.bind(1, qint64(1 + (i * 37) % learners)).run();
-                                   },
-                                   [&] {
-                                       for (int i = 0; i < lookups; ++i)
-                                           found +=
-                                               dbm->fetchStudentById(1 + (i * 37) % learners).value().id > 0 ? 1 : 0;
-                                   }),
-                               lookups);
+    const Paired one =
+        perItem(interleave(
+                    7,
+                    [&] {
+                        for (int i = 0; i < lookups; ++i)
+                            oneLearner.bind(1, qint64(1 + (i * 37) % learners)).run();
+                    },
+                    [&] {
+                        for (int i = 0; i < lookups; ++i)
+                            found += dbm->fetchStudentById(1 + (i * 37) % learners).value().id > 0 ? 1 : 0;
+                    }),
+                lookups);
     report.compare(QStringLiteral("fetchStudentById"), QStringLiteral("raw SQLite, the same statement"), one,
                    Goal::none());
     // At least twenty times faster than the full read: a ratio of at most one twentieth.

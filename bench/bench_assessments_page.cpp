@@ -94,9 +94,7 @@ struct RawPage {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QApplication app(argc, argv);
-    nameBenchApplication();
+    BenchApplication app(argc, argv);
     const int markRows = intArgument(argc, argv, 1, 100000);
     Report report(QStringLiteral("assessments_page"));
 

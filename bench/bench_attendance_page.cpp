@@ -76,9 +76,7 @@ std::unique_ptr<AttendancePage> openRegister() {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QApplication app(argc, argv);
-    nameBenchApplication();
+    BenchApplication app(argc, argv);
     applyLightTheme(&app);
     const int samples = intArgument(argc, argv, 1, 9);
     Report report(QStringLiteral("bench_attendance_page"));

@@ -32,9 +32,7 @@ const QSize kLaptopPage(1366 - 244, 768 - 128);
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QApplication app(argc, argv);
-    nameBenchApplication();
+    BenchApplication app(argc, argv);
     loadApplicationFonts();
     applyLightTheme(qApp);
     const int rounds = intArgument(argc, argv, 1, 25);

@@ -46,9 +46,7 @@ bool seed(int learners, int feeRows, int books) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QApplication app(argc, argv);
-    nameBenchApplication();
+    BenchApplication app(argc, argv);
     const int samples = intArgument(argc, argv, 1, 41);
     Report report(QStringLiteral("bench_barcode_scan"));
     QTemporaryDir dir;

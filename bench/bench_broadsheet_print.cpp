@@ -62,9 +62,7 @@ std::unique_ptr<QPdfWriter> pdfAt(const QString &path) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QApplication app(argc, argv);
-    nameBenchApplication();
+    BenchApplication app(argc, argv);
     applyLightTheme(&app);
     Report report(QStringLiteral("broadsheet_print"));
     QTemporaryDir dir;

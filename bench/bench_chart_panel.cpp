@@ -107,9 +107,7 @@ DashboardSummary hostileSummary() {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QApplication app(argc, argv);
-    nameBenchApplication();
+    BenchApplication app(argc, argv);
     const int rounds = intArgument(argc, argv, 1, 60);
     Report report(QStringLiteral("chart_panel"));
     applyLightTheme(&app);

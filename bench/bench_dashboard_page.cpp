@@ -32,9 +32,7 @@ UserRecord signedIn(const QString &role, const QString &fullName) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QApplication app(argc, argv);
-    nameBenchApplication();
+    BenchApplication app(argc, argv);
     const int rounds = intArgument(argc, argv, 1, 15);
     Report report(QStringLiteral("dashboard_page"));
     applyLightTheme(&app);

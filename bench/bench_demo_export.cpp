@@ -120,9 +120,7 @@ int run(Report &report, const QTemporaryDir &dir) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QApplication app(argc, argv);
-    nameBenchApplication();
+    BenchApplication app(argc, argv);
     Report report(QStringLiteral("demo_export"));
     QTemporaryDir dir;
     const int failed = run(report, dir);

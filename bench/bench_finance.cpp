@@ -157,8 +157,8 @@ int billTermAtDesk(DatabaseManager *dbm, const QString &term) {
         if (!plan.ok() || plan.value().learners < 1) return -1;
         QString error;
         BatchInvoiceDone done;
-        billed += dbm->batchInvoiceTerm(name, term, QStringLiteral("2026"), &error, AlreadyInvoiced::Skip,
-                                        &done);
+        billed +=
+            dbm->batchInvoiceTerm(name, term, QStringLiteral("2026"), &error, AlreadyInvoiced::Skip, &done);
     }
     return billed;
 }

@@ -86,9 +86,7 @@ bool createSchool(School &school) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QApplication app(argc, argv);
-    nameBenchApplication();
+    BenchApplication app(argc, argv);
     Report report(QStringLiteral("library_page"));
 
     QTemporaryDir dir;

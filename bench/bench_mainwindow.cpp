@@ -204,9 +204,7 @@ int firstWindowInChild(QApplication &app, qint64 launchedNs) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QApplication app(argc, argv);
-    nameBenchApplication();
+    BenchApplication app(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], "--first-window") == 0)
         return firstWindowInChild(app, QByteArray(argv[2]).toLongLong());
     const int learners = intArgument(argc, argv, 1, 2000);

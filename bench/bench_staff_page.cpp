@@ -70,9 +70,7 @@ bool seedSchool(QSqlDatabase db) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QApplication app(argc, argv);
-    nameBenchApplication();
+    BenchApplication app(argc, argv);
     const int samples = intArgument(argc, argv, 1, 15);
     Report report(QStringLiteral("staff_page"));
 

@@ -84,9 +84,7 @@ void reportTyped(Report &report, const QString &measure, const QString &anchorNa
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QApplication app(argc, argv);
-    nameBenchApplication();
+    BenchApplication app(argc, argv);
     const int samples = intArgument(argc, argv, 1, 9);
     Report report(QStringLiteral("staff_registry"));
 

@@ -142,9 +142,7 @@ struct School {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QApplication app(argc, argv);
-    nameBenchApplication();
+    BenchApplication app(argc, argv);
     const int smaller = intArgument(argc, argv, 1, 10000);
     const int larger = intArgument(argc, argv, 2, 100000);
     const int rounds = intArgument(argc, argv, 3, 15);

@@ -237,9 +237,7 @@ void sampleRound(School &school, int round) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QApplication app(argc, argv);
-    nameBenchApplication();
+    BenchApplication app(argc, argv);
     // Five rounds at least: the growth per punch is taken of the minimums, and three samples
     // left its verdict to chance on a busy machine.
     const int samples = std::max(5, intArgument(argc, argv, 1, 5));

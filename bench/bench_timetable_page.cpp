@@ -84,9 +84,7 @@ const QString kLessons = QStringLiteral(
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QApplication app(argc, argv);
-    nameBenchApplication();
+    BenchApplication app(argc, argv);
     applyLightTheme(&app);
     const int samples = intArgument(argc, argv, 1, 15);
     Report report(QStringLiteral("bench_timetable_page"));

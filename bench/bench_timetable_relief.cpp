@@ -112,9 +112,7 @@ std::unique_ptr<QPdfWriter> pdfAt(const QString &path) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QApplication app(argc, argv);
-    nameBenchApplication();
+    BenchApplication app(argc, argv);
     applyLightTheme(&app);
     // More samples than most benches: a laptop-sized table is drawn in a few milliseconds, which a
     // busy machine shakes.

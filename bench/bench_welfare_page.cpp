@@ -255,9 +255,7 @@ QList<TabAnchor> anchors() {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QApplication app(argc, argv);
-    nameBenchApplication();
+    BenchApplication app(argc, argv);
     const int learners = intArgument(argc, argv, 1, 3000);
     const int boarders = std::min(learners, intArgument(argc, argv, 2, 1500));
     Report report(QStringLiteral("welfare_page"));
