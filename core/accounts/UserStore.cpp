@@ -84,10 +84,16 @@ bool sameUsername(const QString &a, const QString &b) {
     return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
-// The rows' texts SQLite itself compares without regard to case (COLLATE NOCASE folds ASCII
-// letters only), and every text holding a letter beyond ASCII, which QString compares: what a
-// statement finds by a username is narrowed by this and decided by sameUsername.
-const QLatin1String kAlikeCondition("(%1 = ? COLLATE NOCASE OR %1 GLOB '*[^ -~]*')");
+// The rows whose text SQLite itself finds equal without regard to case (COLLATE NOCASE folds
+// ASCII letters only), and every row whose text holds a letter beyond ASCII, which QString
+// compares: what a statement finds by a username is narrowed by this and decided by
+// sameUsername. Written as two look-ups, each answered by an index of its own (see the schema),
+// where one condition joining them with OR read every account and every staff row.
+QString alikeRows(const QString &table, const QString &column) {
+    return QStringLiteral("id IN (SELECT id FROM %1 WHERE %2 = ? COLLATE NOCASE UNION ALL SELECT id FROM %1 "
+                          "WHERE %2 GLOB '*[^ -~]*')")
+        .arg(table, column);
+}
 
 // The first staff row other than exceptId whose login is that username, in any case: a row names
 // its login, and a login another row names is that row's person's, whatever the names say.
@@ -97,7 +103,7 @@ Fetched<std::optional<StaffRecord>> rowNamingLogin(const QSqlDatabase &db, const
     SqlQuery rows(db,
                   QStringLiteral("SELECT id, full_name, staff_no, trim(network_username) AS login FROM staff "
                                  "WHERE %1 AND id <> ? ORDER BY id")
-                      .arg(QString(kAlikeCondition).arg(QStringLiteral("trim(network_username)"))));
+                      .arg(alikeRows(QStringLiteral("staff"), QStringLiteral("trim(network_username)"))));
     rows.add(username.trimmed()).add(exceptId);
     QString error;
     if (!rows.exec(&error)) return Read::failed(error);
@@ -878,7 +884,7 @@ Fetched<std::optional<UserRecord>> UserStore::findAccount(const QString &usernam
     // then the oldest of those spelt otherwise.
     SqlQuery query(m_db, QStringLiteral("SELECT id, username, full_name, role, active, password_hash, "
                                         "session_changes FROM users WHERE %1 ORDER BY id")
-                             .arg(QString(kAlikeCondition).arg(QStringLiteral("username"))));
+                             .arg(alikeRows(QStringLiteral("users"), QStringLiteral("username"))));
     query.add(name);
     QString error;
     if (!query.exec(&error)) return Found::failed(error);

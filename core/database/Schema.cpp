@@ -442,6 +442,18 @@ const QStringList &migratedColumnIndexes() {
         QStringLiteral("DROP INDEX IF EXISTS idx_assessments_subject_curriculum"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_year_subject ON assessments "
                        "(academic_year COLLATE NOCASE, subject, curriculum_id, score)"),
+        // A login is found by its name in any case, among the accounts and among the staff rows
+        // naming their logins, on every sign-in and every staff save: each the names equal but
+        // for ASCII case, and the few that hold a letter beyond ASCII, which the program compares
+        // itself. Without them every look-up read every account and every row.
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idx_users_username_nocase ON users (username COLLATE NOCASE)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_users_username_beyond_ascii ON users (username) "
+                       "WHERE username GLOB '*[^ -~]*'"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_staff_login_nocase ON staff (trim(network_username) "
+                       "COLLATE NOCASE)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_staff_login_beyond_ascii ON staff "
+                       "(trim(network_username)) WHERE trim(network_username) GLOB '*[^ -~]*'"),
     };
     return statements;
 }

@@ -7,6 +7,7 @@
 #include "core/staff/StaffStore.h"
 #include "core/util/Clock.h"
 #include "core/util/Money.h"
+#include "support/SqliteSteps.h"
 #include "support/TestDatabase.h"
 #include "support/UnreadableColumn.h"
 
@@ -158,6 +159,45 @@ private slots:
                      .toString(),
                  QString());
         QVERIFY(!signsIn(login, u"plimbow804"_s));
+    }
+
+    // A login is found by its name through the indexes kept for it, not by reading every account
+    // and every staff row: a member saved takes the same steps whether the school holds a few
+    // logins or hundreds, a name beyond ASCII among them; the look-up still finds a login typed
+    // in another case, or beyond ASCII in another case.
+    void loginLookUpsReadNoWholeTable() {
+        ScratchDatabase scratch;
+        QVERIFY(openAsHead(scratch));
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->saveStaff(member(u"S-1"_s, u"Wanjirũ Achieng"_s, u"Wanjirũ"_s)));
+        SqliteSteps steps(scratch.db());
+        QVERIFY(steps.ok());
+        const auto stepsOfSaving = [&](const QString &staffNo) {
+            steps.take();
+            const bool saved = dbm->saveStaff(member(staffNo, u"Teacher "_s + staffNo, QString()));
+            return saved ? steps.take() : -1;
+        };
+        const int few = stepsOfSaving(u"S-2"_s);
+        QVERIFY(few > 0);
+        QVERIFY(
+            exec(scratch.db(),
+                 u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) INSERT "
+                 "INTO users (username, full_name, role, password_salt, password_hash, active, created_at) "
+                 "SELECT 'login' || i, 'Member ' || i, 'Teacher', 'pbkdf2_v1', '', 1, '2026-01-01T08:00:00' "
+                 "FROM n"_s));
+        QVERIFY(exec(scratch.db(),
+                     u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) INSERT "
+                     "INTO staff (staff_no, full_name, tsc_number, role_department, phone, email, "
+                     "qualification, network_username) SELECT 'M-' || i, 'Member ' || i, '', '', '', '', "
+                     "'B.Ed', 'login' || i FROM n"_s));
+        const int many = stepsOfSaving(u"S-3"_s);
+        QVERIFY2(many - few < 100,
+                 qPrintable(u"%1 steps among a few logins, %2 among 400"_s.arg(few).arg(many)));
+
+        UserStore accounts(scratch.db(), dbm->currentUser());
+        for (const QString &typed : {u"LOGIN217"_s, u" Login217 "_s})
+            QCOMPARE(accounts.findAccount(typed).value().value_or(UserRecord()).username, u"login217"_s);
+        QCOMPARE(accounts.findAccount(u"WANJIRŨ"_s).value().value_or(UserRecord()).username, u"wanjirũ"_s);
     }
 
     // Status and qualification defaults, on insert and on update.
