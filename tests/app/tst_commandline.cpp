@@ -272,29 +272,44 @@ private slots:
 
     // A users table that cannot be read is not a school without accounts: the start ends as
     // for a file that cannot be opened, instead of offering to register (and so empty) the school.
+    // A file from before the accounts' look-up indexes is stopped where the open makes them, the
+    // damage named as such.
     void unreadableAccountsAreFatal_data() {
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("plain start") << QStringList{};
-        QTest::newRow("start with a link") << QStringList{QStringLiteral("quellora://students/new")};
+        QTest::addColumn<bool>("withLoginIndexes");
+        QTest::addColumn<QString>("reason");
+        const QString unread = QStringLiteral("Reason: The user accounts could not be read.");
+        QTest::newRow("plain start") << QStringList{} << true << unread;
+        QTest::newRow("start with a link")
+            << QStringList{QStringLiteral("quellora://students/new")} << true << unread;
+        QTest::newRow("file from before the login indexes")
+            << QStringList{} << false
+            << QStringLiteral(
+                   "Reason: CREATE INDEX IF NOT EXISTS idx_users_username_nocase ON users (username "
+                   "COLLATE NOCASE): The school's database file is damaged. Restore the latest "
+                   "backup, or ask your support contact to check the database, before going on.");
     }
 
     void unreadableAccountsAreFatal() {
         QFETCH(QStringList, arguments);
+        QFETCH(bool, withLoginIndexes);
+        QFETCH(QString, reason);
         const QString database =
             dataFolder() + QStringLiteral("/Tavori Code Solutions/Quellora/quellora_standalone.sqlite3");
         QVERIFY(QDir().mkpath(QFileInfo(database).absolutePath()));
-        QVERIFY(damagedAccounts(database));
+        QVERIFY(damagedAccounts(database, withLoginIndexes));
         const RunResult run = runProgram(arguments);
         QVERIFY2(run.finished, qPrintable(run.err));
         const QStringList lines = run.err.split(u'\n', Qt::SkipEmptyParts);
         QVERIFY2(lines.size() >= 2, qPrintable(run.err));
         QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("Fatal: Failed to initialize school database."));
-        QCOMPARE(lines.last(), QStringLiteral("Reason: The user accounts could not be read."));
+        QCOMPARE(lines.last(), reason);
         QCOMPARE(run.exitCode, 1);
-        // Nothing was registered over the damaged school.
+        // Nothing was registered over the damaged school (stopped before its settings were made,
+        // a file from before the login indexes holds none).
         QCOMPARE(readValue(database, QStringLiteral("SELECT value FROM school_settings WHERE key = "
                                                     "'school_registered'")),
-                 QStringLiteral("0"));
+                 withLoginIndexes ? QStringLiteral("0") : QString());
     }
 
     void plainStartCreatesTheDatabase() {
@@ -310,7 +325,7 @@ private slots:
         QVERIFY(process.waitForStarted(-1));
         // Tables, indexes of the schema, the four default settings and the portal's staff access
         // code (stored encrypted by the portal's start) with the check every desk tests codes by.
-        const QString freshSchool = QStringLiteral("42/35/6");
+        const QString freshSchool = QStringLiteral("42/39/6");
         const auto complete = [&database, &freshSchool] {
             if (!QFileInfo::exists(database + QStringLiteral("-wal"))) return false;
             return tableAndSettingCounts(database) == freshSchool;
@@ -440,7 +455,7 @@ private:
 
     // A school file whose users table and its index are overwritten, as a failing disk leaves
     // them: the file opens and migrates, but counting the accounts fails.
-    static bool damagedAccounts(const QString &database) {
+    static bool damagedAccounts(const QString &database, bool withLoginIndexes) {
         const QString name = QStringLiteral("commandline_damage");
         int pageSize = 0;
         QList<int> pages;
@@ -454,6 +469,11 @@ private:
                         "NULL, failed_attempts INTEGER NOT NULL DEFAULT 0, locked_until TEXT NOT NULL "
                         "DEFAULT '')")) &&
                     query.exec(QStringLiteral("INSERT INTO users (username) VALUES ('head')")) &&
+                    (!withLoginIndexes ||
+                     (query.exec(QStringLiteral("CREATE INDEX idx_users_username_nocase ON users (username "
+                                                "COLLATE NOCASE)")) &&
+                      query.exec(QStringLiteral("CREATE INDEX idx_users_username_beyond_ascii ON users "
+                                                "(username) WHERE username GLOB '*[^ -~]*'")))) &&
                     query.exec(QStringLiteral("PRAGMA page_size")) && query.next())
                     pageSize = query.value(0).toInt();
                 if (query.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE tbl_name = 'users'")))
@@ -463,7 +483,8 @@ private:
         }
         QSqlDatabase::removeDatabase(name);
         QFile file(database);
-        if (pageSize <= 0 || pages.size() != 2 || !file.open(QIODevice::ReadWrite)) return false;
+        if (pageSize <= 0 || pages.size() != (withLoginIndexes ? 4 : 2) || !file.open(QIODevice::ReadWrite))
+            return false;
         for (const int page : std::as_const(pages))
             if (!file.seek(qint64(page - 1) * pageSize) || file.write(QByteArray(pageSize, 'Z')) != pageSize)
                 return false;
