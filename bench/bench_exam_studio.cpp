@@ -114,6 +114,12 @@ public:
         build();
         return showFirst();
     }
+    // The tab at index chosen for the first time, drawn: a tab built when first chosen is built.
+    void choose(int index) {
+        m_page->selectTab(index);
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
     void reset() {
         delete m_page;
         m_page = nullptr;
@@ -263,6 +269,23 @@ int main(int argc, char *argv[]) {
     if (!timeFirstShowing(rounds, large)) {
         report.note(QStringLiteral("the analysis found no marks"));
         return 1;
+    }
+    // The question paper builder and the key tab are built when first chosen, not with the page:
+    // what choosing each the first time then takes is shown beside the opening.
+    {
+        Studio studio;
+        std::vector<double> builder, keys;
+        for (int round = 0; round < rounds; ++round) {
+            studio.open();
+            builder.push_back(elapsedMs([&] { studio.choose(1); }));
+            keys.push_back(elapsedMs([&] { studio.choose(2); }));
+        }
+        report.value(
+            QStringLiteral("the Question Paper Builder tab chosen the first time, %1").arg(kLarge.name),
+            medianMs(builder), QStringLiteral("ms"), 0);
+        report.value(
+            QStringLiteral("the AI Key Configuration tab chosen the first time, %1").arg(kLarge.name),
+            medianMs(keys), QStringLiteral("ms"), 0);
     }
     dbm->closeDatabase();
 

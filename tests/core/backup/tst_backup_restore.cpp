@@ -6,6 +6,7 @@
 #include "core/database/TransactionGuard.h"
 #include "core/finance/FinanceRecords.h"
 #include "core/security/Vault.h"
+#include "core/staff/StaffRecords.h"
 #include "core/util/Clock.h"
 #include "core/util/DiskFaults.h"
 #include "support/AuditChain.h"
@@ -1362,6 +1363,47 @@ private slots:
             QCOMPARE(user.username, username);
             QVERIFY(!user.mustChoosePassword);
         }
+
+        // Its staff are worked as today's: a name corrected keeps its login and its password, a
+        // member removed has their login switched off, and one saved again under that name gets a
+        // login of their own; nobody gets a second login.
+        UserRecord head;
+        QVERIFY2(dbm()->verifyDeskUser(QStringLiteral("principal"), QStringLiteral("Kilima-Head-2026"), &head,
+                                       &error),
+                 qPrintable(error));
+        dbm()->setCurrentUser(head);
+        const QSqlDatabase db = dbm()->database();
+        // Brought to today's tables, the earlier file holds today's look-up indexes for logins.
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE "
+                                           "'idx_users_username_%' OR name LIKE 'idx_staff_login_%'"))
+                     .toInt(),
+                 4);
+        const int accounts = scalar(db, QStringLiteral("SELECT COUNT(*) FROM users")).toInt();
+        const auto rowNaming = [&](const QString &login) {
+            for (const StaffRecord &member : dbm()->fetchStaff(QString()).value())
+                if (member.network_username == login) return member;
+            return StaffRecord();
+        };
+        StaffRecord kamau = rowNaming(QStringLiteral("kamau"));
+        QVERIFY(kamau.id > 0);
+        kamau.full_name += QStringLiteral(" Wekesa");
+        QVERIFY2(dbm()->saveStaff(kamau, &error), qPrintable(error));
+        QCOMPARE(rowNaming(QStringLiteral("kamau")).full_name, kamau.full_name);
+        UserRecord signedIn;
+        QVERIFY2(dbm()->verifyDeskUser(QStringLiteral("kamau"), QStringLiteral("Kamau-Maths-77"), &signedIn,
+                                       &error),
+                 qPrintable(error));
+        const StaffRecord wanjiru = rowNaming(QStringLiteral("wanjiru"));
+        QVERIFY(wanjiru.id > 0);
+        QVERIFY(dbm()->deleteStaff(wanjiru.id));
+        QVERIFY(!dbm()->verifyDeskUser(QStringLiteral("wanjiru"), QStringLiteral("Wanjiru-Eng-88"), &signedIn,
+                                       &error));
+        StaffRecord again;
+        again.staff_no = QStringLiteral("KH-NEW");
+        again.full_name = wanjiru.full_name;
+        QVERIFY2(dbm()->saveStaff(again, &error), qPrintable(error));
+        QCOMPARE(rowNaming(QStringLiteral("wanjiru2")).staff_no, again.staff_no);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM users")).toInt(), accounts + 1);
     }
 
     // Restoring replaces every account, so only a head may, as the school's file holds the acting
