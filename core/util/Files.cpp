@@ -412,13 +412,59 @@ qint64 bytesPerCharacter(std::optional<QStringConverter::Encoding> marked) {
 
 } // namespace
 
-QString decodeImportText(QByteArrayView bytes) {
+namespace {
+
+// A UTF-16 file saved without its byte-order mark: its Latin letters leave a zero byte beside
+// each, all on one side of the pair. Text in UTF-8 or a code page holds no zero byte at all, so
+// a file whose zeros fall that way is read as UTF-16 of that order; a file with zeros that fall
+// both ways is binary noise, left to the readers that refuse it.
+std::optional<QStringConverter::Encoding> unmarkedUtf16(QByteArrayView bytes) {
+    qsizetype evenZeros = 0;
+    qsizetype oddZeros = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\0') continue;
+        (i % 2 == 0 ? evenZeros : oddZeros) += 1;
+    }
+    const qsizetype zeros = evenZeros + oddZeros;
+    if (zeros == 0) return std::nullopt;
+    const qsizetype units = bytes.size() / 2;
+    const qsizetype leading = std::max(evenZeros, oddZeros);
+    if (leading * 10 < zeros * 9 || leading * 4 < units) return std::nullopt;
+    return oddZeros > evenZeros ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
+}
+
+// Qt's decoder passes a surrogate without its partner through as it is: no letter of any name.
+bool pairedSurrogates(const QString &text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (text.at(i).isSurrogate()) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QString> decodeImportText(QByteArrayView bytes) {
     QString text;
     if (const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes)) {
         QStringDecoder decoder(*marked);
         text = decoder(bytes);
+    } else if (const std::optional<QStringConverter::Encoding> wide = unmarkedUtf16(bytes)) {
+        // Stateless, so a lone byte or surrogate at the end is an error rather than held back.
+        QStringDecoder decoder(*wide, QStringDecoder::Flag::Stateless);
+        text = decoder(bytes);
+        // An odd length, a broken surrogate or a character that is still zero: the guess of the
+        // order could be wrong, and a mangled name is worse than a refusal.
+        if (decoder.hasError() || bytes.size() % 2 != 0 || text.contains(QChar(0)) || !pairedSurrogates(text))
+            return std::nullopt;
     } else {
-        QStringDecoder utf8(QStringConverter::Utf8);
+        // Stateless: a stateful decoder holds back a lead byte at the very end as the start of a
+        // character still to come, so a code-page letter as the file's last byte ("Andr\xE9")
+        // would be dropped without any error.
+        QStringDecoder utf8(QStringConverter::Utf8, QStringDecoder::Flag::Stateless);
         text = utf8(bytes);
         // Bytes that are not UTF-8 were saved in the spreadsheet's own code page.
         if (utf8.hasError()) text = fromWindows1252(bytes);
@@ -428,6 +474,14 @@ QString decodeImportText(QByteArrayView bytes) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
+}
+
+QString undecodableImportText(const QString &path) {
+    return QStringLiteral(
+               "%1 looks like UTF-16 text saved without its byte-order mark, and it does not read "
+               "as such, so nothing was taken from it. Save it again as \"CSV UTF-8\" and choose it "
+               "again.")
+        .arg(path);
 }
 
 ImportFileRead readImportFile(const QString &path, QString *text, QString *reason) {
@@ -462,7 +516,9 @@ ImportFileRead readImportFile(const QString &path, QString *text, QString *reaso
         if (reason) *reason = file.errorString();
         return ImportFileRead::Failed;
     }
-    *text = decodeImportText(bytes);
+    std::optional<QString> decoded = decodeImportText(bytes);
+    if (!decoded) return ImportFileRead::Undecodable;
+    *text = std::move(*decoded);
     if (text->size() > kCsvImportMaxChars) {
         text->clear();
         return ImportFileRead::TooLarge;

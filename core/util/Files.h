@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace quellora {
 
@@ -83,11 +84,14 @@ RegularFileOpen openRegularFile(QFile &file, const QString &path, QIODevice::Ope
 
 // The text of a file a school's own program saved: UTF-8, UTF-16 or UTF-32 as its byte-order
 // mark says; without one, UTF-8 where the bytes are UTF-8, else Windows-1252, what a spreadsheet
-// saves as plain "CSV" on a Windows computer. The mark is not kept, and every line end (CRLF,
-// LF, a lone CR) becomes a line feed.
-QString decodeImportText(QByteArrayView bytes);
+// saves as plain "CSV" on a Windows computer; UTF-16 without a mark where its zero bytes say
+// so. The mark is not kept, and every line end (CRLF, LF, a lone CR) becomes a line feed.
+// Nothing when the bytes look like UTF-16 without a mark but do not read as it.
+std::optional<QString> decodeImportText(QByteArrayView bytes);
 
-enum class ImportFileRead { Read, NotRegular, TooLarge, Failed };
+enum class ImportFileRead { Read, NotRegular, TooLarge, Undecodable, Failed };
+// What a school is told when a file reads as ImportFileRead::Undecodable.
+QString undecodableImportText(const QString &path);
 // Reads a text file chosen for an import: only a regular file (a pipe would hang the window,
 // a device such as /dev/zero would never end) of at most kCsvImportMaxChars characters, decoded
 // as decodeImportText says. reason receives the system's words when it Failed.

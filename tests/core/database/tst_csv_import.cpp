@@ -10,6 +10,7 @@
 #include "core/util/Csv.h"
 #include "core/util/Files.h"
 #include "support/AuditChain.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QMap>
@@ -752,6 +753,10 @@ private slots:
         QTest::newRow("Windows-1252") << u"windows-1252"_s << latin << latinOthers;
         QTest::newRow("UTF-16, little end first") << u"utf-16le"_s << kikuyu << kikuyuOthers;
         QTest::newRow("UTF-16, big end first") << u"utf-16be"_s << kikuyu << kikuyuOthers;
+        QTest::newRow("UTF-16 without its mark, little end first")
+            << u"utf-16le-unmarked"_s << kikuyu << kikuyuOthers;
+        QTest::newRow("UTF-16 without its mark, big end first")
+            << u"utf-16be-unmarked"_s << kikuyu << kikuyuOthers;
         QTest::newRow("UTF-8 with a byte-order mark") << u"utf-8-bom"_s << kikuyu << kikuyuOthers;
         QTest::newRow("UTF-8, lone CR line ends") << u"utf-8-cr"_s << kikuyu << kikuyuOthers;
     }
@@ -771,9 +776,10 @@ private slots:
             const QString asUtf8 = utf8(bytes);
             QVERIFY(utf8.hasError());
         } else if (encoding.startsWith(u"utf-16"_s)) {
-            QStringEncoder encoder(encoding == u"utf-16le"_s ? QStringConverter::Utf16LE
-                                                             : QStringConverter::Utf16BE,
-                                   QStringConverter::Flag::WriteBom);
+            QStringEncoder encoder(encoding.startsWith(u"utf-16le"_s) ? QStringConverter::Utf16LE
+                                                                      : QStringConverter::Utf16BE,
+                                   encoding.endsWith(u"-unmarked"_s) ? QStringConverter::Flag::Default
+                                                                     : QStringConverter::Flag::WriteBom);
             bytes = encoder(list.text);
         } else if (encoding == u"utf-8-bom"_s) {
             bytes = "\xEF\xBB\xBF" + list.text.toUtf8();
@@ -782,11 +788,7 @@ private slots:
         }
         QTemporaryDir folder;
         const QString path = folder.filePath(u"class-list.csv"_s);
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QCOMPARE(file.write(bytes), bytes.size());
-        }
+        QVERIFY(writeFileBytes(path, bytes));
         QString text;
         QCOMPARE(readImportFile(path, &text), ImportFileRead::Read);
         const CsvImportResult result = DatabaseManager::instance()->importStudentsCsv(text);
@@ -795,6 +797,39 @@ private slots:
         for (const QString &message : result.messages)
             QVERIFY2(!message.contains(u"control characters"_s), qPrintable(message));
         QCOMPARE(storedLearners(scratch.db()), list.learners);
+    }
+
+    // A spreadsheet saves the last row without a line end: a code-page letter as the file's last
+    // byte is the learner's, not a character cut short.
+    void windows1252LetterAsTheLastByteIsKept() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(addClasses(scratch.db(), kSixClasses));
+        const QByteArray bytes =
+            windows1252(u"Adm No,Class,Name of Learner\r\nADM-2001,6 East,Otieno Andr\u00E9"_s);
+        QVERIFY(bytes.endsWith('\xE9'));
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"class-list.csv"_s);
+        QVERIFY(writeFileBytes(path, bytes));
+        QString text;
+        QCOMPARE(readImportFile(path, &text), ImportFileRead::Read);
+        const CsvImportResult result = DatabaseManager::instance()->importStudentsCsv(text);
+        QCOMPARE(result.imported, 1);
+        QSqlQuery stored(scratch.db());
+        QVERIFY(stored.exec(u"SELECT full_name FROM students WHERE admission_no = 'ADM-2001'"_s));
+        QVERIFY(stored.next());
+        QCOMPARE(stored.value(0).toString(), u"Otieno Andr\u00E9"_s);
+    }
+
+    // A file whose zeros say UTF-16 but that does not read as it is refused with a sentence.
+    void unreadableUnmarkedUtf16IsRefused() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"class-list.csv"_s);
+        QVERIFY(writeFileBytes(path, QByteArray("A\0d\0m\0\x01\xD8,\0N\0", 12)));
+        QString text;
+        QCOMPARE(readImportFile(path, &text), ImportFileRead::Undecodable);
+        QVERIFY(text.isEmpty());
+        QVERIFY(undecodableImportText(path).contains(u"byte-order mark"_s));
     }
 
     void learnerImportFillsDefaults() {

@@ -51,11 +51,35 @@ private slots:
         // with a note, never a guess.
         QTest::newRow("Windows-1252, an undefined byte") << QByteArray("a\x81\xE9") << u"a\u0081\u00E9"_s;
         QTest::newRow("every line end") << QByteArray("a\r\nb\rc\nd\r\r\ne") << u"a\nb\nc\nd\n\ne"_s;
+        // A lead byte of UTF-8 as the very last byte is no character still to come.
+        QTest::newRow("Windows-1252, the accent is the last byte")
+            << QByteArray("Andr\xE9") << u"Andr\u00E9"_s;
+        QTest::newRow("Windows-1252, two letters at the end")
+            << QByteArray("Nu\xF1\xE9") << u"Nu\u00F1\u00E9"_s;
+        QTest::newRow("UTF-16 without its mark, little end first")
+            << QByteArray("W\0a\0n\0j\0\x69\x01r\0u\0\r\0\n\0K\0\x69\x01m\0", 24)
+            << u"Wanj\u0169ru\nK\u0169m"_s;
+        QTest::newRow("UTF-16 without its mark, big end first")
+            << QByteArray("\0W\0a\0n\0j\x01\x69\0r\0u", 14) << u"Wanj\u0169ru"_s;
     }
     void importFileText() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
-        QCOMPARE(decodeImportText(bytes), text);
+        const std::optional<QString> read = decodeImportText(bytes);
+        QVERIFY2(read.has_value(), "the bytes were refused");
+        QCOMPARE(*read, text);
+    }
+
+    // Bytes whose zeros say UTF-16 but that do not read as it are refused, never mangled.
+    void unmarkedUtf16ThatDoesNotReadIsRefused_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("an odd length") << QByteArray("W\0a\0n\0j\0i", 9);
+        QTest::newRow("a lone high surrogate") << QByteArray("W\0a\0\x01\xD8n\0j\0", 10);
+        QTest::newRow("a lone low surrogate") << QByteArray("W\0a\0\x01\xDCn\0j\0", 10);
+    }
+    void unmarkedUtf16ThatDoesNotReadIsRefused() {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(!decodeImportText(bytes).has_value());
     }
 
     void delimiter_data() {

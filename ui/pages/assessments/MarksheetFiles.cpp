@@ -50,6 +50,9 @@ void loadMarksheetFile(QDialog *dialog, QPlainTextEdit *text, QLabel *hint) {
     case ImportFileRead::NotRegular:
         reason = QStringLiteral("%1 is not a regular file.").arg(path);
         break;
+    case ImportFileRead::Undecodable:
+        reason = undecodableImportText(path);
+        break;
     case ImportFileRead::Failed:
         break;
     }

@@ -165,6 +165,9 @@ void MpesaReconcileDialog::browseStatementFile() {
     case ImportFileRead::NotRegular:
         refusal = QStringLiteral("%1 is not a regular file.").arg(path);
         break;
+    case ImportFileRead::Undecodable:
+        refusal = undecodableImportText(path);
+        break;
     case ImportFileRead::Failed:
         // A file that would not open is passed over; the text in the box stays.
         return;
