@@ -31,6 +31,7 @@
 #include "ui/widgets/RegisterFilters.h"
 #include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/TypedSearch.h"
 #include "ui/widgets/UnreadRecords.h"
 #include "ui/widgets/WaitGuard.h"
 
@@ -45,6 +46,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -113,13 +115,15 @@ FeeCollectionTab::FeeCollectionTab(QWidget *parent) : PageTab(parent) {
     buildTables();
     layout->addWidget(m_splitter, 1);
 
-    // Every keystroke and every type reads the ledger again, from its first page. Off screen (a
-    // card scanned on another page) the read waits until the tab is shown.
+    // A search and every type read the ledger again, from its first page. Off screen (a card
+    // scanned on another page) the read waits until the tab is shown. Typed words are read once
+    // typing pauses: a ledger of years read for every letter of a name kept the bursar waiting on
+    // reads whose words were already replaced.
     const auto searchAgain = [this] {
         m_pager->rewind();
         refreshWhereShown();
     };
-    connect(m_search, &QLineEdit::textChanged, this, searchAgain);
+    m_searchPause = searchWhenTypingPauses(m_search, this, searchAgain);
     connect(m_typeFilter, &QComboBox::currentTextChanged, this, searchAgain);
 }
 
@@ -204,6 +208,8 @@ void FeeCollectionTab::refreshTab() {
 }
 
 void FeeCollectionTab::readLedger() {
+    // This read answers whatever was typed so far.
+    m_searchPause->stop();
     DatabaseManager *dbm = DatabaseManager::instance();
     const QString search = m_search->text();
     const QString type = m_typeFilter->currentText();

@@ -12,6 +12,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QTimer;
 class QPushButton;
 class QSplitter;
 class QTableWidget;
@@ -98,6 +99,7 @@ private:
     // The one notice of a ledger or fee structure that could not be read.
     UnreadNotice *m_unread = nullptr;
     QLineEdit *m_search = nullptr;
+    QTimer *m_searchPause = nullptr;
     QComboBox *m_typeFilter = nullptr;
     QSplitter *m_splitter = nullptr;
     QTableWidget *m_ledgerTable = nullptr;

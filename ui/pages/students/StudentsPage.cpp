@@ -245,6 +245,9 @@ void StudentsPage::refreshTable() {
     const Fetched<TeacherScope> scopeRead = dbm->resolveTeacherScope(user);
     const TeacherScope scope = scopeRead.ok() ? scopeRead.value() : TeacherScope();
 
+    // Asked before the read: a change committed while it runs moves the version past this one, so
+    // the next narrowing reads again rather than trust rows that may be older than the file.
+    std::optional<SqliteFileVersion> version = sqliteFileVersion(dbm->database());
     const QString curriculumId = m_curriculumFilter->currentData().toString();
     const QString gradesUnread = refillHeldGrades(m_gradeFilter, {QStringLiteral("All Grades")});
     Fetched<QList<StudentRecord>> read =
@@ -270,7 +273,8 @@ void StudentsPage::refreshTable() {
                 m_streamFilter->currentText(),
                 m_statusFilter->currentText(),
                 user.id,
-                scope};
+                scope,
+                version};
     showLearners(std::move(learners), scope);
     showEnrolmentButtonsFor(user.role);
 }
@@ -308,7 +312,10 @@ void StudentsPage::searchTyped() {
                              m_listed.userId == DatabaseManager::instance()->currentUser().id;
     // Every learner the longer word finds holds the shorter one too, so was listed by its read.
     const QString folded = likeFolded(needle);
-    if (!m_listed.whole || m_listed.needle.isEmpty() || wildcards || !sameFilters ||
+    const std::optional<SqliteFileVersion> version =
+        sqliteFileVersion(DatabaseManager::instance()->database());
+    const bool fileUnchanged = version && m_listed.version && *version == *m_listed.version;
+    if (!m_listed.whole || !fileUnchanged || m_listed.needle.isEmpty() || wildcards || !sameFilters ||
         !folded.contains(likeFolded(m_listed.needle))) {
         refreshTable();
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/academics/AcademicRecords.h"
+#include "core/database/SqliteHandle.h"
 #include "core/learners/LearnerRecords.h"
 
 #include "ui/pages/Page.h"
@@ -115,6 +116,9 @@ private:
         QString needle, curriculum, grade, stream, status;
         int userId = 0;
         TeacherScope scope;
+        // The school file as it stood when the rows were read: a narrowing of rows the file no
+        // longer holds unchanged would hide a learner enrolled, renamed or paid for since.
+        std::optional<SqliteFileVersion> version;
     };
     ListedRead m_listed;
 };

@@ -3,6 +3,7 @@
 // scanned codes), the receipt printer's banner, and how the fee desk looks in both themes.
 
 #include "FinancePageFixture.h"
+#include "core/database/SqliteHandle.h"
 #include "core/devices/DeviceRecords.h"
 #include "devices/scanner/BarcodeScannerService.h"
 #include "support/ContrastCheck.h"
@@ -233,18 +234,14 @@ private slots:
         const auto page = FinancePageFixture::openPage();
         FeeCollectionTab *fees = page->feesTab();
         fees->typeFilter()->setCurrentText(type);
-        QString sofar;
-        for (const QChar key : typed) {
-            QTest::keyClick(fees->search(), key.toLatin1());
-            sofar += key;
-            // Every key has read the ledger again: what shows answers the text typed so far.
-            for (const FeeTransactionRecord &row : fees->ledgerRows())
-                QVERIFY(row.receipt_no.contains(sofar, Qt::CaseInsensitive) ||
-                        row.admission_no.contains(sofar, Qt::CaseInsensitive) ||
-                        row.student_name.contains(sofar, Qt::CaseInsensitive) ||
-                        row.reference_code.contains(sofar, Qt::CaseInsensitive));
-        }
-        QCOMPARE(shownReceipts(fees), receipts);
+        // The word typed is read once typing pauses: what shows then answers all of it.
+        QTest::keyClicks(fees->search(), typed);
+        QTRY_COMPARE(shownReceipts(fees), receipts);
+        for (const FeeTransactionRecord &row : fees->ledgerRows())
+            QVERIFY(row.receipt_no.contains(typed, Qt::CaseInsensitive) ||
+                    row.admission_no.contains(typed, Qt::CaseInsensitive) ||
+                    row.student_name.contains(typed, Qt::CaseInsensitive) ||
+                    row.reference_code.contains(typed, Qt::CaseInsensitive));
         QCOMPARE(fees->ledgerTable()->rowCount(), receipts.size());
     }
 
@@ -321,6 +318,32 @@ private slots:
         fees->search()->setText(u"RCT-2026-01"_s);
         QCOMPARE(fees->pager()->pageLabel()->text(), u"Page 1 of 1"_s);
         QCOMPARE(shownReceipts(fees).first(), u"RCT-2026-0130"_s);
+    }
+
+    // A word typed in a burst reads the ledger once, when typing pauses, never once a letter.
+    void aTypedWordReadsTheLedgerOnce() {
+        const int amina = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Amina Otieno"_s);
+        const int brian = WelfarePageFixture::addLearner(u"ADM-002"_s, u"Brian Kamau"_s);
+        QVERIFY(!FinancePageFixture::addLedgerRow(amina, u"PAYMENT"_s, 4000).isEmpty());
+        QVERIFY(!FinancePageFixture::addLedgerRow(brian, u"PAYMENT"_s, 150000).isEmpty());
+        const auto page = FinancePageFixture::openPage();
+        FeeCollectionTab *fees = page->feesTab();
+        QCOMPARE(shownReceipts(fees).size(), 2);
+        int burst = 0;
+        {
+            const SqliteStatementCounter counter(m_fixture->db());
+            QTest::keyClicks(fees->search(), u"ADM-002"_s);
+            burst = counter.statements();
+            QTRY_COMPARE(shownReceipts(fees), QStringList{u"RCT-2026-0002"_s});
+        }
+        QCOMPARE(burst, 0);
+        // Set by the program, the same word is read at once: one read is what the burst cost.
+        const SqliteStatementCounter once(m_fixture->db());
+        fees->search()->clear();
+        const int cleared = once.statements();
+        fees->search()->setText(u"ADM-002"_s);
+        QCOMPARE(shownReceipts(fees), QStringList{u"RCT-2026-0002"_s});
+        QVERIFY(once.statements() > cleared);
     }
 
     // The ledger shows a page of its rows, but its search, its type filter and a scanned code

@@ -5,6 +5,7 @@
 #include "core/database/SqliteHandle.h"
 #include "support/ElidedCells.h"
 #include "support/EngineSentence.h"
+#include "support/OtherConnection.h"
 #include "support/TestFiles.h"
 #include "ui/pages/students/StudentsPage.h"
 #include "ui/widgets/StyleKit.h"
@@ -368,6 +369,11 @@ private slots:
         QTest::newRow("an accent, as the register compares it") << u"mile"_s << u"émile"_s << true;
         QTest::newRow("a wildcard read by the register") << u"am"_s << u"_am"_s << false;
         QTest::newRow("another word read afresh") << u"kam"_s << u"smith"_s << false;
+        // Each field the register searches narrows as the register finds it.
+        QTest::newRow("a guardian phone") << u"0712"_s << u"0712000001"_s << true;
+        QTest::newRow("an admission number") << u"adm-0"_s << u"adm-003"_s << true;
+        QTest::newRow("a stream") << u"nor"_s << u"north"_s << true;
+        QTest::newRow("an assessment number") << u"upi-"_s << u"upi-005"_s << true;
     }
 
     void aLongerWordNarrowsTheListedRead() {
@@ -381,6 +387,7 @@ private slots:
         StudentsPage read;
         read.findChild<QLineEdit *>(QStringLiteral("studentSearch"))->setText(longer);
         const QStringList expected = admissionNumbers(read.displayedStudents());
+        QVERIFY(!expected.isEmpty());
 
         StudentsPage page;
         auto *search = page.findChild<QLineEdit *>(QStringLiteral("studentSearch"));
@@ -388,7 +395,57 @@ private slots:
         const SqliteStatementCounter counter(m_fixture->db());
         search->setText(longer);
         QCOMPARE(admissionNumbers(page.displayedStudents()), expected);
-        QCOMPARE(counter.statements() == 0, narrowedUnread);
+        // A narrowing asks only whether the school file moved since the listed read.
+        QCOMPARE(counter.statements() == 1, narrowedUnread);
+    }
+
+    // A narrowing is only of rows the school file still holds unchanged: once another desk or this
+    // one has changed the file, the next step reads the register again.
+    void aChangedFileIsReadAgainBeforeNarrowing_data() {
+        QTest::addColumn<bool>("anotherDesk");
+        QTest::newRow("changed at another desk") << true;
+        QTest::newRow("changed at this desk") << false;
+    }
+    void aChangedFileIsReadAgainBeforeNarrowing() {
+        QFETCH(bool, anotherDesk);
+        StudentsPage page;
+        auto *search = page.findChild<QLineEdit *>(QStringLiteral("studentSearch"));
+        search->setText(u"ka"_s);
+        QCOMPARE(admissionNumbers(page.displayedStudents()), (QStringList{u"ADM-002"_s, u"ADM-007"_s}));
+        const qint64 owedBefore = page.displayedStudents().at(0).balance.cents();
+        const QStringList changes = {
+            u"INSERT INTO students (admission_no, full_name, gender, dob, nemis_upi, grade_level, stream, "
+            "pathway, boarding_status, guardian_name, guardian_phone, guardian_email, status, created_at) "
+            "VALUES ('ADM-010', 'Kamau Mpya', 'Male', '2013-04-03', '', 'Grade 7 (JSS)', 'North', '', "
+            "'Day Scholar', 'Guardian', '0712999999', '', 'Active', '2026-01-10')"_s,
+            u"UPDATE students SET full_name = 'Gitau Kamanda', status = 'Transferred' "
+            "WHERE admission_no = 'ADM-007'"_s,
+            u"INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, payment_method, "
+            "reference_code, amount, term, academic_year, tx_date, recorded_by) SELECT 'INV-TRIP', id, "
+            "'INVOICE', 'Trip', 'Invoice', '', 5000, 'Term 1', '2026', '2026-01-10', 'bursar' FROM students "
+            "WHERE admission_no = 'ADM-002'"_s};
+        if (anotherDesk) {
+            OtherConnection desk(m_fixture->db().databaseName());
+            QVERIFY(desk.ok());
+            for (const QString &change : changes)
+                QVERIFY2(desk.exec(change), qPrintable(change));
+        } else {
+            for (const QString &change : changes)
+                QVERIFY2(exec(m_fixture->db(), change), qPrintable(change));
+        }
+        search->setText(u"kam"_s);
+        QCOMPARE(admissionNumbers(page.displayedStudents()),
+                 (QStringList{u"ADM-002"_s, u"ADM-007"_s, u"ADM-010"_s}));
+        const StudentRecord *renamed = nullptr;
+        const StudentRecord *billed = nullptr;
+        for (const StudentRecord &learner : page.displayedStudents()) {
+            if (learner.admission_no == u"ADM-007"_s) renamed = &learner;
+            if (learner.admission_no == u"ADM-002"_s) billed = &learner;
+        }
+        QVERIFY(renamed && billed);
+        QCOMPARE(renamed->full_name, u"Gitau Kamanda"_s);
+        QCOMPARE(renamed->status, u"Transferred"_s);
+        QCOMPARE(std::abs(billed->balance.cents() - owedBefore), 500000);
     }
 
     // Built for the main window, the page reads nothing until it is first shown, and then once.
