@@ -9,6 +9,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/EngineWords.h"
 #include "core/database/SettingsStore.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/SqliteHandle.h"
@@ -62,6 +63,16 @@ bool fail(QString *error, const QString &text) {
     if (error) *error = text;
     return false;
 }
+
+// A closing or an apply stopped by the database reads as the engine's sentence alone ("Another
+// program is using the school's database just now…"), which does not say whether any of it
+// happened: the school is told that nothing was done, since the transaction took all of it back.
+void sayNothingDone(QString *error, const QString &nothingDone) {
+    if (error && engineTroubleOf(*error)) *error = error->trimmed() + u' ' + nothingDone;
+}
+
+const QString kNothingClosed = QStringLiteral("Nothing was closed.");
+const QString kNothingApplied = QStringLiteral("Nothing of the Period-Closing Package was applied.");
 
 bool sameText(const QString &a, const QString &b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -550,7 +561,8 @@ bool DatabaseManager::closePeriodInTransaction(const PeriodCloseOptions &options
                               QString::number(done->promoted), QString::number(done->graduated),
                               QString::number(done->invoices_generated),
                               QString::number(done->gate_passes_closed))))
-        return fail(error, QStringLiteral("The period closing's audit entry could not be written."));
+        return fail(error, QStringLiteral("The period closing's audit entry could not be written, so nothing "
+                                          "was closed."));
     reachBackupStep("period-audited");
     return true;
 }
@@ -559,6 +571,7 @@ bool DatabaseManager::closeAcademicPeriod(const PeriodCloseOptions &options, Per
                                           QString *error) {
     if (options.target_year.trimmed().isEmpty() || options.target_term.trimmed().isEmpty())
         return fail(error, QStringLiteral("Target academic year and term cannot be empty."));
+    auto toldNothingClosed = qScopeGuard([error] { sayNothingDone(error, kNothingClosed); });
     QString backupPath = options.pre_close_backup_path.trimmed();
     if (!backupPath.isEmpty() && !writeSafetyBackup(backupPath, options.backup_password, &backupPath, error))
         return false;
@@ -571,6 +584,7 @@ bool DatabaseManager::closeAcademicPeriod(const PeriodCloseOptions &options, Per
     if (!closePeriodInTransaction(options, &done, error)) return false;
     fence.allowCommit();
     if (!transaction.commit(error)) return false;
+    toldNothingClosed.dismiss();
     reachBackupStep("period-committed");
     done.safety_backup_path = backupPath;
     if (result) *result = done;
@@ -990,6 +1004,7 @@ Fetched<PeriodClosePreview> DatabaseManager::previewPeriodClosingPackage(const Q
 
 bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, const QString &password,
                                                 PeriodCloseResult *result, QString *error) {
+    auto toldNothingApplied = qScopeGuard([error] { sayNothingDone(error, kNothingApplied); });
     const Fetched<AcceptedPackage> accepted = acceptPackage(packagePath, password, settings());
     if (!accepted.ok()) return fail(error, accepted.why());
     const auto &[package, options] = accepted.value();
@@ -1065,6 +1080,7 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
     if (!closePeriodInTransaction(options, &done, error)) return false;
     fence.allowCommit();
     if (!transaction.commit(error)) return false;
+    toldNothingApplied.dismiss();
     reachBackupStep("period-committed");
     applied = true;
     CurriculumRegistry::instance()->loadCurriculumSettings();

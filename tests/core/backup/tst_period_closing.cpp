@@ -791,6 +791,8 @@ private slots:
         QVERIFY(blocker == nullptr || blocker->ok());
         const QString reason = blocker ? blocker->reason() : u"FOREIGN KEY constraint failed"_s;
         QVERIFY2(error.contains(sentenceForEngineWords(reason)), qPrintable(error));
+        // The database's sentence alone would not say whether anything was closed.
+        QVERIFY2(error.endsWith(u"Nothing was closed."_s), qPrintable(error));
         QCOMPARE(result.promoted, -7);
         if (blocker) QVERIFY(blocker->lift());
         QCOMPARE(schoolDump(), before);
@@ -1549,6 +1551,45 @@ private slots:
         QCOMPARE(storedSetting(u"last_backup_path"_s), second.safety_backup_path);
     }
 
+    // A backup another desk records while a package is applied is newer than the package's safety
+    // copy: the record keeps naming it when either its path or its time differs from the one read
+    // before the copy was begun.
+    void applyKeepsABackupRecordedMeanwhile_data() {
+        QTest::addColumn<bool>("samePath");
+        QTest::addColumn<bool>("sameTime");
+        QTest::newRow("another path at the same second") << false << true;
+        QTest::newRow("the same path made again later") << true << false;
+        QTest::newRow("another path, later") << false << false;
+    }
+    void applyKeepsABackupRecordedMeanwhile() {
+        QFETCH(bool, samePath);
+        QFETCH(bool, sameTime);
+        const QString earlier = folder() + u"/earlier.qlabackup"_s;
+        QVERIFY(dbm()->createPasswordlessBackup(earlier));
+        const QString earlierAt = storedSetting(u"last_backup_at"_s);
+        const QString otherPath = samePath ? earlier : folder() + u"/other-desk.qlabackup"_s;
+        const QString otherAt = sameTime ? earlierAt : u"2099-01-01 00:00:00"_s;
+        const QString package = folder() + u"/next.qlaclose"_s;
+        QVERIFY(writePackage(package, packagePayload({})));
+        setBackupStepHook([&](const char *reached) {
+            if (qstrcmp(reached, "period-backup-written") != 0) return;
+            OtherConnection otherDesk(m_school->path());
+            QVERIFY(otherDesk.ok());
+            QVERIFY(otherDesk.exec(
+                u"UPDATE school_settings SET value = '%1' WHERE key = 'last_backup_path'"_s.arg(otherPath)));
+            QVERIFY(otherDesk.exec(
+                u"UPDATE school_settings SET value = '%1' WHERE key = 'last_backup_at'"_s.arg(otherAt)));
+        });
+        PeriodCloseResult applied;
+        QString error;
+        const bool ok = dbm()->applyPeriodClosingPackage(package, QString(), &applied, &error);
+        setBackupStepHook({});
+        QVERIFY2(ok, qPrintable(error));
+        QVERIFY(!applied.safety_backup_path.isEmpty());
+        QCOMPARE(storedSetting(u"last_backup_path"_s), otherPath);
+        QCOMPARE(storedSetting(u"last_backup_at"_s), otherAt);
+    }
+
     // A package refused under another desk's write lock, taken once its safety copy was written:
     // the copy goes, and the record of the school's last backup still names the one before,
     // which is there, with the time it was made.
@@ -1572,7 +1613,7 @@ private slots:
         setBackupStepHook({});
         QVERIFY(otherDesk);
         otherDesk.reset();
-        QVERIFY2(!error.isEmpty(), "refused without a word");
+        QVERIFY2(error.endsWith(u"Nothing of the Period-Closing Package was applied."_s), qPrintable(error));
         QCOMPARE(QDir(folder()).entryList({u"PreClose_*"_s}), QStringList());
         QCOMPARE(storedSetting(u"last_backup_path"_s), earlier);
         QCOMPARE(storedSetting(u"last_backup_at"_s), earlierAt);

@@ -368,6 +368,55 @@ private slots:
         QCOMPARE(read.outsideClasses, said == u"outside"_s);
         QCOMPARE(read.note, said == u"outside"_s ? QString() : said);
     }
+
+    // What an import tells the school: why it ended and the rows refused first, where a school
+    // reads, whatever order they were met in; learners admitted outside the school's classes
+    // folded to one line for each grade and stream, with their count, in the order first met.
+    void importNotesInTheOrderASchoolReads() {
+        LearnerImportNotes notes;
+        notes.outsideClasses(QStringLiteral("Grade 9"), QStringLiteral("North"));
+        notes.rowNote(QStringLiteral("Row 4: a second phone kept as the emergency contact's."));
+        notes.phoneMended();
+        notes.alreadyHeld();
+        notes.refused(QStringLiteral("Row 3: refused."));
+        notes.outsideClasses(QStringLiteral("Grade 8"), QStringLiteral("South"));
+        notes.outsideClasses(QStringLiteral("Grade 9"), QStringLiteral("North"));
+        notes.passedOver(QStringLiteral("Line 1: \"Class List 2026\" was passed over."));
+        notes.phoneMended();
+        notes.alreadyHeld();
+        StudentRecord held;
+        held.full_name = QStringLiteral("Amani Otieno");
+        held.admission_no = QStringLiteral("ADM-7");
+        notes.heldWithoutNumber(9, held, QStringLiteral("Amani Otieno"));
+        notes.ended(QStringLiteral("The import stopped at row 12."));
+        const QStringList messages = notes.messages({QStringLiteral("Column \"S/No\" was not imported.")},
+                                                    {QStringLiteral("Cell cut.")});
+        const QStringList expected = {
+            QStringLiteral("The import stopped at row 12."),
+            QStringLiteral("Row 3: refused."),
+            QStringLiteral("Column \"S/No\" was not imported."),
+            QStringLiteral("Line 1: \"Class List 2026\" was passed over."),
+            QStringLiteral("Cell cut."),
+            QStringLiteral(
+                "2 row(s) hold learners already on the register under the same admission number and "
+                "name; they were left as they are."),
+            QStringLiteral(
+                "Row 9: Amani Otieno has no admission number, and Amani Otieno (ADM-7) of the same "
+                "name, class and date of birth is already on the register; the row was left out. "
+                "Give it an admission number if it is another learner."),
+            QStringLiteral("Row 4: a second phone kept as the emergency contact's."),
+            QStringLiteral(
+                "2 guardian phone number(s) of nine digits from 7 or 1 had lost their leading 0 in "
+                "the spreadsheet; it was put back."),
+            QStringLiteral(
+                "2 learner(s) admitted to Grade 9 stream North, which is not a class of the school."),
+            QStringLiteral(
+                "1 learner(s) admitted to Grade 8 stream South, which is not a class of the school."),
+        };
+        QCOMPARE(messages, expected);
+        // Nothing gathered, nothing said.
+        QCOMPARE(LearnerImportNotes().messages({}, {}), QStringList());
+    }
 };
 
 QTEST_GUILESS_MAIN(LearnerFileLayoutTest)

@@ -1258,6 +1258,13 @@ private slots:
         QTest::newRow("registered phone too short")
             << loginBody({{"mode", "parent"}, {"admission_no", "ADM-200"}, {"guardian_phone", "0700045678"}})
             << 401 << noMatch;
+        // No number on record is no number to match: knowing the admission number is not enough.
+        QTest::newRow("a learner with no phone on record, any digits")
+            << loginBody({{"mode", "parent"}, {"admission_no", "ADM-300"}, {"guardian_phone", "123456"}})
+            << 401 << noMatch;
+        QTest::newRow("a learner with no phone on record, a real number")
+            << loginBody({{"mode", "parent"}, {"admission_no", "ADM-300"}, {"guardian_phone", "0712345678"}})
+            << 401 << noMatch;
     }
 
     void parentSignIn() {
@@ -1267,6 +1274,7 @@ private slots:
         const int id = addLearner(QStringLiteral("ADM-100"), QStringLiteral("Grade 4"), QString(),
                                   QStringLiteral("+254712345678"), QStringLiteral("  "));
         addLearner(QStringLiteral("ADM-200"), QStringLiteral("Grade 4"), QString(), QStringLiteral("45678"));
+        addLearner(QStringLiteral("ADM-300"), QStringLiteral("Grade 4"), QString(), QString());
         const int audits = auditCount();
         const auto [code, reply] = postWithNetworkClient(body);
         QCOMPARE(code, status);
@@ -1629,6 +1637,32 @@ private slots:
     // one school file, each with its own workstation key: a code replaced at either is the only
     // one this portal takes, the sessions of the old one end, and the serving desk never writes
     // its own older code back. The code is shown only at the desk that made it.
+    // A code this desk can still read is shown only while the school's check is its own: once the
+    // check names another code, the old one is neither shown nor accepted.
+    void accessCodeShownOnlyWhileItIsTheSchools() {
+        addAccount(QStringLiteral("head"), QStringLiteral("Principal"));
+        const QString first = m_server->pairingToken().value();
+        QCOMPARE(first.size(), 16);
+        const QVariant firstStored =
+            scalar(m_database->db(),
+                   QStringLiteral("SELECT value FROM school_settings WHERE key = 'lan_pairing_token'"));
+        QString error;
+        {
+            ActingUserScope acting(headAccount());
+            QVERIFY2(m_server->replacePairingToken(&error), qPrintable(error));
+        }
+        QVERIFY(m_server->pairingToken().value() != first);
+        // The old code put back beside the new code's check, as a desk that missed the change holds it.
+        QSqlQuery putBack(m_database->db());
+        putBack.prepare(
+            QStringLiteral("UPDATE school_settings SET value = ? WHERE key = 'lan_pairing_token'"));
+        putBack.addBindValue(firstStored);
+        QVERIFY(putBack.exec());
+        const StaffAccessCode code(m_database->db());
+        QCOMPARE(code.shown().value(), QString());
+        QVERIFY(!code.accepts(first).value());
+    }
+
     void accessCodeIsOneForTheSchool() {
         addAccount(QStringLiteral("head"), QStringLiteral("Principal"));
         const UserRecord head = headAccount();
