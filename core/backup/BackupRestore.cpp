@@ -3,6 +3,7 @@
 #include "core/backup/BackupCounts.h"
 #include "core/backup/BackupSteps.h"
 #include "core/backup/BackupTarget.h"
+#include "core/backup/LongWork.h"
 #include "core/backup/SafetyClaims.h"
 #include "core/backup/SandboxChanges.h"
 #include "core/database/DataHelpers.h"
@@ -11,6 +12,7 @@
 #include "core/database/OneRow.h"
 #include "core/database/SettingsStore.h"
 #include "core/database/SqlQuery.h"
+#include "core/database/SqliteHandle.h"
 #include "core/database/TransactionGuard.h"
 #include "core/security/AccessPolicy.h"
 #include "core/security/Vault.h"
@@ -36,6 +38,8 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <sqlite3.h>
 #include <utility>
 
 namespace quellora {
@@ -647,12 +651,111 @@ bool DatabaseManager::createPasswordlessBackup(const QString &targetPath, QStrin
     return createEncryptedBackup(targetPath, QString(), error);
 }
 
+namespace {
+
+QString restoreCancelledText() {
+    return QStringLiteral("The restore was cancelled, so nothing was restored.");
+}
+
+// What a restore takes out of a backup before the school's file is touched.
+struct RestoreImage {
+    QString backup;
+    QString password;
+    // Where the image is written: a private folder beside the school's file.
+    QString image;
+    // The restore's own audit entry, written into the image (see notePendingEntry).
+    QString actor;
+    QString details;
+};
+
+// Shares of the whole restore, for its progress: reading the backup, checking the image, writing
+// the safety backup; the rest is the swap.
+constexpr int kDecryptedAt = 40;
+constexpr int kCheckedAt = 65;
+constexpr int kSafetyWrittenAt = 95;
+
+// Stops a statement of the image's connection once the person cancelled (SQLite's progress
+// handler): the integrity check of a large school reads every page.
+class StopWhenCancelled {
+public:
+    StopWhenCancelled(const QSqlDatabase &db, const LongWork &work) : m_connection(sqliteConnection(db)) {
+        if (m_connection && work.progress)
+            sqlite3_progress_handler(m_connection, 1000, &StopWhenCancelled::stop, work.progress);
+    }
+    ~StopWhenCancelled() {
+        if (m_connection) sqlite3_progress_handler(m_connection, 0, nullptr, nullptr);
+    }
+    StopWhenCancelled(const StopWhenCancelled &) = delete;
+    StopWhenCancelled &operator=(const StopWhenCancelled &) = delete;
+
+private:
+    static int stop(void *progress) { return static_cast<WorkProgress *>(progress)->cancelled() ? 1 : 0; }
+    sqlite3 *m_connection = nullptr;
+};
+
+// Decrypts the backup into the image, checks every page of it, brings it to today's tables and
+// judges it a school; the school's own file and connection are not touched, so this may run on
+// any thread. Answers why not.
+bool prepareRestoreImage(const RestoreImage &wanted, const LongWork &work, QString *error) {
+    const QString writeFailed = QStringLiteral("Failed to write restored database into active location.");
+    const qint64 backupBytes = std::max<qint64>(1, QFileInfo(wanted.backup).size());
+    work.reach(0, QStringLiteral("Reading the backup…"));
+    const StreamWatch decrypting = [&](qint64 streamed) {
+        work.reach(int(std::min<qint64>(kDecryptedAt, streamed * kDecryptedAt / backupBytes)),
+                   QStringLiteral("Reading the backup…"));
+        return !work.cancelled();
+    };
+    bool outputFailed = false;
+    if (!decryptVaultToFile(wanted.backup, wanted.image, wanted.password, error, &outputFailed, decrypting))
+        return outputFailed ? fail(error, writeFailed) : false;
+    work.reach(kDecryptedAt, QStringLiteral("Checking every record of the backup…"));
+    const Fetched<bool> sqliteImage = beginsWithSqliteImage(wanted.image);
+    if (!sqliteImage.ok()) return fail(error, sqliteImage.why());
+    if (!sqliteImage.value()) return fail(error, kNotAnImage);
+    const ImageConnection restored(wanted.image);
+    if (!restored.isOpen() || !readsAsDatabase(restored.db())) return fail(error, kNotAnImage);
+    {
+        // One with a damaged page may hold anything there, and is refused whole.
+        const StopWhenCancelled stoppable(restored.db(), work);
+        const Fetched<bool> whole = passesIntegrityCheck(restored.db());
+        if (work.cancelled()) return fail(error, restoreCancelledText());
+        if (!whole.ok() || !whole.value()) return fail(error, kImageUnread);
+    }
+    work.reach(kCheckedAt - 5, QStringLiteral("Bringing the backup up to date…"));
+    // Brought to today's tables as an opened file is, before it is judged: a backup of any
+    // earlier version holds the tables of its day, and a table added since is no reason to
+    // refuse it. An image whose tables today's cannot be built on is no school's.
+    QString why;
+    if (!DatabaseManager::prepareSchoolFile(restored.db(), &why)) {
+        qCWarning(lcSql).noquote() << "The image taken out of the backup could not be brought up to date:"
+                                   << why;
+        return fail(error, diskRefusedWrites(why) ? writeFailed : QString(kNotAnImage));
+    }
+    // An image whose accounts cannot all be read may hold anything in the rows not read.
+    const Fetched<bool> accounts = holdsAnAccount(restored.db());
+    if (!accounts.ok()) return fail(error, kImageUnread);
+    if (!accounts.value()) return fail(error, kNotAnImage);
+    const Fetched<bool> head = holdsHeadWhoCanSignIn(restored.db());
+    if (!head.ok()) return fail(error, kImageUnread);
+    if (!head.value())
+        return fail(error, QStringLiteral("This backup holds no active principal or administrator with a "
+                                          "password, so nobody could sign in to manage the school. "
+                                          "Nothing was restored."));
+    // Written with the image, so the entry goes wherever the image goes.
+    if (!notePendingEntry(restored.db(), wanted.actor, wanted.details, &why)) return fail(error, writeFailed);
+    work.reach(kCheckedAt, QStringLiteral("Saving a safety backup of the school as it is…"));
+    return true;
+}
+
+} // namespace
+
 bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, QString *error) {
     return restoreEncryptedBackup(backupPath, QString(), error);
 }
 
 bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QString &password,
-                                             QString *error, QString *safetyBackupPath) {
+                                             QString *error, QString *safetyBackupPath,
+                                             const LongWork *longWork) {
     // Every account of the school is replaced by the backup's: a head's operation.
     if (!admitRestore(error)) return false;
     const QFileInfo backup(backupPath);
@@ -680,45 +783,19 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
     QString why;
     const auto workspace = privateFolderBeside(live, &why);
     if (!workspace) return fail(error, writeFailed);
-    // The whole new image is written and authenticated beside the live file before anything
-    // happens to it.
+    const LongWork inPlace;
+    const LongWork &work = longWork ? *longWork : inPlace;
+    const FileReplacement replacing;
+    // The whole new image is written, checked and brought up to date beside the live file before
+    // anything happens to it; the window goes on answering meanwhile.
     const QString image = workspace->filePath(QStringLiteral("restored.sqlite3"));
-    bool outputFailed = false;
-    if (!decryptVaultToFile(backupPath, image, password, error, &outputFailed))
-        return outputFailed ? fail(error, writeFailed) : false;
-    const Fetched<bool> sqliteImage = beginsWithSqliteImage(image);
-    if (!sqliteImage.ok()) return fail(error, sqliteImage.why());
-    if (!sqliteImage.value()) return fail(error, kNotAnImage);
-    {
-        const ImageConnection restored(image);
-        if (!restored.isOpen() || !readsAsDatabase(restored.db())) return fail(error, kNotAnImage);
-        // One with a damaged page may hold anything there, and is refused whole.
-        const Fetched<bool> whole = passesIntegrityCheck(restored.db());
-        if (!whole.ok() || !whole.value()) return fail(error, kImageUnread);
-        // Brought to today's tables as an opened file is, before it is judged: a backup of any
-        // earlier version holds the tables of its day, and a table added since is no reason to
-        // refuse it. An image whose tables today's cannot be built on is no school's.
-        if (!prepareSchoolFile(restored.db(), &why)) {
-            qCWarning(lcSql).noquote()
-                << "The image taken out of the backup could not be brought up to date:" << why;
-            return fail(error, diskRefusedWrites(why) ? writeFailed : QString(kNotAnImage));
-        }
-        // An image whose accounts cannot all be read may hold anything in the rows not read.
-        const Fetched<bool> accounts = holdsAnAccount(restored.db());
-        if (!accounts.ok()) return fail(error, kImageUnread);
-        if (!accounts.value()) return fail(error, kNotAnImage);
-        const Fetched<bool> head = holdsHeadWhoCanSignIn(restored.db());
-        if (!head.ok()) return fail(error, kImageUnread);
-        if (!head.value())
-            return fail(error, QStringLiteral("This backup holds no active principal or administrator with a "
-                                              "password, so nobody could sign in to manage the school. "
-                                              "Nothing was restored."));
-        // Written with the image, so the entry goes wherever the image goes.
-        if (!notePendingEntry(restored.db(), actingUser().username,
-                              QStringLiteral("Restored database snapshot from: %1").arg(backup.fileName()),
-                              &why))
-            return fail(error, writeFailed);
-    }
+    const RestoreImage wanted{backupPath, password, image, actingUser().username,
+                              QStringLiteral("Restored database snapshot from: %1").arg(backup.fileName())};
+    bool prepared = false;
+    QString unprepared;
+    work.run([&] { prepared = prepareRestoreImage(wanted, work, &unprepared); });
+    if (work.cancelled()) return fail(error, restoreCancelledText());
+    if (!prepared) return fail(error, unprepared);
     reachBackupStep("image-ready");
 
     const auto backIntoWal = [this] {
@@ -750,16 +827,33 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
     RestoreCopyNote copyNote;
     const bool noted = copyNote.write(safety, live);
     if (!noted) why = qt_error_string(errno);
-    if (!noted || !encryptFileToVault(live, fullBackupHeader(*this), safety, QString(), &why)) {
+    // A restore that restores nothing keeps no copy of its own: the school's file is the one it
+    // was, and a copy of it would only push an older copy, perhaps the one that matters, out.
+    const auto dropOwnCopy = [&safety] { QFile::remove(safety); };
+    const qint64 liveBytes = std::max<qint64>(1, QFileInfo(live).size());
+    const StreamWatch sealing = [&](qint64 streamed) {
+        work.reach(kCheckedAt + int(std::min<qint64>(kSafetyWrittenAt - kCheckedAt,
+                                                     streamed * (kSafetyWrittenAt - kCheckedAt) / liveBytes)),
+                   QStringLiteral("Saving a safety backup of the school as it is…"));
+        return !work.cancelled();
+    };
+    const VaultHeader header = fullBackupHeader(*this);
+    bool sealed = false;
+    if (noted)
+        work.run([&] { sealed = encryptFileToVault(live, header, safety, QString(), &why, {}, sealing); });
+    if (work.cancelled()) {
+        backIntoWal();
+        dropOwnCopy();
+        return fail(error, restoreCancelledText());
+    }
+    if (!noted || !sealed) {
         backIntoWal();
         return fail(error, QStringLiteral("The pre-restore safety backup could not be written, so nothing "
                                           "was restored: %1")
                                .arg(why));
     }
+    work.reach(kSafetyWrittenAt, QStringLiteral("Putting the backup in the school's place…"));
     reachBackupStep("safety-written");
-    // A restore that restores nothing keeps no copy of its own: the school's file is the one it
-    // was, and a copy of it would only push an older copy, perhaps the one that matters, out.
-    const auto dropOwnCopy = [&safety] { QFile::remove(safety); };
     closeDatabase();
     QFile::remove(live + QStringLiteral("-wal"));
     QFile::remove(live + QStringLiteral("-shm"));
@@ -844,7 +938,7 @@ bool DatabaseManager::finishRestoreEntry(QString *error) {
 }
 
 bool DatabaseManager::openConsultantSandbox(const QString &backupPath, const QString &password,
-                                            QString *label, QString *error) {
+                                            QString *label, QString *error, const LongWork *longWork) {
     const Fetched<VaultKind> kind = vaultKindOf(backupPath);
     if (!kind.ok()) return fail(error, kind.why());
     if (kind.value() == VaultKind::NotAVault)
@@ -870,7 +964,22 @@ bool DatabaseManager::openConsultantSandbox(const QString &backupPath, const QSt
         QDir().rmdir(workspace);
         return text.isEmpty() ? false : fail(error, text);
     };
-    if (!decryptVaultToFile(backupPath, sandbox, password, error, &outputFailed))
+    // The backup is read while the window goes on answering; its Cancel stops the reading.
+    const LongWork inPlace;
+    const LongWork &work = longWork ? *longWork : inPlace;
+    const qint64 backupBytes = std::max<qint64>(1, QFileInfo(backupPath).size());
+    const StreamWatch reading = [&](qint64 streamed) {
+        work.reach(int(std::min<qint64>(100, streamed * 100 / backupBytes)),
+                   QStringLiteral("Reading the backup…"));
+        return !work.cancelled();
+    };
+    bool decrypted = false;
+    work.run([&] {
+        decrypted = decryptVaultToFile(backupPath, sandbox, password, error, &outputFailed, reading);
+    });
+    if (work.cancelled())
+        return refuse(QStringLiteral("Opening the backup was cancelled, so no sandbox was opened."));
+    if (!decrypted)
         return refuse(outputFailed ? QStringLiteral("Could not create isolated sandbox database file.")
                                    : QString());
     const Fetched<bool> sqliteImage = beginsWithSqliteImage(sandbox);

@@ -4,6 +4,8 @@ target_sources(quellora_core PRIVATE
     backup/BackupSteps.h
     backup/BackupTarget.h
     backup/BackupRestore.cpp
+    backup/LongWork.h
+    backup/LongWork.cpp
     backup/PeriodClose.h
     backup/PeriodClosing.cpp
     backup/SafetyClaims.h

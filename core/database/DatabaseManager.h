@@ -33,6 +33,7 @@ struct BookLoanRecord;
 struct BursaryAllocation;
 struct BatchInvoicePlan;
 struct BatchInvoiceDone;
+struct LongWork;
 enum class AlreadyInvoiced;
 struct CbcProjectRecord;
 struct CertificateCollectionRecord;
@@ -175,8 +176,10 @@ public:
     // backup was written and the new image is complete and authenticated.
     // Each restore's safety backup has a dated name of its own (the newest five are kept);
     // safetyBackupPath receives it on success.
+    // longWork, when given, says where its long parts run (the window's worker thread, with its
+    // progress and Cancel); a Cancel is heeded until the image takes the school's place.
     bool restoreEncryptedBackup(const QString &backupPath, const QString &password, QString *error = nullptr,
-                                QString *safetyBackupPath = nullptr);
+                                QString *safetyBackupPath = nullptr, const LongWork *longWork = nullptr);
     bool restoreEncryptedBackup(const QString &backupPath, QString *error = nullptr);
     // Whether the acting user may restore: restoring replaces every account, so only an active
     // principal or administrator as the school's own file holds their account now (a file with no
@@ -188,9 +191,9 @@ public:
     // True when nothing waits.
     bool finishRestoreEntry(QString *error = nullptr);
     // Opens the image inside a full backup as a new file under "consultant_workspaces" beside
-    // the school's own database and works on it until reopenDatabase.
+    // the school's own database and works on it until reopenDatabase. longWork as for a restore.
     bool openConsultantSandbox(const QString &backupPath, const QString &password, QString *label = nullptr,
-                               QString *error = nullptr);
+                               QString *error = nullptr, const LongWork *longWork = nullptr);
     // Counts the times another school file took the open one's place (a restore, a sandbox opened
     // or left): whatever was granted against the earlier file (the portal's sessions) ends.
     quint64 openFileSwaps() const { return m_openFileSwaps; }

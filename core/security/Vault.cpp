@@ -435,24 +435,33 @@ void setVaultKeyIterations(int iterations) {
     g_iterations = iterations > 0 ? iterations : kVaultIterations;
 }
 
+QString vaultStoppedText() {
+    return QStringLiteral("Stopped before it was done, so nothing was changed.");
+}
+
 bool decryptVaultToFile(const QString &vaultPath, const QString &outputPath, const QString &password,
-                        QString *error, bool *outputFailed) {
+                        QString *error, bool *outputFailed, const StreamWatch &watch) {
     bool sinkFailed = false;
+    bool stopped = false;
     bool opened = false;
     bool started = false;
+    qint64 streamed = 0;
     const auto write = [&](QFileDevice &file) {
         started = true;
-        const PayloadSink sink = [&file, &sinkFailed](const char *data, qint64 size) {
+        const PayloadSink sink = [&](const char *data, qint64 size) {
             sinkFailed = !writeWhole(file, QByteArray::fromRawData(data, size));
-            return !sinkFailed;
+            streamed += size;
+            stopped = !sinkFailed && watch && !watch(streamed);
+            return !sinkFailed && !stopped;
         };
         const Fetched<VaultHeader> read = openVault(vaultPath, password, sink);
         opened = read.ok();
-        if (!opened && !sinkFailed) fail(error, read.why());
+        if (!opened && !sinkFailed && !stopped) fail(error, read.why());
         return opened;
     };
     // Only an authenticated payload is renamed into place; anything else is removed unseen.
     if (writeFileAtomically(outputPath, kOwnerOnly, write)) return true;
+    if (stopped) return fail(error, vaultStoppedText());
     // Otherwise the vault refused, and said why.
     if (started && !opened && !sinkFailed) return false;
     if (outputFailed) *outputFailed = true;
@@ -468,16 +477,24 @@ bool encryptFileToVault(const QString &inputPath, const QString &outputPath, con
 }
 
 bool encryptFileToVault(const QString &inputPath, const VaultHeader &header, const QString &outputPath,
-                        const QString &password, QString *error, const ConfirmPlaced &confirmPlaced) {
+                        const QString &password, QString *error, const ConfirmPlaced &confirmPlaced,
+                        const StreamWatch &watch) {
     const QString cannotRead = QStringLiteral("Cannot read input snapshot file.");
     QFile in;
     if (openRegularFile(in, inputPath) != RegularFileOpen::Opened) return fail(error, cannotRead);
-    const PayloadSource source = [&in](char *buffer, qint64 max) {
+    bool stopped = false;
+    qint64 streamed = 0;
+    const PayloadSource source = [&](char *buffer, qint64 max) {
+        if (watch && !watch(streamed)) {
+            stopped = true;
+            return qint64(-1);
+        }
         const qint64 got = in.read(buffer, max);
+        if (got > 0) streamed += got;
         return got < 0 || (got == 0 && in.error() != QFileDevice::NoError) ? qint64(-1) : got;
     };
     const SealFailure failure = sealVault(source, header, outputPath, password, error, confirmPlaced);
-    if (failure == SealFailure::Source) return fail(error, cannotRead);
+    if (failure == SealFailure::Source) return fail(error, stopped ? vaultStoppedText() : cannotRead);
     return failure == SealFailure::None;
 }
 

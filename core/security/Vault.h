@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // The container of full backups and period-closing packages: one opaque payload encrypted
 // and authenticated with AES-256-GCM behind a clear JSON header that can be shown before the
 // password is asked for, and that is itself authenticated with the payload.
@@ -80,8 +82,13 @@ void setVaultKeyIterations(int iterations);
 // memory; the output is written atomically, owner-only, and (for the decryption) renamed into
 // place only once the payload is authenticated. outputFailed tells a failure to write the
 // output from a vault that would not open.
+// watch, when given, is told the payload's bytes streamed so far after each chunk; answering
+// false stops the stream, which then fails with vaultStoppedText and leaves nothing behind.
+using StreamWatch = std::function<bool(qint64 streamed)>;
+QString vaultStoppedText();
 bool decryptVaultToFile(const QString &vaultPath, const QString &outputPath, const QString &password,
-                        QString *error = nullptr, bool *outputFailed = nullptr);
+                        QString *error = nullptr, bool *outputFailed = nullptr,
+                        const StreamWatch &watch = {});
 bool encryptFileToVault(const QString &inputPath, const QString &outputPath, const QString &password,
                         QString *error = nullptr);
 // The same under the caller's header. confirmPlaced, when given, is asked once the vault is whole,
@@ -89,6 +96,6 @@ bool encryptFileToVault(const QString &inputPath, const QString &outputPath, con
 // failure is a write's.
 bool encryptFileToVault(const QString &inputPath, const VaultHeader &header, const QString &outputPath,
                         const QString &password, QString *error = nullptr,
-                        const ConfirmPlaced &confirmPlaced = {});
+                        const ConfirmPlaced &confirmPlaced = {}, const StreamWatch &watch = {});
 
 } // namespace quellora

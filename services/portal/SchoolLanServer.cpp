@@ -4,6 +4,7 @@
 #include "core/accounts/PortalLocks.h"
 #include "core/accounts/UserStore.h"
 #include "core/audit/AuditTrail.h"
+#include "core/backup/LongWork.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/SettingsStore.h"
@@ -705,6 +706,15 @@ void SchoolLanServer::dispatch(LanExchange &exchange) {
     const LanRequest &request = exchange.request;
     if (request.method == QLatin1String("OPTIONS")) {
         writeHttpResponse(exchange, 204, "No Content", kLanJsonType, QByteArray());
+        return;
+    }
+    // A restore at the desk is about to replace the file: a sign-in or a write now would be lost
+    // with it, or change the file under its safety backup.
+    if (request.path.startsWith(QLatin1String("/api/")) && FileReplacement::underway()) {
+        writeHttpResponse(
+            exchange, 503, "Service Unavailable", kLanJsonType,
+            lanFailure(QStringLiteral("The school's records are being restored at the desk just "
+                                      "now. Please try again in a few minutes.")));
         return;
     }
     if (request.path == QLatin1String("/api/login") && request.method == QLatin1String("POST")) {

@@ -1,6 +1,7 @@
 #include "core/backup/BackupCounts.h"
 #include "core/backup/BackupSteps.h"
 #include "core/backup/BackupTarget.h"
+#include "core/backup/LongWork.h"
 #include "core/backup/PeriodClose.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/TransactionGuard.h"
@@ -28,10 +29,12 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QtEndian>
 
 #include <atomic>
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -868,6 +871,12 @@ private slots:
         QTest::newRow("another program holds the write lock")
             << "lock"
             << "The school database is in use elsewhere, so nothing was restored.";
+        // Cancel is heeded until the image takes the school's place: while the backup is read and
+        // checked, and while the safety backup is written.
+        const char *cancelled = "The restore was cancelled, so nothing was restored.";
+        QTest::newRow("cancelled before the backup is read") << "cancel 1 before" << cancelled;
+        QTest::newRow("cancelled once the image is checked") << "cancel 1 after" << cancelled;
+        QTest::newRow("cancelled while the safety backup is written") << "cancel 2 before" << cancelled;
     }
 
     void restoreThatCannotBeginChangesNothing() {
@@ -884,8 +893,20 @@ private slots:
             setBackupStepHook([](const char *step) {
                 if (qstrcmp(step, "journal-left") == 0) setDiskFault(DiskFault::FullDisk, 64 * 1024);
             });
+        // "cancel <part> before|after": the person cancels as that part of the work begins or ends.
+        const QStringList cancel = obstacle.split(u' ');
+        const bool cancels = cancel.first() == QLatin1String("cancel");
+        WorkProgress progress;
+        int parts = 0;
+        const LongWork work{[&](const std::function<void()> &part, WorkProgress &told) {
+                                const bool here = cancels && ++parts == cancel.at(1).toInt();
+                                if (here && cancel.at(2) == QLatin1String("before")) told.cancel();
+                                part();
+                                if (here && cancel.at(2) == QLatin1String("after")) told.cancel();
+                            },
+                            &progress};
         std::optional<OtherConnection> other;
-        if (obstacle != QLatin1String("safety")) {
+        if (obstacle != QLatin1String("safety") && !cancels) {
             other.emplace(school.path());
             QVERIFY(other->ok());
             QVERIFY(other->exec(obstacle == QLatin1String("lock")
@@ -895,9 +916,10 @@ private slots:
         const QString live = sqliteCli(school.path(), QStringLiteral(".dump"));
 
         QString error;
-        QVERIFY(!dbm()->restoreEncryptedBackup(backup, &error));
+        QVERIFY(!dbm()->restoreEncryptedBackup(backup, QString(), &error, nullptr, &work));
         setDiskFault(DiskFault::None);
         QVERIFY2(error.startsWith(reason), qPrintable(error));
+        if (cancels) QCOMPARE(parts, cancel.at(1).toInt());
         QCOMPARE(safetyCopies(school.folder()), QStringList());
         QCOMPARE(workFolders(school.folder()), QStringList());
         other.reset();
@@ -1565,6 +1587,64 @@ private slots:
 
     // Each restore keeps its own dated copy of the data it replaced: a second restore (after
     // the wrong file was restored) leaves the first one's copy, and the newest five are kept.
+    // A restore's long parts run where the window runs them, on a thread of their own, while the
+    // window's thread goes on; they touch no connection of the thread that asked (a second one to
+    // the school's file would stop the restore), and phones are told the school is busy meanwhile.
+    void restoreRunsItsLongPartsOffTheAskingThread() {
+        School school;
+        QVERIFY(school.ok());
+        const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
+        QVERIFY(backUpMarked(backup));
+        QVERIFY(setMarker(QStringLiteral("live")));
+        WorkProgress progress;
+        QList<int> seen;
+        int parts = 0;
+        bool busyMeanwhile = true;
+        const LongWork work{[&](const std::function<void()> &part, WorkProgress &told) {
+                                ++parts;
+                                busyMeanwhile = busyMeanwhile && FileReplacement::underway();
+                                std::unique_ptr<QThread> worker(QThread::create(part));
+                                worker->start();
+                                worker->wait();
+                                seen << told.percent();
+                            },
+                            &progress};
+        QString error, safety;
+        QVERIFY2(dbm()->restoreEncryptedBackup(backup, QString(), &error, &safety, &work), qPrintable(error));
+        QCOMPARE(parts, 2);
+        QVERIFY(busyMeanwhile);
+        QVERIFY(!FileReplacement::underway());
+        // Each part moved the progress on, and the school's file took its place after both.
+        QCOMPARE(seen.size(), 2);
+        QVERIFY2(seen.at(0) > 0 && seen.at(0) < seen.at(1), qPrintable(QString::number(seen.at(0))));
+        QCOMPARE(progress.percent(), 95);
+        QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("in the backup"));
+        QCOMPARE(markerInCopy(safety), QStringLiteral("live"));
+    }
+
+    // Opening a sandbox reads the whole backup where the window runs it; a Cancel leaves the
+    // school open and no sandbox file behind.
+    void cancelledSandboxOpensNothing() {
+        School school;
+        QVERIFY(school.ok());
+        const QString backup = school.folder() + QStringLiteral("/client.qlabackup");
+        QVERIFY(backUpMarked(backup));
+        WorkProgress progress;
+        const LongWork work{[](const std::function<void()> &part, WorkProgress &told) {
+                                told.cancel();
+                                part();
+                            },
+                            &progress};
+        QString error;
+        QVERIFY(!dbm()->openConsultantSandbox(backup, QString(), nullptr, &error, &work));
+        QCOMPARE(error, QStringLiteral("Opening the backup was cancelled, so no sandbox was opened."));
+        QVERIFY(!dbm()->isSandboxOpen());
+        QCOMPARE(dbm()->databasePath(), school.path());
+        QCOMPARE(QDir(school.folder() + QStringLiteral("/consultant_workspaces"))
+                     .entryList({QStringLiteral("sandbox_*")}, QDir::Files),
+                 QStringList());
+    }
+
     void eachRestoreKeepsItsOwnSafetyCopy() {
         Clock::pin(QDateTime(QDate(2026, 12, 14), QTime(10, 15)));
         School school;

@@ -3,6 +3,7 @@
 // whose look-up failed counts against nobody; a punch, a class register and a timetable
 // generation that could not be written say so, and keep only what they wrote.
 
+#include "core/backup/LongWork.h"
 #include "core/database/DatabaseManager.h"
 #include "core/store/StoreRecords.h"
 #include "core/util/Clock.h"
@@ -85,6 +86,30 @@ private slots:
     // A voucher number or item code the store cannot read is no guess that may be another's,
     // and a stored item or a movement's item that cannot be read is no item that is not there:
     // each write is answered 500 and stores nothing.
+    // While a restore at the desk works towards replacing the file, a phone's sign-in, read or
+    // write is answered that the school is busy, and nothing is written; afterwards all is as before.
+    void busyWhileARestoreReplacesTheFile() {
+        const QString token = m_school.token(u"pat"_s, u"Principal"_s);
+        const QString entries = count(u"audit_logs"_s);
+        const QString busy =
+            u"The school's records are being restored at the desk just now. Please try again in a few minutes."_s;
+        {
+            const FileReplacement replacing;
+            for (const auto &[method, path, body] :
+                 {std::tuple{QByteArray("POST"), u"/api/login"_s, staffLogin("pat", "pat-passphrase")},
+                  std::tuple{QByteArray("GET"), u"/api/status"_s, QByteArray()},
+                  std::tuple{QByteArray("POST"), u"/api/record-expense"_s,
+                             QByteArray(R"({"category":"Repairs","amount":100,"payee":"Fundi"})")}}) {
+                const PortalReply got =
+                    m_client.send(method, path, path == u"/api/login"_s ? QString() : token, body);
+                QCOMPARE(got.status, 503);
+                QCOMPARE(got.message(), busy);
+            }
+        }
+        QCOMPARE(count(u"audit_logs"_s), entries);
+        QCOMPARE(m_client.send("GET", u"/api/status"_s, token, QByteArray()).status, 200);
+    }
+
     void unreadNumbersAndItemsStoreNothing_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("body");
@@ -464,6 +489,7 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("unread");
         const QString shown =
             u"The school's name, term and year could not be read from the school's settings, "
             "so nothing was shown. Please try again."_s;
@@ -472,7 +498,8 @@ private slots:
         const auto row = [](const char *name, const char *caller, const char *method, const char *path,
                             const QByteArray &body, const QString &message) {
             QTest::newRow(name) << QString::fromLatin1(caller) << QByteArray(method)
-                                << QString::fromLatin1(path) << body << message;
+                                << QString::fromLatin1(path) << body << message
+                                << u"key IN ('school_name', 'current_term')"_s;
         };
         row("finance overview", "Principal", "GET", "/api/finance-ops", QByteArray(), shown);
         row("store", "Principal", "GET", "/api/store", QByteArray(), shown);
@@ -485,6 +512,13 @@ private slots:
             "try again."_s);
         row("staff sign-in", "", "POST", "/api/login", staffLogin("pat", "pat-passphrase"), signedIn);
         row("parent sign-in", "", "POST", "/api/login", parentLogin("ADM-001", "0711000001"), signedIn);
+        // The name alone unread is as much a failure as all of them.
+        QTest::newRow("learner list, the name alone")
+            << u"Principal"_s << QByteArray("GET") << u"/api/students"_s << QByteArray() << shown
+            << u"key = 'school_name'"_s;
+        QTest::newRow("staff sign-in, the name alone")
+            << QString() << QByteArray("POST") << u"/api/login"_s << staffLogin("pat", "pat-passphrase")
+            << signedIn << u"key = 'school_name'"_s;
     }
 
     void noMadeUpSchoolWithTheSettingsUnread() {
@@ -493,6 +527,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QByteArray, body);
         QFETCH(QString, message);
+        QFETCH(QString, unread);
         path.replace(u"LEARNER"_s, QString::number(m_learner));
         QVERIFY(exec(m_school.db(),
                      u"INSERT INTO school_settings (key, value) VALUES ('school_name', "
@@ -506,8 +541,7 @@ private slots:
         const QString entries = count(u"audit_logs"_s);
         PortalReply got;
         {
-            UnreadableColumn names(m_school.db(), u"school_settings"_s, u"value"_s,
-                                   u"key IN ('school_name', 'current_term')"_s);
+            UnreadableColumn names(m_school.db(), u"school_settings"_s, u"value"_s, unread);
             QVERIFY(names.ok());
             // Five refused sign-ins lock nobody out: none is counted as a wrong answer.
             for (int i = 0; i < (caller.isEmpty() ? 6 : 1); ++i)

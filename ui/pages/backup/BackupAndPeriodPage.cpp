@@ -10,6 +10,7 @@
 #include "core/util/Files.h"
 #include "services/messaging/CommunicationGatewayManager.h"
 #include "ui/pages/backup/SchoolBackupRestore.h"
+#include "ui/widgets/LongWorkRunner.h"
 #include "ui/widgets/PageFrame.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
@@ -599,7 +600,11 @@ void BackupAndPeriodPage::onOpenInSandbox() {
     if (!haveSelectedBackup()) return;
     QString label;
     QString error;
-    if (!dbm()->openConsultantSandbox(m_selectedBackupPath, m_openPasswordBox->text(), &label, &error)) {
+    const LongWorkRunner running(this, u"Opening Backup in Sandbox"_s,
+                                 u"Reading the backup into a sandbox of its own. The school's file is not "
+                                 "touched."_s);
+    if (!dbm()->openConsultantSandbox(m_selectedBackupPath, m_openPasswordBox->text(), &label, &error,
+                                      &running.work())) {
         Prompts::instance()->warning(this, u"Cannot Open Backup"_s, error);
         return;
     }
@@ -620,7 +625,9 @@ void BackupAndPeriodPage::onRestoreSelectedBackup() {
         return;
     QString error;
     QString safety;
-    if (!dbm()->restoreEncryptedBackup(m_selectedBackupPath, m_openPasswordBox->text(), &error, &safety)) {
+    const LongWorkRunner running(this, u"Restoring School Backup"_s, restoringLabel());
+    if (!dbm()->restoreEncryptedBackup(m_selectedBackupPath, m_openPasswordBox->text(), &error, &safety,
+                                       &running.work())) {
         Prompts::instance()->warning(this, u"Restore Failed"_s, error);
         return;
     }

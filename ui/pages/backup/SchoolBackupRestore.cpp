@@ -5,6 +5,7 @@
 #include "core/security/AccessPolicy.h"
 #include "core/security/Vault.h"
 #include "services/messaging/CommunicationGatewayManager.h"
+#include "ui/widgets/LongWorkRunner.h"
 #include "ui/widgets/Prompts.h"
 
 #include <QInputDialog>
@@ -40,6 +41,11 @@ bool askBackupPassword(QWidget *parent, const QString &title, const QString &lab
     if (Prompts::instance()->exec(&ask) != QDialog::Accepted) return false;
     *password = ask.textValue();
     return true;
+}
+
+QString restoringLabel() {
+    return u"Restoring the school's records from the backup. The school's own file is replaced only at "
+           "the end; until then Cancel leaves it as it is."_s;
 }
 
 bool mayRestoreSchoolBackup(QWidget *parent) {
@@ -78,7 +84,9 @@ bool restoreChosenSchoolBackup(QWidget *parent, const std::function<void()> &aft
         return false;
     QString error;
     QString safety;
-    if (!DatabaseManager::instance()->restoreEncryptedBackup(path, password, &error, &safety)) {
+    const LongWorkRunner running(parent, u"Restoring School Backup"_s, restoringLabel());
+    if (!DatabaseManager::instance()->restoreEncryptedBackup(path, password, &error, &safety,
+                                                             &running.work())) {
         prompts->critical(parent, u"Restore Failed"_s, error);
         return false;
     }

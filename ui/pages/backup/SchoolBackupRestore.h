@@ -20,6 +20,9 @@ Fetched<QString> backupHeaderSummary(const QString &path);
 // Asks for a backup's password with hidden echo; false when cancelled.
 bool askBackupPassword(QWidget *parent, const QString &title, const QString &label, QString *password);
 
+// What the progress window of a restore says while it runs.
+QString restoringLabel();
+
 // Whether the signed-in person may restore a backup (a head, as the school's file holds their
 // account now); when not, says why and answers false, before any file is chosen or password typed.
 bool mayRestoreSchoolBackup(QWidget *parent);

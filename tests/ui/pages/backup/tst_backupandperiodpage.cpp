@@ -589,6 +589,41 @@ private slots:
         QCOMPARE(parts.nextTerm->currentText(), u"Term 2"_s);
     }
 
+    // The restore shows its progress while its long parts run off the window's thread, and the
+    // progress window's Cancel stops it with the school as it was.
+    void restoreShowsItsProgressAndCanBeCancelled() {
+        QVERIFY(addFixtureAccount(m_fixture->db()));
+        signInHead();
+        const QString backup = m_fixture->file(u"before.qlabackup"_s);
+        QVERIFY(dbm()->createEncryptedBackup(backup, u"pw"_s));
+        QVERIFY(dbm()->setSetting(u"current_term"_s, u"Term 3"_s));
+        BackupAndPeriodPage page;
+        const PageParts parts(page);
+        page.inspectBackupFile(backup);
+        parts.openPassword->setText(u"pw"_s);
+
+        // The scripted person cancels once the backup is a third read.
+        m_fixture->prompts.cancelProgressAt = 30;
+        m_fixture->prompts.answers.enqueue(true);
+        page.onRestoreSelectedBackup();
+        QCOMPARE(messageLines(m_fixture->prompts).last(),
+                 u"warning|Restore Failed|The restore was cancelled, so nothing was restored."_s);
+        QCOMPARE(storedSetting(u"current_term"_s), u"Term 3"_s);
+        QVERIFY(!m_fixture->prompts.progressSteps.isEmpty());
+
+        m_fixture->prompts.cancelProgressAt = -1;
+        m_fixture->prompts.progressSteps.clear();
+        m_fixture->prompts.answers.enqueue(true);
+        page.onRestoreSelectedBackup();
+        QVERIFY(messageLines(m_fixture->prompts).last().startsWith(u"information|Restore Complete|"_s));
+        QCOMPARE(storedSetting(u"current_term"_s), u"Term 1"_s);
+        const QList<std::pair<int, int>> steps = m_fixture->prompts.progressSteps;
+        QVERIFY(steps.size() >= 2);
+        for (qsizetype i = 1; i < steps.size(); ++i)
+            QVERIFY2(steps.at(i).first >= steps.at(i - 1).first, "the progress went back");
+        QCOMPARE(steps.last(), (std::pair<int, int>{95, 100}));
+    }
+
     // Restoring replaces every account: a bursar, whose page this is too, is told so on the page
     // and by the settings page's road before any file is chosen or anything asked, and the
     // school stays as it was. The bursar still makes backups here.

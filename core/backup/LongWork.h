@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QMutex>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+namespace quellora {
+
+// How far a long operation on the school's file (a restore) has gone, and whether the person
+// waiting on it asked it to stop. The thread doing the work notes its steps; the window reads
+// them and passes on a Cancel. Safe to share between the two.
+class WorkProgress {
+public:
+    void reach(int percent, const QString &step);
+    int percent() const { return m_percent.load(); }
+    QString step() const;
+    void cancel() { m_cancelled.store(true); }
+    bool cancelled() const { return m_cancelled.load(); }
+
+private:
+    mutable QMutex m_mutex;
+    QString m_step;
+    std::atomic<int> m_percent{0};
+    std::atomic<bool> m_cancelled{false};
+};
+
+// Runs a part of a long operation where its caller wants it run, and returns once it is done.
+// The window runs it on a worker thread while its own thread goes on answering and shows the
+// progress with a Cancel (ui/widgets/LongWorkDialog); anything else runs it in place. A part
+// touches no connection of the thread that asked, only its own files and connections.
+using WorkRunner = std::function<void(const std::function<void()> &part, WorkProgress &progress)>;
+
+struct LongWork {
+    WorkRunner runner;
+    WorkProgress *progress = nullptr;
+
+    // The part run where the runner says, or in place without one.
+    void run(const std::function<void()> &part) const;
+    void reach(int percent, const QString &step) const;
+    bool cancelled() const { return progress && progress->cancelled(); }
+};
+
+// Held while a restore works towards putting a backup in the school's place. The window goes on
+// answering meanwhile, and so would the phones: whatever they changed would be lost with the old
+// file, or change it under its safety backup, so the portal answers them that it is busy.
+class FileReplacement {
+public:
+    FileReplacement();
+    ~FileReplacement();
+    FileReplacement(const FileReplacement &) = delete;
+    FileReplacement &operator=(const FileReplacement &) = delete;
+
+    static bool underway();
+};
+
+} // namespace quellora
