@@ -4,8 +4,8 @@
 // against the same work in bare OpenSSL, SQLite and system calls (the two key derivations,
 // AES-256-GCM over the backup into a new image and over the live file into the safety backup,
 // each output flushed to the disk, and SQLite's integrity check of a file of the image's size),
-// and against the plain way of putting such an image in place: a durable copy of the backup's
-// size and SQLite's own integrity check of the image. The restore runs as the window runs it,
+// and against the plain way of putting such an image in place: a durable copy of the school's
+// file and SQLite's own integrity check of the copy. The restore runs as the window runs it,
 // its long parts on a worker thread while the window's thread turns its event loop; the longest
 // the window's thread waits for its next turn is bounded. Each sample runs in a child process of
 // its own, so that its peak resident size is its own; the measures and the two schools take
@@ -230,7 +230,8 @@ bool sampleSchool(int round, School &school) {
     // The restore puts the same school back, so every sample restores over a file of the same size.
     const std::array<std::function<void()>, 3> restoreTurns = {
         [&] { take(QStringLiteral("bare-restore"), school.backup, school.restoreTime.anchor, nullptr); },
-        [&] { take(QStringLiteral("copy-check"), school.backup, school.copyTime.anchor, nullptr); },
+        // The plain way's image is the school's own file, of the size the restore's image has.
+        [&] { take(QStringLiteral("copy-check"), school.database, school.copyTime.anchor, nullptr); },
         [&] {
             ok = ok && sample(QStringLiteral("restore"), school.database, school.backup, &ms,
                               &school.restorePeakKb, &school.longestWaitMs);
@@ -312,7 +313,7 @@ int main(int argc, char *argv[]) {
         // passes over the school's size are beyond what the plain way does.
         report.compare(
             QStringLiteral("restore with its safety backup, %1").arg(school.name),
-            QStringLiteral("a durable copy of the backup's size and SQLite's integrity check of it"),
+            QStringLiteral("a durable copy of the school's file and SQLite's integrity check of it"),
             restoreAgainstCopy(school),
             large ? Goal::ratioAtMost(3.0).onMinimums() : Goal::none().onMinimums());
         // While it runs, the window answers: its thread is never held long.
