@@ -124,6 +124,15 @@ QString LearnerReach::condition(const QString &column, const QString &placeholde
     return QStringLiteral("%1 IN (SELECT value FROM json_each(%2))").arg(column, placeholder);
 }
 
+QString LearnerReach::clause(const QString &joiner, const QString &column) const {
+    if (!m_ids) return {};
+    return joiner + condition(column, QStringLiteral(":reached"));
+}
+
+void LearnerReach::bind(SqlQuery &query) const {
+    if (m_ids) query.bind(QStringLiteral(":reached"), idsJson());
+}
+
 QString LearnerReach::idsJson() const {
     QStringList ids;
     if (m_ids) {

@@ -12,6 +12,8 @@
 
 namespace quellora {
 
+class SqlQuery;
+
 struct PeriodClass;
 
 // A teacher's scope has one reader, here, and every box, writer and register asks it: the scope
@@ -81,6 +83,11 @@ public:
     QString condition(const QString &column, const QString &placeholder) const;
     // The learners' ids as one JSON array, however many a teacher has.
     QString idsJson() const;
+    // What a statement adds to be narrowed: joiner (" AND ", " WHERE ") and the condition on the
+    // column, bound to ":reached" by bind; empty for everybody.
+    QString clause(const QString &joiner, const QString &column) const;
+    // Binds ":reached" to the ids where clause added it; nothing for everybody.
+    void bind(SqlQuery &query) const;
 
 private:
     std::optional<QList<int>> m_ids;

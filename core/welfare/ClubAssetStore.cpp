@@ -101,15 +101,14 @@ Fetched<QList<ClubRecord>> ClubAssetStore::fetchClubs() const {
     // The counts beside a narrowed membership register are of the same learners as its rows.
     const Fetched<LearnerReach> reach = LearnerReach::of(m_db, m_actor);
     if (!reach.ok()) return failedAs<QList<ClubRecord>>(reach);
-    const QString reached =
-        reach.value().condition(QStringLiteral("m.student_id"), QStringLiteral(":reached"));
+    const QString reached = reach.value().clause(QStringLiteral(" AND "), QStringLiteral("m.student_id"));
     SqlQuery query(m_db,
                    QStringLiteral("SELECT c.id, c.club_name, c.category, c.patron_name, c.meeting_day, "
                                   "COALESCE((SELECT COUNT(*) FROM club_memberships m WHERE m.club_id = "
                                   "c.id%1), 0) AS members FROM cocurricular_clubs c ORDER BY c.club_name "
                                   "ASC")
-                       .arg(reached.isEmpty() ? QString() : QStringLiteral(" AND ") + reached));
-    if (!reached.isEmpty()) query.bind(QStringLiteral(":reached"), reach.value().idsJson());
+                       .arg(reached));
+    reach.value().bind(query);
     const auto read = [](const SqlQuery &q) {
         ClubRecord r;
         r.id = q.integer("id");
@@ -126,8 +125,7 @@ Fetched<QList<ClubRecord>> ClubAssetStore::fetchClubs() const {
 Fetched<QList<ClubMembershipRecord>> ClubAssetStore::fetchClubMemberships(int clubId, int studentId) const {
     const Fetched<LearnerReach> reach = LearnerReach::of(m_db, m_actor);
     if (!reach.ok()) return failedAs<QList<ClubMembershipRecord>>(reach);
-    const QString reached =
-        reach.value().condition(QStringLiteral("m.student_id"), QStringLiteral(":reached"));
+    const QString reached = reach.value().clause(QStringLiteral(" AND "), QStringLiteral("m.student_id"));
     QString sql =
         QStringLiteral("SELECT m.id, m.club_id, c.club_name, s.id AS student_id, s.admission_no, "
                        "s.full_name, s.grade_level, m.role_in_club, m.achievement, m.term, "
@@ -135,12 +133,12 @@ Fetched<QList<ClubMembershipRecord>> ClubAssetStore::fetchClubMemberships(int cl
                        "m.club_id JOIN students s ON s.id = m.student_id WHERE 1=1");
     if (clubId > 0) sql += QLatin1String(" AND m.club_id = :cid");
     if (studentId > 0) sql += QLatin1String(" AND m.student_id = :sid");
-    if (!reached.isEmpty()) sql += QStringLiteral(" AND ") + reached;
+    sql += reached;
     sql += QLatin1String(" ORDER BY m.id DESC LIMIT 300");
     SqlQuery query(m_db, sql);
     if (clubId > 0) query.bind(QStringLiteral(":cid"), clubId);
     if (studentId > 0) query.bind(QStringLiteral(":sid"), studentId);
-    if (!reached.isEmpty()) query.bind(QStringLiteral(":reached"), reach.value().idsJson());
+    reach.value().bind(query);
     const auto read = [](const SqlQuery &q) {
         ClubMembershipRecord r;
         r.id = q.integer("id");

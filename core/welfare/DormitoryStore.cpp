@@ -94,15 +94,14 @@ Fetched<QList<DormitoryRecord>> DormitoryStore::fetchDormitories() const {
     // The counts beside a narrowed bed register are of the same learners as its rows.
     const Fetched<LearnerReach> reach = LearnerReach::of(m_db, m_actor);
     if (!reach.ok()) return failedAs<QList<DormitoryRecord>>(reach);
-    const QString reached =
-        reach.value().condition(QStringLiteral("da.student_id"), QStringLiteral(":reached"));
+    const QString reached = reach.value().clause(QStringLiteral(" AND "), QStringLiteral("da.student_id"));
     SqlQuery query(m_db,
                    QStringLiteral("SELECT d.id, d.house_name, d.gender, d.bed_capacity, d.matron_patron, "
                                   "d.house_points, d.notes, (SELECT COUNT(*) FROM dorm_allocations da "
                                   "WHERE da.dormitory_id = d.id%1) AS occ FROM dormitories d ORDER BY "
                                   "d.house_name ASC")
-                       .arg(reached.isEmpty() ? QString() : QStringLiteral(" AND ") + reached));
-    if (!reached.isEmpty()) query.bind(QStringLiteral(":reached"), reach.value().idsJson());
+                       .arg(reached));
+    reach.value().bind(query);
     const bool whole = reach.value().everybody();
     const auto read = [whole](const SqlQuery &q) {
         DormitoryRecord r;
@@ -123,16 +122,14 @@ Fetched<QList<DormitoryRecord>> DormitoryStore::fetchDormitories() const {
 Fetched<QList<DormAllocationRecord>> DormitoryStore::fetchDormAllocations() const {
     const Fetched<LearnerReach> reach = LearnerReach::of(m_db, m_actor);
     if (!reach.ok()) return failedAs<QList<DormAllocationRecord>>(reach);
-    const QString reached =
-        reach.value().condition(QStringLiteral("da.student_id"), QStringLiteral(":reached"));
-    SqlQuery query(m_db,
-                   QStringLiteral("SELECT da.id, s.id AS student_id, s.admission_no, s.full_name, "
-                                  "s.grade_level, d.id AS dormitory_id, d.house_name, da.cubicle, "
-                                  "da.bed_no, da.assigned_at FROM dorm_allocations da JOIN students s ON "
-                                  "s.id = da.student_id JOIN dormitories d ON d.id = da.dormitory_id") +
-                       (reached.isEmpty() ? QString() : QStringLiteral(" WHERE ") + reached) +
-                       QLatin1String(" ORDER BY d.house_name ASC, da.cubicle ASC, s.full_name ASC"));
-    if (!reached.isEmpty()) query.bind(QStringLiteral(":reached"), reach.value().idsJson());
+    const QString reached = reach.value().clause(QStringLiteral(" WHERE "), QStringLiteral("da.student_id"));
+    SqlQuery query(
+        m_db, QStringLiteral("SELECT da.id, s.id AS student_id, s.admission_no, s.full_name, "
+                             "s.grade_level, d.id AS dormitory_id, d.house_name, da.cubicle, "
+                             "da.bed_no, da.assigned_at FROM dorm_allocations da JOIN students s ON "
+                             "s.id = da.student_id JOIN dormitories d ON d.id = da.dormitory_id") +
+                  reached + QLatin1String(" ORDER BY d.house_name ASC, da.cubicle ASC, s.full_name ASC"));
+    reach.value().bind(query);
     const auto read = [](const SqlQuery &q) {
         DormAllocationRecord r;
         r.id = q.integer("id");

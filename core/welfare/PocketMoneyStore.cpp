@@ -136,7 +136,7 @@ bool PocketMoneyStore::referenceNewToWallet(int studentId, const QString &refere
 Fetched<QList<PocketMoneyBalanceRecord>> PocketMoneyStore::fetchPocketMoneyBalances() const {
     const Fetched<LearnerReach> reach = LearnerReach::of(m_db, m_actor);
     if (!reach.ok()) return failedAs<QList<PocketMoneyBalanceRecord>>(reach);
-    const QString reached = reach.value().condition(QStringLiteral("s.id"), QStringLiteral(":reached"));
+    const QString reached = reach.value().clause(QStringLiteral(" AND "), QStringLiteral("s.id"));
     SqlQuery query(
         m_db, QStringLiteral(
                   "SELECT s.id AS student_id, s.admission_no, s.full_name, s.grade_level, s.boarding_status, "
@@ -144,10 +144,10 @@ Fetched<QList<PocketMoneyBalanceRecord>> PocketMoneyStore::fetchPocketMoneyBalan
                   "deps, COALESCE(SUM(CASE WHEN pm.tx_type = 'WITHDRAWAL' THEN pm.amount ELSE 0.0 END), "
                   "0.0) AS wds FROM students s LEFT JOIN pocket_money_ledger pm ON pm.student_id = "
                   "s.id WHERE s.status = 'Active'") +
-                  (reached.isEmpty() ? QString() : QStringLiteral(" AND ") + reached) +
+                  reached +
                   QLatin1String(" GROUP BY s.id HAVING deps > 0 OR wds > 0 OR s.boarding_status = 'Boarding' "
                                 "ORDER BY s.full_name ASC"));
-    if (!reached.isEmpty()) query.bind(QStringLiteral(":reached"), reach.value().idsJson());
+    reach.value().bind(query);
     const auto read = [](const SqlQuery &q) {
         PocketMoneyBalanceRecord r;
         welfare::readLearnerColumns(q, r);
@@ -163,8 +163,7 @@ Fetched<QList<PocketMoneyBalanceRecord>> PocketMoneyStore::fetchPocketMoneyBalan
 Fetched<QList<PocketMoneyTxRecord>> PocketMoneyStore::fetchPocketMoneyLedger(int studentId) const {
     const Fetched<LearnerReach> reach = LearnerReach::of(m_db, m_actor);
     if (!reach.ok()) return failedAs<QList<PocketMoneyTxRecord>>(reach);
-    const QString reached =
-        reach.value().condition(QStringLiteral("pm.student_id"), QStringLiteral(":reached"));
+    const QString reached = reach.value().clause(QStringLiteral(" AND "), QStringLiteral("pm.student_id"));
     SqlQuery query(m_db,
                    QStringLiteral("SELECT pm.id, pm.receipt_no, s.id AS student_id, s.admission_no, "
                                   "s.full_name, s.grade_level, pm.tx_type, pm.amount, pm.payment_mode, "
@@ -172,10 +171,9 @@ Fetched<QList<PocketMoneyTxRecord>> PocketMoneyStore::fetchPocketMoneyLedger(int
                                   "pocket_money_ledger pm JOIN students s ON s.id = pm.student_id WHERE "
                                   "1=1") +
                        (studentId > 0 ? QLatin1String(" AND pm.student_id = :sid") : QLatin1String("")) +
-                       (reached.isEmpty() ? QString() : QStringLiteral(" AND ") + reached) +
-                       QLatin1String(" ORDER BY pm.id DESC LIMIT 300"));
+                       reached + QLatin1String(" ORDER BY pm.id DESC LIMIT 300"));
     if (studentId > 0) query.bind(QStringLiteral(":sid"), studentId);
-    if (!reached.isEmpty()) query.bind(QStringLiteral(":reached"), reach.value().idsJson());
+    reach.value().bind(query);
     const auto read = [](const SqlQuery &q) {
         PocketMoneyTxRecord r;
         r.id = q.integer("id");

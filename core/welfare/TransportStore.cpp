@@ -204,15 +204,14 @@ Fetched<QList<TransportRouteRecord>> TransportStore::fetchTransportRoutes() cons
     // The counts beside a narrowed rider register are of the same learners as its rows.
     const Fetched<LearnerReach> reach = LearnerReach::of(m_db, m_actor);
     if (!reach.ok()) return failedAs<QList<TransportRouteRecord>>(reach);
-    const QString reached =
-        reach.value().condition(QStringLiteral("ta.student_id"), QStringLiteral(":reached"));
+    const QString reached = reach.value().clause(QStringLiteral(" AND "), QStringLiteral("ta.student_id"));
     SqlQuery query(m_db, QStringLiteral("SELECT tr.id, tr.route_name, tr.vehicle_reg, tr.driver_name, "
                                         "tr.driver_phone, tr.pickup_zones, tr.term_fee, tr.insurance_expiry, "
                                         "tr.inspection_expiry, tr.status, (SELECT COUNT(*) FROM "
                                         "transport_allocations ta WHERE ta.route_id = tr.id AND ta.active = "
                                         "1%1) AS riders FROM transport_routes tr ORDER BY tr.route_name ASC")
-                             .arg(reached.isEmpty() ? QString() : QStringLiteral(" AND ") + reached));
-    if (!reached.isEmpty()) query.bind(QStringLiteral(":reached"), reach.value().idsJson());
+                             .arg(reached));
+    reach.value().bind(query);
     const auto read = [](const SqlQuery &q) {
         TransportRouteRecord r;
         r.id = q.integer("id");
@@ -234,16 +233,14 @@ Fetched<QList<TransportRouteRecord>> TransportStore::fetchTransportRoutes() cons
 Fetched<QList<TransportAllocationRecord>> TransportStore::fetchTransportAllocations() const {
     const Fetched<LearnerReach> reach = LearnerReach::of(m_db, m_actor);
     if (!reach.ok()) return failedAs<QList<TransportAllocationRecord>>(reach);
-    const QString reached =
-        reach.value().condition(QStringLiteral("ta.student_id"), QStringLiteral(":reached"));
+    const QString reached = reach.value().clause(QStringLiteral(" WHERE "), QStringLiteral("ta.student_id"));
     SqlQuery query(m_db,
                    QStringLiteral("SELECT ta.id, s.id AS student_id, s.admission_no, s.full_name, "
                                   "s.grade_level, tr.id AS route_id, tr.route_name, ta.trip_mode, "
                                   "ta.stop_point, ta.active FROM transport_allocations ta JOIN students s "
                                   "ON s.id = ta.student_id JOIN transport_routes tr ON tr.id = ta.route_id") +
-                       (reached.isEmpty() ? QString() : QStringLiteral(" WHERE ") + reached) +
-                       QLatin1String(" ORDER BY tr.route_name ASC, s.full_name ASC"));
-    if (!reached.isEmpty()) query.bind(QStringLiteral(":reached"), reach.value().idsJson());
+                       reached + QLatin1String(" ORDER BY tr.route_name ASC, s.full_name ASC"));
+    reach.value().bind(query);
     const auto read = [](const SqlQuery &q) {
         TransportAllocationRecord r;
         r.id = q.integer("id");

@@ -10,6 +10,7 @@
 
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QAbstractItemView>
 #include <QAbstractListModel>
@@ -476,6 +477,19 @@ bool checkLearnersChosen(QWidget *form) {
 Fetched<OfferedLearners> readOfferedLearners(const QString &status) {
     DatabaseManager *dbm = DatabaseManager::instance();
     return readOfferedLearners(dbm->database(), dbm->currentUser(), status);
+}
+
+std::optional<OfferedLearners> learnersForForm(QWidget *parent, const QString &enrolFirst,
+                                               const QString &status) {
+    Fetched<OfferedLearners> read = readOfferedLearners(status);
+    if (unreadWarned(parent, read, QStringLiteral("learner register"))) return std::nullopt;
+    OfferedLearners learners = std::move(read).value();
+    if (learners.learners.isEmpty()) {
+        Prompts::instance()->information(parent, QStringLiteral("No Learners"),
+                                         noLearnerOfferedText(!learners.outsideScope.isEmpty(), enrolFirst));
+        return std::nullopt;
+    }
+    return learners;
 }
 
 } // namespace quellora

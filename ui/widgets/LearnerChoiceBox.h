@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 #include <type_traits>
 #include <utility>
 
@@ -143,6 +145,11 @@ private:
 // numbers the scope leaves out (see setOutsideScope). Every learner box reads its learners here,
 // so no page can offer a learner the user may not reach.
 Fetched<OfferedLearners> readOfferedLearners(const QString &status = QString());
+// The same for a form about to open: a register that could not be read is said so, and with
+// nobody to offer the user is told why in a "No Learners" box (enrolFirst, the form's own
+// sentence, unless the user's classes leave everybody out); nothing then, and the form stays shut.
+std::optional<OfferedLearners> learnersForForm(QWidget *parent, const QString &enrolFirst,
+                                               const QString &status = QString());
 
 // A form's "learnerBox", listing learners as learnerChoices does, nobody chosen.
 template <typename Learner, typename Tail>

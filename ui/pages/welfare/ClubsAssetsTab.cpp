@@ -216,16 +216,10 @@ void ClubsAssetsTab::onEnrollClubMember() {
                                          QStringLiteral("Create a club or sports team first."));
         return;
     }
-    const Fetched<OfferedLearners> register_ = readOfferedLearners(QStringLiteral("Active"));
-    if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
-    const OfferedLearners &learners = register_.value();
-    if (learners.learners.isEmpty()) {
-        Prompts::instance()->information(
-            this, QStringLiteral("No Learners"),
-            noLearnerOfferedText(!learners.outsideScope.isEmpty(),
-                                 QStringLiteral("Enroll learners before assigning them to clubs.")));
-        return;
-    }
+    const std::optional<OfferedLearners> offered = learnersForForm(
+        this, QStringLiteral("Enroll learners before assigning them to clubs."), QStringLiteral("Active"));
+    if (!offered) return;
+    const OfferedLearners &learners = *offered;
 
     const FormDialog form =
         makeFormDialog(this, QStringLiteral("Assign Learner to Club / Sports Squad"), 460, 290, 380, 240);

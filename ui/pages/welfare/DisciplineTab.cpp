@@ -193,16 +193,10 @@ void DisciplineTab::refreshTab() {
 
 void DisciplineTab::onLogDisciplineCase() {
     DatabaseManager *dbm = DatabaseManager::instance();
-    const Fetched<OfferedLearners> register_ = readOfferedLearners();
-    if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
-    const OfferedLearners &learners = register_.value();
-    if (learners.learners.isEmpty()) {
-        Prompts::instance()->information(
-            this, QStringLiteral("No Learners"),
-            noLearnerOfferedText(!learners.outsideScope.isEmpty(),
-                                 QStringLiteral("Enroll learners before logging discipline cases.")));
-        return;
-    }
+    const std::optional<OfferedLearners> offered =
+        learnersForForm(this, QStringLiteral("Enroll learners before logging discipline cases."));
+    if (!offered) return;
+    const OfferedLearners &learners = *offered;
 
     const FormDialog form =
         makeFormDialog(this, QStringLiteral("Log Student Discipline / Conduct Case"), 540, 440, 400, 340);
@@ -328,16 +322,10 @@ void DisciplineTab::onPrintDisciplineSummons() {
 
 void DisciplineTab::onLogCertificateCollection() {
     DatabaseManager *dbm = DatabaseManager::instance();
-    const Fetched<OfferedLearners> register_ = readOfferedLearners();
-    if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
-    const OfferedLearners &learners = register_.value();
-    if (learners.learners.isEmpty()) {
-        Prompts::instance()->information(
-            this, QStringLiteral("No Learners"),
-            noLearnerOfferedText(!learners.outsideScope.isEmpty(),
-                                 QStringLiteral("Enroll learners before logging certificate handovers.")));
-        return;
-    }
+    const std::optional<OfferedLearners> offered =
+        learnersForForm(this, QStringLiteral("Enroll learners before logging certificate handovers."));
+    if (!offered) return;
+    const OfferedLearners &learners = *offered;
 
     const FormDialog form = makeFormDialog(
         this, QStringLiteral("Log Original KNEC / Leaving Certificate Handover"), 520, 380, 400, 300);

@@ -243,16 +243,10 @@ void DormitoriesTab::onAssignDormBed() {
                                          QStringLiteral("Add a dormitory / boarding house first."));
         return;
     }
-    const Fetched<OfferedLearners> register_ = readOfferedLearners(QStringLiteral("Active"));
-    if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
-    const OfferedLearners &learners = register_.value();
-    if (learners.learners.isEmpty()) {
-        Prompts::instance()->information(
-            this, QStringLiteral("No Learners"),
-            noLearnerOfferedText(!learners.outsideScope.isEmpty(),
-                                 QStringLiteral("Enroll students before assigning boarding beds.")));
-        return;
-    }
+    const std::optional<OfferedLearners> offered = learnersForForm(
+        this, QStringLiteral("Enroll students before assigning boarding beds."), QStringLiteral("Active"));
+    if (!offered) return;
+    const OfferedLearners &learners = *offered;
 
     const FormDialog form =
         makeFormDialog(this, QStringLiteral("Assign Boarder to Cubicle & Bed"), 500, 360, 380, 280);

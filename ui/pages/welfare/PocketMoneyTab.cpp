@@ -126,16 +126,11 @@ void PocketMoneyTab::refreshTab() {
 
 void PocketMoneyTab::onRecordPocketMoneyTx() {
     DatabaseManager *dbm = DatabaseManager::instance();
-    const Fetched<OfferedLearners> register_ = readOfferedLearners(QStringLiteral("Active"));
-    if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
-    const OfferedLearners &learners = register_.value();
-    if (learners.learners.isEmpty()) {
-        Prompts::instance()->information(
-            this, QStringLiteral("No Learners"),
-            noLearnerOfferedText(!learners.outsideScope.isEmpty(),
-                                 QStringLiteral("Enroll learners before recording wallet transactions.")));
-        return;
-    }
+    const std::optional<OfferedLearners> offered =
+        learnersForForm(this, QStringLiteral("Enroll learners before recording wallet transactions."),
+                        QStringLiteral("Active"));
+    if (!offered) return;
+    const OfferedLearners &learners = *offered;
 
     const FormDialog form = makeFormDialog(this, QStringLiteral("Pocket Money / Tuckshop Wallet Transaction"),
                                            480, 340, 380, 280);

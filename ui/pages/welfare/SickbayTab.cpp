@@ -141,15 +141,10 @@ void SickbayTab::refreshTab() {
 
 void SickbayTab::onLogSickbayVisit() {
     DatabaseManager *dbm = DatabaseManager::instance();
-    const Fetched<OfferedLearners> register_ = readOfferedLearners(QStringLiteral("Active"));
-    if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
-    const OfferedLearners &learners = register_.value();
-    if (learners.learners.isEmpty()) {
-        Prompts::instance()->information(
-            this, QStringLiteral("No Learners"),
-            noLearnerOfferedText(!learners.outsideScope.isEmpty(), QStringLiteral("Enroll learners first.")));
-        return;
-    }
+    const std::optional<OfferedLearners> offered =
+        learnersForForm(this, QStringLiteral("Enroll learners first."), QStringLiteral("Active"));
+    if (!offered) return;
+    const OfferedLearners &learners = *offered;
 
     const FormDialog form =
         makeFormDialog(this, QStringLiteral("Log Sickbay / Dispensary Visit"), 540, 440, 400, 340);

@@ -233,16 +233,10 @@ void TransportTab::onAssignTransportRider() {
                                          QStringLiteral("Add a school bus route first."));
         return;
     }
-    const Fetched<OfferedLearners> register_ = readOfferedLearners(QStringLiteral("Active"));
-    if (unreadWarned(this, register_, QStringLiteral("learner register"))) return;
-    const OfferedLearners &learners = register_.value();
-    if (learners.learners.isEmpty()) {
-        Prompts::instance()->information(
-            this, QStringLiteral("No Learners"),
-            noLearnerOfferedText(!learners.outsideScope.isEmpty(),
-                                 QStringLiteral("Enroll learners before assigning bus routes.")));
-        return;
-    }
+    const std::optional<OfferedLearners> offered = learnersForForm(
+        this, QStringLiteral("Enroll learners before assigning bus routes."), QStringLiteral("Active"));
+    if (!offered) return;
+    const OfferedLearners &learners = *offered;
 
     const FormDialog form =
         makeFormDialog(this, QStringLiteral("Assign Learner to School Bus Route"), 500, 360, 380, 280);
