@@ -3,8 +3,10 @@
 // SQLite running the page's register statement on the same connection: a refresh of the whole
 // register, a search for a word letter by letter (each step as a search the page runs once
 // typing pauses) and the clearing of the box. A word typed in one burst must read the register
-// once, not once per letter. On the larger school a search step must stay under 100 ms, what
-// typing waits for; its refresh and clearing are shown.
+// once, not once per letter. A search's first step, which reads, and each later step, which
+// narrows the rows read, are judged apart. On the larger school the first step is held to its
+// statement and each later step under 100 ms, what typing waits for; its refresh and clearing
+// are shown.
 
 #include "bench/BenchSupport.h"
 #include "bench/PageBench.h"
@@ -45,7 +47,8 @@ bool seed(QSqlDatabase db, int learners, int feeRows) {
 // keeps up with the typing.
 struct Goals {
     Goal refresh;
-    Goal step;
+    Goal firstStep;
+    Goal laterStep;
     Goal clearing;
 };
 
@@ -84,7 +87,7 @@ bool measureSchool(Report &report, int learners, const Goals &goals) {
                                 "s.guardian_phone LIKE :search) ORDER BY s.admission_no ASC"));
     // Five passes over the word: the steps cost from a whole register's worth of rows ("W") to a
     // handful. Each step is judged by the least of its five rounds, which a loaded machine leaves
-    // where a quiet one puts it, and the word by the median of its steps.
+    // where a quiet one puts it.
     std::vector<Paired> steps(size_t(word.size()));
     for (int round = 0; round < 5; ++round) {
         search->clear();
@@ -99,14 +102,17 @@ bool measureSchool(Report &report, int learners, const Goals &goals) {
                 });
         }
     }
-    Paired keys;
-    for (const Paired &step : steps) {
-        keys.anchor.ms.push_back(step.anchor.min());
-        keys.path.ms.push_back(step.path.min());
-    }
-    report.compare(
-        QStringLiteral("search of \"%1\", one step, the least of its rounds (%2)").arg(word, school),
-        QStringLiteral("raw SQLite, the register statement with the search"), keys, goals.step);
+    // The first step reads the register; every later one narrows what that read listed. The two
+    // are judged apart: a median of all the steps hid a first read ten times a later one's.
+    report.compare(QStringLiteral("search of \"%1\", its first step \"%2\", a read (%3)")
+                       .arg(word, word.left(1), school),
+                   QStringLiteral("raw SQLite, the register statement with the search"), steps.front(),
+                   goals.firstStep);
+    for (qsizetype n = 2; n <= word.size(); ++n)
+        report.compare(
+            QStringLiteral("search of \"%1\", step \"%2\", a narrowing (%3)").arg(word, word.left(n), school),
+            QStringLiteral("raw SQLite, the register statement with the search"), steps[size_t(n - 1)],
+            goals.laterStep);
 
     // Back to the whole register from a one-letter search; the letter is set before the timer.
     Paired cleared;
@@ -143,12 +149,16 @@ int main(int argc, char *argv[]) {
     applyLightTheme(&app);
 
     // The school, and one ten times its size with ten times its ledger.
-    // On the least samples, which a loaded machine leaves where a quiet one puts them: a search
-    // step's samples are already the least of its rounds, and their median is judged.
+    // On the least samples, which a loaded machine leaves where a quiet one puts them. The first
+    // step of a search reads as a refresh does; a later step reads nothing but the file's
+    // version, and costs a few milliseconds: a pause of tens of them in either misses.
     const Goals school{Goal::underMs(50.0).andRatioAtMost(2.0).onMinimums(),
-                       Goal::underMs(50.0).andRatioAtMost(3.0),
+                       Goal::underMs(60.0).andRatioAtMost(2.0).onMinimums(), Goal::underMs(15.0).onMinimums(),
                        Goal::underMs(50.0).andRatioAtMost(3.0).onMinimums()};
-    const Goals large{Goal::none(), Goal::underMs(100.0), Goal::none()};
+    // Typing waits on each step: on the larger school the first read is held to its statement as
+    // a refresh is, and each narrowing under what typing waits for.
+    const Goals large{Goal::none(), Goal::ratioAtMost(2.0).onMinimums(), Goal::underMs(100.0).onMinimums(),
+                      Goal::none()};
     QTemporaryDir dir;
     auto *dbm = DatabaseManager::instance();
     for (const int scale : {1, 10}) {
