@@ -15,6 +15,7 @@
 #include "devices/biometrics/TerminalProtocol.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QThread>
@@ -133,6 +134,26 @@ void BiometricDeviceManager::syncConfiguredTerminalInBackground(const UserRecord
         QTimer::singleShot(0, this, [this, failure] { finishBackgroundSync(0, failure); });
         return;
     }
+    // The log is reconciled back on this thread, where the register's other writers run.
+    downloadOnWorker(endpoint.host, endpoint.port, this,
+                     [this, endpoint, actor](bool downloaded, const QByteArray &data, const QString &why) {
+                         if (!downloaded) {
+                             finishBackgroundSync(0, why);
+                             return;
+                         }
+                         QString message;
+                         int taken = 0;
+                         {
+                             const ActingUserScope acting(actor);
+                             taken = reconcileLog(endpoint.host, endpoint.port, data, &message);
+                         }
+                         finishBackgroundSync(taken, message);
+                     });
+}
+
+void BiometricDeviceManager::downloadOnWorker(
+    const QString &host, quint16 port, QObject *context,
+    std::function<void(bool downloaded, const QByteArray &data, const QString &failure)> done) {
     struct Download {
         bool ok = false;
         QByteArray data;
@@ -140,24 +161,13 @@ void BiometricDeviceManager::syncConfiguredTerminalInBackground(const UserRecord
     };
     const auto download = std::make_shared<Download>();
     const Fetched<QString> key = commKey();
-    QThread *worker = QThread::create([this, endpoint, key, download] {
-        download->ok = downloadLog(endpoint.host, endpoint.port, key, &download->data, &download->failure);
+    QThread *worker = QThread::create([this, host, port, key, download] {
+        download->ok = downloadLog(host, port, key, &download->data, &download->failure);
     });
     worker->setObjectName(QStringLiteral("TerminalSync"));
-    // Back on this thread: the log is reconciled where the register's other writers run.
-    connect(worker, &QThread::finished, this, [this, worker, endpoint, actor, download] {
+    connect(worker, &QThread::finished, context, [worker, download, done = std::move(done)] {
         worker->deleteLater();
-        if (!download->ok) {
-            finishBackgroundSync(0, download->failure);
-            return;
-        }
-        QString message;
-        int taken = 0;
-        {
-            const ActingUserScope acting(actor);
-            taken = reconcileLog(endpoint.host, endpoint.port, download->data, &message);
-        }
-        finishBackgroundSync(taken, message);
+        done(download->ok, download->data, download->failure);
     });
     worker->start();
 }
@@ -312,9 +322,25 @@ bool BiometricDeviceManager::downloadLog(const QString &host, quint16 port, cons
 }
 
 int BiometricDeviceManager::syncAttendanceTerminal(const QString &host, quint16 port, QString *message) {
+    // The terminal may keep the session waiting up to its deadline: the exchange runs on a
+    // worker while this thread's events go on (the desk's window, the phones' requests), and its
+    // caller waits for it as a slot waits on a printer.
+    bool downloaded = false;
     QByteArray data;
     QString failure;
-    if (!downloadLog(host, port, commKey(), &data, &failure)) {
+    QEventLoop loop;
+    downloadOnWorker(host, port, &loop, [&](bool ok, const QByteArray &log, const QString &why) {
+        downloaded = ok;
+        data = log;
+        failure = why;
+        loop.quit();
+    });
+    {
+        // Whatever the loop runs meanwhile acts for its own user, not for this sync's caller.
+        const ActingUserPause pause;
+        loop.exec();
+    }
+    if (!downloaded) {
         if (message) *message = failure;
         return 0;
     }

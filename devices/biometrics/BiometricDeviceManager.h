@@ -37,6 +37,8 @@ public:
         quint16 port = 0;
     };
     Fetched<TerminalEndpoint> terminalEndpoint() const;
+    // Both wait for the terminal in a nested event loop (the exchange itself runs on a worker
+    // thread): a slot that calls them holds a WaitGuard and checks a QPointer to itself after.
     int syncConfiguredTerminal(QString *message = nullptr);
     int syncAttendanceTerminal(const QString &host, quint16 port, QString *message = nullptr);
     // The configured terminal's sync without holding this thread: the exchange with the terminal
@@ -93,6 +95,10 @@ private:
     // it may run on a worker thread. The comm key is read before, by the caller's thread.
     bool downloadLog(const QString &host, quint16 port, const Fetched<QString> &commKey, QByteArray *data,
                      QString *failure) const;
+    // Runs downloadLog on a thread of its own; `done` runs in context's thread once it is over.
+    void downloadOnWorker(
+        const QString &host, quint16 port, QObject *context,
+        std::function<void(bool downloaded, const QByteArray &data, const QString &failure)> done);
     // The log reconciled: the count and summary syncAttendanceTerminal gives.
     int reconcileLog(const QString &host, quint16 port, const QByteArray &data, QString *message);
     Fetched<QString> commKey() const;

@@ -267,6 +267,28 @@ private slots:
                  QStringList(u"0"_s));
     }
 
+    // The desk's own sync waits for a silent terminal with its events running: a phone's request
+    // that comes meanwhile is answered before the sync is over.
+    void deskSyncLetsPhonesIn() {
+        SilentPeer silent;
+        QVERIFY(silent.ok());
+        std::unique_ptr<QNetworkReply> status;
+        bool answeredDuringSync = false;
+        QTimer::singleShot(0, [&] {
+            status.reset(m_client.start("GET", u"/api/status"_s, m_school.token(u"pat"_s, u"Principal"_s)));
+            QObject::connect(status.get(), &QNetworkReply::finished, status.get(),
+                             [&] { answeredDuringSync = true; });
+        });
+        QString message;
+        QCOMPARE(BiometricDeviceManager::instance()->syncAttendanceTerminal(u"127.0.0.1"_s, silent.port(),
+                                                                            &message),
+                 0);
+        QCOMPARE(message, u"Attendance terminal handshake timed out on 127.0.0.1:%1."_s.arg(silent.port()));
+        QVERIFY2(status, "the sync held the desk's events until it was over");
+        QVERIFY2(answeredDuringSync, "the phone's request waited for the desk's sync");
+        QCOMPARE(PortalClient::finished(status.get()).status, 200);
+    }
+
     // A second press for the sync while the terminal is being asked starts no second session
     // with it: both phones get the one sync's outcome.
     void syncPressedAgainWhileItRunsAsksTheTerminalOnce() {
