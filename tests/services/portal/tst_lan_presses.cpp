@@ -296,24 +296,27 @@ private slots:
         DatabaseManager *db = DatabaseManager::instance();
         QVERIFY(db->setSetting(u"biometric_terminal_host"_s, u"127.0.0.1"_s));
         QVERIFY(db->setSetting(u"biometric_terminal_port"_s, QString::number(terminal.port())));
-        std::unique_ptr<QNetworkReply> first(
-            m_client.start("POST", u"/api/sync-zkteco"_s, m_school.token(u"pat"_s, u"Principal"_s), {}, "a"));
-        std::unique_ptr<QNetworkReply> second;
+        const QString pat = m_school.token(u"pat"_s, u"Principal"_s);
+        std::unique_ptr<QNetworkReply> first(m_client.start("POST", u"/api/sync-zkteco"_s, pat, {}, "a"));
+        // Another phone's press, and the first phone's own press arriving again.
+        std::unique_ptr<QNetworkReply> other, again;
         QTimer asked;
         asked.setInterval(5);
         QObject::connect(&asked, &QTimer::timeout, [&] {
             if (terminal.requests().isEmpty()) return;
             asked.stop();
-            second.reset(m_client.start("POST", u"/api/sync-zkteco"_s,
-                                        m_school.token(u"tina"_s, u"Teacher"_s), {}, "b"));
+            other.reset(m_client.start("POST", u"/api/sync-zkteco"_s, m_school.token(u"tina"_s, u"Teacher"_s),
+                                       {}, "b"));
+            again.reset(m_client.start("POST", u"/api/sync-zkteco"_s, pat, {}, "a"));
         });
         asked.start();
-        QVERIFY(
-            QTest::qWaitFor([&] { return first->isFinished() && second && second->isFinished(); }, 60000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return first->isFinished() && other && other->isFinished() && again->isFinished(); },
+            60000));
         const PortalReply one = PortalClient::finished(first.get());
-        const PortalReply two = PortalClient::finished(second.get());
         QCOMPARE(one.status, 200);
-        QCOMPARE(two.body, one.body);
+        QCOMPARE(PortalClient::finished(other.get()).body, one.body);
+        QCOMPARE(PortalClient::finished(again.get()).body, one.body);
         QCOMPARE(terminal.sequence(), QStringList(u"1000/1"_s));
     }
 
