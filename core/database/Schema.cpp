@@ -417,11 +417,13 @@ const QStringList &baseStatements() {
             "NOT NULL DEFAULT 0, last_failure TEXT NOT NULL DEFAULT '', refused_until TEXT NOT "
             "NULL DEFAULT '', entered_at TEXT NOT NULL DEFAULT '')"),
         // The answers the portal gave to writes that carried a request id: a repeat of the same
-        // press, from any connection or desk, gets the first answer and stores nothing again.
+        // press, from any connection or desk, gets the first answer and stores nothing again; the
+        // digest of what the press asked tells an id sent again with another body.
         QStringLiteral("CREATE TABLE IF NOT EXISTS portal_request_answers (caller TEXT NOT NULL, route TEXT "
                        "NOT NULL, request_id TEXT NOT NULL, status INTEGER NOT NULL DEFAULT 0, reason TEXT "
                        "NOT NULL DEFAULT '', body BLOB, answered INTEGER NOT NULL DEFAULT 0, received_at "
-                       "TEXT NOT NULL, PRIMARY KEY (caller, route, request_id))"),
+                       "TEXT NOT NULL, request_digest TEXT NOT NULL DEFAULT '', PRIMARY KEY (caller, route, "
+                       "request_id))"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_portal_request_answers_received ON "
                        "portal_request_answers (received_at)"),
     };
@@ -513,6 +515,8 @@ const QStringList &columnMigrations() {
             "ALTER TABLE classes_and_streams ADD COLUMN curriculum_id TEXT NOT NULL DEFAULT 'kenyan_cbc'"),
         QStringLiteral(
             "ALTER TABLE school_subjects ADD COLUMN curriculum_id TEXT NOT NULL DEFAULT 'kenyan_cbc'"),
+        QStringLiteral(
+            "ALTER TABLE portal_request_answers ADD COLUMN request_digest TEXT NOT NULL DEFAULT ''"),
     };
     return migrations;
 }

@@ -1,5 +1,6 @@
 #include "devices/biometrics/BiometricDeviceManager.h"
 
+#include "core/accounts/ActingUser.h"
 #include "core/attendance/AttendanceRecords.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
@@ -14,12 +15,16 @@
 #include "devices/biometrics/TerminalProtocol.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <QtEndian>
 
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace quellora {
 
@@ -87,31 +92,100 @@ Fetched<BiometricDeviceManager::TerminalEndpoint> BiometricDeviceManager::termin
     return Fetched<TerminalEndpoint>::rows(endpoint);
 }
 
-int BiometricDeviceManager::syncConfiguredTerminal(QString *message) {
+bool BiometricDeviceManager::configuredTerminal(TerminalEndpoint *endpoint, QString *failure) const {
     // An address or key that could not be read is not a terminal nobody configured, nor the
     // default port or key: nothing is asked of any terminal.
-    const Fetched<TerminalEndpoint> endpoint = terminalEndpoint();
-    if (!endpoint.ok() ||
-        !DatabaseManager::instance()->readSetting(QStringLiteral("biometric_comm_key")).ok()) {
-        if (message)
-            *message = unreadSettingText(QStringLiteral("attendance terminal's address or key"),
-                                         QStringLiteral("nothing was synced"));
-        return 0;
+    const Fetched<TerminalEndpoint> read = terminalEndpoint();
+    if (!read.ok() || !DatabaseManager::instance()->readSetting(QStringLiteral("biometric_comm_key")).ok()) {
+        *failure = unreadSettingText(QStringLiteral("attendance terminal's address or key"),
+                                     QStringLiteral("nothing was synced"));
+        return false;
     }
-    const QString &host = endpoint.value().host;
-    const quint16 port = endpoint.value().port;
-    if (host.isEmpty()) {
-        if (message)
-            *message = QStringLiteral(
-                "No attendance terminal IP address is configured yet. Open Printers & Devices -> Biometric "
-                "Gates and Attendance to set your device IP and port (default 4370).");
-        return 0;
+    if (read.value().host.isEmpty()) {
+        *failure = QStringLiteral(
+            "No attendance terminal IP address is configured yet. Open Printers & Devices -> Biometric "
+            "Gates and Attendance to set your device IP and port (default 4370).");
+        return false;
     }
-    return syncAttendanceTerminal(host, port, message);
+    *endpoint = read.value();
+    return true;
 }
 
-bool BiometricDeviceManager::downloadLog(const QString &host, quint16 port, QByteArray *data,
-                                         QString *failure) {
+int BiometricDeviceManager::syncConfiguredTerminal(QString *message) {
+    TerminalEndpoint endpoint;
+    QString failure;
+    if (!configuredTerminal(&endpoint, &failure)) {
+        if (message) *message = failure;
+        return 0;
+    }
+    return syncAttendanceTerminal(endpoint.host, endpoint.port, message);
+}
+
+void BiometricDeviceManager::syncConfiguredTerminalInBackground(const UserRecord &actor, QObject *context,
+                                                                std::function<void(int, QString)> done) {
+    m_syncWaiters.append({context, std::move(done)});
+    // A second press while the terminal is being asked would only ask it again and wait behind
+    // the first: it gets the first's outcome.
+    if (m_backgroundSyncRunning) return;
+    m_backgroundSyncRunning = true;
+    TerminalEndpoint endpoint;
+    QString failure;
+    if (!configuredTerminal(&endpoint, &failure)) {
+        QTimer::singleShot(0, this, [this, failure] { finishBackgroundSync(0, failure); });
+        return;
+    }
+    // The log is reconciled back on this thread, where the register's other writers run.
+    downloadOnWorker(endpoint.host, endpoint.port, this,
+                     [this, endpoint, actor](bool downloaded, const QByteArray &data, const QString &why) {
+                         if (!downloaded) {
+                             finishBackgroundSync(0, why);
+                             return;
+                         }
+                         QString message;
+                         int taken = 0;
+                         {
+                             const ActingUserScope acting(actor);
+                             taken = reconcileLog(endpoint.host, endpoint.port, data, &message);
+                         }
+                         finishBackgroundSync(taken, message);
+                     });
+}
+
+void BiometricDeviceManager::downloadOnWorker(
+    const QString &host, quint16 port, QObject *context,
+    std::function<void(bool downloaded, const QByteArray &data, const QString &failure)> done) {
+    struct Download {
+        bool ok = false;
+        QByteArray data;
+        QString failure;
+    };
+    const auto download = std::make_shared<Download>();
+    const Fetched<QString> key = commKey();
+    QThread *worker = QThread::create([this, host, port, key, download] {
+        download->ok = downloadLog(host, port, key, &download->data, &download->failure);
+    });
+    worker->setObjectName(QStringLiteral("TerminalSync"));
+    connect(worker, &QThread::finished, context, [worker, download, done = std::move(done)] {
+        worker->deleteLater();
+        done(download->ok, download->data, download->failure);
+    });
+    worker->start();
+}
+
+void BiometricDeviceManager::finishBackgroundSync(int taken, const QString &message) {
+    const QList<SyncWaiter> waiters = std::exchange(m_syncWaiters, {});
+    m_backgroundSyncRunning = false;
+    for (const SyncWaiter &waiter : waiters)
+        if (waiter.context) waiter.done(taken, message);
+}
+
+Fetched<QString> BiometricDeviceManager::commKey() const {
+    return DatabaseManager::instance()->getSecretSetting(QStringLiteral("biometric_comm_key"),
+                                                         QStringLiteral("0"));
+}
+
+bool BiometricDeviceManager::downloadLog(const QString &host, quint16 port, const Fetched<QString> &commKey,
+                                         QByteArray *data, QString *failure) const {
     const auto fail = [&](const char *text) {
         *failure = QString::fromLatin1(text).arg(host).arg(port);
         return false;
@@ -185,8 +259,7 @@ bool BiometricDeviceManager::downloadLog(const QString &host, quint16 port, QByt
     if (!reply(2000)) return failStep("Attendance terminal handshake timed out on %1:%2.", kHandshake);
     if (command == 2005) {
         bool ok = false;
-        const Fetched<QString> keyText = DatabaseManager::instance()->getSecretSetting(
-            QStringLiteral("biometric_comm_key"), QStringLiteral("0"));
+        const Fetched<QString> &keyText = commKey;
         // A key that could not be read is not key 0: the terminal is not asked.
         if (!keyText.ok()) {
             *failure = unreadSettingText(QStringLiteral("attendance terminal's address or key"),
@@ -249,12 +322,33 @@ bool BiometricDeviceManager::downloadLog(const QString &host, quint16 port, QByt
 }
 
 int BiometricDeviceManager::syncAttendanceTerminal(const QString &host, quint16 port, QString *message) {
+    // The terminal may keep the session waiting up to its deadline: the exchange runs on a
+    // worker while this thread's events go on (the desk's window, the phones' requests), and its
+    // caller waits for it as a slot waits on a printer.
+    bool downloaded = false;
     QByteArray data;
     QString failure;
-    if (!downloadLog(host, port, &data, &failure)) {
+    QEventLoop loop;
+    downloadOnWorker(host, port, &loop, [&](bool ok, const QByteArray &log, const QString &why) {
+        downloaded = ok;
+        data = log;
+        failure = why;
+        loop.quit();
+    });
+    {
+        // Whatever the loop runs meanwhile acts for its own user, not for this sync's caller.
+        const ActingUserPause pause;
+        loop.exec();
+    }
+    if (!downloaded) {
         if (message) *message = failure;
         return 0;
     }
+    return reconcileLog(host, port, data, message);
+}
+
+int BiometricDeviceManager::reconcileLog(const QString &host, quint16 port, const QByteArray &data,
+                                         QString *message) {
     const QString endpoint = QStringLiteral("%1:%2").arg(host).arg(port);
     const QString deviceName = QStringLiteral("ZKTeco Terminal (%1)").arg(endpoint);
     const QList<TerminalPunch> punches = decodeAttendanceBuffer(data);

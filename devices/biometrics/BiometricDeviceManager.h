@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/accounts/UserRecord.h"
 #include "core/database/Fetched.h"
 #include "core/devices/DeviceRecords.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -34,8 +37,17 @@ public:
         quint16 port = 0;
     };
     Fetched<TerminalEndpoint> terminalEndpoint() const;
+    // Both wait for the terminal in a nested event loop (the exchange itself runs on a worker
+    // thread): a slot that calls them holds a WaitGuard and checks a QPointer to itself after.
     int syncConfiguredTerminal(QString *message = nullptr);
     int syncAttendanceTerminal(const QString &host, quint16 port, QString *message = nullptr);
+    // The configured terminal's sync without holding this thread: the exchange with the terminal
+    // runs on a worker thread, and its log is reconciled here, under `actor`, once it is in.
+    // `done` gets what syncConfiguredTerminal returns and says, always from the event loop,
+    // never before this returns. A sync asked for while one runs starts none: it is given the
+    // running one's outcome. `context` going away drops its `done`.
+    void syncConfiguredTerminalInBackground(const UserRecord &actor, QObject *context,
+                                            std::function<void(int taken, QString message)> done);
 
     // A punch matched to a learner whom mayMarkLearner (when given) turns down changes nothing:
     // no mark, no enrolment, no log row; the record comes back with the action "OUT_OF_SCOPE".
@@ -78,13 +90,34 @@ private:
                                       const QString &nameHint,
                                       const std::function<bool(int learnerId)> &mayMarkLearner,
                                       QString *failure);
-    // Runs the session; the downloaded log, or false with the failure text.
-    bool downloadLog(const QString &host, quint16 port, QByteArray *data, QString *failure);
+    // Runs the session; the downloaded log, or false with the failure text. Blocks its thread
+    // for as long as the terminal takes; it touches nothing of the manager's but its limits, so
+    // it may run on a worker thread. The comm key is read before, by the caller's thread.
+    bool downloadLog(const QString &host, quint16 port, const Fetched<QString> &commKey, QByteArray *data,
+                     QString *failure) const;
+    // Runs downloadLog on a thread of its own; `done` runs in context's thread once it is over.
+    void downloadOnWorker(
+        const QString &host, quint16 port, QObject *context,
+        std::function<void(bool downloaded, const QByteArray &data, const QString &failure)> done);
+    // The log reconciled: the count and summary syncAttendanceTerminal gives.
+    int reconcileLog(const QString &host, quint16 port, const QByteArray &data, QString *message);
+    Fetched<QString> commKey() const;
+    // The configured terminal when one can be asked, else false with what the caller is told.
+    bool configuredTerminal(TerminalEndpoint *endpoint, QString *failure) const;
+    // Delivers the running background sync's outcome to everyone waiting on it.
+    void finishBackgroundSync(int taken, const QString &message);
 
     QThread *m_demoThread = nullptr;
     DemoTerminal *m_demo = nullptr;
     quint16 m_demoPort = 14370;
     QHash<int, QDateTime> m_lastPunchTimes;
+    struct SyncWaiter {
+        QPointer<QObject> context;
+        std::function<void(int, QString)> done;
+    };
+    // Those waiting on the background sync that runs now; empty when none runs.
+    QList<SyncWaiter> m_syncWaiters;
+    bool m_backgroundSyncRunning = false;
     int m_sessionDeadlineMs = 120000;
     qint64 m_maxDataBytes = 64 * 1024 * 1024;
 };

@@ -59,11 +59,16 @@ void sendDigest(LanExchange &exchange) {
 }
 
 void syncTerminal(LanExchange &exchange) {
-    QString summary;
-    const int taken = BiometricDeviceManager::instance()->syncConfiguredTerminal(&summary);
-    announceLanAction(exchange, summary);
-    replyJson(exchange, 200, "OK",
-              lanJson(QJsonObject{{QStringLiteral("ok"), taken > 0}, {QStringLiteral("message"), summary}}));
+    // A terminal may take its whole deadline to answer, or never answer: the phone's reply waits
+    // for it, and nothing else does (the desk and other phones go on meanwhile).
+    exchange.deferred = true;
+    BiometricDeviceManager::instance()->syncConfiguredTerminalInBackground(
+        exchange.caller.user, exchange.server, [later = exchange](int taken, const QString &summary) {
+            announceLanAction(later, summary);
+            later.server->answerLater(later, 200, "OK",
+                                      lanJson(QJsonObject{{QStringLiteral("ok"), taken > 0},
+                                                          {QStringLiteral("message"), summary}}));
+        });
 }
 
 QJsonObject expenseObject(const ExpenseRecord &e) {

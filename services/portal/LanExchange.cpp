@@ -3,9 +3,12 @@
 #include "core/database/EngineWords.h"
 #include "core/util/Csv.h"
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QList>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace quellora {
 
@@ -49,7 +52,22 @@ QJsonObject LanRequest::jsonBody() const {
 
 QString LanRequest::requestId() const {
     if (!requestIdHeader.isEmpty()) return requestIdHeader;
-    return withoutStrayControlCharacters(jsonBody().value(QLatin1String("request_id")).toString()).trimmed();
+    return jsonBody().value(QLatin1String("request_id")).toString();
+}
+
+QByteArray LanRequest::pressDigest() const {
+    // The body as every route reads it (an empty body or one that is no object is an empty
+    // object), without the id, which may travel in the body or the header of the same press.
+    QJsonObject object = jsonBody();
+    object.remove(QLatin1String("request_id"));
+    const QByteArray asked = method.toUtf8() + ' ' + path.toUtf8() + '?' +
+                             query.query(QUrl::FullyEncoded).toUtf8() + '\n' +
+                             QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return QCryptographicHash::hash(asked, QCryptographicHash::Sha256).toHex();
+}
+
+bool holdsControlCharacters(const QString &id) {
+    return std::any_of(id.cbegin(), id.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
 LanRequest parseLanRequest(const QByteArray &bytes) {
@@ -73,7 +91,7 @@ LanRequest parseLanRequest(const QByteArray &bytes) {
         QByteArray name, value;
         if (!splitHeader(lines.at(i), &name, &value)) continue;
         if (name == "x-request-id") {
-            request.requestIdHeader = withoutStrayControlCharacters(QString::fromUtf8(value)).trimmed();
+            request.requestIdHeader = QString::fromUtf8(value);
             continue;
         }
         if (name != "authorization") continue;

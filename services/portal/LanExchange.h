@@ -19,8 +19,13 @@ struct LanRequest {
     QByteArray body;
 
     // The id of the press this request is, from the X-Request-Id header or, for clients that
-    // cannot set headers, the body's "request_id" member; empty when it carries none.
+    // cannot set headers, the body's "request_id" member; empty when it carries none. Left as
+    // sent, control characters included: an id cleaned of them would be another press's id.
     QString requestId() const;
+    // What the press asks, apart from its id: the method, the path, the query and the body as
+    // the routes read it, without its "request_id" member and in one member order. Two arrivals
+    // of one press have the same; an id sent again with another body has another.
+    QByteArray pressDigest() const;
 
     // A query item percent-decoded in full, a plus sign staying a plus sign, less its control
     // characters.
@@ -30,6 +35,9 @@ struct LanRequest {
 };
 
 LanRequest parseLanRequest(const QByteArray &bytes);
+
+// Whether a request id holds a control character (NUL, escape, line breaks, DEL and the like).
+bool holdsControlCharacters(const QString &id);
 
 // A JSON reply as a route gave it.
 struct LanReply {

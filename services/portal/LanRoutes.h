@@ -31,11 +31,25 @@ struct LanExchange {
     QString clientAddress;
     LanRequest request;
     LanCaller caller;
+    // The session the request came in, as a digest of its token: each sign-in is one, phones
+    // paired with the Staff Access Code included, though they share an account.
+    QString session;
     bool answered = false;
     // While set, the route's reply is held here instead of written: a request that carries the
     // id of a press is answered once its answer is kept for the press's repeats.
     bool holdsReply = false;
     LanReply heldReply;
+    // Set by a route that answers later, from the event loop (a terminal that takes its time):
+    // it keeps a copy of the exchange and answers through SchoolLanServer::answerLater, and
+    // nothing waits for it meanwhile.
+    bool deferred = false;
+    // The press a request with an id is, while its route runs: its key among the presses under
+    // way, its route and its id.
+    struct Press {
+        QString key;
+        QString route;
+        QString id;
+    } press;
 };
 
 // What the common code asks of the caller before a route's own work.

@@ -25,6 +25,8 @@ namespace {
 
 const QByteArray kNoRecordsBody =
     QByteArrayLiteral(R"({"ok":false,"message":"No attendance records provided."})");
+// A day's register of a large school, sent from one phone in one request.
+constexpr qsizetype kMaxAttendanceBatch = 1000;
 
 void replyOk(LanExchange &exchange, const QJsonObject &reply) {
     exchange.server->writeHttpResponse(exchange, 200, "OK", kLanJsonType, lanJson(reply));
@@ -83,6 +85,18 @@ void markAttendance(LanExchange &exchange) {
     if (records.isEmpty() && body.contains(QLatin1String("student_id"))) records.append(body);
     if (records.isEmpty()) {
         exchange.server->writeHttpResponse(exchange, 400, "Bad Request", kLanJsonType, kNoRecordsBody);
+        return;
+    }
+    // Each mark is a read and a write on the desk's thread: a batch beyond a register's worth
+    // would hold the desk and every other phone for seconds.
+    if (records.size() > kMaxAttendanceBatch) {
+        exchange.server->writeHttpResponse(
+            exchange, 413, "Payload Too Large", kLanJsonType,
+            lanFailure(
+                QStringLiteral("%1 attendance records are more than one request may carry (at most %2). "
+                               "Nothing was marked; send the register in parts.")
+                    .arg(records.size())
+                    .arg(kMaxAttendanceBatch)));
         return;
     }
     if (const QString refusal = attendanceDateRefusal(date); !refusal.isEmpty()) {

@@ -24,6 +24,7 @@
 #include "services/portal/StaffAccessCode.h"
 #include "services/portal/StatusFeed.h"
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QTcpServer>
@@ -226,8 +227,11 @@ QString SchoolLanServer::issueSessionToken(const QString &user, const QString &r
 QString SchoolLanServer::issueToken(const QString &user, const QString &role, const QString &stamp) {
     ensureSessionKey();
     const qint64 expires = Clock::currentDateTimeUtc().toSecsSinceEpoch() + kSessionSeconds;
-    QJsonObject claims{
-        {QStringLiteral("u"), user}, {QStringLiteral("r"), role}, {QStringLiteral("exp"), expires}};
+    // The nonce makes each sign-in a session of its own, even two of one account in one second.
+    QJsonObject claims{{QStringLiteral("u"), user},
+                       {QStringLiteral("r"), role},
+                       {QStringLiteral("exp"), expires},
+                       {QStringLiteral("n"), randomHex(10)}};
     if (!stamp.isEmpty()) claims.insert(QStringLiteral("c"), stamp);
     const QByteArray claimsText = base64Url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
     const QByteArray signature = base64Url(hmacSha256(m_sessionKey, claimsText));
@@ -696,8 +700,9 @@ void SchoolLanServer::handleLanRequest(QTcpSocket *socket, const QByteArray &byt
     exchange.clientAddress = clientAddressOf(socket);
     exchange.request = parseLanRequest(bytes);
     dispatch(exchange);
-    // Every request gets exactly one reply, even from a route that forgot to write one.
-    if (!exchange.answered)
+    // Every request gets exactly one reply, even from a route that forgot to write one; one that
+    // answers later writes it then.
+    if (!exchange.answered && !exchange.deferred)
         writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
                           lanFailure(QStringLiteral("The request could not be answered.")));
 }
@@ -741,6 +746,8 @@ void SchoolLanServer::dispatch(LanExchange &exchange) {
         return;
     }
     exchange.caller = LanCaller::fromClaims(user, role);
+    exchange.session = QString::fromLatin1(
+        QCryptographicHash::hash(request.bearerToken.toUtf8(), QCryptographicHash::Sha256).toHex());
     const LanRoute *route = findLanRoute(request.path, request.method);
     if (route && !lanGateAdmits(route->gate, exchange.caller)) {
         writeHttpResponse(exchange, 403, "Forbidden", kLanJsonType, QByteArray(route->refusal));
@@ -754,7 +761,15 @@ void SchoolLanServer::dispatch(LanExchange &exchange) {
         writeHttpResponse(exchange, 403, "Forbidden", kLanJsonType, lanFailure(sandboxRefusal()));
         return;
     }
-    const QString press = route->changesData ? request.requestId() : QString();
+    const QString sentId = route->changesData ? request.requestId() : QString();
+    // An id is compared as sent: cleaned of its control characters, "ab\x01cd" would be the press
+    // "abcd" and take its answer.
+    if (holdsControlCharacters(sentId)) {
+        writeHttpResponse(exchange, 400, "Bad Request", kLanJsonType,
+                          lanFailure(QStringLiteral("The request id holds control characters.")));
+        return;
+    }
+    const QString press = sentId.trimmed();
     if (press.size() > RequestAnswers::kMaxIdLength) {
         writeHttpResponse(exchange, 400, "Bad Request", kLanJsonType,
                           lanFailure(QStringLiteral("The request id is longer than %1 characters.")
@@ -770,9 +785,13 @@ void SchoolLanServer::dispatch(LanExchange &exchange) {
 }
 
 void SchoolLanServer::answerOnce(LanExchange &exchange, const LanRoute &route, const QString &press) {
-    const QString caller = exchange.caller.userName + QLatin1Char('\n') + exchange.caller.role;
+    // Kept per session: two phones paired with the Staff Access Code are one account, and one
+    // must never be handed the other's answer.
+    const QString &caller = exchange.session;
     const QString path = QString::fromLatin1(route.path);
-    const QString key = caller + QLatin1Char('\n') + path + QLatin1Char('\n') + press;
+    const QByteArray digest = exchange.request.pressDigest();
+    const QString key = caller + QLatin1Char('\n') + path + QLatin1Char('\n') + press + QLatin1Char('\n') +
+                        QString::fromLatin1(digest);
     if (const auto underWay = m_pressesUnderWay.find(key); underWay != m_pressesUnderWay.end()) {
         // The press again while its first arrival is still being answered (its route waits on a
         // device or a message, and this one came in meanwhile): it gets that answer when it comes.
@@ -782,7 +801,7 @@ void SchoolLanServer::answerOnce(LanExchange &exchange, const LanRoute &route, c
     }
     const RequestAnswers answers(DatabaseManager::instance()->database());
     LanReply kept;
-    const Fetched<RequestAnswers::Claim> claim = answers.claim(caller, path, press, &kept);
+    const Fetched<RequestAnswers::Claim> claim = answers.claim(caller, path, press, digest, &kept);
     if (!claim.ok()) {
         writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
                           lanFailure(lanReadFailureText()));
@@ -798,25 +817,49 @@ void SchoolLanServer::answerOnce(LanExchange &exchange, const LanRoute &route, c
             lanFailure(QStringLiteral("This request was received before and its answer is not "
                                       "known yet. Check the records before sending it again.")));
         return;
+    case RequestAnswers::Claim::OtherPress:
+        writeHttpResponse(exchange, 409, "Conflict", kLanJsonType,
+                          lanFailure(QStringLiteral("This request id belongs to another request. Nothing "
+                                                    "was stored; send the request with an id of its own.")));
+        return;
     case RequestAnswers::Claim::Taken:
         break;
     }
     m_pressesUnderWay.insert(key, {});
+    exchange.press = {key, path, press};
     exchange.holdsReply = true;
     route.handler(exchange);
     exchange.holdsReply = false;
+    // A route answering later settles the press then (answerLater).
+    if (exchange.deferred && !exchange.answered) return;
     LanReply answer = exchange.heldReply;
     if (!exchange.answered)
         answer = LanReply{500, "Internal Server Error",
                           lanFailure(QStringLiteral("The request could not be answered."))};
-    answers.settle(caller, path, press, answer);
-    const QList<LanExchange> repeats = m_pressesUnderWay.take(key);
+    settlePress(exchange, answer);
+}
+
+void SchoolLanServer::settlePress(LanExchange &exchange, const LanReply &answer) {
+    RequestAnswers(DatabaseManager::instance()->database())
+        .settle(exchange.session, exchange.press.route, exchange.press.id, answer);
+    const QList<LanExchange> repeats = m_pressesUnderWay.take(exchange.press.key);
     exchange.answered = false;
     writeHttpResponse(exchange, answer.status, answer.reason, kLanJsonType, answer.body);
     for (LanExchange repeat : repeats) {
         repeat.answered = false;
         writeHttpResponse(repeat, answer.status, answer.reason, kLanJsonType, answer.body);
     }
+}
+
+void SchoolLanServer::answerLater(LanExchange exchange, int status, const QByteArray &reason,
+                                  const QByteArray &body) {
+    exchange.deferred = false;
+    exchange.holdsReply = false;
+    exchange.answered = false;
+    if (exchange.press.key.isEmpty())
+        writeHttpResponse(exchange, status, reason, kLanJsonType, body);
+    else
+        settlePress(exchange, LanReply{status, reason, body});
 }
 
 // --- sign-in

@@ -99,6 +99,9 @@ public:
     // Writes the exchange's one reply and closes its connection.
     void writeHttpResponse(LanExchange &exchange, int status, const QByteArray &reason,
                            const QByteArray &contentType, const QByteArray &body);
+    // The JSON reply of a route that set `deferred` and kept a copy of its exchange: kept for the
+    // press's repeats as any other answer, then written.
+    void answerLater(LanExchange exchange, int status, const QByteArray &reason, const QByteArray &body);
 
     // Connections open now (read, waiting for a place, being answered, refused or closing).
     int openConnectionCount() const { return int(m_connections.size()); }
@@ -195,6 +198,8 @@ private:
     // with ok gets that answer again, and one that comes while the first is being answered gets
     // it when it comes.
     void answerOnce(LanExchange &exchange, const LanRoute &route, const QString &press);
+    // The press's answer: kept when it says done, then written to it and its repeats.
+    void settlePress(LanExchange &exchange, const LanReply &answer);
     void signIn(LanExchange &exchange);
     void parentSignIn(LanExchange &exchange, const QJsonObject &body);
     void pairingSignIn(LanExchange &exchange, const QString &code);

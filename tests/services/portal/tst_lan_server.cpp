@@ -30,6 +30,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -730,8 +731,13 @@ private slots:
         const QByteArray claims =
             QByteArray::fromBase64(token.left(dot).toLatin1(), QByteArray::Base64UrlEncoding);
         const qint64 issued = Clock::currentDateTimeUtc().toSecsSinceEpoch();
-        QCOMPARE(claims,
-                 QStringLiteral(R"({"exp":%1,"r":"Bursar","u":"amina"})").arg(issued + 28800).toUtf8());
+        // Each sign-in a session of its own: a nonce of 10 random bytes among the claims.
+        const QRegularExpressionMatch nonce =
+            QRegularExpression(QStringLiteral(R"re(,"n":"([0-9a-f]{20})")re"))
+                .match(QString::fromUtf8(claims));
+        QVERIFY2(nonce.hasMatch(), claims.constData());
+        QCOMPARE(QString::fromUtf8(claims).remove(nonce.captured(0)),
+                 QStringLiteral(R"({"exp":%1,"r":"Bursar","u":"amina"})").arg(issued + 28800));
         QCOMPARE(token.size() - dot - 1, 43);
         QVERIFY(!token.contains(u'='));
 
@@ -1800,7 +1806,7 @@ private slots:
             << QList<int>{1, 2};
         QTest::newRow("id in the body")
             << QList<QByteArray>{"amina||{\"score\":75,\"request_id\":\"p1\"}", "amina|p1|" + mark,
-                                 "amina||{\"request_id\":\"p1\"}"}
+                                 "amina||{\"request_id\":\"p1\", \"score\": 75}"}
             << 1 << QList<int>{1, 2};
         QTest::newRow("no id") << QList<QByteArray>{"amina||" + mark, "amina||" + mark} << 2 << QList<int>{1};
         QTest::newRow("two presses") << QList<QByteArray>{"amina|p1|" + mark, "amina|p2|" + mark} << 2
@@ -1820,11 +1826,15 @@ private slots:
         addAccount(QStringLiteral("amina"), QStringLiteral("Teacher"));
         addAccount(QStringLiteral("tom"), QStringLiteral("Teacher"));
         QList<RawReply> replies;
+        // One session per caller: presses are kept per session, as each phone signs in once.
+        QHash<QByteArray, QString> sessions;
         for (const QByteArray &press : std::as_const(presses)) {
             const QList<QByteArray> parts = press.split('|');
-            QByteArray request = postRequest(
-                "/api/record-assessment", parts.value(2),
-                m_server->issueSessionToken(QString::fromLatin1(parts.value(0)), QStringLiteral("Teacher")));
+            QString &token = sessions[parts.value(0)];
+            if (token.isEmpty())
+                token = m_server->issueSessionToken(QString::fromLatin1(parts.value(0)),
+                                                    QStringLiteral("Teacher"));
+            QByteArray request = postRequest("/api/record-assessment", parts.value(2), token);
             if (!parts.value(1).isEmpty())
                 request.replace("Content-Type:",
                                 QByteArray("X-Request-Id: " + parts.value(1) + "\r\nContent-Type:"));

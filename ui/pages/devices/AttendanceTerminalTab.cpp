@@ -11,11 +11,13 @@
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/ThemeTokens.h"
 #include "ui/widgets/UnreadRecords.h"
+#include "ui/widgets/WaitGuard.h"
 
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimeEdit>
@@ -62,6 +64,7 @@ AttendanceTerminalTab::AttendanceTerminalTab(QWidget *parent) : PageTab(parent) 
     m_terminalPortField->setMaximumWidth(90);
     auto *sync = namedButton(QStringLiteral("Connect && Sync Attendance Terminal"), "PrimaryButton", card);
     connect(sync, &QPushButton::clicked, this, &AttendanceTerminalTab::onSyncZkTecoTerminal);
+    m_syncButton = sync;
     cardLayout->addWidget(makeFlowContainer(
         {labelledRow({new QLabel(QStringLiteral("<b>Terminal Host/IP:</b>"), card), m_terminalHostField,
                       new QLabel(QStringLiteral("<b>Port:</b>"), card), m_terminalPortField},
@@ -201,8 +204,14 @@ void AttendanceTerminalTab::onSyncZkTecoTerminal() {
     DatabaseManager *database = DatabaseManager::instance();
     database->setSetting(QStringLiteral("biometric_terminal_host"), host);
     database->setSetting(QStringLiteral("biometric_terminal_port"), QString::number(port));
+    const QPointer<AttendanceTerminalTab> self(this);
     QString message;
-    BiometricDeviceManager::instance()->syncAttendanceTerminal(host, port, &message);
+    {
+        // The sync waits for the terminal with the window's events running.
+        const WaitGuard wait({m_syncButton});
+        BiometricDeviceManager::instance()->syncAttendanceTerminal(host, port, &message);
+    }
+    if (!self) return;
     showNewestPunches();
     Prompts::instance()->information(this, QStringLiteral("Attendance Terminal Sync"), message);
 }

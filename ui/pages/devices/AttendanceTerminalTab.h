@@ -44,6 +44,7 @@ private:
     void refreshCheckInSamples();
     void showNewestPunches();
 
+    QWidget *m_syncButton = nullptr;
     QLineEdit *m_terminalHostField = nullptr;
     QLineEdit *m_terminalPortField = nullptr;
     QComboBox *m_checkInBox = nullptr;
