@@ -41,6 +41,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -56,6 +57,10 @@ constexpr int kWideSchool = 20000;
 // Twelve marks a term (the nine learning areas and three openers), three terms of the year.
 constexpr int kMarksPerLearnerYear = 36;
 constexpr int kMemorySamples = 3;
+// Bounds of what is built from nothing the school holds, on the least of the rounds.
+constexpr double kBuildingMs = 25.0;
+constexpr double kBuilderTabMs = 60.0;
+constexpr double kKeyTabMs = 40.0;
 
 bool seedWideSchool(int learners) {
     SchoolSeeder seeder(DatabaseManager::instance()->database());
@@ -140,7 +145,8 @@ int analyseAlone() {
 // analysis alone, and the analysis's own reads run bare through SQLite on the same connection.
 struct Showings {
     Paired againstAnalysis;
-    // The page's building and its first showing together, sample by sample.
+    // The page's building alone, and with its first showing, sample by sample.
+    Samples building;
     Samples opening;
     Samples reads;
 
@@ -156,6 +162,7 @@ int openTimed(Studio &studio, Showings &showings) {
     int shown = 0;
     Samples &showing = showings.againstAnalysis.path;
     sampleInto(showing, [&] { shown = studio.showFirst(); });
+    showings.building.ms.push_back(built.ms.back());
     showings.opening.ms.push_back(built.ms.back() + showing.ms.back());
     showings.opening.cpuMs.push_back(built.cpuMs.back() + showing.cpuMs.back());
     return shown;
@@ -280,12 +287,17 @@ int main(int argc, char *argv[]) {
             builder.push_back(elapsedMs([&] { studio.choose(1); }));
             keys.push_back(elapsedMs([&] { studio.choose(2); }));
         }
-        report.value(
-            QStringLiteral("the Question Paper Builder tab chosen the first time, %1").arg(kLarge.name),
-            medianMs(builder), QStringLiteral("ms"), 0);
-        report.value(
-            QStringLiteral("the AI Key Configuration tab chosen the first time, %1").arg(kLarge.name),
-            medianMs(keys), QStringLiteral("ms"), 0);
+        // Each tab is built from nothing the school holds: the least of its rounds, which a loaded
+        // machine leaves where a quiet one puts it, is bounded, tight enough that a pause of
+        // 30 ms in its building misses.
+        report.value(QStringLiteral("the Question Paper Builder tab chosen the first time, %1, least of %2")
+                         .arg(kLarge.name)
+                         .arg(rounds),
+                     *std::min_element(builder.begin(), builder.end()), QStringLiteral("ms"), kBuilderTabMs);
+        report.value(QStringLiteral("the AI Key Configuration tab chosen the first time, %1, least of %2")
+                         .arg(kLarge.name)
+                         .arg(rounds),
+                     *std::min_element(keys.begin(), keys.end()), QStringLiteral("ms"), kKeyTabMs);
     }
     dbm->closeDatabase();
 
@@ -313,6 +325,11 @@ int main(int argc, char *argv[]) {
     const QString opening = QStringLiteral("opening the exam studio (built and shown), %1");
     // Of the pairs taken side by side: at load 3 the ratio of medians read 1.53 where the
     // samples' own ratios held steady, a busy spell having stretched some rounds of one side.
+    // The page reads nothing as it is built: its building is held on its own, so that a pause in
+    // it is not hidden in an opening that the analysis decides.
+    for (const auto &[name, timed] : {std::pair{QString(kLarge.name), &large}, std::pair{wideName, &wide}})
+        report.value(QStringLiteral("building the exam studio page, %1, least of %2").arg(name).arg(rounds),
+                     timed->building.min(), QStringLiteral("ms"), kBuildingMs);
     report.compare(showing.arg(kLarge.name), analysisName, large.againstAnalysis,
                    Goal::ratioAtMost(1.5).onPairs());
     report.compare(opening.arg(kLarge.name), analysisName, large.openingAgainstAnalysis(),
