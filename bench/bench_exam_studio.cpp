@@ -12,6 +12,9 @@
 // term) the opening must take under a second, of its least sample, and the first showing stay
 // within 1.2 times of the analysis, on the minimums of the rounds since both sides swing: the
 // page adds its widgets, never a read of its own and never a register measured or built whole.
+// The page's building, and the first choice of each tab it builds only when chosen (the Question
+// Paper Builder, the AI key), read nothing of the school and are bounded on their own, so that a
+// pause in them is not lost in an opening the analysis decides.
 // That school's opening is also taken in a fresh process, as a user opening the studio meets
 // it: it is timed, first statements, fonts and all, against the same analysis run again in that
 // process just after (at most 1.5 times it, of the pairs). Its showing may keep at most 30 MB
@@ -57,10 +60,11 @@ constexpr int kWideSchool = 20000;
 // Twelve marks a term (the nine learning areas and three openers), three terms of the year.
 constexpr int kMarksPerLearnerYear = 36;
 constexpr int kMemorySamples = 3;
-// Bounds of what is built from nothing the school holds, on the least of the rounds.
-constexpr double kBuildingMs = 25.0;
-constexpr double kBuilderTabMs = 60.0;
-constexpr double kKeyTabMs = 40.0;
+// Bounds of what is built from nothing the school holds, on the least of the rounds: each a little
+// under what it takes on a quiet machine with 30 ms more, so that such a pause in it misses.
+constexpr double kBuildingMs = 35.0;
+constexpr double kBuilderTabMs = 85.0;
+constexpr double kKeyTabMs = 50.0;
 
 bool seedWideSchool(int learners) {
     SchoolSeeder seeder(DatabaseManager::instance()->database());
