@@ -12,6 +12,9 @@
 // term) the opening must take under a second, of its least sample, and the first showing stay
 // within 1.2 times of the analysis, on the minimums of the rounds since both sides swing: the
 // page adds its widgets, never a read of its own and never a register measured or built whole.
+// The page's building, and the first choice of each tab it builds only when chosen (the Question
+// Paper Builder, the AI key), read nothing of the school and are bounded on their own, so that a
+// pause in them is not lost in an opening the analysis decides.
 // That school's opening is also taken in a fresh process, as a user opening the studio meets
 // it: it is timed, first statements, fonts and all, against the same analysis run again in that
 // process just after (at most 1.5 times it, of the pairs). Its showing may keep at most 30 MB
@@ -41,6 +44,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -56,6 +60,11 @@ constexpr int kWideSchool = 20000;
 // Twelve marks a term (the nine learning areas and three openers), three terms of the year.
 constexpr int kMarksPerLearnerYear = 36;
 constexpr int kMemorySamples = 3;
+// Bounds of what is built from nothing the school holds, on the least of the rounds: each a little
+// under what it takes on a quiet machine with 30 ms more, so that such a pause in it misses.
+constexpr double kBuildingMs = 35.0;
+constexpr double kBuilderTabMs = 85.0;
+constexpr double kKeyTabMs = 50.0;
 
 bool seedWideSchool(int learners) {
     SchoolSeeder seeder(DatabaseManager::instance()->database());
@@ -140,7 +149,8 @@ int analyseAlone() {
 // analysis alone, and the analysis's own reads run bare through SQLite on the same connection.
 struct Showings {
     Paired againstAnalysis;
-    // The page's building and its first showing together, sample by sample.
+    // The page's building alone, and with its first showing, sample by sample.
+    Samples building;
     Samples opening;
     Samples reads;
 
@@ -156,6 +166,7 @@ int openTimed(Studio &studio, Showings &showings) {
     int shown = 0;
     Samples &showing = showings.againstAnalysis.path;
     sampleInto(showing, [&] { shown = studio.showFirst(); });
+    showings.building.ms.push_back(built.ms.back());
     showings.opening.ms.push_back(built.ms.back() + showing.ms.back());
     showings.opening.cpuMs.push_back(built.cpuMs.back() + showing.cpuMs.back());
     return shown;
@@ -280,12 +291,17 @@ int main(int argc, char *argv[]) {
             builder.push_back(elapsedMs([&] { studio.choose(1); }));
             keys.push_back(elapsedMs([&] { studio.choose(2); }));
         }
-        report.value(
-            QStringLiteral("the Question Paper Builder tab chosen the first time, %1").arg(kLarge.name),
-            medianMs(builder), QStringLiteral("ms"), 0);
-        report.value(
-            QStringLiteral("the AI Key Configuration tab chosen the first time, %1").arg(kLarge.name),
-            medianMs(keys), QStringLiteral("ms"), 0);
+        // Each tab is built from nothing the school holds: the least of its rounds, which a loaded
+        // machine leaves where a quiet one puts it, is bounded, tight enough that a pause of
+        // 30 ms in its building misses.
+        report.value(QStringLiteral("the Question Paper Builder tab chosen the first time, %1, least of %2")
+                         .arg(kLarge.name)
+                         .arg(rounds),
+                     *std::min_element(builder.begin(), builder.end()), QStringLiteral("ms"), kBuilderTabMs);
+        report.value(QStringLiteral("the AI Key Configuration tab chosen the first time, %1, least of %2")
+                         .arg(kLarge.name)
+                         .arg(rounds),
+                     *std::min_element(keys.begin(), keys.end()), QStringLiteral("ms"), kKeyTabMs);
     }
     dbm->closeDatabase();
 
@@ -313,6 +329,11 @@ int main(int argc, char *argv[]) {
     const QString opening = QStringLiteral("opening the exam studio (built and shown), %1");
     // Of the pairs taken side by side: at load 3 the ratio of medians read 1.53 where the
     // samples' own ratios held steady, a busy spell having stretched some rounds of one side.
+    // The page reads nothing as it is built: its building is held on its own, so that a pause in
+    // it is not hidden in an opening that the analysis decides.
+    for (const auto &[name, timed] : {std::pair{QString(kLarge.name), &large}, std::pair{wideName, &wide}})
+        report.value(QStringLiteral("building the exam studio page, %1, least of %2").arg(name).arg(rounds),
+                     timed->building.min(), QStringLiteral("ms"), kBuildingMs);
     report.compare(showing.arg(kLarge.name), analysisName, large.againstAnalysis,
                    Goal::ratioAtMost(1.5).onPairs());
     report.compare(opening.arg(kLarge.name), analysisName, large.openingAgainstAnalysis(),

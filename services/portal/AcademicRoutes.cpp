@@ -172,12 +172,11 @@ void listStudents(LanExchange &exchange) {
                      {QStringLiteral("students"), QJsonArray()},
                      {QStringLiteral("subjects"), QJsonArray::fromStringList(subjects.value())},
                      {QStringLiteral("grades"), QJsonArray::fromStringList(grades.value())}};
-    const Fetched<QJsonObject> school = SchoolLanServer::withSchoolInfo(body);
+    const Fetched<bool> school = SchoolLanServer::appendSchoolInfo(body);
     if (!school.ok()) {
         replySchoolFailure(exchange, school.why());
         return;
     }
-    body = school.value();
 
     // The reply is written as QJsonDocument would write it, but straight into bytes: building a
     // tree of thousands of learners' values only to write it out took a quarter of the request.

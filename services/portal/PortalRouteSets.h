@@ -26,12 +26,12 @@ inline void replySchoolFailure(LanExchange &exchange, const QString &sentence) {
 // A reply about the school, with its name, campus, currency, term and year; a school whose
 // settings could not be read is answered 500 with the sentence, never under a made-up name or term.
 inline void replyWithSchoolInfo(LanExchange &exchange, QJsonObject reply) {
-    const Fetched<QJsonObject> answered = SchoolLanServer::withSchoolInfo(std::move(reply));
+    const Fetched<bool> answered = SchoolLanServer::appendSchoolInfo(reply);
     if (!answered.ok()) {
         replySchoolFailure(exchange, answered.why());
         return;
     }
-    replyJson(exchange, 200, "OK", lanJson(answered.value()));
+    replyJson(exchange, 200, "OK", lanJson(reply));
 }
 
 // Records that could not be read are a failure on the phone, never an empty register, a

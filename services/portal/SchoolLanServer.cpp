@@ -292,7 +292,7 @@ Fetched<bool> SchoolLanServer::sessionStillHolds(const LanCaller &caller, const 
 
 // --- school information and learner visibility
 
-Fetched<QJsonObject> SchoolLanServer::withSchoolInfo(QJsonObject reply, const QString &nothingDone) {
+Fetched<bool> SchoolLanServer::appendSchoolInfo(QJsonObject &reply, const QString &nothingDone) {
     DatabaseManager *db = DatabaseManager::instance();
     const CurriculumRegistry *registry = CurriculumRegistry::instance();
     const QList<CurriculumDefinition> selected = registry->selectedCurricula();
@@ -309,13 +309,14 @@ Fetched<QJsonObject> SchoolLanServer::withSchoolInfo(QJsonObject reply, const QS
         {QStringLiteral("academic_year"),
          db->getSetting(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()))},
     };
-    for (const auto &[member, read] : members) {
+    // All read before any is set: a reply half of the school's and half of what it held is none.
+    for (const auto &[member, read] : members)
         if (!read.ok())
-            return Fetched<QJsonObject>::failed(
+            return Fetched<bool>::failed(
                 unreadSettingText(QStringLiteral("school's name, term and year"), nothingDone));
+    for (const auto &[member, read] : members)
         reply.insert(member, read.value());
-    }
-    return Fetched<QJsonObject>::rows(std::move(reply));
+    return Fetched<bool>::rows(true);
 }
 
 Fetched<bool> SchoolLanServer::canAccessStudent(const LanCaller &caller, const StudentRecord &learner) {
@@ -910,7 +911,8 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
         return;
     }
     // Read first: a school that could not be read signs nobody in, and counts nothing.
-    const Fetched<QJsonObject> school = withSchoolInfo(QJsonObject(), QStringLiteral("nobody was signed in"));
+    QJsonObject schoolInfo;
+    const Fetched<bool> school = appendSchoolInfo(schoolInfo, QStringLiteral("nobody was signed in"));
     if (!school.ok()) {
         writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType, lanFailure(school.why()));
         return;
@@ -935,7 +937,7 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
         }
         locks.recordSuccess(address, admission);
         const QString guardian = learner.guardian_name.trimmed();
-        QJsonObject reply = school.value();
+        QJsonObject reply = schoolInfo;
         reply.insert(QStringLiteral("ok"), true);
         reply.insert(QStringLiteral("token"),
                      issueToken(learner.admission_no, QStringLiteral("Parent:%1").arg(learner.id),
@@ -1033,7 +1035,8 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
     }
     // Read first: a school that could not be read signs nobody in, writes no sign-in entry and
     // counts nothing.
-    const Fetched<QJsonObject> school = withSchoolInfo(QJsonObject(), QStringLiteral("nobody was signed in"));
+    QJsonObject schoolInfo;
+    const Fetched<bool> school = appendSchoolInfo(schoolInfo, QStringLiteral("nobody was signed in"));
     if (!school.ok()) {
         writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType, lanFailure(school.why()));
         return;
@@ -1074,7 +1077,7 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
         return;
     }
     locks.recordSuccess(address, account);
-    QJsonObject reply = school.value();
+    QJsonObject reply = schoolInfo;
     reply.insert(QStringLiteral("ok"), true);
     reply.insert(QStringLiteral("token"), issueToken(user.username, user.role, stamp));
     reply.insert(QStringLiteral("role"), user.role);

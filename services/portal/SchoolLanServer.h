@@ -86,11 +86,11 @@ public:
     // Makes every session token issued so far worthless: the school's file was swapped.
     void renewSessionKey();
 
-    // The reply with the five school members every sign-in reply (and some routes) carry; a
+    // Adds to the reply the five school members every sign-in reply (and some routes) carry; a
     // failure, with its sentence (nothingDone: what was not done), when the settings could not
-    // be read: no phone is told a made-up name, term or year.
-    static Fetched<QJsonObject>
-    withSchoolInfo(QJsonObject reply, const QString &nothingDone = QStringLiteral("nothing was shown"));
+    // be read, the reply left as it was: no phone is told a made-up name, term or year.
+    static Fetched<bool> appendSchoolInfo(QJsonObject &reply,
+                                          const QString &nothingDone = QStringLiteral("nothing was shown"));
     // Whether the caller may see the learner: a parent the own child and the children
     // registered with the same guardian phone, a teacher the own classes, other staff all. The
     // parent's own learner or the teacher's classes unread are a failure, never a refusal.

@@ -2,8 +2,11 @@
 
 #include "ui/widgets/Prompts.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -16,6 +19,36 @@ namespace {
 
 // Often enough for the bar to move smoothly, seldom enough to cost nothing.
 constexpr int kProgressTickMs = 100;
+
+// While a part runs the window's events go on, but what a person does reaches only the progress
+// window: a second restore started, or a record changed, under a file about to be replaced would
+// be lost with it. The progress window shows itself only after a moment, so its own modality
+// cannot be what holds the rest.
+class OnlyTheProgressWindow : public QObject {
+public:
+    OnlyTheProgressWindow() { qApp->installEventFilter(this); }
+    ~OnlyTheProgressWindow() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut: {
+            // Held where it reaches a widget: the window system's own windows pass it on to them.
+            const auto *widget = qobject_cast<const QWidget *>(watched);
+            return widget && !qobject_cast<const QProgressDialog *>(widget->window());
+        }
+        default:
+            return false;
+        }
+    }
+};
 
 } // namespace
 
@@ -30,6 +63,7 @@ LongWorkRunner::LongWorkRunner(QWidget *parent, const QString &title, const QStr
             if (!(*tell)(progress.percent(), 100)) progress.cancel();
         };
         show();
+        const OnlyTheProgressWindow inputHeld;
         std::unique_ptr<QThread> worker(QThread::create(part));
         QEventLoop loop;
         QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);

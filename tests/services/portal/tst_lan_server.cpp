@@ -711,9 +711,8 @@ private slots:
     }
 
     void schoolInfoOnAFreshFile() {
-        const QJsonObject reply = SchoolLanServer::withSchoolInfo(QJsonObject{{QStringLiteral("school_name"),
-                                                                               QStringLiteral("replaced")}})
-                                      .value();
+        QJsonObject reply{{QStringLiteral("school_name"), QStringLiteral("replaced")}};
+        QVERIFY(SchoolLanServer::appendSchoolInfo(reply).value());
         QCOMPARE(reply.value(QStringLiteral("school_name")).toString(), QStringLiteral("Your School"));
         QCOMPARE(reply.value(QStringLiteral("campus_name")).toString(), QStringLiteral("Main Campus"));
         QCOMPARE(reply.value(QStringLiteral("current_term")).toString(), QStringLiteral("Term 1"));

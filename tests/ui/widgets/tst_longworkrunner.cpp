@@ -1,0 +1,64 @@
+#include "support/ScriptedPrompts.h"
+#include "ui/widgets/LongWorkRunner.h"
+
+#include <QPushButton>
+#include <QSemaphore>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+class LongWorkRunnerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { Prompts::install(&m_prompts); }
+    void cleanup() { Prompts::install(nullptr); }
+
+    // A part runs on a thread of its own while the window's thread turns its events: a timer of
+    // the window fires before the part is done. What a person does meanwhile reaches nothing but
+    // the progress window; afterwards the window answers again.
+    void aPartRunsOffTheWindowsThreadWithTheWindowHeld() {
+        QPushButton button(u"Restore"_s);
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        int clicks = 0;
+        connect(&button, &QPushButton::clicked, this, [&] { ++clicks; });
+        QSemaphore clicked;
+        QTimer::singleShot(0, this, [&] {
+            QTest::mouseClick(&button, Qt::LeftButton);
+            clicked.release();
+        });
+        const LongWorkRunner running(nullptr, u"Restoring"_s, u"Restoring the school's records"_s);
+        std::atomic<bool> offTheWindowsThread = false;
+        running.work().run([&] {
+            offTheWindowsThread = QThread::currentThread() != qApp->thread();
+            // Done only once the window's thread has turned its events.
+            clicked.acquire();
+        });
+        QVERIFY(offTheWindowsThread);
+        QCOMPARE(clicks, 0);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicks, 1);
+    }
+
+    // The progress window's Cancel reaches the work, and its steps were shown.
+    void theProgressWindowsCancelReachesTheWork() {
+        m_prompts.cancelProgressAt = 40;
+        const LongWorkRunner running(nullptr, u"Restoring"_s, u"Restoring"_s);
+        running.work().run([&] { running.work().reach(50, u"Reading the backup"_s); });
+        QVERIFY(running.work().cancelled());
+        QVERIFY(m_prompts.progressSteps.contains(std::pair{50, 100}));
+    }
+
+private:
+    ScriptedPrompts m_prompts;
+};
+
+QTEST_MAIN(LongWorkRunnerTest)
+#include "tst_longworkrunner.moc"
