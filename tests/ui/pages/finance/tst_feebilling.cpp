@@ -254,6 +254,48 @@ private slots:
         QCOMPARE(structures->rowCount(), lines.size());
     }
 
+    // Escape closes "Correct Fee Line" as it closes any form, whatever the amount box holds, and
+    // nothing is changed or asked; Escape at its question (after Save) cancels the correction
+    // and closes the form too, the line as it was.
+    void escapeClosesTheCorrection_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("untouched") << QString() << false;
+        QTest::newRow("a figure typed") << u"15000"_s << false;
+        QTest::newRow("a figure outside the range") << u"9000000"_s << false;
+        QTest::newRow("Escape at the question") << u"15000"_s << true;
+    }
+    void escapeClosesTheCorrection() {
+        QFETCH(QString, typed);
+        QFETCH(bool, saved);
+        QVERIFY(addStructureLine(u"Grade 7 (JSS)"_s, u"Term 1"_s, u"Tuition"_s, 15000000));
+        const QStringList lines = storedLines();
+        const auto page = FinancePageFixture::openPage();
+        page->feesTab()->structureTable()->setCurrentCell(0, 0);
+        bool active = false, closed = false;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            active = QTest::qWaitForWindowActive(dialog);
+            auto *amount = dialogField<QDoubleSpinBox>(dialog, "amountSpin");
+            if (typed.isEmpty())
+                amount->setFocus(Qt::TabFocusReason);
+            else
+                typeIntoBox(amount, typed);
+            // The scripted question answers No, as Escape does.
+            if (saved)
+                clickSave(dialog);
+            else
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            closed = !dialog->isVisible() && dialog->result() == QDialog::Rejected;
+            return dialog->result();
+        };
+        buttonWithText(page.get(), u"Correct Fee Line"_s)->click();
+        QVERIFY(active);
+        QVERIFY(closed);
+        QCOMPARE(m_fixture->prompts.messages.size(), saved ? 1 : 0);
+        QCOMPARE(storedLines(), lines);
+    }
+
     // The correction form in both themes: kept as pictures, every text readable; a line must be
     // chosen first.
     void correctFeeLineDialogLooks() {
@@ -700,7 +742,9 @@ private slots:
             reasonTyped = reasonBox->isEditable();
             labels = formLabels(dialog);
             auto *amount = dialogField<QDoubleSpinBox>(dialog, "amountSpin");
-            amountFacts = spinFacts(amount);
+            // Empty but for the currency: 1,000.00 is the placeholder, never the amount.
+            amountFacts = spinFacts(amount).section(u'|', 0, 2) + u'|' + amount->text() + u'|' +
+                          amount->findChild<QLineEdit *>()->placeholderText();
             saveText = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->text();
             reasonBox->setCurrentText(reason);
             amount->setValue(2500);
@@ -717,7 +761,7 @@ private slots:
         QVERIFY(reasonTyped);
         QCOMPARE(labels, (QStringList{u"Learner:"_s, u"Waiver / Credit Reason:"_s, u"Credit Amount:"_s,
                                       u"Approval Reference:"_s}));
-        QCOMPARE(amountFacts, symbol + u" |1.00..10000000.00|step 1|1000.00"_s);
+        QCOMPARE(amountFacts, symbol + u" |1.00..10000000.00|step 1|"_s + symbol + u" |e.g. 1,000.00"_s);
         QCOMPARE(saveText, u"Issue Credit Note"_s);
         QCOMPARE(messageLines(m_fixture->prompts),
                  QStringList{u"information|Credit Note Issued|"_s + confirmed});
@@ -804,6 +848,7 @@ private slots:
             auto *box = dialogField<QComboBox>(dialog, "learnerBox");
             typeLearner(box, typed, how);
             chosen = box->currentText();
+            dialogField<QDoubleSpinBox>(dialog, "amountSpin")->setValue(1000);
         });
         buttonWithText(page.get(), u"Credit Note / Waiver"_s)->click();
         if (learner.isEmpty()) {
