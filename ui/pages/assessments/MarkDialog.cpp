@@ -78,6 +78,8 @@ MarkDialog::MarkDialog(const AssessmentRecord &record, QWidget *parent) : QDialo
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     onShownFigureChange(m_score, this, [this] { gradeLabelForScore(); });
+    // A figure set or stepped to by the arrow keys, which the shown text does not report.
+    connect(m_score, &QDoubleSpinBox::valueChanged, this, &MarkDialog::gradeLabelForScore);
     connect(m_learner, &QComboBox::currentIndexChanged, this, [this] {
         refillSubjects();
         gradeLabelForScore();
@@ -91,6 +93,7 @@ MarkDialog::MarkDialog(const AssessmentRecord &record, QWidget *parent) : QDialo
 MarkDialog::~MarkDialog() {
     // QDialog hides the window once this part is gone; the score's text put back as the focus
     // leaves must not ask for a grade then.
+    disconnect(m_score, nullptr, this, nullptr);
     stopFollowingShownFigure(m_score, this);
 }
 
