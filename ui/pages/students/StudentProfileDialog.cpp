@@ -66,10 +66,15 @@ QPlainTextEdit *plainEdit(const QString &text, const QString &placeholder, int m
     return edit;
 }
 
-// Puts a stored text into an editable list. For a new learner an empty text chooses nothing: the
-// list's first entry would enrol the learner into a class nobody chose. An existing learner's
-// text is shown as stored, empty included.
+// Puts a stored text into an editable list. For a new learner an empty text leaves the
+// list's first entry; an existing learner's text is shown as stored, empty included.
 void showStoredText(QComboBox *combo, const QString &stored, bool isNew) {
+    if (!isNew || !stored.isEmpty()) combo->setEditText(stored);
+}
+
+// The same for the learner's grade and stream, where a new learner's empty text chooses nothing:
+// the list's first entry would enrol the learner into a class nobody chose.
+void showStoredClass(QComboBox *combo, const QString &stored, bool isNew) {
     if (isNew && stored.isEmpty())
         combo->setCurrentIndex(-1);
     else
@@ -201,12 +206,12 @@ void StudentProfileDialog::buildIdentityTab() {
     m_grade = narrowCombo(QStringLiteral("gradeCombo"), this);
     m_grade->setEditable(true);
     refillGrades();
-    showStoredText(m_grade, m_record.grade_level, m_isNew);
+    showStoredClass(m_grade, m_record.grade_level, m_isNew);
 
     m_stream = narrowCombo(QStringLiteral("streamCombo"), this);
     m_stream->setEditable(true);
     refillStreams();
-    showStoredText(m_stream, m_record.stream, m_isNew);
+    showStoredClass(m_stream, m_record.stream, m_isNew);
 
     m_pathway = narrowCombo(QStringLiteral("pathwayCombo"), this);
     m_pathway->setEditable(true);

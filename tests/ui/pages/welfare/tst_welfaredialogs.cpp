@@ -221,7 +221,8 @@ private slots:
                                << u"SELECT COUNT(*) FROM school_assets WHERE asset_tag = 'BOM-LAB-022'"_s;
         QTest::newRow("pocket money")
             << WelfareTab::PocketMoney << u"+ Deposit / Canteen Withdrawal"_s << QString() << false
-            << both(chooseData("typeBox", u"WITHDRAWAL"_s), type("referenceEdit", u"QX12"_s))
+            << both(both(chooseData("typeBox", u"WITHDRAWAL"_s), type("referenceEdit", u"QX12"_s)),
+                    typeFigure("amountSpin", u"500"_s))
             << u"referenceEdit"_s << u"QX12"_s << u"Transaction Declined"_s
             << u"Insufficient pocket money wallet balance (Available: 0.00)."_s
             << chooseData("typeBox", u"DEPOSIT"_s)
