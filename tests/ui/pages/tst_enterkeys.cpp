@@ -165,6 +165,75 @@ private slots:
                                         : m_fixture->prompts.messages.last().text)));
     }
 
+    // A money or mark figure starts empty on every form that writes one: its old starting figure is
+    // only the placeholder, and Save with the box still empty (everything else chosen) is refused
+    // by the box's own name, with the form open and nothing written.
+    void moneyAndMarksStartEmpty_data() {
+        addFormColumns();
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("ready");
+        const auto row = [](const char *what, int page, int tab, const char *button, const char *inner,
+                            bool chooseRow, const char *box, const char *name, const char *ready = "") {
+            QTest::newRow(what) << page << tab << QString::fromUtf8(button) << QString::fromUtf8(inner)
+                                << QString() << chooseRow << QString::fromLatin1(box)
+                                << QString::fromUtf8(name) << QString::fromUtf8(ready);
+        };
+        row("payment", FinancePageIndex, 0, "+ Record Payment", "", false, "amountSpin", "Amount Paid (KES)");
+        row("credit note", FinancePageIndex, 0, "Credit Note / Waiver", "", true, "amountSpin", "Credit Amount");
+        row("bursary lump sum", FinancePageIndex, 0, "NG-CDF / Bursary Split", "", false, "lumpSumBox",
+            "Cheque Lump-Sum", "Check Balance > 0");
+        row("expense voucher", FinancePageIndex, 1, "+ Record Expense Voucher", "", false, "amountSpin",
+            "Amount (KES)");
+        row("pocket money", WelfarePageIndex, 5, "+ Deposit / Canteen Withdrawal", "", true, "amountSpin",
+            "Amount");
+        row("new member's salary", StaffPageIndex, 2, "+ Add Staff / Teacher", "", false, "salarySpin",
+            "Basic Monthly Salary");
+        row("mark", AssessmentsPageIndex, -1, "+ Record Assessment", "", false, "scoreBox", "Score (0 - 100%)");
+        row("paper mark", AssessmentsPageIndex, -1, "Multi-Paper / SBA Entry", "", false, "paperScore1",
+            "Paper 1 (Theory)");
+        row("project score", AssessmentsPageIndex, -1, "CBC Projects && Portfolios",
+            "+ Record Project / Portfolio", false, "scoreBox", "Obtained Score");
+    }
+    void moneyAndMarksStartEmpty() {
+        QFETCH(QString, box);
+        QFETCH(QString, name);
+        QFETCH(QString, ready);
+        QStringList faults;
+        QString shown, placeholder, told;
+        bool looked = false;
+        const QStringList forms = openForm([&](QDialog *dialog) {
+            if (looked) return;
+            looked = true;
+            auto *figure = dialog->findChild<QAbstractSpinBox *>(box);
+            if (!figure) {
+                faults << u"no box "_s + box;
+                return;
+            }
+            const auto *line = figure->findChild<QLineEdit *>();
+            shown = line->text().trimmed();
+            placeholder = line->placeholderText();
+            chooseFirstLearners(dialog);
+            if (!ready.isEmpty()) {
+                if (QAbstractButton *button = shownButton(dialog, ready)) button->click();
+            }
+            const qint64 changes = totalChanges();
+            const qsizetype before = m_fixture->prompts.messages.size();
+            if (!clickSave(dialog) && !clickDefault(dialog)) faults << u"no Save"_s;
+            if (!dialog->isVisible() || dialog->result() == QDialog::Accepted) faults << u"the form closed"_s;
+            if (totalChanges() != changes) faults << u"Save wrote to the file"_s;
+            if (m_fixture->prompts.messages.size() > before) told = m_fixture->prompts.messages.last().text;
+        });
+        QVERIFY2(looked, qPrintable(u"forms: %1; told: %2"_s.arg(forms.join(u", "_s),
+                                                                  toldTitles(m_fixture->prompts))));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
+        // Nothing but a currency before the figure nobody typed.
+        QVERIFY2(shown.isEmpty() || shown == u"KES"_s, qPrintable(shown));
+        QVERIFY2(placeholder.startsWith(u"e.g. "_s), qPrintable(placeholder));
+        QVERIFY2(told.startsWith(name + u" takes a figure from "_s) && told.contains(u"the box is empty."_s),
+                 qPrintable(told));
+    }
+
     // Every form that writes, untouched, gets Enter in each of its fields in turn: none is saved,
     // refused or closed by it.
     void enterInEveryFieldPressesNothing_data() {
