@@ -585,11 +585,21 @@ template <typename Box> void TypedFigureBox<Box>::showNoFigure() {
             this->setValue(this->value());
         });
     }
-    // Held at its minimum while empty, so that the program setting any other figure is told by
-    // the change. The box writes its text again, now without the figure.
+    // Held at its maximum while empty, so that the program setting any other figure (a nought, a
+    // minimum) is told by the change. The box writes its text again, now without the figure.
     m_noFigure = true;
     const QSignalBlocker quiet(this);
-    this->setValue(this->minimum());
+    this->setValue(this->maximum());
+}
+
+template <typename Box> void TypedFigureBox<Box>::stepBy(int steps) {
+    if (m_noFigure) {
+        // The arrow keys step from the box's minimum, not from the maximum an empty box holds.
+        m_noFigure = false;
+        const QSignalBlocker quiet(this);
+        Box::setValue(this->minimum());
+    }
+    Box::stepBy(steps);
 }
 
 template <typename Box> void TypedFigureBox<Box>::focusOutEvent(QFocusEvent *event) {

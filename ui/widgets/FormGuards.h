@@ -114,6 +114,7 @@ public:
 protected:
     Value valueFromText(const QString &text) const override;
     QString textFromValue(Value value) const override;
+    void stepBy(int steps) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -131,7 +132,7 @@ using CheckedDoubleSpinBox = TypedFigureBox<QDoubleSpinBox>;
 // placeholder ("e.g. 15,000.00"), never its value, and Save with the box still empty is refused
 // naming it (checkTypedFigures). A form posted the starting figure of a box nobody typed in. A
 // figure the program sets later (a record opened to be changed) is shown as usual, unless it is
-// the box's minimum, which the empty box holds. For the checked boxes above; any other box is left
+// the box's maximum, which the empty box holds. For the checked boxes above; any other box is left
 // as it is.
 void startEmpty(QAbstractSpinBox *box);
 

@@ -180,7 +180,8 @@ private slots:
                                 << QString::fromUtf8(name) << QString::fromUtf8(ready);
         };
         row("payment", FinancePageIndex, 0, "+ Record Payment", "", false, "amountSpin", "Amount Paid (KES)");
-        row("credit note", FinancePageIndex, 0, "Credit Note / Waiver", "", true, "amountSpin", "Credit Amount");
+        row("credit note", FinancePageIndex, 0, "Credit Note / Waiver", "", true, "amountSpin",
+            "Credit Amount");
         row("bursary lump sum", FinancePageIndex, 0, "NG-CDF / Bursary Split", "", false, "lumpSumBox",
             "Cheque Lump-Sum", "Check Balance > 0");
         row("expense voucher", FinancePageIndex, 1, "+ Record Expense Voucher", "", false, "amountSpin",
@@ -189,11 +190,16 @@ private slots:
             "Amount");
         row("new member's salary", StaffPageIndex, 2, "+ Add Staff / Teacher", "", false, "salarySpin",
             "Basic Monthly Salary");
-        row("mark", AssessmentsPageIndex, -1, "+ Record Assessment", "", false, "scoreBox", "Score (0 - 100%)");
+        row("mark", AssessmentsPageIndex, -1, "+ Record Assessment", "", false, "scoreBox",
+            "Score (0 - 100%)");
         row("paper mark", AssessmentsPageIndex, -1, "Multi-Paper / SBA Entry", "", false, "paperScore1",
             "Paper 1 (Theory)");
         row("project score", AssessmentsPageIndex, -1, "CBC Projects && Portfolios",
             "+ Record Project / Portfolio", false, "scoreBox", "Obtained Score");
+        row("fee item", FinancePageIndex, 0, "+ Fee Item", "", false, "amountSpin", "Amount (KES)");
+        row("new route's fee", WelfarePageIndex, 1, "+ Add Bus Route", "", false, "termFeeSpin", "Term Fee");
+        row("asset value", WelfarePageIndex, 4, "+ Register BOM Asset", "", false, "valueSpin",
+            "Purchase Value");
     }
     void moneyAndMarksStartEmpty() {
         QFETCH(QString, box);
@@ -225,7 +231,7 @@ private slots:
             if (m_fixture->prompts.messages.size() > before) told = m_fixture->prompts.messages.last().text;
         });
         QVERIFY2(looked, qPrintable(u"forms: %1; told: %2"_s.arg(forms.join(u", "_s),
-                                                                  toldTitles(m_fixture->prompts))));
+                                                                 toldTitles(m_fixture->prompts))));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
         // Nothing but a currency before the figure nobody typed.
         QVERIFY2(shown.isEmpty() || shown == u"KES"_s, qPrintable(shown));

@@ -63,7 +63,7 @@ bool saysUnread(QWidget *page, const ScriptedPrompts &prompts) {
 }
 
 // A figure typed into every number box of the form that shows none, as a person fills the rest of
-// the form: one above its minimum, which an empty box holds.
+// the form: one above its minimum.
 void typeEmptyFigures(QDialog *dialog) {
     for (QAbstractSpinBox *box : dialog->findChildren<QAbstractSpinBox *>()) {
         if (!box->isVisibleTo(dialog) || !box->isEnabled() ||

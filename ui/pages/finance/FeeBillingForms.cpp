@@ -85,6 +85,7 @@ void addFeeStructureItem(QWidget *parent, const std::function<void()> &written) 
     amount->setDecimals(2);
     amount->setRange(1, 1000000);
     amount->setValue(1);
+    startEmpty(amount);
     form.form->addRow(QStringLiteral("Votehead Name:"), votehead);
     form.form->addRow(QStringLiteral("Amount (%1):").arg(LocalizationManager::instance()->currencyCode()),
                       amount);

@@ -154,7 +154,9 @@ private slots:
             terms = comboTexts(term);
             opened = term->currentText();
             auto *amount = dialogField<QDoubleSpinBox>(dialog, "amountSpin");
-            amountFacts = spinFacts(amount);
+            // Empty: the amount is typed, 1.00 only its placeholder.
+            amountFacts = spinFacts(amount).section(u'|', 0, 2) + u'|' + amount->text() + u'|' +
+                          amount->findChild<QLineEdit *>()->placeholderText();
             dialogField<QComboBox>(dialog, "gradeBox")->setCurrentText(typedGrade);
             if (!chosenTerm.isEmpty()) term->setCurrentText(chosenTerm);
             dialogField<QLineEdit>(dialog, "voteheadEdit")->setText(u" Boarding "_s);
@@ -167,7 +169,7 @@ private slots:
                  (QStringList{u"Grade / Class:"_s, u"Term:"_s, u"Votehead Name:"_s, u"Amount (KES):"_s}));
         QCOMPARE(terms, (QStringList{u"Term 1"_s, u"Term 2"_s, u"Term 3"_s}));
         QCOMPARE(opened, openedOn);
-        QCOMPARE(amountFacts, u"|1.00..1000000.00|step 1|1.00"_s);
+        QCOMPARE(amountFacts, u"|1.00..1000000.00|step 1||e.g. 1.00"_s);
         QCOMPARE(storedLines(), QStringList{stored});
         QCOMPARE(m_fixture->prompts.messages.size(), 0);
         QTableWidget *structures = page->feesTab()->structureTable();
@@ -339,6 +341,7 @@ private slots:
             dialogField<QComboBox>(dialog, "gradeBox")->setCurrentText(u"Grade 4"_s);
             if (auto *votehead = dialog->findChild<QLineEdit *>(u"voteheadEdit"_s))
                 votehead->setText(u"Boarding"_s);
+            if (auto *amount = dialog->findChild<QDoubleSpinBox *>(u"amountSpin"_s)) amount->setValue(2500);
         });
         m_fixture->prompts.answers.enqueue(true);
         const QSqlDatabase db = DatabaseManager::instance()->database();
