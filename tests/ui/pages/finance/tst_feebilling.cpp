@@ -353,6 +353,41 @@ private slots:
         QCOMPARE(storedLedger(), QStringList());
     }
 
+    // A grade is billed or priced only when somebody chose it: the grade box of the fee item and
+    // of the batch invoice starts with none chosen, and OK or Save with none is refused over the
+    // form, which stays open, with nothing stored.
+    void billingGradeStartsUnchosen_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("fee item") << u"+ Fee Item"_s << u"Fee Item"_s;
+        QTest::newRow("batch invoice") << u"Batch Invoice"_s << u"Batch Billing"_s;
+    }
+    void billingGradeStartsUnchosen() {
+        QFETCH(QString, button);
+        QFETCH(QString, title);
+        QVERIFY(addLearnerIn(u"Grade 4"_s, u"ADM-001"_s, u"Achieng Otieno"_s) > 0);
+        QVERIFY(addStructureLine(u"Grade 4"_s, u"Term 1"_s, u"Tuition"_s, 2000000));
+        const QStringList lines = storedLines();
+        const auto page = FinancePageFixture::openPage();
+        QString shown;
+        int result = -1;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            shown = dialogField<QComboBox>(dialog, "gradeBox")->currentText();
+            if (auto *votehead = dialog->findChild<QLineEdit *>(u"voteheadEdit"_s))
+                votehead->setText(u"Lunch"_s);
+            if (auto *amount = dialog->findChild<QDoubleSpinBox *>(u"amountSpin"_s)) amount->setValue(2500);
+            result = pressSave(dialog);
+            return result;
+        };
+        buttonWithText(page.get(), button)->click();
+        QCOMPARE(shown, QString());
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(messageLines(m_fixture->prompts),
+                 QStringList{u"warning|%1|Please choose a grade or class."_s.arg(title)});
+        QCOMPARE(storedLines(), lines);
+        QCOMPARE(storedLedger(), QStringList());
+    }
+
     void feeItemRefusalKeepsTheForm_data() {
         QTest::addColumn<bool>("blankVotehead");
         QTest::addColumn<QString>("said");
