@@ -6,6 +6,7 @@
 #include "ui/shell/AccountDialogs.h"
 #include "ui/shell/SchoolRegistrationDialog.h"
 #include "ui/shell/WelcomeCard.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -139,6 +140,8 @@ LoginDialog::LoginDialog(QWidget *parent, Purpose purpose) : QDialog(parent) {
     signIn->setObjectName(QStringLiteral("signInButton"));
     signIn->setMinimumHeight(40);
     signIn->setDefault(true);
+    // Enter in Password signs in, as at every sign-in: it writes nothing the person did not type.
+    letEnterPressDefault(this);
     connect(signIn, &QPushButton::clicked, this, &LoginDialog::onLoginClicked);
     form->addWidget(signIn);
 

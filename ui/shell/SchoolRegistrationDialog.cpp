@@ -212,9 +212,6 @@ SchoolRegistrationDialog::SchoolRegistrationDialog(QWidget *parent, RestoreOffer
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     submitButton = new QPushButton(QStringLiteral("Register && Continue →"), this);
     submitButton->setObjectName(QStringLiteral("submitButton"));
-    // Enter in any field registers; without this the first button in the focus chain,
-    // Cancel, would take Enter and throw the typed form away.
-    submitButton->setDefault(true);
     QWidget *footer = makeModalFooter(cancelButton, submitButton, this);
     auto *credit = new QLabel(QStringLiteral("Tavori Code Quellora  •  " QUELLORA_WEB_DOMAIN), footer);
     setStyleInk(credit, "paperFaint");

@@ -8,6 +8,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFormLayout>
@@ -17,8 +18,10 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QObject>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QWidget>
 
 #include <algorithm>
@@ -32,6 +35,8 @@ namespace {
 
 const char *const kGuardName = "quelloraWheelGuard";
 const char *const kDisabledGuardName = "quelloraDisabledFieldGuard";
+const char *const kEnterGuardName = "quelloraEnterGuard";
+const char *const kEnterPressesDefault = "quelloraEnterPressesDefault";
 
 // The box's range as the message of a refusal names it: "100.00 to 5,000,000.00", with the
 // box's prefix (a currency) and decimals.
@@ -124,6 +129,64 @@ protected:
         if (!field) return false;
         if (QWidget *focus = field->window()->focusWidget()) focus->clearFocus();
         return false;
+    }
+};
+
+// The program's own dialogs: QDialog itself and this program's classes. Qt's boxes (a question,
+// a file chooser) keep their keys: a question's Enter answers with the button that changes
+// nothing, a chooser's takes the file typed.
+QDialog *guardedDialog(QObject *object) {
+    auto *dialog = qobject_cast<QDialog *>(object);
+    if (!dialog || dialog->property(kEnterPressesDefault).toBool()) return nullptr;
+    const char *name = dialog->metaObject()->className();
+    return qstrcmp(name, "QDialog") == 0 || qstrncmp(name, "quellora::", 10) == 0 ? dialog : nullptr;
+}
+
+// No button of the dialog is its default, nor becomes it by taking the focus. A button box makes
+// its first accepting button the default as it is shown, and a dialog with none makes its first
+// auto-default button the default; both would take Enter typed in any field. Buttons of another
+// window the dialog holds (a question asked over it) are that window's.
+void clearDefaultButtons(QDialog *dialog) {
+    for (QPushButton *button : dialog->findChildren<QPushButton *>())
+        if (button->window() == dialog) {
+            button->setAutoDefault(false);
+            button->setDefault(false);
+        }
+}
+
+// Enter reaches the dialog itself only when the field that had it did not take it (a line, a
+// number box, a list): it moves on as Tab does. A button that has the focus is pressed, as a
+// person at the keys means it.
+class EnterGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Show) {
+            // Sent once the dialog's children are shown, so after the button box chose its default.
+            if (QDialog *dialog = guardedDialog(watched)) clearDefaultButtons(dialog);
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress) return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        QDialog *dialog = guardedDialog(watched);
+        if (!dialog) return false;
+        key->accept();
+        QWidget *focus = dialog->focusWidget();
+        if (auto *button = qobject_cast<QAbstractButton *>(focus);
+            button && !button->isCheckable() && button->isEnabled()) {
+            button->click();
+            return true;
+        }
+        if (focus) {
+            const bool back = key->modifiers() & Qt::ShiftModifier;
+            QKeyEvent tab(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab,
+                          back ? Qt::ShiftModifier : Qt::NoModifier);
+            QCoreApplication::sendEvent(dialog, &tab);
+        }
+        return true;
     }
 };
 
@@ -492,6 +555,53 @@ typename TypedFigureBox<Box>::Value TypedFigureBox<Box>::valueFromText(const QSt
         return *reading.value;
 }
 
+template <typename Box> QString TypedFigureBox<Box>::textFromValue(Value value) const {
+    // The box's own value is what it shows; its range's ends, which size it, still read whole.
+    if (m_noFigure && value == this->value()) return {};
+    return Box::textFromValue(value);
+}
+
+template <typename Box> void TypedFigureBox<Box>::showNoFigure() {
+    QLocale locale = this->locale();
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    QString example;
+    if constexpr (std::is_same_v<Value, int>)
+        example = locale.toString(this->value());
+    else
+        example = locale.toString(this->value(), 'f', this->decimals());
+    this->lineEdit()->setPlaceholderText(QStringLiteral("e.g. %1").arg(example));
+    if (!m_followsNoFigure) {
+        m_followsNoFigure = true;
+        // Deleting what was typed empties the box again, rather than bringing its last figure back
+        // when it loses the focus.
+        QObject::connect(this->lineEdit(), &QLineEdit::textEdited, this, [this] {
+            m_noFigure = readBoxText(this, this->lineEdit()->text()).fault == FigureFault::Empty;
+        });
+        // A value that changes while no figure is shown was set by the program or stepped to by
+        // the arrow keys: it is shown.
+        QObject::connect(this, &Box::valueChanged, this, [this] {
+            if (!m_noFigure) return;
+            m_noFigure = false;
+            this->setValue(this->value());
+        });
+    }
+    // Held at its maximum while empty, so that the program setting any other figure (a nought, a
+    // minimum) is told by the change. The box writes its text again, now without the figure.
+    m_noFigure = true;
+    const QSignalBlocker quiet(this);
+    this->setValue(this->maximum());
+}
+
+template <typename Box> void TypedFigureBox<Box>::stepBy(int steps) {
+    if (m_noFigure) {
+        // The arrow keys step from the box's minimum, not from the maximum an empty box holds.
+        m_noFigure = false;
+        const QSignalBlocker quiet(this);
+        Box::setValue(this->minimum());
+    }
+    Box::stepBy(steps);
+}
+
 template <typename Box> void TypedFigureBox<Box>::focusOutEvent(QFocusEvent *event) {
     const bool typedOutside = !showsFigureInRange(this);
     const QString typed = this->lineEdit()->text();
@@ -503,7 +613,7 @@ template <typename Box> void TypedFigureBox<Box>::focusOutEvent(QFocusEvent *eve
 template <typename Box> void TypedFigureBox<Box>::keyPressEvent(QKeyEvent *event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && !showsFigureInRange(this)) {
-        // Left to the form as it stands: its default button runs the check, which refuses it.
+        // Left on screen as typed for the check at Save; the form moves on to its next field.
         event->ignore();
         return;
     }
@@ -565,7 +675,7 @@ template <typename Box> void TypedDateBox<Box>::keyPressEvent(QKeyEvent *event) 
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (!showsFigureInRange(this)) {
-            // Left to the form as it stands: its default button runs the check, which refuses it.
+            // Left on screen as typed for the check at Save; the form moves on to its next field.
             event->ignore();
             return;
         }
@@ -602,6 +712,13 @@ QDateEdit *makeDateBox(const QDate &date, const char *name, QWidget *parent) {
     box->setCalendarPopup(true);
     box->setDate(date);
     return box;
+}
+
+void startEmpty(QAbstractSpinBox *box) {
+    if (auto *whole = dynamic_cast<CheckedSpinBox *>(box))
+        whole->showNoFigure();
+    else if (auto *decimal = dynamic_cast<CheckedDoubleSpinBox *>(box))
+        decimal->showNoFigure();
 }
 
 void setFigureKind(QAbstractSpinBox *box, FigureKind kind) {
@@ -666,6 +783,17 @@ void keepKeysFromDisabledFields(QApplication *app) {
     auto *guard = new DisabledFieldGuard(app);
     guard->setObjectName(QLatin1String(kDisabledGuardName));
     app->installEventFilter(guard);
+}
+
+void keepEnterFromSaving(QApplication *app) {
+    if (!app || app->findChild<QObject *>(QLatin1String(kEnterGuardName), Qt::FindDirectChildrenOnly)) return;
+    auto *guard = new EnterGuard(app);
+    guard->setObjectName(QLatin1String(kEnterGuardName));
+    app->installEventFilter(guard);
+}
+
+void letEnterPressDefault(QDialog *dialog) {
+    dialog->setProperty(kEnterPressesDefault, true);
 }
 
 void bringIntoView(QWidget *field) {

@@ -13,6 +13,7 @@
 class QAbstractSpinBox;
 class QApplication;
 class QComboBox;
+class QDialog;
 class QFocusEvent;
 class QKeyEvent;
 class QLocale;
@@ -30,6 +31,16 @@ void keepWheelForScrolling(QApplication *app);
 // takes the keyboard from the field that had it, which would otherwise take keys meant for the
 // greyed one. Installed once.
 void keepKeysFromDisabledFields(QApplication *app);
+// Save is pressed only by the person, on every dialog of the program's own: Enter in a field
+// moves on to the next field as Tab does (a multi-line box keeps it for a new line), Enter on a
+// focused button presses that button, and no button is the dialog's default or takes Enter by
+// default when it gains the focus. A card scanner ends every scan with Enter, and a form that
+// saved on it posted whatever else the form held. Qt's own boxes (messages, file choosers) keep
+// their keys. Installed once; the prompts install it before they run a dialog.
+void keepEnterFromSaving(QApplication *app);
+// The one window whose Enter presses its default button: signing in, which writes nothing the
+// person has not typed.
+void letEnterPressDefault(QDialog *dialog);
 
 // Brings a form's field into view in every scroll area that holds it, the innermost first, so
 // that the field an error names and gives the focus is the one the user sees.
@@ -97,16 +108,33 @@ public:
     QValidator::State validate(QString &input, int &pos) const override;
     // Left as typed: the plain box's mending drops group separators, so "10,0000" became 100000.
     void fixup(QString &input) const override;
+    // See startEmpty below.
+    void showNoFigure();
 
 protected:
     Value valueFromText(const QString &text) const override;
+    QString textFromValue(Value value) const override;
+    void stepBy(int steps) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    // No figure shown: nothing typed since showNoFigure, or what was typed deleted.
+    bool m_noFigure = false;
+    bool m_followsNoFigure = false;
 };
 extern template class TypedFigureBox<QSpinBox>;
 extern template class TypedFigureBox<QDoubleSpinBox>;
 using CheckedSpinBox = TypedFigureBox<QSpinBox>;
 using CheckedDoubleSpinBox = TypedFigureBox<QDoubleSpinBox>;
+
+// A money or mark figure a form writes starts empty: the figure the box holds becomes its
+// placeholder ("e.g. 15,000.00"), never its value, and Save with the box still empty is refused
+// naming it (checkTypedFigures). A form posted the starting figure of a box nobody typed in. A
+// figure the program sets later (a record opened to be changed) is shown as usual, unless it is
+// the box's maximum, which the empty box holds. For the checked boxes above; any other box is left
+// as it is.
+void startEmpty(QAbstractSpinBox *box);
 
 // Why a text is no date or time written in a display format ("yyyy-MM-dd HH:mm"), as a refusal
 // names it: the part out of its range ("February 2026 has no day 30", "there is no hour 25"),

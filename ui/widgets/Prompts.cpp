@@ -1,5 +1,8 @@
 #include "ui/widgets/Prompts.h"
 
+#include "ui/widgets/FormGuards.h"
+
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QList>
@@ -40,6 +43,8 @@ void Prompts::install(Prompts *prompts) {
 }
 
 int Prompts::exec(QDialog *dialog) {
+    // Every dialog the program runs comes here, whoever made the application object.
+    keepEnterFromSaving(qobject_cast<QApplication *>(QCoreApplication::instance()));
     g_openDialogs.append(dialog);
     const int result = runDialog(dialog);
     g_openDialogs.removeLast();

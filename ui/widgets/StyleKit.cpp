@@ -902,6 +902,7 @@ void applyTheme(QApplication *app, bool dark) {
     app->setStyleSheet(applicationSheet(dark));
     keepWheelForScrolling(app);
     keepKeysFromDisabledFields(app);
+    keepEnterFromSaving(app);
 }
 
 QString firstFamily(const QString &resource) {

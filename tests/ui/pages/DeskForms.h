@@ -50,11 +50,13 @@ inline QAbstractButton *shownButton(const QWidget *parent, const QString &text) 
     return nullptr;
 }
 
-// Clicks the form's default button, for the forms whose Save is no button box's; false when it
-// has none.
+// Clicks the form's own Save, for the forms whose Save is no button box's: the primary button of
+// its footer (no button of a form is its default, so Enter in a field never presses it); false
+// when it has none.
 inline bool clickDefault(QDialog *dialog) {
     for (QPushButton *button : dialog->findChildren<QPushButton *>())
-        if (button->isDefault() && button->isVisible() && button->isEnabled()) {
+        if (button->property("role").toString() == QLatin1String("modalPrimary") && button->isVisible() &&
+            button->isEnabled()) {
             QTest::mouseClick(button, Qt::LeftButton);
             return true;
         }
@@ -109,6 +111,49 @@ protected:
         QTest::addColumn<QString>("inner");
         QTest::addColumn<QString>("first");
         QTest::addColumn<bool>("chooseRow");
+    }
+
+    // The forms that save a figure typed in a number box, one row each (see addFormColumns).
+    static void addSavingFormRows() {
+        addFormColumns();
+        const struct {
+            const char *name;
+            int page, tab;
+            const char *button, *inner;
+            bool choose;
+            const char *first = "";
+        } rows[] = {
+            {"fee payment", FinancePageIndex, 0, "+ Record Payment", "", false},
+            {"bursary split", FinancePageIndex, 0, "NG-CDF / Bursary Split", "", false},
+            {"credit note", FinancePageIndex, 0, "Credit Note / Waiver", "", true},
+            {"fee item", FinancePageIndex, 0, "+ Fee Item", "", false},
+            {"fee lock", FinancePageIndex, 0, "Fee Lock Policy", "", false},
+            {"expense voucher", FinancePageIndex, 1, "+ Record Expense Voucher", "", false},
+            {"store item", FinancePageIndex, 2, "+ Add Stock Item", "", false},
+            {"store restock", FinancePageIndex, 2, "Restock (+ Goods Received)", "", true},
+            {"store issue", FinancePageIndex, 2, "Issue Ration / Uniform (-)", "", true},
+            {"dormitory", WelfarePageIndex, 0, "+ Add Dormitory / House", "", false},
+            {"house points", WelfarePageIndex, 0, "Award House Points", "", true},
+            {"bus route", WelfarePageIndex, 1, "+ Add Bus Route", "", false},
+            {"asset", WelfarePageIndex, 4, "+ Register BOM Asset", "", false},
+            {"pocket money", WelfarePageIndex, 5, "+ Deposit / Canteen Withdrawal", "", true},
+            {"class stream", StaffPageIndex, 0, "+ Add Class && Stream", "", false},
+            {"batch streams", StaffPageIndex, 0, "⚡ Quick Batch Generator", "", false},
+            {"subject", StaffPageIndex, 1, "+ Add Subject", "", false},
+            {"staff member", StaffPageIndex, 2, "+ Add Staff / Teacher", "", false},
+            {"payroll adjustment", StaffPageIndex, 3, "Adjust Allowances / Deductions", "", true,
+             "Generate Monthly Payroll"},
+            {"library title", LibraryPageIndex, -1, "+ Add Book Title", "", false},
+            {"mark", AssessmentsPageIndex, -1, "+ Record Assessment", "", false},
+            {"weighted mark", AssessmentsPageIndex, -1, "Multi-Paper / SBA Entry", "", false},
+            {"project score", AssessmentsPageIndex, -1, "CBC Projects && Portfolios",
+             "+ Record Project / Portfolio", false},
+            {"question marks", ExamStudioPageIndex, 1, "+ Add Question Manually", "", false},
+        };
+        for (const auto &row : rows)
+            QTest::newRow(row.name) << row.page << row.tab << QString::fromUtf8(row.button)
+                                    << QString::fromUtf8(row.inner) << QString::fromUtf8(row.first)
+                                    << row.choose;
     }
 
     // Opens the form of the row under test as the desk opens it and hands it to look; the titles

@@ -2,7 +2,7 @@
 // as the desk opens it, and every form that writes for one learner is opened through its own
 // button: its learner box chooses nobody, and Save pressed on the untouched form is refused
 // "No Learner Chosen" with the form left open and nothing written, though the form's amounts and
-// marks start filled in. A teacher of no class (a cook's login is born a Teacher) is offered
+// marks, which start empty, are typed in. A teacher of no class (a cook's login is born a Teacher) is offered
 // nobody in any of those forms, and the writers themselves refuse them every learner.
 
 #include "DeskForms.h"
@@ -13,11 +13,14 @@
 #include "core/welfare/WelfareRegisterStore.h"
 
 #include "support/UnreadableColumn.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTableView>
 
 #include <functional>
@@ -57,6 +60,18 @@ bool saysUnread(QWidget *page, const ScriptedPrompts &prompts) {
     for (const QLabel *label : page->findChildren<QLabel *>())
         if (label->isVisibleTo(page) && label->text().contains(u"could not be read"_s)) return true;
     return false;
+}
+
+// A figure typed into every number box of the form that shows none, as a person fills the rest of
+// the form: one above its minimum.
+void typeEmptyFigures(QDialog *dialog) {
+    for (QAbstractSpinBox *box : dialog->findChildren<QAbstractSpinBox *>()) {
+        if (!box->isVisibleTo(dialog) || !box->isEnabled() ||
+            readShownFigure(box).fault != FigureFault::Empty)
+            continue;
+        if (auto *decimal = qobject_cast<QDoubleSpinBox *>(box)) decimal->setValue(decimal->minimum() + 1);
+        if (auto *whole = qobject_cast<QSpinBox *>(box)) whole->setValue(whole->minimum() + 1);
+    }
 }
 
 // The first id a table of the school holds.
@@ -110,6 +125,7 @@ private slots:
                 if (box->count() == 0) faults << u"the box lists nobody"_s;
                 if (box->currentLearnerId() != 0) faults << u"opens on %1"_s.arg(box->currentText());
             }
+            typeEmptyFigures(dialog);
             const qint64 changes = totalChanges();
             const qsizetype told = m_fixture->prompts.messages.size();
             if (!clickSave(dialog) && !clickDefault(dialog)) {

@@ -82,47 +82,7 @@ class SavingBoxesTest : public DeskFormTest {
 
 private slots:
 
-    void formsSaveThroughCheckedBoxes_data() {
-        addFormColumns();
-        const struct {
-            const char *name;
-            int page, tab;
-            const char *button, *inner;
-            bool choose;
-            const char *first = "";
-        } rows[] = {
-            {"fee payment", FinancePageIndex, 0, "+ Record Payment", "", false},
-            {"bursary split", FinancePageIndex, 0, "NG-CDF / Bursary Split", "", false},
-            {"credit note", FinancePageIndex, 0, "Credit Note / Waiver", "", true},
-            {"fee item", FinancePageIndex, 0, "+ Fee Item", "", false},
-            {"fee lock", FinancePageIndex, 0, "Fee Lock Policy", "", false},
-            {"expense voucher", FinancePageIndex, 1, "+ Record Expense Voucher", "", false},
-            {"store item", FinancePageIndex, 2, "+ Add Stock Item", "", false},
-            {"store restock", FinancePageIndex, 2, "Restock (+ Goods Received)", "", true},
-            {"store issue", FinancePageIndex, 2, "Issue Ration / Uniform (-)", "", true},
-            {"dormitory", WelfarePageIndex, 0, "+ Add Dormitory / House", "", false},
-            {"house points", WelfarePageIndex, 0, "Award House Points", "", true},
-            {"bus route", WelfarePageIndex, 1, "+ Add Bus Route", "", false},
-            {"asset", WelfarePageIndex, 4, "+ Register BOM Asset", "", false},
-            {"pocket money", WelfarePageIndex, 5, "+ Deposit / Canteen Withdrawal", "", true},
-            {"class stream", StaffPageIndex, 0, "+ Add Class && Stream", "", false},
-            {"batch streams", StaffPageIndex, 0, "⚡ Quick Batch Generator", "", false},
-            {"subject", StaffPageIndex, 1, "+ Add Subject", "", false},
-            {"staff member", StaffPageIndex, 2, "+ Add Staff / Teacher", "", false},
-            {"payroll adjustment", StaffPageIndex, 3, "Adjust Allowances / Deductions", "", true,
-             "Generate Monthly Payroll"},
-            {"library title", LibraryPageIndex, -1, "+ Add Book Title", "", false},
-            {"mark", AssessmentsPageIndex, -1, "+ Record Assessment", "", false},
-            {"weighted mark", AssessmentsPageIndex, -1, "Multi-Paper / SBA Entry", "", false},
-            {"project score", AssessmentsPageIndex, -1, "CBC Projects && Portfolios",
-             "+ Record Project / Portfolio", false},
-            {"question marks", ExamStudioPageIndex, 1, "+ Add Question Manually", "", false},
-        };
-        for (const auto &row : rows)
-            QTest::newRow(row.name) << row.page << row.tab << QString::fromUtf8(row.button)
-                                    << QString::fromUtf8(row.inner) << QString::fromUtf8(row.first)
-                                    << row.choose;
-    }
+    void formsSaveThroughCheckedBoxes_data() { addSavingFormRows(); }
     void formsSaveThroughCheckedBoxes() {
         int boxes = 0;
         QStringList plain;

@@ -268,8 +268,10 @@ private slots:
                 QLatin1String("1"));
     }
 
-    // One form, typed into and submitted with Enter as a person would: each press shows the
-    // next problem only, the earlier message gone, until the corrected form registers.
+    // One form, typed into and submitted from the keys as a person would: Enter in a field moves
+    // on and registers nothing (a scanner's Enter must not either); Enter on Register submits.
+    // Each submission shows the next problem only, the earlier message gone, until the corrected
+    // form registers.
     void enterWalksThroughTheProblemsToARegistration() {
         SchoolRegistrationDialog dialog;
         QVERIFY(showAndActivate(dialog));
@@ -277,7 +279,14 @@ private slots:
         const auto press = [&](const char *field) {
             QLineEdit *edit = formEdit(dialog, field);
             edit->setFocus();
+            const QString before = errorOf(dialog)->isHidden() ? QString() : errorOf(dialog)->text();
             QTest::keyClick(edit, Qt::Key_Return);
+            QVERIFY(!edit->hasFocus());
+            QVERIFY(dialog.isVisible() && dialog.result() != QDialog::Accepted);
+            QCOMPARE(errorOf(dialog)->isHidden() ? QString() : errorOf(dialog)->text(), before);
+            QPushButton *submit = formButton(dialog, "submitButton");
+            submit->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(submit, Qt::Key_Return);
         };
         const auto type = [&](const char *field, const QString &text) {
             QLineEdit *edit = formEdit(dialog, field);

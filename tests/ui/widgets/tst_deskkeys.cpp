@@ -1,9 +1,11 @@
 // A key changes only what the user meant. A question's Enter answers what adds, posts and deletes
-// nothing, and a choice's first button is what Enter presses; keys typed after a click on a greyed
-// field go nowhere, never to the field that had the keys; the arrow keys choose a row of a
-// register of one row as of any other; the filters of a register go back to where they started
-// for the next user, with the register's first page.
+// nothing, and a choice's first button is what Enter presses; Enter in a form's field moves on as
+// Tab does and never presses Save, which only a click, or Enter or Space on Save itself, presses; keys typed
+// after a click on a greyed field go nowhere, never to the field that had the keys; the arrow keys choose a
+// row of a register of one row as of any other; the filters of a register go back to where they started for
+// the next user, with the register's first page.
 
+#include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 #include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/FormGuards.h"
@@ -14,10 +16,15 @@
 #include "ui/widgets/StyleKit.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -47,6 +54,48 @@ void answerNextBox(QObject *context, const std::function<void(QMessageBox *)> &a
         }
         answer(box);
     });
+}
+
+// A form as the kit builds one, with a field of every kind a form holds; saves counts its Save.
+struct KitForm {
+    FormDialog form;
+    QPushButton *save = nullptr;
+};
+
+KitForm makeKitForm(QWidget *parent) {
+    KitForm kit;
+    kit.form = makeFormDialog(parent, u"Record Student Fee Payment"_s, 480, 360, 360, 260);
+    QWidget *dialog = kit.form.dialog;
+    // Made in the form's order, which is the order Tab goes in.
+    auto *method = new QComboBox(dialog);
+    method->setObjectName(u"methodBox"_s);
+    method->addItems({u"Mobile Money"_s, u"Cash"_s});
+    QLineEdit *reference = makeFormLine(u"referenceEdit"_s, u"Enter payment or receipt reference"_s, dialog);
+    auto *votehead = new QComboBox(dialog);
+    votehead->setObjectName(u"voteheadBox"_s);
+    votehead->setEditable(true);
+    votehead->addItems({u"Tuition"_s, u"Boarding"_s});
+    auto *amount = new CheckedDoubleSpinBox(dialog);
+    amount->setObjectName(u"amountSpin"_s);
+    amount->setDecimals(2);
+    amount->setRange(100, 5000000);
+    amount->setValue(2500);
+    QDateEdit *date = makeDateBox(QDate(2026, 3, 2), "dateEdit", dialog);
+    auto *flag = new QCheckBox(u"Send SMS"_s, dialog);
+    flag->setObjectName(u"smsCheck"_s);
+    auto *notes = new QPlainTextEdit(dialog);
+    notes->setObjectName(u"notesEdit"_s);
+    notes->setMaximumHeight(60);
+    kit.form.form->addRow(u"Payment Method:"_s, method);
+    kit.form.form->addRow(u"Transaction Reference:"_s, reference);
+    kit.form.form->addRow(u"Votehead:"_s, votehead);
+    kit.form.form->addRow(u"Amount Paid:"_s, amount);
+    kit.form.form->addRow(u"Payment Date:"_s, date);
+    kit.form.form->addRow(flag);
+    kit.form.form->addRow(u"Notes:"_s, notes);
+    addSaveCancel(kit.form);
+    kit.save = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save);
+    return kit;
 }
 
 } // namespace
@@ -100,6 +149,110 @@ private slots:
         QStringList sorted = answers;
         std::sort(sorted.begin(), sorted.end());
         QCOMPARE(shown, sorted);
+    }
+
+    // Enter typed into any field of a form, as a card scanner ends its scan, presses nothing: Save
+    // is not pressed (nothing saved, nothing refused), the form stays open, and a single-line field
+    // hands the keys on to the next field as Tab does; a multi-line box keeps Enter as a new line.
+    // A click on Save then saves. No button of the form is its default, or becomes it by the focus.
+    void enterInAFieldNeverSaves_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("line, a scanned card") << u"referenceEdit"_s << u"ADM-2026-0042"_s << u"voteheadBox"_s;
+        QTest::newRow("line, empty") << u"referenceEdit"_s << QString() << u"voteheadBox"_s;
+        QTest::newRow("fixed list") << u"methodBox"_s << QString() << u"referenceEdit"_s;
+        QTest::newRow("typed list") << u"voteheadBox"_s << u"Lunch"_s << u"amountSpin"_s;
+        QTest::newRow("amount") << u"amountSpin"_s << u"15000"_s << u"dateEdit"_s;
+        QTest::newRow("amount out of range") << u"amountSpin"_s << u"90000000"_s << u"dateEdit"_s;
+        QTest::newRow("date") << u"dateEdit"_s << QString() << u"smsCheck"_s;
+        QTest::newRow("tick box") << u"smsCheck"_s << QString() << u"notesEdit"_s;
+        QTest::newRow("multi-line box") << u"notesEdit"_s << u"Paid at the gate"_s << u"notesEdit"_s;
+    }
+    void enterInAFieldNeverSaves() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, next);
+        ScriptedPrompts prompts;
+        QWidget parent;
+        const KitForm kit = makeKitForm(&parent);
+        int saves = 0;
+        bool openAfterEnter = false, defaults = false, movedOn = false;
+        QString notes;
+        prompts.onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowActive(dialog)) return int(QDialog::Rejected);
+            for (const QPushButton *button : dialog->findChildren<QPushButton *>())
+                defaults = defaults || button->isDefault() || button->autoDefault();
+            auto *at = dialog->findChild<QWidget *>(field);
+            at->setFocus(Qt::TabFocusReason);
+            if (auto *box = qobject_cast<QAbstractSpinBox *>(at)) {
+                box->selectAll();
+                QTest::keyClicks(box, typed);
+            } else if (!typed.isEmpty()) {
+                QTest::keyClicks(QApplication::focusWidget(), typed);
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            openAfterEnter = dialog->isVisible() && dialog->result() != QDialog::Accepted;
+            // The line edit inside a list or number box stands for its box.
+            QWidget *focus = QApplication::focusWidget();
+            QWidget *expected = dialog->findChild<QWidget *>(next);
+            movedOn = focus && (focus == expected || expected->isAncestorOf(focus));
+            notes = dialog->findChild<QPlainTextEdit *>(u"notesEdit"_s)->toPlainText();
+            if (prompts.messages.isEmpty() && saves == 0) {
+                auto *amount = dialog->findChild<QDoubleSpinBox *>(u"amountSpin"_s);
+                if (!showsFigureInRange(amount)) {
+                    amount->selectAll();
+                    QTest::keyClicks(amount, u"2500"_s);
+                }
+                QTest::mouseClick(kit.save, Qt::LeftButton);
+            }
+            return dialog->result();
+        };
+        const bool saved = runFormDialog(kit.form, [&] { return ++saves > 0; });
+        QVERIFY(!defaults);
+        QVERIFY(openAfterEnter);
+        QCOMPARE(prompts.messages.size(), 0);
+        QVERIFY(movedOn);
+        if (field == u"notesEdit"_s) QCOMPARE(notes, typed + u'\n');
+        // Save, clicked, saves what was typed.
+        QVERIFY(saved);
+        QCOMPARE(saves, 1);
+    }
+
+    // Save pressed from the keys is pressed on Save itself: Enter or Space with Save focused saves;
+    // Enter on Cancel focused closes the form and saves nothing.
+    void focusedButtonTakesItsKey_data() {
+        QTest::addColumn<bool>("onSave");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("saves");
+        QTest::newRow("Enter on Save") << true << int(Qt::Key_Return) << 1;
+        QTest::newRow("Space on Save") << true << int(Qt::Key_Space) << 1;
+        QTest::newRow("Enter on Cancel") << false << int(Qt::Key_Return) << 0;
+    }
+    void focusedButtonTakesItsKey() {
+        QFETCH(bool, onSave);
+        QFETCH(int, key);
+        QFETCH(int, saves);
+        ScriptedPrompts prompts;
+        QWidget parent;
+        const KitForm kit = makeKitForm(&parent);
+        int saved = 0;
+        bool open = true;
+        prompts.onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowActive(dialog)) return int(QDialog::Rejected);
+            QAbstractButton *button =
+                onSave ? static_cast<QAbstractButton *>(kit.save)
+                       : dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel);
+            button->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(button, Qt::Key(key));
+            open = dialog->isVisible();
+            return dialog->result();
+        };
+        runFormDialog(kit.form, [&] { return ++saved > 0; });
+        QCOMPARE(saved, saves);
+        QVERIFY(!open);
     }
 
     // A click on a greyed field takes the keys from the field that had them: what is typed next,

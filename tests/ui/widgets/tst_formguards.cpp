@@ -73,6 +73,8 @@ struct BoxTyping {
     bool openAfter = false;
     bool accepted = false;
     bool focusAfter = false;
+    // Enter in the box, when pressed, left the form open with nothing saved or refused.
+    bool enterPressedNothing = true;
     QString left;
     std::optional<QDateTime> posted;
 };
@@ -80,7 +82,7 @@ struct BoxTyping {
 // Fills such a form, the box made by makeBox and labelled label: the box entered by Tab (which
 // chooses its whole text) or, with from at 0 or more, by a click after which the part
 // [from, from + length) of its text is chosen, as a double click on a section chooses it; the keys
-// typed one at a time; then Save, or Enter in the box.
+// typed one at a time; then Save, after Enter in the box when byEnter (Enter only moves on).
 BoxTyping typeIntoBox(ScriptedPrompts &prompts, const QString &label,
                       const std::function<QDateTimeEdit *(QWidget *)> &makeBox, int from, int length,
                       const QString &typed, bool byEnter) {
@@ -105,10 +107,12 @@ BoxTyping typeIntoBox(ScriptedPrompts &prompts, const QString &label,
             line->setSelection(from, length);
         }
         QTest::keyClicks(box, typed);
-        if (byEnter)
+        if (byEnter) {
             QTest::keyClick(box, Qt::Key_Return);
-        else
-            clickSave(dialog);
+            typing.enterPressedNothing =
+                dialog->isVisible() && prompts.messages.isEmpty() && !typing.posted.has_value();
+        }
+        clickSave(dialog);
         typing.openAfter = dialog->isVisible();
         typing.left = box->text();
         return dialog->result();
@@ -138,6 +142,7 @@ class FormGuardsTest : public QObject {
                      const QString &title, const QString &text, const std::optional<Value> &saved,
                      Read read) {
         QVERIFY(typing.shownWhole);
+        QVERIFY(typing.enterPressedNothing);
         QCOMPARE(typing.left, shown);
         if (!saved) {
             QVERIFY(!typing.accepted);
@@ -257,27 +262,30 @@ private slots:
             kind == Kind::Whole || kind == Kind::Count ? u"Total Copies:"_s : u"Amount Paid (KES):"_s, box);
         addSaveCancel(form);
 
-        bool shown = false, openAfter = false;
+        bool shown = false, openAfter = false, enterPressedNothing = true;
         QString left;
+        std::optional<double> posted;
         prompts.onDialog = [&](QDialog *dialog) {
             dialog->show();
             shown = QTest::qWaitForWindowActive(dialog);
             typeIntoBox(box, typed);
-            if (byEnter)
+            if (byEnter) {
+                // Enter only moves on: the figure is saved or refused when Save is clicked.
                 QTest::keyClick(box, Qt::Key_Return);
-            else
-                clickSave(dialog);
+                enterPressedNothing = dialog->isVisible() && prompts.messages.isEmpty() && !posted;
+            }
+            clickSave(dialog);
             openAfter = dialog->isVisible();
             left = box->text();
             return dialog->result();
         };
-        std::optional<double> posted;
         const bool accepted = runFormDialog(form, [&] {
             posted = valueOf(box);
             return true;
         });
 
         QVERIFY(shown);
+        QVERIFY(enterPressedNothing);
         if (!refusal.isEmpty()) {
             QVERIFY(!accepted);
             QVERIFY(openAfter);

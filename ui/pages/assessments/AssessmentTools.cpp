@@ -99,12 +99,12 @@ bool storeMarkFromDialog(QDialog *dialog, const AssessmentRecord &mark) {
     return true;
 }
 
-bool settleRecordedMark(QDialog *dialog, AssessmentRecord &mark, bool sameExamType) {
+SettledMark settleRecordedMark(QDialog *dialog, const AssessmentRecord &mark, bool sameExamType) {
     // Every mark is kept, so a score typed again to correct one would stand beside it and pull the
     // learner's results down. Marks that could not be read may hold that one: nothing is saved.
     Fetched<QList<AssessmentRecord>> read = DatabaseManager::instance()->fetchAssessments(
         QString(), mark.term, mark.student_id, mark.academic_year);
-    if (unreadWarned(dialog, read, QStringLiteral("learner's marks"))) return false;
+    if (unreadWarned(dialog, read, QStringLiteral("learner's marks"))) return {};
     QList<AssessmentRecord> earlier = std::move(read).value();
     const auto same = [](const QString &a, const QString &b) {
         return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
@@ -113,7 +113,7 @@ bool settleRecordedMark(QDialog *dialog, AssessmentRecord &mark, bool sameExamTy
         return other.student_id != mark.student_id || !same(other.subject, mark.subject) ||
                (sameExamType && !same(other.exam_type, mark.exam_type));
     });
-    if (earlier.isEmpty()) return true;
+    if (earlier.isEmpty()) return {SettledMark::StoreNew, {}};
     const AssessmentRecord latest =
         *std::max_element(earlier.cbegin(), earlier.cend(),
                           [](const AssessmentRecord &a, const AssessmentRecord &b) { return a.id < b.id; });
@@ -125,18 +125,16 @@ bool settleRecordedMark(QDialog *dialog, AssessmentRecord &mark, bool sameExamTy
                               : QStringLiteral("%1 marks already exist for %2; the latest is %3.")
                                     .arg(QString::number(earlier.size()), where, score);
     const QString typed = QString::number(mark.score);
+    // The key pressed out of habit opens the recorded mark: writing the typed score over it put a
+    // figure there that nobody typed for it (a form's starting score, a sum of starting papers).
     const int answer = Prompts::instance()->choose(
         dialog, QStringLiteral("Mark Already Recorded"),
-        found + QStringLiteral("\n\nEdit that mark to %1%, or record %1% as another mark?").arg(typed),
+        found + QStringLiteral("\n\nOpen that mark to change it, or record %1% as another mark?").arg(typed),
         {QStringLiteral("Edit Recorded Mark"), QStringLiteral("Record Another Mark"),
          QStringLiteral("Cancel")});
-    if (answer == 1) return true;
-    if (answer != 0) return false;
-    AssessmentRecord edited = latest;
-    edited.score = mark.score;
-    edited.teacher_remarks = mark.teacher_remarks;
-    mark = edited;
-    return true;
+    if (answer == 1) return {SettledMark::StoreNew, {}};
+    if (answer != 0) return {};
+    return {SettledMark::EditRecorded, latest};
 }
 
 void fillSubjectChoices(QComboBox *learnerBox, const QHash<int, QString> &curricula, QComboBox *subjectBox,

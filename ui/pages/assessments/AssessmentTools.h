@@ -47,12 +47,21 @@ QString gradePreview(const QString &curriculumId, double score);
 // Saves a mark typed into a dialog; a refusal is told in a warning over the dialog, which the
 // caller keeps open with what was typed. True when the mark was stored.
 bool storeMarkFromDialog(QDialog *dialog, const AssessmentRecord &mark);
+// What the teacher chose for a new mark: store it, open the mark already recorded to change it,
+// or store nothing.
+struct SettledMark {
+    enum Choice { StoreNew, EditRecorded, StoreNothing };
+    Choice choice = StoreNothing;
+    // The latest mark already recorded, for EditRecorded.
+    AssessmentRecord recorded;
+};
 // A new mark whose learner already has one in that subject, term and year (of the same exam type
-// too, when sameExamType): says so and asks. Enter edits the latest of them to the new score and
-// remarks, keeping its exam type; a second mark is stored only by the deliberate "Record Another
-// Mark"; Cancel saves nothing. False when nothing is to be saved: cancelled, or the learner's
-// marks could not be read (said so over the dialog).
-bool settleRecordedMark(QDialog *dialog, AssessmentRecord &mark, bool sameExamType);
+// too, when sameExamType): says so and asks. No answer writes over the recorded mark: Enter
+// ("Edit Recorded Mark") opens the latest of them with its own score for the teacher to change
+// and save; a second mark is stored only by the deliberate "Record Another Mark"; Escape
+// (Cancel) stores nothing. StoreNothing too when the learner's marks could not be read (said so
+// over the dialog).
+SettledMark settleRecordedMark(QDialog *dialog, const AssessmentRecord &mark, bool sameExamType);
 
 // Refills the subject box for the learner now chosen in the learner box: the teacher's own
 // subjects first, then the active subjects of the learner's curriculum, then its learning

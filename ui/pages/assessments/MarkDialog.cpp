@@ -59,6 +59,7 @@ MarkDialog::MarkDialog(const AssessmentRecord &record, QWidget *parent) : QDialo
 
     m_score = makeMarkSpinBox(this, 0.0, 100.0, editing ? record.score : 75.0);
     m_score->setObjectName(QStringLiteral("scoreBox"));
+    if (!editing) startEmpty(m_score);
     form->addRow(QStringLiteral("Score (0 - 100%):"), m_score);
 
     m_grade = new QLabel(this);
@@ -77,6 +78,8 @@ MarkDialog::MarkDialog(const AssessmentRecord &record, QWidget *parent) : QDialo
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     onShownFigureChange(m_score, this, [this] { gradeLabelForScore(); });
+    // A figure set or stepped to by the arrow keys, which the shown text does not report.
+    connect(m_score, &QDoubleSpinBox::valueChanged, this, &MarkDialog::gradeLabelForScore);
     connect(m_learner, &QComboBox::currentIndexChanged, this, [this] {
         refillSubjects();
         gradeLabelForScore();
@@ -90,6 +93,7 @@ MarkDialog::MarkDialog(const AssessmentRecord &record, QWidget *parent) : QDialo
 MarkDialog::~MarkDialog() {
     // QDialog hides the window once this part is gone; the score's text put back as the focus
     // leaves must not ask for a grade then.
+    disconnect(m_score, nullptr, this, nullptr);
     stopFollowingShownFigure(m_score, this);
 }
 
@@ -160,8 +164,39 @@ void MarkDialog::saveMark() {
     if (mark.exam_type.isEmpty()) mark.exam_type = QStringLiteral("Summative Assessment");
     mark.score = m_score->value();
     mark.teacher_remarks = m_remarks->text().trimmed();
-    if (mark.id <= 0 && !settleRecordedMark(this, mark, false)) return;
-    if (storeMarkFromDialog(this, mark)) accept();
+    if (mark.id <= 0) {
+        const SettledMark settled = settleRecordedMark(this, mark, false);
+        if (settled.choice == SettledMark::EditRecorded) openRecorded(settled.recorded);
+        if (settled.choice != SettledMark::StoreNew) return;
+    }
+    if (!storeMarkFromDialog(this, mark)) return;
+    m_saved = mark;
+    accept();
+}
+
+void MarkDialog::openRecorded(const AssessmentRecord &recorded) {
+    m_record = recorded;
+    setWindowTitle(QStringLiteral("Edit Assessment Score"));
+    // The recorded mark keeps its learner, subject, term and exam type; its own score and remarks
+    // are shown for the teacher to change, and Save stores them over it.
+    const auto choose = [](QComboBox *box, const QString &text) {
+        int at = box->findText(text.trimmed(), Qt::MatchFixedString);
+        if (at < 0 && !text.trimmed().isEmpty()) {
+            box->addItem(text.trimmed());
+            at = box->count() - 1;
+        }
+        box->setCurrentIndex(at);
+    };
+    const int learner = m_learner->findData(recorded.student_id);
+    if (learner >= 0) m_learner->setCurrentIndex(learner);
+    m_learner->setEnabled(false);
+    choose(m_subject, recorded.subject);
+    choose(m_term, recorded.term);
+    m_score->setValue(recorded.score);
+    m_remarks->setText(recorded.teacher_remarks);
+    gradeLabelForScore();
+    m_score->setFocus(Qt::OtherFocusReason);
+    m_score->selectAll();
 }
 
 } // namespace quellora

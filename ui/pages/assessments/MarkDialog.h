@@ -27,13 +27,18 @@ public:
 
     // Refreshes the grade preview from the learner and the score chosen now.
     void gradeLabelForScore();
+    // The mark the dialog stored; id 0 until it was saved.
+    const AssessmentRecord &savedMark() const { return m_saved; }
 
 private:
     OfferedLearners learnersOffered() const;
     void refillSubjects();
     void saveMark();
+    // Turns the dialog to the mark already recorded, as "Edit Recorded Mark" asks.
+    void openRecorded(const AssessmentRecord &recorded);
 
     AssessmentRecord m_record;
+    AssessmentRecord m_saved;
     TeacherScope m_scope;
     QHash<int, QString> m_curricula;
     QComboBox *m_learner = nullptr;

@@ -145,6 +145,7 @@ void ProjectBrowser::openProjectEditor() {
                         QStringLiteral("Field Observation"), QStringLiteral("Written Report"),
                         QStringLiteral("Oral / Music Performance")});
     QDoubleSpinBox *score = projectMarkBox(on, QStringLiteral("scoreBox"), 0.0, 16.0);
+    startEmpty(score);
     QDoubleSpinBox *maximum = projectMarkBox(on, QStringLiteral("maximumBox"), 1.0, 20.0);
     QLineEdit *remarks = makeFormLine(QStringLiteral("remarksEdit"),
                                       QStringLiteral("Competency & creativity observation"), on);

@@ -2,6 +2,7 @@
 
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/assessments/AssessmentTools.h"
+#include "ui/pages/assessments/MarkDialog.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
@@ -87,6 +88,8 @@ WeightedDialog::WeightedDialog(const QList<StudentRecord> &learners, QWidget *pa
         m_maxima[i] = makeMarkSpinBox(this, 1, 500, starts[i].maximum);
         m_weights[i] = makeMarkSpinBox(this, 0, 100, starts[i].weight, QStringLiteral("%"));
         m_scores[i]->setObjectName(QStringLiteral("paperScore%1").arg(i + 1));
+        // A paper's mark is typed; the starting figures made a score for papers nobody marked.
+        startEmpty(m_scores[i]);
         m_maxima[i]->setObjectName(QStringLiteral("paperMaximum%1").arg(i + 1));
         m_weights[i]->setObjectName(QStringLiteral("paperWeight%1").arg(i + 1));
         m_rowLabels[i] = new QLabel(this);
@@ -178,13 +181,15 @@ void WeightedDialog::applyWeightingPreset() {
               QStringLiteral("Component 3 (Unused):"));
         set(m_maxima, {100, 100});
         set(m_weights, {60, 40, 0});
-        m_scores[2]->setValue(0);
+        // Out of the score while hidden, and empty when shown again rather than a 0 nobody typed.
+        startEmpty(m_scores[2]);
         break;
     case KcseTwoPaper:
         label(QStringLiteral("Paper 1:"), QStringLiteral("Paper 2:"), QString());
         set(m_maxima, {100, 100});
         set(m_weights, {50, 50, 0});
-        m_scores[2]->setValue(0);
+        // Out of the score while hidden, and empty when shown again rather than a 0 nobody typed.
+        startEmpty(m_scores[2]);
         break;
     case CustomWeights:
         label(QStringLiteral("Paper / CAT 1:"), QStringLiteral("Paper / CAT 2:"),
@@ -250,7 +255,16 @@ void WeightedDialog::saveWeightedMark() {
     const QString note = m_remarks->text().trimmed();
     mark.teacher_remarks =
         note.isEmpty() ? combined->breakdown : QStringLiteral("%1 %2").arg(note, combined->breakdown);
-    if (!settleRecordedMark(this, mark, true) || !storeMarkFromDialog(this, mark)) return;
+    const SettledMark settled = settleRecordedMark(this, mark, true);
+    if (settled.choice == SettledMark::EditRecorded) {
+        // The recorded mark is opened with its own score, for the teacher to change and save.
+        MarkDialog editor(settled.recorded, this);
+        if (Prompts::instance()->exec(&editor) != QDialog::Accepted) return;
+        m_saved = editor.savedMark();
+        accept();
+        return;
+    }
+    if (settled.choice != SettledMark::StoreNew || !storeMarkFromDialog(this, mark)) return;
     m_saved = mark;
     accept();
 }

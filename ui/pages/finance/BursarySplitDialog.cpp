@@ -76,6 +76,7 @@ BursarySplitDialog::BursarySplitDialog(QList<StudentRecord> learners, QWidget *p
     m_lumpSum->setRange(0, 100000000);
     m_lumpSum->setPrefix(currency + QLatin1Char(' '));
     m_lumpSum->setValue(50000);
+    startEmpty(m_lumpSum);
     auto *sponsorForm = new QFormLayout;
     sponsorForm->addRow(QStringLiteral("Funding Sponsor:"), m_sponsor);
     sponsorForm->addRow(QStringLiteral("Votehead / Account:"), m_votehead);

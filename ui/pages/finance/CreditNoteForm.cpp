@@ -61,6 +61,7 @@ void recordCreditNote(QWidget *parent, const std::function<void()> &written) {
     amount->setRange(1, 10000000);
     amount->setPrefix(moneyPrefix());
     amount->setValue(1000);
+    startEmpty(amount);
 
     QLineEdit *approval =
         makeFormLine(QStringLiteral("approvalEdit"),

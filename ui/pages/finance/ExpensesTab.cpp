@@ -241,6 +241,7 @@ void ExpensesTab::onRecordExpense() {
     amount->setRange(1, 50000000);
     amount->setSingleStep(1);
     amount->setValue(5000);
+    startEmpty(amount);
     QLineEdit *notes = makeFormLine(QStringLiteral("notesEdit"),
                                     QStringLiteral("Description / LPO / Delivery Note reference"), dialog);
 

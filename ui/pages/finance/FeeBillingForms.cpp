@@ -39,6 +39,14 @@ std::optional<QString> billingYear(QWidget *parent, const QString &title) {
     return std::nullopt;
 }
 
+// Whether a grade was chosen or typed; when none was, the form says so over itself.
+bool gradeChosen(const BillingPeriod &period, QWidget *form, const QString &title) {
+    if (!period.grade->currentText().trimmed().isEmpty()) return true;
+    Prompts::instance()->warning(form, title, QStringLiteral("Please choose a grade or class."));
+    period.grade->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
 BillingPeriod addBillingPeriodRows(const FormDialog &form) {
     DatabaseManager *dbm = DatabaseManager::instance();
     BillingPeriod period;
@@ -51,7 +59,8 @@ BillingPeriod addBillingPeriodRows(const FormDialog &form) {
     const Fetched<QStringList> grades = dbm->fetchGradeLevels();
     if (!unreadWarned(form.dialog, grades, QStringLiteral("grade list")))
         period.grade->addItems(grades.value());
-    period.grade->setCurrentIndex(period.grade->count() > 0 ? 0 : -1);
+    // None is chosen for the bursar: a grade billed or priced is one somebody chose.
+    period.grade->setCurrentIndex(-1);
 
     period.term = new QComboBox(form.dialog);
     period.term->setObjectName(QStringLiteral("termBox"));
@@ -85,6 +94,7 @@ void addFeeStructureItem(QWidget *parent, const std::function<void()> &written) 
     amount->setDecimals(2);
     amount->setRange(1, 1000000);
     amount->setValue(1);
+    startEmpty(amount);
     form.form->addRow(QStringLiteral("Votehead Name:"), votehead);
     form.form->addRow(QStringLiteral("Amount (%1):").arg(LocalizationManager::instance()->currencyCode()),
                       amount);
@@ -97,6 +107,7 @@ void addFeeStructureItem(QWidget *parent, const std::function<void()> &written) 
                              QStringLiteral("Please enter a votehead name."));
             return false;
         }
+        if (!gradeChosen(period, form.dialog, QStringLiteral("Fee Item"))) return false;
         const std::optional<QString> year = billingYear(form.dialog, QStringLiteral("Fee Item"));
         if (!year) return false;
         if (period.term->currentIndex() < 0) {
@@ -187,7 +198,9 @@ void batchInvoiceGrade(QWidget *parent, const std::function<void()> &written) {
         makeFormDialog(parent, QStringLiteral("Batch Invoice Grade / Class Level"), 440, 220, 340, 180);
     const BillingPeriod period = addBillingPeriodRows(form);
     addOkCancel(form);
-    if (!runFormDialog(form)) return;
+    if (!runFormDialog(form,
+                       [&] { return gradeChosen(period, form.dialog, QStringLiteral("Batch Billing")); }))
+        return;
 
     // As typed: the fee structure's lines are found by the grade exactly as stored.
     const QString grade = period.grade->currentText();

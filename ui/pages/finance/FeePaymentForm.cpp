@@ -50,6 +50,7 @@ FeePaymentForm makeFeePaymentForm(QWidget *parent, const OfferedLearners &learne
     payment.amount->setRange(100, 5000000);
     payment.amount->setSingleStep(1000);
     payment.amount->setValue(15000);
+    startEmpty(payment.amount);
 
     QFormLayout *rows = payment.form.form;
     rows->addRow(QStringLiteral("Select Learner:"), payment.learner);

@@ -55,8 +55,12 @@ void correctFeeStructureLine(QWidget *parent, const FeeStructureRecord &line,
                                QStringLiteral("Change %1 from %2 to %3?\n\n%4")
                                    .arg(lineName(line), money->formatCurrency(line.amount),
                                         money->formatCurrency(corrected),
-                                        corrected > line.amount ? kDifferenceBilled : kDifferenceCredited)))
+                                        corrected > line.amount ? kDifferenceBilled : kDifferenceCredited))) {
+            // No, or Escape, cancels the correction: the form closes with the line as it was,
+            // rather than wait for a second Escape.
+            form.dialog->reject();
             return false;
+        }
         QString error;
         if (!DatabaseManager::instance()->feeBilling().updateFeeStructureAmount(line.id, corrected, &error)) {
             prompts->warning(form.dialog, QStringLiteral("Fee Line Not Changed"), error);

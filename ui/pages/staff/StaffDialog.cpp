@@ -197,6 +197,8 @@ std::optional<StaffRecord> editStaffMember(QWidget *parent, const StaffRecord &r
     salary->setSingleStep(1000);
     salary->setPrefix(money->currencySymbol() + u' ');
     salary->setValue(isNew ? 0.0 : record.basic_salary.toDouble());
+    // A new member's pay is typed; a payslip was made from the 0.00 nobody typed.
+    if (isNew) startEmpty(salary);
     appraisal->addLayout(makeFormField(QStringLiteral("TPAD Appraisal Score"), tpad, false), 0, 0);
     appraisal->addLayout(makeFormField(QStringLiteral("Basic Monthly Salary"), salary, false), 0, 1);
 

@@ -47,7 +47,6 @@ ModalForm makeModalForm(QWidget *parent, const ModalFormSpec &spec) {
     cancel->setObjectName(QStringLiteral("cancelButton"));
     auto *action = new QPushButton(spec.actionText, dialog);
     action->setObjectName(spec.actionName);
-    action->setDefault(true);
     outer->addWidget(makeModalFooter(cancel, action, dialog));
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     ModalForm form{dialog, nullptr, action, column};

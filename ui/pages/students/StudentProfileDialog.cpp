@@ -72,6 +72,15 @@ void showStoredText(QComboBox *combo, const QString &stored, bool isNew) {
     if (!isNew || !stored.isEmpty()) combo->setEditText(stored);
 }
 
+// The same for the learner's grade and stream, where a new learner's empty text chooses nothing:
+// the list's first entry would enrol the learner into a class nobody chose.
+void showStoredClass(QComboBox *combo, const QString &stored, bool isNew) {
+    if (isNew && stored.isEmpty())
+        combo->setCurrentIndex(-1);
+    else
+        combo->setEditText(stored);
+}
+
 } // namespace
 
 StudentProfileDialog::StudentProfileDialog(const StudentRecord &record, const QString &suggestedAdmissionNo,
@@ -126,7 +135,6 @@ StudentProfileDialog::StudentProfileDialog(const StudentRecord &record, const QS
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_saveButton = new QPushButton(QStringLiteral("%1  Save Learner Record").arg(iconGlyph(0xF058)), this);
     m_saveButton->setObjectName(QStringLiteral("saveLearnerButton"));
-    m_saveButton->setDefault(true);
     layout->addWidget(makeModalFooter(cancel, m_saveButton, this));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_saveButton, &QPushButton::clicked, this, &StudentProfileDialog::onSave);
@@ -197,13 +205,13 @@ void StudentProfileDialog::buildIdentityTab() {
 
     m_grade = narrowCombo(QStringLiteral("gradeCombo"), this);
     m_grade->setEditable(true);
-    m_grade->addItems(registry->gradeLevelsFor(m_curriculum->currentData().toString()));
-    showStoredText(m_grade, m_record.grade_level, m_isNew);
+    refillGrades();
+    showStoredClass(m_grade, m_record.grade_level, m_isNew);
 
     m_stream = narrowCombo(QStringLiteral("streamCombo"), this);
     m_stream->setEditable(true);
     refillStreams();
-    showStoredText(m_stream, m_record.stream, m_isNew);
+    showStoredClass(m_stream, m_record.stream, m_isNew);
 
     m_pathway = narrowCombo(QStringLiteral("pathwayCombo"), this);
     m_pathway->setEditable(true);
@@ -226,7 +234,6 @@ void StudentProfileDialog::buildIdentityTab() {
     form->addRow(QStringLiteral("Track / Pathway (Optional):"), m_pathway);
     form->addRow(QStringLiteral("Residency Mode:"), m_residency);
 
-    connect(m_curriculum, &QComboBox::currentIndexChanged, this, &StudentProfileDialog::refillGrades);
     connect(m_grade, &QComboBox::currentTextChanged, this, &StudentProfileDialog::refillStreams);
 }
 
@@ -294,16 +301,13 @@ void StudentProfileDialog::buildHealthTab() {
 }
 
 void StudentProfileDialog::refillGrades() {
-    const QString typed = m_grade->currentText();
-    {
-        // One stream refill for the whole swap rather than one per intermediate text.
-        const QSignalBlocker quiet(m_grade);
-        m_grade->clear();
-        m_grade->addItems(
-            CurriculumRegistry::instance()->gradeLevelsFor(m_curriculum->currentData().toString()));
-        if (!typed.isEmpty()) m_grade->setEditText(typed);
-    }
-    refillStreams();
+    // The grades the school's classes and learners hold, never a curriculum's own names: a
+    // learner is enrolled into a class the school has. Grades that could not be read leave the
+    // list empty; one can still be typed.
+    const Fetched<QStringList> read = DatabaseManager::instance()->fetchHeldGradeLevels();
+    if (unreadWarned(this, read, QStringLiteral("grade list"))) return;
+    const QSignalBlocker quiet(m_grade);
+    m_grade->addItems(read.value());
 }
 
 void StudentProfileDialog::refillStreams() {
@@ -312,12 +316,13 @@ void StudentProfileDialog::refillStreams() {
     const Fetched<QStringList> read =
         DatabaseManager::instance()->fetchStreamsForGrade(m_grade->currentText().trimmed());
     if (unreadWarned(this, read, QStringLiteral("stream list"))) return;
-    QStringList streams = read.value();
-    if (streams.isEmpty())
-        streams = CurriculumRegistry::instance()->streamNamesFor(m_curriculum->currentData().toString());
+    // The grade's own streams only; none is chosen for the user.
     m_stream->clear();
-    m_stream->addItems(streams);
-    if (!typed.isEmpty()) m_stream->setEditText(typed);
+    m_stream->addItems(read.value());
+    if (typed.isEmpty())
+        m_stream->setCurrentIndex(-1);
+    else
+        m_stream->setEditText(typed);
 }
 
 void StudentProfileDialog::updateTransferFields() {
@@ -375,6 +380,15 @@ void StudentProfileDialog::onSave() {
         m_tabs->setCurrentIndex(0);
         m_fullName->setFocus();
         bringIntoView(m_fullName);
+        return;
+    }
+    if (m_isNew && m_grade->currentText().trimmed().isEmpty()) {
+        Prompts::instance()->warning(this, QStringLiteral("Validation"),
+                                     QStringLiteral("Choose the learner's Grade / Year Level from the "
+                                                    "school's classes. Nothing was saved."));
+        m_tabs->setCurrentIndex(0);
+        m_grade->setFocus();
+        bringIntoView(m_grade);
         return;
     }
     // A date or phone the register cannot take is said with its field in view; the register's

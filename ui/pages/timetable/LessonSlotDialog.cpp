@@ -91,7 +91,6 @@ LessonSlotDialog::LessonSlotDialog(const QString &gradeLevel, QWidget *parent) :
     cancel->setObjectName(QStringLiteral("cancelLessonButton"));
     m_save = new QPushButton(glyphText(0xF058, QStringLiteral("Save Lesson Slot")), this);
     m_save->setObjectName(QStringLiteral("saveLessonButton"));
-    m_save->setDefault(true);
     layout->addWidget(makeModalFooter(cancel, m_save, this));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -10,6 +10,7 @@
 #include "core/welfare/WelfareRecords.h"
 #include "ui/pages/welfare/WelfareTabKit.h"
 #include "ui/widgets/ChosenRow.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
@@ -270,6 +271,7 @@ void ClubsAssetsTab::onSaveAsset() {
     QLineEdit *serial = makeFormLine(QStringLiteral("serialEdit"), QString(), form.dialog);
     QLineEdit *location = makeFormLine(QStringLiteral("locationEdit"), QString(), form.dialog);
     QDoubleSpinBox *value = makeAmountSpin(QStringLiteral("valueSpin"), 0, 500000000, 25000, form.dialog);
+    startEmpty(value);
     QComboBox *condition = makeFormCombo(QStringLiteral("conditionBox"), form.dialog);
     condition->addItems({QStringLiteral("Good"), QStringLiteral("Fair"), QStringLiteral("Needs Repair"),
                          QStringLiteral("Condemned")});

@@ -9,6 +9,7 @@
 #include "core/welfare/WelfareRecords.h"
 #include "ui/pages/welfare/WelfareTabKit.h"
 #include "ui/widgets/ChosenRow.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
@@ -152,6 +153,7 @@ void PocketMoneyTab::onRecordPocketMoneyTx() {
     type->addItem(QStringLiteral("DEPOSIT (Parent Cash / M-Pesa)"), QStringLiteral("DEPOSIT"));
     type->addItem(QStringLiteral("WITHDRAWAL (Canteen / Weekend Trip)"), QStringLiteral("WITHDRAWAL"));
     QDoubleSpinBox *amount = makeAmountSpin(QStringLiteral("amountSpin"), 1, 200000, 500, form.dialog);
+    startEmpty(amount);
     QComboBox *mode = makeFormCombo(QStringLiteral("modeBox"), form.dialog);
     mode->addItems({QStringLiteral("Cash"), QStringLiteral("M-Pesa"), QStringLiteral("Canteen Chits")});
     QLineEdit *reference = makeFormLine(QStringLiteral("referenceEdit"), QString(), form.dialog);

@@ -183,6 +183,8 @@ void TransportTab::onSaveTransportRoute(bool editSelected) {
         makeAmountSpin(QStringLiteral("termFeeSpin"), 0, 500000,
                        route.term_fee > Money() ? route.term_fee.toDouble() : 9500.0, form.dialog);
     fee->setPrefix(LocalizationManager::instance()->currencyCode() + QLatin1Char(' '));
+    // A new route's fee is typed; 9,500 is only what one looks like.
+    if (route.term_fee <= Money()) startEmpty(fee);
     QLineEdit *insurance = line("insuranceEdit", QString(), sixMonthsOnIfEmpty(route.insurance_expiry));
     QLineEdit *inspection = line("inspectionEdit", QString(), sixMonthsOnIfEmpty(route.inspection_expiry));
     form.form->addRow(QStringLiteral("Route Name *:"), name);

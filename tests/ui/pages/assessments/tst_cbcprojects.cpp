@@ -31,7 +31,8 @@ const QString kGrade7 = QStringLiteral("Grade 7 (JSS)");
 struct Entry {
     QString title;
     QString subject = QStringLiteral("Integrated Science");
-    double score = -1; // below 0 keeps the editor's own value
+    // Below 0: 16, the figure the empty score box suggests, typed; the maximum's box keeps its own.
+    double score = -1;
     double maximum = -1;
 };
 
@@ -41,7 +42,8 @@ void fillEditor(QDialog *editor, const Entry &entry) {
     child<QLineEdit>(editor, QStringLiteral("titleEdit"))->setText(entry.title);
     child<QLineEdit>(editor, QStringLiteral("strandEdit"))->setText(QStringLiteral(" Water & Soil "));
     child<QLineEdit>(editor, QStringLiteral("remarksEdit"))->setText(QStringLiteral(" Creative "));
-    if (entry.score >= 0) child<QDoubleSpinBox>(editor, QStringLiteral("scoreBox"))->setValue(entry.score);
+    child<QDoubleSpinBox>(editor, QStringLiteral("scoreBox"))
+        ->setValue(entry.score >= 0 ? entry.score : 16.0);
     if (entry.maximum >= 0)
         child<QDoubleSpinBox>(editor, QStringLiteral("maximumBox"))->setValue(entry.maximum);
 }
@@ -97,8 +99,8 @@ private slots:
         QTest::addColumn<double>("maximum");
         QTest::addColumn<QString>("rubric");
         QTest::addColumn<QString>("scoreText");
-        QTest::newRow("the defaults, 16 of 20") << -1.0 << -1.0 << "EE2"
-                                                << "16.0 / 20";
+        QTest::newRow("16 typed, of the 20 proposed") << -1.0 << -1.0 << "EE2"
+                                                      << "16.0 / 20";
         QTest::newRow("the whole maximum") << 20.0 << 20.0 << "EE1"
                                            << "20.0 / 20";
         QTest::newRow("half marks") << 12.5 << 25.0 << "AE1"

@@ -66,6 +66,24 @@ StoredMark storedMark(const QString &where = QStringLiteral("1=1")) {
     return mark;
 }
 
+// The papers' marks as a teacher types them into the multi-paper calculator, whose paper boxes
+// start empty: the KCSE example of 58, 60 and 30 into each paper not given in papers (score,
+// maximum and weight of each paper in turn; a negative figure leaves a box as it is), then the
+// figures given.
+void typePapers(QDialog *dialog, const QList<double> &papers = {}) {
+    const double example[3] = {58, 60, 30};
+    const QStringList boxes{QStringLiteral("paperScore"), QStringLiteral("paperMaximum"),
+                            QStringLiteral("paperWeight")};
+    for (int paper = 0; paper < 3; ++paper)
+        if (papers.value(paper * 3, -1) < 0)
+            dialog->findChild<QDoubleSpinBox *>(QStringLiteral("paperScore%1").arg(paper + 1))
+                ->setValue(example[paper]);
+    for (int i = 0; i < papers.size(); ++i)
+        if (papers.at(i) >= 0)
+            dialog->findChild<QDoubleSpinBox *>(boxes.at(i % 3) + QString::number(i / 3 + 1))
+                ->setValue(papers.at(i));
+}
+
 int markCount() {
     return scalar(DatabaseManager::instance()->database(), QStringLiteral("SELECT COUNT(*) FROM assessments"))
         .toInt();
@@ -96,8 +114,10 @@ private slots:
                 QCOMPARE(comboItems(term), QStringList({QStringLiteral("Term 1"), QStringLiteral("Term 2"),
                                                         QStringLiteral("Term 3")}));
                 QCOMPARE(term->currentText(), QStringLiteral("Term 2"));
-                QCOMPARE(score->value(), 75.0);
-                QCOMPARE(grade->text(), cbcPreview(75));
+                // No score until one is typed: 75 is the placeholder only.
+                QCOMPARE(score->text(), QString());
+                QCOMPARE(score->findChild<QLineEdit *>()->placeholderText(), QStringLiteral("e.g. 75.00"));
+                QCOMPARE(grade->text(), QStringLiteral("—"));
                 // Typed digit by digit, the preview follows each keystroke.
                 score->selectAll();
                 QTest::keyClick(score, Qt::Key_9);
@@ -158,6 +178,7 @@ private slots:
             editable = subject->isEditable();
             subject->setFocus();
             QTest::keyClicks(subject, keys);
+            spin(dialog, QStringLiteral("scoreBox"))->setValue(75);
             return pressSave(dialog);
         };
         buttonWithText(&page, QStringLiteral("+ Record Assessment"))->click();
@@ -200,6 +221,7 @@ private slots:
             typeLearner(child<QComboBox>(dialog, QStringLiteral("learnerBox")), typed, how);
             child<QComboBox>(dialog, QStringLiteral("subjectBox"))
                 ->setCurrentText(QStringLiteral("Mathematics"));
+            spin(dialog, QStringLiteral("scoreBox"))->setValue(75);
             press = pressSave(dialog);
             return press;
         };
@@ -284,19 +306,20 @@ private slots:
     }
 
     // A score typed for a subject the learner already has a mark in, that term and year, is
-    // not added silently: the notice names the earlier score and exam type. Enter (the first
-    // button) corrects that mark instead (one mark, its exam type kept); a second mark is stored
-    // only by the deliberate "Record Another Mark"; Cancel stores nothing and keeps the dialog
-    // open. Another term or another subject asks nothing.
+    // not added silently: the notice names the earlier score and exam type. No answer writes over
+    // the recorded mark: Enter (the first button) opens it in the dialog with its own score and
+    // remarks, and the teacher's change saved there corrects it (one mark, its exam type kept); a
+    // second mark is stored only by the deliberate "Record Another Mark"; Cancel stores nothing
+    // and keeps the dialog open. Another term or another subject asks nothing.
     void earlierMarkIsOffered_data() {
         QTest::addColumn<QString>("subject");
         QTest::addColumn<QString>("term");
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("asked");
         QTest::addColumn<QStringList>("stored");
-        QTest::newRow("same subject, Enter edits it")
+        QTest::newRow("same subject, Enter opens it")
             << "Mathematics"
-            << "Term 1" << 0 << true << QStringList{QStringLiteral("Mathematics|Term 1|75|End-Term Exam")};
+            << "Term 1" << 0 << true << QStringList{QStringLiteral("Mathematics|Term 1|80|End-Term Exam")};
         QTest::newRow("same subject, add another")
             << "Mathematics"
             << "Term 1" << 1 << true
@@ -330,11 +353,21 @@ private slots:
         AssessmentsPage page;
         m_fixture->prompts.choices.enqueue(answer);
         int result = -1;
+        QStringList opened, storedWhenOpened;
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
             chooseLearnerOf(dialog, QStringLiteral("ADM-001"));
             child<QComboBox>(dialog, QStringLiteral("subjectBox"))->setCurrentText(subject);
             child<QComboBox>(dialog, QStringLiteral("termBox"))->setCurrentText(term);
             spin(dialog, QStringLiteral("scoreBox"))->setValue(75);
+            result = pressSave(dialog);
+            if (!asked || answer != 0) return result;
+            // The recorded mark, open for its change; nothing written yet.
+            storedWhenOpened = queryRows(m_fixture->db(), QStringLiteral("SELECT score FROM assessments"));
+            opened = {dialog->windowTitle(), QString::number(result),
+                      child<QComboBox>(dialog, QStringLiteral("subjectBox"))->currentText(),
+                      spin(dialog, QStringLiteral("scoreBox"))->text(),
+                      child<QLineEdit>(dialog, QStringLiteral("remarksEdit"))->text()};
+            spin(dialog, QStringLiteral("scoreBox"))->setValue(80);
             result = pressSave(dialog);
             return result;
         };
@@ -347,8 +380,8 @@ private slots:
         QCOMPARE(questions,
                  asked ? QStringList{QStringLiteral(
                              "choice|Mark Already Recorded|A mark already exists for Amina Hassan in "
-                             "Mathematics, Term 1 2026: 92% (End-Term Exam).\n\nEdit that mark to 75%, or "
-                             "record 75% as another mark?|Edit Recorded Mark/Record Another Mark/Cancel")}
+                             "Mathematics, Term 1 2026: 92% (End-Term Exam).\n\nOpen that mark to change it, "
+                             "or record 75% as another mark?|Edit Recorded Mark/Record Another Mark/Cancel")}
                        : QStringList());
         QCOMPARE(
             queryRows(m_fixture->db(),
@@ -356,23 +389,27 @@ private slots:
             stored);
         QCOMPARE(result, asked && answer == 2 ? int(QDialog::Rejected) : int(QDialog::Accepted));
         if (asked && answer == 0) {
+            QCOMPARE(storedWhenOpened, QStringList{QStringLiteral("92")});
+            QCOMPARE(opened, (QStringList{QStringLiteral("Edit Assessment Score"),
+                                          QString::number(QDialog::Rejected), QStringLiteral("Mathematics"),
+                                          QStringLiteral("92.00"), QStringLiteral("Excellent")}));
             QCOMPARE(storedMark().id, earlier);
-            // The remarks are those of the corrected score, not the earlier one's.
-            QVERIFY(storedMark().remarks != QStringLiteral("Excellent"));
+            QCOMPARE(storedMark().remarks, QStringLiteral("Excellent"));
         }
     }
 
     // The multi-paper calculator asks the same before it stores a second mark of one learner,
-    // subject, term, year and exam type; Enter corrects the recorded one. Another exam type is
-    // another mark and asks nothing.
+    // subject, term, year and exam type; Enter opens the recorded one with its own score (40,
+    // never the 74.3 of the papers typed) in the mark dialog, where the teacher's change is saved
+    // over it. Another exam type is another mark and asks nothing.
     void weightedMarkAsksBeforeASecond_data() {
         QTest::addColumn<QString>("examType");
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("asked");
         QTest::addColumn<QStringList>("stored");
-        QTest::newRow("same exam type, Enter edits it")
+        QTest::newRow("same exam type, Enter opens it")
             << "End-Term Exam" << 0 << true
-            << QStringList{QStringLiteral("Mathematics|Term 1|74.3|End-Term Exam")};
+            << QStringList{QStringLiteral("Mathematics|Term 1|45|End-Term Exam")};
         QTest::newRow("same exam type, add another")
             << "End-Term Exam" << 1 << true
             << QStringList{QStringLiteral("Mathematics|Term 1|40|End-Term Exam"),
@@ -396,15 +433,33 @@ private slots:
                         QStringLiteral("End-Term Exam")) > 0);
         AssessmentsPage page;
         m_fixture->prompts.choices.enqueue(answer);
+        QString openedScore;
+        QStringList storedWhenOpened;
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            if (dialog->objectName() == QLatin1String("assessmentDialog")) {
+                // The recorded mark, opened over the calculator: nothing written yet.
+                storedWhenOpened =
+                    queryRows(m_fixture->db(), QStringLiteral("SELECT score FROM assessments"));
+                openedScore = dialog->windowTitle() + QLatin1Char('|') +
+                              spin(dialog, QStringLiteral("scoreBox"))->text();
+                spin(dialog, QStringLiteral("scoreBox"))->setValue(45);
+                return pressSave(dialog);
+            }
             chooseLearnerOf(dialog, QStringLiteral("ADM-001"));
             child<QComboBox>(dialog, QStringLiteral("subjectBox"))
                 ->setCurrentText(QStringLiteral("Mathematics"));
             child<QComboBox>(dialog, QStringLiteral("termBox"))->setCurrentText(QStringLiteral("Term 1"));
             child<QComboBox>(dialog, QStringLiteral("examTypeBox"))->setCurrentText(examType);
+            typePapers(dialog);
             return pressSave(dialog);
         };
         page.onRecordWeightedAssessment();
+        if (asked && answer == 0) {
+            QCOMPARE(storedWhenOpened, QStringList{QStringLiteral("40")});
+            QCOMPARE(openedScore, QStringLiteral("Edit Assessment Score|40.00"));
+        } else {
+            QCOMPARE(openedScore, QString());
+        }
         QStringList choices;
         for (const ScriptedPrompts::Message &message : m_fixture->prompts.messages)
             if (message.kind == QStringLiteral("choice")) choices << message.title;
@@ -434,6 +489,7 @@ private slots:
             child<QComboBox>(dialog, QStringLiteral("subjectBox"))
                 ->setCurrentText(QStringLiteral("Mathematics"));
             child<QComboBox>(dialog, QStringLiteral("termBox"))->setCurrentText(QStringLiteral("Term 1"));
+            spin(dialog, QStringLiteral("scoreBox"))->setValue(75);
             return pressSave(dialog);
         };
         page.onRecordAssessment();
@@ -490,6 +546,7 @@ private slots:
             subjectBox->setCurrentText(subject);
             child<QLineEdit>(dialog, QStringLiteral("remarksEdit"))
                 ->setText(QStringLiteral("Typed with care"));
+            spin(dialog, QStringLiteral("scoreBox"))->setValue(75);
             firstResult = pressSave(dialog);
             remarksAfter = child<QLineEdit>(dialog, QStringLiteral("remarksEdit"))->text();
             if (!withLearner) return int(QDialog::Rejected);
@@ -685,6 +742,10 @@ private slots:
             cbcSubjects = comboItems(subjects);
             learner->setCurrentIndex(1);
             usSubjects = comboItems(subjects);
+            if (weighted)
+                typePapers(dialog);
+            else
+                spin(dialog, QStringLiteral("scoreBox"))->setValue(75);
             usPreview = child<QLabel>(dialog, previewName)->text();
             return int(QDialog::Rejected);
         };
@@ -721,27 +782,26 @@ private slots:
         QTest::addColumn<bool>("thirdShown");
         QTest::addColumn<QList<double>>("maxima");
         QTest::addColumn<QList<double>>("weights");
-        QTest::addColumn<double>("thirdScore");
         QTest::newRow("KCSE three papers")
             << 0
             << QStringList{QStringLiteral("Paper 1 (Theory):"), QStringLiteral("Paper 2 (Theory):"),
                            QStringLiteral("Paper 3 (Practical):")}
-            << true << QList<double>{80, 80, 40} << QList<double>{30, 30, 40} << 30.0;
+            << true << QList<double>{80, 80, 40} << QList<double>{30, 30, 40};
         QTest::newRow("CBC SBA split")
             << 1
             << QStringList{QStringLiteral("KNEC SBA Score:"), QStringLiteral("Summative Exam:"),
                            QStringLiteral("Component 3 (Unused):")}
-            << false << QList<double>{100, 100, 40} << QList<double>{60, 40, 0} << 0.0;
+            << false << QList<double>{100, 100, 40} << QList<double>{60, 40, 0};
         QTest::newRow("KCSE two papers")
             << 2
             << QStringList{QStringLiteral("Paper 1:"), QStringLiteral("Paper 2:"),
                            QStringLiteral("Paper 3 (Practical):")}
-            << false << QList<double>{100, 100, 40} << QList<double>{50, 50, 0} << 0.0;
+            << false << QList<double>{100, 100, 40} << QList<double>{50, 50, 0};
         QTest::newRow("custom") << 3
                                 << QStringList{QStringLiteral("Paper / CAT 1:"),
                                                QStringLiteral("Paper / CAT 2:"),
                                                QStringLiteral("Paper / Practical 3:")}
-                                << true << QList<double>{80, 80, 40} << QList<double>{30, 30, 40} << 30.0;
+                                << true << QList<double>{80, 80, 40} << QList<double>{30, 30, 40};
     }
 
     void weightedPresets() {
@@ -750,7 +810,6 @@ private slots:
         QFETCH(bool, thirdShown);
         QFETCH(QList<double>, maxima);
         QFETCH(QList<double>, weights);
-        QFETCH(double, thirdScore);
         // The calculator alone, as the page builds it for the learners it lists.
         addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"));
         WeightedDialog calculator(
@@ -769,7 +828,9 @@ private slots:
             QCOMPARE(spin(dialog, QStringLiteral("paperWeight%1").arg(i + 1))->value(), weights.at(i));
         }
         QCOMPARE(form->isRowVisible(spin(dialog, QStringLiteral("paperScore3"))->parentWidget()), thirdShown);
-        QCOMPARE(spin(dialog, QStringLiteral("paperScore3"))->value(), thirdScore);
+        // No paper's mark is filled in for the teacher, whatever the preset.
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(spin(dialog, QStringLiteral("paperScore%1").arg(i + 1))->text(), QString());
         QCOMPARE(spin(dialog, QStringLiteral("paperWeight1"))->suffix(), QStringLiteral("%"));
         QCOMPARE(markCount(), 0);
     }
@@ -783,8 +844,8 @@ private slots:
         QTest::addColumn<QString>("breakdown");
         QTest::addColumn<double>("stored");
         const QList<double> keep{-1, -1, -1, -1, -1, -1, -1, -1, -1};
-        QTest::newRow("KCSE defaults round half up") << QList<int>{0} << keep << "74.3"
-                                                     << "[P1:58/80 + P2:60/80 (60%), P3:30/40 (40%)]" << 74.3;
+        QTest::newRow("KCSE example round half up") << QList<int>{0} << keep << "74.3"
+                                                    << "[P1:58/80 + P2:60/80 (60%), P3:30/40 (40%)]" << 74.3;
         QTest::newRow("KCSE caps theory and practical")
             << QList<int>{0} << QList<double>{100, -1, -1, 90, -1, -1, 50, -1, -1} << "100.0"
             << "[P1:100/80 + P2:90/80 (60%), P3:50/40 (40%)]" << 100.0;
@@ -824,11 +885,7 @@ private slots:
             chooseLearnerOf(dialog, QStringLiteral("ADM-001"));
             for (int preset : presets)
                 child<QComboBox>(dialog, QStringLiteral("presetBox"))->setCurrentIndex(preset);
-            const QStringList boxes{QStringLiteral("paperScore"), QStringLiteral("paperMaximum"),
-                                    QStringLiteral("paperWeight")};
-            for (int i = 0; i < 9; ++i)
-                if (papers.at(i) >= 0)
-                    spin(dialog, boxes.at(i % 3) + QString::number(i / 3 + 1))->setValue(papers.at(i));
+            typePapers(dialog, papers);
             child<QComboBox>(dialog, QStringLiteral("subjectBox"))
                 ->setCurrentText(QStringLiteral("Mathematics"));
             preview = child<QLabel>(dialog, QStringLiteral("weightedPreview"))->text();
@@ -871,6 +928,7 @@ private slots:
                 ->setText(QStringLiteral(" Practical was strong "));
             child<QComboBox>(dialog, QStringLiteral("examTypeBox"))
                 ->setCurrentText(QStringLiteral(" KCSE Trial / Mock "));
+            typePapers(dialog);
             firstResult = pressSave(dialog);
             subject->setCurrentText(QStringLiteral("Integrated Science"));
             return pressSave(dialog);
@@ -911,6 +969,7 @@ private slots:
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
             chooseLearnerOf(dialog, QStringLiteral("ADM-001"));
             dialog->show();
+            typePapers(dialog);
             QDoubleSpinBox *typedIn = spin(dialog, box);
             typedIn->setFocus();
             typedIn->selectAll();

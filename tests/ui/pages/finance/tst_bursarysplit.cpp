@@ -98,12 +98,14 @@ class BursarySplitTest : public PageTest<FinancePageFixture> {
 
     // Opens the split from the fee desk and hands it to script; the dialog's result as the script
     // leaves it (accepted only once the receipts were written), -1 when none opened. The script
-    // gets the dialog as the bursar makes it ready, with "Check Balance > 0" and "Distribute
-    // Lump-Sum Equally" pressed, unless it asks for the dialog as it opened.
+    // gets the dialog as the bursar makes it ready, with the cheque's 50,000 typed and "Check
+    // Balance > 0" and "Distribute Lump-Sum Equally" pressed, unless it asks for the dialog as it
+    // opened.
     int runSplit(FinancePage *page, const Script &script, bool asOpened = false) {
         return runDeskDialog<BursarySplitDialog>(
             m_fixture->prompts, page, kSplit, [&](BursarySplitDialog *dialog) {
                 if (!asOpened) {
+                    dialog->lumpSum()->setValue(50000);
                     buttonWithText(dialog, u"Check Balance > 0"_s)->click();
                     buttonWithText(dialog, u"Distribute Lump-Sum Equally"_s)->click();
                 }
@@ -171,7 +173,9 @@ private slots:
     // shared among learners nobody chose, and Post refuses the untouched dialog. "Check Balance >
     // 0" then ticks every learner who owes more than 0.01 (a balance of exactly 0.01 or a credit
     // leaves a learner out), whose place in the list does not matter, and "Distribute Lump-Sum
-    // Equally" shares the 50,000 among them. The texts that name money name the school's currency.
+    // Equally" shares the 50,000 typed among them. The lump sum starts empty, 50,000.00 its
+    // placeholder only, and no remainder is shown of a cheque nobody typed. The texts that name
+    // money name the school's currency.
     void opensWithNobodyTicked_data() {
         QTest::addColumn<QList<qint64>>("balances");
         QTest::addColumn<QString>("currency");
@@ -203,7 +207,7 @@ private slots:
         const auto page = FinancePageFixture::openPage();
         QList<int> shownTicks;
         QStringList shownShares, headers;
-        QString shownSummary, prefix, gradeAndBalance, openingSummary;
+        QString shownSummary, prefix, gradeAndBalance, openingSummary, openingLumpSum, placeholder;
         QList<bool> editable;
         QList<int> openingTicks;
         bool postRefused = false;
@@ -213,9 +217,12 @@ private slots:
                 const BursarySplitModel *model = dialog->splitModel();
                 openingTicks = ticked(model);
                 openingSummary = dialog->summary()->text();
+                openingLumpSum = dialog->lumpSum()->text();
+                placeholder = dialog->lumpSum()->findChild<QLineEdit *>()->placeholderText();
                 dialog->show();
                 clickSave(dialog);
                 postRefused = dialog->result() != QDialog::Accepted;
+                dialog->lumpSum()->setValue(50000);
                 buttonWithText(dialog, u"Check Balance > 0"_s)->click();
                 buttonWithText(dialog, u"Distribute Lump-Sum Equally"_s)->click();
                 shownTicks = ticked(model);
@@ -233,7 +240,10 @@ private slots:
             true);
         LocalizationManager::instance()->setCurrency(u"KES"_s, u"KES"_s);
         QCOMPARE(openingTicks, QList<int>());
-        QCOMPARE(openingSummary, summaryText(0, u"0.00"_s, u"50,000.00"_s, currency));
+        QCOMPARE(openingSummary, u"Selected: 0 learners  •  Allocated Total: %1 0.00  •  Cheque Unallocated "
+                                 u"Remainder: —"_s.arg(currency));
+        QCOMPARE(openingLumpSum, currency + u' ');
+        QCOMPARE(placeholder, u"e.g. 50,000.00"_s);
         QVERIFY(postRefused);
         QCOMPARE(shownTicks, ticks);
         QCOMPARE(shownShares, shares);

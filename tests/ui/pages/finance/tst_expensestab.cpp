@@ -186,7 +186,8 @@ private slots:
 
     // The dialog as the bursar fills it: its rows and what they start with, the voucher stored
     // with its audit entry, listed first before its preview opens, and the preview showing the
-    // dialog's values, approved by the signed-in name or, with no name, "Principal". A number
+    // dialog's values, approved by the signed-in name or, with no name, "Principal". The amount
+    // starts empty, 5,000.00 its placeholder only. A number
     // left blank is stored under the next number, and the preview carries that number.
     void recordThroughTheDialog_data() {
         QTest::addColumn<QString>("signedIn");
@@ -235,7 +236,8 @@ private slots:
                                            date->calendarPopup() ? u"popup"_s : u"no popup"_s,
                                            category->currentText(),
                                            channel->currentText(),
-                                           QString::number(amount->value())};
+                                           amount->text(),
+                                           amount->findChild<QLineEdit *>()->placeholderText()};
                                amountRange = {amount->minimum(), amount->maximum(), amount->singleStep(),
                                               double(amount->decimals())};
                                if (typedNumber != u"<proposed>"_s)
@@ -261,8 +263,9 @@ private slots:
         QCOMPARE(categories, comboTexts(tab->categoryFilter()).mid(1));
         QCOMPARE(channels,
                  (QStringList{u"M-Pesa B2C / Paybill"_s, u"Bank EFT / Cheque"_s, u"Petty Cash Voucher"_s}));
-        QCOMPARE(proposed, (QStringList{u"VCH-2026-0005"_s, u"2026-03-01"_s, u"yyyy-MM-dd"_s, u"popup"_s,
-                                        u"Food & Dining"_s, u"M-Pesa B2C / Paybill"_s, u"5000"_s}));
+        QCOMPARE(proposed,
+                 (QStringList{u"VCH-2026-0005"_s, u"2026-03-01"_s, u"yyyy-MM-dd"_s, u"popup"_s,
+                              u"Food & Dining"_s, u"M-Pesa B2C / Paybill"_s, QString(), u"e.g. 5,000.00"_s}));
         QCOMPARE(amountRange, (QList<double>{1, 50000000, 1, 2}));
 
         QVERIFY(m_fixture->prompts.messages.isEmpty());
@@ -385,6 +388,7 @@ private slots:
                  if (meanwhile == u"taken"_s)
                      other = addVoucher({.cents = 500, .payee = u"Shell"_s, .status = u"Approved"_s});
                  dialogField<QLineEdit>(dialog, "payeeEdit")->setText(u"Nairobi Water"_s);
+                 dialogField<QDoubleSpinBox>(dialog, "amountSpin")->setValue(5000);
              }),
              showPreview});
         buttonWithText(tab, u"+ Record Expense Voucher"_s)->click();

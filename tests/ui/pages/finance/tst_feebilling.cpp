@@ -154,7 +154,9 @@ private slots:
             terms = comboTexts(term);
             opened = term->currentText();
             auto *amount = dialogField<QDoubleSpinBox>(dialog, "amountSpin");
-            amountFacts = spinFacts(amount);
+            // Empty: the amount is typed, 1.00 only its placeholder.
+            amountFacts = spinFacts(amount).section(u'|', 0, 2) + u'|' + amount->text() + u'|' +
+                          amount->findChild<QLineEdit *>()->placeholderText();
             dialogField<QComboBox>(dialog, "gradeBox")->setCurrentText(typedGrade);
             if (!chosenTerm.isEmpty()) term->setCurrentText(chosenTerm);
             dialogField<QLineEdit>(dialog, "voteheadEdit")->setText(u" Boarding "_s);
@@ -167,7 +169,7 @@ private slots:
                  (QStringList{u"Grade / Class:"_s, u"Term:"_s, u"Votehead Name:"_s, u"Amount (KES):"_s}));
         QCOMPARE(terms, (QStringList{u"Term 1"_s, u"Term 2"_s, u"Term 3"_s}));
         QCOMPARE(opened, openedOn);
-        QCOMPARE(amountFacts, u"|1.00..1000000.00|step 1|1.00"_s);
+        QCOMPARE(amountFacts, u"|1.00..1000000.00|step 1||e.g. 1.00"_s);
         QCOMPARE(storedLines(), QStringList{stored});
         QCOMPARE(m_fixture->prompts.messages.size(), 0);
         QTableWidget *structures = page->feesTab()->structureTable();
@@ -254,6 +256,48 @@ private slots:
         QCOMPARE(structures->rowCount(), lines.size());
     }
 
+    // Escape closes "Correct Fee Line" as it closes any form, whatever the amount box holds, and
+    // nothing is changed or asked; Escape at its question (after Save) cancels the correction
+    // and closes the form too, the line as it was.
+    void escapeClosesTheCorrection_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("untouched") << QString() << false;
+        QTest::newRow("a figure typed") << u"15000"_s << false;
+        QTest::newRow("a figure outside the range") << u"9000000"_s << false;
+        QTest::newRow("Escape at the question") << u"15000"_s << true;
+    }
+    void escapeClosesTheCorrection() {
+        QFETCH(QString, typed);
+        QFETCH(bool, saved);
+        QVERIFY(addStructureLine(u"Grade 7 (JSS)"_s, u"Term 1"_s, u"Tuition"_s, 15000000));
+        const QStringList lines = storedLines();
+        const auto page = FinancePageFixture::openPage();
+        page->feesTab()->structureTable()->setCurrentCell(0, 0);
+        bool active = false, closed = false;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            active = QTest::qWaitForWindowActive(dialog);
+            auto *amount = dialogField<QDoubleSpinBox>(dialog, "amountSpin");
+            if (typed.isEmpty())
+                amount->setFocus(Qt::TabFocusReason);
+            else
+                typeIntoBox(amount, typed);
+            // The scripted question answers No, as Escape does.
+            if (saved)
+                clickSave(dialog);
+            else
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            closed = !dialog->isVisible() && dialog->result() == QDialog::Rejected;
+            return dialog->result();
+        };
+        buttonWithText(page.get(), u"Correct Fee Line"_s)->click();
+        QVERIFY(active);
+        QVERIFY(closed);
+        QCOMPARE(m_fixture->prompts.messages.size(), saved ? 1 : 0);
+        QCOMPARE(storedLines(), lines);
+    }
+
     // The correction form in both themes: kept as pictures, every text readable; a line must be
     // chosen first.
     void correctFeeLineDialogLooks() {
@@ -297,6 +341,7 @@ private slots:
             dialogField<QComboBox>(dialog, "gradeBox")->setCurrentText(u"Grade 4"_s);
             if (auto *votehead = dialog->findChild<QLineEdit *>(u"voteheadEdit"_s))
                 votehead->setText(u"Boarding"_s);
+            if (auto *amount = dialog->findChild<QDoubleSpinBox *>(u"amountSpin"_s)) amount->setValue(2500);
         });
         m_fixture->prompts.answers.enqueue(true);
         const QSqlDatabase db = DatabaseManager::instance()->database();
@@ -304,6 +349,41 @@ private slots:
         buttonWithText(page.get(), button)->click();
         QVERIFY(exec(db, u"ALTER TABLE away RENAME TO school_settings"_s));
         QCOMPARE(messageLines(m_fixture->prompts), QStringList{said});
+        QCOMPARE(storedLines(), lines);
+        QCOMPARE(storedLedger(), QStringList());
+    }
+
+    // A grade is billed or priced only when somebody chose it: the grade box of the fee item and
+    // of the batch invoice starts with none chosen, and OK or Save with none is refused over the
+    // form, which stays open, with nothing stored.
+    void billingGradeStartsUnchosen_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("fee item") << u"+ Fee Item"_s << u"Fee Item"_s;
+        QTest::newRow("batch invoice") << u"Batch Invoice"_s << u"Batch Billing"_s;
+    }
+    void billingGradeStartsUnchosen() {
+        QFETCH(QString, button);
+        QFETCH(QString, title);
+        QVERIFY(addLearnerIn(u"Grade 4"_s, u"ADM-001"_s, u"Achieng Otieno"_s) > 0);
+        QVERIFY(addStructureLine(u"Grade 4"_s, u"Term 1"_s, u"Tuition"_s, 2000000));
+        const QStringList lines = storedLines();
+        const auto page = FinancePageFixture::openPage();
+        QString shown;
+        int result = -1;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            shown = dialogField<QComboBox>(dialog, "gradeBox")->currentText();
+            if (auto *votehead = dialog->findChild<QLineEdit *>(u"voteheadEdit"_s))
+                votehead->setText(u"Lunch"_s);
+            if (auto *amount = dialog->findChild<QDoubleSpinBox *>(u"amountSpin"_s)) amount->setValue(2500);
+            result = pressSave(dialog);
+            return result;
+        };
+        buttonWithText(page.get(), button)->click();
+        QCOMPARE(shown, QString());
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(messageLines(m_fixture->prompts),
+                 QStringList{u"warning|%1|Please choose a grade or class."_s.arg(title)});
         QCOMPARE(storedLines(), lines);
         QCOMPARE(storedLedger(), QStringList());
     }
@@ -700,7 +780,9 @@ private slots:
             reasonTyped = reasonBox->isEditable();
             labels = formLabels(dialog);
             auto *amount = dialogField<QDoubleSpinBox>(dialog, "amountSpin");
-            amountFacts = spinFacts(amount);
+            // Empty but for the currency: 1,000.00 is the placeholder, never the amount.
+            amountFacts = spinFacts(amount).section(u'|', 0, 2) + u'|' + amount->text() + u'|' +
+                          amount->findChild<QLineEdit *>()->placeholderText();
             saveText = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->text();
             reasonBox->setCurrentText(reason);
             amount->setValue(2500);
@@ -717,7 +799,7 @@ private slots:
         QVERIFY(reasonTyped);
         QCOMPARE(labels, (QStringList{u"Learner:"_s, u"Waiver / Credit Reason:"_s, u"Credit Amount:"_s,
                                       u"Approval Reference:"_s}));
-        QCOMPARE(amountFacts, symbol + u" |1.00..10000000.00|step 1|1000.00"_s);
+        QCOMPARE(amountFacts, symbol + u" |1.00..10000000.00|step 1|"_s + symbol + u" |e.g. 1,000.00"_s);
         QCOMPARE(saveText, u"Issue Credit Note"_s);
         QCOMPARE(messageLines(m_fixture->prompts),
                  QStringList{u"information|Credit Note Issued|"_s + confirmed});
@@ -804,6 +886,7 @@ private slots:
             auto *box = dialogField<QComboBox>(dialog, "learnerBox");
             typeLearner(box, typed, how);
             chosen = box->currentText();
+            dialogField<QDoubleSpinBox>(dialog, "amountSpin")->setValue(1000);
         });
         buttonWithText(page.get(), u"Credit Note / Waiver"_s)->click();
         if (learner.isEmpty()) {

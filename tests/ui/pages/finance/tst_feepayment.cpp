@@ -145,7 +145,8 @@ private slots:
     // the row is stored and audited, the ledger leads with it, the administrator hears of it
     // by WhatsApp and SMS with the balance left, and the receipt closes on the same balance,
     // all to the cent. A votehead left blank is booked to "Tuition"; left as proposed, the
-    // dialog posts its defaults.
+    // dialog posts its proposed method and votehead with the amount typed. The amount starts
+    // empty, 15,000.00 its placeholder only.
     void paymentThroughTheDialog_data() {
         QTest::addColumn<qint64>("invoiced");
         QTest::addColumn<qint64>("paid");
@@ -178,8 +179,8 @@ private slots:
         const auto page = FinancePageFixture::openPage();
 
         QStringList learners, methods, labels;
-        QString method, votehead;
-        double minimum = 0, maximum = 0, step = 0, proposed = 0;
+        QString method, votehead, amountShown, amountPlaceholder;
+        double minimum = 0, maximum = 0, step = 0;
         PreviewCapture receipt;
         answerFormThenPreview(receipt, fillAndSave([&](QDialog *dialog) {
                                   learners = comboTexts(dialogField<QComboBox>(dialog, "learnerBox"));
@@ -191,9 +192,13 @@ private slots:
                                   minimum = amount->minimum();
                                   maximum = amount->maximum();
                                   step = amount->singleStep();
-                                  proposed = amount->value();
+                                  amountShown = amount->text();
+                                  amountPlaceholder = amount->findChild<QLineEdit *>()->placeholderText();
                                   labels = formLabels(dialog);
-                                  if (!typed) return;
+                                  if (!typed) {
+                                      typeIntoBox(amount, u"15000"_s);
+                                      return;
+                                  }
                                   dialogField<QComboBox>(dialog, "methodBox")->setCurrentText(u"Cash"_s);
                                   dialogField<QLineEdit>(dialog, "voteheadEdit")->setText(u"   "_s);
                                   dialogField<QLineEdit>(dialog, "referenceEdit")->setText(u" QAB12CD34 "_s);
@@ -205,8 +210,9 @@ private slots:
         QCOMPARE(methods, (QStringList{u"Mobile Money"_s, u"Bank Transfer"_s, u"Cheque"_s, u"Cash"_s}));
         QCOMPARE(method, u"Mobile Money"_s);
         QCOMPARE(votehead, u"Term 1 Tuition & Fees"_s);
-        QCOMPARE((QList<double>{minimum, maximum, step, proposed}),
-                 (QList<double>{100, 5000000, 1000, 15000}));
+        QCOMPARE((QList<double>{minimum, maximum, step}), (QList<double>{100, 5000000, 1000}));
+        QCOMPARE(amountShown, QString());
+        QCOMPARE(amountPlaceholder, u"e.g. 15,000.00"_s);
         QCOMPARE(labels, (QStringList{u"Select Learner:"_s, u"Payment Method:"_s, u"Transaction Reference:"_s,
                                       u"Votehead / Description:"_s, u"Amount Paid (KES):"_s}));
 
@@ -265,6 +271,7 @@ private slots:
         answerFormThenPreview(receipt, fillAndSave([](QDialog *dialog) {
                                   chooseLearnerOf(dialog, u"ADM-001"_s);
                                   dialogField<QLineEdit>(dialog, "referenceEdit")->setText(u"DESK-A"_s);
+                                  dialogField<QDoubleSpinBox>(dialog, "amountSpin")->setValue(15000);
                               }));
         buttonWithText(page.get(), u"+ Record Payment"_s)->click();
 
@@ -474,6 +481,7 @@ private slots:
             dialog->show();
             if (!QTest::qWaitForWindowExposed(dialog)) return int(QDialog::Rejected);
             typeLearner(dialogField<QComboBox>(dialog, "learnerBox"), typed, LearnerTyping::OpenList);
+            dialogField<QDoubleSpinBox>(dialog, "amountSpin")->setValue(2500);
             firstPress = pressSave(dialog);
             return firstPress;
         });
@@ -562,7 +570,7 @@ private slots:
         QVERIFY(!FinancePageFixture::addLedgerRow(learner, u"INVOICE"_s, 1500000).isEmpty());
         const auto page = FinancePageFixture::openPage();
 
-        bool active = false, openAfterRefusal = false;
+        bool active = false, openAfterRefusal = false, enterPressedNothing = true;
         QString shownAfterRefusal;
         QStringList storedMeanwhile, sentMeanwhile;
         QList<ScriptedPrompts::Message> toldMeanwhile;
@@ -573,10 +581,12 @@ private slots:
             active = QTest::qWaitForWindowActive(dialog);
             auto *amount = dialogField<QDoubleSpinBox>(dialog, "amountSpin");
             typeIntoBox(amount, typed);
-            if (byEnter)
+            if (byEnter) {
+                // Enter only moves on; Save, clicked after it, refuses.
                 QTest::keyClick(amount, Qt::Key_Return);
-            else
-                clickSave(dialog);
+                enterPressedNothing = dialog->isVisible() && m_fixture->prompts.messages.isEmpty();
+            }
+            clickSave(dialog);
             openAfterRefusal = dialog->isVisible() && dialog->result() != QDialog::Accepted;
             shownAfterRefusal = amount->text();
             storedMeanwhile = storedPayments();
@@ -589,6 +599,7 @@ private slots:
         buttonWithText(page.get(), u"+ Record Payment"_s)->click();
 
         QVERIFY(active);
+        QVERIFY(enterPressedNothing);
         QVERIFY(openAfterRefusal);
         QCOMPARE(shownAfterRefusal, typed);
         QCOMPARE(storedMeanwhile, QStringList());
@@ -669,6 +680,7 @@ private slots:
         const auto page = FinancePageFixture::openPage();
         int pressed = -1;
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            dialogField<QDoubleSpinBox>(dialog, "amountSpin")->setValue(2500);
             pressed = pressSave(dialog);
             return pressed;
         };
@@ -689,8 +701,10 @@ private slots:
         WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s);
         const auto page = FinancePageFixture::openPage();
         PreviewCapture receipt;
-        answerFormThenPreview(receipt,
-                              fillAndSave([](QDialog *dialog) { chooseLearnerOf(dialog, u"ADM-001"_s); }));
+        answerFormThenPreview(receipt, fillAndSave([](QDialog *dialog) {
+                                  chooseLearnerOf(dialog, u"ADM-001"_s);
+                                  dialogField<QDoubleSpinBox>(dialog, "amountSpin")->setValue(15000);
+                              }));
         page->recordFeePayment();
         QCOMPARE(storedPayments().size(), 1);
         QVERIFY(m_provider->requests().isEmpty());
@@ -720,8 +734,10 @@ private slots:
             page->recordFeePayment();
         });
         PreviewCapture receipt;
-        answerFormThenPreview(receipt,
-                              fillAndSave([](QDialog *dialog) { chooseLearnerOf(dialog, u"ADM-001"_s); }));
+        answerFormThenPreview(receipt, fillAndSave([](QDialog *dialog) {
+                                  chooseLearnerOf(dialog, u"ADM-001"_s);
+                                  dialogField<QDoubleSpinBox>(dialog, "amountSpin")->setValue(15000);
+                              }));
         record->click();
         QVERIFY(offMeanwhile);
         QCOMPARE(storedMeanwhile, 1);
@@ -736,8 +752,10 @@ private slots:
         QTimer::singleShot(100, closing, [closing] { closing->close(); });
         m_fixture->prompts.dialogTitles.clear();
         // Only the form is answered: a preview opened after the page went would be recorded.
-        m_fixture->prompts.onDialog =
-            fillAndSave([](QDialog *dialog) { chooseLearnerOf(dialog, u"ADM-001"_s); });
+        m_fixture->prompts.onDialog = fillAndSave([](QDialog *dialog) {
+            chooseLearnerOf(dialog, u"ADM-001"_s);
+            dialogField<QDoubleSpinBox>(dialog, "amountSpin")->setValue(15000);
+        });
         closing->recordFeePayment();
         QTRY_VERIFY(watched.isNull());
         QCOMPARE(m_fixture->prompts.dialogTitles, QStringList{u"Record Student Fee Payment"_s});

@@ -388,7 +388,10 @@ private slots:
         fees->pager()->nextButton()->click();
         QCOMPARE(fees->pager()->pageLabel()->text(), u"Page 3 of 3"_s);
         m_fixture->prompts.onDialog =
-            answersInTurn({fillAndSave([](QDialog *dialog) { chooseLearnerOf(dialog, u"ADM-001"_s); }),
+            answersInTurn({fillAndSave([](QDialog *dialog) {
+                               chooseLearnerOf(dialog, u"ADM-001"_s);
+                               dialogField<QDoubleSpinBox>(dialog, "amountSpin")->setValue(15000);
+                           }),
                            [](QDialog *) { return int(QDialog::Rejected); }});
         buttonWithText(page.get(), u"+ Record Payment"_s)->click();
         QCOMPARE(fees->pager()->pageLabel()->text(), u"Page 1 of 3"_s);

@@ -116,6 +116,7 @@ class StaffRegistryTest : public PageTest<StaffFixture> {
     void addGrace(StaffRegistryTab &tab) {
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             field<QLineEdit>(dialog, "fullNameEdit")->setText(u"Grace Otieno"_s);
+            field<QDoubleSpinBox>(dialog, "salarySpin")->setValue(45000);
             return clickAction(dialog, "saveStaffButton");
         };
         tab.onAddStaff();
@@ -254,6 +255,7 @@ private slots:
             shown = staffNumberProposed(dialog);
             tpad = QString::number(field<QDoubleSpinBox>(dialog, "tpadSpin")->value());
             field<QLineEdit>(dialog, "fullNameEdit")->setText(u"Faith Kariuki"_s);
+            field<QDoubleSpinBox>(dialog, "salarySpin")->setValue(45000);
             return clickAction(dialog, "saveStaffButton");
         };
         tab.onAddStaff();
@@ -299,6 +301,7 @@ private slots:
         m_fixture->prompts.onDialog = [&typed, &name](QDialog *dialog) {
             field<QLineEdit>(dialog, "fullNameEdit")->setText(name);
             field<QLineEdit>(dialog, "usernameEdit")->setText(typed);
+            field<QDoubleSpinBox>(dialog, "salarySpin")->setValue(45000);
             return clickAction(dialog, "saveStaffButton");
         };
         tab.onAddStaff();
@@ -519,6 +522,7 @@ private slots:
         tab.refresh();
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             field<QLineEdit>(dialog, "fullNameEdit")->setText(u"<b>Grace</b> Otieno"_s);
+            field<QDoubleSpinBox>(dialog, "salarySpin")->setValue(45000);
             return clickAction(dialog, "saveStaffButton");
         };
         tab.onAddStaff();

@@ -3,6 +3,7 @@
 // not asked to, and refused saves that keep what was typed.
 
 #include "StudentsFixture.h"
+#include "core/academics/AcademicRecords.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "ui/pages/students/StudentProfileDialog.h"
 #include "ui/pages/students/StudentsPage.h"
@@ -179,7 +180,9 @@ private slots:
         QCOMPARE(itemsOf(field<QComboBox>(&fresh, "curriculumCombo")).size(), 9);
         QCOMPARE(field<QComboBox>(&fresh, "curriculumCombo")->currentData().toString(),
                  QStringLiteral("kenyan_cbc"));
-        QCOMPARE(field<QComboBox>(&fresh, "gradeCombo")->currentText(), QStringLiteral("PP1"));
+        // No class is chosen for a new learner.
+        QCOMPARE(field<QComboBox>(&fresh, "gradeCombo")->currentText(), QString());
+        QCOMPARE(field<QComboBox>(&fresh, "streamCombo")->currentText(), QString());
         QVERIFY(!field<QLineEdit>(&fresh, "previousSchoolEdit")->isEnabled());
         QVERIFY(!field<QLineEdit>(&fresh, "transferLetterEdit")->isEnabled());
 
@@ -219,6 +222,45 @@ private slots:
         StudentProfileDialog cambridge{StudentRecord(), QString()};
         QCOMPARE(field<QComboBox>(&cambridge, "curriculumCombo")->currentData().toString(),
                  QStringLiteral("british_cambridge"));
+    }
+
+    // A new learner is put in no class nobody chose: the grade and stream start empty, the grades
+    // offered are those the school's classes and learners hold (never a curriculum's "PP1" the
+    // school has no class of), a grade's streams are its own with none chosen, and Save with no
+    // grade is refused by the box's name with nothing stored.
+    void newLearnerChoosesNoClass() {
+        QVERIFY(m_fixture->seedRegister());
+        ClassStreamRecord stream;
+        stream.grade_level = QStringLiteral("Grade 7 (JSS)");
+        for (const QString &name : {QStringLiteral("North"), QStringLiteral("South")}) {
+            stream.stream_name = name;
+            QVERIFY(DatabaseManager::instance()->saveClassStream(stream));
+        }
+        StudentsPage page;
+        QStringList grades, streams, shown, told;
+        int result = -1;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            auto *grade = field<QComboBox>(dialog, "gradeCombo");
+            auto *streamBox = field<QComboBox>(dialog, "streamCombo");
+            shown = {grade->currentText(), streamBox->currentText()};
+            grades = itemsOf(grade);
+            QTest::keyClicks(field<QLineEdit>(dialog, "fullNameEdit"), u"Neema Atieno"_s);
+            QTest::mouseClick(field<QPushButton>(dialog, "saveLearnerButton"), Qt::LeftButton);
+            result = dialog->result();
+            grade->setCurrentIndex(grade->findText(QStringLiteral("Grade 7 (JSS)")));
+            streams = itemsOf(streamBox);
+            shown << streamBox->currentText();
+            return int(QDialog::Rejected);
+        };
+        page.openNewStudentDialog();
+        QCOMPARE(shown, (QStringList{QString(), QString(), QString()}));
+        QCOMPARE(grades, (QStringList{u"Grade 7 (JSS)"_s, u"Grade 8 (JSS)"_s}));
+        QCOMPARE(streams, (QStringList{u"North"_s, u"South"_s}));
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(m_fixture->messageTitles(), QStringList{u"Validation"_s});
+        QVERIFY2(m_fixture->prompts.messages[0].text.contains(u"Grade / Year Level"_s),
+                 qPrintable(m_fixture->prompts.messages[0].text));
+        QCOMPARE(auditCount(QStringLiteral("STUDENT_ENROLL")), 7);
     }
 
     // The suggestion counts the listed learners and skips numbers already on record.
@@ -263,8 +305,8 @@ private slots:
         grade->setEditText(QStringLiteral("Year 99"));
         QCOMPARE(streams->currentText(), QStringLiteral("Simba"));
         curriculum->setCurrentIndex(curriculum->findData(QStringLiteral("british_cambridge")));
-        QCOMPARE(itemsOf(grade),
-                 CurriculumRegistry::instance()->gradeLevelsFor(QStringLiteral("british_cambridge")));
+        // The grades offered are the school's, whatever the curriculum.
+        QCOMPARE(itemsOf(grade), DatabaseManager::instance()->fetchHeldGradeLevels().value());
         QCOMPARE(grade->currentText(), QStringLiteral("Year 99"));
         QCOMPARE(streams->currentText(), QStringLiteral("Simba"));
 
@@ -347,6 +389,7 @@ private slots:
             admissionEdit->setText(admission);
             QTest::keyClicks(field<QLineEdit>(dialog, "fullNameEdit"), name);
             QTest::keyClicks(field<QLineEdit>(dialog, "guardianNameEdit"), QStringLiteral("Rose Atieno"));
+            field<QComboBox>(dialog, "gradeCombo")->setEditText(QStringLiteral("Grade 7 (JSS)"));
             QPushButton *save = field<QPushButton>(dialog, "saveLearnerButton");
             QTest::mouseClick(save, Qt::LeftButton);
             firstResult = dialog->result();
@@ -414,6 +457,7 @@ private slots:
             if (!QTest::qWaitForWindowExposed(dialog)) return int(QDialog::Rejected);
             field<QLineEdit>(dialog, "admissionNoEdit")->setText(u"ADM-2026-950"_s);
             QTest::keyClicks(field<QLineEdit>(dialog, "fullNameEdit"), u"Neema Atieno"_s);
+            field<QComboBox>(dialog, "gradeCombo")->setEditText(QStringLiteral("Grade 7 (JSS)"));
             auto *edit = dialog->findChild<QLineEdit *>(fieldName);
             edit->setText(typed);
             QPushButton *save = field<QPushButton>(dialog, "saveLearnerButton");

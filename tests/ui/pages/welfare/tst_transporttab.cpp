@@ -114,8 +114,11 @@ private slots:
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             DIALOG_COMPARE(dialog->windowTitle(), u"Add School Bus Route"_s);
             auto *fee = field<QDoubleSpinBox>(dialog, "termFeeSpin");
-            DIALOG_COMPARE(fee->value(), 9500.0);
+            // The fee is typed: 9,500 is only its placeholder.
+            DIALOG_COMPARE(fee->text(), u"KES "_s);
+            DIALOG_COMPARE(fee->findChild<QLineEdit *>()->placeholderText(), u"e.g. 9,500.00"_s);
             DIALOG_COMPARE(fee->prefix(), u"KES "_s);
+            fee->setValue(9500);
             DIALOG_COMPARE(field<QLineEdit>(dialog, "insuranceEdit")->text(), u"2026-09-01"_s);
             DIALOG_COMPARE(field<QLineEdit>(dialog, "inspectionEdit")->text(), u"2026-09-01"_s);
             field<QLineEdit>(dialog, "routeNameEdit")->setText(u" RT-05 Thika Road "_s);
@@ -128,16 +131,25 @@ private slots:
                            "FROM transport_routes"_s),
                  QStringList{u"RT-05 Thika Road|KDL 412B|9500|Active|2026-09-01"_s});
 
-        // A stored fee of 0 opens as 9,500 and is saved so.
+        // A stored fee of 0 opens empty, never as a 9,500 nobody typed: Save is refused by the
+        // box's name and nothing changes until a fee is typed.
         QVERIFY(exec(m_fixture->db(), u"UPDATE transport_routes SET term_fee = 0"_s));
         tab.refresh();
         tab.routeTable()->setCurrentCell(0, 0);
-        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+        int untouched = -1;
+        m_fixture->prompts.onDialog = [&untouched](QDialog *dialog) {
             DIALOG_COMPARE(dialog->windowTitle(), u"Edit School Bus Route"_s);
-            DIALOG_COMPARE(field<QDoubleSpinBox>(dialog, "termFeeSpin")->value(), 9500.0);
+            DIALOG_COMPARE(field<QDoubleSpinBox>(dialog, "termFeeSpin")->text(), u"KES "_s);
+            untouched = pressSave(dialog);
+            field<QDoubleSpinBox>(dialog, "termFeeSpin")->setValue(9500);
             return pressSave(dialog);
         };
         buttonWithText(&tab, u"Edit Selected Route"_s)->click();
+        QCOMPARE(untouched, int(QDialog::Rejected));
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QVERIFY2(m_fixture->prompts.messages.first().text.startsWith(u"Term Fee takes a figure from "_s),
+                 qPrintable(m_fixture->prompts.messages.first().text));
+        m_fixture->prompts.messages.clear();
         QCOMPARE(scalar(m_fixture->db(), u"SELECT term_fee FROM transport_routes"_s).toDouble(), 9500.0);
 
         tab.routeTable()->setCurrentCell(0, 0);

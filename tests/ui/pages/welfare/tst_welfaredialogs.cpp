@@ -164,8 +164,9 @@ private slots:
             << u"Update Failed"_s << lockReason << Typing([](QDialog *) {})
             << u"SELECT COUNT(*) FROM dormitories WHERE house_points = 10"_s;
         QTest::newRow("route") << WelfareTab::Transport << u"+ Add Bus Route"_s << QString() << false
-                               << type("routeNameEdit", u"RT-02 Ruiru"_s) << u"routeNameEdit"_s
-                               << u"RT-02 Ruiru"_s << u"Validation"_s
+                               << both(type("routeNameEdit", u"RT-02 Ruiru"_s),
+                                       typeFigure("termFeeSpin", u"9500"_s))
+                               << u"routeNameEdit"_s << u"RT-02 Ruiru"_s << u"Validation"_s
                                << u"Route name and bus registration plate are required."_s
                                << type("vehicleRegEdit", u"kcx 100a"_s)
                                << u"SELECT COUNT(*) FROM transport_routes WHERE vehicle_reg = 'KCX 100A'"_s;
@@ -215,13 +216,16 @@ private slots:
                                      << u"SELECT COUNT(*) FROM club_memberships WHERE achievement = 'County "
                                         "finalist'"_s;
         QTest::newRow("asset") << WelfareTab::ClubsAssets << u"+ Register BOM Asset"_s << QString() << false
-                               << type("assetTagEdit", u"BOM-LAB-022"_s) << u"assetTagEdit"_s
-                               << u"BOM-LAB-022"_s << u"Save Failed"_s << u"Asset description is required."_s
+                               << both(type("assetTagEdit", u"BOM-LAB-022"_s),
+                                       typeFigure("valueSpin", u"25000"_s))
+                               << u"assetTagEdit"_s << u"BOM-LAB-022"_s << u"Save Failed"_s
+                               << u"Asset description is required."_s
                                << type("assetNameEdit", u"Lab Microscope"_s)
                                << u"SELECT COUNT(*) FROM school_assets WHERE asset_tag = 'BOM-LAB-022'"_s;
         QTest::newRow("pocket money")
             << WelfareTab::PocketMoney << u"+ Deposit / Canteen Withdrawal"_s << QString() << false
-            << both(chooseData("typeBox", u"WITHDRAWAL"_s), type("referenceEdit", u"QX12"_s))
+            << both(both(chooseData("typeBox", u"WITHDRAWAL"_s), type("referenceEdit", u"QX12"_s)),
+                    typeFigure("amountSpin", u"500"_s))
             << u"referenceEdit"_s << u"QX12"_s << u"Transaction Declined"_s
             << u"Insufficient pocket money wallet balance (Available: 0.00)."_s
             << chooseData("typeBox", u"DEPOSIT"_s)

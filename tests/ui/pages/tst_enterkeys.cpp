@@ -1,0 +1,272 @@
+// Save is pressed only by the person. A card scanner types its text and ends with Enter, and a
+// hurried clerk presses Enter to move on: in neither case may a form save. The demonstration
+// school is opened page by page as the principal, each form that writes is opened through its own
+// button, filled as far as a click on Save would store it, and Enter is pressed in a field: nothing
+// is written, nothing is refused (Save was not pressed at all), and the form stays open. A click on
+// Save then stores the form, so Enter found a form that would have saved. Every other form that
+// writes gets Enter in each of its fields in turn, untouched.
+
+#include "DeskForms.h"
+#include "ui/widgets/FormGuards.h"
+#include "ui/widgets/LearnerChoiceBox.h"
+
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include <functional>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The first learner each learner box of the form offers, chosen as a click in its list does.
+void chooseFirstLearners(QDialog *dialog) {
+    for (LearnerChoiceBox *box : dialog->findChildren<LearnerChoiceBox *>())
+        if (box->isVisibleTo(dialog) && box->isEnabled() && !box->learners().isEmpty())
+            box->chooseLearner(box->learners().first().id);
+}
+
+// Fills "name=text" pairs: a number box is typed into, a list chooses the entry, a line takes the
+// text.
+QStringList fillFields(QDialog *dialog, const QStringList &fills) {
+    QStringList missing;
+    for (const QString &fill : fills) {
+        const QString name = fill.section(u'=', 0, 0);
+        const QString text = fill.section(u'=', 1);
+        auto *field = dialog->findChild<QWidget *>(name);
+        if (auto *box = qobject_cast<QAbstractSpinBox *>(field))
+            typeIntoBox(box, text);
+        else if (auto *list = qobject_cast<QComboBox *>(field))
+            list->isEditable() ? list->setEditText(text) : list->setCurrentIndex(list->findText(text));
+        else if (auto *line = qobject_cast<QLineEdit *>(field))
+            line->setText(text);
+        else
+            missing << name;
+    }
+    return missing;
+}
+
+// The fields of the form a person can type into or choose in, in the form's Tab order.
+QList<QWidget *> typingFields(QDialog *dialog) {
+    QList<QWidget *> fields;
+    for (QWidget *at = dialog->nextInFocusChain(); at && at != dialog; at = at->nextInFocusChain()) {
+        if (!at->isVisibleTo(dialog) || !at->isEnabled() || !(at->focusPolicy() & Qt::TabFocus)) continue;
+        const bool part = qobject_cast<QAbstractSpinBox *>(at->parentWidget()) ||
+                          qobject_cast<QComboBox *>(at->parentWidget());
+        if (part) continue;
+        if (qobject_cast<QLineEdit *>(at) || qobject_cast<QComboBox *>(at) ||
+            qobject_cast<QAbstractSpinBox *>(at) || qobject_cast<QPlainTextEdit *>(at) ||
+            qobject_cast<QTextEdit *>(at))
+            if (!fields.contains(at)) fields << at;
+    }
+    return fields;
+}
+
+} // namespace
+
+class EnterKeysTest : public DeskFormTest {
+    Q_OBJECT
+
+    // Presses Enter in field of the open form, after typing typed there as a scanner does; what
+    // went wrong, if anything.
+    QStringList enterIn(QDialog *dialog, QWidget *field, const QString &typed) {
+        const qint64 changes = totalChanges();
+        const qsizetype told = m_fixture->prompts.messages.size();
+        field->setFocus(Qt::TabFocusReason);
+        // Sent to the field itself, as the keys reach it in the window that has them.
+        if (!typed.isEmpty()) QTest::keyClicks(field, typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        const QString name = field->objectName().isEmpty()
+                                 ? QString::fromLatin1(field->metaObject()->className())
+                                 : field->objectName();
+        QStringList faults;
+        // A multi-line box takes Enter as a new line; a learner box as the choice of the learner
+        // its text finds.
+        const bool keepsEnter = qobject_cast<QPlainTextEdit *>(field) || qobject_cast<QTextEdit *>(field) ||
+                                dynamic_cast<LearnerChoiceBox *>(field);
+        QWidget *focus = dialog->focusWidget();
+        if (!keepsEnter && dialog->isVisible() && (!focus || focus == field || field->isAncestorOf(focus)))
+            faults << u"%1: Enter did not move on"_s.arg(name);
+        if (!dialog->isVisible() || dialog->result() == QDialog::Accepted)
+            faults << u"%1: Enter closed the form"_s.arg(name);
+        if (totalChanges() != changes) faults << u"%1: Enter wrote to the file"_s.arg(name);
+        if (m_fixture->prompts.messages.size() > told)
+            faults << u"%1: Enter pressed Save (told \"%2\")"_s.arg(name,
+                                                                    m_fixture->prompts.messages.last().title);
+        return faults;
+    }
+
+private slots:
+    // The forms the desk fills from a scanner or in a hurry, filled so that a click on Save stores
+    // them, with the field Enter is pressed in and what is typed there first.
+    void enterInAFilledFormStoresNothing_data() {
+        addFormColumns();
+        QTest::addColumn<QStringList>("fills");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        const auto row = [](const char *name, int page, int tab, const char *button, bool chooseRow,
+                            const QStringList &fills, const char *field, const QString &typed) {
+            QTest::newRow(name) << page << tab << QString::fromUtf8(button) << QString() << QString()
+                                << chooseRow << fills << QString::fromLatin1(field) << typed;
+        };
+        const QString card = u"ADM-2026-0007"_s;
+        row("payment, card scanned into the reference", FinancePageIndex, 0, "+ Record Payment", false,
+            {u"amountSpin=15000"_s}, "referenceEdit", card);
+        row("payment, method focused", FinancePageIndex, 0, "+ Record Payment", false,
+            {u"amountSpin=15000"_s}, "methodBox", QString());
+        row("credit note, card scanned into the approval", FinancePageIndex, 0, "Credit Note / Waiver", true,
+            {u"amountSpin=1000"_s}, "approvalEdit", card);
+        row("expense voucher, payee typed", FinancePageIndex, 1, "+ Record Expense Voucher", false,
+            {u"amountSpin=5000"_s}, "payeeEdit", u"Unga Millers"_s);
+        row("gate pass, card scanned into the reason", AttendancePageIndex, 1, "+ Issue Gate Pass / Exeat",
+            false, {u"authorizedEdit=Deputy Principal"_s, u"guardianPhoneEdit=0712345678"_s}, "reasonEdit",
+            card);
+        row("enrolment, name typed", StudentsPageIndex, -1, "+ Enroll New Student", false,
+            {u"gradeCombo=Grade 7"_s, u"streamCombo=East"_s, u"dobEdit=2013-05-14"_s}, "fullNameEdit",
+            u"Achieng Wanjiru Otieno"_s);
+        row("staff member, portal username", StaffPageIndex, 2, "+ Add Staff / Teacher", false,
+            {u"fullNameEdit=Grace Wanjiru Mwangi"_s, u"phoneEdit=0712345678"_s, u"salarySpin=45000"_s},
+            "usernameEdit", u"gmwangi"_s);
+    }
+    void enterInAFilledFormStoresNothing() {
+        QFETCH(QStringList, fills);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QStringList faults;
+        bool looked = false, saved = false;
+        const QStringList forms = openForm([&](QDialog *dialog) {
+            // A receipt's preview or a notice that follows a save is not the form under test.
+            if (looked) return;
+            looked = true;
+            chooseFirstLearners(dialog);
+            faults += fillFields(dialog, fills);
+            auto *at = dialog->findChild<QWidget *>(field);
+            if (!at) {
+                faults << u"no field "_s + field;
+                return;
+            }
+            faults += enterIn(dialog, at, typed);
+            if (!faults.isEmpty() || !dialog->isVisible()) return;
+            const qint64 changes = totalChanges();
+            if (!clickSave(dialog) && !clickDefault(dialog)) faults << u"no Save"_s;
+            saved = totalChanges() != changes;
+        });
+        QVERIFY2(looked, qPrintable(u"forms: %1; told: %2"_s.arg(forms.join(u", "_s),
+                                                                 toldTitles(m_fixture->prompts))));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
+        QVERIFY2(saved, qPrintable(u"a click on Save stored nothing; told: "_s +
+                                   (m_fixture->prompts.messages.isEmpty()
+                                        ? QString()
+                                        : m_fixture->prompts.messages.last().text)));
+    }
+
+    // A money or mark figure starts empty on every form that writes one: its old starting figure is
+    // only the placeholder, and Save with the box still empty (everything else chosen) is refused
+    // by the box's own name, with the form open and nothing written.
+    void moneyAndMarksStartEmpty_data() {
+        addFormColumns();
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("ready");
+        const auto row = [](const char *what, int page, int tab, const char *button, const char *inner,
+                            bool chooseRow, const char *box, const char *name, const char *ready = "") {
+            QTest::newRow(what) << page << tab << QString::fromUtf8(button) << QString::fromUtf8(inner)
+                                << QString() << chooseRow << QString::fromLatin1(box)
+                                << QString::fromUtf8(name) << QString::fromUtf8(ready);
+        };
+        row("payment", FinancePageIndex, 0, "+ Record Payment", "", false, "amountSpin", "Amount Paid (KES)");
+        row("credit note", FinancePageIndex, 0, "Credit Note / Waiver", "", true, "amountSpin",
+            "Credit Amount");
+        row("bursary lump sum", FinancePageIndex, 0, "NG-CDF / Bursary Split", "", false, "lumpSumBox",
+            "Cheque Lump-Sum", "Check Balance > 0");
+        row("expense voucher", FinancePageIndex, 1, "+ Record Expense Voucher", "", false, "amountSpin",
+            "Amount (KES)");
+        row("pocket money", WelfarePageIndex, 5, "+ Deposit / Canteen Withdrawal", "", true, "amountSpin",
+            "Amount");
+        row("new member's salary", StaffPageIndex, 2, "+ Add Staff / Teacher", "", false, "salarySpin",
+            "Basic Monthly Salary");
+        row("mark", AssessmentsPageIndex, -1, "+ Record Assessment", "", false, "scoreBox",
+            "Score (0 - 100%)");
+        row("paper mark", AssessmentsPageIndex, -1, "Multi-Paper / SBA Entry", "", false, "paperScore1",
+            "Paper 1 (Theory)");
+        row("project score", AssessmentsPageIndex, -1, "CBC Projects && Portfolios",
+            "+ Record Project / Portfolio", false, "scoreBox", "Obtained Score");
+        row("fee item", FinancePageIndex, 0, "+ Fee Item", "", false, "amountSpin", "Amount (KES)");
+        row("new route's fee", WelfarePageIndex, 1, "+ Add Bus Route", "", false, "termFeeSpin", "Term Fee");
+        row("asset value", WelfarePageIndex, 4, "+ Register BOM Asset", "", false, "valueSpin",
+            "Purchase Value");
+    }
+    void moneyAndMarksStartEmpty() {
+        QFETCH(QString, box);
+        QFETCH(QString, name);
+        QFETCH(QString, ready);
+        QStringList faults;
+        QString shown, placeholder, told;
+        bool looked = false;
+        const QStringList forms = openForm([&](QDialog *dialog) {
+            if (looked) return;
+            looked = true;
+            auto *figure = dialog->findChild<QAbstractSpinBox *>(box);
+            if (!figure) {
+                faults << u"no box "_s + box;
+                return;
+            }
+            const auto *line = figure->findChild<QLineEdit *>();
+            shown = line->text().trimmed();
+            placeholder = line->placeholderText();
+            chooseFirstLearners(dialog);
+            if (!ready.isEmpty()) {
+                if (QAbstractButton *button = shownButton(dialog, ready)) button->click();
+            }
+            const qint64 changes = totalChanges();
+            const qsizetype before = m_fixture->prompts.messages.size();
+            if (!clickSave(dialog) && !clickDefault(dialog)) faults << u"no Save"_s;
+            if (!dialog->isVisible() || dialog->result() == QDialog::Accepted) faults << u"the form closed"_s;
+            if (totalChanges() != changes) faults << u"Save wrote to the file"_s;
+            if (m_fixture->prompts.messages.size() > before) told = m_fixture->prompts.messages.last().text;
+        });
+        QVERIFY2(looked, qPrintable(u"forms: %1; told: %2"_s.arg(forms.join(u", "_s),
+                                                                 toldTitles(m_fixture->prompts))));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
+        // Nothing but a currency before the figure nobody typed.
+        QVERIFY2(shown.isEmpty() || shown == u"KES"_s, qPrintable(shown));
+        QVERIFY2(placeholder.startsWith(u"e.g. "_s), qPrintable(placeholder));
+        QVERIFY2(told.startsWith(name + u" takes a figure from "_s) && told.contains(u"the box is empty."_s),
+                 qPrintable(told));
+    }
+
+    // Every form that writes, untouched, gets Enter in each of its fields in turn: none is saved,
+    // refused or closed by it.
+    void enterInEveryFieldPressesNothing_data() {
+        addSavingFormRows();
+        QTest::newRow("gate pass") << int(AttendancePageIndex) << 1 << u"+ Issue Gate Pass / Exeat"_s
+                                   << QString() << QString() << false;
+        QTest::newRow("enrolment") << int(StudentsPageIndex) << -1 << u"+ Enroll New Student"_s << QString()
+                                   << QString() << false;
+    }
+    void enterInEveryFieldPressesNothing() {
+        QStringList faults;
+        int fields = 0;
+        bool looked = false;
+        const QStringList forms = openForm([&](QDialog *dialog) {
+            if (looked) return;
+            looked = true;
+            for (QWidget *field : typingFields(dialog)) {
+                ++fields;
+                faults += enterIn(dialog, field, QString());
+                if (!dialog->isVisible()) return;
+            }
+        });
+        QVERIFY2(fields > 0, qPrintable(u"forms: %1; told: %2"_s.arg(forms.join(u", "_s),
+                                                                     toldTitles(m_fixture->prompts))));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
+    }
+};
+
+QTEST_MAIN(EnterKeysTest)
+#include "tst_enterkeys.moc"
