@@ -95,6 +95,9 @@ QString feesRefusal(const QString &role);
 // Whether the role keeps the gate-pass register (deletes a pass): the roles that open the
 // Attendance page where it is kept. error receives the refusal when not.
 bool mayKeepGatePasses(const QString &role, QString *error = nullptr);
+// Whether a card scanned at this role's desk marks the learner's attendance: the roles that
+// open the Attendance page, where the register is taken.
+bool mayTakeAttendance(const QString &role);
 
 // Whether the role is narrowed to a teacher's scope: exactly "teacher", letter case ignored.
 bool isScopedTeacher(const QString &role);

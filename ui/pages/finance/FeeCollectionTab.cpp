@@ -31,6 +31,7 @@
 #include "ui/widgets/RegisterFilters.h"
 #include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/TypedSearch.h"
 #include "ui/widgets/UnreadRecords.h"
 #include "ui/widgets/WaitGuard.h"
 
@@ -97,6 +98,7 @@ FeeCollectionTab::FeeCollectionTab(QWidget *parent) : PageTab(parent) {
     m_typeFilter->addItems({QStringLiteral("All Types"), QStringLiteral("PAYMENT"), QStringLiteral("INVOICE"),
                             QStringLiteral("CREDIT_NOTE")});
     markRegisterFilter(m_search);
+    searchScannedCards(m_search);
     markRegisterFilter(m_typeFilter);
     filters->addWidget(m_search, 1);
     filters->addWidget(m_typeFilter);
