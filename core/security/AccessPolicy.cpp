@@ -169,6 +169,10 @@ bool mayKeepGatePasses(const QString &role, QString *error) {
     return false;
 }
 
+bool seesSchoolMoney(const QString &role) {
+    return roleMayOpenPage(FinancePage, role);
+}
+
 bool mayTakeAttendance(const QString &role) {
     return roleMayOpenPage(AttendancePage, role);
 }
