@@ -297,6 +297,38 @@ private slots:
         QCOMPARE(page.outputRequest().learnerId, daudi);
     }
 
+    // The term and year chosen on the page stand when a learner is then chosen: the class teacher
+    // who chose last year's Term 3 and then her learner of last year sees the card at once, the
+    // scope judged for that term, not the school's current one.
+    void chosenPeriodStandsForTheLearnerChosen() {
+        const StudioSchool school = seedSchool();
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int daudi = addLearner(u"ADM-30"_s, u"Daudi Mwangi"_s, u"Grade 9 (JSS)"_s, u"North"_s);
+        QVERIFY(daudi > 0);
+        QVERIFY(addStaff(u"TSC-1"_s, u"Peter Ochieng"_s, u"pochieng"_s, u"Grade 8 (JSS) (East)"_s) > 0);
+        QVERIFY(dbm->saveAssessment(
+            assessmentMark(daudi, u"Mathematics"_s, 77, u"Term 3"_s, u"End Term"_s, u"2026"_s)));
+        QVERIFY(exec(m_fixture->db(), u"INSERT INTO learner_class_history (student_id, academic_year, term, "
+                                      "grade_level, stream, recorded_at) VALUES (%1, '2026', 'Term 3', "
+                                      "'Grade 8 (JSS)', 'East', '2026-11-30')"_s.arg(daudi)));
+        QVERIFY(dbm->setSetting(u"academic_year"_s, u"2027"_s));
+        QVERIFY(dbm->setSetting(u"current_term"_s, u"Term 1"_s));
+        dbm->setCurrentUser(userWith(u"Teacher"_s, u"pochieng"_s, u"Peter Ochieng"_s));
+
+        ReportStudioPage page;
+        child<QComboBox>(&page, "termList")->setCurrentText(u"Term 3"_s);
+        lineField(&page, "yearField")->setText(u"2026"_s);
+        chooseLearner(page, daudi);
+        QCOMPARE(page.canvas()->notice(), QString());
+        QCOMPARE(page.canvas()->learner().id, daudi);
+        QCOMPARE(page.canvas()->assessments().size(), 1);
+        QCOMPARE(lineField(&page, "yearField")->text(), u"2026"_s);
+        QCOMPARE(child<QComboBox>(&page, "termList")->currentText(), u"Term 3"_s);
+        // Another learner keeps the period too.
+        chooseLearner(page, school.achieng);
+        QCOMPARE(lineField(&page, "yearField")->text(), u"2026"_s);
+    }
+
     // A teacher whose learners could not be read is told so once and counted as nobody's: no
     // badge of "0 Authorized Learners", no learner to choose, no learner's document.
     void unreadLearnersAreCountedAsNobody() {
