@@ -128,6 +128,37 @@ Fetched<ClassRegister> ClassStore::fetchClassRegister(const QString &search) con
     return Fetched<ClassRegister>::rows(std::move(read));
 }
 
+bool settleClassTeacher(const QSqlDatabase &db, int staffId, const QString &staffName,
+                        const QString &homeroom, QString *error) {
+    if (staffId < 1) return true;
+    const QString code = textOrEmpty(homeroom.trimmed());
+    const QString classCode = QStringLiteral("(grade_level || ' (' || stream_name || ')')");
+    SqlQuery others(
+        db, QStringLiteral("UPDATE classes_and_streams SET class_teacher_id = 0, class_teacher_name = '' "
+                           "WHERE class_teacher_id = ? AND %1 != ?")
+                .arg(classCode));
+    others.add(staffId).add(code);
+    if (!others.exec(error)) return false;
+    SqlQuery own(db, QStringLiteral("UPDATE staff SET assigned_class = ? WHERE id = ?"));
+    own.add(code).add(staffId);
+    if (!own.exec(error)) return false;
+    if (code.isEmpty()) return true;
+    SqlQuery take(
+        db, QStringLiteral("UPDATE classes_and_streams SET class_teacher_id = ?, class_teacher_name = ? "
+                           "WHERE id = (SELECT id FROM classes_and_streams WHERE %1 = ? "
+                           "ORDER BY id ASC LIMIT 1)")
+                .arg(classCode));
+    take.add(staffId).add(textOrEmpty(staffName.trimmed())).add(code);
+    if (!take.exec(error)) return false;
+    // A class the member took is no longer another member's homeroom.
+    SqlQuery former(
+        db, QStringLiteral("UPDATE staff SET assigned_class = '' WHERE id != ? AND assigned_class = ? "
+                           "AND EXISTS (SELECT 1 FROM classes_and_streams WHERE %1 = ?)")
+                .arg(classCode));
+    former.add(staffId).add(code).add(code);
+    return former.exec(error);
+}
+
 bool ClassStore::saveClassStream(const ClassStreamRecord &record, QString *error) {
     if (record.grade_level.trimmed().isEmpty() || record.stream_name.trimmed().isEmpty())
         return refuse(error, QStringLiteral("Please specify both Grade Level and Stream Name."));
@@ -161,12 +192,17 @@ bool ClassStore::saveClassStream(const ClassStreamRecord &record, QString *error
         .add(record.id < 1 ? QVariant(timestamp()) : QVariant(record.id));
     if (!query.exec(error)) return false;
 
+    // The class teacher's homeroom follows the class; a class left without one is nobody's homeroom.
+    const QString code =
+        QStringLiteral("%1 (%2)").arg(record.grade_level.trimmed(), record.stream_name.trimmed());
     if (record.class_teacher_id >= 1) {
-        // The teacher's homeroom text follows the class; a failure here leaves the class saved.
-        SqlQuery staff(m_db, QStringLiteral("UPDATE staff SET assigned_class = ? WHERE id = ?"));
-        staff.add(QStringLiteral("%1 (%2)").arg(record.grade_level.trimmed(), record.stream_name.trimmed()))
-            .add(record.class_teacher_id);
-        staff.exec();
+        if (!settleClassTeacher(m_db, record.class_teacher_id, record.class_teacher_name, code, error))
+            return false;
+    } else {
+        SqlQuery cleared(m_db,
+                         QStringLiteral("UPDATE staff SET assigned_class = '' WHERE assigned_class = ?"));
+        cleared.add(code);
+        if (!cleared.exec(error)) return false;
     }
 
     if (!audit().append(QStringLiteral("CLASS_STREAM_SAVED"),

@@ -14,6 +14,13 @@ namespace quellora {
 // or any text starting with "All" means no condition.
 bool choiceFilterSet(const QString &filter);
 
+// A staff row's homeroom and its class's class teacher are one fact, kept together inside the
+// caller's transaction: the class whose code ("<grade> (<stream>)") is homeroom names the member
+// as its class teacher and no other class does; the member's row names that class and no other row
+// names it. An empty homeroom, or one no class answers to, leaves the member class teacher of none.
+bool settleClassTeacher(const QSqlDatabase &db, int staffId, const QString &staffName,
+                        const QString &homeroom, QString *error);
+
 // The school's class streams and its subject catalogue. Each change writes its audit entry in
 // the same transaction. The choosers' lookups fall back on the selected curricula's lists
 // while the school has none of its own, so a new school never meets an empty chooser.

@@ -10,4 +10,6 @@ target_sources(quellora_core PRIVATE
     accounts/SchoolRegistration.cpp
     accounts/AccountSettings.h
     accounts/AccountCarryOver.h
-    accounts/AccountCarryOver.cpp)
+    accounts/AccountCarryOver.cpp
+    accounts/DeskUsername.h
+    accounts/DeskUsername.cpp)

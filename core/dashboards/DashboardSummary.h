@@ -153,6 +153,8 @@ struct DashboardSummary {
     Fetched<LearnerSummary> learners;
     Fetched<int> activeStaff;
     Fetched<FeeSummary> fees;
+    // The payments filed under the school's current term and year.
+    Fetched<Money> collectedThisTerm;
     Fetched<RegisterSummary> attendance;
     Fetched<int> booksOnLoan;
     Fetched<MarkSummary> marks;

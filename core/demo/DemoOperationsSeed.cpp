@@ -14,11 +14,10 @@ namespace quellora {
 
 namespace {
 
-ExpenseRecord voucher(const char *number, const char *category, qint64 amount, const char *payee,
-                      const char *mode, const char *reference, const char *status, const char *notes,
-                      const QString &today) {
+// Numbered by the store, as every voucher made at the desk or the phone is.
+ExpenseRecord voucher(const char *category, qint64 amount, const char *payee, const char *mode,
+                      const char *reference, const char *status, const char *notes, const QString &today) {
     ExpenseRecord expense;
-    expense.voucher_no = QString::fromLatin1(number);
     expense.expense_date = today;
     expense.category = QString::fromLatin1(category);
     expense.amount = Money::fromCents(amount * 100);
@@ -74,14 +73,14 @@ void DemoSeed::seedOperations() {
 
     if (isEmpty("school_expenses")) {
         ExpenseStore expenses(m_db, m_actor);
-        expenses.recordExpense(voucher("PV-2026-0001", "Food & Dining", 48500, "Kenya Farmers Cereals Depot",
-                                       "Bank EFT", "EFT-884120", "Disbursed",
+        expenses.recordExpense(voucher("Food & Dining", 48500, "Kenya Farmers Cereals Depot", "Bank EFT",
+                                       "EFT-884120", "Disbursed",
                                        "10 bags dry maize + 6 bags rosecoco beans for dining hall", today));
-        expenses.recordExpense(voucher("PV-2026-0002", "Utilities", 18200, "Kenya Power & Lighting Co.",
-                                       "M-Pesa B2C", "SKL4QZ8T2M", "Disbursed",
+        expenses.recordExpense(voucher("Utilities", 18200, "Kenya Power & Lighting Co.", "M-Pesa B2C",
+                                       "SKL4QZ8T2M", "Disbursed",
                                        "Prepaid borehole pump and campus electricity tokens", today));
-        expenses.recordExpense(voucher("PV-2026-0003", "Lab & Science", 14600, "LabTech Supplies EA Ltd",
-                                       "Cheque", "CHQ-003914", "Approved",
+        expenses.recordExpense(voucher("Lab & Science", 14600, "LabTech Supplies EA Ltd", "Cheque",
+                                       "CHQ-003914", "Approved",
                                        "Integrated Science titration kits and practical apparatus", today));
     }
 

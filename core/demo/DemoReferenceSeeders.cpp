@@ -89,15 +89,15 @@ void seedDemoFinance(const QSqlDatabase &db) {
             const char16_t *payee, *mode, *reference;
         };
         static const Voucher vouchers[] = {
-            {u"VCH-2026-001", u"Teacher & Staff Salary", 145000, u"TSC & Board Teachers Payroll", u"Bank EFT",
-             u"EFT-NOV-01"},
-            {u"VCH-2026-002", u"Food & Dining Supplies", 38500, u"Molo Grain & Cereals Wholesalers",
+            {u"VCH-2026-0001", u"Teacher & Staff Salary", 145000, u"TSC & Board Teachers Payroll",
+             u"Bank EFT", u"EFT-NOV-01"},
+            {u"VCH-2026-0002", u"Food & Dining Supplies", 38500, u"Molo Grain & Cereals Wholesalers",
              u"M-Pesa B2C", u"MP-FOOD-92"},
-            {u"VCH-2026-003", u"Electricity & Water Utilities", 14200, u"Kenya Power & Lighting Co / Water",
+            {u"VCH-2026-0003", u"Electricity & Water Utilities", 14200, u"Kenya Power & Lighting Co / Water",
              u"M-Pesa Paybill", u"KPLC-T3-44"},
-            {u"VCH-2026-004", u"Science Lab & CBC Consumables", 22000, u"School Science Supplies Ltd",
+            {u"VCH-2026-0004", u"Science Lab & CBC Consumables", 22000, u"School Science Supplies Ltd",
              u"Bank EFT", u"EFT-LAB-88"},
-            {u"VCH-2026-005", u"School Bus Fuel & Fleet Service", 18400, u"TotalEnergies Service Station",
+            {u"VCH-2026-0005", u"School Bus Fuel & Fleet Service", 18400, u"TotalEnergies Service Station",
              u"Corporate Card", u"CARD-BUS-12"},
         };
         QList<QVariantList> rows;

@@ -365,6 +365,14 @@ Fetched<std::optional<int>> DeviceStore::findLearnerIdByCode(const QStringList &
         codes, [](const SqlQuery &q) { return q.integer("id"); });
 }
 
+Fetched<std::optional<QString>> DeviceStore::findAdmissionByCardBarcode(const QString &code) const {
+    return firstRowForCodes(m_db,
+                            QStringLiteral("SELECT admission_no FROM students WHERE nemis_upi != '' AND "
+                                           "(admission_no || '-' || nemis_upi) COLLATE NOCASE IN (%1) "
+                                           "ORDER BY admission_no ASC LIMIT 1"),
+                            {code.trimmed()}, [](const SqlQuery &q) { return q.text("admission_no"); });
+}
+
 Fetched<std::optional<LibraryBookRecord>> DeviceStore::findBookByIsbn(const QStringList &codes) const {
     return firstRowForCodes(
         m_db,

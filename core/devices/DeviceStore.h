@@ -76,6 +76,9 @@ public:
     Fetched<std::optional<FeeTransactionRecord>> findTransactionByReceipt(const QStringList &codes) const;
     // The first learner, by admission number, whose admission number or UPI is one of them.
     Fetched<std::optional<int>> findLearnerIdByCode(const QStringList &codes) const;
+    // The admission number of the learner whose ID card's barcode ("<admission>-<UPI>") is the
+    // code, letter case ignored; none for a learner without a UPI, whose card prints no such code.
+    Fetched<std::optional<QString>> findAdmissionByCardBarcode(const QString &code) const;
     // The first book, by title, whose ISBN is one of them.
     Fetched<std::optional<LibraryBookRecord>> findBookByIsbn(const QStringList &codes) const;
 };

@@ -169,6 +169,14 @@ bool mayKeepGatePasses(const QString &role, QString *error) {
     return false;
 }
 
+bool seesSchoolMoney(const QString &role) {
+    return roleMayOpenPage(FinancePage, role);
+}
+
+bool mayTakeAttendance(const QString &role) {
+    return roleMayOpenPage(AttendancePage, role);
+}
+
 QString feesRefusal(const QString &role) {
     return roleRefusal(role, QStringLiteral("record fees, payments or bursaries"));
 }

@@ -92,9 +92,16 @@ bool isStoreOnly(const QString &role);
 bool mayHandleFees(const QString &role, QString *error = nullptr);
 QString feesRefusal(const QString &role);
 
+// Whether the role is shown the school's money figures (fees collected and pending, collections by
+// channel and month): the roles that open the Finance page. Everyone else's dashboards leave them out.
+bool seesSchoolMoney(const QString &role);
+
 // Whether the role keeps the gate-pass register (deletes a pass): the roles that open the
 // Attendance page where it is kept. error receives the refusal when not.
 bool mayKeepGatePasses(const QString &role, QString *error = nullptr);
+// Whether a card scanned at this role's desk marks the learner's attendance: the roles that
+// open the Attendance page, where the register is taken.
+bool mayTakeAttendance(const QString &role);
 
 // Whether the role is narrowed to a teacher's scope: exactly "teacher", letter case ignored.
 bool isScopedTeacher(const QString &role);

@@ -1,5 +1,6 @@
 #include "core/staff/StaffStore.h"
 
+#include "core/academics/ClassStore.h"
 #include "core/accounts/UserStore.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/KeptRows.h"
@@ -130,6 +131,9 @@ bool StaffStore::saveStaff(const StaffRecord &record, QString *error, int *newId
         name.add(textOrEmpty(saved.username)).add(id);
         if (!name.exec(error)) return false;
     }
+    // "None" as the homeroom takes the member off the class too, or the class list (which the
+    // teacher's scope reads first) would still give them its learners.
+    if (!settleClassTeacher(m_db, id, record.full_name, record.assigned_class, error)) return false;
     if (!transaction.commit(error)) return false;
     if (newId) *newId = id;
     if (login) *login = saved;

@@ -603,7 +603,7 @@ BiometricPunchLogRecord BiometricDeviceManager::reconcile(
                                        .arg(status, record.verify_mode, time, record.match_strategy);
                     record.attendance_action = QStringLiteral("CORRECTED_ABSENT_TO_PRESENT");
                 } else {
-                    record.notes = QStringLiteral("Arrived %1 (%2 - %3%% match)")
+                    record.notes = QStringLiteral("Arrived %1 (%2 - %3% match)")
                                        .arg(time, record.verify_mode)
                                        .arg(record.confidence_pct);
                     record.attendance_action = QStringLiteral("MARKED_PRESENT");

@@ -4,6 +4,8 @@
 #include "core/database/DatabaseManager.h"
 #include "core/database/SettingsStore.h"
 #include "core/devices/DeviceStore.h"
+#include "core/learners/TeacherScopes.h"
+#include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
 #include "devices/biometrics/PunchDirectory.h"
@@ -11,6 +13,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -70,6 +73,14 @@ bool takesTypedText(const QObject *object) {
     return qobject_cast<const QAbstractSpinBox *>(object) || qobject_cast<const QComboBox *>(object);
 }
 
+// A dialog holds the desk's attention: a card read while one is open belongs to nobody's
+// register, whatever widget inside it (a greyed field, a button) holds the focus.
+bool dialogOpen(const QObject *watched) {
+    if (QApplication::activeModalWidget()) return true;
+    const auto *widget = qobject_cast<const QWidget *>(watched);
+    return widget && qobject_cast<const QDialog *>(widget->window());
+}
+
 } // namespace
 
 BarcodeScannerService *BarcodeScannerService::instance() {
@@ -118,7 +129,9 @@ bool BarcodeScannerService::eventFilter(QObject *watched, QEvent *event) {
         if (looksLikeOurCode(m_buffer)) {
             const QString burst = m_buffer;
             m_buffer.clear();
-            processScan(burst, true);
+            // Inside a dialog the scan is neither looked up nor a punch, and its Return presses
+            // nothing there either.
+            if (!dialogOpen(watched)) processScan(burst, true);
             return true;
         }
         m_buffer.clear();
@@ -179,11 +192,27 @@ QString BarcodeScannerService::processScan(const QString &payload, bool recordPu
             const StudentRecord &learner = read.value();
             QString failure;
             BiometricPunchLogRecord punch;
-            if (recordPunch)
-                punch = BiometricDeviceManager::instance()->processBiometricPunch(
-                    QStringLiteral("2D QR / Barcode Scanner"), QStringLiteral("USB_HID:BARCODE_QR_WEDGE"),
-                    learner.admission_no, QStringLiteral("QR_BARCODE"), Clock::currentDateTime(), QString(),
-                    {}, &failure);
+            // Only a desk where the register is taken marks anybody present, and a teacher only
+            // the learners of their own classes, as at the class register.
+            const UserRecord user = database->currentUser();
+            if (recordPunch && AccessPolicy::mayTakeAttendance(user.role)) {
+                const Fetched<TeacherScope> scope = TeacherScopeResolver(database->database()).resolve(user);
+                if (scope.ok()) {
+                    const auto inScope = [&](int learnerId) {
+                        if (learnerId == learner.id) return learnerInScope(learner, scope.value());
+                        const Fetched<StudentRecord> other = database->fetchStudentById(learnerId);
+                        return other.ok() && learnerInScope(other.value(), scope.value());
+                    };
+                    punch = BiometricDeviceManager::instance()->processBiometricPunch(
+                        QStringLiteral("2D QR / Barcode Scanner"), QStringLiteral("USB_HID:BARCODE_QR_WEDGE"),
+                        learner.admission_no, QStringLiteral("QR_BARCODE"), Clock::currentDateTime(),
+                        QString(), inScope, &failure);
+                } else {
+                    failure = scope.why();
+                    punch.mapped_name = learner.full_name;
+                    punch.mapped_code = learner.admission_no;
+                }
+            }
             emit studentCardScanned(learner, text);
             summary = QStringLiteral("Scanned Learner ID Card: %1 (%2 — %3, Balance: %4 %5)")
                           .arg(learner.full_name, learner.admission_no, learner.grade_level, currency,
@@ -192,6 +221,9 @@ QString BarcodeScannerService::processScan(const QString &payload, bool recordPu
             if (!failure.isEmpty())
                 summary +=
                     QStringLiteral(" — ") + BiometricDeviceManager::punchNotRecordedText(punch, failure);
+            else if (punch.attendance_action == QLatin1String("OUT_OF_SCOPE"))
+                summary += QStringLiteral(" — ") +
+                           AccessPolicy::attendanceScopeRefusal(learner.full_name, learner.admission_no);
         }
     }
     if (summary.isEmpty()) {

@@ -13,9 +13,10 @@ namespace quellora {
 
 // Keyboard-wedge barcode and QR scanners: tells their fast bursts of keys from typing,
 // and looks a finished burst up as a receipt, a learner's card or a library book. A card scanned
-// while no box that takes typing has the focus also counts as an attendance punch; scanned into
-// a box (a learner box, a search), the burst is the box's text and nothing else. One per
-// process, filtering the whole application.
+// while no dialog is open and no box that takes typing has the focus also counts as an attendance
+// punch, at the desk of a role that takes the register; scanned into a box (a learner box, a
+// search), the burst is the box's text and nothing else, and inside a dialog it is nothing at all.
+// One per process, filtering the whole application.
 class BarcodeScannerService : public QObject {
     Q_OBJECT
 
@@ -23,7 +24,8 @@ public:
     static BarcodeScannerService *instance();
 
     void attachTo(QObject *object);
-    // The summary; empty for an empty payload.
+    // The summary; empty for an empty payload. recordPunch asks for a learner's card to mark
+    // attendance; the signed-in role and a teacher's scope decide whether it does.
     QString processScan(const QString &payload, bool recordPunch);
 
     // Milliseconds on a steady clock; tests give key presses their own times.

@@ -306,6 +306,12 @@ QString idCardBarcodeText(const StudentRecord &learner) {
     return learner.admission_no + QLatin1Char('-') + learner.nemis_upi;
 }
 
+QString idCardQrAdmissionNumber(const QString &scanned) {
+    const QString text = scanned.trimmed();
+    if (!text.startsWith(QLatin1String("QUELLORA|ID|"), Qt::CaseInsensitive)) return QString();
+    return text.section(QLatin1Char('|'), 2, 2).trimmed();
+}
+
 int idCardsOnSheet(int count, bool proof) {
     return std::clamp(count, 0, proof ? 1 : kBatchPerSheet);
 }

@@ -24,6 +24,9 @@ bool idCardShowsBoarder(const QString &boardingStatus);
 QString idCardPayload(const StudentRecord &learner, const QString &academicYear);
 // "<admission no>-<NEMIS UPI>", carried by the Code 128 bars.
 QString idCardBarcodeText(const StudentRecord &learner);
+// The admission number a card's QR payload (idCardPayload) carries when scanned, in the case it
+// was printed; empty for any other text.
+QString idCardQrAdmissionNumber(const QString &scanned);
 // How many learners of a list of count a sheet shows.
 int idCardsOnSheet(int count, bool proof);
 // How many sheets the list takes: the proof one, a batch as many as hold every learner (one,

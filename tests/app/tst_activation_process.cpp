@@ -113,13 +113,16 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(windowNames().contains(QLatin1String("\"Sign In")),
                                   qPrintable(m_screen->describe(first)), 30000);
         if (beforeSignIn) QVERIFY(startSecond(QStringLiteral("quellora://finance/payment")));
-        // The remembered username leaves the focus in the password field. The title is listed
-        // before the window is mapped, and focusing an unmapped window fails, so the search waits
-        // for a visible one.
+        // A workstation where nobody signed in yet opens with the focus in the username field. The
+        // title is listed before the window is mapped, and focusing an unmapped window fails, so the
+        // search waits for a visible one.
         QVERIFY2(xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
                           QStringLiteral("--name"), QStringLiteral("^Sign In"), QStringLiteral("windowfocus"),
                           QStringLiteral("--sync")}),
                  qPrintable(m_screen->describe(first)));
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                         QStringLiteral("fnjeri")}));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Tab")}));
         QVERIFY(
             xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), kPassword}));
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
@@ -159,8 +162,7 @@ private:
             QString username;
             ok = ok && db->createUserAccount(staff, kPassword, &username) &&
                  username == QLatin1String("fnjeri") &&
-                 exec(db->database(), QStringLiteral("UPDATE users SET role = '%1'").arg(role)) &&
-                 db->setSetting(QStringLiteral("last_username"), username);
+                 exec(db->database(), QStringLiteral("UPDATE users SET role = '%1'").arg(role));
         }
         db->closeDatabase();
         return ok;

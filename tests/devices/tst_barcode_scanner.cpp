@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -93,6 +94,8 @@ private slots:
                      u"INSERT INTO library_books (isbn, title, author, category, total_copies, "
                      "available_copies) VALUES ('978-9966-25-123-4', 'River and the Source', "
                      "'Ogola', 'Fiction', 5, 3), ('978-9966-25-123', 'Other', 'X', 'Y', 1, 1)"_s));
+        // The desk of a role that takes the register, unless a test signs in another.
+        signInHead();
         m_desk = std::make_unique<QWidget>();
         auto *layout = new QVBoxLayout(m_desk.get());
         m_field = new QLineEdit(m_desk.get());
@@ -272,6 +275,62 @@ private slots:
         typeBurst(u"ADM-0100"_s, 20);
         QCOMPARE(cards.size(), 1);
         QCOMPARE(punches(), 1);
+    }
+
+    // A card read with no box in focus marks the learner only at the desk of a role that takes the
+    // register (and, for a teacher, only a learner of their classes), and never while a dialog is
+    // open, whatever holds its focus: the card is still looked up at the desk, but inside a dialog
+    // the scan is nothing, and its Return presses nothing there.
+    void punchesOnlyWhereAttendanceIsTaken_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("inDialog");
+        QTest::addColumn<bool>("lookedUp");
+        QTest::addColumn<int>("punchesWritten");
+        QTest::newRow("principal at the desk") << u"Principal"_s << false << true << 1;
+        QTest::newRow("secretary at the desk") << u"Secretary"_s << false << true << 1;
+        QTest::newRow("bursar at the desk") << u"Bursar"_s << false << true << 0;
+        QTest::newRow("librarian at the desk") << u"Librarian"_s << false << true << 0;
+        QTest::newRow("nobody signed in") << QString() << false << true << 0;
+        QTest::newRow("teacher of no class") << u"Teacher"_s << false << true << 0;
+        QTest::newRow("principal, dialog open") << u"Principal"_s << true << false << 0;
+        QTest::newRow("bursar, dialog open") << u"Bursar"_s << true << false << 0;
+    }
+    void punchesOnlyWhereAttendanceIsTaken() {
+        QFETCH(QString, role);
+        QFETCH(bool, inDialog);
+        QFETCH(bool, lookedUp);
+        QFETCH(int, punchesWritten);
+        UserRecord user;
+        if (!role.isEmpty()) {
+            user.username = u"desk"_s;
+            user.fullName = u"Desk User"_s;
+            user.role = role;
+            user = onTheAccounts(user);
+        }
+        DatabaseManager::instance()->setCurrentUser(user);
+        QDialog dialog;
+        auto *inside = new KeyCatcher(&dialog);
+        auto *greyed = new QLineEdit(&dialog);
+        greyed->setEnabled(false);
+        (new QVBoxLayout(&dialog))->addWidget(inside);
+        dialog.layout()->addWidget(greyed);
+        if (inDialog) {
+            dialog.show();
+            // A click on the greyed field leaves the focus where it was, inside the dialog.
+            QTest::mouseClick(greyed, Qt::LeftButton);
+            dialog.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        }
+        QSignalSpy notified(BarcodeScannerService::instance(), &BarcodeScannerService::barcodeNotification);
+        typeBurst(inDialog ? static_cast<QWidget *>(inside) : m_plain, u"ADM-0100"_s, 20);
+        QCOMPARE(notified.size(), lookedUp ? 1 : 0);
+        QCOMPARE(punches(), punchesWritten);
+        QCOMPARE(scalar(m_database->db(), u"SELECT COUNT(*) FROM attendance"_s).toInt(), punchesWritten);
+        // The scanner's Return reached no widget, in the dialog or at the desk.
+        QCOMPARE(inside->returns + m_plain->returns, 0);
+        if (punchesWritten == 0 && lookedUp)
+            QVERIFY2(!notified.first().at(0).toString().contains(u"not recorded"_s),
+                     qPrintable(notified.first().at(0).toString()));
     }
 
     void stuckKeyAndSecretFields() {

@@ -178,13 +178,13 @@ private slots:
         QTest::newRow("arrival, repeat, departure twice")
             << u""_s << QStringList{u"07:55:00"_s, u"08:03:00"_s, u"15:20:00"_s, u"15:40:00"_s}
             << QStringList{
-                   u"MARKED_PRESENT|Present / Arrived 07:55 (FINGERPRINT - 100%% match)"_s,
-                   u"DUPLICATE_IGNORED|Present / Arrived 07:55 (FINGERPRINT - 100%% match)"_s,
-                   u"CHECKOUT_UPDATED|Present / Arrived 07:55 (FINGERPRINT - 100%% match) | Checked Out 15:20 (FINGERPRINT)"_s,
-                   u"CHECKOUT_UPDATED|Present / Arrived 07:55 (FINGERPRINT - 100%% match) | Checked Out 15:20 (FINGERPRINT)"_s};
+                   u"MARKED_PRESENT|Present / Arrived 07:55 (FINGERPRINT - 100% match)"_s,
+                   u"DUPLICATE_IGNORED|Present / Arrived 07:55 (FINGERPRINT - 100% match)"_s,
+                   u"CHECKOUT_UPDATED|Present / Arrived 07:55 (FINGERPRINT - 100% match) | Checked Out 15:20 (FINGERPRINT)"_s,
+                   u"CHECKOUT_UPDATED|Present / Arrived 07:55 (FINGERPRINT - 100% match) | Checked Out 15:20 (FINGERPRINT)"_s};
         QTest::newRow("last second on time")
             << u""_s << QStringList{u"08:05:59"_s}
-            << QStringList{u"MARKED_PRESENT|Present / Arrived 08:05 (FINGERPRINT - 100%% match)"_s};
+            << QStringList{u"MARKED_PRESENT|Present / Arrived 08:05 (FINGERPRINT - 100% match)"_s};
         QTest::newRow("first second late")
             << u""_s << QStringList{u"08:06:00"_s}
             << QStringList{u"MARKED_LATE|Late / Arrived 08:06 (+6m late via FINGERPRINT)"_s};

@@ -1,6 +1,7 @@
 #include "ui/shell/LoginDialog.h"
 
 #include "core/accounts/ActingUser.h"
+#include "core/accounts/DeskUsername.h"
 #include "core/database/DatabaseManager.h"
 #include "core/security/AccessPolicy.h"
 #include "ui/shell/AccountDialogs.h"
@@ -113,10 +114,10 @@ LoginDialog::LoginDialog(QWidget *parent, Purpose purpose) : QDialog(parent) {
 
     auto *fields = new QFormLayout;
     fields->setSpacing(10);
-    const Fetched<QString> lastUsername = purpose == Purpose::StartUp
-                                              ? database->getSetting(QStringLiteral("last_username"))
-                                              : Fetched<QString>::rows(QString());
-    usernameEdit = new QLineEdit(lastUsername.ok() ? lastUsername.value() : QString(), formPanel);
+    // The name last used at this workstation, never one remembered in the school file from
+    // whichever desk signed in last.
+    usernameEdit =
+        new QLineEdit(purpose == Purpose::StartUp ? rememberedDeskUsername() : QString(), formPanel);
     usernameEdit->setObjectName(QStringLiteral("usernameEdit"));
     usernameEdit->setPlaceholderText(QStringLiteral("Enter your username"));
     passwordEdit = new QLineEdit(formPanel);
@@ -199,11 +200,8 @@ void LoginDialog::onLoginClicked() {
         showRefusal(error);
         return;
     }
-    {
-        // The name of the one signing in, whoever signed in at the desk before.
-        const ActingUserScope signingIn(user);
-        database->setSetting(QStringLiteral("last_username"), username);
-    }
+    // Only remembered: a name that could not be kept leaves the next start-up empty.
+    rememberDeskUsername(username);
     if (user.mustChoosePassword && !chooseOwnPassword(user, password)) {
         passwordEdit->clear();
         showError(QStringLiteral("Choose a password of your own to sign in."));

@@ -4,6 +4,7 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
+#include "devices/scanner/BarcodeScannerService.h"
 #include "services/portal/SchoolLanServer.h"
 #include "ui/pages/Page.h"
 #include "ui/pages/PageTable.h"
@@ -83,6 +84,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
             &MainWindow::onPunchProcessed);
     connect(SchoolLanServer::instance(), &SchoolLanServer::lanActionExecuted, this,
             &MainWindow::onLanActionExecuted);
+    // A card read at the desk says what it did (the learner found, marked or not) where the desk
+    // can see it, whichever page is on screen.
+    connect(BarcodeScannerService::instance(), &BarcodeScannerService::barcodeNotification, this,
+            [this](const QString &summary) { statusBar()->showMessage(summary, 10000); });
 
     // Both start blank: the role permissions below write the session line (which looks up the
     // network address) and the closing retranslation the telemetry.

@@ -199,7 +199,7 @@ int LearnerChoiceBox::findTyped(const QString &typed) const {
     // "QUELLORA|ID|<admission>|<UPI>|<year>", or the barcode's "<admission>-<UPI>". Either is
     // that learner whole, or nobody.
     if (code.startsWith(QLatin1String("QUELLORA|ID|")))
-        return int(m_codes.indexOf(normalizedCode(code.section(QLatin1Char('|'), 2, 2))));
+        return int(m_codes.indexOf(normalizedCode(idCardQrAdmissionNumber(code))));
     if (const auto carded = m_cardCodes.constFind(code); carded != m_cardCodes.cend())
         return findData(carded.value());
     const QString needle = typed.trimmed();

@@ -1,5 +1,10 @@
 #include "ui/widgets/TypedSearch.h"
 
+#include "core/database/DatabaseManager.h"
+#include "core/devices/DeviceStore.h"
+#include "documents/reportcards/StudentIdCards.h"
+
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -10,7 +15,46 @@ namespace {
 // Long enough to take a word typed at any pace as one search, short enough to feel immediate.
 constexpr int kTypingPauseMs = 250;
 
+// Only a text that is a card's whole text is replaced: a name or a number being typed stays as
+// typed. A barcode that could not be looked up stays as scanned and finds nothing, as any
+// unknown text does.
+void readScannedCard(QLineEdit *search) {
+    const QString typed = search->text().trimmed();
+    QString admission = idCardQrAdmissionNumber(typed);
+    if (admission.isEmpty() && typed.contains(QLatin1Char('-')) && !typed.contains(QLatin1Char(' '))) {
+        const Fetched<std::optional<QString>> owner =
+            DatabaseManager::instance()->devices().findAdmissionByCardBarcode(typed);
+        if (owner.ok() && owner.value()) admission = *owner.value();
+    }
+    if (!admission.isEmpty() && admission != search->text()) search->setText(admission);
+}
+
+class ScannedCardReader : public QObject {
+public:
+    explicit ScannedCardReader(QLineEdit *search) : QObject(search), m_search(search) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched != m_search || event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        readScannedCard(m_search);
+        return true;
+    }
+
+private:
+    QLineEdit *m_search;
+};
+
 } // namespace
+
+void searchScannedCards(QLineEdit *search) {
+    if (!search) return;
+    auto *reader = new ScannedCardReader(search);
+    search->installEventFilter(reader);
+    // A card's text left by moving on (Tab, a click elsewhere) is read as well.
+    QObject::connect(search, &QLineEdit::editingFinished, reader, [search] { readScannedCard(search); });
+}
 
 QTimer *searchWhenTypingPauses(QLineEdit *edit, QObject *context, const std::function<void()> &search) {
     auto *pause = new QTimer(context);

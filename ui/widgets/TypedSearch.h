@@ -14,4 +14,9 @@ namespace quellora {
 // the text typed so far stops it.
 QTimer *searchWhenTypingPauses(QLineEdit *edit, QObject *context, const std::function<void()> &search);
 
+// A learner's ID card scanned into a search box searches the admission number the card names
+// (its QR payload or its barcode), as a learner box finds the learner by it. The scanner ends
+// every card with Return, which presses nothing from here: the box searches as it is typed.
+void searchScannedCards(QLineEdit *search);
+
 } // namespace quellora

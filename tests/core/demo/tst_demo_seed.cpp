@@ -1,6 +1,7 @@
 #include "core/audit/AuditTrail.h"
 #include "core/demo/DemoReferenceSeeders.h"
 #include "core/demo/DemoSeed.h"
+#include "core/finance/ExpenseRecords.h"
 #include "core/util/Clock.h"
 #include "core/util/Phones.h"
 #include "support/AuditChain.h"
@@ -276,15 +277,15 @@ QList<Expected<QStringList>> schoolValues() {
         {"vouchers",
          u"SELECT voucher_no, category, printf('%.2f', amount), payee, payment_mode, ref_code, approved_by, "
          "status FROM school_expenses ORDER BY voucher_no"_s,
-         {u"VCH-2026-001|Teacher & Staff Salary|145000.00|TSC & Board Teachers Payroll|Bank EFT|EFT-NOV-01|"
+         {u"VCH-2026-0001|Teacher & Staff Salary|145000.00|TSC & Board Teachers Payroll|Bank EFT|EFT-NOV-01|"
           "Dr. Jane Njeri Karanja|Disbursed"_s,
-          u"VCH-2026-002|Food & Dining Supplies|38500.00|Molo Grain & Cereals Wholesalers|M-Pesa B2C|"
+          u"VCH-2026-0002|Food & Dining Supplies|38500.00|Molo Grain & Cereals Wholesalers|M-Pesa B2C|"
           "MP-FOOD-92|Dr. Jane Njeri Karanja|Disbursed"_s,
-          u"VCH-2026-003|Electricity & Water Utilities|14200.00|Kenya Power & Lighting Co / Water|M-Pesa "
+          u"VCH-2026-0003|Electricity & Water Utilities|14200.00|Kenya Power & Lighting Co / Water|M-Pesa "
           "Paybill|KPLC-T3-44|Dr. Jane Njeri Karanja|Disbursed"_s,
-          u"VCH-2026-004|Science Lab & CBC Consumables|22000.00|School Science Supplies Ltd|Bank EFT|"
+          u"VCH-2026-0004|Science Lab & CBC Consumables|22000.00|School Science Supplies Ltd|Bank EFT|"
           "EFT-LAB-88|Dr. Jane Njeri Karanja|Disbursed"_s,
-          u"VCH-2026-005|School Bus Fuel & Fleet Service|18400.00|TotalEnergies Service Station|Corporate "
+          u"VCH-2026-0005|School Bus Fuel & Fleet Service|18400.00|TotalEnergies Service Station|Corporate "
           "Card|CARD-BUS-12|Dr. Jane Njeri Karanja|Disbursed"_s}},
         {"classes and streams",
          u"SELECT grade_level, stream_name, class_teacher_name, room, capacity FROM classes_and_streams "
@@ -388,6 +389,28 @@ private slots:
     }
     void cleanupTestCase() { Clock::unpin(); }
     void init() { DatabaseManager::instance()->setCurrentUser(UserRecord()); }
+
+    // One numbering for vouchers whatever makes them: the demonstration school's and the one the
+    // desk records after them run on in the same form (the sixth "VCH-<year>-0006" after
+    // "VCH-2026-0005", not beside "VCH-2026-005").
+    void vouchersShareOneNumbering() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        seedWithHashes(m_hashes);
+        ExpenseRecord expense;
+        expense.payee = u"Nairobi Water"_s;
+        expense.amount = Money::fromCents(500000);
+        QString error;
+        QString number;
+        QVERIFY2(DatabaseManager::instance()->recordExpense(expense, &error, &number), qPrintable(error));
+        QCOMPARE(number, u"VCH-%1-0006"_s.arg(kNow.date().year()));
+        const QStringList numbers =
+            queryRows(scratch.db(), u"SELECT voucher_no FROM school_expenses ORDER BY id"_s);
+        QCOMPARE(numbers.size(), 6);
+        static const QRegularExpression oneForm(u"^VCH-\\d{4}-\\d{4}$"_s);
+        for (const QString &voucher : numbers)
+            QVERIFY2(oneForm.match(voucher).hasMatch(), qPrintable(voucher));
+    }
 
     // A fresh file, and one whose tables were filled and emptied before: ids then start past 1,
     // and every row that points at a learner, a member of staff, a book or a club still lands.
@@ -566,7 +589,7 @@ private slots:
                                "v.student_id"_s),
                  QStringList{u"L01"_s});
         QCOMPARE(queryRows(db, u"SELECT voucher_no FROM school_expenses ORDER BY voucher_no"_s),
-                 (QStringList{u"PV-2026-0001"_s, u"PV-2026-0002"_s, u"PV-2026-0003"_s}));
+                 (QStringList{u"VCH-2027-0001"_s, u"VCH-2027-0002"_s, u"VCH-2027-0003"_s}));
         QCOMPARE(
             queryRows(db, u"SELECT item_code, quantity_in_stock FROM inventory_items ORDER BY item_code"_s),
             (QStringList{u"STR-2026-001|25"_s, u"STR-2026-002|45"_s, u"STR-2026-003|18"_s}));

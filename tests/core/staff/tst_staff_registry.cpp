@@ -1,3 +1,4 @@
+#include "core/academics/AcademicRecords.h"
 #include "core/accounts/UserStore.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/EngineWords.h"
@@ -265,6 +266,69 @@ private slots:
     // login is made, the account's full name follows the row, and removing the member switches
     // that login off so it signs in nowhere. An edit that leaves the portal name empty keeps it
     // too.
+    // A member's homeroom and the class's class teacher are one fact: choosing "None" takes her off
+    // the class, and her scope no longer reaches its learners; a class given to a colleague, or
+    // left without a class teacher from the class form, is no longer her homeroom either.
+    void homeroomAndClassTeacherAreOneFact() {
+        ScratchDatabase scratch;
+        QVERIFY(openAsHead(scratch));
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(exec(scratch.db(),
+                     u"INSERT INTO classes_and_streams (curriculum_id, grade_level, stream_name, "
+                     "academic_year, created_at) VALUES ('kenyan_cbc', 'Grade 5', 'Blue', '2026', "
+                     "'2026-01-01'), ('kenyan_cbc', 'Grade 6', 'Red', '2026', '2026-01-01')"_s));
+        const auto classTeachers = [&scratch] {
+            return queryRows(scratch.db(),
+                             u"SELECT grade_level || ' ' || stream_name || ' ' || class_teacher_id || "
+                             "' ' || class_teacher_name FROM classes_and_streams ORDER BY id"_s);
+        };
+        const auto homerooms = [&scratch] {
+            return queryRows(scratch.db(),
+                             u"SELECT full_name || ': ' || assigned_class FROM staff ORDER BY id"_s);
+        };
+        const auto reach = [](const QString &username) {
+            UserRecord user;
+            user.username = username;
+            user.role = u"Teacher"_s;
+            const Fetched<TeacherScope> scope =
+                TeacherScopeResolver(DatabaseManager::instance()->database()).resolve(onTheAccounts(user));
+            return scope.ok() ? scope.value().grade_level + u"|"_s + scope.value().stream : u"unread"_s;
+        };
+        StaffRecord grace = member(u"S1"_s, u"Grace Wanjiru"_s, u"grace"_s);
+        grace.assigned_class = u"Grade 5 (Blue)"_s;
+        QString error;
+        QVERIFY2(dbm->saveStaff(grace, &error, &grace.id), qPrintable(error));
+        QCOMPARE(classTeachers(),
+                 (QStringList{u"Grade 5 Blue %1 Grace Wanjiru"_s.arg(grace.id), u"Grade 6 Red 0 "_s}));
+        QCOMPARE(reach(u"grace"_s), u"Grade 5|Blue"_s);
+
+        grace.assigned_class.clear();
+        QVERIFY2(dbm->saveStaff(grace, &error), qPrintable(error));
+        QCOMPARE(classTeachers(), (QStringList{u"Grade 5 Blue 0 "_s, u"Grade 6 Red 0 "_s}));
+        QCOMPARE(homerooms(), QStringList{u"Grace Wanjiru: "_s});
+        QCOMPARE(reach(u"grace"_s), u"|"_s);
+
+        // A colleague given her class takes it from her row too.
+        grace.assigned_class = u"Grade 5 (Blue)"_s;
+        QVERIFY2(dbm->saveStaff(grace, &error), qPrintable(error));
+        StaffRecord ann = member(u"S2"_s, u"Ann Mutua"_s, u"ann"_s);
+        ann.assigned_class = u"Grade 5 (Blue)"_s;
+        QVERIFY2(dbm->saveStaff(ann, &error, &ann.id), qPrintable(error));
+        QCOMPARE(classTeachers(),
+                 (QStringList{u"Grade 5 Blue %1 Ann Mutua"_s.arg(ann.id), u"Grade 6 Red 0 "_s}));
+        QCOMPARE(homerooms(), (QStringList{u"Grace Wanjiru: "_s, u"Ann Mutua: Grade 5 (Blue)"_s}));
+        QCOMPARE(reach(u"grace"_s), u"|"_s);
+
+        // The class form leaving the class without a class teacher clears her homeroom.
+        ClassStreamRecord blue = dbm->fetchClassStreams(QString(), QString()).value().value(0);
+        QCOMPARE(blue.stream_name, u"Blue"_s);
+        blue.class_teacher_id = 0;
+        blue.class_teacher_name.clear();
+        QVERIFY2(dbm->saveClassStream(blue, &error), qPrintable(error));
+        QCOMPARE(homerooms(), (QStringList{u"Grace Wanjiru: "_s, u"Ann Mutua: "_s}));
+        QCOMPARE(reach(u"ann"_s), u"|"_s);
+    }
+
     void renameKeepsTheLogin_data() {
         QTest::addColumn<QString>("typed");
         QTest::newRow("the login as the form shows it") << u"ochieng"_s;

@@ -216,9 +216,11 @@ private slots:
             if (name == QLatin1String("principal")) principalFeed = feed;
             for (auto it = feed.begin(); it != feed.end(); ++it) {
                 const bool list = it.value().isArray() && it.key() != QLatin1String("active_curricula");
-                // Tom is a teacher of no class: no learner and no pass of anybody's.
+                // Tom is a teacher of no class: no learner, no pass and no mark of anybody's, and
+                // his counts below are of nobody.
                 if (name == QLatin1String("teacher") &&
-                    (it.key() == QLatin1String("students") || it.key() == QLatin1String("gate_passes"))) {
+                    (it.key() == QLatin1String("students") || it.key() == QLatin1String("gate_passes") ||
+                     it.key() == QLatin1String("subject_diagnostics"))) {
                     QCOMPARE(it.value(), QJsonValue(QJsonArray()));
                     continue;
                 }

@@ -1,5 +1,6 @@
 #include "RegistrationForm.h"
 #include "SignInFixture.h"
+#include "core/accounts/DeskUsername.h"
 #include "support/ScriptedPrompts.h"
 #include "ui/pages/settings/InstitutionalSetupWizard.h"
 #include "ui/shell/LoginDialog.h"
@@ -77,6 +78,8 @@ private slots:
     void init() {
         m_fixture = std::make_unique<SignInFixture>();
         QVERIFY(m_fixture->ok());
+        // Each case starts at a workstation where nobody has signed in yet.
+        QVERIFY(rememberDeskUsername(QString()));
     }
 
     void cleanup() { m_fixture.reset(); }
@@ -92,12 +95,11 @@ private slots:
     void prefillAndFocus() {
         QFETCH(QString, lastUsername);
         QFETCH(bool, focusOnPassword);
-        if (!lastUsername.isNull())
-            QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("last_username"), lastUsername));
+        if (!lastUsername.isNull()) QVERIFY(rememberDeskUsername(lastUsername));
         LoginDialog dialog;
         const Parts parts = partsOf(dialog);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Sign In"));
-        QCOMPARE(parts.username->text(), lastUsername);
+        QCOMPARE(parts.username->text(), lastUsername.trimmed());
         QCOMPARE(parts.username->placeholderText(), QStringLiteral("Enter your username"));
         QVERIFY(parts.password->text().isEmpty());
         QCOMPARE(parts.password->echoMode(), QLineEdit::Password);
@@ -106,6 +108,30 @@ private slots:
         QVERIFY(parts.signIn->isDefault());
         QVERIFY(showAndActivate(dialog));
         QCOMPARE(QApplication::focusWidget(), focusOnPassword ? parts.password : parts.username);
+    }
+
+    // The start-up window proposes only the name last used at this workstation: the one the school
+    // file remembers from whichever desk signed in last (a previous version's) is not proposed,
+    // and a sign-in here writes no name into the school file.
+    void startUpProposesThisWorkstationsName() {
+        QVERIFY(m_fixture->createTeacherLogin() > 0);
+        QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("last_username"),
+                                                        QStringLiteral("admin")));
+        {
+            LoginDialog dialog;
+            const Parts parts = partsOf(dialog);
+            QCOMPARE(parts.username->text(), QString());
+            QVERIFY(showAndActivate(dialog));
+            QCOMPARE(QApplication::focusWidget(), parts.username);
+            typeCredentials(parts, QStringLiteral("aotieno"), kPassword);
+            QTest::mouseClick(parts.signIn, Qt::LeftButton);
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        }
+        QCOMPARE(rememberedDeskUsername(), QStringLiteral("aotieno"));
+        QCOMPARE(DatabaseManager::instance()->getSetting(QStringLiteral("last_username")).value(),
+                 QStringLiteral("admin"));
+        LoginDialog next;
+        QCOMPARE(partsOf(next).username->text(), QStringLiteral("aotieno"));
     }
 
     // "Switch Signed-In User" opens with the username empty and the focus on it, whoever signed
@@ -117,8 +143,7 @@ private slots:
         principal.username = QStringLiteral("admin");
         principal.role = QStringLiteral("Principal");
         QVERIFY(onTheAccounts(principal).id > 0);
-        QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("last_username"),
-                                                        QStringLiteral("admin")));
+        QVERIFY(rememberDeskUsername(QStringLiteral("admin")));
         LoginDialog dialog(nullptr, LoginDialog::Purpose::SwitchUser);
         const Parts parts = partsOf(dialog);
         QCOMPARE(parts.username->text(), QString());
@@ -218,8 +243,7 @@ private slots:
         QCOMPARE(dialog.signedInUser().role, QStringLiteral("Teacher"));
         QVERIFY(dialog.signedInUser().active);
         QCOMPARE(DatabaseManager::instance()->currentUser().id, id);
-        QCOMPARE(DatabaseManager::instance()->getSetting(QStringLiteral("last_username")).value(),
-                 QStringLiteral("aotieno"));
+        QCOMPARE(rememberedDeskUsername(), QStringLiteral("aotieno"));
         QCOMPARE(auditCount(m_fixture->db(), QStringLiteral("USER_LOGIN")), 1);
 
         // The next dialog remembers the name and waits for the password.
@@ -246,8 +270,7 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, message);
         m_fixture->createTeacherLogin();
-        QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("last_username"),
-                                                        QStringLiteral("before")));
+        QVERIFY(rememberDeskUsername(QStringLiteral("before")));
         LoginDialog dialog;
         const Parts parts = partsOf(dialog);
         QVERIFY(showAndActivate(dialog));
@@ -262,8 +285,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), parts.password);
         QCOMPARE(dialog.signedInUser().id, 0);
         QCOMPARE(DatabaseManager::instance()->currentUser().id, 0);
-        QCOMPARE(DatabaseManager::instance()->getSetting(QStringLiteral("last_username")).value(),
-                 QStringLiteral("before"));
+        QCOMPARE(rememberedDeskUsername(), QStringLiteral("before"));
     }
 
     // The card stays until the school is registered, whatever the set-up wizard wrote.
@@ -481,7 +503,7 @@ private slots:
         QCOMPARE(dialog.signedInUser().role, QStringLiteral("Principal"));
         QCOMPARE(database->currentUser().username, QStringLiteral("head"));
         QCOMPARE(database->currentUser().role, QStringLiteral("Principal"));
-        QCOMPARE(database->getSetting(QStringLiteral("last_username")).value(), QStringLiteral("head"));
+        QCOMPARE(rememberedDeskUsername(), QStringLiteral("head"));
         QCOMPARE(database->getSetting(QStringLiteral("school_name")).value(),
                  QStringLiteral("Mwangaza Academy"));
         QCOMPARE(auditCount(db, QStringLiteral("SCHOOL_REGISTERED")), 1);
@@ -538,8 +560,7 @@ private slots:
         dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
         QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("school_name"),
                                                         QStringLiteral("Mwangaza Academy")));
-        QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("last_username"),
-                                                        QStringLiteral("aotieno")));
+        QVERIFY(rememberDeskUsername(QStringLiteral("aotieno")));
         LoginDialog dialog;
         dialog.resize(780, 520);
         const Parts parts = partsOf(dialog);

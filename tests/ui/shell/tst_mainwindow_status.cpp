@@ -6,6 +6,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/util/Clock.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
+#include "devices/scanner/BarcodeScannerService.h"
 #include "services/portal/SchoolLanServer.h"
 #include "services/timetable/SmartTimetableEngine.h"
 #include "support/ContrastCheck.h"
@@ -123,8 +124,9 @@ private slots:
         using Statuses = Fetched<QList<TeacherLiveStatus>>;
         const QString bell = iconGlyph(0xF0F3);
         int rotation = 0;
-        QCOMPARE(MainWindow::nextLessonChipText(Statuses::failed(QStringLiteral("database is locked")), rotation),
-                 bell + QStringLiteral("  Next: \u2014"));
+        QCOMPARE(
+            MainWindow::nextLessonChipText(Statuses::failed(QStringLiteral("database is locked")), rotation),
+            bell + QStringLiteral("  Next: \u2014"));
         QCOMPARE(MainWindow::nextLessonChipText(Statuses::rows({}), rotation),
                  bell + QStringLiteral("  No upcoming classes scheduled"));
         QCOMPARE(rotation, 0);
@@ -140,8 +142,10 @@ private slots:
                                      bell + QStringLiteral("  Next: Mathematics · Amina (08:00 - 08:40)")}));
         QCOMPARE(rotation, 4);
         // Counter 4 over a list of two continues at the first entry.
-        QVERIFY(MainWindow::nextLessonChipText(Statuses::rows(three.mid(1)), rotation).contains(QLatin1String("Baraka")));
-        QVERIFY(MainWindow::nextLessonChipText(Statuses::rows(three.mid(1)), rotation).contains(QLatin1String("Chebet")));
+        QVERIFY(MainWindow::nextLessonChipText(Statuses::rows(three.mid(1)), rotation)
+                    .contains(QLatin1String("Baraka")));
+        QVERIFY(MainWindow::nextLessonChipText(Statuses::rows(three.mid(1)), rotation)
+                    .contains(QLatin1String("Chebet")));
     }
 
     void statusLineNamesSchoolTermAndUser() {
@@ -287,6 +291,16 @@ private slots:
         emit BiometricDeviceManager::instance()->punchProcessed(punch("CORRECTED_ABSENT_TO_PRESENT"));
         // The page on screen reads; the others when shown.
         QCOMPARE(refreshed.size(), 1);
+    }
+
+    // What a card read at the desk did is on screen whichever page is shown.
+    void scannedCardIsShown() {
+        MainWindowFixture::signIn(QStringLiteral("Principal"));
+        MainWindow window;
+        const QString summary = QStringLiteral(
+            "Scanned Learner ID Card: Baraka Mwangi (ADM-2026-014 — Grade 7, Balance: KES 0.00)");
+        emit BarcodeScannerService::instance()->barcodeNotification(summary);
+        QCOMPARE(window.statusBar()->currentMessage(), summary);
     }
 
     void trayMenuAndMessages() {

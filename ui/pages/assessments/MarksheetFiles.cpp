@@ -73,31 +73,32 @@ QString broadsheetHeader(const QStringList &subjects) {
     return cells.join(QLatin1Char(','));
 }
 
-// The learners the user reaches (the first five active ones) under the school's subjects, their
-// cells empty: a template that names real learners and gives none of them a mark. Nothing when
-// the subjects or the learners could not be read, with the desk told why.
-std::optional<QByteArray> broadsheetTemplate(QWidget *parent) {
+// Every active learner the user reaches in the grade chosen (empty: every grade) under the
+// school's subjects, their cells empty: a template that names real learners and gives none of them
+// a mark, and leaves none of the class out. Nothing when the subjects or the learners could not be
+// read, with the desk told why.
+std::optional<QByteArray> broadsheetTemplate(QWidget *parent, const QString &grade) {
     DatabaseManager *dbm = DatabaseManager::instance();
     const Fetched<QStringList> subjects = dbm->fetchActiveSubjectNames(QString());
     if (unreadWarned(parent, subjects, QStringLiteral("school's subjects"))) return std::nullopt;
-    const Fetched<QList<StudentRecord>> read = dbm->fetchStudentsForUser(
-        dbm->currentUser(), QString(), QString(), QString(), QStringLiteral("Active"));
+    const Fetched<QList<StudentRecord>> read =
+        dbm->fetchStudentsForUser(dbm->currentUser(), QString(), grade, QString(), QStringLiteral("Active"));
     if (unreadWarned(parent, read, QStringLiteral("learner register"))) return std::nullopt;
     QString text = broadsheetHeader(subjects.value()) + QLatin1Char('\n');
     const QString emptyCells(subjects.value().size(), QLatin1Char(','));
-    for (const StudentRecord &learner : read.value().mid(0, 5))
+    for (const StudentRecord &learner : read.value())
         text += QStringLiteral("%1,%2%3\n")
                     .arg(csvQuote(learner.admission_no, CsvCells::ForSpreadsheets),
                          csvQuote(learner.full_name, CsvCells::ForSpreadsheets), emptyCells);
     return text.toUtf8();
 }
 
-void saveBroadsheetTemplate(QDialog *dialog) {
+void saveBroadsheetTemplate(QDialog *dialog, const QString &grade) {
     const QString path = Prompts::instance()->saveFileName(
         dialog, QStringLiteral("Save Broadsheet Import Template"),
         QStringLiteral("quellora_broadsheet_template.csv"), QStringLiteral("CSV Files (*.csv)"));
     if (path.isEmpty()) return;
-    const std::optional<QByteArray> content = broadsheetTemplate(dialog);
+    const std::optional<QByteArray> content = broadsheetTemplate(dialog, grade);
     if (!content) return;
     QString error;
     if (!writeFileAtomically(path, *content, &error)) {
@@ -220,7 +221,10 @@ void AssessmentsPage::onImportMarksCsv() {
 
     connect(choose, &QPushButton::clicked, &dialog,
             [&dialog, text, hint] { loadMarksheetFile(&dialog, text, hint); });
-    connect(saveTemplate, &QPushButton::clicked, &dialog, [&dialog] { saveBroadsheetTemplate(&dialog); });
+    // The template is of the grade the page is filtered on, as the page's other sheets are.
+    const QString grade = m_gradeFilter->currentIndex() > 0 ? m_gradeFilter->currentText() : QString();
+    connect(saveTemplate, &QPushButton::clicked, &dialog,
+            [&dialog, grade] { saveBroadsheetTemplate(&dialog, grade); });
     // An empty box is refused while the dialog is still open, so the chosen term and year stay.
     connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, text] {
         if (text->toPlainText().trimmed().isEmpty()) {

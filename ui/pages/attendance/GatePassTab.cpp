@@ -126,6 +126,7 @@ GatePassTab::GatePassTab(QWidget *parent) : PageTab(parent) {
     m_search->setPlaceholderText(
         QStringLiteral("🔍 Search by learner name, admission no, reason or destination..."));
     m_searchPause = searchWhenTypingPauses(m_search, this, [this] { onGateFilterChanged(); });
+    searchScannedCards(m_search);
     m_statusFilter = new QComboBox(this);
     m_statusFilter->setObjectName(QStringLiteral("gatePassStatusFilter"));
     m_statusFilter->addItems(

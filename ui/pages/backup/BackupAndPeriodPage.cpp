@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QSignalBlocker>
 
 namespace quellora {
 
@@ -137,6 +138,8 @@ struct SessionProposal {
 
 // The session that follows the open one: the next term of the same year, or the first term of
 // the next year when the year is being closed or the open term is the last.
+const QString kAdvanceTerm = u"Advance to Next Term (Same Academic Year)"_s;
+
 SessionProposal proposeNextSession(int closingAction, const QString &year, const QString &term) {
     bool isNumber = false;
     const int number = year.toInt(&isNumber);
@@ -338,8 +341,8 @@ QFrame *BackupAndPeriodPage::buildClosingCard(QWidget *content) {
     layout->addWidget(m_sessionLabel);
     m_closingActionBox = new QComboBox(card);
     m_closingActionBox->setObjectName(u"closingAction"_s);
-    m_closingActionBox->addItems({u"Advance to Next Term (Same Academic Year)"_s,
-                                  u"Close Academic Year & Promote Classes to Next Year"_s});
+    m_closingActionBox->addItem(kAdvanceTerm, 0);
+    m_closingActionBox->addItem(u"Close Academic Year & Promote Classes to Next Year"_s, 1);
     layout->addLayout(makeFormField(u"Closing Action"_s, m_closingActionBox, false));
     m_nextYearBox = new QLineEdit(card);
     m_nextYearBox->setObjectName(u"nextYear"_s);
@@ -423,7 +426,25 @@ void BackupAndPeriodPage::refreshBackupPage() {
             shownOrDash(dbm()->getSetting(u"last_backup_at"_s, u"Not created yet"_s))));
     m_sessionLabel->setText(u"Current School Session: %1  \u2022  Academic Year %2"_s.arg(
         shownOrDash(sessionTerm()), shownOrDash(sessionYear())));
+    offerClosingActions();
     onPeriodModeChanged(m_closingActionBox->currentIndex());
+}
+
+void BackupAndPeriodPage::offerClosingActions() {
+    // After the year's last term no term of the same year follows: the closing is the year's, and
+    // the box offers nothing else. A session that could not be read keeps both for the person.
+    const Fetched<QString> year = sessionYear();
+    const Fetched<QString> term = sessionTerm();
+    const bool lastTerm =
+        year.ok() && term.ok() && proposeNextSession(0, year.value(), term.value()).term == kFirstTerm;
+    const int advance = m_closingActionBox->findData(0);
+    const QSignalBlocker quiet(m_closingActionBox);
+    if (lastTerm && advance >= 0) m_closingActionBox->removeItem(advance);
+    // Offered again (the year closed), it is where the page starts.
+    if (!lastTerm && advance < 0) {
+        m_closingActionBox->insertItem(0, kAdvanceTerm, 0);
+        m_closingActionBox->setCurrentIndex(0);
+    }
 }
 
 void BackupAndPeriodPage::onPeriodModeChanged(int index) {
@@ -435,7 +456,8 @@ void BackupAndPeriodPage::onPeriodModeChanged(int index) {
         m_nextTermBox->setCurrentIndex(-1);
         return;
     }
-    const SessionProposal next = proposeNextSession(index, year.value(), term.value());
+    const SessionProposal next =
+        proposeNextSession(m_closingActionBox->itemData(index).toInt(), year.value(), term.value());
     m_nextYearBox->setText(next.year);
     m_nextTermBox->setCurrentIndex(m_nextTermBox->findText(next.term));
     m_promoteBox->setChecked(next.promote);

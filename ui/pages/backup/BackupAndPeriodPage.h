@@ -56,6 +56,8 @@ public slots:
     void onOpenInSandbox();
     void onExitSandbox();
     void onPeriodModeChanged(int index);
+    // The closing actions the session allows: no "next term of the same year" after its last term.
+    void offerClosingActions();
     void onClosePeriodNow();
     void onExportPeriodClosePackage();
     void onApplyPeriodClosePackage();

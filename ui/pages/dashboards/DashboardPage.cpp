@@ -4,6 +4,7 @@
 #include "core/dashboards/DashboardSummary.h"
 #include "core/database/DatabaseManager.h"
 #include "core/learners/TeacherScopes.h"
+#include "core/security/AccessPolicy.h"
 #include "core/timetable/TimetableRecords.h"
 #include "core/util/Clock.h"
 #include "devices/discovery/HardwareDiscoveryManager.h"
@@ -272,8 +273,13 @@ void DashboardPage::relayoutCards(int width) {
                 delete item;
             for (int column = 0; column < 3; ++column)
                 m_kpiGrid->setColumnStretch(column, column < columns ? 1 : 0);
-            for (int i = 0; i < m_kpiCards.size(); ++i)
-                m_kpiGrid->addWidget(m_kpiCards.at(i).frame, i / columns, i % columns);
+            // A card left out for the role (a fee figure) leaves no hole among the others.
+            int place = 0;
+            for (const KpiCard &card : std::as_const(m_kpiCards)) {
+                if (card.frame->isHidden()) continue;
+                m_kpiGrid->addWidget(card.frame, place / columns, place % columns);
+                ++place;
+            }
         }
     }
     m_analyticsWidget->adaptToWidth(width - 36);
@@ -386,7 +392,11 @@ void DashboardPage::refreshData() {
     const auto count = [](const Fetched<int> &read) {
         return read.ok() ? countText(read.value()) : QString();
     };
+    const bool money = AccessPolicy::seesSchoolMoney(user.role);
     if (view == DashboardView::School) {
+        // The fee cards are the school's money: a role that does not keep it is not shown them.
+        m_kpiCards.at(2).frame->setVisible(money);
+        m_kpiCards.at(3).frame->setVisible(money);
         setKpiCard(0, QStringLiteral("ACTIVE STUDENTS"), learnersText(summary),
                    QStringLiteral("Enrolled students in session"), StudentsPageIndex);
         setReadKpiCard(1, QStringLiteral("TEACHING STAFF"), count(summary.activeStaff),
@@ -407,8 +417,10 @@ void DashboardPage::refreshData() {
             HardwareDiscoveryManager::instance()->defaultReceiptPrinter();
         const QString printer = receiptPrinter.ok() ? receiptPrinter.value().name : QString();
         const bool printerSet = !printer.trimmed().isEmpty();
-        setFeeKpiCard(0, QStringLiteral("FEES COLLECTED"), moneyText(fees.collected),
-                      QStringLiteral("Payments recorded this term"), summary.fees.why());
+        setFeeKpiCard(0, QStringLiteral("FEES COLLECTED"),
+                      summary.collectedThisTerm.ok() ? moneyText(summary.collectedThisTerm.value())
+                                                     : QString(),
+                      QStringLiteral("Payments recorded this term"), summary.collectedThisTerm.why());
         setFeeKpiCard(1, QStringLiteral("PENDING FEES"), moneyText(fees.pending),
                       QStringLiteral("Outstanding student balances"), summary.fees.why());
         setFeeKpiCard(2, QStringLiteral("COLLECTION RATE"), percentText(rate),
@@ -432,8 +444,9 @@ void DashboardPage::refreshData() {
         const QString duty = dutyRead
                                  ? teacherDutyText(roster.value(), staffId, summary.board.value().dutyNote)
                                  : QStringLiteral("\u2014");
-        setKpiCard(0, QStringLiteral("STUDENTS"), learnersText(summary),
-                   QStringLiteral("Active enrolled students"), StudentsPageIndex);
+        // The learners the teacher reaches: with whom they are unread, no count.
+        setReadKpiCard(0, QStringLiteral("STUDENTS"), learnersText(summary),
+                       QStringLiteral("Active enrolled students"), StudentsPageIndex, summary.learners.why());
         setReadKpiCard(1, QStringLiteral("TODAY ATTENDANCE"), percentText(attendance),
                        QStringLiteral("Marked present today"), AttendancePageIndex, summary.attendance.why());
         setReadKpiCard(2, QStringLiteral("ASSESSMENTS"), QStringLiteral("%1 Recs").arg(bands.total),
@@ -459,6 +472,8 @@ void DashboardPage::refreshData() {
     m_analyticsWidget->setViewerRole(user.role);
     m_analyticsWidget->setSummary(summary);
     m_teacherPanel->setVisible(teacher);
+    m_kpiColumns = 0;
+    if (m_scrollArea && m_scrollArea->viewport()) relayoutCards(m_scrollArea->viewport()->width());
     if (!teacher) return;
 
     // A roster that could not be read is no roster to show, which is not "none assigned".

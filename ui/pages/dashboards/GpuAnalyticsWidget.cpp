@@ -1,6 +1,7 @@
 #include "ui/pages/dashboards/GpuAnalyticsWidget.h"
 
 #include "core/curriculum/LocalizationManager.h"
+#include "core/security/AccessPolicy.h"
 #include "ui/pages/dashboards/ChartGeometry.h"
 #include "ui/pages/dashboards/DashboardViews.h"
 #include "ui/widgets/StyleKit.h"
@@ -177,6 +178,10 @@ void drawAxisLabel(QPainter &painter, const ChartInks &inks, const QRectF &cell,
 
 void drawEmptyText(QPainter &painter, const ChartInks &inks, const QRectF &box, const QString &text) {
     drawBoxText(painter, box, Qt::AlignHCenter, chartFont(12, false), inks.muted, text);
+}
+
+QString moneyNotShownText() {
+    return QStringLiteral("Fee figures are shown to the roles that keep the school's money");
 }
 
 // The empty-state box of the distribution charts.
@@ -366,6 +371,10 @@ void GpuAnalyticsWidget::drawRevenueByMethod(QPainter &painter, const QRectF &ce
                        .arg(LocalizationManager::instance()->currencyCode()));
     const QRectF plot = axisPlotArea(cell, 48);
     if (plot.width() <= 20 || plot.height() <= 20) return;
+    if (!AccessPolicy::seesSchoolMoney(m_viewerRole)) {
+        drawEmptyText(painter, inks, plot, moneyNotShownText());
+        return;
+    }
     // A ledger that could not be read is not one without payments.
     if (!m_summary.fees.ok()) {
         drawEmptyText(painter, inks, plot, unreadTotalsText());
@@ -423,6 +432,10 @@ void GpuAnalyticsWidget::drawMonthlyCollection(QPainter &painter, const QRectF &
     drawPanelFrame(painter, cell, QStringLiteral("Monthly Fee Collection Trend"),
                    QStringLiteral("Recorded collections vs invoiced total"));
     const QRectF plot = axisPlotArea(cell, 50);
+    if (!AccessPolicy::seesSchoolMoney(m_viewerRole)) {
+        if (plot.width() > 20 && plot.height() > 20) drawEmptyText(painter, inks, plot, moneyNotShownText());
+        return;
+    }
     if (!m_summary.fees.ok()) {
         if (plot.width() > 20 && plot.height() > 20) drawEmptyText(painter, inks, plot, unreadTotalsText());
         return;

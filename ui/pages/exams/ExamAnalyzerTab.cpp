@@ -204,6 +204,12 @@ ExamAnalyzerTab::ExamAnalyzerTab(QWidget *parent) : PageTab(parent) {
         m_kpiGrid->setColumnStretch(i, 1);
     }
     layout->addLayout(m_kpiGrid);
+    m_noCohortNote = new QLabel(this);
+    m_noCohortNote->setObjectName(QStringLiteral("examNoCohortNote"));
+    m_noCohortNote->setTextFormat(Qt::PlainText);
+    m_noCohortNote->setWordWrap(true);
+    m_noCohortNote->hide();
+    layout->addWidget(m_noCohortNote);
 
     auto *splitter = new QSplitter(Qt::Vertical, this);
     m_areaModel = new RecordTableModel<Area>(areaColumns(), this);
@@ -245,6 +251,11 @@ void ExamAnalyzerTab::refreshTab() {
 
 void ExamAnalyzerTab::dropUserResults() {
     m_analysis = ExamAnalysisResult();
+    showNoFigures();
+    m_noCohortNote->hide();
+}
+
+void ExamAnalyzerTab::showNoFigures() {
     for (QLabel *value : std::as_const(m_kpiValues))
         value->setText(kNoFigure);
     m_areaModel->setRecords({});
@@ -295,6 +306,15 @@ void ExamAnalyzerTab::runCohortAnalysis() {
 
 void ExamAnalyzerTab::showAnalysis() {
     const ExamAnalysisResult &a = m_analysis;
+    // No mark read is no cohort: a mean of 0.0% and its grade, or "+0.0%" against the target,
+    // would be figures of marks nobody recorded.
+    if (a.entryCount == 0) {
+        showNoFigures();
+        m_noCohortNote->setText(noCohortReason());
+        m_noCohortNote->show();
+        return;
+    }
+    m_noCohortNote->hide();
     const QString values[kCardCount] = {
         QStringLiteral("%1 (%2)").arg(percent(a.meanScore), a.grade),
         QStringLiteral("\u00b1%1% \u00b7 median %2%")
@@ -309,6 +329,19 @@ void ExamAnalyzerTab::showAnalysis() {
         m_kpiValues[i]->setText(values[i]);
     m_areaModel->setRecords(a.learningAreas);
     m_learnerModel->setRecords(a.learners);
+}
+
+QString ExamAnalyzerTab::noCohortReason() const {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const Fetched<TeacherScope> scope = dbm->resolveTeacherScope(dbm->currentUser());
+    if (scope.ok() && scope.value().restricted && scope.value().grade_level.trimmed().isEmpty() &&
+        scope.value().grades.isEmpty())
+        return QStringLiteral("No figures: you are class teacher of no class and teach no lessons on the "
+                              "timetable, so no learner's marks are yours to analyse.");
+    const QString cohort = m_classCombo->currentData().toString().isEmpty()
+                               ? m_classCombo->currentText()
+                               : m_classCombo->currentData().toString();
+    return QStringLiteral("No figures: no marks are recorded for %1 in %2.").arg(cohort, m_analysis.term);
 }
 
 void ExamAnalyzerTab::onPrintAnalysisReport() {

@@ -45,6 +45,10 @@ protected:
 
 private:
     void refillClassList();
+    // Why a cohort read with no mark shows no figure: a teacher reaching no class, or no marks yet.
+    QString noCohortReason() const;
+    // Every card "—" and both tables empty, the analysis kept.
+    void showNoFigures();
     void showAnalysis();
     // False when the analysis run could not read its marks, having said so.
     bool runIfEmpty();
@@ -57,6 +61,8 @@ private:
     QList<QWidget *> m_kpiCards;
     QList<QLabel *> m_kpiValues;
     QGridLayout *m_kpiGrid = nullptr;
+    // Why the cards show no figure, when the cohort read holds no mark.
+    QLabel *m_noCohortNote = nullptr;
     int m_kpiColumns = 5;
     RecordTableModel<LearningAreaAnalysis> *m_areaModel = nullptr;
     RecordTableModel<LearnerAnalysis> *m_learnerModel = nullptr;

@@ -9,6 +9,7 @@
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/TypedSearch.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -92,6 +93,7 @@ BursarySplitDialog::BursarySplitDialog(QList<StudentRecord> learners, QWidget *p
     m_filter = new QLineEdit(this);
     m_filter->setObjectName(QStringLiteral("learnerFilter"));
     m_filter->setPlaceholderText(QStringLiteral("Filter learners by admission no, name, or grade..."));
+    searchScannedCards(m_filter);
     auto *tools = new QHBoxLayout;
     tools->setSpacing(6);
     tools->addWidget(m_filter, 1);

@@ -99,6 +99,7 @@ FeeCollectionTab::FeeCollectionTab(QWidget *parent) : PageTab(parent) {
     m_typeFilter->addItems({QStringLiteral("All Types"), QStringLiteral("PAYMENT"), QStringLiteral("INVOICE"),
                             QStringLiteral("CREDIT_NOTE")});
     markRegisterFilter(m_search);
+    searchScannedCards(m_search);
     markRegisterFilter(m_typeFilter);
     filters->addWidget(m_search, 1);
     filters->addWidget(m_typeFilter);

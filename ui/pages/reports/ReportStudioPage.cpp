@@ -625,9 +625,11 @@ void ReportStudioPage::loadVisualDefaults(const StudentRecord &learner) {
         return value.ok() ? textOrEmpty(value.value()) : QString();
     };
 
-    m_texts.term = setting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
-    m_texts.academicYear =
-        setting(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()));
+    if (!m_periodChosen) {
+        m_texts.term = setting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
+        m_texts.academicYear =
+            setting(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()));
+    }
     m_texts.nextTermOpens = setting(QStringLiteral("report_next_term_opens"), QString());
     m_texts.termClosing = setting(QStringLiteral("report_closing_date"), QString());
     m_texts.nextTermFees = setting(QStringLiteral("report_next_term_fees"), QString());
@@ -688,6 +690,7 @@ void ReportStudioPage::dropUserResults() {
     // The texts name the learner last shown (the remarks, the citation).
     m_texts = ReportDocumentTexts();
     m_textsLoaded = false;
+    m_periodChosen = false;
     m_nobodyChosen = false;
     showTextsInEditor();
     {
@@ -702,8 +705,11 @@ void ReportStudioPage::dropUserResults() {
 
 void ReportStudioPage::onVisualFieldChanged() {
     if (m_loading) return;
-    m_texts.term = textOrEmpty(m_termList->currentText());
-    m_texts.academicYear = trimmedOrEmpty(m_yearField->text());
+    const QString term = textOrEmpty(m_termList->currentText());
+    const QString year = trimmedOrEmpty(m_yearField->text());
+    if (term != m_texts.term || year != m_texts.academicYear) m_periodChosen = true;
+    m_texts.term = term;
+    m_texts.academicYear = year;
     m_texts.termClosing = trimmedOrEmpty(m_closingField->text());
     m_texts.nextTermOpens = trimmedOrEmpty(m_openingField->text());
     m_texts.nextTermFees = trimmedOrEmpty(m_feesField->text());

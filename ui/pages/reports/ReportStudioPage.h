@@ -141,6 +141,9 @@ private:
     std::optional<TeacherScope> m_scope;
     std::optional<FeeTransactionRecord> m_payment;
     bool m_textsLoaded = false;
+    // The term or year was chosen on the page: choosing a learner keeps it (and the scope is judged
+    // for it) rather than going back to the school's current term and year.
+    bool m_periodChosen = false;
     // Why the stored texts could not be read (empty when they were): the editor then holds none of
     // them, and saving would store its empty fields over them.
     QString m_textsUnread;

@@ -82,17 +82,6 @@ MultiSelectComboBox *subjectsCombo(const QStringList &names, const StaffRecord &
     return combo;
 }
 
-// Makes the member the class teacher of the first stream whose class code is their homeroom.
-void takeHomeroom(const StaffRecord &member, QList<ClassStreamRecord> streams) {
-    for (ClassStreamRecord &stream : streams) {
-        if (classCode(stream) != member.assigned_class) continue;
-        stream.class_teacher_id = member.id;
-        stream.class_teacher_name = member.full_name;
-        DatabaseManager::instance()->saveClassStream(stream);
-        return;
-    }
-}
-
 // The member as stored after the save, for the login the store settled on.
 StaffRecord storedMember(const StaffRecord &saved) {
     const Fetched<QList<StaffRecord>> found = DatabaseManager::instance()->fetchStaff(saved.staff_no);
@@ -233,7 +222,6 @@ std::optional<StaffRecord> editStaffMember(QWidget *parent, const StaffRecord &r
         return true;
     });
     if (!saved) return std::nullopt;
-    if (!stored.assigned_class.isEmpty()) takeHomeroom(stored, streams.value());
     return storedMember(stored);
 }
 

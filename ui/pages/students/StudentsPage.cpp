@@ -212,6 +212,7 @@ QWidget *StudentsPage::buildFilters() {
                                                             m_streamFilter, m_statusFilter})
         markRegisterFilter(filter);
     m_searchPause = searchWhenTypingPauses(m_search, this, [this] { searchTyped(); });
+    searchScannedCards(m_search);
     connect(m_curriculumFilter, &QComboBox::currentIndexChanged, this, &StudentsPage::refreshTable);
     for (QComboBox *combo : {m_gradeFilter, m_streamFilter, m_statusFilter})
         connect(combo, &QComboBox::currentTextChanged, this, &StudentsPage::refreshTable);

@@ -76,6 +76,7 @@ SickbayTab::SickbayTab(QWidget *parent) : PageTab(parent) {
                             QStringLiteral("Search clinic log by learner, symptom, or treatment..."), this);
     m_search->setMinimumWidth(260);
     markRegisterFilter(m_search);
+    searchScannedCards(m_search);
     // A new search starts on its first page.
     m_searchPause = searchWhenTypingPauses(m_search, this, [this] {
         m_pager->rewind();

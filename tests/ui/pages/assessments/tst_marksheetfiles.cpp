@@ -6,6 +6,7 @@
 #include "ui/pages/ThemedLook.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
@@ -292,20 +293,27 @@ private slots:
     // mark made up for any of them; a sheet filled in from it imports every mark.
     void savedTemplate_data() {
         QTest::addColumn<int>("activeLearners");
+        QTest::addColumn<QString>("grade"); // the page's grade filter; empty: all grades
         QTest::addColumn<QByteArray>("expected");
         const QByteArray header("AdmissionNo,FullName,English Language,Integrated Science,Kiswahili Lugha\n");
-        QTest::newRow("no active learner") << 0 << header;
-        QTest::newRow("seven active learners")
-            << 7
-            << header + QByteArray("\"ADM-01\",\"Learner \"\"One\"\"\",,,\n"
-                                   "\"ADM-02\",\"Learner 2\",,,\n"
-                                   "\"ADM-03\",\"Learner 3\",,,\n"
-                                   "\"ADM-04\",\"Learner 4\",,,\n"
-                                   "\"ADM-05\",\"Learner 5\",,,\n");
+        const QByteArray seven = header + QByteArray("\"ADM-01\",\"Learner \"\"One\"\"\",,,\n"
+                                                     "\"ADM-02\",\"Learner 2\",,,\n"
+                                                     "\"ADM-03\",\"Learner 3\",,,\n"
+                                                     "\"ADM-04\",\"Learner 4\",,,\n"
+                                                     "\"ADM-05\",\"Learner 5\",,,\n"
+                                                     "\"ADM-06\",\"Learner 6\",,,\n"
+                                                     "\"ADM-07\",\"Learner 7\",,,\n");
+        QTest::newRow("no active learner") << 0 << QString() << header;
+        // Every learner, not the first five.
+        QTest::newRow("seven active learners") << 7 << QString() << seven;
+        QTest::newRow("the grade chosen") << 7 << QStringLiteral("Grade 7") << seven;
+        QTest::newRow("another grade")
+            << 7 << QStringLiteral("Grade 8") << header + QByteArray("\"ADM-90\",\"Other Grade\",,,\n");
     }
 
     void savedTemplate() {
         QFETCH(int, activeLearners);
+        QFETCH(QString, grade);
         QFETCH(QByteArray, expected);
         QVERIFY(holdSchoolSubjects(DatabaseManager::instance()->database(),
                                    {QStringLiteral("English Language"), QStringLiteral("Integrated Science"),
@@ -315,9 +323,17 @@ private slots:
         for (int i = activeLearners; i >= 1; --i)
             addLearner(QStringLiteral("ADM-%1").arg(i, 2, 10, QLatin1Char('0')),
                        i == 1 ? QStringLiteral("Learner \"One\"") : QStringLiteral("Learner %1").arg(i));
+        if (!grade.isEmpty())
+            addLearner(QStringLiteral("ADM-90"), QStringLiteral("Other Grade"), QStringLiteral("Grade 8"),
+                       QStringLiteral("East"));
         const QString path = m_files->filePath(QStringLiteral("template.csv"));
         m_fixture->prompts.fileNames.enqueue(path);
         AssessmentsPage page;
+        if (!grade.isEmpty()) {
+            auto *grades = page.findChild<QComboBox *>(QStringLiteral("gradeFilter"));
+            QVERIFY(grades->findText(grade) > 0);
+            grades->setCurrentIndex(grades->findText(grade));
+        }
         QString textAfter;
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
             child<QPushButton>(dialog, QStringLiteral("saveTemplateButton"))->click();

@@ -252,8 +252,9 @@ private slots:
                 << u"2026"_s << QString::fromLatin1(term) << 1 << u"2027"_s << u"Term 1"_s << true;
         QTest::newRow("2026/27, closing the year")
             << u"2026/27"_s << u"Term 2"_s << 1 << u"2027"_s << u"Term 1"_s << true;
+        // After the last term the closing is the year's, whatever the year's form.
         QTest::newRow("2026/27, after term 3")
-            << u"2026/27"_s << u"Term 3"_s << 0 << u"2026/27"_s << u"Term 1"_s << false;
+            << u"2026/27"_s << u"Term 3"_s << 0 << u"2027"_s << u"Term 1"_s << true;
         QTest::newRow("year beyond an int")
             << u"99999999999"_s << u"Term 3"_s << 1 << u"2027"_s << u"Term 1"_s << true;
         QTest::newRow("largest int") << u"2147483647"_s << u"Term 3"_s << 0 << u"2147483648"_s << u"Term 1"_s
@@ -261,6 +262,28 @@ private slots:
         QTest::newRow("no year set, after term 3")
             << none << u"Term 3"_s << 0 << u"2027"_s << u"Term 1"_s << true;
     }
+    // After the year's last term the closing box says the year closing: no "next term of the
+    // same year" is offered, and it comes back once the session is a term with one after it.
+    void closingActionsFollowTheSession() {
+        QVERIFY(dbm()->setSetting(u"academic_year"_s, u"2026"_s));
+        QVERIFY(dbm()->setSetting(u"current_term"_s, u"Term 3"_s));
+        BackupAndPeriodPage page;
+        const PageParts parts(page);
+        const auto items = [&parts] {
+            QStringList texts;
+            for (int i = 0; i < parts.closingAction->count(); ++i)
+                texts << parts.closingAction->itemText(i);
+            return texts;
+        };
+        const QString yearClosing = u"Close Academic Year & Promote Classes to Next Year"_s;
+        QCOMPARE(items(), QStringList{yearClosing});
+        QCOMPARE(parts.closingAction->currentText(), yearClosing);
+        QVERIFY(dbm()->setSetting(u"current_term"_s, u"Term 2"_s));
+        page.refreshBackupPage();
+        QCOMPARE(items(), (QStringList{u"Advance to Next Term (Same Academic Year)"_s, yearClosing}));
+        QCOMPARE(parts.nextTerm->currentText(), u"Term 3"_s);
+    }
+
     void proposesTheNextSession() {
         QFETCH(QString, year);
         QFETCH(QString, term);
@@ -277,7 +300,9 @@ private slots:
         const PageParts parts(page);
         parts.carryForward->setChecked(false);
         parts.gatePasses->setChecked(false);
-        parts.closingAction->setCurrentIndex(action);
+        // 0 advances a term, 1 closes the year; after the last term only the year closing is offered.
+        if (const int offered = parts.closingAction->findData(action); offered >= 0)
+            parts.closingAction->setCurrentIndex(offered);
         QCOMPARE(parts.nextYear->text(), nextYear);
         QCOMPARE(parts.nextTerm->currentText(), nextTerm);
         QCOMPARE(parts.promote->isChecked(), promote);

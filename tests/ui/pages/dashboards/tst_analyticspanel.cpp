@@ -391,11 +391,23 @@ private slots:
         QVERIFY(current.contains(u"Current"_s));
         QVERIFY(current.contains(u"Collected: 100%"_s));
 
-        // Every role sees the same charts.
+        // The roles that keep the school's money see the same charts; the others see no money
+        // figure, the fee panels saying why in place of their charts, and every other chart alike.
         const QStringList principal = textsOf(panel, {1060, 500});
-        for (const QString &role : {u"Bursar"_s, u"Teacher"_s, QString()}) {
+        panel.setViewerRole(u"Bursar"_s);
+        QCOMPARE(textsOf(panel, {1060, 500}), principal);
+        const QString kept = u"Fee figures are shown to the roles that keep the school's money"_s;
+        for (const QString &role : {u"Teacher"_s, u"Librarian"_s, QString()}) {
             panel.setViewerRole(role);
-            QCOMPARE(textsOf(panel, {1060, 500}), principal);
+            const QStringList seen = textsOf(panel, {1060, 500});
+            QCOMPARE(seen.count(kept), 2);
+            QVERIFY(seen.contains(u"Fee Revenue by Payment Method"_s));
+            for (const QString &money : {u"Cash"_s, u"Current"_s, u"Collected: 100%"_s})
+                QVERIFY2(principal.contains(money) && !seen.contains(money),
+                         qPrintable(role + u": "_s + money));
+            for (const QString &text : {u"Weekly Attendance Trend"_s, u"Current"_s})
+                QCOMPARE(seen.contains(text), text != u"Current"_s);
+            QVERIFY(!seen.filter(u"Recorded results across active grade bands"_s).isEmpty());
         }
     }
 

@@ -117,7 +117,11 @@ private slots:
         QCOMPARE(page.kpiCards().first().captionLabel->text(), firstCaption);
         QCOMPARE(!page.teacherPanel()->isHidden(), teacherPanel);
         QCOMPARE(page.analyticsWidget()->viewerRole(), role);
-        QCOMPARE(page.analyticsWidget()->summary().learners.value().activeStudents, 3);
+        // A teacher counts the learners of their own classes: the fixture's timetable files its
+        // lessons under "Grade 7 East" and "Grade 8 West", no grade of a learner, so the scoped
+        // teacher reaches nobody as the Students page does; the other roles count the school.
+        QCOMPARE(page.analyticsWidget()->summary().learners.value().activeStudents,
+                 role == u"teacher"_s ? 0 : 3);
 
         // Signed out and read again, the page is the school's overview, its teacher panel gone.
         DashboardFixture::signIn(u"BURSAR"_s);
@@ -250,8 +254,10 @@ private slots:
         QTest::newRow("principal, staff") << u"Principal"_s << u"staff"_s << QList<int>{1}
                                           << QList<int>{0, 2, 3, 4, 5} << QStringList{week};
         // The teacher's own lessons and duty need the staff too; they show "—" of their own.
+        // Whom the teacher reaches needs the staff as well: no learner, register or mark figure.
         QTest::newRow("teacher, staff")
-            << u"Teacher"_s << u"staff"_s << QList<int>{} << QList<int>{0, 1, 2, 3} << QStringList{week};
+            << u"Teacher"_s << u"staff"_s << QList<int>{0, 1, 2, 3} << QList<int>{}
+            << (QStringList{week, u"No students enrolled yet"_s} + marks);
         QTest::newRow("principal, assessments")
             << u"Principal"_s << u"assessments"_s << QList<int>{} << QList<int>{0, 1, 2, 3, 4, 5} << marks;
         QTest::newRow("teacher, assessments")
@@ -344,6 +350,48 @@ private slots:
         QCOMPARE(page.kpiCards().at(slot).valueLabel->text(), u"—"_s);
         page.refreshData();
         QCOMPARE(page.kpiCards().at(slot).valueLabel->text(), u"3"_s);
+    }
+
+    // A teacher's dashboard counts the learners and marks of the teacher's own classes (Ann's
+    // homeroom, Grade 8 West, holds one active learner of the school's three, and one of the two
+    // marks), and shows no money figure of the school: the fee panels say why instead.
+    void teacherCountsOwnClassesAndNoMoney() {
+        QVERIFY(
+            m_fixture->run(u"UPDATE staff SET assigned_class = 'Grade 8 (West)' WHERE full_name = 'Ann'"_s));
+        QVERIFY(m_fixture->run(u"DELETE FROM timetable_entries"_s));
+        QVERIFY(m_fixture->run(
+            u"INSERT INTO assessments (student_id, curriculum_id, subject, term, academic_year, exam_type, "
+            "score, rubric_level, points, competency_summary, teacher_remarks, assessed_at) VALUES "
+            "(1, 'kenyan_cbc', 'Mathematics', 'Term 1', '2026', 'End Term', 80, 'EE2', 7, '', '', "
+            "'2026-03-01'), "
+            "(3, 'kenyan_cbc', 'Mathematics', 'Term 1', '2026', 'End Term', 55, 'ME2', 5, '', '', '2026-03-01')"_s));
+        DashboardFixture::signIn(u"Teacher"_s, u"Ann"_s);
+        DashboardPage page;
+        const QStringList cards = cardTexts(page);
+        QCOMPARE(cards.at(0), u"STUDENTS|1|Active enrolled students|1"_s);
+        QCOMPARE(cards.at(2), u"ASSESSMENTS|1 Recs|Recorded marks & rubrics|2"_s);
+        QCOMPARE(cards.at(3), u"TOP GRADE BAND|100% ME|Most frequent grade band|2"_s);
+        const QStringList charts = chartTexts(*page.analyticsWidget());
+        QCOMPARE(charts.count(u"Fee figures are shown to the roles that keep the school's money"_s), 2);
+        for (const QString &text : charts)
+            QVERIFY2(!text.contains(u"Cash"_s) && !text.startsWith(u"Collected"_s), qPrintable(text));
+        for (const QString &card : cards)
+            QVERIFY2(!card.contains(money(1500.5)), qPrintable(card));
+    }
+
+    // The bursar's "FEES COLLECTED" counts the payments of the school's term and year, not the
+    // ledger's every term; the collection rate beside it stays the ledger's.
+    void bursarCollectedCountsThisTerm() {
+        QVERIFY(DatabaseManager::instance()->setSetting(u"current_term"_s, u"Term 2"_s));
+        QVERIFY(DatabaseManager::instance()->setSetting(u"academic_year"_s, u"2026"_s));
+        QVERIFY(m_fixture->run(
+            u"INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, payment_method, "
+            "reference_code, amount, term, academic_year, tx_date, recorded_by) VALUES "
+            "('RCT-2', 2, 'PAYMENT', 'Tuition', 'Cash', '', 700, 'Term 2', '2026', '2026-03-03', 'bursar'), "
+            "('RCT-3', 2, 'PAYMENT', 'Tuition', 'Cash', '', 300, 'Term 2', '2025', '2025-06-03', 'bursar')"_s));
+        DashboardFixture::signIn(u"Bursar"_s);
+        DashboardPage page;
+        QCOMPARE(cardTexts(page).at(0), u"FEES COLLECTED|%1|Payments recorded this term|3"_s.arg(money(700)));
     }
 
     void figures_data() {

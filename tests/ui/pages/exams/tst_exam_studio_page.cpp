@@ -136,7 +136,8 @@ private slots:
         QVERIFY(DatabaseManager::instance()->batchGenerateClassStreams({u"Grade 7"_s}, {u"North"_s}, 40));
         ExamStudioPage page;
         QCOMPARE(page.analyzer()->analysis().entryCount, 0);
-        QCOMPARE(cardTexts(page)[0].left(5), u"0.0% "_s);
+        // No mark read: no mean of nobody's marks.
+        QCOMPARE(cardTexts(page)[0], u"\u2014"_s);
         QCOMPARE(table(page, "examAreaTable")->model()->rowCount(), 0);
         const int a = enrol(u"ADM-1"_s);
         QVERIFY(mark(a, u"Mathematics"_s, 80));
@@ -336,6 +337,34 @@ private slots:
                  (QStringList{u"All Classes / Whole School"_s, u"Grade 7"_s}));
         QCOMPARE(rowTexts(table(page, "examLearnerTable")->model()).size(), 1);
         QVERIFY(rowTexts(table(page, "examLearnerTable")->model())[0].contains(u"ADM-1"_s));
+    }
+
+    // A teacher of no class reads no cohort: every card shows "—" and the note says why, never a
+    // mean of 0.0% with its grade or "+0.0%" against the target; a cohort without marks says so.
+    void noCohortShowsNoFigure_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("teacher of no class")
+            << u"Teacher"_s
+            << u"No figures: you are class teacher of no class and teach no lessons on the timetable, so no "
+               "learner's marks are yours to analyse."_s;
+        QTest::newRow("school without marks")
+            << u"Principal"_s
+            << u"No figures: no marks are recorded for All Classes / Whole School in Term 1."_s;
+    }
+    void noCohortShowsNoFigure() {
+        QFETCH(QString, role);
+        QFETCH(QString, reason);
+        const int learner = enrol(u"ADM-1"_s);
+        if (role == u"Teacher"_s) QVERIFY(mark(learner, u"Mathematics"_s, 90));
+        QVERIFY(addStaff(u"STF-1"_s, u"Mwalimu Juma"_s, u"mwalimu"_s, QString()) > 0);
+        DatabaseManager::instance()->setCurrentUser(userWith(role, u"mwalimu"_s, u"Mwalimu Juma"_s));
+        ExamStudioPage page;
+        QCOMPARE(cardTexts(page), QStringList(5, u"—"_s));
+        const auto *note = page.findChild<QLabel *>(u"examNoCohortNote"_s);
+        QVERIFY(note && !note->isHidden());
+        QCOMPARE(note->text(), reason);
+        QCOMPARE(table(page, "examLearnerTable")->model()->rowCount(), 0);
     }
 
     // Names holding markup or placeholders show as typed: every label is plain text.

@@ -375,6 +375,41 @@ private slots:
         QCOMPARE(shown, hidden);
     }
 
+    // A learner's ID card scanned into the filter (its QR or its barcode, then the scanner's
+    // Return) shows that learner, by the admission number the card names; the Return posts
+    // nothing and the dialog stays open.
+    void scannedCardFiltersByItsLearner_data() {
+        QTest::addColumn<QString>("scanned");
+        QTest::newRow("QR payload") << u"QUELLORA|ID|ADM-2026-0005|UPI-77K|2026"_s;
+        QTest::newRow("barcode") << u"ADM-2026-0005-UPI-77K"_s;
+        QTest::newRow("barcode, other case") << u"adm-2026-0005-upi-77k"_s;
+    }
+    void scannedCardFiltersByItsLearner() {
+        QFETCH(QString, scanned);
+        const int id = addOwingLearner(u"ADM-2026-0005"_s, u"Baraka Mwangi"_s, 100000);
+        QVERIFY(id > 0);
+        QVERIFY(addOwingLearner(u"ADM-2026-00050"_s, u"Zawadi Njeri"_s, 100000) > 0);
+        QVERIFY(exec(DatabaseManager::instance()->database(),
+                     u"UPDATE students SET nemis_upi = 'UPI-77K' WHERE id = %1"_s.arg(id)));
+        const auto page = FinancePageFixture::openPage();
+        QString filtered;
+        QList<bool> shown;
+        bool stayedOpen = false;
+        runSplit(page.get(), [&](BursarySplitDialog *dialog) {
+            dialog->filter()->setFocus();
+            QTest::keyClicks(dialog->filter(), scanned);
+            QTest::keyClick(dialog->filter(), Qt::Key_Return);
+            filtered = dialog->filter()->text();
+            for (int row = 0; row < dialog->splitModel()->rowCount(); ++row)
+                shown << dialog->learnerTable()->isRowHidden(row);
+            stayedOpen = dialog->result() != QDialog::Accepted;
+        });
+        QCOMPARE(filtered, u"ADM-2026-0005"_s);
+        QCOMPARE(shown, (QList<bool>{false, true}));
+        QVERIFY(stayedOpen);
+        QCOMPARE(bursaryReceipts(), QStringList());
+    }
+
     // Escape puts back the share the cell held: neither the figure typed nor what its first keys
     // made on the way (2,000,000 of "20000000") is posted.
     void escapePutsBackTheShare() {

@@ -76,6 +76,23 @@ void chooseFirstLearner(ReportStudioPage &page) {
     page.learnerCombo()->chooseLearner(page.learnerCombo()->itemData(0).toInt());
 }
 
+// Daudi, with a mark of last year's Term 3, whom the closing filed in Peter Ochieng's class before
+// moving him on; the school now in Term 1 of 2027. His id, 0 when not all of it was stored.
+int lastYearsLearnerOfTheClassTeacher() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const int daudi = addLearner(u"ADM-30"_s, u"Daudi Mwangi"_s, u"Grade 9 (JSS)"_s, u"North"_s);
+    const bool stored =
+        daudi > 0 && addStaff(u"TSC-1"_s, u"Peter Ochieng"_s, u"pochieng"_s, u"Grade 8 (JSS) (East)"_s) > 0 &&
+        dbm->saveAssessment(
+            assessmentMark(daudi, u"Mathematics"_s, 77, u"Term 3"_s, u"End Term"_s, u"2026"_s)) &&
+        exec(dbm->database(),
+             u"INSERT INTO learner_class_history (student_id, academic_year, term, grade_level, "
+             "stream, recorded_at) VALUES (%1, '2026', 'Term 3', 'Grade 8 (JSS)', 'East', "
+             "'2026-11-30')"_s.arg(daudi)) &&
+        dbm->setSetting(u"academic_year"_s, u"2027"_s) && dbm->setSetting(u"current_term"_s, u"Term 1"_s);
+    return stored ? daudi : 0;
+}
+
 } // namespace
 
 class ReportStudioPageTest : public PageTest<WelfarePageFixture> {
@@ -254,22 +271,13 @@ private slots:
     void teacherMakesLastYearsCards() {
         const StudioSchool school = seedSchool();
         DatabaseManager *dbm = DatabaseManager::instance();
-        const int daudi = addLearner(u"ADM-30"_s, u"Daudi Mwangi"_s, u"Grade 9 (JSS)"_s, u"North"_s);
+        const int daudi = lastYearsLearnerOfTheClassTeacher();
         QVERIFY(daudi > 0);
-        QVERIFY(addStaff(u"TSC-1"_s, u"Peter Ochieng"_s, u"pochieng"_s, u"Grade 8 (JSS) (East)"_s) > 0);
         QVERIFY(holdSchoolSubjects(dbm->database(), {u"English"_s}));
-        QVERIFY(dbm->saveAssessment(
-            assessmentMark(daudi, u"Mathematics"_s, 77, u"Term 3"_s, u"End Term"_s, u"2026"_s)));
         QVERIFY(dbm->saveAssessment(
             assessmentMark(daudi, u"English"_s, 55, u"Term 1"_s, u"End Term"_s, u"2027"_s)));
         QVERIFY(dbm->saveAssessment(
             assessmentMark(school.achieng, u"English"_s, 62, u"Term 1"_s, u"End Term"_s, u"2027"_s)));
-        // The closing filed him in the teacher's class, then moved him on.
-        QVERIFY(exec(m_fixture->db(), u"INSERT INTO learner_class_history (student_id, academic_year, term, "
-                                      "grade_level, stream, recorded_at) VALUES (%1, '2026', 'Term 3', "
-                                      "'Grade 8 (JSS)', 'East', '2026-11-30')"_s.arg(daudi)));
-        QVERIFY(dbm->setSetting(u"academic_year"_s, u"2027"_s));
-        QVERIFY(dbm->setSetting(u"current_term"_s, u"Term 1"_s));
         dbm->setCurrentUser(userWith(u"Teacher"_s, u"pochieng"_s, u"Peter Ochieng"_s));
 
         ReportStudioPage page;
@@ -295,6 +303,30 @@ private slots:
         QCOMPARE(page.canvas()->assessments().first().score, 77.0);
         QVERIFY(page.latexEditor()->toPlainText().contains(u"Mathematics"_s));
         QCOMPARE(page.outputRequest().learnerId, daudi);
+    }
+
+    // The term and year chosen on the page stand when a learner is then chosen: the class teacher
+    // who chose last year's Term 3 and then her learner of last year sees the card at once, the
+    // scope judged for that term, not the school's current one.
+    void chosenPeriodStandsForTheLearnerChosen() {
+        const StudioSchool school = seedSchool();
+        const int daudi = lastYearsLearnerOfTheClassTeacher();
+        QVERIFY(daudi > 0);
+        DatabaseManager::instance()->setCurrentUser(
+            userWith(u"Teacher"_s, u"pochieng"_s, u"Peter Ochieng"_s));
+
+        ReportStudioPage page;
+        child<QComboBox>(&page, "termList")->setCurrentText(u"Term 3"_s);
+        lineField(&page, "yearField")->setText(u"2026"_s);
+        chooseLearner(page, daudi);
+        QCOMPARE(page.canvas()->notice(), QString());
+        QCOMPARE(page.canvas()->learner().id, daudi);
+        QCOMPARE(page.canvas()->assessments().size(), 1);
+        QCOMPARE(lineField(&page, "yearField")->text(), u"2026"_s);
+        QCOMPARE(child<QComboBox>(&page, "termList")->currentText(), u"Term 3"_s);
+        // Another learner keeps the period too.
+        chooseLearner(page, school.achieng);
+        QCOMPARE(lineField(&page, "yearField")->text(), u"2026"_s);
     }
 
     // A teacher whose learners could not be read is told so once and counted as nobody's: no

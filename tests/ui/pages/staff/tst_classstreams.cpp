@@ -296,7 +296,8 @@ private slots:
             qPrintable(m_fixture->prompts.messages.value(0).text));
     }
 
-    // A new class teacher takes the class as their homeroom; the former one's text stays.
+    // A new class teacher takes the class as their homeroom, and the former one's row no longer
+    // names it: the row and the class name one class teacher.
     void newClassTeacherTakesTheClass() {
         const int former = addStaff(u"STF-001"_s, u"Amina Otieno"_s);
         const int next = addStaff(u"STF-002"_s, u"Baraka Njoroge"_s, QString(), u"Grade 9 (KJSEA) (West)"_s);
@@ -312,7 +313,7 @@ private slots:
         };
         tab.onEditClassStream();
         QCOMPARE(assignedClass(next), u"Grade 5 (East)"_s);
-        QCOMPARE(assignedClass(former), u"Grade 5 (East)"_s);
+        QCOMPARE(assignedClass(former), QString());
         QCOMPARE(tab.streams().value(0).class_teacher_name, u"Baraka Njoroge"_s);
         QCOMPARE(lastText(), u"Class stream 'Grade 5 East' configured successfully.\nClass Teacher: Baraka "
                              "Njoroge\nVenue: Room 1"_s);
