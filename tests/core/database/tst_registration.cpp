@@ -571,6 +571,22 @@ private slots:
             << QStringLiteral("The new password cannot be the default staff password.");
         QTest::newRow("the built-in default under the school's own")
             << QStringLiteral("plimbow804") << QStringLiteral("admin") << published;
+        // Judged by the desktop's own checker against cracklib's word list, in its words.
+        const auto common = [](const char *why) {
+            return QStringLiteral(
+                       "The password fails the dictionary check - %1. Choose a password that is not "
+                       "among the commonly used ones.")
+                .arg(QLatin1String(why));
+        };
+        QTest::newRow("a commonly used password: password")
+            << QStringLiteral("password") << QStringLiteral("admin")
+            << common("it is based on a dictionary word");
+        QTest::newRow("a commonly used password: 12345678")
+            << QStringLiteral("12345678") << QStringLiteral("admin")
+            << common("it is too simplistic/systematic");
+        QTest::newRow("a commonly used password: qwerty123")
+            << QStringLiteral("qwerty123") << QStringLiteral("admin")
+            << common("it is based on a dictionary word");
     }
 
     void weakPrincipalPasswordsAreRefused() {

@@ -667,6 +667,9 @@ private slots:
         QTest::newRow("the default staff password")
             << "head" << "Principal" << "password" << "tom" << "plimbow804"
             << "cannot be the default staff password" << "" << "Teacher|1|0";
+        QTest::newRow("a commonly used first password")
+            << "head" << "Principal" << "password" << "tom" << "qwerty123"
+            << "fails the dictionary check - it is based on a dictionary word" << "" << "Teacher|1|0";
         QTest::newRow("principal disables themselves")
             << "head" << "Principal" << "active" << "head" << "0" << own << "" << "Principal|1|0";
         QTest::newRow("principal demotes themselves")
@@ -803,6 +806,14 @@ private slots:
             << "The new password cannot be the default staff password.";
         QTest::newRow("nobody signed in") << false << kPassword << "Msitu#Mpya7"
                                           << "Sign in first to change your password.";
+        QTest::newRow("a commonly used password")
+            << true << kPassword << "12345678"
+            << "The password fails the dictionary check - it is too simplistic/systematic. Choose a password "
+               "that is not among the commonly used ones.";
+        QTest::newRow("the username inside it")
+            << true << kPassword << "amina-2027!"
+            << "The password contains the user name in some form. Choose a password that is not among the "
+               "commonly used ones.";
         QTest::newRow("the current one again")
             << true << kPassword << kPassword << "The new password must differ from the current one.";
     }
@@ -900,8 +911,9 @@ private slots:
     }
 
     // The default staff password signs nobody in: a new login has no password until a head gives
-    // it one, and an account still on the default (made before) reads as one with a wrong
-    // password and loses it. The password a head gives is replaced by its owner at the desk
+    // it one, and an account still on the default (made before) is told at the desk that a head
+    // sets its first password, counting nothing (on the portal it reads as any refusal). The
+    // password a head gives is replaced by its owner at the desk
     // before the desk is theirs; the portal gives it no session until then, and that refusal
     // is neither a sign-in nor a failed attempt.
     void noPasswordUntilAHeadGivesOne_data() {
@@ -949,12 +961,16 @@ private slots:
         QVERIFY(!portal.mustChoosePassword);
         UserRecord desk;
         QVERIFY(!dbm->verifyDeskUser(QStringLiteral("jmutua"), fallback, &desk, &error));
-        QCOMPARE(error,
-                 QStringLiteral("Invalid username or password (4 attempt(s) remaining before lockout)."));
+        QCOMPARE(error, legacyDefault
+                            ? UserStore::noOwnPasswordText()
+                            : QStringLiteral(
+                                  "Invalid username or password (4 attempt(s) remaining before lockout)."));
         QCOMPARE(count("USER_LOGIN"), 0);
-        QCOMPARE(count("AUTH_FAILED"), 2);
+        const int failures = legacyDefault ? 1 : 2;
+        QCOMPARE(count("AUTH_FAILED"), failures);
         dbm->setCurrentUser(person(1, QStringLiteral("head"), QStringLiteral("Principal")));
-        QVERIFY(!passwordGiven());
+        // A login on the default keeps its stored hash: nothing of it changes until a head acts.
+        if (!legacyDefault) QVERIFY(!passwordGiven());
 
         // The principal gives its first password; its owner replaces it before anything else.
         QVERIFY2(dbm->setUserPassword(QStringLiteral("jmutua"), QStringLiteral("Mwanzo#2026"), &error),
@@ -966,7 +982,7 @@ private slots:
         QCOMPARE(error, QStringLiteral("Choose your own password at the school's computer first."));
         QVERIFY(portal.mustChoosePassword);
         QCOMPARE(count("USER_LOGIN"), 0);
-        QCOMPARE(count("AUTH_FAILED"), 2);
+        QCOMPARE(count("AUTH_FAILED"), failures);
         QVERIFY(
             !dbm->authenticateUser(QStringLiteral("jmutua"), QStringLiteral("Mwanzo#2026"), &desk, &error));
         QCOMPARE(error, QStringLiteral("Choose a password of your own to sign in."));
@@ -1037,10 +1053,39 @@ private slots:
         QVERIFY(!desk.mustChoosePassword);
         QCOMPARE(count("USER_LOGIN"), 1);
 
-        // Made a teacher, the same password is nobody's own again.
+        // Made a teacher, the same password is nobody's own again: the head sets its first one.
         QVERIFY(insertUser(scratch.db(), QStringLiteral("tom"), onDefault, QStringLiteral("pbkdf2_v1"), 1, 0,
                            {}, QStringLiteral("Tom"), QStringLiteral("Teacher")));
         QVERIFY(!dbm->verifyDeskUser(QStringLiteral("tom"), fallback, nullptr, &error));
+        QCOMPARE(error, UserStore::noOwnPasswordText());
+    }
+
+    // A teacher of a school an earlier version made is still on the default staff password.
+    // At the desk, however often it is typed, it is told that a head sets its first password:
+    // no try is counted, no lock is set, no entry is written and the account keeps what it holds.
+    // A wrong password for it still counts as any other.
+    void upgradedTeacherOnTheDefaultIsToldToAskTheHead() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        auto *dbm = DatabaseManager::instance();
+        const QString fallback = dbm->defaultStaffPassword().value();
+        QVERIFY(insertUser(scratch.db(), QStringLiteral("achieng"),
+                           formatPasswordHash(fallback, QByteArray(), kPasswordHashIterations),
+                           QStringLiteral("pbkdf2_v1"), 1, 0, {}, QStringLiteral("Mary Achieng"),
+                           QStringLiteral("Teacher")));
+        const auto account = [&] {
+            return queryRows(scratch.db(), QStringLiteral("SELECT * FROM users WHERE username = 'achieng'"));
+        };
+        const QStringList before = account();
+        QString error;
+        for (int attempt = 0; attempt < 7; ++attempt) {
+            QVERIFY(!dbm->verifyDeskUser(QStringLiteral("Achieng "), fallback, nullptr, &error));
+            QCOMPARE(error, UserStore::noOwnPasswordText());
+        }
+        QCOMPARE(account(), before);
+        QCOMPARE(scalar(scratch.db(), QStringLiteral("SELECT COUNT(*) FROM audit_logs")).toInt(), 0);
+        QVERIFY(
+            !dbm->verifyDeskUser(QStringLiteral("achieng"), QStringLiteral("Mwanzo#2026"), nullptr, &error));
         QCOMPARE(error,
                  QStringLiteral("Invalid username or password (4 attempt(s) remaining before lockout)."));
     }

@@ -182,10 +182,10 @@ private slots:
         QCOMPARE(personal(), (QStringList{u"Google Gemini"_s, QString(), u"gemini-2.5-pro"_s, u"0"_s,
                                           leadership ? u"may change"_s : u"locked"_s}));
         QVERIFY(field<QComboBox>(tab.get(), "aiAccountCombo")->isEnabled());
-        // The status line stays the signed-in user's whatever account is chosen.
+        // The status line stays the signed-in user's whatever account is chosen, named as stored.
         QVERIFY(field<QLabel>(tab.get(), "aiStatusLabel")
                     ->text()
-                    .startsWith(u"Active for @mary.w: your personal key"_s));
+                    .startsWith(u"Active for @Mary.W: your personal key"_s));
 
         // A refresh keeps the account chosen.
         tab->refresh();

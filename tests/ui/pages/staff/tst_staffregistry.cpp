@@ -342,6 +342,31 @@ private slots:
         QVERIFY(DatabaseManager::instance()->verifyDeskUser(u"kamau"_s, u"Mwanzo#2026"_s));
     }
 
+    // A stored row that two accounts are bound to (one with its person's password, one whose
+    // full name holds the member's) opens with the one its person uses, never a made-up "staffN":
+    // saved as shown, no third login is made.
+    void rowWithTwoLoginsOpensWithTheOneItsPersonUses() {
+        QVERIFY(exec(m_fixture->db(), u"INSERT INTO users (username, full_name, role, password_salt, "
+                                      "password_hash, active, created_at) VALUES ('kamau', 'Jane Kamau', "
+                                      "'Teacher', 'pbkdf2_v1', '', 1, '2025-01-01T08:00:00'), ('teacher', "
+                                      "'Jane Kamau (CBC Coordinator)', 'Teacher', 'pbkdf2_v1', '', 1, "
+                                      "'2024-01-01T08:00:00')"_s));
+        QVERIFY(DatabaseManager::instance()->setUserPassword(u"kamau"_s, u"Mwanzo#2026"_s, nullptr));
+        QVERIFY(addMember({.staffNo = u"STF-007"_s, .name = u"Jane Kamau"_s}));
+        StaffRegistryTab tab;
+        readWithFirstRowCurrent(tab);
+        QString shown;
+        m_fixture->prompts.onDialog = [&shown](QDialog *dialog) {
+            shown = field<QLineEdit>(dialog, "usernameEdit")->text();
+            return clickAction(dialog, "saveStaffButton");
+        };
+        tab.onEditSelected();
+        QCOMPARE(shown, u"kamau"_s);
+        QCOMPARE(storedStaff().value(0).section(u'|', 4, 4), u"kamau"_s);
+        QCOMPARE(accounts(),
+                 (QStringList{u"kamau|Jane Kamau|1"_s, u"teacher|Jane Kamau (CBC Coordinator)|1"_s}));
+    }
+
     // The subjects ticked as the form opens: the stored list, else those the department names;
     // a stored subject no longer active stays ticked, so an unchanged save keeps it.
     void subjectsTicked_data() {
