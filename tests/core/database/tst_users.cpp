@@ -1060,6 +1060,41 @@ private slots:
         QCOMPARE(error, UserStore::noOwnPasswordText());
     }
 
+    // An accented letter typed as a letter and its mark is the one character: "jose" + U+0301
+    // finds "jos\u00e9" at the desk, on the portal and in User Accounts, in any case, and a name
+    // stored with the mark apart is found by the one typed whole.
+    void namesAreComparedInTheirComposedForm_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("typed apart, stored whole") << u"jos\u00e9"_s << u"jose\u0301"_s;
+        QTest::newRow("typed apart in capitals") << u"jos\u00e9"_s << u" JOSE\u0301 "_s;
+        QTest::newRow("stored apart, typed whole") << u"zoe\u0308"_s << u"zo\u00eb"_s;
+    }
+    void namesAreComparedInTheirComposedForm() {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        auto *dbm = DatabaseManager::instance();
+        QVERIFY(insertUser(scratch.db(), QStringLiteral("head"), m_hash, QStringLiteral("pbkdf2_v1"), 1, 0,
+                           {}, QStringLiteral("Head"), QStringLiteral("Principal")));
+        QVERIFY(insertUser(scratch.db(), stored, m_hash, QStringLiteral("pbkdf2_v1"), 1, 0, {},
+                           QStringLiteral("Jos\u00e9 Mwangi"), QStringLiteral("Teacher")));
+        UserRecord user;
+        QString error;
+        QVERIFY2(dbm->verifyDeskUser(typed, kPassword, &user, &error), qPrintable(error));
+        QCOMPARE(user.username, stored);
+        QVERIFY2(dbm->authenticatePortalUser(typed, kPassword, &user, &error), qPrintable(error));
+        QCOMPARE(user.username, stored);
+        dbm->setCurrentUser(person(1, QStringLiteral("head"), QStringLiteral("Principal")));
+        QVERIFY2(dbm->setUserActive(typed, false, &error), qPrintable(error));
+        QCOMPARE(
+            scalar(scratch.db(), QStringLiteral("SELECT active FROM users WHERE username = '%1'").arg(stored))
+                .toInt(),
+            0);
+        dbm->setCurrentUser(UserRecord());
+    }
+
     // A teacher of a school an earlier version made is still on the default staff password.
     // At the desk, however often it is typed, it is told that a head sets its first password:
     // no try is counted, no lock is set, no entry is written and the account keeps what it holds.
