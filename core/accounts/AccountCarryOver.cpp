@@ -142,9 +142,10 @@ bool carryAccountsOver(const QSqlDatabase &db, QString *error) {
             return fail(error, QStringLiteral("the text functions could not be added."));
     }
     if (!due) {
+        // Accounts that cannot be read are no school without accounts: what opens the file next
+        // asks for them and stops there, naming the damage. Nothing is gathered meanwhile.
         const Fetched<QList<PersonsLogins>> people = accounts.personsWithSeveralLogins();
-        if (!people.ok()) return fail(error, people.why());
-        if (people.value().isEmpty()) return true;
+        if (!people.ok() || people.value().isEmpty()) return true;
     }
     TransactionGuard transaction(db);
     if (!transaction.isOpen()) return fail(error, transaction.openError());
