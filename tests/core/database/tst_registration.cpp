@@ -235,6 +235,13 @@ private slots:
             << QStringLiteral("  ") << QStringLiteral("Mwangaza Academy") << QStringLiteral("Main Campus")
             << QString(QLatin1String("")) << QStringLiteral("admin")
             << QStringLiteral("School Administrator");
+        // Stored in its composed form, so the name typed either way signs in.
+        QTest::newRow("an accent typed as a mark of its own")
+            << QStringLiteral("Mwangaza Academy") << QStringLiteral("Westlands")
+            << QStringLiteral("Jos\u00e9 Kamau") << QStringLiteral(" jose\u0301 ")
+            << QStringLiteral("Mwangaza Academy") << QStringLiteral("Westlands")
+            << QStringLiteral("Jos\u00e9 Kamau") << QStringLiteral("jos\u00e9")
+            << QStringLiteral("Jos\u00e9 Kamau");
         QTest::newRow("placeholders stay as typed")
             << QStringLiteral("St. %2 Academy %1") << QStringLiteral("Main Campus")
             << QStringLiteral("Mr. %1") << QStringLiteral("admin") << QStringLiteral("St. %2 Academy %1")
