@@ -126,6 +126,20 @@ Fetched<std::optional<StaffRecord>> rowNamingLogin(const QSqlDatabase &db, const
     return Read::rows(std::nullopt);
 }
 
+// How many accounts a typed name names but for case and the way an accent was typed.
+Fetched<int> accountsNamedAlike(const QSqlDatabase &db, const QString &username) {
+    SqlQuery rows(db, QStringLiteral("SELECT username FROM users WHERE %1")
+                          .arg(alikeRows(QStringLiteral("users"), QStringLiteral("username"))));
+    rows.add(canonicalUsername(username));
+    QString error;
+    if (!rows.exec(&error)) return Fetched<int>::failed(error);
+    int alike = 0;
+    while (rows.next())
+        if (sameUsername(rows.text("username"), username)) ++alike;
+    if (rows.failed()) return Fetched<int>::failed(rows.errorText());
+    return Fetched<int>::rows(alike);
+}
+
 QString loginTakenText(const QString &username, const std::optional<StaffRecord> &byRow) {
     if (byRow)
         return QStringLiteral("The portal username \"%1\" is already the login of %2 (Staff No: %3). Type "
@@ -179,6 +193,13 @@ Fetched<std::optional<UserStore::Credentials>> UserStore::readCredentials(const 
     const Fetched<std::optional<UserRecord>> found = findAccount(username);
     if (!found.ok()) return Read::failed(found.why());
     if (!found.value()) return Read::rows(std::nullopt);
+    // Typed in a case neither of two accounts alike but for case is spelt in, it names neither:
+    // a password tried on the older would count against a person who never typed it.
+    if (found.value()->username != canonicalUsername(username)) {
+        const Fetched<int> alike = accountsNamedAlike(m_db, username);
+        if (!alike.ok()) return Read::failed(alike.why());
+        if (alike.value() > 1) return Read::rows(std::nullopt);
+    }
     SqlQuery lookup(
         m_db, QStringLiteral("SELECT id, username, full_name, role, password_salt, password_hash, active, "
                              "must_choose_password, COALESCE(failed_attempts, 0) AS failed_attempts, "

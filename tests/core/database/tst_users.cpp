@@ -1095,6 +1095,34 @@ private slots:
         dbm->setCurrentUser(UserRecord());
     }
 
+    // A head "AOtieno" and a teacher "aotieno" are two accounts: each signs in as spelt, and a
+    // name typed in a third case names neither, so no password is tried, or counted, on a person
+    // who never typed it.
+    void namesAlikeButForCaseSignInAsSpelt() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        auto *dbm = DatabaseManager::instance();
+        const QString teacherPassword = QStringLiteral("Mwanzo#2026");
+        QVERIFY(insertUser(scratch.db(), QStringLiteral("AOtieno"), m_hash, QStringLiteral("pbkdf2_v1"), 1, 0,
+                           {}, QStringLiteral("Agnes Otieno"), QStringLiteral("Principal")));
+        QVERIFY(insertUser(scratch.db(), QStringLiteral("aotieno"),
+                           formatPasswordHash(teacherPassword, QByteArray(), kPasswordHashIterations),
+                           QStringLiteral("pbkdf2_v1"), 1, 0, {}, QStringLiteral("Alice Otieno"),
+                           QStringLiteral("Teacher")));
+        UserRecord user;
+        QString error;
+        QVERIFY2(dbm->verifyDeskUser(QStringLiteral("AOtieno"), kPassword, &user, &error), qPrintable(error));
+        QCOMPARE(user.role, QStringLiteral("Principal"));
+        QVERIFY2(dbm->verifyDeskUser(QStringLiteral(" aotieno "), teacherPassword, &user, &error),
+                 qPrintable(error));
+        QCOMPARE(user.role, QStringLiteral("Teacher"));
+        QVERIFY(!dbm->verifyDeskUser(QStringLiteral("AOTIENO"), kPassword, &user, &error));
+        QCOMPARE(error, QStringLiteral("Invalid username or password."));
+        QVERIFY(!dbm->authenticatePortalUser(QStringLiteral("aOtieno"), teacherPassword, &user, &error));
+        QCOMPARE(scalar(scratch.db(), QStringLiteral("SELECT SUM(failed_attempts) FROM users")).toInt(), 0);
+        QCOMPARE(scalar(scratch.db(), QStringLiteral("SELECT COUNT(*) FROM audit_logs")).toInt(), 0);
+    }
+
     // A teacher of a school an earlier version made is still on the default staff password.
     // At the desk, however often it is typed, it is told that a head sets its first password:
     // no try is counted, no lock is set, no entry is written and the account keeps what it holds.
