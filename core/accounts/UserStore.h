@@ -32,11 +32,13 @@ public:
     // account. No "USER_LOGIN" is written: the desk enters the sign-in (recordSignIn) once the
     // user is signed in, so a consent asked or a password choice abandoned is no sign-in. A wrong password is
     // counted and audited under the account it was typed for, whoever is signed in at the desk. Only the
-    // right password learns that an account is disabled; the default staff password, and any
-    // password for an account not yet given one, reads as a wrong one, except for a principal
-    // or administrator still on it, which signs in with mustChoosePassword set (and is never
-    // emptied), as does an account whose password someone else set. Nobody is made the
-    // signed-in user here: that is the desktop's own step.
+    // right password learns that an account is disabled; any password for an account not yet
+    // given one reads as a wrong one. The default staff password on an account still on it (an
+    // earlier version's login) is refused with noOwnPasswordText, counting nothing and changing
+    // nothing, except for a principal or administrator, which signs in with mustChoosePassword
+    // set (and is never emptied), as does an account whose password someone else set. A name
+    // typed in a case neither of two accounts alike but for case is spelt in names no account.
+    // Nobody is made the signed-in user here: that is the desktop's own step.
     bool signIn(const QString &username, const QString &password, UserRecord *user, QString *error);
     // The same check for a password typed on the LAN portal, which counts its own failures
     // (attempt is the portal's number for this one, named in the audit entry): a wrong
@@ -160,8 +162,8 @@ public:
     Fetched<QString> accountsNoticeAtOpen() const;
     // Whether any account exists.
     Fetched<bool> hasUsers() const;
-    // The account under this username, compared without regard to case (one spelt exactly so
-    // first); none when there is none. An account that could not be read is a failed read, no
+    // The account under this username, compared without regard to case and in its composed
+    // form (canonicalUsername), one spelt exactly so first; none when there is none. An account that could not be read is a failed read, no
     // answer that it is not there.
     // credentialStamp receives a short digest that changes with every password change and every
     // change of the account's role or state, counted in the file by whichever program made it: a
