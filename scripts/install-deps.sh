@@ -6,6 +6,8 @@ packages=(
   # build
   cmake ninja-build ccache g++ clang libclang-rt-14-dev pkg-config lld
   qt6-base-dev libqt6sql6-sqlite libsqlite3-dev qt6-serialport-dev qt6-svg-dev libssl-dev
+  # the password checker and cracklib's word list it judges chosen passwords against
+  libpwquality-dev libpwquality1 cracklib-runtime
   # tools the program calls or the tests check documents with
   openssl sqlite3 poppler-utils zbar-tools qpdf locales-all
   # the document fonts, asked for by name; without them the style hint picks another face

@@ -10,7 +10,6 @@
 #include <QHash>
 #include <QList>
 
-#include <optional>
 #include <utility>
 
 namespace quellora {
@@ -44,21 +43,13 @@ struct Account {
     QString username;
 };
 
-// The account an earlier version meant by a username as it filed it (trimmed, lower case): the
-// one spelt so, else the only one spelt so but for case; none when nobody or two people are.
-std::optional<int> accountNamed(const QList<Account> &accounts, const QString &filedAs) {
-    std::optional<int> found;
-    int alike = 0;
-    for (const Account &account : accounts) {
-        const QString name = account.username.trimmed();
-        if (name == filedAs) return account.id;
-        if (name.compare(filedAs, Qt::CaseInsensitive) == 0) {
-            found = account.id;
-            ++alike;
-        }
-    }
-    if (alike == 1) return found;
-    return std::nullopt;
+// The accounts an earlier version filed under that spelling.
+QList<int> accountsFiledAs(const QList<Account> &accounts, const QString &filedAs) {
+    QList<int> filed;
+    for (const Account &account : accounts)
+        if (canonicalUsername(account.username).toLower() == canonicalUsername(filedAs))
+            filed.append(account.id);
+    return filed;
 }
 
 bool carryLoginsOntoRows(const QSqlDatabase &db, QString *error) {
@@ -102,10 +93,15 @@ bool fileSettingsUnderIds(const QSqlDatabase &db, QString *error) {
     for (const auto &[key, value] : std::as_const(filed)) {
         for (const AccountSettingName &name : kAccountSettings) {
             if (!key.startsWith(name.byUsername)) continue;
-            const std::optional<int> owner = accountNamed(accounts, key.mid(name.byUsername.size()));
+            // What an earlier version kept for a username (trimmed, lower case) is the account's it
+            // filed so. Two accounts whose names differ only in case were filed under one spelling
+            // that neither can claim: the setting stays where it is, the head hears of the pair,
+            // and it is given to nobody.
+            const QList<int> owners = accountsFiledAs(accounts, key.mid(name.byUsername.size()));
+            if (owners.size() > 1) break;
             QString reason;
-            if (owner) {
-                keep.add(accountSettingKey(name.setting, *owner)).add(value);
+            if (!owners.isEmpty()) {
+                keep.add(accountSettingKey(name.setting, owners.first())).add(value);
                 if (!keep.exec(&reason)) return fail(error, reason);
             }
             drop.add(key);
@@ -126,26 +122,38 @@ QString accountSettingKey(AccountSetting setting, int accountId) {
 }
 
 bool carryAccountsOver(const QSqlDatabase &db, QString *error) {
+    UserStore accounts(db, UserRecord());
+    bool due = false;
     {
         // Nearly every open finds nothing to carry: it takes no write lock for that.
-        SqlQuery due(db,
-                     QStringLiteral("SELECT EXISTS (SELECT 1 FROM staff WHERE trim(network_username) = '') "
-                                    "OR EXISTS (SELECT 1 FROM school_settings WHERE key GLOB "
-                                    "'ai_personal_*' OR key GLOB 'ai_prefer_personal_*') AS due, "
-                                    "EXISTS (SELECT 1 FROM pragma_function_list WHERE name = "
-                                    "'quellora_contains') AS compares"));
+        SqlQuery read(db,
+                      QStringLiteral("SELECT EXISTS (SELECT 1 FROM staff WHERE trim(network_username) = '') "
+                                     "OR EXISTS (SELECT 1 FROM school_settings WHERE key GLOB "
+                                     "'ai_personal_*' OR key GLOB 'ai_prefer_personal_*') AS due, "
+                                     "EXISTS (SELECT 1 FROM pragma_function_list WHERE name = "
+                                     "'quellora_contains') AS compares"));
         QString reason;
-        if (!due.exec(&reason) || !due.next()) return fail(error, due.failed() ? due.errorText() : reason);
-        if (!due.flag("due")) return true;
+        if (!read.exec(&reason) || !read.next())
+            return fail(error, read.failed() ? read.errorText() : reason);
+        due = read.flag("due");
         // The binding compares names with the program's own text functions, which a connection
         // opened elsewhere (a backup's image) does not have yet.
-        if (!due.flag("compares") && !registerTextFunctions(db))
+        if (!read.flag("compares") && !registerTextFunctions(db))
             return fail(error, QStringLiteral("the text functions could not be added."));
+    }
+    if (!due) {
+        // Accounts that cannot be read are no school without accounts: what opens the file next
+        // asks for them and stops there, naming the damage. Nothing is gathered meanwhile.
+        const Fetched<QList<PersonsLogins>> people = accounts.personsWithSeveralLogins();
+        if (!people.ok() || people.value().isEmpty()) return true;
     }
     TransactionGuard transaction(db);
     if (!transaction.isOpen()) return fail(error, transaction.openError());
-    if (!carryLoginsOntoRows(db, error) || !fileSettingsUnderIds(db, error)) return false;
+    // A person's logins are gathered first, so the row of a file from before rows named their
+    // logins is given the one its person uses.
     QString reason;
+    if (!accounts.gatherPersonsLogins(&reason)) return fail(error, reason);
+    if (!carryLoginsOntoRows(db, error) || !fileSettingsUnderIds(db, error)) return false;
     if (!transaction.commit(&reason)) return fail(error, reason);
     return true;
 }

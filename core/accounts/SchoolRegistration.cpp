@@ -76,8 +76,8 @@ QStringList cleanCurriculumList(const QStringList &curricula) {
 bool SchoolRegistration::registerSchool(const SchoolProfile &profile, bool clearDemoData,
                                         UserRecord *administrator, QString *error) {
     // Checked before anything is written: a refused registration leaves the school as it was.
-    const QString username =
-        profile.adminUsername.trimmed().isEmpty() ? QStringLiteral("admin") : profile.adminUsername.trimmed();
+    const QString typedName = canonicalUsername(profile.adminUsername);
+    const QString username = typedName.isEmpty() ? QStringLiteral("admin") : typedName;
     UserStore accounts(m_db, m_actor);
     // Registering replaces the school's accounts and records: over a school that has accounts,
     // only a head as the file holds them now may. Accounts that could not be read may well exist.

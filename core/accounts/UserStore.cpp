@@ -11,6 +11,7 @@
 #include "core/security/AccessPolicy.h"
 #include "core/security/Crypto.h"
 #include "core/security/PasswordHash.h"
+#include "core/security/PasswordQuality.h"
 #include "core/staff/StaffStore.h"
 #include "core/util/Clock.h"
 
@@ -79,9 +80,15 @@ QString staffDisplayName(const StaffRecord &staff) {
     return QStringLiteral("%1 (%2)").arg(staff.full_name, staff.assigned_class);
 }
 
-// Whether two typed or stored usernames name one account: case and surrounding blanks aside.
+// Whether two typed or stored usernames name one account: case, surrounding blanks and the way
+// an accented letter was typed (one character or a letter and its mark) aside.
 bool sameUsername(const QString &a, const QString &b) {
-    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+    return canonicalUsername(a).compare(canonicalUsername(b), Qt::CaseInsensitive) == 0;
+}
+
+// One key for every spelling sameUsername takes as one.
+QString usernameKey(const QString &name) {
+    return canonicalUsername(name).toCaseFolded();
 }
 
 // The rows whose text SQLite itself finds equal without regard to case (COLLATE NOCASE folds
@@ -119,6 +126,20 @@ Fetched<std::optional<StaffRecord>> rowNamingLogin(const QSqlDatabase &db, const
     return Read::rows(std::nullopt);
 }
 
+// How many accounts a typed name names but for case and the way an accent was typed.
+Fetched<int> accountsNamedAlike(const QSqlDatabase &db, const QString &username) {
+    SqlQuery rows(db, QStringLiteral("SELECT username FROM users WHERE %1")
+                          .arg(alikeRows(QStringLiteral("users"), QStringLiteral("username"))));
+    rows.add(canonicalUsername(username));
+    QString error;
+    if (!rows.exec(&error)) return Fetched<int>::failed(error);
+    int alike = 0;
+    while (rows.next())
+        if (sameUsername(rows.text("username"), username)) ++alike;
+    if (rows.failed()) return Fetched<int>::failed(rows.errorText());
+    return Fetched<int>::rows(alike);
+}
+
 QString loginTakenText(const QString &username, const std::optional<StaffRecord> &byRow) {
     if (byRow)
         return QStringLiteral("The portal username \"%1\" is already the login of %2 (Staff No: %3). Type "
@@ -130,6 +151,10 @@ QString loginTakenText(const QString &username, const std::optional<StaffRecord>
 }
 
 } // namespace
+
+QString canonicalUsername(const QString &typed) {
+    return typed.trimmed().normalized(QString::NormalizationForm_C);
+}
 
 Fetched<QString> UserStore::defaultStaffPassword() const {
     const Fetched<QString> stored =
@@ -151,6 +176,13 @@ bool UserStore::signInFromPortal(const QString &username, const QString &passwor
     return checkPassword(username, password, Place::Portal, attempt, user, error);
 }
 
+QString UserStore::noOwnPasswordText() {
+    return QStringLiteral(
+        "This account has no password of its own yet. Ask the principal or an administrator "
+        "to set its first password (File \u2192 User Accounts\u2026); nothing was counted "
+        "against it.");
+}
+
 QString UserStore::accountsUnreadText() {
     return QStringLiteral("The user accounts could not be read. Please try again.");
 }
@@ -161,6 +193,13 @@ Fetched<std::optional<UserStore::Credentials>> UserStore::readCredentials(const 
     const Fetched<std::optional<UserRecord>> found = findAccount(username);
     if (!found.ok()) return Read::failed(found.why());
     if (!found.value()) return Read::rows(std::nullopt);
+    // Typed in a case neither of two accounts alike but for case is spelt in, it names neither:
+    // a password tried on the older would count against a person who never typed it.
+    if (found.value()->username != canonicalUsername(username)) {
+        const Fetched<int> alike = accountsNamedAlike(m_db, username);
+        if (!alike.ok()) return Read::failed(alike.why());
+        if (alike.value() > 1) return Read::rows(std::nullopt);
+    }
     SqlQuery lookup(
         m_db, QStringLiteral("SELECT id, username, full_name, role, password_salt, password_hash, active, "
                              "must_choose_password, COALESCE(failed_attempts, 0) AS failed_attempts, "
@@ -215,19 +254,12 @@ bool UserStore::passwordMatches(const Credentials &account, const QString &passw
     return !*onDefault || AccessPolicy::isPrincipalOrAdmin(account.role);
 }
 
-int UserStore::countWrongPassword(const Credentials &account, Place place, int portalAttempt,
-                                  bool forgetDefault) {
+int UserStore::countWrongPassword(const Credentials &account, Place place, int portalAttempt) {
     // Whoever is signed in at the desk, the attempt was made on the account typed.
     AuditTrail trail(m_db, account.username);
     // The counter and its audit entry are one change: a file too busy for the entry must not
     // count the attempt either, or the lockout would run ahead of its own trail.
     TransactionGuard transaction(m_db);
-    if (forgetDefault) {
-        SqlQuery forget(m_db, QStringLiteral("UPDATE users SET password_hash = '' WHERE id = ? AND "
-                                             "password_hash = ?"));
-        forget.add(account.id).add(account.hash);
-        forget.exec();
-    }
     if (place == Place::Portal) {
         // The portal counts its own failures: a phone on the LAN must never lock anyone out at
         // the desk, nor learn from the reply that the name exists.
@@ -272,7 +304,12 @@ QString UserStore::admitPassword(const Credentials &account, const QString &pass
         return defaultPassword.why();
     }
     if (passwordMatches(account, password, defaultPassword.value(), needsRewrite, onDefault)) return {};
-    const int remaining = countWrongPassword(account, place, portalAttempt, *onDefault);
+    // A login an earlier version made on the default staff password, typed with it: its person
+    // did nothing wrong, so nothing is counted and the account stays as it is, waiting for the
+    // first password a head gives it. Only the desk says so; to a phone it reads as any refusal,
+    // so the portal does not tell which names are still on the published password.
+    if (*onDefault && place == Place::Desk) return noOwnPasswordText();
+    const int remaining = countWrongPassword(account, place, portalAttempt);
     if (remaining == 0 && place == Place::Desk)
         return QStringLiteral("Too many failed login attempts. Account locked for 15 minutes.");
     return wrongText(remaining);
@@ -378,7 +415,14 @@ bool UserStore::changePassword(const QString &username, const QString &newPasswo
            transaction.commit();
 }
 
-QString UserStore::passwordRuleBreach(const QString &newPassword) const {
+QString UserStore::passwordRuleBreach(const QString &newPassword, const QString &username) const {
+    const QString breach = lengthOrDefaultBreach(newPassword);
+    if (!breach.isEmpty()) return breach;
+    // The passwords tried first by anyone guessing, whoever chose it.
+    return commonPasswordBreach(newPassword, username);
+}
+
+QString UserStore::lengthOrDefaultBreach(const QString &newPassword) const {
     if (newPassword.size() < kMinPasswordLength)
         return QStringLiteral("The new password must be at least %1 characters long.")
             .arg(kMinPasswordLength);
@@ -390,7 +434,7 @@ QString UserStore::passwordRuleBreach(const QString &newPassword) const {
 }
 
 QString UserStore::registrationPasswordBreach(const QString &password, const QString &username) const {
-    const QString breach = passwordRuleBreach(password);
+    const QString breach = lengthOrDefaultBreach(password);
     if (!breach.isEmpty()) return breach;
     if (password.trimmed().isEmpty())
         return QStringLiteral("The principal's password cannot be made of blanks only.");
@@ -408,7 +452,7 @@ QString UserStore::registrationPasswordBreach(const QString &password, const QSt
         if (same(known))
             return QStringLiteral("The principal's password cannot be a demonstration or default password: "
                                   "those are published. Choose a password of your own.");
-    return {};
+    return commonPasswordBreach(password, username);
 }
 
 bool UserStore::changeOwnPassword(const QString &currentPassword, const QString &newPassword,
@@ -438,7 +482,7 @@ bool UserStore::changeOwnPassword(const QString &currentPassword, const QString 
         return refuse(error, refusal);
     }
     if (!account->active) return refuse(error, QStringLiteral("This user account has been disabled."));
-    const QString breach = passwordRuleBreach(newPassword);
+    const QString breach = passwordRuleBreach(newPassword, account->username);
     if (!breach.isEmpty()) return refuse(error, breach);
     // Kept, the password a head set would stay known to the head, yet the account would no
     // longer be marked as one its owner must still replace.
@@ -555,7 +599,7 @@ bool UserStore::setAccountPassword(const QString &username, const QString &newPa
     if (!transaction.isOpen()) return refuse(error, unsaved);
     UserRecord target;
     if (!admitAccountChange(username, &target, error)) return false;
-    const QString breach = passwordRuleBreach(newPassword);
+    const QString breach = passwordRuleBreach(newPassword, target.username);
     if (!breach.isEmpty()) return refuse(error, breach);
     // The head who set it knows it: its owner replaces it at the next sign-in at the desk.
     if (!storePassword(target.username, newPassword, false) || !transaction.commit())
@@ -657,8 +701,8 @@ bool UserStore::settleStaffLogin(const StaffRecord &row, const QString &former,
                                  const QString &initialPassword, StaffLoginSaved *saved, QString *error) {
     const QString unread = accountsUnreadText();
     const QString unsaved = QStringLiteral("The staff member's login could not be saved.");
-    const QString typed = row.network_username.trimmed().toLower();
-    const QString held = former.trimmed();
+    const QString typed = canonicalUsername(row.network_username).toLower();
+    const QString held = canonicalUsername(former);
     StaffLoginSaved done;
 
     if (typed.isEmpty() && held.isEmpty()) {
@@ -666,7 +710,7 @@ bool UserStore::settleStaffLogin(const StaffRecord &row, const QString &former,
         // taken, since a login under that name (or a row naming it) is another person's.
         StaffRecord unnamed = row;
         unnamed.network_username.clear();
-        const QString base = StaffStore::loginNameFor(unnamed);
+        const QString base = canonicalUsername(StaffStore::loginNameFor(unnamed));
         if (base.isEmpty()) return refuse(error, unsaved);
         for (int suffix = 1; suffix <= kMaxUsernameSuffix && done.username.isEmpty(); ++suffix) {
             const QString candidate = suffix == 1 ? base : base + QString::number(suffix);
@@ -789,19 +833,28 @@ Fetched<StaffLoginFate> UserStore::staffLoginFate(const StaffRecord &member) con
     const Fetched<QString> named =
         member.id > 0 ? loginNamedBy(member) : Fetched<QString>::rows(member.network_username.trimmed());
     if (!named.ok()) return Read::failed(named.why());
-    if (named.value().isEmpty()) return Read::rows(fate);
-    const Fetched<std::optional<UserRecord>> account = findAccount(named.value());
-    if (!account.ok()) return Read::failed(accountsUnreadText());
-    if (!account.value() || !account.value()->active) return Read::rows(fate);
-    const QString &username = account.value()->username;
-    const Fetched<std::optional<StaffRecord>> sharing = rowNamingLogin(m_db, username, member.id);
-    if (!sharing.ok()) return Read::failed(accountsUnreadText());
-    if (AccessPolicy::isPrincipalOrAdmin(account.value()->role))
-        fate.keptAsHeads.append(username);
-    else if (sharing.value())
-        fate.keptShared.append(username);
-    else
-        fate.switchedOff.append(username);
+    if (!named.value().isEmpty()) {
+        const Fetched<std::optional<UserRecord>> account = findAccount(named.value());
+        if (!account.ok()) return Read::failed(accountsUnreadText());
+        if (account.value() && account.value()->active) {
+            const QString &username = account.value()->username;
+            const Fetched<std::optional<StaffRecord>> sharing = rowNamingLogin(m_db, username, member.id);
+            if (!sharing.ok()) return Read::failed(accountsUnreadText());
+            if (AccessPolicy::isPrincipalOrAdmin(account.value()->role))
+                fate.keptAsHeads.append(username);
+            else if (sharing.value())
+                fate.keptShared.append(username);
+            else
+                fate.switchedOff.append(username);
+        }
+    }
+    // Every other login the person holds goes with them: one an earlier version made beside
+    // theirs, or one the binding gives their row though no row names it. Never a head's.
+    if (member.id <= 0) return Read::rows(std::move(fate));
+    const Fetched<QHash<int, QList<UserRecord>>> bound = accountsBoundToRows(true);
+    if (!bound.ok()) return Read::failed(bound.why());
+    for (const UserRecord &account : bound.value().value(member.id))
+        if (!fate.switchedOff.contains(account.username)) fate.switchedOff.append(account.username);
     return Read::rows(std::move(fate));
 }
 
@@ -817,45 +870,180 @@ bool UserStore::deactivateStaffLogin(const StaffRecord &member, StaffLoginFate *
     return true;
 }
 
-Fetched<QHash<int, UserRecord>> UserStore::loginsOfUnnamedRows() const {
-    using Read = Fetched<QHash<int, UserRecord>>;
-    QSet<int> unnamed;
+Fetched<QHash<int, QList<UserRecord>>> UserStore::accountsBoundToRows(bool activeOthersOnly) const {
+    using Read = Fetched<QHash<int, QList<UserRecord>>>;
     QSet<QString> named;
     {
-        SqlQuery rows(m_db, QStringLiteral("SELECT id, trim(network_username) AS login FROM staff"));
+        SqlQuery rows(m_db, QStringLiteral("SELECT trim(network_username) AS login FROM staff "
+                                           "WHERE trim(network_username) <> ''"));
         if (!rows.exec()) return Read::failed(accountsUnreadText());
-        while (rows.next()) {
-            const QString login = rows.text("login");
-            if (login.isEmpty())
-                unnamed.insert(rows.integer("id"));
-            else
-                named.insert(login.toCaseFolded());
-        }
+        while (rows.next())
+            named.insert(usernameKey(rows.text("login")));
         if (rows.failed()) return Read::failed(accountsUnreadText());
     }
-    QHash<int, UserRecord> logins;
-    if (unnamed.isEmpty()) return Read::rows(logins);
     QList<UserRecord> accounts;
     {
         SqlQuery read(m_db,
                       QStringLiteral("SELECT id, username, full_name, role, active FROM users ORDER BY id"));
         if (!read.exec()) return Read::failed(accountsUnreadText());
-        while (read.next())
-            accounts.append(accountOf(read));
+        while (read.next()) {
+            const UserRecord account = accountOf(read);
+            if (named.contains(usernameKey(account.username))) continue;
+            if (activeOthersOnly && (!account.active || AccessPolicy::isPrincipalOrAdmin(account.role)))
+                continue;
+            accounts.append(account);
+        }
         if (read.failed()) return Read::failed(accountsUnreadText());
     }
     // Each account's row as the one binding gives it; an account a row names is that row's.
     QHash<int, QList<UserRecord>> byRow;
     const TeacherScopeResolver binding(m_db);
     for (const UserRecord &account : std::as_const(accounts)) {
-        if (named.contains(account.username.trimmed().toCaseFolded())) continue;
         const Fetched<int> row = binding.boundStaffId(account);
         if (!row.ok()) return Read::failed(accountsUnreadText());
-        if (unnamed.contains(row.value())) byRow[row.value()].append(account);
+        if (row.value() > 0) byRow[row.value()].append(account);
     }
-    // Two accounts bound to one row are a guess between two people: neither is its login.
-    for (auto entry = byRow.cbegin(); entry != byRow.cend(); ++entry)
-        if (entry.value().size() == 1) logins.insert(entry.key(), entry.value().first());
+    return Read::rows(std::move(byRow));
+}
+
+Fetched<UserRecord> UserStore::loginItsOwnerUses(const QList<UserRecord> &held) const {
+    using Read = Fetched<UserRecord>;
+    if (held.size() == 1) return Read::rows(held.first());
+    const Fetched<QString> defaultPassword = defaultStaffPassword();
+    if (!defaultPassword.ok()) return Read::failed(defaultPassword.why());
+    // A password of the person's own tells the login they sign in with; a passwordless one (a
+    // second login an earlier version made) or one still on the default staff password was never
+    // theirs to use. Among equals, the oldest: the login they had first.
+    std::optional<UserRecord> best;
+    int bestRank = -1;
+    SqlQuery read(m_db, QStringLiteral("SELECT password_salt, password_hash, must_choose_password FROM users "
+                                       "WHERE id = ?"));
+    for (const UserRecord &account : held) {
+        read.add(account.id);
+        if (!read.exec()) return Read::failed(accountsUnreadText());
+        if (!read.next()) {
+            if (read.failed()) return Read::failed(accountsUnreadText());
+            continue;
+        }
+        const QString hash = read.text("password_hash");
+        const bool own = !hash.isEmpty() && !read.flag("must_choose_password") &&
+                         !verifyPasswordHash(defaultPassword.value(), hash, read.text("password_salt"));
+        const int rank = (account.active ? 4 : 0) + (own ? 2 : 0) + (hash.isEmpty() ? 0 : 1);
+        if (!best || rank > bestRank || (rank == bestRank && account.id < best->id)) {
+            best = account;
+            bestRank = rank;
+        }
+    }
+    if (!best) return Read::failed(accountsUnreadText());
+    return Read::rows(*best);
+}
+
+Fetched<QList<PersonsLogins>> UserStore::personsWithSeveralLogins() const {
+    using Read = Fetched<QList<PersonsLogins>>;
+    const Fetched<QHash<int, QList<UserRecord>>> bound = accountsBoundToRows(true);
+    if (!bound.ok()) return Read::failed(bound.why());
+    QList<PersonsLogins> people;
+    if (bound.value().isEmpty()) return Read::rows(people);
+    // Each row with its login named, and how many rows name that login.
+    struct Row {
+        StaffRecord member;
+        QString key;
+    };
+    QList<Row> rows;
+    QHash<QString, int> namings;
+    {
+        SqlQuery read(m_db, QStringLiteral("SELECT id, full_name, staff_no, trim(network_username) AS login "
+                                           "FROM staff ORDER BY id"));
+        if (!read.exec()) return Read::failed(accountsUnreadText());
+        while (read.next()) {
+            Row row;
+            row.member.id = read.integer("id");
+            row.member.full_name = read.text("full_name");
+            row.member.staff_no = read.text("staff_no");
+            row.member.network_username = read.text("login");
+            row.key =
+                row.member.network_username.isEmpty() ? QString() : usernameKey(row.member.network_username);
+            if (!row.key.isEmpty()) ++namings[row.key];
+            if (bound.value().contains(row.member.id)) rows.append(row);
+        }
+        if (read.failed()) return Read::failed(accountsUnreadText());
+    }
+    for (const Row &row : std::as_const(rows)) {
+        QList<UserRecord> held = bound.value().value(row.member.id);
+        if (!row.key.isEmpty()) {
+            // A login two rows name is neither person's alone to keep or lose.
+            if (namings.value(row.key) > 1) continue;
+            const Fetched<std::optional<UserRecord>> named = findAccount(row.member.network_username);
+            if (!named.ok()) return Read::failed(named.why());
+            if (named.value() && named.value()->active &&
+                !AccessPolicy::isPrincipalOrAdmin(named.value()->role))
+                held.prepend(*named.value());
+        }
+        if (held.size() < 2) continue;
+        const Fetched<UserRecord> kept = loginItsOwnerUses(held);
+        if (!kept.ok()) return Read::failed(kept.why());
+        PersonsLogins person;
+        person.member = row.member;
+        person.kept = kept.value();
+        for (const UserRecord &account : std::as_const(held))
+            if (account.id != person.kept.id) person.others.append(account);
+        people.append(person);
+    }
+    return Read::rows(std::move(people));
+}
+
+bool UserStore::gatherPersonsLogins(QString *error) {
+    const Fetched<QList<PersonsLogins>> people = personsWithSeveralLogins();
+    if (!people.ok()) return refuse(error, people.why());
+    if (people.value().isEmpty()) return true;
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, transaction.openError());
+    SqlQuery off(m_db, QStringLiteral("UPDATE users SET active = 0 WHERE id = ? AND active <> 0"));
+    SqlQuery name(m_db, QStringLiteral("UPDATE staff SET network_username = ? WHERE id = ?"));
+    for (const PersonsLogins &person : people.value()) {
+        for (const UserRecord &other : person.others) {
+            off.add(other.id);
+            if (!off.exec(error)) return false;
+            if (!audit().append(
+                    QStringLiteral("USER_DISABLED"),
+                    QStringLiteral("Disabled user account %1: a second login of %2 (%3), who signs "
+                                   "in as %4")
+                        .arg(other.username, person.member.full_name.trimmed(),
+                             person.member.staff_no.trimmed(), person.kept.username),
+                    error))
+                return false;
+        }
+        // The row names the login its person keeps, so a removal or departure finds it.
+        if (person.member.network_username != person.kept.username) {
+            name.add(person.kept.username).add(person.member.id);
+            if (!name.exec(error)) return false;
+        }
+    }
+    return transaction.commit(error);
+}
+
+Fetched<QHash<int, UserRecord>> UserStore::loginsOfUnnamedRows() const {
+    using Read = Fetched<QHash<int, UserRecord>>;
+    QSet<int> unnamed;
+    {
+        SqlQuery rows(m_db, QStringLiteral("SELECT id FROM staff WHERE trim(network_username) = ''"));
+        if (!rows.exec()) return Read::failed(accountsUnreadText());
+        while (rows.next())
+            unnamed.insert(rows.integer("id"));
+        if (rows.failed()) return Read::failed(accountsUnreadText());
+    }
+    QHash<int, UserRecord> logins;
+    if (unnamed.isEmpty()) return Read::rows(logins);
+    const Fetched<QHash<int, QList<UserRecord>>> bound = accountsBoundToRows(false);
+    if (!bound.ok()) return Read::failed(bound.why());
+    // Several accounts bound to one row are one person's logins: the row's is the one they use,
+    // so no save or timetable makes them another.
+    for (auto entry = bound.value().cbegin(); entry != bound.value().cend(); ++entry) {
+        if (!unnamed.contains(entry.key())) continue;
+        const Fetched<UserRecord> login = loginItsOwnerUses(entry.value());
+        if (!login.ok()) return Read::failed(login.why());
+        logins.insert(entry.key(), login.value());
+    }
     return Read::rows(std::move(logins));
 }
 
@@ -865,6 +1053,56 @@ Fetched<QString> UserStore::loginNamedBy(const StaffRecord &stored) const {
     const Fetched<QHash<int, UserRecord>> logins = loginsOfUnnamedRows();
     if (!logins.ok()) return Fetched<QString>::failed(logins.why());
     return Fetched<QString>::rows(logins.value().value(stored.id).username);
+}
+
+Fetched<QList<QStringList>> UserStore::namesAlikeButForCase() const {
+    using Read = Fetched<QList<QStringList>>;
+    QHash<QString, QStringList> byKey;
+    QStringList order;
+    SqlQuery read(m_db, QStringLiteral("SELECT username FROM users ORDER BY id"));
+    if (!read.exec()) return Read::failed(accountsUnreadText());
+    while (read.next()) {
+        const QString name = read.text("username");
+        const QString key = usernameKey(name);
+        if (!byKey.contains(key)) order.append(key);
+        byKey[key].append(name);
+    }
+    if (read.failed()) return Read::failed(accountsUnreadText());
+    QList<QStringList> alike;
+    for (const QString &key : std::as_const(order))
+        if (byKey.value(key).size() > 1) alike.append(byKey.value(key));
+    return Read::rows(std::move(alike));
+}
+
+Fetched<QString> UserStore::accountsNoticeAtOpen() const {
+    const Fetched<QList<QStringList>> alike = namesAlikeButForCase();
+    if (!alike.ok()) return Fetched<QString>::failed(alike.why());
+    if (alike.value().isEmpty()) return Fetched<QString>::rows(QString());
+    QStringList lines;
+    lines << QStringLiteral("Some user accounts have names that differ only in capital letters (or in how an "
+                            "accented letter was typed). Each is a separate account with its own password, "
+                            "role and AI key; nothing of one was given to the other:");
+    SqlQuery leftover(m_db, QStringLiteral("SELECT COUNT(*) AS kept FROM school_settings WHERE key = ?"));
+    for (const QStringList &names : alike.value()) {
+        QStringList quoted;
+        for (const QString &name : names)
+            quoted << QStringLiteral("\u201c%1\u201d").arg(name);
+        QString line = QStringLiteral("\u2022 %1").arg(quoted.join(QStringLiteral(" and ")));
+        // An earlier version kept a personal AI key under the name in lower case, which both
+        // accounts shared: whose it was cannot be told, so it went to neither.
+        leftover.add(
+            QString(QStringLiteral("ai_personal_key_") + canonicalUsername(names.first()).toLower()));
+        if (!leftover.exec() || !leftover.next()) return Fetched<QString>::failed(accountsUnreadText());
+        if (leftover.integer("kept") > 0)
+            line +=
+                QStringLiteral(": the personal AI key an earlier version kept for these names was given to "
+                               "neither; its owner saves it again");
+        leftover.finish();
+        lines << line;
+    }
+    lines << QStringLiteral("Where one of them is nobody's, disable it in File \u2192 User Accounts\u2026 so "
+                            "nobody signs in to it by mistake.");
+    return Fetched<QString>::rows(lines.join(QLatin1Char('\n')));
 }
 
 Fetched<bool> UserStore::hasUsers() const {
@@ -879,9 +1117,9 @@ Fetched<bool> UserStore::hasUsers() const {
 Fetched<std::optional<UserRecord>> UserStore::findAccount(const QString &username,
                                                           QString *credentialStamp) const {
     using Found = Fetched<std::optional<UserRecord>>;
-    const QString name = username.trimmed();
-    // Found without regard to case, as typed names are: the account spelt exactly so first,
-    // then the oldest of those spelt otherwise.
+    const QString name = canonicalUsername(username);
+    // Found without regard to case or to how an accented letter was typed, as typed names are:
+    // the account spelt exactly so first, then the oldest of those spelt otherwise.
     SqlQuery query(m_db, QStringLiteral("SELECT id, username, full_name, role, active, password_hash, "
                                         "session_changes FROM users WHERE %1 ORDER BY id")
                              .arg(alikeRows(QStringLiteral("users"), QStringLiteral("username"))));

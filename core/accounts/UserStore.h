@@ -11,6 +11,17 @@
 
 namespace quellora {
 
+// The one form a username is compared and stored in: blanks around it dropped, an accented
+// letter typed as a letter and its mark made the one character (Unicode's composed form).
+QString canonicalUsername(const QString &typed);
+
+// A staff row holding more than one login: the one its person uses and the others.
+struct PersonsLogins {
+    StaffRecord member;
+    UserRecord kept;
+    QList<UserRecord> others;
+};
+
 // Accounts: password sign-in with its lockout and audit entries, password changes and the
 // staff logins the staff registry makes.
 class UserStore : public DataStore {
@@ -21,11 +32,13 @@ public:
     // account. No "USER_LOGIN" is written: the desk enters the sign-in (recordSignIn) once the
     // user is signed in, so a consent asked or a password choice abandoned is no sign-in. A wrong password is
     // counted and audited under the account it was typed for, whoever is signed in at the desk. Only the
-    // right password learns that an account is disabled; the default staff password, and any
-    // password for an account not yet given one, reads as a wrong one, except for a principal
-    // or administrator still on it, which signs in with mustChoosePassword set (and is never
-    // emptied), as does an account whose password someone else set. Nobody is made the
-    // signed-in user here: that is the desktop's own step.
+    // right password learns that an account is disabled; any password for an account not yet
+    // given one reads as a wrong one. The default staff password on an account still on it (an
+    // earlier version's login) is refused with noOwnPasswordText, counting nothing and changing
+    // nothing, except for a principal or administrator, which signs in with mustChoosePassword
+    // set (and is never emptied), as does an account whose password someone else set. A name
+    // typed in a case neither of two accounts alike but for case is spelt in names no account.
+    // Nobody is made the signed-in user here: that is the desktop's own step.
     bool signIn(const QString &username, const QString &password, UserRecord *user, QString *error);
     // The same check for a password typed on the LAN portal, which counts its own failures
     // (attempt is the portal's number for this one, named in the audit entry): a wrong
@@ -45,6 +58,9 @@ public:
     // The refusal of either sign-in when the account could not be read at all: no verdict on
     // the password, so no caller counts it as a wrong one.
     static QString accountsUnreadText();
+    // The desk's answer to a login still on the default staff password (made by an earlier
+    // version) typed with it: its first password is the head's to set, and the try counted nothing.
+    static QString noOwnPasswordText();
     // The plain change of any account's password, for a head as the file holds them now (no
     // rule on the password itself: the operations below add theirs). The password is marked as
     // set by someone other than its owner.
@@ -52,8 +68,10 @@ public:
     // The acting user's own password: the current one must be right (a wrong one counts as a
     // wrong sign-in) and the new one must pass passwordRuleBreach.
     bool changeOwnPassword(const QString &currentPassword, const QString &newPassword, QString *error);
-    // Why a new password cannot be used, or empty when it can.
-    QString passwordRuleBreach(const QString &newPassword) const;
+    // Why a new password cannot be used, or empty when it can: shorter than 8 characters, the
+    // default staff password, or among the commonly used passwords (the account's username, when
+    // given, counting as one).
+    QString passwordRuleBreach(const QString &newPassword, const QString &username = QString()) const;
     // Why a password cannot be the principal's a registration makes for that username, or empty
     // when it can: the rules of passwordRuleBreach, and not only blanks, not the username, not
     // a password that is published (a demonstration sign-in's, the default staff password).
@@ -105,26 +123,47 @@ public:
     // Unchecked, as settleStaffLogin: the timetable and the staff save decide who may.
     bool createUserAccount(const StaffRecord &staff, const QString &initialPassword,
                            QString *accountUsername = nullptr);
-    // What leaving the registry does to the member's login: the active account the row's
+    // What leaving the registry does to the member's logins: the active account the row's
     // network_username names, switched off unless it is a principal's or administrator's (so
     // leaving the registry cannot lock the school out of its accounts) or another row names
-    // it too. No name ties an account to the row.
+    // it too; and every other active account the binding of accounts to staff rows gives the
+    // row that no row names (a second login of the same person), never a head's.
     Fetched<StaffLoginFate> staffLoginFate(const StaffRecord &member) const;
     // Switches that login off, through the one account operation with its entry, before the
     // member's row changes; fate, when given, receives what became of it. A login that could
     // not be read refuses the whole change.
     bool deactivateStaffLogin(const StaffRecord &member, StaffLoginFate *fate, QString *error);
     // The login of each staff row that names none (a row of a file from before rows named their
-    // logins): the account the school's binding of accounts to staff rows gives that row, for the
-    // rows it gives exactly one account no other row names. Keyed by the row's id.
+    // logins): of the accounts no row names that the school's binding of accounts to staff rows
+    // gives that row, the one its person uses (loginItsOwnerUses). Keyed by the row's id.
     Fetched<QHash<int, UserRecord>> loginsOfUnnamedRows() const;
+    // The accounts no staff row names, each under the row the binding of accounts to staff rows
+    // gives it (rows given none are absent); activeOthersOnly keeps the active ones that are no
+    // principal's or administrator's. Keyed by the row's id, each list oldest first.
+    Fetched<QHash<int, QList<UserRecord>>> accountsBoundToRows(bool activeOthersOnly) const;
+    // Of several accounts one person holds, the one they use: an active one before a disabled
+    // one, then one with a password of its owner's own (not set by a head, not the default staff
+    // password), then any password; among equals the oldest.
+    Fetched<UserRecord> loginItsOwnerUses(const QList<UserRecord> &held) const;
+    // The staff rows holding more than one active login that is no head's: the one the row names
+    // and those accountsBoundToRows gives it. A row whose login another row names too is left out.
+    Fetched<QList<PersonsLogins>> personsWithSeveralLogins() const;
+    // Switches off every login personsWithSeveralLogins finds beside the one its person uses, each
+    // with an entry naming both, and makes the row name the one kept; in one transaction (or the
+    // caller's).
+    bool gatherPersonsLogins(QString *error);
     // The login a stored staff row (as stored: its id and network_username) stands for: the one
     // it names, else the one loginsOfUnnamedRows gives it; empty for none.
     Fetched<QString> loginNamedBy(const StaffRecord &stored) const;
+    // The usernames that are one name but for case or the way an accented letter was typed, each
+    // group oldest first: separate accounts, never merged.
+    Fetched<QList<QStringList>> namesAlikeButForCase() const;
+    // What a head is told when the school is opened about such names; empty when there are none.
+    Fetched<QString> accountsNoticeAtOpen() const;
     // Whether any account exists.
     Fetched<bool> hasUsers() const;
-    // The account under this username, compared without regard to case (one spelt exactly so
-    // first); none when there is none. An account that could not be read is a failed read, no
+    // The account under this username, compared without regard to case and in its composed
+    // form (canonicalUsername), one spelt exactly so first; none when there is none. An account that could not be read is a failed read, no
     // answer that it is not there.
     // credentialStamp receives a short digest that changes with every password change and every
     // change of the account's role or state, counted in the file by whichever program made it: a
@@ -169,15 +208,16 @@ private:
     bool passwordMatches(const Credentials &account, const QString &password, const QString &defaultPassword,
                          bool *needsRewrite, bool *onDefault) const;
     // Counts a wrong password against the account with its entry, named for the account; the
-    // portal's count is its own. forgetDefault drops a stored default staff password in the
-    // same change. Answers the attempts left before the lock, 0 when this one set it.
-    int countWrongPassword(const Credentials &account, Place place, int portalAttempt, bool forgetDefault);
+    // portal's count is its own. Answers the attempts left before the lock, 0 when this one set it.
+    int countWrongPassword(const Credentials &account, Place place, int portalAttempt);
     // The lock and the password of one attempt: empty when the password is the account's own,
     // else the refusal, the lock's or wrongText's for the attempts left, a wrong one counted.
     // onDefault is set when a head got in on the default staff password.
     QString admitPassword(const Credentials &account, const QString &password, Place place, int portalAttempt,
                           bool *needsRewrite, bool *onDefault,
                           const std::function<QString(int remaining)> &wrongText);
+    // The program's own rules for any new password: long enough, not the default staff password.
+    QString lengthOrDefaultBreach(const QString &newPassword) const;
     bool storePassword(const QString &username, const QString &newPassword, bool ownersOwn);
     bool checkPassword(const QString &username, const QString &password, Place place, int portalAttempt,
                        UserRecord *user, QString *error);

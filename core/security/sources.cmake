@@ -5,6 +5,8 @@ target_sources(quellora_core PRIVATE
     security/Randomness.cpp
     security/PasswordHash.h
     security/PasswordHash.cpp
+    security/PasswordQuality.h
+    security/PasswordQuality.cpp
     security/MachineKey.h
     security/MachineKey.cpp
     security/Vault.h

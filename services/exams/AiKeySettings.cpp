@@ -34,10 +34,25 @@ bool present(const QString &key) {
     return !key.trimmed().isEmpty();
 }
 
-// The account name personal settings are asked for by, whatever case and blanks it was typed with.
+// The account name personal settings are asked for by, blanks aside and in the composed form.
+// Its case is kept: two accounts whose names differ only in case are two people, and the one
+// spelt exactly so is found first.
 QString normalizedAiAccount(const QString &username) {
-    const QString account = username.trimmed().toLower();
+    const QString account = canonicalUsername(username);
     return account.isEmpty() ? QStringLiteral("admin") : account;
+}
+
+// Whether the acting user is that account itself, by its id: a name in another case is
+// another person's account.
+bool isOwnAccount(const UserRecord &acting, const UserRecord &account) {
+    if (acting.id > 0) return acting.id == account.id;
+    return !acting.username.isEmpty() &&
+           canonicalUsername(acting.username) == canonicalUsername(account.username);
+}
+
+// A secret stored at another workstation: there, not here, it can be read.
+bool storedElsewhere(const QString &stored, const QString &decrypted) {
+    return !stored.trimmed().isEmpty() && decrypted.isEmpty();
 }
 
 // The account of that name whose personal settings these are (they are filed under its id);
@@ -131,6 +146,8 @@ bool ExamAnalyzerEngine::savePersonalAiSettings(const QString &username, const Q
         return false;
     }
     const int id = owner.value()->id;
+    // Named in the entry as the account is stored, whatever case it was asked for in.
+    const QString &stored = owner.value()->username;
     const QList<SettingWrite> writes = {
         {accountSettingKey(AccountSetting::AiProvider, id), trimmedOrEmpty(provider)},
         {accountSettingKey(AccountSetting::AiKey, id), trimmedOrEmpty(apiKey), true},
@@ -139,12 +156,10 @@ bool ExamAnalyzerEngine::savePersonalAiSettings(const QString &username, const Q
     };
     return writeAudited(
         writes, QStringLiteral("AI_TEACHER_KEY"),
-        QStringLiteral("Updated Personal AI Settings for %1 (%2 / %3)").arg(account, provider, model), what,
-        error,
+        QStringLiteral("Updated Personal AI Settings for %1 (%2 / %3)").arg(stored, provider, model),
+        QStringLiteral("Personal AI settings for %1").arg(stored), error,
         // Anyone's but one's own is a head's.
-        acting.username.trimmed().compare(owner.value()->username.trimmed(), Qt::CaseInsensitive) == 0
-            ? QString()
-            : AccessPolicy::personalAiKeyRefusal());
+        isOwnAccount(acting, *owner.value()) ? QString() : AccessPolicy::personalAiKeyRefusal());
 }
 
 Fetched<AiProviderProfile> ExamAnalyzerEngine::resolveAiProvider(const QString &username) const {
@@ -155,6 +170,8 @@ Fetched<AiProviderProfile> ExamAnalyzerEngine::resolveAiProvider(const QString &
     // account holds has none.
     const Fetched<std::optional<UserRecord>> owner = personalAccount(profile.username);
     if (!owner.ok()) return failedAs<AiProviderProfile>(owner);
+    // The account's name as it is stored, whatever case it was asked for in.
+    if (owner.value()) profile.username = owner.value()->username;
     const auto personalKey = [&owner](AccountSetting setting) {
         return owner.value() ? accountSettingKey(setting, owner.value()->id) : QString();
     };
@@ -181,8 +198,14 @@ Fetched<AiProviderProfile> ExamAnalyzerEngine::resolveAiProvider(const QString &
         if (!stored.ok()) return failedAs<AiProviderProfile>(stored);
         *into = stored.value();
     }
-    profile.universalApiKey = decryptSettingValue(profile.universalApiKey);
-    profile.personalApiKey = decryptSettingValue(profile.personalApiKey);
+    const QString storedSchoolKey = profile.universalApiKey;
+    const QString storedPersonalKey = profile.personalApiKey;
+    profile.universalApiKey = decryptSettingValue(storedSchoolKey);
+    profile.personalApiKey = decryptSettingValue(storedPersonalKey);
+    // A key saved at another desk of the school reads as none here; the desk says so rather than
+    // pass it over in silence.
+    profile.universalKeyElsewhere = storedElsewhere(storedSchoolKey, profile.universalApiKey);
+    profile.personalKeyElsewhere = storedElsewhere(storedPersonalKey, profile.personalApiKey);
     profile.teachersAllowedUniversal = flagOn(teachersAllowed);
     profile.preferPersonal = flagOn(preferPersonal);
 
@@ -211,7 +234,25 @@ Fetched<AiProviderProfile> ExamAnalyzerEngine::resolveAiProvider(const QString &
         profile.activeModel = QStringLiteral("curriculum-question-bank");
         profile.maskedKey = QStringLiteral("LUGKPSY-GPHOL");
     }
+    // Only its owner and a head read an account's key: another account in another case of the
+    // same name is another person.
+    const UserRecord acting = database->actingUser();
+    if (owner.value() && !isOwnAccount(acting, *owner.value()) &&
+        !AccessPolicy::isPrincipalOrAdmin(acting.role))
+        profile.personalApiKey.clear();
     return Fetched<AiProviderProfile>::rows(std::move(profile));
+}
+
+QString ExamAnalyzerEngine::keySavedElsewhereText(const AiProviderProfile &profile) {
+    QStringList lines;
+    if (profile.personalKeyElsewhere)
+        lines << QStringLiteral("The personal AI key of @%1 was saved at another workstation and can be read "
+                                "only there. Save it again here to use it at this desk.")
+                     .arg(profile.username);
+    if (profile.universalKeyElsewhere)
+        lines << QStringLiteral("The school's AI key was saved at another workstation and can be read only "
+                                "there. Save it again here to use it at this desk.");
+    return lines.join(QLatin1Char(' '));
 }
 
 } // namespace quellora

@@ -26,7 +26,8 @@ struct AiProviderProfile {
     QString universalApiKey;
     QString universalModel;
     bool teachersAllowedUniversal = true;
-    // The account whose personal settings were read, trimmed and in lower case.
+    // The account whose personal settings were read, as it is stored (as asked when no account
+    // holds the name).
     QString username;
     QString personalProvider;
     QString personalApiKey;
@@ -36,6 +37,10 @@ struct AiProviderProfile {
     QString activeProvider;
     QString activeModel;
     QString maskedKey;
+    // A key is stored but was saved at another workstation, whose key alone reads it: here it
+    // counts as none.
+    bool personalKeyElsewhere = false;
+    bool universalKeyElsewhere = false;
 
     bool operator==(const AiProviderProfile &) const = default;
 };

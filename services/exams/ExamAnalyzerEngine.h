@@ -39,6 +39,8 @@ public:
     // key, else the built-in generator. A blank key, or one that does not decrypt on this
     // workstation, counts as none; a setting that could not be read fails the profile.
     Fetched<AiProviderProfile> resolveAiProvider(const QString &username = QString()) const;
+    // What the desk says of the profile's keys saved at another workstation; empty when none was.
+    static QString keySavedElsewhereText(const AiProviderProfile &profile);
 
     // The stored marks of one grade (empty or "All Grades": the whole school) in one term
     // (empty or "All Terms": every term) of the "academic_year" setting, analysed against the

@@ -73,7 +73,19 @@ bool StaffAccessCode::ensure(QString *error) const {
             return refuse(error, unsavedText());
         return transaction.commit(error);
     }
-    return keep(randomHex(8).toUpper(), error) && transaction.commit(error);
+    if (!keep(randomHex(8).toUpper(), error)) return false;
+    // A code an earlier version kept that this machine cannot read is replaced here: the phones
+    // paired with it are turned away from now on, so the trail says when and why, as for a New
+    // Code pressed by a head. A school that held no code only gets its first.
+    if (!stored.value().isEmpty() &&
+        !AuditTrail(m_db, QString())
+             .append(
+                 QStringLiteral("STAFF_ACCESS_CODE_REPLACED"),
+                 QStringLiteral("Replaced the Staff Access Code of the phone portal: the code an earlier "
+                                "version kept was made at another workstation and cannot be checked here"),
+                 error))
+        return false;
+    return transaction.commit(error);
 }
 
 Fetched<QString> StaffAccessCode::shown() const {

@@ -1,6 +1,7 @@
 // Keeping the window in step with outside changes: the theme, the language and the school's
 // data, links and files handed over by the desktop or a second start, and the set-up wizard.
 
+#include "core/accounts/UserStore.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
 #include "core/security/AccessPolicy.h"
@@ -182,6 +183,10 @@ void MainWindow::checkFirstRun() {
     // to redo.
     const Fetched<QString> completed = dm->getSetting(QStringLiteral("setup_completed"), QStringLiteral("0"));
     if (completed.ok() && completed.value() != QLatin1String("1")) openInstitutionalSetupWizard();
+    // Accounts the program keeps apart though their names read alike are the head's to know of.
+    const Fetched<QString> notice = dm->accounts().accountsNoticeAtOpen();
+    if (notice.ok() && !notice.value().isEmpty())
+        Prompts::instance()->warning(this, QStringLiteral("User Accounts"), notice.value());
 }
 
 } // namespace quellora

@@ -235,6 +235,13 @@ private slots:
             << QStringLiteral("  ") << QStringLiteral("Mwangaza Academy") << QStringLiteral("Main Campus")
             << QString(QLatin1String("")) << QStringLiteral("admin")
             << QStringLiteral("School Administrator");
+        // Stored in its composed form, so the name typed either way signs in.
+        QTest::newRow("an accent typed as a mark of its own")
+            << QStringLiteral("Mwangaza Academy") << QStringLiteral("Westlands")
+            << QStringLiteral("Jos\u00e9 Kamau") << QStringLiteral(" jose\u0301 ")
+            << QStringLiteral("Mwangaza Academy") << QStringLiteral("Westlands")
+            << QStringLiteral("Jos\u00e9 Kamau") << QStringLiteral("jos\u00e9")
+            << QStringLiteral("Jos\u00e9 Kamau");
         QTest::newRow("placeholders stay as typed")
             << QStringLiteral("St. %2 Academy %1") << QStringLiteral("Main Campus")
             << QStringLiteral("Mr. %1") << QStringLiteral("admin") << QStringLiteral("St. %2 Academy %1")
@@ -571,6 +578,22 @@ private slots:
             << QStringLiteral("The new password cannot be the default staff password.");
         QTest::newRow("the built-in default under the school's own")
             << QStringLiteral("plimbow804") << QStringLiteral("admin") << published;
+        // Judged by the desktop's own checker against cracklib's word list, in its words.
+        const auto common = [](const char *why) {
+            return QStringLiteral(
+                       "The password fails the dictionary check - %1. Choose a password that is not "
+                       "among the commonly used ones.")
+                .arg(QLatin1String(why));
+        };
+        QTest::newRow("a commonly used password: password")
+            << QStringLiteral("password") << QStringLiteral("admin")
+            << common("it is based on a dictionary word");
+        QTest::newRow("a commonly used password: 12345678")
+            << QStringLiteral("12345678") << QStringLiteral("admin")
+            << common("it is too simplistic/systematic");
+        QTest::newRow("a commonly used password: qwerty123")
+            << QStringLiteral("qwerty123") << QStringLiteral("admin")
+            << common("it is based on a dictionary word");
     }
 
     void weakPrincipalPasswordsAreRefused() {

@@ -667,6 +667,9 @@ private slots:
         QTest::newRow("the default staff password")
             << "head" << "Principal" << "password" << "tom" << "plimbow804"
             << "cannot be the default staff password" << "" << "Teacher|1|0";
+        QTest::newRow("a commonly used first password")
+            << "head" << "Principal" << "password" << "tom" << "qwerty123"
+            << "fails the dictionary check - it is based on a dictionary word" << "" << "Teacher|1|0";
         QTest::newRow("principal disables themselves")
             << "head" << "Principal" << "active" << "head" << "0" << own << "" << "Principal|1|0";
         QTest::newRow("principal demotes themselves")
@@ -803,6 +806,14 @@ private slots:
             << "The new password cannot be the default staff password.";
         QTest::newRow("nobody signed in") << false << kPassword << "Msitu#Mpya7"
                                           << "Sign in first to change your password.";
+        QTest::newRow("a commonly used password")
+            << true << kPassword << "12345678"
+            << "The password fails the dictionary check - it is too simplistic/systematic. Choose a password "
+               "that is not among the commonly used ones.";
+        QTest::newRow("the username inside it")
+            << true << kPassword << "amina-2027!"
+            << "The password contains the user name in some form. Choose a password that is not among the "
+               "commonly used ones.";
         QTest::newRow("the current one again")
             << true << kPassword << kPassword << "The new password must differ from the current one.";
     }
@@ -900,8 +911,9 @@ private slots:
     }
 
     // The default staff password signs nobody in: a new login has no password until a head gives
-    // it one, and an account still on the default (made before) reads as one with a wrong
-    // password and loses it. The password a head gives is replaced by its owner at the desk
+    // it one, and an account still on the default (made before) is told at the desk that a head
+    // sets its first password, counting nothing (on the portal it reads as any refusal). The
+    // password a head gives is replaced by its owner at the desk
     // before the desk is theirs; the portal gives it no session until then, and that refusal
     // is neither a sign-in nor a failed attempt.
     void noPasswordUntilAHeadGivesOne_data() {
@@ -949,12 +961,16 @@ private slots:
         QVERIFY(!portal.mustChoosePassword);
         UserRecord desk;
         QVERIFY(!dbm->verifyDeskUser(QStringLiteral("jmutua"), fallback, &desk, &error));
-        QCOMPARE(error,
-                 QStringLiteral("Invalid username or password (4 attempt(s) remaining before lockout)."));
+        QCOMPARE(error, legacyDefault
+                            ? UserStore::noOwnPasswordText()
+                            : QStringLiteral(
+                                  "Invalid username or password (4 attempt(s) remaining before lockout)."));
         QCOMPARE(count("USER_LOGIN"), 0);
-        QCOMPARE(count("AUTH_FAILED"), 2);
+        const int failures = legacyDefault ? 1 : 2;
+        QCOMPARE(count("AUTH_FAILED"), failures);
         dbm->setCurrentUser(person(1, QStringLiteral("head"), QStringLiteral("Principal")));
-        QVERIFY(!passwordGiven());
+        // A login on the default keeps its stored hash: nothing of it changes until a head acts.
+        if (!legacyDefault) QVERIFY(!passwordGiven());
 
         // The principal gives its first password; its owner replaces it before anything else.
         QVERIFY2(dbm->setUserPassword(QStringLiteral("jmutua"), QStringLiteral("Mwanzo#2026"), &error),
@@ -966,7 +982,7 @@ private slots:
         QCOMPARE(error, QStringLiteral("Choose your own password at the school's computer first."));
         QVERIFY(portal.mustChoosePassword);
         QCOMPARE(count("USER_LOGIN"), 0);
-        QCOMPARE(count("AUTH_FAILED"), 2);
+        QCOMPARE(count("AUTH_FAILED"), failures);
         QVERIFY(
             !dbm->authenticateUser(QStringLiteral("jmutua"), QStringLiteral("Mwanzo#2026"), &desk, &error));
         QCOMPARE(error, QStringLiteral("Choose a password of your own to sign in."));
@@ -1037,10 +1053,102 @@ private slots:
         QVERIFY(!desk.mustChoosePassword);
         QCOMPARE(count("USER_LOGIN"), 1);
 
-        // Made a teacher, the same password is nobody's own again.
+        // Made a teacher, the same password is nobody's own again: the head sets its first one.
         QVERIFY(insertUser(scratch.db(), QStringLiteral("tom"), onDefault, QStringLiteral("pbkdf2_v1"), 1, 0,
                            {}, QStringLiteral("Tom"), QStringLiteral("Teacher")));
         QVERIFY(!dbm->verifyDeskUser(QStringLiteral("tom"), fallback, nullptr, &error));
+        QCOMPARE(error, UserStore::noOwnPasswordText());
+    }
+
+    // An accented letter typed as a letter and its mark is the one character: "jose" + U+0301
+    // finds "jos\u00e9" at the desk, on the portal and in User Accounts, in any case, and a name
+    // stored with the mark apart is found by the one typed whole.
+    void namesAreComparedInTheirComposedForm_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("typed apart, stored whole") << u"jos\u00e9"_s << u"jose\u0301"_s;
+        QTest::newRow("typed apart in capitals") << u"jos\u00e9"_s << u" JOSE\u0301 "_s;
+        QTest::newRow("stored apart, typed whole") << u"zoe\u0308"_s << u"zo\u00eb"_s;
+    }
+    void namesAreComparedInTheirComposedForm() {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        auto *dbm = DatabaseManager::instance();
+        QVERIFY(insertUser(scratch.db(), QStringLiteral("head"), m_hash, QStringLiteral("pbkdf2_v1"), 1, 0,
+                           {}, QStringLiteral("Head"), QStringLiteral("Principal")));
+        QVERIFY(insertUser(scratch.db(), stored, m_hash, QStringLiteral("pbkdf2_v1"), 1, 0, {},
+                           QStringLiteral("Jos\u00e9 Mwangi"), QStringLiteral("Teacher")));
+        UserRecord user;
+        QString error;
+        QVERIFY2(dbm->verifyDeskUser(typed, kPassword, &user, &error), qPrintable(error));
+        QCOMPARE(user.username, stored);
+        QVERIFY2(dbm->authenticatePortalUser(typed, kPassword, &user, &error), qPrintable(error));
+        QCOMPARE(user.username, stored);
+        dbm->setCurrentUser(person(1, QStringLiteral("head"), QStringLiteral("Principal")));
+        QVERIFY2(dbm->setUserActive(typed, false, &error), qPrintable(error));
+        QCOMPARE(
+            scalar(scratch.db(), QStringLiteral("SELECT active FROM users WHERE username = '%1'").arg(stored))
+                .toInt(),
+            0);
+        dbm->setCurrentUser(UserRecord());
+    }
+
+    // A head "AOtieno" and a teacher "aotieno" are two accounts: each signs in as spelt, and a
+    // name typed in a third case names neither, so no password is tried, or counted, on a person
+    // who never typed it.
+    void namesAlikeButForCaseSignInAsSpelt() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        auto *dbm = DatabaseManager::instance();
+        const QString teacherPassword = QStringLiteral("Mwanzo#2026");
+        QVERIFY(insertUser(scratch.db(), QStringLiteral("AOtieno"), m_hash, QStringLiteral("pbkdf2_v1"), 1, 0,
+                           {}, QStringLiteral("Agnes Otieno"), QStringLiteral("Principal")));
+        QVERIFY(insertUser(scratch.db(), QStringLiteral("aotieno"),
+                           formatPasswordHash(teacherPassword, QByteArray(), kPasswordHashIterations),
+                           QStringLiteral("pbkdf2_v1"), 1, 0, {}, QStringLiteral("Alice Otieno"),
+                           QStringLiteral("Teacher")));
+        UserRecord user;
+        QString error;
+        QVERIFY2(dbm->verifyDeskUser(QStringLiteral("AOtieno"), kPassword, &user, &error), qPrintable(error));
+        QCOMPARE(user.role, QStringLiteral("Principal"));
+        QVERIFY2(dbm->verifyDeskUser(QStringLiteral(" aotieno "), teacherPassword, &user, &error),
+                 qPrintable(error));
+        QCOMPARE(user.role, QStringLiteral("Teacher"));
+        QVERIFY(!dbm->verifyDeskUser(QStringLiteral("AOTIENO"), kPassword, &user, &error));
+        QCOMPARE(error, QStringLiteral("Invalid username or password."));
+        QVERIFY(!dbm->authenticatePortalUser(QStringLiteral("aOtieno"), teacherPassword, &user, &error));
+        QCOMPARE(scalar(scratch.db(), QStringLiteral("SELECT SUM(failed_attempts) FROM users")).toInt(), 0);
+        QCOMPARE(scalar(scratch.db(), QStringLiteral("SELECT COUNT(*) FROM audit_logs")).toInt(), 0);
+    }
+
+    // A teacher of a school an earlier version made is still on the default staff password.
+    // At the desk, however often it is typed, it is told that a head sets its first password:
+    // no try is counted, no lock is set, no entry is written and the account keeps what it holds.
+    // A wrong password for it still counts as any other.
+    void upgradedTeacherOnTheDefaultIsToldToAskTheHead() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        auto *dbm = DatabaseManager::instance();
+        const QString fallback = dbm->defaultStaffPassword().value();
+        QVERIFY(insertUser(scratch.db(), QStringLiteral("achieng"),
+                           formatPasswordHash(fallback, QByteArray(), kPasswordHashIterations),
+                           QStringLiteral("pbkdf2_v1"), 1, 0, {}, QStringLiteral("Mary Achieng"),
+                           QStringLiteral("Teacher")));
+        const auto account = [&] {
+            return queryRows(scratch.db(), QStringLiteral("SELECT * FROM users WHERE username = 'achieng'"));
+        };
+        const QStringList before = account();
+        QString error;
+        for (int attempt = 0; attempt < 7; ++attempt) {
+            QVERIFY(!dbm->verifyDeskUser(QStringLiteral("Achieng "), fallback, nullptr, &error));
+            QCOMPARE(error, UserStore::noOwnPasswordText());
+        }
+        QCOMPARE(account(), before);
+        QCOMPARE(scalar(scratch.db(), QStringLiteral("SELECT COUNT(*) FROM audit_logs")).toInt(), 0);
+        QVERIFY(
+            !dbm->verifyDeskUser(QStringLiteral("achieng"), QStringLiteral("Mwanzo#2026"), nullptr, &error));
         QCOMPARE(error,
                  QStringLiteral("Invalid username or password (4 attempt(s) remaining before lockout)."));
     }

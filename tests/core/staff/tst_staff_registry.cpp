@@ -629,9 +629,10 @@ private slots:
     }
 
     // Opening a file from before rows named their logins writes each row's login onto it: the
-    // account the binding gives that row, when it gives exactly one that no other row names.
-    // A row two accounts are bound to is nobody's guess and stays as it was; opening again
-    // changes nothing more.
+    // account the binding gives that row that no other row names. A row two accounts are bound
+    // to holds one person's two logins: it names the one its person uses (here, both without a
+    // password, the oldest) and the other is switched off with an entry naming both; opening
+    // again changes nothing more.
     void openingCarriesLoginsOntoEarlierRows() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
@@ -648,16 +649,20 @@ private slots:
         QVERIFY(addPlainRow(scratch.db(), u"S3"_s, u"Paul Mwangi"_s));
         QVERIFY(addPlainRow(scratch.db(), u"S4"_s, u"Peter Ochieng"_s, u"ochieng"_s));
         QVERIFY(addPlainRow(scratch.db(), u"S5"_s, u"Mary Wanjiru"_s));
-        const QString users = dumpTables(scratch.db(), {u"users"_s});
-
-        const QStringList carried{u"S1|kamau"_s, u"S2|AOtieno"_s, u"S3|"_s, u"S4|ochieng"_s, u"S5|"_s};
+        const QStringList carried{u"S1|kamau"_s, u"S2|AOtieno"_s, u"S3|mwangi"_s, u"S4|ochieng"_s, u"S5|"_s};
+        const QStringList accounts{u"kamau|1"_s, u"AOtieno|1"_s, u"mwangi|1"_s, u"pmwangi|0"_s,
+                                   u"ochieng|1"_s};
         for (int open = 0; open < 2; ++open) {
             dbm->closeDatabase();
             QVERIFY(dbm->openDatabase(scratch.path()));
             QCOMPARE(
                 queryRows(scratch.db(), u"SELECT staff_no, network_username FROM staff ORDER BY staff_no"_s),
                 carried);
-            QCOMPARE(dumpTables(scratch.db(), {u"users"_s}), users);
+            QCOMPARE(queryRows(scratch.db(), u"SELECT username, active FROM users ORDER BY id"_s), accounts);
+            QCOMPARE(
+                queryRows(scratch.db(), u"SELECT actor, action, details FROM audit_logs"_s),
+                QStringList{u"system|USER_DISABLED|Disabled user account pmwangi: a second login of Paul "
+                            "Mwangi (S3), who signs in as mwangi"_s});
         }
     }
 
@@ -673,9 +678,10 @@ private slots:
         QVERIFY(active(u"wanjiru"_s));
     }
 
-    // Removing a member switches off exactly the login their row names (they can no longer sign
-    // in), and only when no other row names it: two rows of an older file that name one login
-    // keep it for the one who stays. A login no row names is nobody's to switch off.
+    // Removing a member switches off the login their row names (they can no longer sign in), and
+    // only when no other row names it: two rows of an older file that name one login keep it for
+    // the one who stays. The login the member's own save made, which their row no longer names,
+    // is still theirs and goes with them.
     void removalSwitchesOffTheLogin() {
         ScratchDatabase scratch;
         QVERIFY(openAsHead(scratch));
@@ -691,19 +697,122 @@ private slots:
         const Fetched<StaffLoginFate> fate = dbm->accounts().staffLoginFate(peter);
         QVERIFY2(fate.ok(), qPrintable(fate.why()));
         QCOMPARE(StaffStore::loginFateText(fate.value()),
-                 u"The login \"otieno\" is also the login of another staff record and stays active."_s);
+                 u"Their login \"otieno2\" will be switched off.\nThe login \"otieno\" is also the login of "
+                 "another staff record and stays active."_s);
         QVERIFY(dbm->deleteStaff(peter.id));
         QCOMPARE(logins(scratch.db()),
-                 (QStringList{u"otieno Grace Otieno Teacher 1"_s, u"otieno2 Peter Otieno Teacher 1"_s}));
-        QCOMPARE(
-            queryRows(scratch.db(), u"SELECT details FROM audit_logs WHERE action = 'STAFF_REMOVED'"_s),
-            QStringList{u"Removed Peter Otieno (S2) from the staff registry; login otieno kept active for "
-                        "another staff record"_s});
+                 (QStringList{u"otieno Grace Otieno Teacher 1"_s, u"otieno2 Peter Otieno Teacher 0"_s}));
+        QCOMPARE(queryRows(scratch.db(), u"SELECT details FROM audit_logs WHERE action = 'STAFF_REMOVED'"_s),
+                 QStringList{
+                     u"Removed Peter Otieno (S2) from the staff registry; login otieno2 switched off; login "
+                     "otieno kept active for another staff record"_s});
         QVERIFY(dbm->deleteStaff(grace.id));
         QCOMPARE(logins(scratch.db()),
-                 (QStringList{u"otieno Grace Otieno Teacher 0"_s, u"otieno2 Peter Otieno Teacher 1"_s}));
+                 (QStringList{u"otieno Grace Otieno Teacher 0"_s, u"otieno2 Peter Otieno Teacher 0"_s}));
         QVERIFY(!signsIn(u"otieno"_s, u"plimbow804"_s));
         QVERIFY(dbm->fetchStaff(QString()).value().isEmpty());
+    }
+
+    // A person with two logins: a row naming a passwordless second login an earlier timetable
+    // made ("kamau2") while the first ("kamau") holds her own password, or a row two accounts
+    // are bound to (the one it names and one whose full name holds the member's). Removing or
+    // marking the member as left leaves none of them signing in, at the desk or on the phone,
+    // whether or not the file was opened since; opening it first keeps the login its person uses
+    // (a password of its own, else the oldest), switches the other off with an entry naming
+    // both, and the row names the one kept. A save of the row as its form shows it makes no
+    // third login.
+    void everyLoginOfAPersonEndsWithThem_data() {
+        QTest::addColumn<QString>("rowNames");   // the login the row names; empty for none
+        QTest::addColumn<QString>("second");     // the other account bound to the row
+        QTest::addColumn<QString>("secondName"); // its full name
+        QTest::addColumn<bool>("secondHasPassword");
+        QTest::addColumn<QString>("kept"); // the login gathering keeps
+        QTest::addColumn<bool>("reopened");
+        QTest::addColumn<bool>("markedLeft");
+        for (const bool reopened : {false, true}) {
+            for (const bool left : {false, true}) {
+                const QByteArray how =
+                    QByteArray(reopened ? "reopened, " : "").append(left ? "left" : "removed");
+                QTest::newRow(QByteArray("a timetable's second login, ").append(how).constData())
+                    << u"kamau2"_s << u"kamau"_s << u"Jane Kamau (Grade 7 (North))"_s << true << u"kamau"_s
+                    << reopened << left;
+                QTest::newRow(QByteArray("two accounts bound to one row, ").append(how).constData())
+                    << u"kamau"_s << u"teacher"_s << u"Jane Kamau (CBC Coordinator)"_s << true << u"kamau"_s
+                    << reopened << left;
+                QTest::newRow(QByteArray("two accounts bound to a row naming none, ").append(how).constData())
+                    << QString() << u"teacher"_s << u"Jane Kamau (CBC Coordinator)"_s << false << u"kamau"_s
+                    << reopened << left;
+            }
+        }
+    }
+    void everyLoginOfAPersonEndsWithThem() {
+        QFETCH(QString, rowNames);
+        QFETCH(QString, second);
+        QFETCH(QString, secondName);
+        QFETCH(bool, secondHasPassword);
+        QFETCH(QString, kept);
+        QFETCH(bool, reopened);
+        QFETCH(bool, markedLeft);
+        ScratchDatabase scratch;
+        QVERIFY(openAsHead(scratch));
+        DatabaseManager *dbm = DatabaseManager::instance();
+        // Read before the file is opened again, whose connection is then another.
+        const QSqlDatabase db = scratch.db();
+        const QString password = u"Mwanzo#2026"_s;
+        const auto withPassword = [&](const QString &username, const QString &fullName, const QString &at,
+                                      bool given) {
+            QVERIFY(addAccount(db, username, fullName, u"Teacher"_s, at));
+            if (given)
+                QVERIFY(exec(
+                    db, u"UPDATE users SET password_hash = '%1' WHERE username = '%2'"_s.arg(
+                            formatPasswordHash(password, QByteArray(), kPasswordHashIterations), username)));
+        };
+        // The older account first: its person's own, or (the last row) without a password.
+        const bool timetableRow = rowNames == u"kamau2"_s;
+        if (timetableRow) {
+            withPassword(second, secondName, u"2025-01-01T08:00:00"_s, true);
+            withPassword(rowNames, u"Jane Kamau (Grade 7 (North))"_s, u"2025-06-01T08:00:00"_s, false);
+        } else {
+            withPassword(u"kamau"_s, u"Jane Kamau (Grade 7 (North))"_s, u"2025-01-01T08:00:00"_s,
+                         !rowNames.isEmpty());
+            withPassword(second, secondName, u"2025-06-01T08:00:00"_s, secondHasPassword);
+        }
+        QVERIFY(addPlainRow(db, u"S1"_s, u"Jane Kamau"_s, rowNames, u"Grade 7 (North)"_s));
+        const int accounts = scalar(db, u"SELECT COUNT(*) FROM users"_s).toInt();
+        const QStringList held{u"kamau"_s, timetableRow ? rowNames : second};
+
+        if (reopened) {
+            dbm->closeDatabase();
+            QVERIFY(dbm->openDatabase(scratch.path()));
+            QVERIFY(signInHead().id > 0);
+            const QString other = held.at(0) == kept ? held.at(1) : held.at(0);
+            QVERIFY(!active(other));
+            QVERIFY(active(kept));
+            QCOMPARE(dbm->fetchStaff(u"Jane"_s).value().value(0).network_username, kept);
+            QCOMPARE(
+                queryRows(scratch.db(),
+                          u"SELECT action, details FROM audit_logs WHERE details LIKE '%second login%'"_s),
+                QStringList{u"USER_DISABLED|Disabled user account %1: a second login of Jane Kamau (S1), "
+                            "who signs in as %2"_s.arg(other, kept)});
+        }
+        // The form shows the login the row stands for, and saved as shown it makes none.
+        StaffRecord jane = dbm->fetchStaff(u"Jane"_s).value().value(0);
+        const Fetched<QString> shown = dbm->accounts().loginNamedBy(jane);
+        QVERIFY2(shown.ok(), qPrintable(shown.why()));
+        QVERIFY2(held.contains(shown.value()), qPrintable(shown.value()));
+        jane.network_username = shown.value();
+        QString error;
+        QVERIFY2(dbm->saveStaff(jane, &error), qPrintable(error));
+        QCOMPARE(scalar(scratch.db(), u"SELECT COUNT(*) FROM users"_s).toInt(), accounts);
+
+        QVERIFY2(markedLeft ? dbm->staff().markStaffLeft(jane.id, &error)
+                            : dbm->staff().deleteStaff(jane.id, &error),
+                 qPrintable(error));
+        for (const QString &login : held) {
+            QVERIFY2(!active(login), qPrintable(login));
+            QVERIFY(!signsIn(login, password));
+            QVERIFY(!dbm->authenticatePortalUser(login, password));
+        }
     }
 
     // A row from an older file names no login; the timetable still makes one from the name.

@@ -1,4 +1,5 @@
 #include "core/accounts/AccountSettings.h"
+#include "core/accounts/UserStore.h"
 #include "core/database/DatabaseManager.h"
 #include "core/security/AccessPolicy.h"
 #include "core/security/MachineKey.h"
@@ -239,14 +240,14 @@ private slots:
         }
     }
 
-    // A key saved for a name with capitals and blanks is found under that name in any form, and
-    // for the signed-in user of that name when no name is given.
+    // A key saved for a name typed with capitals and blanks is the account's of that name: a head
+    // finds it under the name in any form, and its owner when signed in with no name given.
     void accountNamesAreNormalised_data() {
         QTest::addColumn<QString>("asked");
         QTest::addColumn<QString>("signedIn");
         QTest::newRow("lower case") << u"mary.w"_s << u"principal"_s;
         QTest::newRow("upper case with blanks") << u"  MARY.W "_s << u"principal"_s;
-        QTest::newRow("signed-in user with capitals") << u""_s << u"Mary.W"_s;
+        QTest::newRow("the signed-in owner") << u""_s << u"mary.w"_s;
     }
 
     void accountNamesAreNormalised() {
@@ -256,7 +257,7 @@ private slots:
         QVERIFY2(engine()->savePersonalAiSettings(u"  Mary.W "_s, u"OpenAI"_s, kPersonalKey, u"gpt-4o"_s,
                                                   true, &error),
                  qPrintable(error));
-        signIn(user(signedIn, u"Teacher"_s));
+        signIn(user(signedIn, signedIn == "principal"_L1 ? u"Principal"_s : u"Teacher"_s));
         const AiProviderProfile profile = engine()->resolveAiProvider(asked).value();
         QCOMPARE(profile.username, u"mary.w"_s);
         QCOMPARE(profile.personalApiKey, kPersonalKey);
@@ -459,7 +460,7 @@ private slots:
         QTest::newRow("teacher, school key") << u"Teacher"_s << u"mary.w"_s << schoolKey << false;
         QTest::newRow("bursar, school key") << u"Bursar"_s << u"fees"_s << schoolKey << false;
         QTest::newRow("nobody signed in, school key") << u""_s << u""_s << schoolKey << false;
-        QTest::newRow("teacher, own key") << u"Teacher"_s << u"Mary.W"_s << u" mary.w "_s << true;
+        QTest::newRow("teacher, own key") << u"Teacher"_s << u"mary.w"_s << u" MARY.W "_s << true;
         QTest::newRow("teacher, a colleague's key") << u"Teacher"_s << u"mary.w"_s << u"john.k"_s << false;
         QTest::newRow("teacher, the empty name's (admin) key")
             << u"Teacher"_s << u"mary.w"_s << u""_s << false;
@@ -555,6 +556,94 @@ private slots:
         QCOMPARE(engine()->resolveAiProvider(u"admin"_s).value().personalModel, u"gemini-2.5-pro"_s);
         QVERIFY(onTheAccounts(user(u"ghost"_s, u"Teacher"_s)).id > 0);
         QCOMPARE(engine()->resolveAiProvider(u"ghost"_s).value().personalApiKey, QString());
+    }
+
+    // A head "AOtieno" and a teacher "aotieno" are two people. The head's key is filed under the
+    // head's own account, the teacher neither reads nor replaces it, and a name typed in another
+    // case is never the account spelt otherwise when one is spelt exactly so. A name typed with
+    // its accent as a separate mark is the account spelt with the one character.
+    void namesAlikeButForCaseAreTwoAccounts() {
+        const UserRecord head = onTheAccounts(user(u"AOtieno"_s, u"Principal"_s));
+        const UserRecord teacher = onTheAccounts(user(u"aotieno"_s, u"Teacher"_s));
+        QVERIFY(head.id > 0 && teacher.id > 0 && head.id != teacher.id);
+        signIn(head);
+        QString error;
+        QVERIFY2(engine()->savePersonalAiSettings(QString(head.username), u"OpenAI"_s, kPersonalKey,
+                                                  u"gpt-4o"_s, true, &error),
+                 qPrintable(error));
+        QCOMPARE(queryRows(m_scratch->db(),
+                           u"SELECT key FROM school_settings WHERE key LIKE 'ai_account_key_%'"_s),
+                 QStringList{accountSettingKey(AccountSetting::AiKey, head.id)});
+        QCOMPARE(engine()->resolveAiProvider().value().personalApiKey, kPersonalKey);
+
+        signIn(teacher);
+        QCOMPARE(engine()->resolveAiProvider().value().personalApiKey, QString());
+        QCOMPARE(engine()->resolveAiProvider(u"AOtieno"_s).value().personalApiKey, QString());
+        const QStringList before = aiRows(m_scratch->db());
+        QVERIFY(!engine()->savePersonalAiSettings(u"AOtieno"_s, u"OpenAI"_s, u"pk-teacher-999"_s, u"gpt-4o"_s,
+                                                  true, &error));
+        QCOMPARE(error, AccessPolicy::personalAiKeyRefusal());
+        QCOMPARE(aiRows(m_scratch->db()), before);
+
+        // Typed with the accent as a mark of its own, the name is the account's.
+        const UserRecord jose = onTheAccounts(user(u"jos\u00e9"_s, u"Teacher"_s));
+        signIn(jose);
+        QVERIFY2(engine()->savePersonalAiSettings(u"jose\u0301"_s, u"OpenAI"_s, u"pk-jose-4242"_s,
+                                                  u"gpt-4o"_s, true, &error),
+                 qPrintable(error));
+        const AiProviderProfile found = engine()->resolveAiProvider(u" jose\u0301 "_s).value();
+        QCOMPARE(found.username, u"jos\u00e9"_s);
+        QCOMPARE(found.personalApiKey, u"pk-jose-4242"_s);
+    }
+
+    // An earlier version filed a personal key under the name in lower case, so a head "AOtieno"
+    // and a teacher "aotieno" shared one: opened, it goes to neither (the head hears of the pair),
+    // while a key filed for a name only one account holds goes to that account.
+    void earlierKeyOfNamesAlikeButForCaseGoesToNeither() {
+        const int head = onTheAccounts(user(u"AOtieno"_s, u"Principal"_s)).id;
+        const int teacher = onTheAccounts(user(u"aotieno"_s, u"Teacher"_s)).id;
+        const int mary = accountId(u"mary.w"_s);
+        store(u"ai_personal_key_aotieno"_s, kPersonalKey, true);
+        store(u"ai_personal_key_mary.w"_s, u"pk-mary-5555"_s, true);
+
+        DatabaseManager::instance()->closeDatabase();
+        QVERIFY(DatabaseManager::instance()->openDatabase(m_scratch->path()));
+
+        QCOMPARE(queryRows(m_scratch->db(),
+                           u"SELECT key FROM school_settings WHERE key LIKE 'ai\\_%' ESCAPE '\\' "
+                           "ORDER BY key"_s),
+                 (QStringList{u"ai_account_key_%1"_s.arg(mary), u"ai_personal_key_aotieno"_s}));
+        for (const int id : {head, teacher})
+            QVERIFY(scalar(m_scratch->db(), u"SELECT COUNT(*) FROM school_settings WHERE key = '%1'"_s.arg(
+                                                accountSettingKey(AccountSetting::AiKey, id)))
+                        .toInt() == 0);
+        const Fetched<QString> notice = DatabaseManager::instance()->accounts().accountsNoticeAtOpen();
+        QVERIFY2(notice.ok(), qPrintable(notice.why()));
+        QVERIFY2(
+            notice.value().contains(u"\u201cAOtieno\u201d and \u201caotieno\u201d: the personal AI key an "
+                                    "earlier version kept for these names was given to neither"_s),
+            qPrintable(notice.value()));
+    }
+
+    // A key saved at another workstation reads as none here, and the desk says where it was
+    // saved rather than fall back without a word.
+    void keysSavedElsewhereAreSaidSo() {
+        QVERIFY(engine()->saveSchoolAiSettings(u"OpenAI"_s, kSchoolKey, u"gpt-4o"_s, false));
+        QVERIFY(
+            engine()->savePersonalAiSettings(u"principal"_s, u"OpenAI"_s, kPersonalKey, u"gpt-4o"_s, true));
+        QCOMPARE(ExamAnalyzerEngine::keySavedElsewhereText(engine()->resolveAiProvider().value()), QString());
+
+        useKeyFolder(u"another-workstation"_s);
+        const AiProviderProfile profile = engine()->resolveAiProvider().value();
+        QVERIFY(profile.personalKeyElsewhere);
+        QVERIFY(profile.universalKeyElsewhere);
+        QCOMPARE(ExamAnalyzerEngine::keySavedElsewhereText(profile),
+                 u"The personal AI key of @principal was saved at another workstation and can be read only "
+                 "there. Save it again here to use it at this desk. The school's AI key was saved at another "
+                 "workstation and can be read only there. Save it again here to use it at this desk."_s);
+        QVERIFY(
+            engine()->savePersonalAiSettings(u"principal"_s, u"OpenAI"_s, kPersonalKey, u"gpt-4o"_s, true));
+        QVERIFY(!engine()->resolveAiProvider().value().personalKeyElsewhere);
     }
 };
 

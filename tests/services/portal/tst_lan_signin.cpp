@@ -518,6 +518,51 @@ private slots:
         QCOMPARE(auditCount(QStringLiteral("STAFF_ACCESS_CODE_REPLACED")), 2);
     }
 
+    // A file an earlier version wrote keeps its code encrypted for the workstation that made it
+    // and no check. At a desk that cannot read it a new code replaces it, and the replacement is
+    // entered in the trail as a New Code is; a file whose code this desk reads keeps it, and a
+    // school that held no code gets its first without an entry.
+    void replacingAnEarlierCodeIsAudited_data() {
+        QTest::addColumn<QString>("madeAt");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<int>("entries");
+        QTest::newRow("made at another workstation") << QStringLiteral("other") << false << 1;
+        QTest::newRow("made at this desk") << QStringLiteral("this") << true << 0;
+        QTest::newRow("no code at all") << QString() << false << 0;
+    }
+    void replacingAnEarlierCodeIsAudited() {
+        QFETCH(QString, madeAt);
+        QFETCH(bool, kept);
+        QFETCH(int, entries);
+        QTemporaryDir deskKeys, otherKeys;
+        QVERIFY(deskKeys.isValid() && otherKeys.isValid());
+        const auto restoreKey = qScopeGuard([] { resetWorkstationKeySource(); });
+        const auto atDesk = [&](bool serving) {
+            setWorkstationKeySource(serving ? deskKeys.path() : otherKeys.path(),
+                                    serving ? QByteArray("serving-desk") : QByteArray("other-desk"));
+        };
+        const QString earlier = QStringLiteral("A1B2C3D4E5F60718");
+        atDesk(madeAt != QStringLiteral("other"));
+        const QString stored = madeAt.isEmpty() ? QString() : encryptSettingValue(earlier);
+        QVERIFY(exec(m_database->db(),
+                     QStringLiteral("DELETE FROM school_settings WHERE key LIKE 'lan_pairing_token%'")));
+        if (!stored.isEmpty())
+            QVERIFY(exec(
+                m_database->db(),
+                QStringLiteral("INSERT INTO school_settings (key, value) VALUES ('lan_pairing_token', '%1')")
+                    .arg(stored)));
+        atDesk(true);
+        const int before = auditCount(QStringLiteral("STAFF_ACCESS_CODE_REPLACED"));
+        const Fetched<QString> code = m_server->pairingToken();
+        QVERIFY2(code.ok(), qPrintable(code.why()));
+        QCOMPARE(code.value() == earlier, kept);
+        QCOMPARE(code.value().size(), 16);
+        QCOMPARE(auditCount(QStringLiteral("STAFF_ACCESS_CODE_REPLACED")) - before, entries);
+        // Asked again, nothing more is replaced or entered.
+        QCOMPARE(m_server->pairingToken().value(), code.value());
+        QCOMPARE(auditCount(QStringLiteral("STAFF_ACCESS_CODE_REPLACED")) - before, entries);
+    }
+
     // A sign-in whose session stamp cannot be read (an account's count of changes, a learner's
     // count of phone changes, the access code's check) is a failure with a sentence: no token
     // that fails at its first use, no sign-in entered, nothing counted.

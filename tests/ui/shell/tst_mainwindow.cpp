@@ -755,6 +755,40 @@ private slots:
             QCOMPARE(m_fixture->prompts.dialogTitles[0],
                      QStringLiteral("Institutional Setup & Curriculum Wizard"));
     }
+
+    // Two accounts whose names differ only in case are kept apart, never merged: when the school
+    // is opened a head hears of them, anyone else hears nothing.
+    void namesAlikeButForCaseAreToldToAHead_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("a principal") << QStringLiteral("Principal") << true;
+        QTest::newRow("a teacher") << QStringLiteral("Teacher") << false;
+    }
+    void namesAlikeButForCaseAreToldToAHead() {
+        QFETCH(QString, role);
+        QFETCH(bool, told);
+        QVERIFY(exec(m_fixture->db(),
+                     QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, password_hash, "
+                                    "active, created_at) VALUES ('AOtieno', 'Agnes Otieno', 'Principal', "
+                                    "'pbkdf2_v1', '', 1, '2025-01-01T08:00:00'), ('aotieno', 'Alice Otieno', "
+                                    "'Teacher', 'pbkdf2_v1', '', 1, '2025-02-01T08:00:00')")));
+        MainWindowFixture::signIn(role);
+        QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("setup_completed"), QStringLiteral("1")));
+        MainWindow window;
+        auto *firstRun = window.findChild<QTimer *>(QStringLiteral("firstRunTimer"));
+        QVERIFY(firstRun);
+        firstRun->stop();
+        firstRun->start(0);
+        QTRY_VERIFY(!firstRun->isActive());
+        QApplication::processEvents();
+        QStringList said;
+        for (const auto &message : std::as_const(m_fixture->prompts.messages))
+            if (message.title == QLatin1String("User Accounts")) said << message.text;
+        QCOMPARE(said.size(), told ? 1 : 0);
+        if (told)
+            QVERIFY2(said.first().contains(QStringLiteral("\u201cAOtieno\u201d and \u201caotieno\u201d")),
+                     qPrintable(said.first()));
+    }
 };
 
 QUELLORA_MAINWINDOW_TEST_MAIN(MainWindowTest)

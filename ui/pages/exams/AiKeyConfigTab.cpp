@@ -1,6 +1,7 @@
 #include "ui/pages/exams/AiKeyConfigTab.h"
 
 #include "core/accounts/UserRecord.h"
+#include "core/accounts/UserStore.h"
 #include "core/database/DatabaseManager.h"
 #include "core/security/AccessPolicy.h"
 #include "core/staff/StaffRecords.h"
@@ -232,8 +233,13 @@ bool AiKeyConfigTab::mayChangeSchoolKey() const {
 
 // With somebody signed in the list always holds an account; with nobody, no key may change.
 bool AiKeyConfigTab::mayChangeChosenAccount() const {
-    const UserRecord acting = DatabaseManager::instance()->actingUser();
-    return AccessPolicy::mayChangePersonalAiKey(acting.role, acting.username, chosenAccount());
+    DatabaseManager *database = DatabaseManager::instance();
+    const UserRecord acting = database->actingUser();
+    if (!AccessPolicy::mayChangePersonalAiKey(acting.role, acting.username, chosenAccount())) return false;
+    if (AccessPolicy::isPrincipalOrAdmin(acting.role)) return true;
+    // Anyone else's own is the account itself: a name alike but for case is another person's.
+    const Fetched<std::optional<UserRecord>> chosen = database->accounts().findAccount(chosenAccount());
+    return chosen.ok() && chosen.value() && chosen.value()->id == acting.id;
 }
 
 void AiKeyConfigTab::onSaveUniversalAiKey() {

@@ -1,6 +1,7 @@
 #include "ui/pages/exams/ExamStudioKit.h"
 
 #include "services/exams/AiProviderProfile.h"
+#include "services/exams/ExamAnalyzerEngine.h"
 #include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/UnreadRecords.h"
@@ -37,20 +38,32 @@ QString aiSourcePhrase(const QString &keySource) {
     return QStringLiteral("the built-in curriculum question bank (no key set)");
 }
 
+// A key saved at another workstation reads as none at this one: the line says so, or the desk
+// would fall back to another key without a word.
+namespace {
+QString withKeysSavedElsewhere(const QString &line, const AiProviderProfile &profile) {
+    const QString elsewhere = ExamAnalyzerEngine::keySavedElsewhereText(profile);
+    return elsewhere.isEmpty() ? line : line + QLatin1Char(' ') + elsewhere;
+}
+} // namespace
+
 // Filled in one pass each: a provider or model typed as "%1" stays as typed.
 QString aiAssistanceLine(const Fetched<AiProviderProfile> &read) {
     if (!read.ok()) return unreadRecordsText(QStringLiteral("AI settings"), read.why());
     const AiProviderProfile &profile = read.value();
-    return QStringLiteral("AI assistance is using %1 \u2014 %2, model %3.")
-        .arg(aiSourcePhrase(profile.keySource), profile.activeProvider, profile.activeModel);
+    return withKeysSavedElsewhere(
+        QStringLiteral("AI assistance is using %1 \u2014 %2, model %3.")
+            .arg(aiSourcePhrase(profile.keySource), profile.activeProvider, profile.activeModel),
+        profile);
 }
 
 QString aiActiveLine(const Fetched<AiProviderProfile> &read) {
     if (!read.ok()) return unreadRecordsText(QStringLiteral("AI settings"), read.why());
     const AiProviderProfile &profile = read.value();
-    return QStringLiteral("Active for @%1: %2 \u00b7 %3 \u00b7 %4 \u00b7 key %5")
-        .arg(profile.username, aiSourcePhrase(profile.keySource), profile.activeProvider, profile.activeModel,
-             profile.maskedKey);
+    return withKeysSavedElsewhere(QStringLiteral("Active for @%1: %2 \u00b7 %3 \u00b7 %4 \u00b7 key %5")
+                                      .arg(profile.username, aiSourcePhrase(profile.keySource),
+                                           profile.activeProvider, profile.activeModel, profile.maskedKey),
+                                  profile);
 }
 
 QWidget *makeScrollingContent(QWidget *tab) {

@@ -143,7 +143,7 @@ std::optional<StaffRecord> editStaffMember(QWidget *parent, const StaffRecord &r
         formLine(QStringLiteral("phoneEdit"), record.phone, on, QStringLiteral("e.g. 07XX XXX XXX"));
     QLineEdit *username =
         formLine(QStringLiteral("usernameEdit"),
-                 shownLogin.isEmpty() ? QStringLiteral("staff%1").arg(next) : shownLogin, on);
+                 shownLogin.isEmpty() && isNew ? QStringLiteral("staff%1").arg(next) : shownLogin, on);
     QLineEdit *email = formLine(QStringLiteral("emailEdit"), record.email, on,
                                 QStringLiteral("e.g. teacher@school.example"));
     QComboBox *qualification = makeFormCombo(QStringLiteral("qualificationCombo"), on, true);

@@ -182,10 +182,10 @@ private slots:
         QCOMPARE(personal(), (QStringList{u"Google Gemini"_s, QString(), u"gemini-2.5-pro"_s, u"0"_s,
                                           leadership ? u"may change"_s : u"locked"_s}));
         QVERIFY(field<QComboBox>(tab.get(), "aiAccountCombo")->isEnabled());
-        // The status line stays the signed-in user's whatever account is chosen.
+        // The status line stays the signed-in user's whatever account is chosen, named as stored.
         QVERIFY(field<QLabel>(tab.get(), "aiStatusLabel")
                     ->text()
-                    .startsWith(u"Active for @mary.w: your personal key"_s));
+                    .startsWith(u"Active for @Mary.W: your personal key"_s));
 
         // A refresh keeps the account chosen.
         tab->refresh();
@@ -205,6 +205,9 @@ private slots:
             << u"Principal"_s << u"amina"_s << kSchoolKey << kPersonalKey;
         QTest::newRow("teacher, own account") << u"Teacher"_s << u"mary"_s << QString() << ownKey;
         QTest::newRow("teacher, another account") << u"Teacher"_s << u"amina"_s << QString() << QString();
+        // "MARY" is another person's account, whatever "mary" it reads like.
+        QTest::newRow("teacher, an account alike but for case")
+            << u"Teacher"_s << u"MARY"_s << QString() << QString();
     }
     void keysShownOnlyToWhoMayChangeThem() {
         QFETCH(QString, role);
@@ -214,8 +217,11 @@ private slots:
         QVERIFY(addStaff(u"STF-01"_s, u"Amina Otieno"_s, u"amina"_s) > 0);
         QVERIFY(addLogin(u"amina"_s) > 0);
         QVERIFY(addLogin(u"mary"_s) > 0);
+        QVERIFY(addStaff(u"STF-02"_s, u"Mary Alike"_s, u"MARY"_s) > 0);
+        QVERIFY(addLogin(u"MARY"_s) > 0);
         signIn(u"Principal"_s, u"head"_s);
         ExamAnalyzerEngine *engine = ExamAnalyzerEngine::instance();
+        QVERIFY(engine->savePersonalAiSettings(u"MARY"_s, u"OpenAI"_s, u"pk-MARY-Zz81"_s, u"gpt-4o"_s, true));
         QString error;
         QVERIFY2(engine->saveSchoolAiSettings(u"OpenAI"_s, kSchoolKey, u"gpt-4o"_s, true, &error),
                  qPrintable(error));
@@ -231,6 +237,8 @@ private slots:
         QCOMPARE(field<QComboBox>(tab.get(), "aiAccountCombo")->currentData().toString(), account);
         QCOMPARE(field<QLineEdit>(tab.get(), "aiSchoolKey")->text(), schoolKey);
         QCOMPARE(field<QLineEdit>(tab.get(), "aiPersonalKey")->text(), personalKey);
+        QCOMPARE(buttonWithText(tab.get(), u"Save Personal Key"_s)->isEnabled(),
+                 role == "Principal"_L1 || account == "mary"_L1);
         // Coming back to the own account shows its key again.
         chooseAccount(tab.get(), u"mary"_s);
         QCOMPARE(field<QLineEdit>(tab.get(), "aiPersonalKey")->text(), u"pk-mary-Qa19xTm4Vs6Lr2Wd8Nc0"_s);

@@ -324,11 +324,24 @@ private slots:
 
     // A stored row that names no login, as a file from before rows named their logins holds it,
     // opens with the login the binding of accounts to staff rows gives it, not a made-up
-    // "staffN": saved as shown, the member keeps that one login and its password.
+    // "staffN": saved as shown, the member keeps that one login and its password. A row two
+    // accounts are bound to (one with its person's password, an older one without whose full
+    // name holds the member's) opens with the one its person uses, and no third login is made.
+    void unnamedRowOpensWithItsOwnLogin_data() {
+        QTest::addColumn<QString>("secondAccount");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("one account bound") << QString() << QStringList{u"kamau|Jane Kamau|1"_s};
+        QTest::newRow("two accounts bound")
+            << u"('teacher', 'Jane Kamau (CBC Coordinator)', 'Teacher', 'pbkdf2_v1', '', 1, '2024-01-01T08:00:00')"_s
+            << QStringList{u"kamau|Jane Kamau|1"_s, u"teacher|Jane Kamau (CBC Coordinator)|1"_s};
+    }
     void unnamedRowOpensWithItsOwnLogin() {
+        QFETCH(QString, secondAccount);
+        QFETCH(QStringList, after);
         QVERIFY(exec(m_fixture->db(), u"INSERT INTO users (username, full_name, role, password_salt, "
                                       "password_hash, active, created_at) VALUES ('kamau', 'Jane Kamau', "
-                                      "'Teacher', 'pbkdf2_v1', '', 1, '2025-01-01T08:00:00')"_s));
+                                      "'Teacher', 'pbkdf2_v1', '', 1, '2025-01-01T08:00:00')"_s +
+                                          (secondAccount.isEmpty() ? QString() : u", "_s + secondAccount)));
         QVERIFY(DatabaseManager::instance()->setUserPassword(u"kamau"_s, u"Mwanzo#2026"_s, nullptr));
         QVERIFY(addMember({.staffNo = u"STF-007"_s, .name = u"Jane Kamau"_s}));
         StaffRegistryTab tab;
@@ -341,7 +354,7 @@ private slots:
         tab.onEditSelected();
         QCOMPARE(shown, u"kamau"_s);
         QCOMPARE(storedStaff().value(0).section(u'|', 4, 4), u"kamau"_s);
-        QCOMPARE(accounts(), QStringList{u"kamau|Jane Kamau|1"_s});
+        QCOMPARE(accounts(), after);
         QVERIFY(DatabaseManager::instance()->verifyDeskUser(u"kamau"_s, u"Mwanzo#2026"_s));
     }
 
