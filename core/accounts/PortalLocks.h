@@ -15,7 +15,9 @@ namespace quellora {
 // program that serves the phones, so every desk on the file sees an account's portal lock in its
 // accounts list and lifts it, and the phones' count of an address holds whichever desk they
 // reach. They are the portal's own: a phone never locks anyone out at the desk. A count goes
-// stale 15 minutes after its last failure.
+// stale 15 minutes after its last failure. Desks' clocks may differ: a count or lock another
+// desk wrote holds here for its full time on this desk's clock as well, from when this desk
+// first saw it, so no desk's clock ends or wipes what another desk wrote early.
 class PortalLocks {
 public:
     static constexpr int kMaxFailures = 5;
@@ -39,7 +41,14 @@ public:
     // what is counted per address only), counted against each of them that is not refused. A
     // try at a refused target is so counted against the address: hammering a locked account
     // stops the phone as any five wrong answers do. Nothing is counted for a refused address.
+    // A sign-in is counted as a failure before its answer is checked, so a phone learns no
+    // answer the file could not count. Keys are short and fixed in size whatever was typed, and
+    // a target no account or learner holds is given as empty: counted per address only.
     bool recordFailure(const QString &address, const QString &target);
+    // Takes back the one failure recordFailure counted for a sign-in that came to no verdict
+    // (the account or the register could not be read, the right password of an account that
+    // must first choose its own).
+    bool withdrawFailure(const QString &address, const QString &target);
     // The right answer for the target from the address: the target's own count goes, and so do
     // the failures the address made against it; those it made against any other stay counted.
     bool recordSuccess(const QString &address, const QString &target);

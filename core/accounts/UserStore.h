@@ -45,6 +45,9 @@ public:
     // The refusal of either sign-in when the account could not be read at all: no verdict on
     // the password, so no caller counts it as a wrong one.
     static QString accountsUnreadText();
+    // The refusal of a portal sign-in whose "USER_LOGIN" entry could not be written: the password
+    // was right, so no caller counts it as a wrong one.
+    static QString signInUnrecordedText();
     // The plain change of any account's password, for a head as the file holds them now (no
     // rule on the password itself: the operations below add theirs). The password is marked as
     // set by someone other than its owner.

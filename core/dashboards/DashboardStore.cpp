@@ -5,6 +5,7 @@
 #include "core/database/SettingsStore.h"
 #include "core/database/SqlQuery.h"
 #include "core/learners/StudentStore.h"
+#include "core/learners/TeacherScopes.h"
 #include "core/staff/StaffStore.h"
 #include "core/timetable/TimetableStore.h"
 #include "core/util/Clock.h"
@@ -20,12 +21,16 @@ namespace quellora {
 namespace {
 
 // A count of one row and one column named "n", or why it could not be read.
-Fetched<int> countOf(const QSqlDatabase &db, const QString &statement) {
-    SqlQuery query(db, statement);
+Fetched<int> countOf(SqlQuery &query) {
     int count = 0;
     const Fetched<qsizetype> read =
         forEachRow(query, [&count](const SqlQuery &row) { count = row.integer("n"); });
     return read.ok() ? Fetched<int>::rows(count) : failedAs<int>(read);
+}
+
+Fetched<int> countOf(const QSqlDatabase &db, const QString &statement) {
+    SqlQuery query(db, statement);
+    return countOf(query);
 }
 
 Money atLeastZero(Money amount) {
@@ -47,6 +52,19 @@ QString prefixEnd(const QString &prefix) {
     QString end = prefix;
     if (!end.isEmpty()) end.back() = QChar(end.back().unicode() + 1);
     return end;
+}
+
+// " AND " the condition narrowing a read to the learners the reader reaches, its one placeholder
+// last in the statement and bound by bindReach; empty for whoever reaches everybody, whose reads
+// stay as they are.
+QString within(const LearnerReach &reach, const char *column) {
+    return reach.everybody()
+               ? QString()
+               : QStringLiteral(" AND ") + reach.condition(QLatin1String(column), QStringLiteral("?"));
+}
+
+void bindReach(SqlQuery &query, const LearnerReach &reach) {
+    if (!reach.everybody()) query.add(reach.idsJson());
 }
 
 // Register marks, and those of them written exactly "Present" or "Late".
@@ -158,10 +176,17 @@ Fetched<FeeSummary> readFees(const QSqlDatabase &db) {
 // others are the few, and a partial index holds them alone, so they are counted by walking it
 // from end to end with no test per entry. A status that is NULL (only a file of another origin
 // lets one be) is among the others.
-Fetched<MarkCount> countAllMarks(const QSqlDatabase &db) {
-    SqlQuery all(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM attendance WHERE %1) AS missed, (SELECT "
-                                    "COUNT(*) FROM attendance) AS marks")
-                         .arg(missedMarkCondition()));
+Fetched<MarkCount> countAllMarks(const QSqlDatabase &db, const LearnerReach &reach) {
+    SqlQuery all(db,
+                 reach.everybody()
+                     ? QStringLiteral("SELECT (SELECT COUNT(*) FROM attendance WHERE %1) AS missed, (SELECT "
+                                      "COUNT(*) FROM attendance) AS marks")
+                           .arg(missedMarkCondition())
+                     : QStringLiteral("SELECT (SELECT COUNT(*) FROM attendance WHERE (%1)%2) AS missed, "
+                                      "(SELECT COUNT(*) FROM attendance WHERE 1%2) AS marks")
+                           .arg(missedMarkCondition(), within(reach, "student_id")));
+    bindReach(all, reach);
+    bindReach(all, reach);
     MarkCount count;
     const auto read = forEachRow(all, [&count](const SqlQuery &row) {
         count.total = row.int64("marks");
@@ -172,11 +197,14 @@ Fetched<MarkCount> countAllMarks(const QSqlDatabase &db) {
 
 // Today's share of the register and the week's. With no mark today, today's share is taken over
 // every mark ever recorded, which is left to the caller (todayMarks stays 0).
-Fetched<RegisterSummary> readAttendance(const QSqlDatabase &db, const QDate &today) {
+Fetched<RegisterSummary> readAttendance(const QSqlDatabase &db, const QDate &today,
+                                        const LearnerReach &reach) {
     SqlQuery dayMarks(db,
-                      QStringLiteral("SELECT status, COUNT(*) AS marks FROM attendance WHERE att_date = ? "
-                                     "GROUP BY status"));
+                      QStringLiteral("SELECT status, COUNT(*) AS marks FROM attendance WHERE att_date = ?%1 "
+                                     "GROUP BY status")
+                          .arg(within(reach, "student_id")));
     dayMarks.add(today.toString(Qt::ISODate));
+    bindReach(dayMarks, reach);
     const Fetched<MarkCount> todayMarks = countMarks(dayMarks);
     if (!todayMarks.ok()) return failedAs<RegisterSummary>(todayMarks);
     RegisterSummary attendance;
@@ -186,6 +214,7 @@ Fetched<RegisterSummary> readAttendance(const QSqlDatabase &db, const QDate &tod
     const QDate monday = today.addDays(1 - today.dayOfWeek());
     for (int day = 0; day < 5; ++day) {
         dayMarks.add(monday.addDays(day).toString(Qt::ISODate));
+        bindReach(dayMarks, reach);
         const Fetched<MarkCount> marks = countMarks(dayMarks);
         if (!marks.ok()) return failedAs<RegisterSummary>(marks);
         attendance.weekPct[day] = marks.value().percent();
@@ -194,23 +223,31 @@ Fetched<RegisterSummary> readAttendance(const QSqlDatabase &db, const QDate &tod
 }
 
 // The active learners: counted, and by grade, gender and boarding.
-Fetched<LearnerSummary> readLearners(const QSqlDatabase &db, const UserRecord &actor) {
-    const Fetched<int> active = StudentStore(db, actor).countActiveStudents();
-    if (!active.ok()) return failedAs<LearnerSummary>(active);
+Fetched<LearnerSummary> readLearners(const QSqlDatabase &db, const UserRecord &actor,
+                                     const LearnerReach &reach) {
     LearnerSummary learners;
-    learners.activeStudents = active.value();
+    if (reach.everybody()) {
+        const Fetched<int> active = StudentStore(db, actor).countActiveStudents();
+        if (!active.ok()) return failedAs<LearnerSummary>(active);
+        learners.activeStudents = active.value();
+    }
     SqlQuery grades(db,
                     QStringLiteral("SELECT grade_level, COUNT(*) AS learners FROM students WHERE status = "
-                                   "'Active' GROUP BY grade_level ORDER BY grade_level"));
-    const auto byGrade = [&learners](const SqlQuery &row) {
+                                   "'Active'%1 GROUP BY grade_level ORDER BY grade_level")
+                        .arg(within(reach, "id")));
+    bindReach(grades, reach);
+    const auto byGrade = [&learners, &reach](const SqlQuery &row) {
         learners.enrolmentByGrade.append({row.text("grade_level"), row.integer("learners")});
+        if (!reach.everybody()) learners.activeStudents += row.integer("learners");
     };
     if (const Fetched<qsizetype> read = forEachRow(grades, byGrade); !read.ok())
         return failedAs<LearnerSummary>(read);
 
     // Gender and boarding in one pass, from the index of the three columns alone.
     SqlQuery groups(db, QStringLiteral("SELECT gender, boarding_status, COUNT(*) AS learners FROM students "
-                                       "WHERE status = 'Active' GROUP BY gender, boarding_status"));
+                                       "WHERE status = 'Active'%1 GROUP BY gender, boarding_status")
+                            .arg(within(reach, "id")));
+    bindReach(groups, reach);
     const auto byGroup = [&learners](const SqlQuery &row) {
         const int count = row.integer("learners");
         const QString gender = row.text("gender").trimmed().toLower();
@@ -228,16 +265,23 @@ Fetched<LearnerSummary> readLearners(const QSqlDatabase &db, const UserRecord &a
 
 // How many of every mark stored are at each rubric level, and each subject's mean over the
 // marks of the school's academic year, graded.
-Fetched<MarkSummary> readMarks(const QSqlDatabase &db) {
+Fetched<MarkSummary> readMarks(const QSqlDatabase &db, const LearnerReach &reach) {
     MarkSummary marks;
     // A school marks at a handful of levels: each is found by one seek of the level index and its
-    // marks counted over that stretch of it, which costs less than grouping every entry.
-    SqlQuery levels(db, QStringLiteral("WITH RECURSIVE levels(level) AS (SELECT MIN(rubric_level) FROM "
-                                       "assessments UNION ALL SELECT (SELECT MIN(rubric_level) FROM "
-                                       "assessments WHERE rubric_level > level) FROM levels WHERE level IS "
-                                       "NOT NULL) SELECT level AS rubric_level, (SELECT COUNT(*) FROM "
-                                       "assessments WHERE rubric_level = level) AS marks FROM levels WHERE "
-                                       "level IS NOT NULL"));
+    // marks counted over that stretch of it, which costs less than grouping every entry. A
+    // teacher's few learners' marks are grouped as they are.
+    SqlQuery levels(db,
+                    !reach.everybody()
+                        ? QStringLiteral("SELECT rubric_level, COUNT(*) AS marks FROM assessments WHERE 1%1 "
+                                         "GROUP BY rubric_level")
+                              .arg(within(reach, "student_id"))
+                        : QStringLiteral("WITH RECURSIVE levels(level) AS (SELECT MIN(rubric_level) FROM "
+                                         "assessments UNION ALL SELECT (SELECT MIN(rubric_level) FROM "
+                                         "assessments WHERE rubric_level > level) FROM levels WHERE level IS "
+                                         "NOT NULL) SELECT level AS rubric_level, (SELECT COUNT(*) FROM "
+                                         "assessments WHERE rubric_level = level) AS marks FROM levels WHERE "
+                                         "level IS NOT NULL"));
+    bindReach(levels, reach);
     const auto byLevel = [&marks](const SqlQuery &row) {
         const QString level = row.text("rubric_level").trimmed();
         if (!level.isEmpty()) marks.rubricSpread[rubricKey(level)] += row.integer("marks");
@@ -253,9 +297,11 @@ Fetched<MarkSummary> readMarks(const QSqlDatabase &db) {
     const CurriculumRegistry *registry = CurriculumRegistry::instance();
     SqlQuery subjects(db, QStringLiteral("SELECT subject, AVG(score) AS mean_score, COUNT(*) AS marks, "
                                          "MAX(curriculum_id) AS curriculum_id FROM assessments WHERE "
-                                         "academic_year = ? COLLATE NOCASE GROUP BY subject ORDER BY "
-                                         "AVG(score) DESC"));
+                                         "academic_year = ? COLLATE NOCASE%1 GROUP BY subject ORDER BY "
+                                         "AVG(score) DESC")
+                              .arg(within(reach, "student_id")));
     subjects.add(year.value());
+    bindReach(subjects, reach);
     const auto bySubject = [&marks, registry](const SqlQuery &subject) {
         SubjectMeanRow row;
         row.subject = subject.text("subject");
@@ -427,17 +473,31 @@ DashboardSummary DashboardStore::fetchDashboardSummary() const {
 
 DashboardSummary DashboardStore::fetchDashboardSummary(const QDate &today, const QTime &now) const {
     DashboardSummary summary;
-    summary.learners = readLearners(m_db, m_actor);
+    // A teacher's overview counts the learners the teacher reaches, and their marks and passes.
+    const Fetched<LearnerReach> read = LearnerReach::of(m_db, m_actor);
+    if (!read.ok()) {
+        summary.learners = failedAs<LearnerSummary>(read);
+        summary.attendance = failedAs<RegisterSummary>(read);
+        summary.marks = failedAs<MarkSummary>(read);
+        summary.activeGatePasses = failedAs<int>(read);
+    }
+    const LearnerReach reach = read.ok() ? read.value() : LearnerReach();
+    if (read.ok()) summary.learners = readLearners(m_db, m_actor, reach);
     summary.activeStaff =
         countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM staff WHERE status = 'Active'"));
     summary.fees = readFees(m_db);
     summary.booksOnLoan =
         countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM book_loans WHERE status = 'Borrowed'"));
-    summary.attendance = readAttendance(m_db, today);
-    summary.marks = readMarks(m_db);
+    if (read.ok()) summary.attendance = readAttendance(m_db, today, reach);
+    if (read.ok()) summary.marks = readMarks(m_db, reach);
     summary.recentActivity = readRecentActivity(m_db);
-    summary.activeGatePasses =
-        countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM gate_passes WHERE status = 'ACTIVE'"));
+    if (read.ok()) {
+        SqlQuery passes(m_db,
+                        QStringLiteral("SELECT COUNT(*) AS n FROM gate_passes WHERE status = 'ACTIVE'%1")
+                            .arg(within(reach, "student_id")));
+        bindReach(passes, reach);
+        summary.activeGatePasses = countOf(passes);
+    }
 
     const Fetched<QList<StaffRecord>> staff = StaffStore(m_db, m_actor).fetchStaff(QString());
     const TimetableStore timetable(m_db, m_actor);
@@ -462,7 +522,7 @@ DashboardSummary DashboardStore::fetchDashboardSummary(const QDate &today, const
     // the page cache holds, and anywhere earlier it would push out pages the summary was about
     // to read again.
     if (summary.attendance.ok() && summary.attendance.value().todayMarks == 0) {
-        const Fetched<MarkCount> all = countAllMarks(m_db);
+        const Fetched<MarkCount> all = countAllMarks(m_db, reach);
         if (all.ok()) {
             RegisterSummary attendance = summary.attendance.value();
             attendance.todayPct = all.value().percent();

@@ -193,7 +193,8 @@ private slots:
     // Every caller's reply pinned member by member: the parent's small object, the fee figures
     // for exactly "Principal" and "Bursar" (a pairing session included) and "Restricted" with
     // the amount keys absent and the rate unknown (null, never 0 %) for everyone else; staff of any role get
-    // the same lists, but a teacher only the learners and passes of their own classes.
+    // the same lists, but a teacher only the learners, passes and marks of their own classes, and
+    // every count of the teacher's overview counts those learners alone.
     void feedPerCaller() {
         seedSchool();
         const QList<std::pair<QString, QString>> callers = {
@@ -216,9 +217,11 @@ private slots:
             if (name == QLatin1String("principal")) principalFeed = feed;
             for (auto it = feed.begin(); it != feed.end(); ++it) {
                 const bool list = it.value().isArray() && it.key() != QLatin1String("active_curricula");
-                // Tom is a teacher of no class: no learner and no pass of anybody's.
+                // Tom is a teacher of no class: no learner, no pass and no mark of anybody's, and
+                // his overview counts nobody.
                 if (name == QLatin1String("teacher") &&
-                    (it.key() == QLatin1String("students") || it.key() == QLatin1String("gate_passes"))) {
+                    (it.key() == QLatin1String("students") || it.key() == QLatin1String("gate_passes") ||
+                     it.key() == QLatin1String("subject_diagnostics"))) {
                     QCOMPARE(it.value(), QJsonValue(QJsonArray()));
                     continue;
                 }

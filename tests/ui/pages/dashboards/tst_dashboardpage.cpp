@@ -117,7 +117,9 @@ private slots:
         QCOMPARE(page.kpiCards().first().captionLabel->text(), firstCaption);
         QCOMPARE(!page.teacherPanel()->isHidden(), teacherPanel);
         QCOMPARE(page.analyticsWidget()->viewerRole(), role);
-        QCOMPARE(page.analyticsWidget()->summary().learners.value().activeStudents, 3);
+        // A teacher's overview counts her own classes' learners: Joanne keeps none.
+        QCOMPARE(page.analyticsWidget()->summary().learners.value().activeStudents,
+                 role == u"teacher"_s ? 0 : 3);
 
         // Signed out and read again, the page is the school's overview, its teacher panel gone.
         DashboardFixture::signIn(u"BURSAR"_s);
@@ -249,9 +251,11 @@ private slots:
                                              << QList<int>{0, 2, 3, 4, 5} << QStringList{week};
         QTest::newRow("principal, staff") << u"Principal"_s << u"staff"_s << QList<int>{1}
                                           << QList<int>{0, 2, 3, 4, 5} << QStringList{week};
-        // The teacher's own lessons and duty need the staff too; they show "—" of their own.
-        QTest::newRow("teacher, staff")
-            << u"Teacher"_s << u"staff"_s << QList<int>{} << QList<int>{0, 1, 2, 3} << QStringList{week};
+        // The teacher's own lessons and duty need the staff too; they show "—" of their own. So
+        // does every count of her learners, who are found through her staff row (their number
+        // shows "—" as when the register is unread).
+        QTest::newRow("teacher, staff") << u"Teacher"_s << u"staff"_s << QList<int>{1, 2, 3} << QList<int>{}
+                                        << (QStringList{week, u"No students enrolled yet"_s} + marks);
         QTest::newRow("principal, assessments")
             << u"Principal"_s << u"assessments"_s << QList<int>{} << QList<int>{0, 1, 2, 3, 4, 5} << marks;
         QTest::newRow("teacher, assessments")
