@@ -113,6 +113,13 @@ private slots:
 
     void strangersTypingIsNotKept() {
         QFETCH(bool, parent);
+        // Whatever is typed is counted under a key of one short size, the same for every case
+        // and Unicode form of one name.
+        const QString megabyte(1000 * 1000, QLatin1Char('x'));
+        QCOMPARE(PortalLocks::accountKey(megabyte).size(), PortalLocks::accountKey(u"x"_s).size());
+        QCOMPARE(PortalLocks::admissionKey(megabyte).size(), PortalLocks::admissionKey(u"x"_s).size());
+        QVERIFY(PortalLocks::accountKey(u"x"_s).size() < 80);
+        QCOMPARE(PortalLocks::accountKey(u"jose\u0301"_s), PortalLocks::accountKey(u" JOS\u00c9"_s));
         const QSqlDatabase db = m_school.db();
         const qint64 before = fileBytes(db);
         for (int phone = 0; phone < 10; ++phone) {
