@@ -27,8 +27,9 @@ public:
 
     explicit PortalLocks(QSqlDatabase db) : m_db(std::move(db)) {}
 
-    // What is counted: a client address, an account (its username in any case), a learner's
-    // admission number (in any case).
+    // What is counted: a client address, an account (its username in any case and Unicode
+    // form), a learner's admission number (in any case). What was typed is kept as a short
+    // digest of one size, so a phone sending a megabyte of name stores no more than a word.
     static QString addressKey(const QString &address);
     static QString accountKey(const QString &username);
     static QString admissionKey(const QString &admissionNo);
@@ -41,9 +42,9 @@ public:
     // what is counted per address only), counted against each of them that is not refused. A
     // try at a refused target is so counted against the address: hammering a locked account
     // stops the phone as any five wrong answers do. Nothing is counted for a refused address.
-    // A sign-in is counted as a failure before its answer is checked, so a phone learns no
-    // answer the file could not count. Keys are short and fixed in size whatever was typed, and
-    // a target no account or learner holds is given as empty: counted per address only.
+    // The portal counts a sign-in as a failure before its answer is checked, so a phone learns
+    // no answer the file could not count; a target no account or learner holds is given as
+    // empty, counted per address only. Stale counts are cleared a bounded number at a time.
     bool recordFailure(const QString &address, const QString &target);
     // Takes back the one failure recordFailure counted for a sign-in that came to no verdict
     // (the account or the register could not be read, the right password of an account that
