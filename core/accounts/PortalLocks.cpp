@@ -34,7 +34,7 @@ struct Count {
 
 // How many stale counts one sign-in clears: a flood's leftovers go over the following sign-ins,
 // never in one long write that holds the desk.
-constexpr int kStaleRowsPerSweep = 64;
+constexpr int kStaleRowsPerSweep = 16;
 
 QString instantText(const QDateTime &instant) {
     return instant.toUTC().toString(Qt::ISODateWithMs);

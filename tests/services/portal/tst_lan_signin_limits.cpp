@@ -12,6 +12,7 @@
 #include "support/OtherConnection.h"
 #include "support/PortalClient.h"
 #include "support/PortalFixtures.h"
+#include "support/RawSignIn.h"
 #include "support/TestDatabase.h"
 #include "support/WriteObstacle.h"
 
@@ -39,11 +40,7 @@ struct Answer {
 
 // One sign-in from the loopback address given, on a connection of its own.
 Answer signInFrom(const QString &address, const QJsonObject &body) {
-    const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    const QByteArray request =
-        "POST /api/login HTTP/1.1\r\nHost: school\r\nContent-Type: application/json\r\n"
-        "Content-Length: " +
-        QByteArray::number(json.size()) + "\r\n\r\n" + json;
+    const QByteArray request = rawSignInRequest(body);
     QTcpSocket socket;
     socket.bind(QHostAddress(address));
     socket.connectToHost(QHostAddress::LocalHost, SchoolLanServer::instance()->port());
