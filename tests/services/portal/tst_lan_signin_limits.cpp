@@ -150,6 +150,14 @@ private slots:
         for (int phone = 0; phone < PortalLocks::kMaxFailures; ++phone)
             QCOMPARE(signInFrom(u"127.0.0.%1"_s.arg(50 + phone), wrong).status, 401);
         QCOMPARE(signInFrom(u"127.0.0.60"_s, right).status, 401);
+        // A quarter hour on, the next sign-ins clear what the flood left, a few rows at a time.
+        Clock::pin(kMorning.addSecs(PortalLocks::kRefusalSeconds + 60));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(signInFrom(u"127.0.0.90"_s, right).status, 200);
+        QCOMPARE(rows(db,
+                      u"SELECT COUNT(*) FROM portal_sign_in_failures WHERE counted <> 'address:127.0.0.90' "
+                      "AND address <> 'address:127.0.0.90'"_s),
+                 0);
     }
 
     // A lock another desk's portal made holds at a desk whose clock runs twenty minutes ahead,
