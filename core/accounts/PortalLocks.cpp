@@ -4,11 +4,16 @@
 #include "core/database/OneRow.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
+#include "core/security/MachineKey.h"
 #include "core/util/Clock.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QHash>
+#include <QMutex>
 
 #include <algorithm>
+#include <limits>
 
 namespace quellora {
 
@@ -16,13 +21,20 @@ namespace {
 
 // A row of portal_sign_in_failures: the count of an address, a target, or (address and target
 // set) what one address tried against one target. An address's count is always the sum of its
-// pairs, so what it tried against one target can be taken back exactly.
+// pairs, so what it tried against one target can be taken back exactly. Its times were written
+// by the clock of the desk it names.
 struct Count {
+    QString key;
     int failures = 0;
     QString lastFailure;
     QString refusedUntil;
     QString enteredAt;
+    QString stampedBy;
 };
+
+// How many stale counts one sign-in clears: a flood's leftovers go over the following sign-ins,
+// never in one long write that holds the desk.
+constexpr int kStaleRowsPerSweep = 16;
 
 QString instantText(const QDateTime &instant) {
     return instant.toUTC().toString(Qt::ISODateWithMs);
@@ -32,42 +44,118 @@ QDateTime instantOf(const QString &text) {
     return QDateTime::fromString(text, Qt::ISODateWithMs);
 }
 
+// A short fixed-size key of whatever was typed: a phone sending a megabyte of name stores as
+// many bytes as one sending a word.
+QString typedKey(const char *kind, const QString &typed) {
+    const QByteArray folded =
+        typed.trimmed().normalized(QString::NormalizationForm_C).toCaseFolded().toUtf8();
+    return QLatin1String(kind) +
+           QLatin1String(QCryptographicHash::hash(folded, QCryptographicHash::Sha256).toHex());
+}
+
+QString thisDesk() {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(workstationKey(), QCryptographicHash::Sha256).toHex().left(16));
+}
+
+// When this desk first saw a time another desk's clock wrote, on this desk's own clock. Kept in
+// the program's memory: a desk that starts again sees the time afresh, which only makes what
+// the time holds last longer, never shorter.
+class FirstSights {
+public:
+    QDateTime sight(const QString &row, const QString &stamp, const QDateTime &now) {
+        const QMutexLocker lock(&m_mutex);
+        const QString key = thisDesk() + QLatin1Char('\n') + row + QLatin1Char('\n') + stamp;
+        if (const auto seen = m_sights.constFind(key); seen != m_sights.constEnd()) return seen.value();
+        if (m_sights.size() >= kMaxSights) forgetOld(now);
+        m_sights.insert(key, now);
+        return now;
+    }
+
+private:
+    static constexpr qsizetype kMaxSights = 4096;
+    // Sights older than any time a count holds are no longer needed; what is left when phones
+    // keep the table full is cleared whole, a desk then holding those counts a little longer.
+    void forgetOld(const QDateTime &now) {
+        for (auto it = m_sights.begin(); it != m_sights.end();)
+            it = it.value().secsTo(now) > 2 * PortalLocks::kRefusalSeconds || now < it.value()
+                     ? m_sights.erase(it)
+                     : std::next(it);
+        if (m_sights.size() >= kMaxSights) m_sights.clear();
+    }
+    QMutex m_mutex;
+    QHash<QString, QDateTime> m_sights;
+};
+
+FirstSights &firstSights() {
+    static FirstSights sights;
+    return sights;
+}
+
+// How long ago, on this desk's clock, the row's time was written. Desks' clocks differ: a time
+// another desk wrote may read as long past on a desk whose clock runs ahead, though it was just
+// written. So such a time is aged from when this desk first saw it as well, and the younger of
+// the two ages counts: no desk's clock ends what another desk wrote before the time has passed
+// on its own clock. A time in this desk's future is younger than any.
+qint64 secondsSince(const Count &count, const QString &stamp, const QDateTime &now) {
+    const QDateTime written = instantOf(stamp);
+    if (!written.isValid()) return std::numeric_limits<qint64>::max();
+    const qint64 byTheStamp = written.secsTo(now);
+    if (count.stampedBy == thisDesk() || count.key.isEmpty()) return byTheStamp;
+    return std::min(byTheStamp, firstSights().sight(count.key, stamp, now).secsTo(now));
+}
+
+// A refusal lasts kRefusalSeconds from its start, which is kept as the time it ends on the
+// clock of the desk that made it.
 bool refusing(const Count &count, const QDateTime &now) {
     const QDateTime until = instantOf(count.refusedUntil);
-    return until.isValid() && now < until;
+    if (!until.isValid()) return false;
+    const QString start = instantText(until.addSecs(-PortalLocks::kRefusalSeconds));
+    return secondsSince(count, start, now) < PortalLocks::kRefusalSeconds;
+}
+
+bool stale(const Count &count, const QDateTime &now) {
+    return !refusing(count, now) &&
+           secondsSince(count, count.lastFailure, now) >= PortalLocks::kRefusalSeconds;
 }
 
 QString pairKey(const QString &address, const QString &target) {
     return QStringLiteral("pair:") + address + QLatin1Char('\n') + target;
 }
 
-Fetched<Count> readCount(const QSqlDatabase &db, const QString &key) {
-    SqlQuery row(db, QStringLiteral("SELECT failures, last_failure, refused_until, entered_at FROM "
-                                    "portal_sign_in_failures WHERE counted = ?"));
-    row.add(key);
-    const Fetched<std::optional<Count>> read = fetchOneRow(row, [](const SqlQuery &found) {
-        return Count{found.integer("failures"), found.text("last_failure"), found.text("refused_until"),
-                     found.text("entered_at")};
-    });
-    if (!read.ok()) return failedAs<Count>(read);
-    return Fetched<Count>::rows(read.value().value_or(Count()));
+Count countFrom(const SqlQuery &found) {
+    return Count{found.text("counted"),       found.integer("failures"), found.text("last_failure"),
+                 found.text("refused_until"), found.text("entered_at"),  found.text("stamped_by")};
 }
 
-bool writeCount(const QSqlDatabase &db, const QString &key, const Count &count,
-                const QString &address = QString(), const QString &target = QString()) {
-    SqlQuery write(db,
-                   QStringLiteral("INSERT INTO portal_sign_in_failures (counted, address, target, failures, "
-                                  "last_failure, refused_until, entered_at) VALUES (?, ?, ?, ?, ?, ?, ?) "
-                                  "ON CONFLICT(counted) DO UPDATE SET failures = excluded.failures, "
-                                  "last_failure = excluded.last_failure, refused_until = "
-                                  "excluded.refused_until, entered_at = excluded.entered_at"));
-    write.add(key)
+Fetched<Count> readCount(const QSqlDatabase &db, const QString &key) {
+    SqlQuery row(db, QStringLiteral("SELECT counted, failures, last_failure, refused_until, entered_at, "
+                                    "stamped_by FROM portal_sign_in_failures WHERE counted = ?"));
+    row.add(key);
+    const Fetched<std::optional<Count>> read = fetchOneRow(row, countFrom);
+    if (!read.ok()) return failedAs<Count>(read);
+    Count count = read.value().value_or(Count());
+    count.key = key;
+    return Fetched<Count>::rows(count);
+}
+
+bool writeCount(const QSqlDatabase &db, const Count &count, const QString &address = QString(),
+                const QString &target = QString()) {
+    SqlQuery write(
+        db, QStringLiteral("INSERT INTO portal_sign_in_failures (counted, address, target, failures, "
+                           "last_failure, refused_until, entered_at, stamped_by) VALUES (?, ?, ?, ?, ?, "
+                           "?, ?, ?) ON CONFLICT(counted) DO UPDATE SET failures = excluded.failures, "
+                           "last_failure = excluded.last_failure, refused_until = "
+                           "excluded.refused_until, entered_at = excluded.entered_at, stamped_by = "
+                           "excluded.stamped_by"));
+    write.add(count.key)
         .add(textOrEmpty(address))
         .add(textOrEmpty(target))
         .add(count.failures)
         .add(textOrEmpty(count.lastFailure))
         .add(textOrEmpty(count.refusedUntil))
-        .add(textOrEmpty(count.enteredAt));
+        .add(textOrEmpty(count.enteredAt))
+        .add(textOrEmpty(count.stampedBy));
     return write.exec();
 }
 
@@ -86,6 +174,14 @@ bool forgetPairsOf(const QSqlDatabase &db, const QString &address) {
     return forget.exec();
 }
 
+// A count back at nothing is no row: a try taken back leaves the table as it found it.
+bool writeOrDrop(const QSqlDatabase &db, const Count &count, const QString &address = QString(),
+                 const QString &target = QString()) {
+    if (count.failures == 0 && count.refusedUntil.isEmpty() && count.enteredAt.isEmpty())
+        return removeCount(db, count.key);
+    return writeCount(db, count, address, target);
+}
+
 // Takes failures back from the address's count; below the limit it is no longer refused.
 bool takeBack(const QSqlDatabase &db, const QString &address, int failures) {
     const Fetched<Count> read = readCount(db, address);
@@ -93,16 +189,17 @@ bool takeBack(const QSqlDatabase &db, const QString &address, int failures) {
     Count count = read.value();
     count.failures = std::max(0, count.failures - failures);
     if (count.failures < PortalLocks::kMaxFailures) count.refusedUntil.clear();
-    return writeCount(db, address, count);
+    return writeOrDrop(db, count);
 }
 
 // One more failure on the count, unless it is refused; a refusal that has run out starts it
 // afresh. Whether it was counted.
 bool countOne(Count &count, const QDateTime &now) {
     if (refusing(count, now)) return false;
-    if (!count.refusedUntil.isEmpty()) count = Count();
+    if (!count.refusedUntil.isEmpty()) count = Count{count.key, 0, {}, {}, count.enteredAt, {}};
     ++count.failures;
     count.lastFailure = instantText(now);
+    count.stampedBy = thisDesk();
     if (count.failures >= PortalLocks::kMaxFailures)
         count.refusedUntil = instantText(now.addSecs(PortalLocks::kRefusalSeconds));
     return true;
@@ -110,26 +207,26 @@ bool countOne(Count &count, const QDateTime &now) {
 
 // Keeps the table as small as the failures of the last quarter hour, whatever names phones
 // send. An address's pairs stay while the address is refused: lifting a target's lock must
-// still find what the address tried against it.
+// still find what the address tried against it. Only counts old on this desk's clock are
+// looked at, the oldest first and a bounded number at a time.
 bool dropStale(const QSqlDatabase &db, const QDateTime &now) {
-    SqlQuery counts(db, QStringLiteral("SELECT counted, failures, last_failure, refused_until FROM "
-                                       "portal_sign_in_failures WHERE address = ''"));
+    const QString quarterHourAgo = instantText(now.addSecs(-PortalLocks::kRefusalSeconds));
+    SqlQuery counts(db,
+                    QStringLiteral("SELECT counted, failures, last_failure, refused_until, entered_at, "
+                                   "stamped_by FROM portal_sign_in_failures WHERE address = '' AND "
+                                   "last_failure <= ? AND refused_until <= ? ORDER BY last_failure LIMIT ?"));
+    counts.add(quarterHourAgo).add(instantText(now)).add(kStaleRowsPerSweep);
     if (!counts.exec()) return false;
-    QStringList stale;
-    while (counts.next()) {
-        const Count count{counts.integer("failures"), counts.text("last_failure"),
-                          counts.text("refused_until"), QString()};
-        const QDateTime last = instantOf(count.lastFailure);
-        if (!refusing(count, now) && (!last.isValid() || last.secsTo(now) >= PortalLocks::kRefusalSeconds))
-            stale << counts.text("counted");
-    }
+    QStringList gone;
+    while (counts.next())
+        if (const Count count = countFrom(counts); stale(count, now)) gone << count.key;
     if (counts.failed()) return false;
-    for (const QString &key : std::as_const(stale))
+    for (const QString &key : std::as_const(gone))
         if (!removeCount(db, key) || !forgetPairsOf(db, key)) return false;
-    SqlQuery spent(db,
-                   QStringLiteral("DELETE FROM portal_sign_in_failures WHERE address <> '' AND failures = 0 "
-                                  "AND (entered_at = '' OR entered_at <= ?)"));
-    spent.add(instantText(now.addSecs(-PortalLocks::kLockedAttemptEntrySeconds)));
+    SqlQuery spent(db, QStringLiteral("DELETE FROM portal_sign_in_failures WHERE counted IN (SELECT counted "
+                                      "FROM portal_sign_in_failures WHERE address <> '' AND failures = 0 AND "
+                                      "(entered_at = '' OR entered_at <= ?) LIMIT ?)"));
+    spent.add(instantText(now.addSecs(-PortalLocks::kLockedAttemptEntrySeconds))).add(kStaleRowsPerSweep);
     return spent.exec();
 }
 
@@ -140,11 +237,11 @@ QString PortalLocks::addressKey(const QString &address) {
 }
 
 QString PortalLocks::accountKey(const QString &username) {
-    return QStringLiteral("account:") + username.trimmed().toCaseFolded();
+    return typedKey("account:", username);
 }
 
 QString PortalLocks::admissionKey(const QString &admissionNo) {
-    return QStringLiteral("admission:") + admissionNo.trimmed().toCaseFolded();
+    return typedKey("admission:", admissionNo);
 }
 
 Fetched<bool> PortalLocks::refuses(const QStringList &keys) const {
@@ -174,12 +271,12 @@ bool PortalLocks::recordFailure(const QString &address, const QString &target) {
     Count addressCount = addressRead.value();
     const bool afresh = !addressCount.refusedUntil.isEmpty() && !refusing(addressCount, now);
     if (!countOne(addressCount, now)) return transaction.commit();
-    if ((afresh && !forgetPairsOf(m_db, address)) || !writeCount(m_db, address, addressCount)) return false;
+    if ((afresh && !forgetPairsOf(m_db, address)) || !writeCount(m_db, addressCount)) return false;
     if (!target.isEmpty()) {
         const Fetched<Count> targetRead = readCount(m_db, target);
         if (!targetRead.ok()) return false;
         Count targetCount = targetRead.value();
-        if (countOne(targetCount, now) && !writeCount(m_db, target, targetCount)) return false;
+        if (countOne(targetCount, now) && !writeCount(m_db, targetCount)) return false;
     }
     const QString pair = pairKey(address, target);
     const Fetched<Count> pairRead = readCount(m_db, pair);
@@ -187,7 +284,31 @@ bool PortalLocks::recordFailure(const QString &address, const QString &target) {
     Count pairCount = pairRead.value();
     ++pairCount.failures;
     pairCount.lastFailure = instantText(now);
-    return writeCount(m_db, pair, pairCount, address, target) && transaction.commit();
+    pairCount.stampedBy = thisDesk();
+    return writeCount(m_db, pairCount, address, target) && transaction.commit();
+}
+
+bool PortalLocks::withdrawFailure(const QString &address, const QString &target) {
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return false;
+    const QString pair = pairKey(address, target);
+    const Fetched<Count> pairRead = readCount(m_db, pair);
+    if (!pairRead.ok()) return false;
+    Count pairCount = pairRead.value();
+    if (pairCount.failures < 1) return transaction.commit();
+    --pairCount.failures;
+    if (!writeOrDrop(m_db, pairCount, address, target) || !takeBack(m_db, address, 1)) return false;
+    if (!target.isEmpty()) {
+        const Fetched<Count> targetRead = readCount(m_db, target);
+        if (!targetRead.ok()) return false;
+        Count targetCount = targetRead.value();
+        if (targetCount.failures > 0) {
+            --targetCount.failures;
+            if (targetCount.failures < kMaxFailures) targetCount.refusedUntil.clear();
+            if (!writeOrDrop(m_db, targetCount)) return false;
+        }
+    }
+    return transaction.commit();
 }
 
 bool PortalLocks::recordSuccess(const QString &address, const QString &target) {
@@ -201,7 +322,7 @@ bool PortalLocks::recordSuccess(const QString &address, const QString &target) {
     if (pairCount.failures > 0) {
         if (!takeBack(m_db, address, pairCount.failures)) return false;
         pairCount.failures = 0;
-        if (!writeCount(m_db, pair, pairCount, address, target)) return false;
+        if (!writeCount(m_db, pairCount, address, target)) return false;
     }
     return transaction.commit();
 }
@@ -239,20 +360,19 @@ Fetched<bool> PortalLocks::entersLockedAttempt(const QString &address, const QSt
     const QDateTime entered = instantOf(count.enteredAt);
     if (entered.isValid() && entered.secsTo(now) < kLockedAttemptEntrySeconds) return Enters::rows(false);
     count.enteredAt = instantText(now);
-    if (!writeCount(m_db, pair, count, address, target) || !transaction.commit())
-        return Enters::failed(unwritten);
+    if (!writeCount(m_db, count, address, target) || !transaction.commit()) return Enters::failed(unwritten);
     return Enters::rows(true);
 }
 
 Fetched<QSet<QString>> PortalLocks::lockedAccounts() const {
-    SqlQuery locks(m_db, QStringLiteral("SELECT counted, refused_until FROM portal_sign_in_failures WHERE "
-                                        "address = '' AND refused_until <> '' AND counted LIKE 'account:%'"));
+    SqlQuery locks(m_db, QStringLiteral("SELECT counted, failures, last_failure, refused_until, entered_at, "
+                                        "stamped_by FROM portal_sign_in_failures WHERE address = '' AND "
+                                        "refused_until <> '' AND counted LIKE 'account:%'"));
     if (!locks.exec()) return Fetched<QSet<QString>>::failed(locks.errorText());
     const QDateTime now = Clock::currentDateTimeUtc();
     QSet<QString> locked;
     while (locks.next())
-        if (refusing(Count{0, QString(), locks.text("refused_until"), QString()}, now))
-            locked.insert(locks.text("counted"));
+        if (const Count count = countFrom(locks); refusing(count, now)) locked.insert(count.key);
     if (locks.failed()) return Fetched<QSet<QString>>::failed(locks.errorText());
     return Fetched<QSet<QString>>::rows(std::move(locked));
 }

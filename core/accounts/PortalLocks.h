@@ -15,7 +15,9 @@ namespace quellora {
 // program that serves the phones, so every desk on the file sees an account's portal lock in its
 // accounts list and lifts it, and the phones' count of an address holds whichever desk they
 // reach. They are the portal's own: a phone never locks anyone out at the desk. A count goes
-// stale 15 minutes after its last failure.
+// stale 15 minutes after its last failure. Desks' clocks may differ: a count or lock another
+// desk wrote holds here for its full time on this desk's clock as well, from when this desk
+// first saw it, so no desk's clock ends or wipes what another desk wrote early.
 class PortalLocks {
 public:
     static constexpr int kMaxFailures = 5;
@@ -25,8 +27,9 @@ public:
 
     explicit PortalLocks(QSqlDatabase db) : m_db(std::move(db)) {}
 
-    // What is counted: a client address, an account (its username in any case), a learner's
-    // admission number (in any case).
+    // What is counted: a client address, an account (its username in any case and Unicode
+    // form), a learner's admission number (in any case). What was typed is kept as a short
+    // digest of one size, so a phone sending a megabyte of name stores no more than a word.
     static QString addressKey(const QString &address);
     static QString accountKey(const QString &username);
     static QString admissionKey(const QString &admissionNo);
@@ -39,7 +42,14 @@ public:
     // what is counted per address only), counted against each of them that is not refused. A
     // try at a refused target is so counted against the address: hammering a locked account
     // stops the phone as any five wrong answers do. Nothing is counted for a refused address.
+    // The portal counts a sign-in as a failure before its answer is checked, so a phone learns
+    // no answer the file could not count; a target no account or learner holds is given as
+    // empty, counted per address only. Stale counts are cleared a bounded number at a time.
     bool recordFailure(const QString &address, const QString &target);
+    // Takes back the one failure recordFailure counted for a sign-in that came to no verdict
+    // (the account or the register could not be read, the right password of an account that
+    // must first choose its own).
+    bool withdrawFailure(const QString &address, const QString &target);
     // The right answer for the target from the address: the target's own count goes, and so do
     // the failures the address made against it; those it made against any other stay counted.
     bool recordSuccess(const QString &address, const QString &target);

@@ -187,6 +187,11 @@ QString UserStore::accountsUnreadText() {
     return QStringLiteral("The user accounts could not be read. Please try again.");
 }
 
+QString UserStore::signInUnrecordedText() {
+    return QStringLiteral("The sign-in could not be entered in the audit trail, so nobody was signed in. "
+                          "Please try again.");
+}
+
 Fetched<std::optional<UserStore::Credentials>> UserStore::readCredentials(const QString &username) const {
     using Read = Fetched<std::optional<Credentials>>;
     // The account typed is found as every account is, whatever the case it was typed in.
@@ -368,10 +373,12 @@ bool UserStore::checkPassword(const QString &username, const QString &password, 
     reset.add(account->id);
     // An account row that refuses the reset still signs in: the password was right.
     reset.exec();
-    if (user) *user = signedIn;
     // At the desk the password is only the first step: the sign-in is entered once someone is
     // signed in (recordSignIn), not for a consent asked or a password change left unfinished.
-    if (place == Place::Portal) recordSignIn(signedIn);
+    // A phone's sign-in that cannot be entered is no sign-in, as no write of its is.
+    if (place == Place::Portal && (!recordSignIn(signedIn) || !transaction.commit()))
+        return refuse(error, signInUnrecordedText());
+    if (user) *user = signedIn;
     transaction.commit();
     return true;
 }

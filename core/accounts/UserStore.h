@@ -61,6 +61,9 @@ public:
     // The desk's answer to a login still on the default staff password (made by an earlier
     // version) typed with it: its first password is the head's to set, and the try counted nothing.
     static QString noOwnPasswordText();
+    // The refusal of a portal sign-in whose "USER_LOGIN" entry could not be written: the password
+    // was right, so no caller counts it as a wrong one.
+    static QString signInUnrecordedText();
     // The plain change of any account's password, for a head as the file holds them now (no
     // rule on the password itself: the operations below add theirs). The password is marked as
     // set by someone other than its owner.

@@ -410,12 +410,17 @@ const QStringList &baseStatements() {
                        "(academic_year, grade_level)"),
         // Failed sign-ins on the phone portal, kept in the school file so that every desk sees an
         // account's portal lock and lifts it: the count of an address, of an account or admission
-        // number, and of what one address tried against one of them.
+        // number, and of what one address tried against one of them, with the desk whose clock
+        // wrote its times.
         QStringLiteral(
             "CREATE TABLE IF NOT EXISTS portal_sign_in_failures (counted TEXT NOT NULL PRIMARY KEY, "
             "address TEXT NOT NULL DEFAULT '', target TEXT NOT NULL DEFAULT '', failures INTEGER "
             "NOT NULL DEFAULT 0, last_failure TEXT NOT NULL DEFAULT '', refused_until TEXT NOT "
-            "NULL DEFAULT '', entered_at TEXT NOT NULL DEFAULT '')"),
+            "NULL DEFAULT '', entered_at TEXT NOT NULL DEFAULT '', stamped_by TEXT NOT NULL DEFAULT '')"),
+        // An address's pairs are found and cleared on every sign-in, and the oldest counts are
+        // cleared first, without reading the table.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_portal_sign_in_failures_address ON "
+                       "portal_sign_in_failures (address, last_failure)"),
         // The answers the portal gave to writes that carried a request id: a repeat of the same
         // press, from any connection or desk, gets the first answer and stores nothing again; the
         // digest of what the press asked tells an id sent again with another body.
@@ -517,6 +522,7 @@ const QStringList &columnMigrations() {
             "ALTER TABLE school_subjects ADD COLUMN curriculum_id TEXT NOT NULL DEFAULT 'kenyan_cbc'"),
         QStringLiteral(
             "ALTER TABLE portal_request_answers ADD COLUMN request_digest TEXT NOT NULL DEFAULT ''"),
+        QStringLiteral("ALTER TABLE portal_sign_in_failures ADD COLUMN stamped_by TEXT NOT NULL DEFAULT ''"),
     };
     return migrations;
 }

@@ -423,8 +423,8 @@ void recordAssessment(LanExchange &exchange) {
     }
     const GradeResult grade = CurriculumRegistry::instance()->gradeForScore(mark.curriculum_id, score);
     const QString notice = QStringLiteral("Recorded %1 (%2%: %3) for %4 via Mobile App (%5)")
-                               .arg(subject, QString::number(score, 'f', 1), grade.code, learner.full_name,
-                                    exchange.caller.userName);
+                               .arg(mark.subject, QString::number(score, 'f', 1), grade.code,
+                                    learner.full_name, exchange.caller.userName);
     announceLanAction(exchange, notice);
     const QJsonObject answer{{QStringLiteral("ok"), true},
                              {QStringLiteral("grade_code"), grade.code},

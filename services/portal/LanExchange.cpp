@@ -163,9 +163,10 @@ QByteArray lanResponseBytes(int status, const QByteArray &reason, const QByteArr
     reply += "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason;
     reply += "\r\nContent-Type: " + contentType;
     reply += "\r\nContent-Length: " + QByteArray::number(body.size());
+    // The page sends each press's id in X-Request-Id: a browser that asks first is allowed it.
     reply += "\r\nAccess-Control-Allow-Origin: *\r\nAccess-Control-Allow-Headers: Authorization, "
-             "Content-Type\r\nAccess-Control-Allow-Methods: GET, POST, OPTIONS\r\nCache-Control: "
-             "no-store\r\nConnection: close\r\n\r\n";
+             "Content-Type, X-Request-Id\r\nAccess-Control-Allow-Methods: GET, POST, OPTIONS\r\n"
+             "Cache-Control: no-store\r\nConnection: close\r\n\r\n";
     reply += body;
     return reply;
 }

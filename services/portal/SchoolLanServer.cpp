@@ -71,6 +71,13 @@ QString signInUnreadText() {
         "The school's records could not be read, so nobody was signed in. Please try again.");
 }
 
+// What a phone reads when its try could not be counted: no answer is checked that the file could
+// not count, or a phone could guess on while the counts are out of reach.
+QString signInUncountedText() {
+    return QStringLiteral(
+        "The sign-in attempt could not be recorded, so nobody was signed in. Please try again.");
+}
+
 QString learnersUnreadText() {
     return QStringLiteral(
         "The learner records could not be read, so nobody was signed in. Please try again.");
@@ -906,7 +913,11 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
     }
     if (refused.value()) {
         // A try at a locked learner counts against the phone as a wrong number does.
-        locks.recordFailure(address, admission);
+        if (!locks.recordFailure(address, admission)) {
+            writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
+                              lanFailure(signInUncountedText()));
+            return;
+        }
         writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, noMatch);
         return;
     }
@@ -926,11 +937,24 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
                           lanFailure(learnersUnreadText()));
         return;
     }
+    // An admission number no learner holds is counted against the phone only: what a phone
+    // makes up is never kept.
+    const bool held = std::any_of(
+        register_.value().cbegin(), register_.value().cend(), [&admissionNo](const StudentRecord &learner) {
+            return learner.admission_no.compare(admissionNo, Qt::CaseInsensitive) == 0;
+        });
+    const QString target = held ? admission : QString();
+    if (!locks.recordFailure(address, target)) {
+        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
+                          lanFailure(signInUncountedText()));
+        return;
+    }
     for (const StudentRecord &learner : register_.value()) {
         if (learner.admission_no.compare(admissionNo, Qt::CaseInsensitive) != 0) continue;
         if (!sameGuardianPhone(learner.guardian_phone, phone)) continue;
         const Fetched<QString> phoneStamp = guardianPhoneStamp(learner);
         if (!phoneStamp.ok()) {
+            locks.withdrawFailure(address, target);
             writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
                               lanFailure(learnersUnreadText()));
             return;
@@ -951,7 +975,6 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
         writeHttpResponse(exchange, 200, "OK", kLanJsonType, lanJson(reply));
         return;
     }
-    locks.recordFailure(address, admission);
     writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, noMatch);
 }
 
@@ -964,9 +987,15 @@ void SchoolLanServer::pairingSignIn(LanExchange &exchange, const QString &code) 
     const Fetched<bool> refused = locks.refuses({address});
     const StaffAccessCode school(db);
     school.ensure();
-    const Fetched<bool> accepted =
-        refused.ok() && !refused.value() ? school.accepts(code) : Fetched<bool>::rows(false);
+    const bool checks = refused.ok() && !refused.value();
+    if (checks && !locks.recordFailure(address, QString())) {
+        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
+                          lanFailure(signInUncountedText()));
+        return;
+    }
+    const Fetched<bool> accepted = checks ? school.accepts(code) : Fetched<bool>::rows(false);
     // A code that could not be read was not a wrong code: nothing is counted.
+    if (checks && !accepted.ok()) locks.withdrawFailure(address, QString());
     if (!refused.ok() || !accepted.ok()) {
         writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
                           lanFailure(refused.ok()
@@ -980,12 +1009,12 @@ void SchoolLanServer::pairingSignIn(LanExchange &exchange, const QString &code) 
         return;
     }
     if (!accepted.value()) {
-        locks.recordFailure(address, QString());
         writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, wrong);
         return;
     }
     const Fetched<QString> token = signedSessionToken(kPairedUser, kPairedRole);
     if (!token.ok()) {
+        locks.withdrawFailure(address, QString());
         writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
                           lanFailure(signInUnreadText()));
         return;
@@ -1025,7 +1054,11 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
             // entered as the desk enters one, once a minute: a phone hammering the account
             // neither fills the trail nor goes on.
             // A name no account has is not entered.
-            locks.recordFailure(address, account);
+            if (!locks.recordFailure(address, held.value() ? account : QString())) {
+                writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
+                                  lanFailure(signInUncountedText()));
+                return;
+            }
             const Fetched<bool> enters =
                 held.value() ? locks.entersLockedAttempt(address, account) : Fetched<bool>::rows(false);
             if (enters.ok() && enters.value()) db->accounts().recordPortalLock(username, false);
@@ -1041,6 +1074,14 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
         writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType, lanFailure(school.why()));
         return;
     }
+    // A name no account holds is counted against the phone only: what a phone makes up is
+    // never kept.
+    const QString target = held.value() ? account : QString();
+    if (!locks.recordFailure(address, target)) {
+        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
+                          lanFailure(signInUncountedText()));
+        return;
+    }
     UserRecord user;
     QString reason;
     bool signedIn = false;
@@ -1052,16 +1093,19 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
     if (!signedIn && user.mustChoosePassword) {
         // The right password, so no failure is counted; but no session until the account has
         // a password of its own.
+        locks.withdrawFailure(address, target);
         writeHttpResponse(exchange, 403, "Forbidden", kLanJsonType, lanFailure(reason));
         return;
     }
-    // An account that could not be read was not a wrong password: nothing is counted.
-    if (!signedIn && reason == UserStore::accountsUnreadText()) {
+    // An account that could not be read was not a wrong password, nor is a right one whose
+    // sign-in could not be entered: nothing is counted.
+    if (!signedIn &&
+        (reason == UserStore::accountsUnreadText() || reason == UserStore::signInUnrecordedText())) {
+        locks.withdrawFailure(address, target);
         writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType, lanFailure(reason));
         return;
     }
     if (!signedIn) {
-        locks.recordFailure(address, account);
         // The fifth wrong password locks the account's portal sign-in: entered as the desk
         // enters its own lock.
         const Fetched<bool> nowLocked = locks.refuses({account});
@@ -1072,6 +1116,7 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
     }
     // Read again now the password was right: a sign-in may have brought its hash up to date.
     if (!db->accounts().findAccount(user.username, &stamp).ok()) {
+        locks.withdrawFailure(address, target);
         writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
                           lanFailure(UserStore::accountsUnreadText()));
         return;

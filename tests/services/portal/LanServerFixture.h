@@ -64,10 +64,9 @@ namespace quellora::test {
 constexpr int kEventWaitMs = 20000;
 
 inline const QDateTime kBaseTime(QDate(2026, 3, 2), QTime(8, 0), Qt::UTC);
-inline const QByteArray kCors =
-    "\r\nAccess-Control-Allow-Origin: *\r\nAccess-Control-Allow-Headers: Authorization, "
-    "Content-Type\r\nAccess-Control-Allow-Methods: GET, POST, OPTIONS\r\nCache-Control: "
-    "no-store\r\nConnection: close\r\n\r\n";
+inline const QByteArray kCors = "\r\nAccess-Control-Allow-Origin: *\r\nAccess-Control-Allow-Headers: Authorization, "
+                                "Content-Type, X-Request-Id\r\nAccess-Control-Allow-Methods: GET, POST, OPTIONS\r\n"
+                                "Cache-Control: no-store\r\nConnection: close\r\n\r\n";
 
 inline QByteArray expectedReply(const QByteArray &statusLine, const QByteArray &body) {
     return statusLine + "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +

@@ -345,7 +345,8 @@ private slots:
                  qPrintable(browser.text(tab, textOf("kpiStaff") + u" + ' | ' + "_s + textOf("loginError"))));
         QVERIFY(!browser.evaluate(tab, shown("loginCard")).toBool());
         QCOMPARE(browser.text(tab, textOf("kpiStaffSub")), u"38% Clocked In"_s);
-        QCOMPARE(browser.text(tab, textOf("kpiStudents")), u"3"_s);
+        // A teacher's overview counts her own classes' learners: Tom keeps none.
+        QCOMPARE(browser.text(tab, textOf("kpiStudents")), username == u"tom"_s ? u"0"_s : u"3"_s);
         QCOMPARE(browser.text(tab, textOf("kpiFees")), fees);
         QCOMPARE(browser.text(tab, textOf("kpiFeesSub")), settled);
         QCOMPARE(browser.text(tab, textOf("feeCollected")), fees);

@@ -1,0 +1,141 @@
+// Strangers flooding the portal's sign-in on the portal school (2,000 learners): ten loopback
+// addresses, five wrong sign-ins each, every one naming a megabyte of username, then of
+// admission number; the portal on this thread, as the desk's, answering each in turn.
+//
+// Each sign-in is timed on the wall clock from its first byte sent to its connection closed:
+// what the desk waits while the portal works it. The anchor is the same flood naming a word
+// instead of a megabyte, in turn with it. Goals: the longest sign-in of every flood under a
+// second; the school file less than a megabyte larger after all of them; and the first sign-in
+// after the counts have gone stale, which clears them, under a second.
+
+#include "bench/BenchSupport.h"
+#include "bench/PortalSchool.h"
+#include "core/database/DatabaseManager.h"
+#include "core/util/Clock.h"
+#include "services/portal/SchoolLanServer.h"
+#include "tests/support/RawSignIn.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlQuery>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+
+using namespace quellora;
+using namespace quellora::bench;
+using quellora::test::rawSignInRequest;
+
+namespace {
+
+constexpr int kPhones = 10;
+constexpr int kTries = 5;
+constexpr qsizetype kMegabyteName = 1000 * 1000 - 200;
+
+// One sign-in from the address; its wait in milliseconds, negative when no answer came.
+double signInMs(const QString &address, bool parent, const QString &typed) {
+    const QJsonObject body =
+        parent ? QJsonObject{{QStringLiteral("mode"), QStringLiteral("parent")},
+                             {QStringLiteral("admission_no"), typed},
+                             {QStringLiteral("guardian_phone"), QStringLiteral("0799000000")}}
+               : QJsonObject{{QStringLiteral("username"), typed},
+                             {QStringLiteral("password"), QStringLiteral("guess")}};
+    const QByteArray request = rawSignInRequest(body);
+    QTcpSocket socket;
+    socket.bind(QHostAddress(address));
+    QEventLoop loop;
+    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&socket] { socket.readAll(); });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    QElapsedTimer timer;
+    timer.start();
+    socket.connectToHost(QHostAddress::LocalHost, SchoolLanServer::instance()->port());
+    socket.write(request);
+    loop.exec();
+    return socket.state() == QAbstractSocket::UnconnectedState ? double(timer.nsecsElapsed()) / 1e6 : -1.0;
+}
+
+// One flood from ten addresses of the block; each sign-in's wait appended to waits.
+bool flood(int block, bool parent, bool megabyte, Samples &waits) {
+    for (int phone = 0; phone < kPhones; ++phone) {
+        const QString address = QStringLiteral("127.%1.0.%2").arg(block).arg(10 + phone);
+        for (int i = 0; i < kTries; ++i) {
+            const QString typed = megabyte
+                                      ? QString(kMegabyteName, QLatin1Char('a' + i)) + QString::number(phone)
+                                      : QStringLiteral("stranger%1x%2").arg(phone).arg(i);
+            const double ms = signInMs(address, parent, typed);
+            if (ms < 0.0) return false;
+            waits.ms.push_back(ms);
+        }
+    }
+    return true;
+}
+
+qint64 fileBytes() {
+    QSqlQuery size(DatabaseManager::instance()->database());
+    return size.exec(QStringLiteral(
+               "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()")) &&
+                   size.next()
+               ? size.value(0).toLongLong()
+               : -1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    nameBenchApplication();
+    Report report(QStringLiteral("portal_signin_flood"));
+    QTemporaryDir dir;
+    DatabaseManager *dbm = DatabaseManager::instance();
+    dbm->setCurrentUser(benchPrincipal());
+    if (!dbm->openDatabase(dir.filePath(QStringLiteral("school.sqlite3"))) || !seedPortalSchool()) {
+        report.note(QStringLiteral("cannot seed the portal school"));
+        return 1;
+    }
+    if (!SchoolLanServer::instance()->start(0)) {
+        report.note(QStringLiteral("the portal does not listen"));
+        return 1;
+    }
+    const QDateTime start(kToday, kNow);
+    const int rounds = intArgument(argc, argv, 1, 3);
+    const qint64 before = fileBytes();
+    for (const bool parent : {false, true}) {
+        Paired paired;
+        Paired longest;
+        for (int round = 0; round < rounds; ++round) {
+            // Each round's counts are those of its own quarter hour.
+            Clock::pin(start.addSecs(qint64(parent ? rounds + round : round) * 20 * 60));
+            Samples words, megabytes;
+            const int block = 1 + 2 * round + (parent ? 2 * rounds : 0);
+            if (!flood(block, parent, false, words) || !flood(block + 1, parent, true, megabytes)) {
+                report.note(QStringLiteral("a sign-in got no answer"));
+                return 1;
+            }
+            paired.anchor.ms.insert(paired.anchor.ms.end(), words.ms.begin(), words.ms.end());
+            paired.path.ms.insert(paired.path.ms.end(), megabytes.ms.begin(), megabytes.ms.end());
+            longest.anchor.ms.push_back(*std::max_element(words.ms.begin(), words.ms.end()));
+            longest.path.ms.push_back(*std::max_element(megabytes.ms.begin(), megabytes.ms.end()));
+        }
+        const QString kind = parent ? QStringLiteral("admission numbers") : QStringLiteral("usernames");
+        report.compare(QStringLiteral("sign-in naming a megabyte (%1)").arg(kind),
+                       QStringLiteral("naming a word"), paired, Goal::none());
+        report.value(QStringLiteral("longest sign-in of a flood of megabyte %1").arg(kind),
+                     *std::max_element(longest.path.ms.begin(), longest.path.ms.end()), QStringLiteral("ms"),
+                     1000.0);
+    }
+    report.value(QStringLiteral("school file grown by the floods"), double(fileBytes() - before) / 1e6,
+                 QStringLiteral("MB"), 1.0);
+    // Every count stale: the next sign-in clears them as it goes.
+    Clock::pin(start.addSecs(qint64(4 * rounds + 1) * 20 * 60));
+    const double sweep = signInMs(QStringLiteral("127.200.0.1"), false, QStringLiteral("stranger"));
+    report.value(QStringLiteral("sign-in clearing the stale counts"), sweep, QStringLiteral("ms"), 1000.0);
+    SchoolLanServer::instance()->stop();
+    return report.exitCode();
+}
