@@ -33,6 +33,19 @@ struct AssessmentListPage {
     QList<AssessmentRecord> marks;
 };
 
+// What filing a mark over its learner, subject, term, year and exam type did: it corrected the
+// mark held of that key (updated) rather than adding one, and merged into it so many more marks of
+// the key, left doubled by an earlier version.
+struct MarkFiling {
+    bool updated = false;
+    int merged = 0;
+};
+
+// Of the marks of one learner, subject, term, year and exam type (compared without regard to
+// case), only the newest counts: a card, a broadsheet or a mean never counts one sitting twice.
+// Drops the others from marks, whose order is otherwise kept.
+void keepNewestOfEachSitting(QList<AssessmentRecord> &marks);
+
 // Assessment marks: each graded under its learner's curriculum when saved, listed with the
 // learner's name and grade, narrowed to a teacher's scope, imported from CSV. Each change
 // writes its audit entry in the same transaction.
@@ -46,6 +59,11 @@ public:
     static QString examTypeRefusal(const QString &examType);
 
     bool saveAssessment(const AssessmentRecord &record, QString *error = nullptr);
+    // A new mark filed over its key, as an import files it: the learner's mark held of the same
+    // subject, term, year and exam type takes the new figure (several held are merged into the
+    // newest, the others deleted with an entry naming them), else the mark is added; all inside
+    // the write's transaction. filing, when given, says which was done.
+    bool fileMarkOverHeld(const AssessmentRecord &record, MarkFiling *filing, QString *error = nullptr);
     // "All Grades", "All Terms", a student id of 0 and an empty academic year narrow nothing.
     // A read that fails, at the start or part-way, is a failure, never a shorter list.
     Fetched<QList<AssessmentRecord>> fetchAssessments(const QString &grade, const QString &term,
@@ -68,7 +86,8 @@ public:
     Fetched<AssessmentListPage> fetchAssessmentPageForUser(const UserRecord &user,
                                                            const AssessmentListRequest &request) const;
     // The marks of these learners in one term of one academic year, by learner and then
-    // subject: what a report card reports. One read per few hundred learners, however many.
+    // subject: what a report card reports (of marks of one sitting, the newest). One read per few
+    // hundred learners, however many.
     // Per learner, the sum and number of the marks fetchAssessments(grade, "", 0) reads, added
     // up in SQL: a list of learners needs no mark's texts.
     Fetched<QHash<int, MarkTotals>> fetchMarkTotals(const QString &grade) const;
@@ -100,10 +119,15 @@ public:
 private:
     // databaseFault tells a failure of the database itself from a refusal of this mark. A new
     // mark goes in through inserts when given (an import's statements prepared once); with
-    // updated given too, it corrects the learner's mark held of the same subject, term, year and
-    // exam type instead, when there is one, and updated says which was done.
+    // filing given too, it corrects the learner's mark held of the same subject, term, year and
+    // exam type instead, when there is one (merging any more of that key into it), and filing
+    // says what was done.
     bool writeAssessment(const AssessmentRecord &record, QString *error, bool *databaseFault,
-                         AuditedChangeRunner *inserts = nullptr, bool *updated = nullptr);
+                         AuditedChangeRunner *inserts = nullptr, MarkFiling *filing = nullptr);
+    // Inside the caller's transaction: the marks of ids, doubles of the key of the mark kept,
+    // deleted, and an entry naming them (with their scores) written. False on a failure of either.
+    bool mergeDoubledMarks(const QList<std::pair<qint64, double>> &doubles, qint64 kept,
+                           const QString &sitting, QString *error);
     // The statements a new mark goes in with and a held one is corrected by (its id bound last).
     static QString insertStatement();
     static QString correctHeldStatement();
