@@ -10,6 +10,7 @@
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
 #include "core/learners/TeacherScopes.h"
+#include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
 
 #include <QHash>
@@ -966,6 +967,57 @@ Fetched<double> AssessmentStore::classMeanScore(const QString &grade, const QStr
     if (const Fetched<qsizetype> walked = forEachRow(query, add); !walked.ok())
         return Fetched<double>::failed(walked.why());
     return Fetched<double>::rows(count > 0 ? sum / count : 0.0);
+}
+
+Fetched<QList<DoubledMarks>> AssessmentStore::fetchDoubledMarks() const {
+    // Sittings compared as the writers compare them, the texts folded alike.
+    SqlQuery query(m_db, QStringLiteral("SELECT s.grade_level, d.term, d.academic_year, COUNT(DISTINCT "
+                                        "d.student_id) AS learners, COUNT(*) AS sittings, SUM(d.marks - 1) "
+                                        "AS extra FROM (SELECT student_id, term, academic_year, COUNT(*) AS "
+                                        "marks FROM assessments GROUP BY student_id, term, academic_year, "
+                                        "quellora_fold(subject), quellora_fold(exam_type) HAVING COUNT(*) > "
+                                        "1) d JOIN students s ON s.id = d.student_id GROUP BY s.grade_level, "
+                                        "d.term, d.academic_year ORDER BY d.academic_year, d.term, "
+                                        "s.grade_level"));
+    return fetchRows(query, [](const SqlQuery &row) {
+        return DoubledMarks{row.text("grade_level"), row.text("term"),        row.text("academic_year"),
+                            row.integer("learners"), row.integer("sittings"), row.integer("extra")};
+    });
+}
+
+Fetched<QList<AssessmentRecord>> AssessmentStore::fetchOtherMarksOfSitting(int id) const {
+    SqlQuery query(m_db,
+                   QLatin1String(kMarkColumns) +
+                       QStringLiteral(", s.full_name, s.admission_no, s.grade_level, "
+                                      "COALESCE(s.curriculum_id, '') AS learner_curriculum_id FROM "
+                                      "assessments k JOIN assessments a ON a.student_id = k.student_id "
+                                      "AND a.term = k.term AND a.academic_year = k.academic_year AND "
+                                      "quellora_fold(a.subject) = quellora_fold(k.subject) AND "
+                                      "quellora_fold(a.exam_type) = quellora_fold(k.exam_type) AND a.id "
+                                      "<> k.id JOIN students s ON s.id = a.student_id WHERE k.id = ? "
+                                      "ORDER BY a.id"));
+    query.add(id);
+    CurriculumIdMemo curricula;
+    return fetchRows(query, [&curricula](const SqlQuery &row) {
+        return readMark(row, MarkLearner::read(row), curricula);
+    });
+}
+
+bool AssessmentStore::keepOnlyMarkOfSitting(int id, int *deleted, QString *error) {
+    if (deleted) *deleted = 0;
+    if (!AccessPolicy::isPrincipalOrAdmin(m_actor.role))
+        return refuse(error, QStringLiteral("Only a principal or administrator chooses which of a learner's "
+                                            "doubled marks is kept. Nothing was deleted."));
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, transaction.openError());
+    // Read under the write's lock: what is deleted is what the sitting holds now.
+    const Fetched<QList<AssessmentRecord>> others = fetchOtherMarksOfSitting(id);
+    if (!others.ok()) return refuse(error, others.why());
+    for (const AssessmentRecord &other : others.value())
+        if (!deleteAssessment(other.id, error)) return false;
+    if (!transaction.commit(error)) return false;
+    if (deleted) *deleted = int(others.value().size());
+    return true;
 }
 
 bool AssessmentStore::deleteAssessment(int id, QString *error) {

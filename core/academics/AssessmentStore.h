@@ -41,6 +41,17 @@ struct MarkFiling {
     int merged = 0;
 };
 
+// Where a school holds more than one mark of one sitting: the grade, term and year, how many
+// learners and sittings there, and how many marks beyond one of each.
+struct DoubledMarks {
+    QString grade_level;
+    QString term;
+    QString academic_year;
+    int learners = 0;
+    int sittings = 0;
+    int extra = 0;
+};
+
 // Of the marks of one learner, subject, term, year and exam type (compared without regard to
 // case), only the newest counts: a card, a broadsheet or a mean never counts one sitting twice.
 // Drops the others from marks, whose order is otherwise kept.
@@ -100,6 +111,17 @@ public:
     // what a filter by exam type can find.
     Fetched<QStringList> fetchExamTypes(const QString &academicYear) const;
     bool deleteAssessment(int id, QString *error = nullptr);
+
+    // The places (grade, term, year) where a learner holds more than one mark of one sitting,
+    // oldest year first: what an earlier version left doubled.
+    Fetched<QList<DoubledMarks>> fetchDoubledMarks() const;
+    // The other marks of the sitting of the mark id (its learner, subject, term, year and exam
+    // type), oldest first.
+    Fetched<QList<AssessmentRecord>> fetchOtherMarksOfSitting(int id) const;
+    // Keeps the mark id as the one of its sitting: the others are deleted, each with its
+    // "ASSESSMENT_DELETED" entry, in one transaction. A principal's or administrator's choice.
+    // deleted, when given, says how many went.
+    bool keepOnlyMarkOfSitting(int id, int *deleted, QString *error = nullptr);
 
     // Long ("admission, subject, score[, remark]") or wide (a subject per column) files, row by
     // row. A teacher's import reaches only the learners of the acting teacher's scope.

@@ -1,4 +1,5 @@
 #include "AcademicFixture.h"
+#include "core/academics/AssessmentStore.h"
 #include "core/academics/ReportCardStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
@@ -1098,8 +1099,27 @@ private slots:
                     .value();
             return results.rows.isEmpty() ? -1.0 : results.rows.first().total_score;
         };
+        // The cohort analysis counts each sitting once too.
+        const auto analysed = [&] {
+            UserRecord principal;
+            principal.username = u"head"_s;
+            principal.role = u"Principal"_s;
+            QStringList groups;
+            const Fetched<MarkGroups> read = dbm->assessments().fetchMarkGroupsForAnalysis(
+                principal, u"Grade 7"_s, u"Term 1"_s, u"2026"_s);
+            if (!read.ok()) return QStringList{read.why()};
+            for (const MarkGroup &group : read.value().groups)
+                groups << u"%1 %2 %3"_s.arg(group.subject, QString::number(group.marks),
+                                            QString::number(group.total));
+            for (const MarkScoreCount &score : read.value().scores)
+                groups << u"%1=%2x%3"_s.arg(score.subject, QString::number(score.score),
+                                            QString::number(score.marks));
+            return groups;
+        };
         QCOMPARE(card(), (QStringList{u"English=99"_s, u"Kiswahili=80"_s, u"Mathematics=65"_s}));
         QCOMPARE(sheetTotal(), 244.0);
+        QCOMPARE(analysed(), (QStringList{u"English 1 99"_s, u"Kiswahili 1 80"_s, u"Mathematics 1 65"_s,
+                                          u"English=99x1"_s, u"Kiswahili=80x1"_s, u"Mathematics=65x1"_s}));
 
         const CsvImportResult result = dbm->importAssessmentsCsv(
             u"AdmissionNo,FullName,Mathematics,English,Kiswahili\nADM-020,Wanjiru,72,98,81\n"_s, u"Term 1"_s,
