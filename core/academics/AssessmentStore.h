@@ -124,9 +124,10 @@ public:
     bool keepOnlyMarkOfSitting(int id, int *deleted, QString *error = nullptr);
 
     // Long ("admission, subject, score[, remark]") or wide (a subject per column) files, row by
-    // row. A teacher's import reaches only the learners of the acting teacher's scope.
-    // Stops at the first failure of the database itself, and when progress answers false,
-    // keeping the marks before it and saying how far it got.
+    // row, each filed over its key as fileMarkOverHeld files it (the result counts the marks
+    // updated and the doubles merged). A teacher's import reaches only the learners of the acting
+    // teacher's scope. Stops at the first failure of the database itself, and when progress
+    // answers false, keeping the marks before it and saying how far it got.
     CsvImportResult importAssessmentsCsv(const QString &csvText, const QString &term,
                                          const QString &academicYear, const QString &examType,
                                          const ImportProgress &progress = {});
