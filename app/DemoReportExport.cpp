@@ -1,5 +1,6 @@
 #include "app/DemoReportExport.h"
 
+#include "core/academics/AssessmentStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
@@ -54,6 +55,7 @@ bool DemoReportExport::readSample() {
         database->fetchAssessments(QString(), kTerm, learner.id, m_academicYear);
     if (!marks.ok()) return false;
     m_marks = marks.value();
+    keepNewestOfEachSitting(m_marks);
     // The class the card names, read as every card reads it.
     const Fetched<PeriodClass> held = database->reportCards().periodClassOf(learner, kTerm, m_academicYear);
     if (!held.ok()) return false;

@@ -3,10 +3,12 @@
 #include "app/DemoReportExport.h"
 #include "app/ScreenshotCapture.h"
 #include "app/SingleInstanceGuard.h"
+#include "core/academics/AssessmentStore.h"
 #include "core/backup/BackupSteps.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/security/AccessPolicy.h"
 #include "core/util/Files.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
 #include "devices/discovery/HardwareDiscoveryManager.h"
@@ -89,6 +91,7 @@ const QList<StartupSequence::Step> &StartupSequence::steps() {
         {"lan portal", &StartupSequence::startLanPortal},
         {"theme", &StartupSequence::applyTheme},
         {"sign-in", &StartupSequence::signIn},
+        {"doubled marks", &StartupSequence::tellOfDoubledMarks},
         {"main window", &StartupSequence::showMainWindow},
     };
     return table;
@@ -318,6 +321,39 @@ StartupSequence::Outcome StartupSequence::signIn() {
         if (!accepted && !registered) return 0;
         return std::nullopt;
     }
+}
+
+StartupSequence::Outcome StartupSequence::tellOfDoubledMarks() {
+    DatabaseManager *database = DatabaseManager::instance();
+    // The head decides which of a doubled sitting's marks stands; nobody else is asked to.
+    if (!AccessPolicy::isPrincipalOrAdmin(database->currentUser().role)) return std::nullopt;
+    // Marks that could not be read are checked at the next start; the pages say what failed.
+    const Fetched<QList<DoubledMarks>> doubled = database->assessments().fetchDoubledMarks();
+    if (!doubled.ok() || doubled.value().isEmpty()) return std::nullopt;
+    int sittings = 0, extra = 0;
+    QStringList places;
+    constexpr qsizetype kPlacesNamed = 12;
+    for (const DoubledMarks &place : doubled.value()) {
+        sittings += place.sittings;
+        extra += place.extra;
+        if (places.size() < kPlacesNamed)
+            places << QStringLiteral("\u2022 %1, %2 %3: %4 sitting(s) of %5 learner(s), %6 mark(s) too many")
+                          .arg(place.grade_level.isEmpty() ? QStringLiteral("No grade") : place.grade_level,
+                               place.term, place.academic_year, QString::number(place.sittings),
+                               QString::number(place.learners), QString::number(place.extra));
+    }
+    if (doubled.value().size() > kPlacesNamed)
+        places << QStringLiteral("\u2022 and %1 more").arg(doubled.value().size() - kPlacesNamed);
+    Prompts::instance()->information(
+        nullptr, QStringLiteral("Marks Recorded Twice"),
+        QStringLiteral(
+            "An earlier version of Quellora recorded some marks more than once: %1 sitting(s) (a "
+            "learner's subject and exam type in one term) hold %2 mark(s) too many.\n\n%3\n\n"
+            "Report cards and broadsheets count only the newest mark of each. Import the corrected "
+            "marksheet, or choose the mark to keep with \"Keep This Mark\" on the Assessments "
+            "page.")
+            .arg(QString::number(sittings), QString::number(extra), places.join(u'\n')));
+    return std::nullopt;
 }
 
 StartupSequence::Outcome StartupSequence::showMainWindow() {

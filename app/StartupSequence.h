@@ -67,6 +67,8 @@ public:
     Outcome startLanPortal();
     Outcome applyTheme();
     Outcome signIn();
+    // A head signed in is told where the school holds marks recorded more than once.
+    Outcome tellOfDoubledMarks();
     Outcome showMainWindow();
 
     // What a second start handed over: a quellora:// link or a file, else empty.

@@ -77,9 +77,10 @@ bool seedSchool(const Shape &shape) {
 }
 
 // The marks of a cohort read the plain way, with their learners: one prepared statement,
-// values taken by position, each learner's texts decoded from their UTF-8 once, and the marks
-// added up per learner and subject in ordered maps; beside it the bare read of the learners and
-// of every mark.
+// values taken by position, each learner's texts decoded from their UTF-8 once, the newest mark
+// of each sitting (learner, subject, term, year and exam type, texts folded) kept in an ordered
+// map, and those added up per learner and subject in ordered maps; beside it the bare read of the
+// learners and of every mark.
 class PlainCohortRead {
 public:
     PlainCohortRead(sqlite3 *db, const QString &grade, const QString &term)
@@ -101,6 +102,12 @@ public:
         // Keyed as the marks list is ordered: admission number, learner, subject.
         std::map<std::tuple<QString, int, QString>, MarkGroup> groups;
         std::map<std::pair<QString, double>, int> scores;
+        struct Mark {
+            qint64 id = 0;
+            QString admissionNo, subject, curriculum;
+            double score = 0.0, points = 0.0;
+        };
+        std::map<std::tuple<int, QString, QString>, Mark> newest;
         m_marks.each([&](sqlite3_stmt *row) {
             const int id = sqlite3_column_int(row, 0);
             auto learner = marks.grouped.learners.find(id);
@@ -115,22 +122,30 @@ public:
                 learner = marks.grouped.learners.insert(id, record);
             }
             const QString subject = text(row, 6);
-            const double score = sqlite3_column_double(row, 7);
-            const double points = sqlite3_column_double(row, 8);
-            MarkGroup &group = groups[{learner->admission_no, id, subject}];
+            const qint64 markId = sqlite3_column_int64(row, 10);
+            Mark &kept = newest[{id, subject.trimmed().toCaseFolded(),
+                                 text(row, 11) + u'|' + text(row, 12) + u'|' +
+                                     text(row, 13).trimmed().toCaseFolded()}];
+            if (markId < kept.id) return;
+            kept = {markId,       learner->admission_no,         subject,
+                    text(row, 9), sqlite3_column_double(row, 7), sqlite3_column_double(row, 8)};
+        });
+        for (const auto &[key, mark] : newest) {
+            const int id = std::get<0>(key);
+            MarkGroup &group = groups[{mark.admissionNo, id, mark.subject}];
             if (group.marks++ == 0) {
                 group.student_id = id;
-                group.subject = subject;
-                group.curriculum_id = text(row, 9);
-                group.highest = score;
-                group.lowest = score;
+                group.subject = mark.subject;
+                group.curriculum_id = mark.curriculum;
+                group.highest = mark.score;
+                group.lowest = mark.score;
             }
-            group.total += score;
-            group.points += points;
-            group.highest = std::max(group.highest, score);
-            group.lowest = std::min(group.lowest, score);
-            ++scores[{subject, score}];
-        });
+            group.total += mark.score;
+            group.points += mark.points;
+            group.highest = std::max(group.highest, mark.score);
+            group.lowest = std::min(group.lowest, mark.score);
+            ++scores[{mark.subject, mark.score}];
+        }
         for (auto &[key, group] : groups)
             marks.grouped.groups.append(std::move(group));
         for (const auto &[key, count] : scores)
@@ -166,15 +181,16 @@ private:
     static QString cohortStatement(const QString &grade, const QString &term) {
         return QStringLiteral("SELECT s.id, s.admission_no, s.full_name, s.gender, s.grade_level, s.stream, "
                               "a.subject, a.score, a.points, COALESCE(NULLIF(a.curriculum_id, ''), "
-                              "NULLIF(s.curriculum_id, ''), 'kenyan_cbc') FROM students s CROSS JOIN "
-                              "assessments a ON a.student_id = s.id") +
+                              "NULLIF(s.curriculum_id, ''), 'kenyan_cbc'), a.id, a.term, a.academic_year, "
+                              "a.exam_type FROM students s CROSS JOIN assessments a ON a.student_id = s.id") +
                conditions(grade, term);
     }
     static QString markStatement(const QString &grade, const QString &term) {
-        return QStringLiteral("SELECT a.student_id, s.full_name, s.admission_no, s.grade_level, a.subject, "
-                              "COALESCE(NULLIF(a.curriculum_id, ''), NULLIF(s.curriculum_id, ''), "
-                              "'kenyan_cbc'), a.score, a.points FROM assessments a JOIN students s ON s.id = "
-                              "a.student_id") +
+        return QStringLiteral(
+                   "SELECT a.student_id, s.full_name, s.admission_no, s.grade_level, a.subject, "
+                   "COALESCE(NULLIF(a.curriculum_id, ''), NULLIF(s.curriculum_id, ''), "
+                   "'kenyan_cbc'), a.score, a.points, a.id, a.term, a.academic_year, a.exam_type FROM "
+                   "assessments a JOIN students s ON s.id = a.student_id") +
                conditions(grade, term) +
                QStringLiteral(" ORDER BY s.admission_no ASC, a.subject ASC, a.id ASC");
     }

@@ -129,9 +129,10 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
         mark.teacher_remarks = remark;
         QString error;
         bool fault = false;
-        bool updated = false;
-        if (writeAssessment(mark, &error, &fault, &marks, &updated)) {
-            ++(updated ? result.updated : result.imported);
+        MarkFiling filed;
+        if (writeAssessment(mark, &error, &fault, &marks, &filed)) {
+            ++(filed.updated ? result.updated : result.imported);
+            result.merged += filed.merged;
             return true;
         }
         if (fault) {
@@ -224,6 +225,7 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
     QString details =
         QStringLiteral("Imported %1 assessment mark(s), skipped %2").arg(result.imported).arg(result.skipped);
     if (result.updated > 0) details += QStringLiteral(", updated %1").arg(result.updated);
+    if (result.merged > 0) details += QStringLiteral(", merged %1 doubled mark(s)").arg(result.merged);
     audit().append(QStringLiteral("MARKS_CSV_IMPORT"), details);
     return result;
 }

@@ -1,5 +1,6 @@
 #include "core/academics/AssessmentStore.h"
 
+#include "core/academics/ClassRanking.h"
 #include "core/academics/ClassStore.h"
 
 #include "core/curriculum/CurriculumRegistry.h"
@@ -9,6 +10,7 @@
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
 #include "core/learners/TeacherScopes.h"
+#include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
 
 #include <QHash>
@@ -195,43 +197,27 @@ class CohortGrouping {
 public:
     explicit CohortGrouping(const TeacherScope &scope) : m_scope(scope) {}
 
+    // A learner's marks are held until the learner's last is read (each learner's come together):
+    // of marks of one sitting, doubled by an earlier version, only the newest is counted.
     void add(const SqlQuery &row) {
         const int studentId = row.integer("student_id");
-        if (studentId != m_studentId) enter(studentId, row);
+        if (studentId != m_studentId) {
+            countHeld();
+            enter(studentId, row);
+        }
         if (m_learner < 0) return;
         const int subject = subjectOf(row);
-        const double score = row.real("score");
-        const double points = row.real("points");
-        const qint64 id = row.int64("id");
-        m_subjects[size_t(subject)].count(score);
-        Learner &learner = m_learners[size_t(m_learner)];
-        for (int index : learner.groups) {
-            Tally &group = m_tallies[size_t(index)];
-            if (group.subject != subject) continue;
-            ++group.marks;
-            group.total += score;
-            group.highest = std::max(group.highest, score);
-            group.lowest = std::min(group.lowest, score);
-            group.points += points;
-            if (id < group.firstId) {
-                group.firstId = id;
-                group.curriculum = curriculumOf(row);
-            }
-            return;
-        }
-        learner.groups.append(int(m_tallies.size()));
-        m_tallies.push_back({.learner = m_learner,
-                             .subject = subject,
-                             .curriculum = curriculumOf(row),
-                             .marks = 1,
-                             .firstId = id,
-                             .total = score,
-                             .highest = score,
-                             .lowest = score,
-                             .points = points});
+        m_held.push_back({.subject = subject,
+                          .sameSubject = m_subjects[size_t(subject)].folded,
+                          .sitting = sittingOf(row),
+                          .curriculum = curriculumOf(row),
+                          .id = row.int64("id"),
+                          .score = row.real("score"),
+                          .points = row.real("points")});
     }
 
     MarkGroups groups() {
+        countHeld();
         MarkGroups read;
         // Texts in the database's order: that of their UTF-8 bytes.
         std::vector<int> subjectPlace(m_subjects.size());
@@ -299,6 +285,8 @@ private:
     struct Subject {
         QString text;
         QByteArray utf8;
+        // The place of the first subject met whose text folds to this one's.
+        int folded = 0;
         // Each score met and how many marks carry it, in ascending order of score: a subject's
         // marks carry a hundred or so scores, found by halving as every mark is counted.
         std::vector<std::pair<double, int>> scores;
@@ -313,6 +301,91 @@ private:
                 scores.insert(at, {score, 1});
         }
     };
+    // A mark of the learner being read, waiting to be counted.
+    struct Held {
+        int subject = 0;
+        // The place of the first subject met that folds to this one's text, and of the sitting.
+        int sameSubject = 0;
+        int sitting = 0;
+        int curriculum = -1;
+        qint64 id = 0;
+        double score = 0.0;
+        double points = 0.0;
+    };
+
+    // Counts the marks held of the current learner, the newest of each sitting only.
+    void countHeld() {
+        if (m_held.empty()) return;
+        std::sort(m_held.begin(), m_held.end(), [](const Held &a, const Held &b) {
+            return std::tie(a.sameSubject, a.sitting, a.id) < std::tie(b.sameSubject, b.sitting, b.id);
+        });
+        for (size_t n = 0; n < m_held.size(); ++n) {
+            const Held &mark = m_held[n];
+            if (n + 1 < m_held.size() && m_held[n + 1].sameSubject == mark.sameSubject &&
+                m_held[n + 1].sitting == mark.sitting)
+                continue;
+            count(mark);
+        }
+        m_held.clear();
+    }
+
+    void count(const Held &mark) {
+        m_subjects[size_t(mark.subject)].count(mark.score);
+        Learner &learner = m_learners[size_t(m_learner)];
+        for (int index : learner.groups) {
+            Tally &group = m_tallies[size_t(index)];
+            if (group.subject != mark.subject) continue;
+            ++group.marks;
+            group.total += mark.score;
+            group.highest = std::max(group.highest, mark.score);
+            group.lowest = std::min(group.lowest, mark.score);
+            group.points += mark.points;
+            if (mark.id < group.firstId) {
+                group.firstId = mark.id;
+                group.curriculum = mark.curriculum;
+            }
+            return;
+        }
+        learner.groups.append(int(m_tallies.size()));
+        m_tallies.push_back({.learner = m_learner,
+                             .subject = mark.subject,
+                             .curriculum = mark.curriculum,
+                             .marks = 1,
+                             .firstId = mark.id,
+                             .total = mark.score,
+                             .highest = mark.score,
+                             .lowest = mark.score,
+                             .points = mark.points});
+    }
+
+    // A school files its marks under a few terms, years and exam types: each spelling met is
+    // kept once, compared where SQLite holds the row's text, and spellings that fold alike share
+    // the place of the first.
+    int sittingOf(const SqlQuery &row) {
+        const auto same = [&row](const Sitting &known) {
+            return row.textEquals("term", known.term) && row.textEquals("academic_year", known.year) &&
+                   row.textEquals("exam_type", known.examType);
+        };
+        if (m_lastSitting >= 0 && same(m_sittings[size_t(m_lastSitting)]))
+            return m_sittings[size_t(m_lastSitting)].folded;
+        for (size_t n = 0; n < m_sittings.size(); ++n)
+            if (same(m_sittings[n])) {
+                m_lastSitting = int(n);
+                return m_sittings[n].folded;
+            }
+        Sitting sitting{row.text("term"), row.text("academic_year"), row.text("exam_type"),
+                        int(m_sittings.size())};
+        const QString key = markSittingKey(0, sitting.term, sitting.year, QString(), sitting.examType);
+        const auto folded = m_sittingKeys.constFind(key);
+        if (folded != m_sittingKeys.constEnd())
+            sitting.folded = *folded;
+        else
+            m_sittingKeys.insert(key, sitting.folded);
+        m_sittings.push_back(sitting);
+        m_lastSitting = int(m_sittings.size() - 1);
+        return sitting.folded;
+    }
+
     // A group's figures as its marks are read; its curriculum is the place of the stored text of
     // its first mark among those read, -1 when that mark names none.
     struct Tally {
@@ -392,19 +465,24 @@ private:
         const QString text = row.text("subject");
         const auto known = m_subjectIndex.constFind(text);
         if (known != m_subjectIndex.constEnd()) return m_lastSubject = *known;
-        m_subjects.push_back({text, text.toUtf8(), {}});
+        const QString folded = text.trimmed().toCaseFolded();
+        const auto same = m_foldedSubjects.constFind(folded);
+        m_subjects.push_back({text, text.toUtf8(), same != m_foldedSubjects.constEnd() ? *same : count, {}});
+        m_foldedSubjects.insert(folded, m_subjects.back().folded);
         m_subjectIndex.insert(text, count);
         return m_lastSubject = count;
     }
 
     int curriculumOf(const SqlQuery &row) {
+        if (m_lastCurriculum >= 0 && row.textEquals("curriculum_id", m_curriculumTexts.at(m_lastCurriculum)))
+            return m_lastCurriculum;
         const QString text = row.text("curriculum_id");
         if (text.isEmpty()) return -1;
         const auto known = m_curriculumIndex.constFind(text);
-        if (known != m_curriculumIndex.constEnd()) return *known;
+        if (known != m_curriculumIndex.constEnd()) return m_lastCurriculum = *known;
         m_curriculumTexts.append(text);
         m_curriculumIndex.insert(text, int(m_curriculumTexts.size() - 1));
-        return int(m_curriculumTexts.size() - 1);
+        return m_lastCurriculum = int(m_curriculumTexts.size() - 1);
     }
 
     QString curriculumFor(int stored, Learner &learner) {
@@ -424,6 +502,16 @@ private:
     std::vector<Subject> m_subjects;
     QHash<QString, int> m_curriculumIndex;
     QStringList m_curriculumTexts;
+    int m_lastCurriculum = -1;
+    QHash<QString, int> m_foldedSubjects;
+    struct Sitting {
+        QString term, year, examType;
+        int folded = 0;
+    };
+    std::vector<Sitting> m_sittings;
+    QHash<QString, int> m_sittingKeys;
+    int m_lastSitting = -1;
+    std::vector<Held> m_held;
     std::vector<Tally> m_tallies;
     CurriculumIdMemo m_curricula;
 };
@@ -435,6 +523,19 @@ QString defaultCompetencySummary(const CurriculumDefinition &definition) {
 }
 
 } // namespace
+
+void keepNewestOfEachSitting(QList<AssessmentRecord> &marks) {
+    QHash<QString, qint64> newest;
+    const auto keyOf = [](const AssessmentRecord &mark) {
+        return markSittingKey(mark.student_id, mark.term, mark.academic_year, mark.subject, mark.exam_type);
+    };
+    for (const AssessmentRecord &mark : std::as_const(marks)) {
+        qint64 &id = newest[keyOf(mark)];
+        id = std::max(id, qint64(mark.id));
+    }
+    if (newest.size() == marks.size()) return;
+    marks.removeIf([&](const AssessmentRecord &mark) { return newest.value(keyOf(mark)) != mark.id; });
+}
 
 QString AssessmentStore::insertStatement() {
     return kInsertMark;
@@ -456,8 +557,36 @@ bool AssessmentStore::saveAssessment(const AssessmentRecord &record, QString *er
     return writeAssessment(record, error, &fault);
 }
 
+bool AssessmentStore::fileMarkOverHeld(const AssessmentRecord &record, MarkFiling *filing, QString *error) {
+    AuditedChangeRunner marks(m_db, audit(), insertStatement(), correctHeldStatement());
+    bool fault = false;
+    MarkFiling filed;
+    const bool done = writeAssessment(record, error, &fault, &marks, &filed);
+    if (filing) *filing = done ? filed : MarkFiling();
+    return done;
+}
+
+bool AssessmentStore::mergeDoubledMarks(const QList<std::pair<qint64, double>> &doubles, qint64 kept,
+                                        const QString &sitting, QString *error) {
+    QStringList placeholders, named;
+    for (const auto &[id, score] : doubles) {
+        placeholders << QStringLiteral("?");
+        named << QStringLiteral("#%1 (%2)").arg(QString::number(id), QString::number(score, 'g', 6));
+    }
+    SqlQuery remove(m_db, QStringLiteral("DELETE FROM assessments WHERE id IN (%1)")
+                              .arg(placeholders.join(QStringLiteral(", "))));
+    for (const auto &[id, score] : doubles)
+        remove.add(id);
+    if (!remove.exec(error)) return false;
+    return AuditAppender(m_db, audit())
+        .append(QStringLiteral("ASSESSMENTS_MERGED"),
+                QStringLiteral("%1: mark(s) %2 merged into #%3")
+                    .arg(sitting, named.join(QStringLiteral(", ")), QString::number(kept)),
+                error);
+}
+
 bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *error, bool *databaseFault,
-                                      AuditedChangeRunner *inserts, bool *updated) {
+                                      AuditedChangeRunner *inserts, MarkFiling *filing) {
     *databaseFault = false;
     // NaN would reach SQLite as NULL and an infinite or out-of-range score would be graded
     // as if it were 0 or 100; neither is a mark anyone gave.
@@ -538,27 +667,41 @@ bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *e
     const QString details = QStringLiteral("Student #%1 [%2] %3: %4 (%5)")
                                 .arg(QString::number(record.student_id), curriculumId, record.subject,
                                      QString::number(record.score, 'g', 6), result.code);
-    if (isNew && inserts && updated) {
-        // The learner's mark of the subject, term, year and exam type, looked for under the
-        // write's own lock: a sheet imported again corrects the marks it filed, never adds a
-        // second of each. Of marks recorded twice before, the newest is the one corrected.
+    if (isNew && inserts && filing) {
+        // The learner's marks of the subject, term, year and exam type, looked for under the
+        // write's own lock: a sheet imported again, or a phone's correction, corrects the mark it
+        // filed, never adds a second. Marks an earlier version filed twice under one key become
+        // one: the newest takes the new figure and the others go, named in the trail.
         const QString subjectFiled = *subject.value();
+        filing->merged = 0;
         const HeldRow held = [&]() -> Fetched<qint64> {
-            SqlQuery found(m_db,
-                           QStringLiteral("SELECT id FROM assessments WHERE student_id = ? AND term = ? "
-                                          "AND academic_year = ? AND quellora_fold(subject) = ? AND "
-                                          "quellora_fold(exam_type) = ? ORDER BY id DESC LIMIT 1"));
+            SqlQuery found(
+                m_db, QStringLiteral("SELECT id, score FROM assessments WHERE student_id = ? AND term = ? "
+                                     "AND academic_year = ? AND quellora_fold(subject) = ? AND "
+                                     "quellora_fold(exam_type) = ? ORDER BY id DESC"));
             found.add(record.student_id)
                 .add(term)
                 .add(year)
                 .add(subjectFiled.toCaseFolded())
                 .add(filedExamType.toCaseFolded());
-            const Fetched<std::optional<qint64>> id =
-                fetchOneRow(found, [](const SqlQuery &row) { return row.int64("id"); });
-            if (!id.ok()) return failedAs<qint64>(id);
-            return Fetched<qint64>::rows(id.value().value_or(0));
+            Fetched<QList<std::pair<qint64, double>>> ids = fetchRows(found, [](const SqlQuery &row) {
+                return std::pair<qint64, double>(row.int64("id"), row.real("score"));
+            });
+            if (!ids.ok()) return failedAs<qint64>(ids);
+            QList<std::pair<qint64, double>> marks = std::move(ids).value();
+            if (marks.isEmpty()) return Fetched<qint64>::rows(0);
+            const qint64 kept = marks.takeFirst().first;
+            QString why;
+            if (!marks.isEmpty() && !mergeDoubledMarks(marks, kept,
+                                                       QStringLiteral("Student #%1 %2, %3 %4, %5")
+                                                           .arg(QString::number(record.student_id),
+                                                                subjectFiled, term, year, filedExamType),
+                                                       &why))
+                return Fetched<qint64>::failed(why);
+            filing->merged = int(marks.size());
+            return Fetched<qint64>::rows(kept);
         };
-        return inserts->runOverHeld(values, held, action, details, error, databaseFault, updated);
+        return inserts->runOverHeld(values, held, action, details, error, databaseFault, &filing->updated);
     }
     if (isNew && inserts) return inserts->run(values, action, details, error, databaseFault);
     return runAuditedChange(m_db, audit(), statement, values, action, details, error, databaseFault);
@@ -668,12 +811,14 @@ Fetched<MarkGroups> AssessmentStore::fetchMarkGroupsForAnalysis(const UserRecord
     // Reached learner by learner through their index of year and term: left to itself, with no
     // grade named, the planner scanned every mark of every year. Scores as the list reads them:
     // a missing one is 0, points are whole.
-    SqlQuery marks(m_db, QStringLiteral("SELECT s.id AS student_id, s.admission_no, s.full_name, s.gender, "
-                                        "s.grade_level, s.stream, s.curriculum_id AS learner_curriculum_id, "
-                                        "a.id, a.subject, COALESCE(a.score, 0) AS score, CAST(a.points AS "
-                                        "INTEGER) AS points, a.curriculum_id FROM students s CROSS JOIN "
-                                        "assessments a ON a.student_id = s.id WHERE 1=1") +
-                             conditions.sql());
+    SqlQuery marks(
+        m_db, QStringLiteral("SELECT s.id AS student_id, s.admission_no, s.full_name, s.gender, "
+                             "s.grade_level, s.stream, s.curriculum_id AS learner_curriculum_id, "
+                             "a.id, a.subject, a.term, a.academic_year, a.exam_type, COALESCE(a.score, 0) "
+                             "AS score, CAST(a.points AS INTEGER) AS points, a.curriculum_id FROM "
+                             "students s CROSS JOIN "
+                             "assessments a ON a.student_id = s.id WHERE 1=1") +
+                  conditions.sql());
     conditions.bindTo(marks);
     CohortGrouping grouping(scope);
     if (const Fetched<qsizetype> walked =
@@ -745,6 +890,9 @@ AssessmentStore::fetchTermAssessments(const QList<int> &studentIds, const QStrin
         if (const Fetched<qsizetype> walked = forEachRow(rows, keepMark); !walked.ok())
             return Marks::failed(walked.why());
     }
+    // A card lists each sitting once.
+    for (QList<AssessmentRecord> &learnerMarks : marks)
+        keepNewestOfEachSitting(learnerMarks);
     return Marks::rows(std::move(marks));
 }
 
@@ -819,6 +967,57 @@ Fetched<double> AssessmentStore::classMeanScore(const QString &grade, const QStr
     if (const Fetched<qsizetype> walked = forEachRow(query, add); !walked.ok())
         return Fetched<double>::failed(walked.why());
     return Fetched<double>::rows(count > 0 ? sum / count : 0.0);
+}
+
+Fetched<QList<DoubledMarks>> AssessmentStore::fetchDoubledMarks() const {
+    // Sittings compared as the writers compare them, the texts folded alike.
+    SqlQuery query(m_db, QStringLiteral("SELECT s.grade_level, d.term, d.academic_year, COUNT(DISTINCT "
+                                        "d.student_id) AS learners, COUNT(*) AS sittings, SUM(d.marks - 1) "
+                                        "AS extra FROM (SELECT student_id, term, academic_year, COUNT(*) AS "
+                                        "marks FROM assessments GROUP BY student_id, term, academic_year, "
+                                        "quellora_fold(subject), quellora_fold(exam_type) HAVING COUNT(*) > "
+                                        "1) d JOIN students s ON s.id = d.student_id GROUP BY s.grade_level, "
+                                        "d.term, d.academic_year ORDER BY d.academic_year, d.term, "
+                                        "s.grade_level"));
+    return fetchRows(query, [](const SqlQuery &row) {
+        return DoubledMarks{row.text("grade_level"), row.text("term"),        row.text("academic_year"),
+                            row.integer("learners"), row.integer("sittings"), row.integer("extra")};
+    });
+}
+
+Fetched<QList<AssessmentRecord>> AssessmentStore::fetchOtherMarksOfSitting(int id) const {
+    SqlQuery query(m_db,
+                   QLatin1String(kMarkColumns) +
+                       QStringLiteral(", s.full_name, s.admission_no, s.grade_level, "
+                                      "COALESCE(s.curriculum_id, '') AS learner_curriculum_id FROM "
+                                      "assessments k JOIN assessments a ON a.student_id = k.student_id "
+                                      "AND a.term = k.term AND a.academic_year = k.academic_year AND "
+                                      "quellora_fold(a.subject) = quellora_fold(k.subject) AND "
+                                      "quellora_fold(a.exam_type) = quellora_fold(k.exam_type) AND a.id "
+                                      "<> k.id JOIN students s ON s.id = a.student_id WHERE k.id = ? "
+                                      "ORDER BY a.id"));
+    query.add(id);
+    CurriculumIdMemo curricula;
+    return fetchRows(query, [&curricula](const SqlQuery &row) {
+        return readMark(row, MarkLearner::read(row), curricula);
+    });
+}
+
+bool AssessmentStore::keepOnlyMarkOfSitting(int id, int *deleted, QString *error) {
+    if (deleted) *deleted = 0;
+    if (!AccessPolicy::isPrincipalOrAdmin(m_actor.role))
+        return refuse(error, QStringLiteral("Only a principal or administrator chooses which of a learner's "
+                                            "doubled marks is kept. Nothing was deleted."));
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, transaction.openError());
+    // Read under the write's lock: what is deleted is what the sitting holds now.
+    const Fetched<QList<AssessmentRecord>> others = fetchOtherMarksOfSitting(id);
+    if (!others.ok()) return refuse(error, others.why());
+    for (const AssessmentRecord &other : others.value())
+        if (!deleteAssessment(other.id, error)) return false;
+    if (!transaction.commit(error)) return false;
+    if (deleted) *deleted = int(others.value().size());
+    return true;
 }
 
 bool AssessmentStore::deleteAssessment(int id, QString *error) {

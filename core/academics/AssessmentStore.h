@@ -33,6 +33,30 @@ struct AssessmentListPage {
     QList<AssessmentRecord> marks;
 };
 
+// What filing a mark over its learner, subject, term, year and exam type did: it corrected the
+// mark held of that key (updated) rather than adding one, and merged into it so many more marks of
+// the key, left doubled by an earlier version.
+struct MarkFiling {
+    bool updated = false;
+    int merged = 0;
+};
+
+// Where a school holds more than one mark of one sitting: the grade, term and year, how many
+// learners and sittings there, and how many marks beyond one of each.
+struct DoubledMarks {
+    QString grade_level;
+    QString term;
+    QString academic_year;
+    int learners = 0;
+    int sittings = 0;
+    int extra = 0;
+};
+
+// Of the marks of one learner, subject, term, year and exam type (compared without regard to
+// case), only the newest counts: a card, a broadsheet or a mean never counts one sitting twice.
+// Drops the others from marks, whose order is otherwise kept.
+void keepNewestOfEachSitting(QList<AssessmentRecord> &marks);
+
 // Assessment marks: each graded under its learner's curriculum when saved, listed with the
 // learner's name and grade, narrowed to a teacher's scope, imported from CSV. Each change
 // writes its audit entry in the same transaction.
@@ -46,6 +70,11 @@ public:
     static QString examTypeRefusal(const QString &examType);
 
     bool saveAssessment(const AssessmentRecord &record, QString *error = nullptr);
+    // A new mark filed over its key, as an import files it: the learner's mark held of the same
+    // subject, term, year and exam type takes the new figure (several held are merged into the
+    // newest, the others deleted with an entry naming them), else the mark is added; all inside
+    // the write's transaction. filing, when given, says which was done.
+    bool fileMarkOverHeld(const AssessmentRecord &record, MarkFiling *filing, QString *error = nullptr);
     // "All Grades", "All Terms", a student id of 0 and an empty academic year narrow nothing.
     // A read that fails, at the start or part-way, is a failure, never a shorter list.
     Fetched<QList<AssessmentRecord>> fetchAssessments(const QString &grade, const QString &term,
@@ -68,7 +97,8 @@ public:
     Fetched<AssessmentListPage> fetchAssessmentPageForUser(const UserRecord &user,
                                                            const AssessmentListRequest &request) const;
     // The marks of these learners in one term of one academic year, by learner and then
-    // subject: what a report card reports. One read per few hundred learners, however many.
+    // subject: what a report card reports (of marks of one sitting, the newest). One read per few
+    // hundred learners, however many.
     // Per learner, the sum and number of the marks fetchAssessments(grade, "", 0) reads, added
     // up in SQL: a list of learners needs no mark's texts.
     Fetched<QHash<int, MarkTotals>> fetchMarkTotals(const QString &grade) const;
@@ -82,10 +112,22 @@ public:
     Fetched<QStringList> fetchExamTypes(const QString &academicYear) const;
     bool deleteAssessment(int id, QString *error = nullptr);
 
+    // The places (grade, term, year) where a learner holds more than one mark of one sitting,
+    // oldest year first: what an earlier version left doubled.
+    Fetched<QList<DoubledMarks>> fetchDoubledMarks() const;
+    // The other marks of the sitting of the mark id (its learner, subject, term, year and exam
+    // type), oldest first.
+    Fetched<QList<AssessmentRecord>> fetchOtherMarksOfSitting(int id) const;
+    // Keeps the mark id as the one of its sitting: the others are deleted, each with its
+    // "ASSESSMENT_DELETED" entry, in one transaction. A principal's or administrator's choice.
+    // deleted, when given, says how many went.
+    bool keepOnlyMarkOfSitting(int id, int *deleted, QString *error = nullptr);
+
     // Long ("admission, subject, score[, remark]") or wide (a subject per column) files, row by
-    // row. A teacher's import reaches only the learners of the acting teacher's scope.
-    // Stops at the first failure of the database itself, and when progress answers false,
-    // keeping the marks before it and saying how far it got.
+    // row, each filed over its key as fileMarkOverHeld files it (the result counts the marks
+    // updated and the doubles merged). A teacher's import reaches only the learners of the acting
+    // teacher's scope. Stops at the first failure of the database itself, and when progress
+    // answers false, keeping the marks before it and saying how far it got.
     CsvImportResult importAssessmentsCsv(const QString &csvText, const QString &term,
                                          const QString &academicYear, const QString &examType,
                                          const ImportProgress &progress = {});
@@ -100,10 +142,15 @@ public:
 private:
     // databaseFault tells a failure of the database itself from a refusal of this mark. A new
     // mark goes in through inserts when given (an import's statements prepared once); with
-    // updated given too, it corrects the learner's mark held of the same subject, term, year and
-    // exam type instead, when there is one, and updated says which was done.
+    // filing given too, it corrects the learner's mark held of the same subject, term, year and
+    // exam type instead, when there is one (merging any more of that key into it), and filing
+    // says what was done.
     bool writeAssessment(const AssessmentRecord &record, QString *error, bool *databaseFault,
-                         AuditedChangeRunner *inserts = nullptr, bool *updated = nullptr);
+                         AuditedChangeRunner *inserts = nullptr, MarkFiling *filing = nullptr);
+    // Inside the caller's transaction: the marks of ids, doubles of the key of the mark kept,
+    // deleted, and an entry naming them (with their scores) written. False on a failure of either.
+    bool mergeDoubledMarks(const QList<std::pair<qint64, double>> &doubles, qint64 kept,
+                           const QString &sitting, QString *error);
     // The statements a new mark goes in with and a held one is corrected by (its id bound last).
     static QString insertStatement();
     static QString correctHeldStatement();

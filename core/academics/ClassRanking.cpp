@@ -18,6 +18,13 @@ bool examTypeFilterSet(const QString &examType) {
 
 } // namespace
 
+QString markSittingKey(int studentId, const QString &term, const QString &year, const QString &subject,
+                       const QString &examType) {
+    const QChar separator(u'\x1f');
+    return QString::number(studentId) + separator + term + separator + year + separator +
+           subject.trimmed().toCaseFolded() + separator + examType.trimmed().toCaseFolded();
+}
+
 void rankClassResults(ClassResults &results, const QList<StudentRecord> &learners,
                       const QStringList &curriculumSubjects, const QList<TermMark> &marks,
                       const GradeCode &gradeCode) {
@@ -36,9 +43,19 @@ void rankClassResults(ClassResults &results, const QList<StudentRecord> &learner
     QList<int> markCounts(results.rows.size(), 0);
     QHash<QString, double> subjectTotals;
     QHash<QString, int> subjectCounts;
-    for (const TermMark &mark : marks) {
+    // The marks are of one term and year; oldest first, so the last of a sitting is its newest.
+    QHash<QString, qsizetype> newestOfSitting;
+    for (qsizetype i = 0; i < marks.size(); ++i)
+        newestOfSitting.insert(markSittingKey(marks.at(i).student_id, QString(), QString(),
+                                              marks.at(i).subject, marks.at(i).exam_type),
+                               i);
+    for (qsizetype i = 0; i < marks.size(); ++i) {
+        const TermMark &mark = marks.at(i);
         const auto found = rowOfLearner.constFind(mark.student_id);
         if (found == rowOfLearner.constEnd()) continue;
+        if (newestOfSitting.value(
+                markSittingKey(mark.student_id, QString(), QString(), mark.subject, mark.exam_type)) != i)
+            continue;
         if (!assessedSubjects.contains(mark.subject)) assessedSubjects << mark.subject;
         if (byExamType && mark.exam_type != results.exam_type) continue;
 

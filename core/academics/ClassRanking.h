@@ -20,13 +20,19 @@ struct TermMark {
     double points = 0.0;
 };
 
+// What tells one sitting of a learner's from another: the learner, term, year, subject and exam
+// type, texts compared without regard to case. Of several marks of one sitting (an earlier
+// version filed a sheet twice) only the newest counts anywhere a mark is counted.
+QString markSittingKey(int studentId, const QString &term, const QString &year, const QString &subject,
+                       const QString &examType);
+
 // The code of a score's band under a curriculum's scale.
 using GradeCode = std::function<QString(const QString &curriculumId, double score)>;
 
 // Fills a broadsheet whose curriculum_id and exam_type are set from its learners, in
 // admission-number order, and the term's marks, oldest first. Reads nothing:
-// - a cell shows the latest mark of its subject, yet every mark counts in the learner's
-//   total and mean;
+// - a cell shows the latest mark of its subject, yet every sitting's mark (each exam type's)
+//   counts in the learner's total and mean; of marks of one sitting only the latest counts;
 // - an exam type (other than empty, "All Exams" or "All Assessment Types") narrows the
 //   cells but not the columns, which show every subject assessed in the term;
 // - the columns are the curriculum's subjects that were assessed (all of them when none

@@ -141,6 +141,52 @@ Fetched<bool> passesIntegrityCheck(const QSqlDatabase &db) {
     return Fetched<bool>::rows(whole);
 }
 
+// The tables every version of the program has written into a school file, from the first on. An
+// image without one of them has lost it (a payload cut short, a file put together elsewhere): the
+// migration would make it anew and empty, and a school whose ledger, register or marks are gone
+// would take the live school's place as if whole. A table a later version added is no such sign,
+// since an older image never had it, and is not listed.
+const QStringList &everyVersionsTables() {
+    static const QStringList tables =
+        QStringLiteral(
+            "assessments attendance audit_logs biometric_enrollments biometric_punch_logs book_loans "
+            "cbc_projects certificate_collections classes_and_streams club_memberships cocurricular_clubs "
+            "discipline_records dorm_allocations dormitories exam_papers fee_invoices fee_structures "
+            "fee_transactions gate_passes hardware_devices inventory_items inventory_transactions "
+            "library_books parent_notices pocket_money_ledger relief_assignments school_assets "
+            "school_expenses school_settings school_subjects sickbay_visits staff staff_payslips students "
+            "teacher_duties timetable_entries transport_allocations transport_routes users")
+            .split(u' ');
+    return tables;
+}
+
+// The tables of everyVersionsTables the image does not hold, in that order. Read before the
+// migration, which would make every one of them.
+Fetched<QStringList> lackedSchoolTables(const QSqlDatabase &db) {
+    SqlQuery tables(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    const Fetched<QList<QString>> held =
+        fetchRows(tables, [](const SqlQuery &row) { return row.text("name"); });
+    if (!held.ok()) return failedAs<QStringList>(held);
+    const QSet<QString> present(held.value().cbegin(), held.value().cend());
+    QStringList lacked;
+    for (const QString &table : everyVersionsTables())
+        if (!present.contains(table)) lacked << table;
+    return Fetched<QStringList>::rows(lacked);
+}
+
+// Why an image lacking school tables is refused, naming them; one holding none of them is no
+// school's file at all. undone says what was not done.
+QString lackedTablesRefusal(const QStringList &lacked, const QString &undone) {
+    if (lacked.size() == everyVersionsTables().size()) return kNotAnImage;
+    constexpr qsizetype kNamed = 8;
+    QString named = lacked.mid(0, kNamed).join(QStringLiteral(", "));
+    if (lacked.size() > kNamed)
+        named += QStringLiteral(" and %1 more").arg(QString::number(lacked.size() - kNamed));
+    return QStringLiteral("This backup is not a whole school: it lacks the school's %1 %2, so their "
+                          "records would be lost. %3")
+        .arg(lacked.size() == 1 ? QStringLiteral("table") : QStringLiteral("tables"), named, undone);
+}
+
 // A disk that would not take the image's writes, as the query helper's sentence tells it: the
 // backup is then no less a school's, and is not called one that is none.
 bool diskRefusedWrites(const QString &reason) {
@@ -721,6 +767,11 @@ bool prepareRestoreImage(const RestoreImage &wanted, const LongWork &work, QStri
         if (work.cancelled()) return fail(error, restoreCancelledText());
         if (!whole.ok() || !whole.value()) return fail(error, kImageUnread);
     }
+    // Judged as it came, before the migration below would make what it lacks.
+    const Fetched<QStringList> lacked = lackedSchoolTables(restored.db());
+    if (!lacked.ok()) return fail(error, kImageUnread);
+    if (!lacked.value().isEmpty())
+        return fail(error, lackedTablesRefusal(lacked.value(), QStringLiteral("Nothing was restored.")));
     work.reach(kCheckedAt - 5, QStringLiteral("Bringing the backup up to date…"));
     // Brought to today's tables as an opened file is, before it is judged: a backup of any
     // earlier version holds the tables of its day, and a table added since is no reason to
@@ -985,6 +1036,16 @@ bool DatabaseManager::openConsultantSandbox(const QString &backupPath, const QSt
     const Fetched<bool> sqliteImage = beginsWithSqliteImage(sandbox);
     if (!sqliteImage.ok()) return refuse(sqliteImage.why());
     if (!sqliteImage.value()) return refuse(kNotAnImage);
+    {
+        // Judged as a restore judges it, before the open's migration makes what it lacks: a
+        // consultant's sandbox of a school without its ledger would show every balance as 0.
+        const ImageConnection image(sandbox);
+        const Fetched<QStringList> lacked =
+            image.isOpen() ? lackedSchoolTables(image.db()) : Fetched<QStringList>::failed(QString());
+        if (!lacked.ok()) return refuse(QStringLiteral("Failed to open isolated sandbox database."));
+        if (!lacked.value().isEmpty())
+            return refuse(lackedTablesRefusal(lacked.value(), QStringLiteral("No sandbox was opened.")));
+    }
     reachBackupStep("sandbox-written");
 
     if (m_primaryDatabasePath.isEmpty()) m_primaryDatabasePath = m_databasePath;

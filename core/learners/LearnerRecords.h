@@ -58,6 +58,8 @@ struct CsvImportResult {
     int skipped = 0;
     // Records the file corrected rather than added (a marks sheet imported again).
     int updated = 0;
+    // Marks an earlier version had filed twice under one key, merged into the one corrected.
+    int merged = 0;
     QStringList messages;
     // Set when the import ended before its last row: cancelled by the user, or stopped by the
     // database itself (locked, full, read-only). The rows before it are kept.

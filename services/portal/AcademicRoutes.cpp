@@ -246,7 +246,10 @@ void studentDetail(LanExchange &exchange) {
         replyUnreadRecords(exchange);
         return;
     }
-    const QList<AssessmentRecord> &marks = marksRead.value();
+    // Each sitting once, as the learner's card lists it: doubles an earlier version filed would
+    // count twice in the mean.
+    QList<AssessmentRecord> marks = marksRead.value();
+    keepNewestOfEachSitting(marks);
     for (const AttendanceRecord &entry : history.value()) {
         const auto is = [&entry](const char *status) {
             return entry.status.compare(QLatin1String(status), Qt::CaseInsensitive) == 0;
@@ -415,16 +418,20 @@ void recordAssessment(LanExchange &exchange) {
     mark.score = score;
     mark.teacher_remarks = lanbody::trimmedText(body, "remarks");
     QString error;
-    if (!db->saveAssessment(mark, &error)) {
+    // A teacher's correction sent again for the same sitting corrects the mark filed, as a marks
+    // sheet imported again does; it never stands beside it in the learner's mean.
+    MarkFiling filed;
+    if (!db->assessments().fileMarkOverHeld(mark, &filed, &error)) {
         replyJson(exchange, 500, "Internal Server Error",
                   lanFailure(error.isEmpty() ? QStringLiteral("Failed to save assessment mark.")
                                              : lanWriteRefusal(error, {learnerReference(mark.student_id)})));
         return;
     }
     const GradeResult grade = CurriculumRegistry::instance()->gradeForScore(mark.curriculum_id, score);
-    const QString notice = QStringLiteral("Recorded %1 (%2%: %3) for %4 via Mobile App (%5)")
-                               .arg(mark.subject, QString::number(score, 'f', 1), grade.code,
-                                    learner.full_name, exchange.caller.userName);
+    const QString notice =
+        QStringLiteral("%1 %2 (%3%: %4) for %5 via Mobile App (%6)")
+            .arg(filed.updated ? QStringLiteral("Updated") : QStringLiteral("Recorded"), mark.subject,
+                 QString::number(score, 'f', 1), grade.code, learner.full_name, exchange.caller.userName);
     announceLanAction(exchange, notice);
     const QJsonObject answer{{QStringLiteral("ok"), true},
                              {QStringLiteral("grade_code"), grade.code},

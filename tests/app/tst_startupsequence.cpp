@@ -8,6 +8,8 @@
 #include "services/portal/SchoolLanServer.h"
 #include "support/DesktopToolStubs.h"
 #include "support/DialogScript.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestDatabase.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/SchoolRegistrationDialog.h"
 #include "ui/widgets/StyleKit.h"
@@ -30,6 +32,7 @@
 
 using namespace quellora;
 using namespace quellora::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -89,15 +92,16 @@ private slots:
 
     // The steps by name, in the order a start takes them; later modes add theirs to this list.
     void stepsRunInTheirNamedOrder() {
-        QCOMPARE(stepNames(),
-                 (QStringList{QStringLiteral("identity"), QStringLiteral("command line"),
-                              QStringLiteral("desktop commands"), QStringLiteral("open database"),
-                              QStringLiteral("load preferences"), QStringLiteral("headless modes"),
-                              QStringLiteral("single instance"), QStringLiteral("leftover work folders"),
-                              QStringLiteral("desktop registration"), QStringLiteral("demo terminal"),
-                              QStringLiteral("barcode scanner"), QStringLiteral("hardware scan"),
-                              QStringLiteral("lan portal"), QStringLiteral("theme"),
-                              QStringLiteral("sign-in"), QStringLiteral("main window")}));
+        QCOMPARE(
+            stepNames(),
+            (QStringList{QStringLiteral("identity"), QStringLiteral("command line"),
+                         QStringLiteral("desktop commands"), QStringLiteral("open database"),
+                         QStringLiteral("load preferences"), QStringLiteral("headless modes"),
+                         QStringLiteral("single instance"), QStringLiteral("leftover work folders"),
+                         QStringLiteral("desktop registration"), QStringLiteral("demo terminal"),
+                         QStringLiteral("barcode scanner"), QStringLiteral("hardware scan"),
+                         QStringLiteral("lan portal"), QStringLiteral("theme"), QStringLiteral("sign-in"),
+                         QStringLiteral("doubled marks"), QStringLiteral("main window")}));
     }
 
     // Which step ends a start, with which exit code and what it printed; a start that goes on
@@ -146,6 +150,77 @@ private slots:
             QCOMPARE(QApplication::applicationName(), QStringLiteral("Quellora"));
             QVERIFY(DatabaseManager::instance()->isOpen());
         }
+    }
+
+    // A school file holding marks an earlier version recorded twice (one learner, subject, term,
+    // year and exam type, compared in any case) tells the head who signs in how many and where;
+    // a teacher is not asked, and a school without doubles says nothing.
+    void headIsToldOfDoubledMarks_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("doubled");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("principal, doubles") << QStringLiteral("Principal") << true << true;
+        QTest::newRow("administrator, doubles") << QStringLiteral("Administrator") << true << true;
+        QTest::newRow("teacher, doubles") << QStringLiteral("Teacher") << true << false;
+        QTest::newRow("principal, no doubles") << QStringLiteral("Principal") << false << false;
+    }
+
+    void headIsToldOfDoubledMarks() {
+        QFETCH(QString, role);
+        QFETCH(bool, doubled);
+        QFETCH(bool, told);
+        ScratchDatabase school;
+        QVERIFY(school.ok());
+        for (const char *learner : {"(1, 'ADM-1', 'Amina', 'Grade 7')", "(2, 'ADM-2', 'Baraka', 'Grade 7')",
+                                    "(3, 'ADM-3', 'Chege', 'Grade 8')"})
+            QVERIFY(exec(
+                school.db(),
+                QStringLiteral("INSERT INTO students (id, admission_no, full_name, grade_level, gender, dob, "
+                               "nemis_upi, stream, pathway, boarding_status, guardian_name, "
+                               "guardian_phone, guardian_email, created_at) SELECT *, 'F', "
+                               "'2014-01-01', '', 'East', '', 'Day', '', '', '', '2026-01-01' FROM "
+                               "(VALUES ") +
+                    QLatin1String(learner) + u')'));
+        // learner|subject|term|exam type: doubled sittings of two learners of Grade 7 in Term 1,
+        // one of a Grade 8 learner in Term 2 (its second in another case), and single marks.
+        QStringList marks{u"1|Mathematics|Term 1|End-Term"_s, u"1|English|Term 1|End-Term"_s,
+                          u"2|Mathematics|Term 1|End-Term"_s, u"3|Science|Term 2|CAT 1"_s,
+                          u"1|Mathematics|Term 1|CAT 1"_s};
+        if (doubled)
+            marks << u"1|Mathematics|Term 1|End-Term"_s << u"1|Mathematics|Term 1|End-Term"_s
+                  << u"2|Mathematics|Term 1|End-Term"_s << u"3|science|Term 2|cat 1"_s;
+        for (const QString &mark : std::as_const(marks)) {
+            const QStringList f = mark.split(u'|');
+            QVERIFY(
+                exec(school.db(), QStringLiteral("INSERT INTO assessments (student_id, subject, term, "
+                                                 "academic_year, exam_type, score, rubric_level, points, "
+                                                 "competency_summary, teacher_remarks, assessed_at) VALUES "
+                                                 "(%1, '%2', '%3', '2026', '%4', 50, 'ME1', 5, '', '', "
+                                                 "'2026-03-01')")
+                                      .arg(f.at(0), f.at(1), f.at(2), f.at(3))));
+        }
+        UserRecord user;
+        user.username = QStringLiteral("head");
+        user.role = role;
+        DatabaseManager::instance()->setCurrentUser(user);
+        ScriptedPrompts prompts;
+        StartupSequence startup(*qApp, QStringList{QStringLiteral("quellora")});
+        QVERIFY(!startup.tellOfDoubledMarks());
+        if (!told) {
+            QVERIFY(prompts.messages.isEmpty());
+            return;
+        }
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages.first().title, QStringLiteral("Marks Recorded Twice"));
+        QCOMPARE(
+            prompts.messages.first().text,
+            QStringLiteral("An earlier version of Quellora recorded some marks more than once: 3 sitting(s) "
+                           "(a learner's subject and exam type in one term) hold 4 mark(s) too many.\n\n"
+                           "\u2022 Grade 7, Term 1 2026: 2 sitting(s) of 2 learner(s), 3 mark(s) too many\n"
+                           "\u2022 Grade 8, Term 2 2026: 1 sitting(s) of 1 learner(s), 1 mark(s) too many\n\n"
+                           "Report cards and broadsheets count only the newest mark of each. Import the "
+                           "corrected marksheet, or choose the mark to keep with \"Keep This Mark\" on the "
+                           "Assessments page."));
     }
 
     // Work killed in the middle leaves whole copies of the school: a backup's or restore's work

@@ -4,6 +4,7 @@
 // the database's grouping must come out: the yardstick the grouped read is held to.
 
 #include "core/academics/AcademicRecords.h"
+#include "core/academics/AssessmentStore.h"
 #include "core/learners/LearnerRecords.h"
 
 #include <QByteArray>
@@ -18,11 +19,12 @@
 namespace quellora::test {
 
 // Each run of one learner's marks in one subject, in the list's order (admission number,
-// subject, mark), added up mark by mark under the curriculum of its first mark; each subject's
+// subject, mark), added up mark by mark under the curriculum of its first mark, of the marks of
+// one sitting only the newest (keepNewestOfEachSitting); each subject's
 // scores counted, subjects in the order of their bytes as the database orders texts. Only the
 // marks of the learners given are kept, and those learners with a mark are the groups' learners.
-inline MarkGroups plainMarkGroups(const QList<AssessmentRecord> &marks,
-                                  const QList<StudentRecord> &learners) {
+inline MarkGroups plainMarkGroups(QList<AssessmentRecord> marks, const QList<StudentRecord> &learners) {
+    keepNewestOfEachSitting(marks);
     QHash<int, StudentRecord> reached;
     for (const StudentRecord &learner : learners)
         reached.insert(learner.id, learner);

@@ -119,6 +119,16 @@ private slots:
             << QStringList{u"A1 English=60/P"_s, u"A1 Maths=40/F"_s} << QStringList{u"Maths"_s, u"English"_s}
             << QStringList{u"Maths 60 cls:P"_s, u"English 60 cls:P"_s, u"class 60 cls:P"_s};
 
+        // An earlier version filed a sheet twice: the latest of the sitting counts, once, whatever
+        // the case its exam type was typed in; another exam type of the subject is another sitting.
+        QTest::newRow("one sitting's doubles count once, the latest")
+            << QStringList{u"A1|cbc"_s}
+            << QStringList{u"A1|Maths|End|50|F|4"_s, u"A1|English|End|60|P|5"_s, u"A1|Maths|end|65|P|5"_s,
+                           u"A1|Maths|Opener|70|P|6"_s}
+            << QString() << QStringList{u"Maths"_s, u"English"_s} << QStringList{u"1 A1 195 65 cbc:P 16/16"_s}
+            << QStringList{u"A1 English=60/P"_s, u"A1 Maths=70/P"_s} << QStringList{u"Maths"_s, u"English"_s}
+            << QStringList{u"Maths 67.5 cls:P"_s, u"English 60 cls:P"_s, u"class 65 cls:P"_s};
+
         const QStringList twoTypes = {u"A1|Maths|End|80|P|7"_s, u"A1|Music|Project|90|P|8"_s,
                                       u"A2|Maths|End|30|F|2"_s};
         QTest::newRow("exam type narrows the cells, not the columns")
@@ -230,7 +240,7 @@ private slots:
     void meanOnABoundTakesThatBand() {
         const QList<StudentRecord> classList = learnersOf({u"A1|kenyan_cbc"_s});
         const QList<TermMark> marks = marksOf(
-            {u"A1|Maths|End|83.6|EE2|7"_s, u"A1|Maths|End|79.8|ME1|6"_s, u"A1|Maths|End|76.6|ME1|6"_s},
+            {u"A1|Maths|CAT 1|83.6|EE2|7"_s, u"A1|Maths|CAT 2|79.8|ME1|6"_s, u"A1|Maths|End|76.6|ME1|6"_s},
             classList);
         ClassResults results;
         results.curriculum_id = u"kenyan_cbc"_s;

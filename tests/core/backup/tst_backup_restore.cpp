@@ -1099,6 +1099,7 @@ private slots:
     // the school's place would open registration to whoever sat at the desk next.
     void restoreRefusesWhatIsNoSchool_data() {
         QTest::addColumn<QByteArray>("image");
+        QTest::addColumn<QString>("refusal");
         QTemporaryDir dir;
         const QString foreign = dir.filePath(QStringLiteral("notes.sqlite3"));
         QVERIFY(makeDatabaseFile(foreign, {QStringLiteral("CREATE TABLE notes (body TEXT)"),
@@ -1117,14 +1118,20 @@ private slots:
         const QString empty = dir.filePath(QStringLiteral("empty-school.sqlite3"));
         QVERIFY(dbm()->openDatabase(empty));
         dbm()->closeDatabase();
-        QTest::newRow("another program's database") << readFileBytes(foreign);
-        QTest::newRow("four school tables, a pupil, no account") << readFileBytes(lookAlike);
-        QTest::newRow("four school tables with an account") << readFileBytes(withAccount);
-        QTest::newRow("every school table, no account") << readFileBytes(empty);
+        // Four of the school's tables: the other 35 are named, the first eight by name.
+        const QString lacksTables = QStringLiteral(
+            "This backup is not a whole school: it lacks the school's tables assessments, attendance, "
+            "biometric_enrollments, biometric_punch_logs, book_loans, cbc_projects, certificate_collections, "
+            "classes_and_streams and 27 more, so their records would be lost. Nothing was restored.");
+        QTest::newRow("another program's database") << readFileBytes(foreign) << kNotAnImage;
+        QTest::newRow("four school tables, a pupil, no account") << readFileBytes(lookAlike) << lacksTables;
+        QTest::newRow("four school tables with an account") << readFileBytes(withAccount) << lacksTables;
+        QTest::newRow("every school table, no account") << readFileBytes(empty) << kNotAnImage;
     }
 
     void restoreRefusesWhatIsNoSchool() {
         QFETCH(QByteArray, image);
+        QFETCH(QString, refusal);
         QVERIFY(image.startsWith("SQLite format 3"));
         School school;
         QVERIFY(school.ok());
@@ -1136,7 +1143,7 @@ private slots:
 
         QString error;
         QVERIFY(!dbm()->restoreEncryptedBackup(backup, QString(), &error));
-        QCOMPARE(error, kNotAnImage);
+        QCOMPARE(error, refusal);
         QCOMPARE(liveHash(school.path()), live);
         QCOMPARE(entries(school.folder()), folder);
         QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("live"));
@@ -1232,13 +1239,16 @@ private slots:
 
     // An image with a damaged page is refused whole before the school is replaced, whatever the
     // page: one among the fee ledger's, which no check of the accounts reads, or one among the
-    // accounts, when a head was read before the damage too (the pages not read may be anything).
-    // The school stays whole and as it was.
+    // accounts, when a head was read before the damage too (the pages not read may be anything);
+    // so is one whose rows and index disagree. The school stays whole and as it was.
     void restoreRefusesAnImageItCannotReadThrough_data() {
         QTest::addColumn<QString>("damaged");
         QTest::newRow("the only head past the damage") << "accounts, no head before";
         QTest::newRow("a head read before the damage") << "accounts";
         QTest::newRow("a leaf of the fee ledger") << "ledger";
+        // The ledger's rows and their index disagree: the image opens and every read of the rows
+        // alone succeeds; only SQLite's integrity check finds it.
+        QTest::newRow("the ledger's index disagreeing with its rows") << "ledger index";
     }
 
     void restoreRefusesAnImageItCannotReadThrough() {
@@ -1247,7 +1257,7 @@ private slots:
         QVERIFY(school.ok());
         // Enough rows for several pages; the page with the marker (in no index) is the one damaged.
         QByteArray marker;
-        if (damaged == QLatin1String("ledger")) {
+        if (damaged.startsWith(QLatin1String("ledger"))) {
             QVERIFY(
                 exec(school.db(), QStringLiteral("INSERT INTO students (id, admission_no, full_name, gender, "
                                                  "dob, nemis_upi, grade_level, stream, pathway, "
@@ -1292,14 +1302,29 @@ private slots:
         const QString image = school.folder() + QStringLiteral("/image.sqlite3");
         QString error;
         QVERIFY2(decryptVaultToFile(backup, image, QString(), &error), qPrintable(error));
-        QByteArray bytes = readFileBytes(image);
-        const int pageSize = qFromBigEndian<quint16>(bytes.constData() + 16);
-        const qsizetype at = bytes.indexOf(marker);
-        QVERIFY(pageSize >= 512 && at > pageSize);
-        QCOMPARE(bytes.lastIndexOf(marker), at);
-        bytes.replace(at / pageSize * pageSize, pageSize, QByteArray(pageSize, 'Z'));
-        QVERIFY(writeFileBytes(image, bytes));
-        QVERIFY(sqliteCli(image, QStringLiteral("PRAGMA integrity_check;")) != QLatin1String("ok"));
+        if (damaged == QLatin1String("ledger index")) {
+            // The index's entries stay those of (student_id, tx_type) while the schema now says
+            // they are of (student_id, receipt_no): every ledger row is missing from the index.
+            QCOMPARE(
+                sqliteCli(image, QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET "
+                                                "sql = 'CREATE INDEX idx_fee_tx_student ON fee_transactions "
+                                                "(student_id, receipt_no)' WHERE name = "
+                                                "'idx_fee_tx_student';")),
+                QString());
+            QCOMPARE(sqliteCli(image, QStringLiteral("SELECT COUNT(*) FROM fee_transactions;")),
+                     QStringLiteral("200"));
+            QVERIFY(sqliteCli(image, QStringLiteral("PRAGMA integrity_check;"))
+                        .contains(QLatin1String("missing from index idx_fee_tx_student")));
+        } else {
+            QByteArray bytes = readFileBytes(image);
+            const int pageSize = qFromBigEndian<quint16>(bytes.constData() + 16);
+            const qsizetype at = bytes.indexOf(marker);
+            QVERIFY(pageSize >= 512 && at > pageSize);
+            QCOMPARE(bytes.lastIndexOf(marker), at);
+            bytes.replace(at / pageSize * pageSize, pageSize, QByteArray(pageSize, 'Z'));
+            QVERIFY(writeFileBytes(image, bytes));
+            QVERIFY(sqliteCli(image, QStringLiteral("PRAGMA integrity_check;")) != QLatin1String("ok"));
+        }
         QVERIFY2(encryptFileToVault(image, backup, QString(), &error), qPrintable(error));
 
         // The school's own head restores.
@@ -1315,6 +1340,69 @@ private slots:
         QCOMPARE(entries(school.folder()), folder);
         QCOMPARE(sqliteCli(school.path(), QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
         QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("live"));
+    }
+
+    // An image that lost a table every version of the program writes is refused, naming what it
+    // lacks, before anything is replaced or a sandbox opened: the migration would otherwise make the
+    // table anew and empty, and the school would come back without its ledger, register, marks or
+    // staff (or, holding only its accounts, without anything). A table added by later versions is
+    // no reason to refuse (earlierVersionsBackupsRestore).
+    void imageThatLostATableIsRefused_data() {
+        QTest::addColumn<QStringList>("dropped");
+        QTest::addColumn<QString>("named");
+        for (const char *table : {"fee_transactions", "students", "assessments", "staff"})
+            QTest::newRow(table) << QStringList{QLatin1String(table)}
+                                 << QStringLiteral("table %1").arg(QLatin1String(table));
+        QTest::newRow("only users") << QStringList{QStringLiteral("*")}
+                                    << QStringLiteral(
+                                           "tables assessments, attendance, audit_logs, "
+                                           "biometric_enrollments, biometric_punch_logs, book_loans, "
+                                           "cbc_projects, certificate_collections and 30 more");
+    }
+
+    void imageThatLostATableIsRefused() {
+        QFETCH(QStringList, dropped);
+        QFETCH(QString, named);
+        School school;
+        QVERIFY(school.ok());
+        const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
+        QVERIFY(backUpMarked(backup));
+        const QString image = school.folder() + QStringLiteral("/image.sqlite3");
+        QString error;
+        QVERIFY2(decryptVaultToFile(backup, image, QString(), &error), qPrintable(error));
+        if (dropped == QStringList{QStringLiteral("*")})
+            dropped =
+                sqliteCli(image, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                                "name <> 'users' AND name NOT LIKE 'sqlite_%';"))
+                    .split(u'\n');
+        QString drops;
+        for (const QString &table : std::as_const(dropped))
+            drops += QStringLiteral("DROP TABLE %1;").arg(table);
+        QCOMPARE(sqliteCli(image, drops), QString());
+        QCOMPARE(sqliteCli(image, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+        QVERIFY2(encryptFileToVault(image, backup, QString(), &error), qPrintable(error));
+        QVERIFY(QFile::remove(image));
+
+        QVERIFY(setMarker(QStringLiteral("live")));
+        const QByteArray live = liveHash(school.path());
+        const QString folder = entries(school.folder());
+        const QString refusal =
+            QStringLiteral("This backup is not a whole school: it lacks the school's %1, so "
+                           "their records would be lost. ")
+                .arg(named);
+        QVERIFY(!dbm()->restoreEncryptedBackup(backup, QString(), &error));
+        QCOMPARE(error, refusal + QStringLiteral("Nothing was restored."));
+        QCOMPARE(liveHash(school.path()), live);
+        QCOMPARE(entries(school.folder()), folder);
+        QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("live"));
+
+        // A sandbox of it is refused alike, and nothing of it is left in the workspace.
+        QVERIFY(!dbm()->openConsultantSandbox(backup, QString(), nullptr, &error));
+        QCOMPARE(error, refusal + QStringLiteral("No sandbox was opened."));
+        QVERIFY(!dbm()->isSandboxOpen());
+        QCOMPARE(dbm()->databasePath(), school.path());
+        QCOMPARE(entries(school.folder()), folder);
+        QCOMPARE(liveHash(school.path()), live);
     }
 
     // A backup written by an earlier version of the program, with or without a password (the

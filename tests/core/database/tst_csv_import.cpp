@@ -1,4 +1,5 @@
 #include "AcademicFixture.h"
+#include "core/academics/AssessmentStore.h"
 #include "core/academics/ReportCardStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
@@ -1073,7 +1074,7 @@ private slots:
             45);
         QCOMPARE(countTableRows(scratch.db(), u"assessments"_s).value(), 7);
 
-        // Recorded twice by hand before: the newest is corrected, the other stays as it was.
+        // Recorded twice by hand before: the two become one, the newest, with the sheet's figure.
         AssessmentRecord twice;
         twice.student_id = baraka;
         twice.subject = u"Mathematics"_s;
@@ -1087,10 +1088,90 @@ private slots:
         result = dbm->importAssessmentsCsv(u"ADM-018,Mathematics,38\n"_s, u"Term 2"_s, u"2026"_s,
                                            u"End-Term Exam"_s);
         QCOMPARE(result.updated, 1);
+        QCOMPARE(result.merged, 1);
         QCOMPARE(scalar(scratch.db(), u"SELECT group_concat(score, ',') FROM (SELECT score FROM assessments "
                                       "WHERE term = 'Term 2' ORDER BY id)"_s)
                      .toString(),
-                 u"30.0,38.0"_s);
+                 u"38.0"_s);
+    }
+
+    // The previous version filed a sheet imported twice as two marks of each key. The card lists
+    // each subject once and the broadsheet counts it once (the newest) while they stand; the
+    // corrected sheet imported leaves exactly one of each, the sheet's, says how many it merged,
+    // and names the marks merged in the trail.
+    void doublesAnEarlierVersionFiledBecomeOne() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"Mathematics"_s, u"English"_s, u"Kiswahili"_s}));
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int learner = addLearner(u"ADM-020"_s, u"Wanjiru"_s, u"Grade 7"_s, u"East"_s);
+        QVERIFY(learner > 0);
+        // As that version's two imports left them, the second in another case of the exam type.
+        for (const auto &[examType, scores] :
+             {std::pair{"End-Term Exam", "50,100,80"}, std::pair{"END-TERM EXAM", "65,99,80"}}) {
+            const QStringList figures = QString::fromLatin1(scores).split(u',');
+            const QStringList subjects{u"Mathematics"_s, u"English"_s, u"Kiswahili"_s};
+            for (qsizetype i = 0; i < subjects.size(); ++i)
+                QVERIFY(
+                    exec(scratch.db(),
+                         u"INSERT INTO assessments (student_id, curriculum_id, subject, term, academic_year, "
+                         "exam_type, score, rubric_level, points, competency_summary, teacher_remarks, "
+                         "assessed_at) VALUES (%1, 'kenyan_cbc', '%2', 'Term 1', '2026', '%3', %4, 'ME1', 6, "
+                         "'', '', '2026-03-01')"_s.arg(QString::number(learner), subjects.at(i),
+                                                       QLatin1String(examType), figures.at(i))));
+        }
+        const auto card = [&] {
+            QStringList lines;
+            const ReportCardAnswer answer =
+                dbm->reportCards().fetchReportCard(learner, u"Term 1"_s, u"2026"_s).value();
+            for (const AssessmentRecord &mark : answer.card().assessments)
+                lines << u"%1=%2"_s.arg(mark.subject, QString::number(mark.score));
+            return lines;
+        };
+        const auto sheetTotal = [&] {
+            const ClassResults results =
+                dbm->buildClassResults(u"Grade 7"_s, u"East"_s, u"Term 1"_s, u"2026"_s, QString(), QString())
+                    .value();
+            return results.rows.isEmpty() ? -1.0 : results.rows.first().total_score;
+        };
+        // The cohort analysis counts each sitting once too.
+        const auto analysed = [&] {
+            UserRecord principal;
+            principal.username = u"head"_s;
+            principal.role = u"Principal"_s;
+            QStringList groups;
+            const Fetched<MarkGroups> read = dbm->assessments().fetchMarkGroupsForAnalysis(
+                principal, u"Grade 7"_s, u"Term 1"_s, u"2026"_s);
+            if (!read.ok()) return QStringList{read.why()};
+            for (const MarkGroup &group : read.value().groups)
+                groups << u"%1 %2 %3"_s.arg(group.subject, QString::number(group.marks),
+                                            QString::number(group.total));
+            for (const MarkScoreCount &score : read.value().scores)
+                groups << u"%1=%2x%3"_s.arg(score.subject, QString::number(score.score),
+                                            QString::number(score.marks));
+            return groups;
+        };
+        QCOMPARE(card(), (QStringList{u"English=99"_s, u"Kiswahili=80"_s, u"Mathematics=65"_s}));
+        QCOMPARE(sheetTotal(), 244.0);
+        QCOMPARE(analysed(), (QStringList{u"English 1 99"_s, u"Kiswahili 1 80"_s, u"Mathematics 1 65"_s,
+                                          u"English=99x1"_s, u"Kiswahili=80x1"_s, u"Mathematics=65x1"_s}));
+
+        const CsvImportResult result = dbm->importAssessmentsCsv(
+            u"AdmissionNo,FullName,Mathematics,English,Kiswahili\nADM-020,Wanjiru,72,98,81\n"_s, u"Term 1"_s,
+            u"2026"_s, u"End-Term Exam"_s);
+        QVERIFY2(result.messages.isEmpty(), qPrintable(result.messages.join(u'\n')));
+        QCOMPARE(result.imported, 0);
+        QCOMPARE(result.updated, 3);
+        QCOMPARE(result.merged, 3);
+        QCOMPARE(lastAuditDetails(u"MARKS_CSV_IMPORT"_s),
+                 u"Imported 0 assessment mark(s), skipped 0, updated 3, merged 3 doubled mark(s)"_s);
+        QCOMPARE(countTableRows(scratch.db(), u"assessments"_s).value(), 3);
+        QCOMPARE(card(), (QStringList{u"English=98"_s, u"Kiswahili=81"_s, u"Mathematics=72"_s}));
+        QCOMPARE(sheetTotal(), 251.0);
+        QCOMPARE(auditCount(u"ASSESSMENTS_MERGED"_s), 3);
+        QCOMPARE(lastAuditDetails(u"ASSESSMENTS_MERGED"_s),
+                 u"Student #%1 Kiswahili, Term 1 2026, End-Term Exam: mark(s) #3 (80) merged into #6"_s.arg(
+                     learner));
     }
 
     // A subject the school does not have stores nothing, whether a wide file's header or a long

@@ -364,9 +364,10 @@ private slots:
         }
     }
 
-    // Areas by exact subject text, ranked by mean, each with the sentence of its mean.
+    // Areas by exact subject text, ranked by mean, each with the sentence of its mean. (One
+    // learner's two spellings in one sitting would be one mark: the second is another learner's.)
     void recommendations() {
-        QVERIFY(enrolClass({u"A: Mathematics=85, Mathematics=72, English=71.99"_s}));
+        QVERIFY(enrolClass({u"A: Mathematics=85, English=71.99"_s, u"B: Mathematics=72"_s}));
         // The writer files the school's spelling; a mark under another goes in by hand.
         QVERIFY(exec(m_scratch->db(), u"UPDATE assessments SET subject = 'mathematics' WHERE score = 72"_s));
         const ExamAnalysisResult r = analyse();

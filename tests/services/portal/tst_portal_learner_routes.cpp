@@ -414,6 +414,84 @@ private slots:
         QCOMPARE(DatabaseManager::instance()->currentUser().username, QString());
     }
 
+    // A phone's mark of a learner, subject, term, year and exam type that already holds one
+    // corrects it and says so; marks an earlier version filed twice under that key become the one
+    // mark of the new figure, the others deleted with an entry naming them. Another exam type is
+    // another mark.
+    void recordAssessmentCorrectsTheMarkHeld_data() {
+        QTest::addColumn<QList<double>>("doubled"); // marks of the key filed before the phone's
+        QTest::addColumn<QString>("examType");
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<int>("merged");
+        QTest::newRow("nothing held") << QList<double>{} << QString() << QStringLiteral("Recorded")
+                                      << QStringList{QStringLiteral("End-Term Assessment|80")} << 0;
+        QTest::newRow("a correction") << QList<double>{40} << QString() << QStringLiteral("Updated")
+                                      << QStringList{QStringLiteral("End-Term Assessment|80")} << 0;
+        QTest::newRow("the exam type in another case")
+            << QList<double>{40} << QStringLiteral(" end-term assessment ") << QStringLiteral("Updated")
+            << QStringList{QStringLiteral("End-Term Assessment|80")} << 0;
+        QTest::newRow("doubles an earlier version left")
+            << QList<double>{50, 65, 40} << QString() << QStringLiteral("Updated")
+            << QStringList{QStringLiteral("End-Term Assessment|80")} << 2;
+        QTest::newRow("another exam type")
+            << QList<double>{40} << QStringLiteral("CAT 1") << QStringLiteral("Recorded")
+            << QStringList{QStringLiteral("End-Term Assessment|40"), QStringLiteral("CAT 1|80")} << 0;
+    }
+
+    void recordAssessmentCorrectsTheMarkHeld() {
+        QFETCH(QList<double>, doubled);
+        QFETCH(QString, examType);
+        QFETCH(QString, verb);
+        QFETCH(QStringList, stored);
+        QFETCH(int, merged);
+        // Filed as the previous version filed a sheet imported twice: one row a time, no look-up.
+        QStringList ids;
+        for (const double score : std::as_const(doubled)) {
+            QVERIFY(exec(m_database->db(),
+                         QStringLiteral("INSERT INTO assessments (student_id, curriculum_id, subject, term, "
+                                        "academic_year, exam_type, score, rubric_level, points, "
+                                        "competency_summary, teacher_remarks, assessed_at) VALUES (1, "
+                                        "'kenyan_cbc', 'Science', 'Term 2', '2026', 'End-Term Assessment', "
+                                        "%1, 'ME1', 6, '', '', '2026-03-01')")
+                             .arg(score)));
+            ids << scalar(m_database->db(), QStringLiteral("SELECT MAX(id) FROM assessments")).toString();
+        }
+        QJsonObject mark{{QStringLiteral("student_id"), 1},
+                         {QStringLiteral("subject"), QStringLiteral("science")},
+                         {QStringLiteral("score"), 80}};
+        if (!examType.isEmpty()) mark.insert(QStringLiteral("exam_type"), examType);
+        const Reply reply = post("/api/record-assessment", QJsonDocument(mark).toJson(QJsonDocument::Compact),
+                                 QStringLiteral("tkamau"), QStringLiteral("Teacher"));
+        QCOMPARE(reply.status, 200);
+        const QJsonObject json = reply.json();
+        QCOMPARE(json.value(QStringLiteral("message")).toString(),
+                 QStringLiteral("%1 Science (80.0%: %2) for Learner ADM-1 via Mobile App (tkamau)")
+                     .arg(verb, json.value(QStringLiteral("grade_code")).toString()));
+        QCOMPARE(
+            queryRows(m_database->db(), QStringLiteral("SELECT exam_type, score FROM assessments WHERE "
+                                                       "student_id = 1 AND subject = 'Science' ORDER BY id")),
+            stored);
+        // The newest of the doubles is the one kept, with the new figure.
+        if (merged > 0)
+            QCOMPARE(
+                scalar(m_database->db(), QStringLiteral("SELECT id FROM assessments WHERE student_id = 1 "
+                                                        "AND subject = 'Science'"))
+                    .toString(),
+                ids.constLast());
+        const QStringList entries =
+            queryRows(m_database->db(),
+                      QStringLiteral("SELECT details FROM audit_logs WHERE action = 'ASSESSMENTS_MERGED'"));
+        if (merged == 0) {
+            QCOMPARE(entries, QStringList());
+        } else {
+            QCOMPARE(entries, QStringList{QStringLiteral(
+                                              "Student #1 Science, Term 2 2026, End-Term Assessment: mark(s) "
+                                              "#%1 (65), #%2 (50) merged into #%3")
+                                              .arg(ids.at(1), ids.at(0), ids.at(2))});
+        }
+    }
+
     // --- projects, clubs, assets and wallets
 
     void tierTwoOnAnEmptySchool() {

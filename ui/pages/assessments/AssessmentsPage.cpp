@@ -133,6 +133,8 @@ AssessmentsPage::AssessmentsPage(QWidget *parent, FirstRead firstRead) : Page(pa
         {QStringLiteral("Edit Selected"), QStringLiteral("SecondaryButton"),
          &AssessmentsPage::onEditAssessment},
         {QStringLiteral("Delete"), QStringLiteral("DangerButton"), &AssessmentsPage::onDeleteAssessment},
+        {QStringLiteral("Keep This Mark"), QStringLiteral("SecondaryButton"),
+         &AssessmentsPage::onKeepThisMark},
         {QStringLiteral("Print Report Card"), QStringLiteral("SuccessButton"),
          &AssessmentsPage::onPrintSelectedReportCard},
         {QStringLiteral("Export PDF Report"), QStringLiteral("GoldButton"),
@@ -152,7 +154,7 @@ AssessmentsPage::AssessmentsPage(QWidget *parent, FirstRead firstRead) : Page(pa
         connect(button, &QPushButton::clicked, this, tool.slot);
         toolButtons << button;
     }
-    setStyleRole(toolButtons.at(7), "primaryAction");
+    setStyleRole(toolButtons.at(8), "primaryAction");
     m_resultSlipsButton = qobject_cast<QPushButton *>(toolButtons.last());
     layout->addWidget(makeFlowContainer(toolButtons, this, 8, 8));
 
@@ -412,19 +414,58 @@ int AssessmentsPage::currentTableRow() const {
     return chosenRow(m_table);
 }
 
-void AssessmentsPage::onDeleteAssessment() {
+std::optional<AssessmentRecord> AssessmentsPage::chosenMark(const QString &what) {
     const AssessmentRecord *chosen = m_model->recordAt(currentTableRow());
-    if (!chosen) {
-        Prompts::instance()->information(this, QStringLiteral("Select Record"),
-                                         QStringLiteral("Please select an assessment record to delete."));
-        return;
-    }
+    if (chosen) return *chosen;
+    Prompts::instance()->information(this, QStringLiteral("Select Record"),
+                                     QStringLiteral("Please select %1.").arg(what));
+    return std::nullopt;
+}
+
+void AssessmentsPage::onDeleteAssessment() {
+    const std::optional<AssessmentRecord> chosen =
+        chosenMark(QStringLiteral("an assessment record to delete"));
+    if (!chosen) return;
     const AssessmentRecord mark = *chosen;
     if (!Prompts::instance()->question(this, QStringLiteral("Delete Assessment"),
                                        QStringLiteral("Remove assessment for %1 (%2 — %3)?")
                                            .arg(mark.student_name, mark.subject, mark.term)))
         return;
     DatabaseManager::instance()->deleteAssessment(mark.id);
+    refreshTable();
+}
+
+void AssessmentsPage::onKeepThisMark() {
+    const std::optional<AssessmentRecord> chosen =
+        chosenMark(QStringLiteral("the assessment record to keep"));
+    if (!chosen) return;
+    const AssessmentRecord mark = *chosen;
+    AssessmentStore store = DatabaseManager::instance()->assessments();
+    const Fetched<QList<AssessmentRecord>> others = store.fetchOtherMarksOfSitting(mark.id);
+    if (unreadWarned(this, others, QStringLiteral("learner's marks"))) return;
+    const QString sitting =
+        QStringLiteral("%1 in %2 (%3, %4 %5)")
+            .arg(mark.student_name, mark.subject, mark.exam_type, mark.term, mark.academic_year);
+    if (others.value().isEmpty()) {
+        Prompts::instance()->information(
+            this, QStringLiteral("Keep This Mark"),
+            QStringLiteral("This is the only mark recorded for %1: there is no other to remove.")
+                .arg(sitting));
+        return;
+    }
+    QStringList scores;
+    for (const AssessmentRecord &other : others.value())
+        scores << QStringLiteral("%1%").arg(QString::number(other.score, 'g', 6));
+    if (!Prompts::instance()->question(
+            this, QStringLiteral("Keep This Mark"),
+            QStringLiteral("Keep %1% for %2 and delete the other %3 mark(s) recorded for it (%4)?")
+                .arg(QString::number(mark.score, 'g', 6), sitting, QString::number(others.value().size()),
+                     scores.join(QStringLiteral(", ")))))
+        return;
+    QString error;
+    int deleted = 0;
+    if (!store.keepOnlyMarkOfSitting(mark.id, &deleted, &error))
+        Prompts::instance()->warning(this, QStringLiteral("Keep This Mark"), error);
     refreshTable();
 }
 
@@ -548,13 +589,9 @@ void AssessmentsPage::onRecordAssessment() {
 }
 
 void AssessmentsPage::onEditAssessment() {
-    const AssessmentRecord *mark = m_model->recordAt(currentTableRow());
-    if (!mark) {
-        Prompts::instance()->information(this, QStringLiteral("Select Record"),
-                                         QStringLiteral("Please select an assessment record to edit."));
-        return;
-    }
-    openAssessmentDialog(*mark);
+    if (const std::optional<AssessmentRecord> mark =
+            chosenMark(QStringLiteral("an assessment record to edit")))
+        openAssessmentDialog(*mark);
 }
 
 void AssessmentsPage::openAssessmentDialog(const AssessmentRecord &record) {

@@ -69,6 +69,9 @@ public slots:
     void onRecordAssessment();
     void onEditAssessment();
     void onDeleteAssessment();
+    // Keeps the chosen mark as the one of its sitting (learner, subject, term, year and exam type)
+    // and deletes the others an earlier version recorded there, after a Yes.
+    void onKeepThisMark();
     void onPrintSelectedReportCard();
     void onCompileSelectedLatexReportCard();
     void onOpenBroadsheetDialog();
@@ -91,6 +94,8 @@ private:
     void readBlockHolding(int row);
     bool blockHolds(int first, int end) const;
     int currentTableRow() const;
+    // The mark of the chosen row; none, after asking the user to select the one to what.
+    std::optional<AssessmentRecord> chosenMark(const QString &what);
     void reloadLearnerFilter();
     void reloadMarks();
     // The card the two report-card buttons give. The learner: the learner filter's, else the

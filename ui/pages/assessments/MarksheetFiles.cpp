@@ -244,12 +244,13 @@ void AssessmentsPage::onImportMarksCsv() {
         Prompts::instance()->progress(this, QStringLiteral("Importing Marks"),
                                       QStringLiteral("Importing marks...")));
     refreshTable();
-    showImportResult(this, QStringLiteral("Marksheet Import Complete"),
-                     QStringLiteral("Marks Imported / Updated: %1 / %2\nSkipped Entries: %3")
+    QString counts = QStringLiteral("Marks Imported / Updated: %1 / %2\nSkipped Entries: %3")
                          .arg(result.imported)
                          .arg(result.updated)
-                         .arg(result.skipped),
-                     result.messages);
+                         .arg(result.skipped);
+    // Marks an earlier version filed twice, now one each: the head is told how many went.
+    if (result.merged > 0) counts += QStringLiteral("\nDoubled Marks Merged: %1").arg(result.merged);
+    showImportResult(this, QStringLiteral("Marksheet Import Complete"), counts, result.messages);
 }
 
 void AssessmentsPage::onExportKnecCbaFile() {

@@ -1,5 +1,6 @@
 #include "ui/pages/reports/ReportStudioPage.h"
 
+#include "core/academics/AssessmentStore.h"
 #include "core/academics/ReportCardStore.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
@@ -522,6 +523,8 @@ void ReportStudioPage::showSelection(const Fetched<QList<StudentRecord>> &inScop
         return;
     }
     m_learnerMarks = std::move(marks).value();
+    // A card lists each sitting once, as the printed cards do.
+    keepNewestOfEachSitting(m_learnerMarks);
     m_classRecord = dbm->reportCards().classRecordOf(learner);
     // The learner's own newest payment, found by the learner's id: a search of the ledger's
     // text would also match another learner whose number contains this one's.

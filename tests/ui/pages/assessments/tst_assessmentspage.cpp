@@ -94,6 +94,7 @@ private slots:
                                 QStringLiteral("CBC Projects && Portfolios"),
                                 QStringLiteral("Edit Selected"),
                                 QStringLiteral("Delete"),
+                                QStringLiteral("Keep This Mark"),
                                 QStringLiteral("Print Report Card"),
                                 QStringLiteral("Export PDF Report"),
                                 QStringLiteral("Class Broadsheet"),
@@ -105,6 +106,7 @@ private slots:
                                   QStringLiteral("SecondaryButton"),
                                   QStringLiteral("SecondaryButton"),
                                   QStringLiteral("DangerButton"),
+                                  QStringLiteral("SecondaryButton"),
                                   QStringLiteral("SuccessButton"),
                                   QStringLiteral("GoldButton"),
                                   QStringLiteral("PrimaryButton"),
@@ -646,6 +648,68 @@ private slots:
         QCOMPARE(
             lastAuditDetails(QStringLiteral("ASSESSMENT_DELETED")),
             QStringLiteral("Assessment #%1 deleted: Student #%2 Subject 40: 60.5").arg(only.id).arg(amina));
+    }
+
+    // Marks an earlier version recorded twice for one sitting: the head chooses the one to keep
+    // and, after a Yes, the others go, each with its deletion entry. The default answer deletes
+    // nothing, another exam type is another sitting, and only a head may choose.
+    void keepThisMark() {
+        const int amina = addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"));
+        const int first = addMark(amina, QStringLiteral("Mathematics"), 50);
+        const int kept = addMark(amina, QStringLiteral("Mathematics"), 65);
+        const int last = addMark(amina, QStringLiteral("Mathematics"), 40);
+        const int cat = addMark(amina, QStringLiteral("Mathematics"), 70, QStringLiteral("Term 1"),
+                                QStringLiteral("CAT 1"));
+        QVERIFY(first > 0 && kept > 0 && last > 0 && cat > 0);
+        AssessmentsPage page;
+        const auto choose = [&page](int id) {
+            for (int row = 0; row < page.pageMarks().size(); ++row)
+                if (page.pageMarks().at(row).id == id)
+                    page.table()->setCurrentIndex(page.table()->model()->index(row, 0));
+        };
+        const auto held = [this] {
+            return queryRows(m_fixture->db(), QStringLiteral("SELECT id FROM assessments ORDER BY id"));
+        };
+        const QStringList all = held();
+        choose(kept);
+        page.onKeepThisMark();
+        QCOMPARE(m_fixture->prompts.messages.last().title, QStringLiteral("Keep This Mark"));
+        QCOMPARE(
+            m_fixture->prompts.messages.last().text,
+            QStringLiteral("Keep 65% for Amina Hassan in Mathematics (End-Term Exam, Term 1 2026) and delete "
+                           "the other 2 mark(s) recorded for it (50%, 40%)?"));
+        QCOMPARE(held(), all);
+
+        // A teacher may not choose; nothing goes.
+        AssessmentsFixture::signIn(QStringLiteral("Teacher"));
+        m_fixture->prompts.answers.enqueue(true);
+        page.onKeepThisMark();
+        QCOMPARE(m_fixture->prompts.messages.last().kind, QStringLiteral("warning"));
+        QCOMPARE(
+            m_fixture->prompts.messages.last().text,
+            QStringLiteral("Only a principal or administrator chooses which of a learner's doubled marks "
+                           "is kept. Nothing was deleted."));
+        QCOMPARE(held(), all);
+
+        AssessmentsFixture::signIn(QStringLiteral("Principal"));
+        page.refreshTable();
+        choose(kept);
+        m_fixture->prompts.answers.enqueue(true);
+        page.onKeepThisMark();
+        QCOMPARE(held(), (QStringList{QString::number(kept), QString::number(cat)}));
+        QCOMPARE(page.totalRows(), 2);
+        QCOMPARE(auditCount(QStringLiteral("ASSESSMENT_DELETED")), 2);
+        QCOMPARE(lastAuditDetails(QStringLiteral("ASSESSMENT_DELETED")),
+                 QStringLiteral("Assessment #%1 deleted: Student #%2 Mathematics: 40").arg(last).arg(amina));
+
+        // The one mark of its sitting has nothing to remove.
+        choose(kept);
+        page.onKeepThisMark();
+        QCOMPARE(
+            m_fixture->prompts.messages.last().text,
+            QStringLiteral("This is the only mark recorded for Amina Hassan in Mathematics (End-Term Exam, "
+                           "Term 1 2026): there is no other to remove."));
+        QCOMPARE(held(), (QStringList{QString::number(kept), QString::number(cat)}));
     }
 
     // The mark chosen stays chosen when the page is read again: a second "Edit Selected" after a
