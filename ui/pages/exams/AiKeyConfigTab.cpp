@@ -24,6 +24,14 @@ namespace quellora {
 
 namespace {
 
+// A key saved at another workstation reads as none here: its empty field says where it is.
+QString keyPlaceholder(bool savedElsewhere, const QString &usual) {
+    return savedElsewhere
+               ? QStringLiteral("Saved at another workstation, where it is used: paste it again to "
+                                "use it here")
+               : usual;
+}
+
 QComboBox *makeProviderList(const char *name, QWidget *parent) {
     auto *box = new QComboBox(parent);
     box->setObjectName(QString::fromLatin1(name));
@@ -139,6 +147,8 @@ void AiKeyConfigTab::refreshTab() {
     // A key is put in a field only for a user who may change it: hidden and disabled is not
     // enough, the session would still hold the school's key in the clear.
     m_schoolKey->setText(mayChangeSchoolKey() ? profile.universalApiKey : QString());
+    m_schoolKey->setPlaceholderText(
+        keyPlaceholder(profile.universalKeyElsewhere, QStringLiteral("Paste the school API key")));
     m_schoolModel->setText(profile.universalModel);
     m_shareBox->setChecked(profile.teachersAllowedUniversal);
     onTeacherAccountSelectionChanged();
@@ -195,6 +205,8 @@ void AiKeyConfigTab::onTeacherAccountSelectionChanged() {
     const AiProviderProfile &profile = read.value();
     m_personalProvider->setCurrentText(profile.personalProvider);
     m_personalKey->setText(mayChangeChosenAccount() ? profile.personalApiKey : QString());
+    m_personalKey->setPlaceholderText(
+        keyPlaceholder(profile.personalKeyElsewhere, QStringLiteral("Paste your own API key")));
     m_personalModel->setText(profile.personalModel);
     m_preferBox->setChecked(profile.preferPersonal);
     applyAccessRules();

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -417,6 +418,39 @@ private slots:
         QCOMPARE(messages(), QStringList{message});
         QCOMPARE(aiSettings(), QStringList());
         QCOMPARE(linesWithKeys({kSchoolKey, kPersonalKey}), QStringList());
+    }
+
+    // Keys saved at one workstation read as none at another: the tab says where they were saved,
+    // in the empty key fields and in the status line, rather than fall back without a word.
+    void keysSavedAtAnotherWorkstationAreSaidSo() {
+        QTemporaryDir keys;
+        QVERIFY(keys.isValid());
+        const auto restoreKey = qScopeGuard([] { resetWorkstationKeySource(); });
+        setWorkstationKeySource(keys.filePath(u"desk-one"_s), QByteArrayLiteral("machine-a"));
+        signIn(u"Principal"_s, u"head"_s);
+        ExamAnalyzerEngine *engine = ExamAnalyzerEngine::instance();
+        QVERIFY(engine->saveSchoolAiSettings(u"OpenAI"_s, kSchoolKey, u"gpt-4o"_s, true));
+        QVERIFY(engine->savePersonalAiSettings(u"head"_s, u"OpenAI"_s, kPersonalKey, u"gpt-4o"_s, true));
+        const QString elsewhere =
+            u"Saved at another workstation, where it is used: paste it again to use it here"_s;
+        {
+            auto tab = makeTab();
+            QVERIFY(field<QLineEdit>(tab.get(), "aiPersonalKey")->placeholderText() != elsewhere);
+        }
+        setWorkstationKeySource(keys.filePath(u"desk-two"_s), QByteArrayLiteral("machine-b"));
+        auto tab = makeTab();
+        for (const char *name : {"aiSchoolKey", "aiPersonalKey"}) {
+            QCOMPARE(field<QLineEdit>(tab.get(), name)->text(), QString());
+            QCOMPARE(field<QLineEdit>(tab.get(), name)->placeholderText(), elsewhere);
+        }
+        QVERIFY2(
+            field<QLabel>(tab.get(), "aiStatusLabel")
+                ->text()
+                .endsWith(u"The personal AI key of @head was saved at another workstation and can be read "
+                          "only there. Save it again here to use it at this desk. The school's AI key was "
+                          "saved at another workstation and can be read only there. Save it again here to "
+                          "use it at this desk."_s),
+            qPrintable(field<QLabel>(tab.get(), "aiStatusLabel")->text()));
     }
 
     // The tab, light and dark, in the room a 1366 x 768 screen leaves the page, for a
