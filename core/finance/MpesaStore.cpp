@@ -76,7 +76,7 @@ Fetched<MpesaStatementReading> MpesaStore::reconcileMpesaStatement(const QString
     const QSet<QString> &recorded = recordedRead.value();
     const MpesaLearnerMatcher matcher(learners);
     for (MpesaStatementRow &row : rows) {
-        if (recorded.contains(row.receipt_code)) row.match_status = kAlreadyRecorded;
+        if (recorded.contains(referenceKey(row.receipt_code))) row.match_status = kAlreadyRecorded;
         const int found = matcher.match(row.account_ref, row.payer_name);
         if (found < 0) {
             // "No Student Found" alone leaves the bursar guessing what to correct on the line.
@@ -137,7 +137,7 @@ int MpesaStore::postMatchedMpesaRows(const QList<MpesaStatementRow> &rows, QStri
     QList<FeeTransactionRecord> payments;
     for (const MpesaStatementRow &row : rows) {
         if (row.match_status != kMatched || row.matched_student_id <= 0 || !row.amount.isPositive()) continue;
-        if (onLedger.contains(normalizedCode(row.receipt_code))) {
+        if (onLedger.contains(referenceKey(row.receipt_code))) {
             passedOver << row.receipt_code;
             continue;
         }

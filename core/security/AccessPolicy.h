@@ -96,6 +96,12 @@ QString feesRefusal(const QString &role);
 // Attendance page where it is kept. error receives the refusal when not.
 bool mayKeepGatePasses(const QString &role, QString *error = nullptr);
 
+// Whether the role may record another member of staff's attendance: a principal's, an
+// administrator's or a dean's, who keep the staff register. Anyone else records only the staff
+// row their own account stands for, so a phone cannot clock in an absent colleague.
+bool mayTakeStaffAttendance(const QString &role);
+// What someone else is told when a punch names another member of staff.
+QString staffAttendanceRefusal(const QString &staffName, const QString &staffNo);
 // Whether the role is narrowed to a teacher's scope: exactly "teacher", letter case ignored.
 bool isScopedTeacher(const QString &role);
 // What a scoped teacher is told when a learner is outside their classes: for the report card,

@@ -243,9 +243,13 @@ bool WelfareRegisterStore::updateDisciplineStatus(int caseId, const QString &sta
     if (!mayWriteForLearnerOfRow(m_db, m_actor, QStringLiteral("discipline_records"), caseId,
                                  AccessPolicy::disciplineScopeRefusal, error))
         return false;
+    // A status the register does not offer would file the case under none of its filters.
+    const QString stored = disciplineCaseStatusWords().match(status);
+    if (stored.isEmpty())
+        return refuse(error, disciplineCaseStatusWords().refusal(QStringLiteral("The case status"), status));
     SqlQuery update(m_db, QStringLiteral("UPDATE discipline_records SET status = ?, action_taken = "
                                          "COALESCE(NULLIF(?, ''), action_taken) WHERE id = ?"));
-    update.add(trimmedOrEmpty(status)).add(trimmedOrEmpty(actionTaken)).add(caseId);
+    update.add(stored).add(trimmedOrEmpty(actionTaken)).add(caseId);
     if (!update.exec(error)) return false;
     if (found) *found = update.rowsAffected() > 0;
     return true;

@@ -301,10 +301,19 @@ private slots:
         QCOMPARE(stored(), QStringList{u"Under Review|Warning letter"_s});
         QVERIFY(dbm->updateDisciplineStatus(id, u"Resolved"_s, u"Guidance & Counseling Session"_s));
         QCOMPARE(stored(), QStringList{u"Resolved|Guidance & Counseling Session"_s});
-        QVERIFY(dbm->updateDisciplineStatus(id, QString(), QString()));
-        QCOMPARE(stored(), QStringList{u"|Guidance & Counseling Session"_s});
+        // A status the register does not offer, or none, would file the case under no filter.
+        for (const QString &other : {QString(), u"Expelled"_s}) {
+            QString refusal;
+            QVERIFY(!dbm->updateDisciplineStatus(id, other, QString(), &refusal));
+            QVERIFY2(
+                refusal.startsWith(u"The case status must be Open, Under Review, Suspended or Resolved"_s),
+                qPrintable(refusal));
+            QCOMPARE(stored(), QStringList{u"Resolved|Guidance & Counseling Session"_s});
+        }
+        QVERIFY(dbm->updateDisciplineStatus(id, u"under review"_s, QString()));
+        QCOMPARE(stored(), QStringList{u"Under Review|Guidance & Counseling Session"_s});
         QVERIFY(dbm->updateDisciplineStatus(id + 50, u"Open"_s, QString()));
-        QCOMPARE(stored(), QStringList{u"|Guidance & Counseling Session"_s});
+        QCOMPARE(stored(), QStringList{u"Under Review|Guidance & Counseling Session"_s});
         QCOMPARE(rowCount(u"audit_logs"_s), entries);
     }
 
