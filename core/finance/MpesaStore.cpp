@@ -142,7 +142,9 @@ int MpesaStore::postMatchedMpesaRows(const QList<MpesaStatementRow> &rows, QStri
             continue;
         }
         FeeTransactionRecord entry = payment;
-        entry.receipt_no = QStringLiteral("REC-MP-") + row.receipt_code;
+        // Numbered by the code as it compares, so the same code typed twice in one statement
+        // ("QK9" and "QK 9") meets the receipt number's constraint instead of posting twice.
+        entry.receipt_no = QStringLiteral("REC-MP-") + referenceKey(row.receipt_code);
         entry.student_id = row.matched_student_id;
         entry.votehead = row.votehead.isEmpty() ? QStringLiteral("Tuition") : row.votehead;
         entry.reference_code = row.receipt_code;

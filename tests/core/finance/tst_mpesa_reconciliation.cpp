@@ -180,12 +180,18 @@ private slots:
     }
 
     // The same code twice in one statement is one payment.
+    void duplicateCodeInOneStatement_data() {
+        QTest::addColumn<QString>("again"); // the first line's code as the second line has it
+        QTest::newRow("as written") << u"QK9"_s;
+        QTest::newRow("blank inside, lower case") << u"qk 9"_s;
+    }
     void duplicateCodeInOneStatement() {
+        QFETCH(QString, again);
         DatabaseManager *dbm = DatabaseManager::instance();
         const QList<MpesaStatementRow> rows =
             dbm->reconcileMpesaStatement(
-                   u"QK9,2026-03-01,D,P,ADM-2026-0042,100\nQK9,2026-03-01,D,P,ADM-2026-0042,100\n"
-                   "QK10,2026-03-01,D,P,ADM-2026-0042,50"_s)
+                   u"QK9,2026-03-01,D,P,ADM-2026-0042,100\n%1,2026-03-01,D,P,ADM-2026-0042,100\n"
+                   "QK10,2026-03-01,D,P,ADM-2026-0042,50"_s.arg(again))
                 .value()
                 .rows;
         QCOMPARE(rows.size(), 3);
