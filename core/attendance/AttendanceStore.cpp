@@ -39,10 +39,27 @@ AttendanceRecord readMark(const SqlQuery &q) {
 
 SqlQuery &bindMark(SqlQuery &query, int studentId, const QString &date, const QString &status,
                    const QString &remarks) {
-    return query.add(studentId).add(textOrEmpty(date)).add(textOrEmpty(status)).add(textOrEmpty(remarks));
+    return query.add(studentId)
+        .add(textOrEmpty(date))
+        .add(attendanceMarkStatuses().match(status))
+        .add(textOrEmpty(remarks));
+}
+
+// Empty, or why the mark cannot be written.
+QString markRefusal(const QString &date, const QString &status) {
+    if (QString refusal = attendanceDateRefusal(date); !refusal.isEmpty()) return refusal;
+    if (attendanceMarkStatuses().match(status).isEmpty())
+        return attendanceMarkStatuses().refusal(QStringLiteral("The attendance status"), status);
+    return QString();
 }
 
 } // namespace
+
+const WordTable &attendanceMarkStatuses() {
+    static const WordTable statuses({QStringLiteral("Present"), QStringLiteral("Late"),
+                                     QStringLiteral("Absent"), QStringLiteral("Excused")});
+    return statuses;
+}
 
 QString attendanceDateRefusal(const QString &date) {
     const QString format = QStringLiteral("yyyy-MM-dd");
@@ -184,15 +201,14 @@ Fetched<QHash<int, AttendanceSummary>> AttendanceStore::fetchAttendanceSummaries
 
 bool AttendanceStore::saveAttendanceMark(int studentId, const QString &date, const QString &status,
                                          const QString &remarks, QString *error) {
-    if (const QString refusal = attendanceDateRefusal(date); !refusal.isEmpty())
-        return refuse(error, refusal);
+    if (const QString refusal = markRefusal(date, status); !refusal.isEmpty()) return refuse(error, refusal);
     SqlQuery query(m_db, kUpsertMark);
     return bindMark(query, studentId, date, status, remarks).exec(error);
 }
 
 bool AttendanceStore::saveAttendanceRegister(const QList<AttendanceRecord> &records, QString *error) {
     for (const AttendanceRecord &r : records)
-        if (const QString refusal = attendanceDateRefusal(r.att_date); !refusal.isEmpty())
+        if (const QString refusal = markRefusal(r.att_date, r.status); !refusal.isEmpty())
             return refuse(error, refusal);
     if (!mayMarkAll(records, error)) return false;
     TransactionGuard transaction(m_db);

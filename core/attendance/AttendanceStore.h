@@ -3,6 +3,7 @@
 #include "core/attendance/AttendanceRecords.h"
 #include "core/database/DataStore.h"
 #include "core/learners/LearnerRecords.h"
+#include "core/util/Words.h"
 
 #include <QHash>
 #include <QList>
@@ -16,6 +17,8 @@ namespace quellora {
 // come has no register to take (a date typed a year ahead would otherwise stand as taken), nor
 // more than a year before it.
 QString attendanceDateRefusal(const QString &date);
+// A day's mark, as stored and as the register counts it.
+const WordTable &attendanceMarkStatuses();
 
 // The daily register: a grade's learners with the day's marks, one learner's history, single
 // marks and the whole register saved at once, and the present-today count of a class.
@@ -40,7 +43,9 @@ public:
     Fetched<QHash<int, AttendanceSummary>> fetchAttendanceSummaries(const QList<int> &studentIds, int limit,
                                                                     const QString &date) const;
 
-    // Both writers refuse a date attendanceDateRefusal refuses.
+    // Both writers refuse a date attendanceDateRefusal refuses, and a status that is none of
+    // attendanceMarkStatuses (in any case, trimmed), which no register would show or count; the
+    // status is stored in the table's own spelling.
     bool saveAttendanceMark(int studentId, const QString &date, const QString &status, const QString &remarks,
                             QString *error = nullptr);
     // All rows and their audit entry, or nothing. A teacher acting is refused the whole register

@@ -80,6 +80,17 @@ void foldFunction(sqlite3_context *context, int, sqlite3_value **argv) {
     sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
 }
 
+// A name that must be unique in its register (a club, a house, a route): "Chess  Club" typed
+// with a doubled blank is the "Chess Club" already there, so runs of blanks count as one.
+void nameFoldFunction(sqlite3_context *context, int, sqlite3_value **argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QByteArray folded = textOf(argv[0]).simplified().toCaseFolded().toUtf8();
+    sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
 
 sqlite3 *sqliteConnection(const QSqlDatabase &db) {
@@ -120,7 +131,9 @@ bool registerTextFunctions(const QSqlDatabase &db) {
     return sqlite3_create_function_v2(connection, "quellora_contains", -1, flags, nullptr, containsFunction,
                                       nullptr, nullptr, nullptr) == SQLITE_OK &&
            sqlite3_create_function_v2(connection, "quellora_fold", 1, flags, nullptr, foldFunction, nullptr,
-                                      nullptr, nullptr) == SQLITE_OK;
+                                      nullptr, nullptr) == SQLITE_OK &&
+           sqlite3_create_function_v2(connection, "quellora_name_fold", 1, flags, nullptr, nameFoldFunction,
+                                      nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 SqliteBulkCommits::SqliteBulkCommits(const QSqlDatabase &db, BulkFolds folds) : m_db(db) {

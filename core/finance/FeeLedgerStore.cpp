@@ -23,7 +23,7 @@ bool FeeLedgerStore::recordFeeTransaction(FeeTransactionRecord &record, QString 
 }
 
 bool FeeLedgerStore::referenceNewToLearner(int studentId, const QString &reference, QString *error) const {
-    const QString wanted = normalizedCode(reference);
+    const QString wanted = referenceKey(reference);
     if (wanted.isEmpty()) return true;
     // The learner's own rows, oldest first, compared as the reconciler normalises codes.
     SqlQuery rows(m_db, kLedgerRows + QLatin1String(" WHERE ft.student_id = ? AND ft.reference_code <> '' "
@@ -32,7 +32,7 @@ bool FeeLedgerStore::referenceNewToLearner(int studentId, const QString &referen
     QString unread;
     if (rows.exec(&unread)) {
         while (rows.next())
-            if (normalizedCode(rows.text("reference_code")) == wanted)
+            if (referenceKey(rows.text("reference_code")) == wanted)
                 return refuse(error, referenceOnLedgerText(readLedgerRow(rows)) +
                                          QStringLiteral(" It was not posted again."));
         if (!rows.failed()) return true;
@@ -190,7 +190,7 @@ Fetched<std::optional<FeeTransactionRecord>> FeeLedgerStore::fetchFeeTransaction
 Fetched<QHash<QString, int>> FeeLedgerStore::ledgerIdsByReference(const QSet<QString> &codes) const {
     QSet<QString> wanted;
     for (const QString &code : codes)
-        if (const QString compared = normalizedCode(code); !compared.isEmpty()) wanted.insert(compared);
+        if (const QString compared = referenceKey(code); !compared.isEmpty()) wanted.insert(compared);
     QHash<QString, int> found;
     if (wanted.isEmpty()) return Fetched<QHash<QString, int>>::rows(found);
     // Codes are compared as the reconciler normalises them, which SQL cannot: every reference
@@ -198,7 +198,7 @@ Fetched<QHash<QString, int>> FeeLedgerStore::ledgerIdsByReference(const QSet<QSt
     SqlQuery references(m_db, QStringLiteral("SELECT id, reference_code FROM fee_transactions WHERE "
                                              "reference_code <> '' ORDER BY id"));
     const Fetched<qsizetype> walked = forEachRow(references, [&](const SqlQuery &row) {
-        const QString code = normalizedCode(row.text("reference_code"));
+        const QString code = referenceKey(row.text("reference_code"));
         if (wanted.contains(code) && !found.contains(code)) found.insert(code, row.integer("id"));
     });
     if (!walked.ok()) return failedAs<QHash<QString, int>>(walked);
@@ -214,7 +214,7 @@ FeeLedgerStore::findTransactionByReference(const QString &code) const {
 }
 
 Fetched<int> FeeLedgerStore::newestRowWithReference(const QString &code) const {
-    const QString wanted = normalizedCode(code);
+    const QString wanted = referenceKey(code);
     if (wanted.isEmpty()) return Fetched<int>::rows(0);
     // Compared as the reconciler normalises codes, which SQL cannot, newest first.
     SqlQuery references(m_db, QStringLiteral("SELECT id, reference_code FROM fee_transactions WHERE "
@@ -222,7 +222,7 @@ Fetched<int> FeeLedgerStore::newestRowWithReference(const QString &code) const {
     QString error;
     if (!references.exec(&error)) return Fetched<int>::failed(error);
     while (references.next())
-        if (normalizedCode(references.text("reference_code")) == wanted)
+        if (referenceKey(references.text("reference_code")) == wanted)
             return Fetched<int>::rows(references.integer("id"));
     if (references.failed()) return Fetched<int>::failed(references.errorText());
     return Fetched<int>::rows(0);

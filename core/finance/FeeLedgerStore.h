@@ -61,8 +61,8 @@ public:
     // The one row of that id, with its learner; none when there is no such row.
     Fetched<std::optional<FeeTransactionRecord>> fetchFeeTransactionById(int id) const;
     // The first ledger row carrying each code as its reference, by id, keyed by the code as
-    // compared: whole codes, trimmed and in any case (normalizedCode); an empty code never
-    // matches.
+    // compared: in any case and with blanks and separators inside aside (referenceKey); an
+    // empty code never matches.
     Fetched<QHash<QString, int>> ledgerIdsByReference(const QSet<QString> &codes) const;
     // The first ledger row, with its learner, whose reference is the code; none when there is
     // none.

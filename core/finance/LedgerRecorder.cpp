@@ -4,6 +4,7 @@
 #include "core/database/SettingsStore.h"
 #include "core/util/Amounts.h"
 #include "core/util/Clock.h"
+#include "core/util/Csv.h"
 
 namespace quellora {
 
@@ -102,7 +103,10 @@ LedgerWrite LedgerRecorder::insert(FeeTransactionRecord &record, QString *error)
     // Whoever writes the row (a form, the portal, a statement, a batch), the ledger keeps only
     // amounts its balances can add up: a payment of 1e308 would saturate and break every later
     // sum of the learner's rows.
-    const QString refusal = amountRefusal(record.amount, AmountSign::Positive, QStringLiteral("The amount"));
+    QString refusal = amountRefusal(record.amount, AmountSign::Positive, QStringLiteral("The amount"));
+    // Every road onto the ledger passes here, so a reference that would compare as another
+    // payment's look-alike is refused whoever typed it.
+    if (refusal.isEmpty()) refusal = referenceLetterRefusal(record.reference_code);
     if (!refusal.isEmpty()) {
         if (error) *error = refusal;
         return LedgerWrite::Refused;

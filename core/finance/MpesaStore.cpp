@@ -76,7 +76,7 @@ Fetched<MpesaStatementReading> MpesaStore::reconcileMpesaStatement(const QString
     const QSet<QString> &recorded = recordedRead.value();
     const MpesaLearnerMatcher matcher(learners);
     for (MpesaStatementRow &row : rows) {
-        if (recorded.contains(row.receipt_code)) row.match_status = kAlreadyRecorded;
+        if (recorded.contains(referenceKey(row.receipt_code))) row.match_status = kAlreadyRecorded;
         const int found = matcher.match(row.account_ref, row.payer_name);
         if (found < 0) {
             // "No Student Found" alone leaves the bursar guessing what to correct on the line.
@@ -137,12 +137,14 @@ int MpesaStore::postMatchedMpesaRows(const QList<MpesaStatementRow> &rows, QStri
     QList<FeeTransactionRecord> payments;
     for (const MpesaStatementRow &row : rows) {
         if (row.match_status != kMatched || row.matched_student_id <= 0 || !row.amount.isPositive()) continue;
-        if (onLedger.contains(normalizedCode(row.receipt_code))) {
+        if (onLedger.contains(referenceKey(row.receipt_code))) {
             passedOver << row.receipt_code;
             continue;
         }
         FeeTransactionRecord entry = payment;
-        entry.receipt_no = QStringLiteral("REC-MP-") + row.receipt_code;
+        // Numbered by the code as it compares, so the same code typed twice in one statement
+        // ("QK9" and "QK 9") meets the receipt number's constraint instead of posting twice.
+        entry.receipt_no = QStringLiteral("REC-MP-") + referenceKey(row.receipt_code);
         entry.student_id = row.matched_student_id;
         entry.votehead = row.votehead.isEmpty() ? QStringLiteral("Tuition") : row.votehead;
         entry.reference_code = row.receipt_code;

@@ -91,6 +91,16 @@ bool isPrincipalOrAdmin(const QString &role) {
     return containsAny(role, {"principal", "admin"});
 }
 
+bool mayTakeStaffAttendance(const QString &role) {
+    return containsAny(role, {"principal", "admin", "dean"});
+}
+
+QString staffAttendanceRefusal(const QString &staffName, const QString &staffNo) {
+    return QStringLiteral("The attendance of %1 (%2) is not yours to record: a phone clocks in its own "
+                          "account's member of staff only.")
+        .arg(staffName, staffNo);
+}
+
 QString registrationRefusal() {
     return QStringLiteral("Only a principal or an administrator can register the school.");
 }

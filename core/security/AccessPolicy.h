@@ -103,6 +103,12 @@ bool mayKeepGatePasses(const QString &role, QString *error = nullptr);
 // open the Attendance page, where the register is taken.
 bool mayTakeAttendance(const QString &role);
 
+// Whether the role may record another member of staff's attendance: a principal's, an
+// administrator's or a dean's, who keep the staff register. Anyone else records only the staff
+// row their own account stands for, so a phone cannot clock in an absent colleague.
+bool mayTakeStaffAttendance(const QString &role);
+// What someone else is told when a punch names another member of staff.
+QString staffAttendanceRefusal(const QString &staffName, const QString &staffNo);
 // Whether the role is narrowed to a teacher's scope: exactly "teacher", letter case ignored.
 bool isScopedTeacher(const QString &role);
 // What a scoped teacher is told when a learner is outside their classes: for the report card,

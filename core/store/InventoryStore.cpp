@@ -63,6 +63,12 @@ NarrowedList itemsUnder(const QString &search, const QString &category) {
 
 } // namespace
 
+const WordTable &stockMovementTypes() {
+    static const WordTable types(
+        {QString(kRestock), QStringLiteral("OUT_ISSUED"), QStringLiteral("DAMAGE_WRITE_OFF")});
+    return types;
+}
+
 Fetched<QString> InventoryStore::nextStockItemCode() const {
     const Fetched<qint64> row = nextRowId(m_db, QStringLiteral("inventory_items"));
     if (!row.ok()) return failedAs<QString>(row);
@@ -148,8 +154,13 @@ bool InventoryStore::recordStockMovement(const InventoryTransactionRecord &movem
     item.finish();
 
     // The type is judged as it is stored, so the ledger and the stock never disagree on
-    // whether a movement was a restock.
-    const QString type = trimmedOr(movement.tx_type, QStringLiteral("OUT_ISSUED"));
+    // whether a movement was a restock; one that is none of the store's words ("RESTOCK",
+    // "in_restock" once took stock out) is refused rather than taken for an issue.
+    const QString type = movement.tx_type.trimmed().isEmpty() ? QStringLiteral("OUT_ISSUED")
+                                                              : stockMovementTypes().match(movement.tx_type);
+    if (type.isEmpty())
+        return refuse(error,
+                      stockMovementTypes().refusal(QStringLiteral("The movement type"), movement.tx_type));
     const bool restock = type == kRestock;
     if (!restock && movement.quantity > stock)
         return refuse(error, QStringLiteral("Insufficient stock for %1: only %2 %3 available.")

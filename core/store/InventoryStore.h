@@ -2,12 +2,16 @@
 
 #include "core/database/DataStore.h"
 #include "core/store/StoreRecords.h"
+#include "core/util/Words.h"
 
 #include <QList>
 
 #include <optional>
 
 namespace quellora {
+
+// A stock movement's types, as stored: a restock adds, the others take away.
+const WordTable &stockMovementTypes();
 
 // The school store: stock items and the ledger of stock movements. A movement writes its
 // ledger row, the item's new stock and its audit entry in one transaction, and an issue or
@@ -23,7 +27,8 @@ public:
     // receives the code it was stored under.
     bool saveInventoryItem(const InventoryItemRecord &item, QString *error = nullptr,
                            QString *savedCode = nullptr);
-    // The movement's id is ignored; item_id, tx_type and quantity drive it.
+    // The movement's id is ignored; item_id, tx_type and quantity drive it. A type that is none
+    // of stockMovementTypes (in any case, trimmed) is refused; none is an issue.
     bool recordStockMovement(const InventoryTransactionRecord &movement, QString *error = nullptr);
     // By item name; the search matches code, name or supplier anywhere, the category exactly
     // unless it is empty or "All Categories".

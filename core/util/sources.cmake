@@ -17,4 +17,6 @@ target_sources(quellora_core PRIVATE
     util/DiskFaults.h
     util/DiskFaults.cpp
     util/LoopbackGuard.h
-    util/LoopbackGuard.cpp)
+    util/LoopbackGuard.cpp
+    util/Words.h
+    util/Words.cpp)

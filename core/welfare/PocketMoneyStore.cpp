@@ -33,14 +33,26 @@ Fetched<bool> receiptTaken(const QSqlDatabase &db, const QString &receipt) {
 
 } // namespace
 
+const WordTable &pocketMoneyTypes() {
+    static const WordTable types({QStringLiteral("DEPOSIT"), QStringLiteral("WITHDRAWAL")});
+    return types;
+}
+
 bool PocketMoneyStore::recordPocketMoney(const PocketMoneyTxRecord &record, QString *receiptNo,
                                          QString *error) {
     if (record.student_id < 1 || !amountRefusal(record.amount, AmountSign::Positive, QString()).isEmpty())
         return refuse(error, QStringLiteral("Learner and positive amount are required."));
     if (!mayWriteForLearner(m_db, m_actor, record.student_id, AccessPolicy::pocketMoneyScopeRefusal, error))
         return false;
-    const bool withdrawal = record.tx_type.toUpper() == QLatin1String("WITHDRAWAL");
-    const QString type = withdrawal ? QStringLiteral("WITHDRAWAL") : QStringLiteral("DEPOSIT");
+    // A type the writer was not given is the deposit a desk's default is; one given is one of
+    // the wallet's two words, since "debit" or "Withdraw" filed as a deposit credits the wallet.
+    const QString type = record.tx_type.trimmed().isEmpty() ? QStringLiteral("DEPOSIT")
+                                                            : pocketMoneyTypes().match(record.tx_type);
+    if (type.isEmpty())
+        return refuse(error, pocketMoneyTypes().refusal(QStringLiteral("The movement type"), record.tx_type));
+    const bool withdrawal = type == QLatin1String("WITHDRAWAL");
+    if (const QString refusal = referenceLetterRefusal(record.ref_code); !refusal.isEmpty())
+        return refuse(error, refusal);
 
     TransactionGuard transaction(m_db);
     if (!transaction.isOpen()) return refuse(error, transaction.openError());
@@ -102,7 +114,7 @@ bool PocketMoneyStore::recordPocketMoney(const PocketMoneyTxRecord &record, QStr
 }
 
 bool PocketMoneyStore::referenceNewToWallet(int studentId, const QString &reference, QString *error) const {
-    const QString wanted = normalizedCode(reference);
+    const QString wanted = referenceKey(reference);
     if (wanted.isEmpty()) return true;
     // Every wallet's deposits, oldest first: one M-Pesa payment credits one wallet, whichever
     // learner the code was typed for the second time. Another learner's wallet is not named.
@@ -113,7 +125,7 @@ bool PocketMoneyStore::referenceNewToWallet(int studentId, const QString &refere
     QString unread;
     if (rows.exec(&unread)) {
         while (rows.next())
-            if (normalizedCode(rows.text("ref_code")) == wanted)
+            if (referenceKey(rows.text("ref_code")) == wanted)
                 return refuse(
                     error, QStringLiteral("The reference %1 is already on %2: receipt %3, %4 on %5. It was "
                                           "not posted again.")

@@ -2,6 +2,7 @@
 
 #include "core/database/RecordPage.h"
 #include "core/util/Money.h"
+#include "core/util/Words.h"
 
 #include <QString>
 #include <QStringList>
@@ -118,6 +119,11 @@ inline const QStringList &disciplineCaseStatuses() {
     static const QStringList statuses{QStringLiteral("Open"), QStringLiteral("Under Review"),
                                       QStringLiteral("Suspended"), QStringLiteral("Resolved")};
     return statuses;
+}
+// The same statuses as a table of words, for a status that arrives typed.
+inline const WordTable &disciplineCaseStatusWords() {
+    static const WordTable words(disciplineCaseStatuses());
+    return words;
 }
 
 // A page of the discipline register with the count of its open cases (any status but

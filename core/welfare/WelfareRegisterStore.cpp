@@ -216,6 +216,14 @@ bool WelfareRegisterStore::recordDisciplineCase(const DisciplineCaseRecord &reco
     const QString description = trimmedOrEmpty(record.description);
     if (record.student_id < 1 || description.isEmpty())
         return refuse(error, QStringLiteral("Learner and incident description are required."));
+    // A new case not given a status is open; one given a status the register does not offer
+    // would be filed under none of its filters.
+    const QString status = record.status.trimmed().isEmpty()
+                               ? QStringLiteral("Open")
+                               : disciplineCaseStatusWords().match(record.status);
+    if (status.isEmpty())
+        return refuse(error,
+                      disciplineCaseStatusWords().refusal(QStringLiteral("The case status"), record.status));
     if (!mayWriteForLearner(m_db, m_actor, record.student_id, AccessPolicy::disciplineScopeRefusal, error))
         return false;
     // The entry names severity and category as the caller gave them, even when the row holds
@@ -229,8 +237,7 @@ bool WelfareRegisterStore::recordDisciplineCase(const DisciplineCaseRecord &reco
         {record.student_id, orDefault(record.incident_date, isoToday()),
          orDefault(record.category, QStringLiteral("Conduct")),
          orDefault(record.severity, QStringLiteral("Minor")), description,
-         trimmedOrEmpty(record.action_taken), record.parent_summoned ? 1 : 0,
-         orDefault(record.status, QStringLiteral("Open")),
+         trimmedOrEmpty(record.action_taken), record.parent_summoned ? 1 : 0, status,
          recorder(record.recorded_by, m_actor, QStringLiteral("Deputy Principal"))},
         QStringLiteral("DISCIPLINE_CASE"),
         QStringLiteral("Student #%1 (%2): %3").arg(record.student_id).arg(record.severity, record.category),
@@ -243,9 +250,13 @@ bool WelfareRegisterStore::updateDisciplineStatus(int caseId, const QString &sta
     if (!mayWriteForLearnerOfRow(m_db, m_actor, QStringLiteral("discipline_records"), caseId,
                                  AccessPolicy::disciplineScopeRefusal, error))
         return false;
+    // A status the register does not offer would file the case under none of its filters.
+    const QString stored = disciplineCaseStatusWords().match(status);
+    if (stored.isEmpty())
+        return refuse(error, disciplineCaseStatusWords().refusal(QStringLiteral("The case status"), status));
     SqlQuery update(m_db, QStringLiteral("UPDATE discipline_records SET status = ?, action_taken = "
                                          "COALESCE(NULLIF(?, ''), action_taken) WHERE id = ?"));
-    update.add(trimmedOrEmpty(status)).add(trimmedOrEmpty(actionTaken)).add(caseId);
+    update.add(stored).add(trimmedOrEmpty(actionTaken)).add(caseId);
     if (!update.exec(error)) return false;
     if (found) *found = update.rowsAffected() > 0;
     return true;

@@ -10,16 +10,16 @@
 namespace quellora::welfare {
 
 // Whether no other row of a named register (houses, routes, clubs) goes by the name, the same
-// in any letter case: two that differ only by case would be two rosters of one. Otherwise error
-// receives `taken` with the other row's name, or why the register could not be read. Asked
-// inside the writer's transaction; table and column are the register's own words, never a
-// caller's text.
+// in any letter case and with runs of blanks as one: two that differ only so would be two
+// rosters of one. Otherwise error receives `taken` with the other row's name, or why the
+// register could not be read. Asked inside the writer's transaction; table and column are the
+// register's own words, never a caller's text.
 inline bool nameIsFree(const QSqlDatabase &db, QLatin1StringView table, QLatin1StringView column,
                        const QString &name, int rowId, const QString &taken, QString *error) {
-    SqlQuery namesake(db,
-                      QStringLiteral("SELECT %2 AS name FROM %1 WHERE quellora_fold(%2) = quellora_fold(?) "
-                                     "AND id <> ? LIMIT 1")
-                          .arg(table, column));
+    SqlQuery namesake(
+        db, QStringLiteral("SELECT %2 AS name FROM %1 WHERE quellora_name_fold(%2) = quellora_name_fold(?) "
+                           "AND id <> ? LIMIT 1")
+                .arg(table, column));
     namesake.add(name).add(rowId);
     const Fetched<std::optional<QString>> other =
         fetchOneRow(namesake, [](const SqlQuery &row) { return row.text("name"); });

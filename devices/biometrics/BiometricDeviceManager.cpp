@@ -404,10 +404,11 @@ int BiometricDeviceManager::reconcileLog(const QString &host, quint16 port, cons
     return reconciled;
 }
 
-BiometricPunchLogRecord BiometricDeviceManager::processBiometricPunch(
-    const QString &deviceName, const QString &deviceEndpoint, const QString &punchIdentifier,
-    const QString &verifyMode, const QDateTime &punchTime, const QString &nameHint,
-    const std::function<bool(int learnerId)> &mayMarkLearner, QString *failure) {
+BiometricPunchLogRecord
+BiometricDeviceManager::processBiometricPunch(const QString &deviceName, const QString &deviceEndpoint,
+                                              const QString &punchIdentifier, const QString &verifyMode,
+                                              const QDateTime &punchTime, const QString &nameHint,
+                                              const PunchAdmission &mayMarkPerson, QString *failure) {
     DatabaseManager *database = DatabaseManager::instance();
     PunchDirectory directory(*database, PunchDirectory::Mode::SinglePunch);
     // One wait for the write lock, not one per write; a lock held elsewhere past the busy limit
@@ -417,7 +418,7 @@ BiometricPunchLogRecord BiometricDeviceManager::processBiometricPunch(
     if (!transaction.isOpen() && failed.isEmpty()) failed = QStringLiteral("The punch could not be written.");
     const QHash<int, QDateTime> lastPunches = m_lastPunchTimes;
     BiometricPunchLogRecord record = reconcile(directory, deviceName, deviceEndpoint, punchIdentifier,
-                                               verifyMode, punchTime, nameHint, mayMarkLearner, &failed);
+                                               verifyMode, punchTime, nameHint, mayMarkPerson, &failed);
     // A punch refused for its learner writes nothing, so a write lock it could not take is no failure.
     if (record.attendance_action == QLatin1String("OUT_OF_SCOPE")) return record;
     // A refused commit is the punch's failure whether or not the driver gave it words.
@@ -446,7 +447,7 @@ QString BiometricDeviceManager::punchNotRecordedText(const BiometricPunchLogReco
 BiometricPunchLogRecord BiometricDeviceManager::reconcile(
     PunchDirectory &directory, const QString &deviceName, const QString &deviceEndpoint,
     const QString &punchIdentifier, const QString &verifyMode, const QDateTime &punchTime,
-    const QString &nameHint, const std::function<bool(int learnerId)> &mayMarkLearner, QString *failure) {
+    const QString &nameHint, const PunchAdmission &mayMarkPerson, QString *failure) {
     DatabaseManager *database = DatabaseManager::instance();
     const QString idText = punchIdentifier.trimmed();
     BiometricPunchLogRecord record;
@@ -537,8 +538,10 @@ BiometricPunchLogRecord BiometricDeviceManager::reconcile(
         }
     }
 
-    if (record.mapped_person_type == QLatin1String("STUDENT") && record.mapped_person_id >= 1 &&
-        mayMarkLearner && !mayMarkLearner(record.mapped_person_id)) {
+    if ((record.mapped_person_type == QLatin1String("STUDENT") ||
+         record.mapped_person_type == QLatin1String("STAFF")) &&
+        record.mapped_person_id >= 1 && mayMarkPerson &&
+        !mayMarkPerson(record.mapped_person_type, record.mapped_person_id)) {
         record.attendance_action = QStringLiteral("OUT_OF_SCOPE");
         return record;
     }

@@ -20,6 +20,10 @@ namespace quellora {
 class DemoTerminal;
 class PunchDirectory;
 
+// Whether a punch may mark the person it was matched to: the person type ("STUDENT" or
+// "STAFF") and the row's id.
+using PunchAdmission = std::function<bool(const QString &personType, int personId)>;
+
 // The attendance terminals: the session that downloads a terminal's punch log, the matching
 // of each punch to a learner or a member of staff and its mark in the register, and the
 // simulated terminal for trying all of it without hardware. One per process.
@@ -49,8 +53,10 @@ public:
     void syncConfiguredTerminalInBackground(const UserRecord &actor, QObject *context,
                                             std::function<void(int taken, QString message)> done);
 
-    // A punch matched to a learner whom mayMarkLearner (when given) turns down changes nothing:
-    // no mark, no enrolment, no log row; the record comes back with the action "OUT_OF_SCOPE".
+    // A punch matched to a learner or a member of staff whom mayMarkPerson (when given; asked
+    // with the mapped person type, "STUDENT" or "STAFF", and the row's id) turns down changes
+    // nothing: no mark, no enrolment, no log row; the record comes back with the action
+    // "OUT_OF_SCOPE".
     // A punch's enrolment, mark and log row are written together or not at all: when any of
     // them cannot be read or written, nothing is kept, failure receives the driver's text and
     // the record says what the punch would have done (see punchNotRecordedText). Every caller
@@ -58,8 +64,7 @@ public:
     BiometricPunchLogRecord processBiometricPunch(const QString &deviceName, const QString &deviceEndpoint,
                                                   const QString &punchIdentifier, const QString &verifyMode,
                                                   const QDateTime &punchTime, const QString &nameHint,
-                                                  const std::function<bool(int learnerId)> &mayMarkLearner,
-                                                  QString *failure);
+                                                  const PunchAdmission &mayMarkPerson, QString *failure);
     // What a desk or phone is told of a punch that was not recorded, without the database's
     // own words: who it was for and that neither its mark nor its log row was kept.
     static QString punchNotRecordedText(const BiometricPunchLogRecord &record, const QString &failure);
@@ -87,8 +92,7 @@ private:
     BiometricPunchLogRecord reconcile(PunchDirectory &directory, const QString &deviceName,
                                       const QString &deviceEndpoint, const QString &punchIdentifier,
                                       const QString &verifyMode, const QDateTime &punchTime,
-                                      const QString &nameHint,
-                                      const std::function<bool(int learnerId)> &mayMarkLearner,
+                                      const QString &nameHint, const PunchAdmission &mayMarkPerson,
                                       QString *failure);
     // Runs the session; the downloaded log, or false with the failure text. Blocks its thread
     // for as long as the terminal takes; it touches nothing of the manager's but its limits, so

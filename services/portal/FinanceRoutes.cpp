@@ -217,7 +217,12 @@ void issueCreditNote(LanExchange &exchange, const QJsonObject &body, int student
 
 void recordBursaryOrCredit(LanExchange &exchange) {
     const QJsonObject body = exchange.request.jsonBody();
-    const QString mode = lanbody::trimmedText(body, "mode").toLower();
+    // A mistyped or missing mode is not taken for a credit note: that would give money away
+    // unasked.
+    static const WordTable modes(
+        {QStringLiteral("bursary"), QStringLiteral("credit"), QStringLiteral("waiver")});
+    QString wrongMode;
+    const QString mode = lanbody::word(body, "mode", modes, &wrongMode);
     const int studentId = lanbody::integer(body, "student_id");
     Money amount;
     if (!readAmount(body, &amount)) {
@@ -239,13 +244,12 @@ void recordBursaryOrCredit(LanExchange &exchange) {
         replyJson(exchange, 400, "Bad Request", kInvalidLearnerOrAmount);
         return;
     }
-    if (mode == QLatin1String("bursary")) {
-        postBursary(exchange, body, studentId, amount);
+    if (mode.isEmpty()) {
+        refuse(exchange, wrongMode);
         return;
     }
-    // A mistyped mode is not taken for a credit note: that would give money away unasked.
-    if (!mode.isEmpty() && mode != QLatin1String("credit") && mode != QLatin1String("waiver")) {
-        refuse(exchange, QStringLiteral("Mode must be bursary, credit or waiver."));
+    if (mode == QLatin1String("bursary")) {
+        postBursary(exchange, body, studentId, amount);
         return;
     }
     issueCreditNote(exchange, body, studentId, amount);

@@ -2,6 +2,7 @@
 
 #include "core/util/Amounts.h"
 #include "core/util/Csv.h"
+#include "core/util/Words.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -62,6 +63,16 @@ inline QString refusal(const QJsonObject &body, QLatin1String member, Kind kind)
 // a guardian's SMS; tabs and line breaks stay.
 inline QString trimmedText(const QJsonObject &body, const char *key) {
     return withoutStrayControlCharacters(body.value(QLatin1String(key)).toString()).trimmed();
+}
+
+// The table's own spelling of a word member (a movement's type, a mode, a status), or empty
+// with refusal naming the member and every word it takes: a member that is missing, not text
+// or none of the words (trimmed, in any case) is no word, never the route's first or default one.
+inline QString word(const QJsonObject &body, const char *key, const WordTable &table, QString *refusal) {
+    const QString typed = trimmedText(body, key);
+    const QString own = table.match(typed);
+    if (own.isEmpty() && refusal) *refusal = table.refusal(QLatin1String(key), typed);
+    return own;
 }
 
 // The default unless JSON text; JSON text, even empty, is taken as sent, less its control

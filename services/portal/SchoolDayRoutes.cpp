@@ -8,8 +8,10 @@
 #include "core/devices/DeviceRecords.h"
 #include "core/gatepasses/GatePassStore.h"
 #include "core/learners/LearnerRecords.h"
+#include "core/learners/TeacherScopes.h"
 #include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
+#include "core/util/Words.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
 #include "services/portal/LanBodyFields.h"
 #include "services/portal/PortalRouteSets.h"
@@ -71,12 +73,6 @@ void generateTimetable(LanExchange &exchange) {
     replyMessage(exchange, true, run.value().summary);
 }
 
-bool isAttendanceStatus(const QString &status) {
-    static const QStringList allowed{QStringLiteral("Present"), QStringLiteral("Absent"),
-                                     QStringLiteral("Late"), QStringLiteral("Excused")};
-    return allowed.contains(status);
-}
-
 void markAttendance(LanExchange &exchange) {
     const QJsonObject body = exchange.request.jsonBody();
     QString date = body.value(QLatin1String("date")).toString().trimmed();
@@ -104,6 +100,19 @@ void markAttendance(LanExchange &exchange) {
         return;
     }
 
+    // A status in another case is that status; one that is none of the register's is refused
+    // before any mark is written, rather than read as a learner the caller may not mark.
+    for (const QJsonValue &element : std::as_const(records)) {
+        const QJsonObject record = element.toObject();
+        if (record.value(QLatin1String("student_id")).toInt(0) < 1) continue;
+        QString wrongStatus;
+        if (lanbody::word(record, "status", attendanceMarkStatuses(), &wrongStatus).isEmpty()) {
+            exchange.server->writeHttpResponse(exchange, 400, "Bad Request", kLanJsonType,
+                                               lanFailure(wrongStatus));
+            return;
+        }
+    }
+
     DatabaseManager *db = DatabaseManager::instance();
     int saved = 0;
     // Learners whose mark was not written, and the first failure: after it no further mark is
@@ -114,9 +123,9 @@ void markAttendance(LanExchange &exchange) {
     for (const QJsonValue &element : std::as_const(records)) {
         const QJsonObject record = element.toObject();
         const int studentId = record.value(QLatin1String("student_id")).toInt(0);
-        const QString status = lanbody::trimmedText(record, "status");
+        const QString status = attendanceMarkStatuses().match(lanbody::trimmedText(record, "status"));
         const QString remarks = lanbody::trimmedText(record, "remarks");
-        if (studentId < 1 || !isAttendanceStatus(status)) continue;
+        if (studentId < 1) continue;
         const Fetched<StudentRecord> read =
             unread ? Fetched<StudentRecord>::rows({}) : db->fetchStudentById(studentId);
         const StudentRecord learner = read.ok() ? read.value() : StudentRecord();
@@ -202,13 +211,38 @@ void markGateReturn(LanExchange &exchange) {
 
 void attendancePunch(LanExchange &exchange) {
     const QString code = exchange.request.queryValue(QStringLiteral("code"));
-    QString mode = exchange.request.queryValue(QStringLiteral("mode"));
-    if (mode.isEmpty()) mode = QStringLiteral("QR_BARCODE");
+    // The page always names its mode; a request without one is the scan the route has always
+    // taken it for, and one that names another is refused rather than stored as a mode no
+    // terminal has.
+    static const WordTable modes({QStringLiteral("FINGERPRINT"), QStringLiteral("RFID_CARD"),
+                                  QStringLiteral("FACE"), QStringLiteral("QR_BARCODE")});
+    const QString typedMode = exchange.request.queryValue(QStringLiteral("mode"));
+    const QString mode =
+        typedMode.trimmed().isEmpty() ? QStringLiteral("QR_BARCODE") : modes.match(typedMode);
+    if (mode.isEmpty()) {
+        exchange.server->writeHttpResponse(exchange, 400, "Bad Request", kLanJsonType,
+                                           lanFailure(modes.refusal(QStringLiteral("mode"), typedMode)));
+        return;
+    }
     const LanCaller &caller = exchange.caller;
     DatabaseManager *db = DatabaseManager::instance();
     StudentRecord refused;
+    bool refusedStaff = false;
     QString readError;
-    const auto mayMark = [&caller, db, &refused, &readError](int learnerId) {
+    const auto mayMark = [&caller, db, &refused, &refusedStaff, &readError](const QString &personType,
+                                                                            int personId) {
+        if (personType == QLatin1String("STAFF")) {
+            // A phone clocks in its own account's staff row; a colleague's only for a head.
+            if (AccessPolicy::mayTakeStaffAttendance(caller.role)) return true;
+            const Fetched<int> own = TeacherScopeResolver(db->database()).boundStaffId(caller.user);
+            if (!own.ok()) {
+                readError = own.why();
+                return false;
+            }
+            refusedStaff = own.value() != personId;
+            return !refusedStaff;
+        }
+        const int learnerId = personId;
         const Fetched<StudentRecord> read = db->fetchStudentById(learnerId);
         if (!read.ok()) {
             readError = read.why();
@@ -235,6 +269,12 @@ void attendancePunch(LanExchange &exchange) {
     if (!failure.isEmpty()) {
         replyJson(exchange, 500, "Internal Server Error",
                   lanFailure(BiometricDeviceManager::punchNotRecordedText(record, failure)));
+        return;
+    }
+    if (refusedStaff) {
+        exchange.server->writeHttpResponse(
+            exchange, 403, "Forbidden", kLanJsonType,
+            lanFailure(AccessPolicy::staffAttendanceRefusal(record.mapped_name, record.mapped_code)));
         return;
     }
     if (refused.id > 0) {

@@ -165,7 +165,12 @@ void recordMovement(LanExchange &exchange) {
     const QJsonObject body = exchange.request.jsonBody();
     InventoryTransactionRecord movement;
     movement.item_id = lanbody::integer(body, "item_id");
-    movement.tx_type = lanbody::trimmedText(body, "tx_type");
+    QString wrongType;
+    movement.tx_type = lanbody::word(body, "tx_type", stockMovementTypes(), &wrongType);
+    if (movement.tx_type.isEmpty()) {
+        refuse(exchange, wrongType);
+        return;
+    }
     movement.quantity = lanbody::integer(body, "quantity");
     movement.recipient_name = lanbody::trimmedText(body, "recipient_name");
     movement.recipient_role = lanbody::trimmedText(body, "recipient_role");

@@ -6,6 +6,7 @@
 #include "core/database/SettingsStore.h"
 #include "core/security/AccessPolicy.h"
 #include "core/welfare/ClubAssetStore.h"
+#include "core/welfare/PocketMoneyStore.h"
 #include "core/welfare/WelfareRecords.h"
 #include "services/portal/LanBodyFields.h"
 #include "services/portal/LearnerAccess.h"
@@ -284,7 +285,8 @@ void recordWalletMovement(LanExchange &exchange) {
     const QJsonObject body = exchange.request.jsonBody();
     PocketMoneyTxRecord movement;
     movement.student_id = lanbody::integer(body, "student_id");
-    movement.tx_type = lanbody::textOr(body, "tx_type", QStringLiteral("DEPOSIT"));
+    QString wrongType;
+    movement.tx_type = lanbody::word(body, "tx_type", pocketMoneyTypes(), &wrongType);
     movement.payment_mode = lanbody::textOr(body, "payment_mode", QStringLiteral("Cash"));
     movement.ref_code = lanbody::trimmedText(body, "ref_code");
     movement.description = lanbody::trimmedText(body, "description");
@@ -295,6 +297,10 @@ void recordWalletMovement(LanExchange &exchange) {
         return;
     }
     if (!mayWriteFor(exchange, movement.student_id, AccessPolicy::pocketMoneyScopeRefusal)) return;
+    if (movement.tx_type.isEmpty()) {
+        refuse(exchange, wrongType);
+        return;
+    }
     movement.amount = Money::fromDouble(amount);
     QString receiptNo, error;
     if (!DatabaseManager::instance()->recordPocketMoney(movement, &receiptNo, &error)) {

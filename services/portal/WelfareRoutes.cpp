@@ -275,12 +275,12 @@ void recordDisciplineCase(LanExchange &exchange) {
 
 void updateDisciplineStatus(LanExchange &exchange) {
     const QJsonObject body = exchange.request.jsonBody();
-    const QString status = lanbody::trimmedText(body, "status");
-    // Only the statuses the desk offers: the register's filter knows no other, so a case given
-    // another text would be shown under none of them.
-    if (!disciplineCaseStatuses().contains(status)) {
-        refuse(exchange,
-               QStringLiteral("Status must be one of: %1.").arg(disciplineCaseStatuses().join(u", ")));
+    // Only the statuses the desk offers, in its spelling: the register's filter knows no other,
+    // so a case given another text would be shown under none of them.
+    QString wrongStatus;
+    const QString status = lanbody::word(body, "status", disciplineCaseStatusWords(), &wrongStatus);
+    if (status.isEmpty()) {
+        refuse(exchange, wrongStatus);
         return;
     }
     QString error;

@@ -159,6 +159,37 @@ private slots:
         QCOMPARE(countTableRows(scratch.db(), u"attendance"_s).value(), refusal.isEmpty() ? 1 : 0);
     }
 
+    // A status in another case or with blanks round it is that status, stored in the register's
+    // spelling; any other word, or none, is refused by both writers and nothing is written.
+    void writersTakeTheRegistersStatuses_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("stored"); // else the refusal
+        QTest::newRow("lower case") << u"present"_s << u"Present"_s;
+        QTest::newRow("capitals, blanks") << u" EXCUSED "_s << u"Excused"_s;
+        const QString words = u"The attendance status must be Present, Late, Absent or Excused"_s;
+        QTest::newRow("another word") << u"Sick"_s << words + u", not \"Sick\"."_s;
+        QTest::newRow("none") << QString() << words + u"."_s;
+    }
+    void writersTakeTheRegistersStatuses() {
+        QFETCH(QString, status);
+        QFETCH(QString, stored);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int learner = addLearner(u"A"_s, u"A"_s);
+        const bool taken = !stored.contains(u' ');
+        QString error;
+        QCOMPARE(dbm->saveAttendanceMark(learner, u"2026-03-02"_s, status, QString(), &error), taken);
+        QCOMPARE(error, taken ? QString() : stored);
+        AttendanceRecord record = mark(learner, status);
+        record.att_date = u"2026-03-01"_s;
+        error.clear();
+        QCOMPARE(dbm->saveAttendanceRegister({record}, &error), taken);
+        QCOMPARE(error, taken ? QString() : stored);
+        QCOMPARE(queryRows(scratch.db(), u"SELECT status FROM attendance ORDER BY att_date"_s),
+                 taken ? (QStringList{stored, stored}) : QStringList());
+    }
+
     // Whoever calls it, a teacher's register is refused whole when it marks a learner outside
     // the classes they teach; within them it is saved. Other roles mark anyone.
     void teacherMarksOnlyTheirClasses_data() {
@@ -219,10 +250,12 @@ private slots:
             {amina, "2026-03-01", "PRESENT"}, {amina, "2026-03-02", "Present"},
             {baraka, "2026-02-27", "Sick"},   {baraka, "2026-03-01", "Excused"},
             {baraka, "2026-03-02", "Late"},   {baraka, "2026-03-03", "Present"}};
-        // Taken by the morning of the 3rd: a register is never taken for a day to come.
-        Clock::pin(QDateTime(QDate(2026, 3, 3), QTime(7, 45, 0)));
+        // As earlier versions stored them: in any case, and with words the register's writers no
+        // longer take.
         for (const auto &[learner, date, status] : marks)
-            QVERIFY(dbm->saveAttendanceMark(learner, QLatin1String(date), QLatin1String(status), QString()));
+            QVERIFY(exec(scratch.db(), u"INSERT INTO attendance (student_id, att_date, status, remarks) "
+                                       "VALUES (%1, '%2', '%3', '')"_s.arg(learner)
+                                           .arg(QLatin1String(date), QLatin1String(status))));
         Clock::pin(QDateTime(QDate(2026, 3, 2), QTime(7, 45, 0)));
 
         QStringList statements;

@@ -154,7 +154,14 @@ private slots:
         int n = 0;
         for (const auto &[stream, status] : learners) {
             const int id = addLearner(u"L%1"_s.arg(++n), u"Learner"_s, u"Grade 3"_s, stream);
-            if (!status.isEmpty()) QVERIFY(dbm->saveAttendanceMark(id, today, status, QString()));
+            // "present" in small letters as an earlier version stored it; the writers now store
+            // the register's own spelling.
+            if (status == u"present"_s)
+                QVERIFY(exec(scratch.db(), u"INSERT INTO attendance (student_id, att_date, status, remarks) "
+                                           "VALUES (%1, '%2', 'present', '')"_s.arg(id)
+                                               .arg(today)));
+            else if (!status.isEmpty())
+                QVERIFY(dbm->saveAttendanceMark(id, today, status, QString()));
         }
         const int other = addLearner(u"Z"_s, u"Yesterday only"_s, u"Grade 3"_s, u"North"_s);
         QVERIFY(dbm->saveAttendanceMark(other, u"2026-03-01"_s, u"Present"_s, QString()));

@@ -98,6 +98,35 @@ private slots:
         QCOMPARE(ledgerRows(u"reference_code = 'QK2'"_s), 1);
     }
 
+    // A code typed at the desk with blanks or a no-break space inside is the statement's code:
+    // its line is recorded, and a list matched before the desk posted it posts nothing again.
+    void codeTypedWithBlanksInsideIsRecorded_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("blank") << u"QKS 4Y7Z2CD"_s;
+        QTest::newRow("no-break space, lower case") << u"qks\u00a04y7z2cd"_s;
+        QTest::newRow("hyphens") << u"QKS-4Y7-Z2CD"_s;
+    }
+    void codeTypedWithBlanksInsideIsRecorded() {
+        QFETCH(QString, typed);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        dbm->setCurrentUser(userWith(u"Bursar"_s, u"bursar"_s));
+        const QString statement =
+            u"Receipt No.,Completion Time,Details,Other Party Info,A/C No.,Paid In\r\n"
+            "QKS4Y7Z2CD,2026-03-01 10:15:22,Pay Bill Online,PAYER,ADM-2026-0042,2500\r\n"_s;
+        const QList<MpesaStatementRow> stale = dbm->reconcileMpesaStatement(statement).value().rows;
+        QCOMPARE(outcomes(stale), QStringList(u"QKS4Y7Z2CD|MATCHED|ADM-2026-0042|20000.00"_s));
+        FeeTransactionRecord atTheDesk = payment(m_amina, shillings(2500));
+        atTheDesk.reference_code = typed;
+        QVERIFY(dbm->recordFeeTransaction(atTheDesk));
+        QCOMPARE(outcomes(dbm->reconcileMpesaStatement(statement).value().rows),
+                 QStringList(u"QKS4Y7Z2CD|ALREADY_RECORDED|ADM-2026-0042|17500.00"_s));
+        QString error;
+        QStringList alreadyPosted;
+        QCOMPARE(dbm->mpesa().postMatchedMpesaRows(stale, &error, &alreadyPosted), 0);
+        QCOMPARE(alreadyPosted, QStringList(u"QKS4Y7Z2CD"_s));
+        QCOMPARE(dbm->fetchStudentById(m_amina).value().balance, shillings(17500));
+    }
+
     // Matched lines with a learner and an amount are posted with their chosen votehead; the
     // rest are passed over. Posting the same statement again writes nothing new.
     void postOnce() {
@@ -151,12 +180,18 @@ private slots:
     }
 
     // The same code twice in one statement is one payment.
+    void duplicateCodeInOneStatement_data() {
+        QTest::addColumn<QString>("again"); // the first line's code as the second line has it
+        QTest::newRow("as written") << u"QK9"_s;
+        QTest::newRow("blank inside, lower case") << u"qk 9"_s;
+    }
     void duplicateCodeInOneStatement() {
+        QFETCH(QString, again);
         DatabaseManager *dbm = DatabaseManager::instance();
         const QList<MpesaStatementRow> rows =
             dbm->reconcileMpesaStatement(
-                   u"QK9,2026-03-01,D,P,ADM-2026-0042,100\nQK9,2026-03-01,D,P,ADM-2026-0042,100\n"
-                   "QK10,2026-03-01,D,P,ADM-2026-0042,50"_s)
+                   u"QK9,2026-03-01,D,P,ADM-2026-0042,100\n%1,2026-03-01,D,P,ADM-2026-0042,100\n"
+                   "QK10,2026-03-01,D,P,ADM-2026-0042,50"_s.arg(again))
                 .value()
                 .rows;
         QCOMPARE(rows.size(), 3);

@@ -88,6 +88,26 @@ private slots:
         QCOMPARE(AccessPolicy::isScopedTeacher(role), scopedTeacher);
     }
 
+    // A colleague's attendance is recorded by the heads who keep the staff register; every other
+    // role clocks in only its own account's member of staff.
+    void staffAttendance_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("anyMember");
+        QTest::newRow("principal") << "Principal" << true;
+        QTest::newRow("deputy principal") << "Deputy Principal" << true;
+        QTest::newRow("administrator, capitals") << "SYSTEM ADMIN" << true;
+        QTest::newRow("academic dean") << "Academic Dean" << true;
+        QTest::newRow("teacher") << "Teacher" << false;
+        QTest::newRow("secretary") << "Secretary" << false;
+        QTest::newRow("matron") << "Boarding Matron" << false;
+        QTest::newRow("nobody") << "" << false;
+    }
+    void staffAttendance() {
+        QFETCH(QString, role);
+        QFETCH(bool, anyMember);
+        QCOMPARE(AccessPolicy::mayTakeStaffAttendance(role), anyMember);
+    }
+
     // Fee, payment, bursary and expense writers refuse the store-only roles with the one text, and
     // leave the caller's error alone for everybody else.
     void fees_data() {

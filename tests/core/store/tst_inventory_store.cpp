@@ -103,9 +103,16 @@ private slots:
         QTest::newRow("no type is an issue")
             << movement(1, QString(), 1, u" Form 2 "_s) << u""_s << 2 << u"OUT_ISSUED"_s
             << u"INVENTORY_TX| 1 of Rice (50kg) ( Form 2 )|system"_s;
-        QTest::newRow("another type is an issue")
-            << movement(1, u" Loan "_s, 1) << u""_s << 2 << u"Loan"_s
-            << u"INVENTORY_TX| Loan  1 of Rice (50kg) (Kitchen)|system"_s;
+        // A word that is none of the store's is refused: "RESTOCK" taken for an issue took stock out.
+        const QString words =
+            u"The movement type must be IN_RESTOCK, OUT_ISSUED or DAMAGE_WRITE_OFF, not \"%1\"."_s;
+        QTest::newRow("another type is refused")
+            << movement(1, u" Loan "_s, 1) << words.arg(u"Loan"_s) << 3 << u""_s << u""_s;
+        QTest::newRow("RESTOCK is refused")
+            << movement(1, u"RESTOCK"_s, 1) << words.arg(u"RESTOCK"_s) << 3 << u""_s << u""_s;
+        QTest::newRow("a restock in another case adds")
+            << movement(1, u"in_restock"_s, 2) << u""_s << 5 << u"IN_RESTOCK"_s
+            << u"INVENTORY_TX|in_restock 2 of Rice (50kg) (Kitchen)|system"_s;
         const QString noQuantity = u"Select an inventory item and enter a quantity greater than 0."_s;
         QTest::newRow("no quantity") << movement(1, u"IN_RESTOCK"_s, 0) << noQuantity << 3 << u""_s << u""_s;
         QTest::newRow("negative quantity")

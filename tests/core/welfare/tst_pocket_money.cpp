@@ -89,8 +89,13 @@ private slots:
         QTest::newRow("the type in lower case withdraws")
             << QStringList{u"DEPOSIT 1000"_s, u"withdrawal 1000"_s, u"withdrawal 1"_s} << QStringList{empty}
             << qint64(0);
-        QTest::newRow("anything else deposits")
-            << QStringList{u" WITHDRAWAL 700"_s, u"Refund 300"_s, u"_ 50"_s} << QStringList() << qint64(1050);
+        // A word that is neither stores nothing: "debit" filed as a deposit credited the wallet.
+        const QString words = u"The movement type must be DEPOSIT or WITHDRAWAL, not \"%1\"."_s;
+        QTest::newRow("other words are refused, none deposits")
+            << QStringList{u"DEPOSIT 1000"_s, u" WITHDRAWAL 700"_s, u"Refund 300"_s,
+                           u"debit 50"_s,     u"Withdraw 50"_s,     u"_ 50"_s}
+            << QStringList{words.arg(u"Refund"_s), words.arg(u"debit"_s), words.arg(u"Withdraw"_s)}
+            << qint64(350);
     }
     void withdrawalsStayWithinTheWallet() {
         QFETCH(QStringList, steps);
@@ -286,7 +291,11 @@ private slots:
         const QList<std::tuple<int, QString, QString>> taps = {
             {m_amina, u"QX7MPESA1"_s, u"this learner's wallet"_s},
             {m_amina, u" qx7mpesa1 "_s, u"this learner's wallet"_s},
-            {m_brian, u"qx7mpesa1"_s, u"another learner's wallet"_s}};
+            {m_brian, u"qx7mpesa1"_s, u"another learner's wallet"_s},
+            // Blanks and separators inside, as phones and desks type an M-Pesa code.
+            {m_amina, u"QX7 MPESA1"_s, u"this learner's wallet"_s},
+            {m_amina, u"qx7\u00a0mpesa\u20091"_s, u"this learner's wallet"_s},
+            {m_brian, u"QX7-MPESA-1"_s, u"another learner's wallet"_s}};
         for (const auto &[learner, again, wallet] : taps) {
             PocketMoneyTxRecord tap = tx(learner, u"DEPOSIT"_s, cents(25000));
             tap.ref_code = again;
@@ -301,6 +310,17 @@ private slots:
             spent.ref_code = u"QX7MPESA1"_s;
             QString error;
             QVERIFY2(dbm->recordPocketMoney(spent, nullptr, &error), qPrintable(error));
+        }
+        {
+            // A letter of another alphabet looks like the code and would compare as another.
+            PocketMoneyTxRecord lookAlike = tx(m_amina, u"DEPOSIT"_s, cents(25000));
+            lookAlike.ref_code = u"QX7MP\u0415SA1"_s;
+            const qsizetype before = rowCount(u"pocket_money_ledger"_s);
+            QString error;
+            QVERIFY(!dbm->recordPocketMoney(lookAlike, nullptr, &error));
+            QVERIFY2(error.startsWith(u"The reference QX7MP\u0415SA1 holds the letter \"\u0415\" (U+0415)"_s),
+                     qPrintable(error));
+            QCOMPARE(rowCount(u"pocket_money_ledger"_s), before);
         }
         for (int tap = 0; tap < 2; ++tap)
             QVERIFY(dbm->recordPocketMoney(tx(m_amina, u"DEPOSIT"_s, cents(1000))));

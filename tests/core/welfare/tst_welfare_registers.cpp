@@ -301,11 +301,32 @@ private slots:
         QCOMPARE(stored(), QStringList{u"Under Review|Warning letter"_s});
         QVERIFY(dbm->updateDisciplineStatus(id, u"Resolved"_s, u"Guidance & Counseling Session"_s));
         QCOMPARE(stored(), QStringList{u"Resolved|Guidance & Counseling Session"_s});
-        QVERIFY(dbm->updateDisciplineStatus(id, QString(), QString()));
-        QCOMPARE(stored(), QStringList{u"|Guidance & Counseling Session"_s});
+        // A status the register does not offer, or none, would file the case under no filter.
+        for (const QString &other : {QString(), u"Expelled"_s}) {
+            QString refusal;
+            QVERIFY(!dbm->updateDisciplineStatus(id, other, QString(), &refusal));
+            QVERIFY2(
+                refusal.startsWith(u"The case status must be Open, Under Review, Suspended or Resolved"_s),
+                qPrintable(refusal));
+            QCOMPARE(stored(), QStringList{u"Resolved|Guidance & Counseling Session"_s});
+        }
+        QVERIFY(dbm->updateDisciplineStatus(id, u"under review"_s, QString()));
+        QCOMPARE(stored(), QStringList{u"Under Review|Guidance & Counseling Session"_s});
         QVERIFY(dbm->updateDisciplineStatus(id + 50, u"Open"_s, QString()));
-        QCOMPARE(stored(), QStringList{u"|Guidance & Counseling Session"_s});
+        QCOMPARE(stored(), QStringList{u"Under Review|Guidance & Counseling Session"_s});
         QCOMPARE(rowCount(u"audit_logs"_s), entries);
+
+        // A new case holds the same words: one the register does not offer is not filed.
+        DisciplineCaseRecord closed = disciplineCase(4, u"Bullying"_s);
+        closed.status = u"Closed"_s;
+        QString refusal;
+        QVERIFY(!dbm->recordDisciplineCase(closed, &refusal));
+        QCOMPARE(refusal,
+                 u"The case status must be Open, Under Review, Suspended or Resolved, not \"Closed\"."_s);
+        closed.status = u" suspended "_s;
+        QVERIFY(dbm->recordDisciplineCase(closed));
+        QCOMPARE(queryRows(u"SELECT status FROM discipline_records ORDER BY id"_s),
+                 (QStringList{u"Under Review"_s, u"Suspended"_s}));
     }
 
     // Newest first, at most 200, for one learner or for the school, with the learner joined in.

@@ -275,7 +275,7 @@ private slots:
             {"/api/clubs/enroll", R"({"club_id":%K,"student_id":%A})"},
             {"/api/clubs/enroll", R"({"new_club_name":"Drama","student_id":%A})"},
             {"/api/assets", R"({"asset_name":"Bus","purchase_value":100})"},
-            {"/api/pocket-money/tx", R"({"student_id":%A,"amount":50})"},
+            {"/api/pocket-money/tx", R"({"student_id":%A,"amount":50,"tx_type":"DEPOSIT"})"},
             {"/api/record-assessment", R"({"student_id":%A,"subject":"Maths","score":50})"}};
         QStringList pressed{u"GET /api/hardware"_s,         u"POST /api/hardware/scan"_s,
                             u"POST /api/generate-duties"_s, u"POST /api/generate-timetable"_s,
@@ -573,12 +573,12 @@ private slots:
             u"Learner not found."_s);
         row("learner into no club", "/api/clubs/enroll", R"("student_id": LEARNER, "club_id": 999999)",
             u"Club not found."_s);
-        row("pocket money of nobody", "/api/pocket-money/tx", nobody + R"(, "amount": 100)",
-            u"Learner not found."_s);
+        row("pocket money of nobody", "/api/pocket-money/tx",
+            nobody + R"(, "amount": 100, "tx_type": "DEPOSIT")", u"Learner not found."_s);
         row("attendance of nobody", "/api/mark-attendance", nobody + R"(, "status": "Present")",
             u"No valid authorized learner attendance entries found."_s);
-        row("stock of no item", "/api/store/tx", R"("item_id": 999999, "quantity": 1, "tx_type": "ISSUE")",
-            QString());
+        row("stock of no item", "/api/store/tx",
+            R"("item_id": 999999, "quantity": 1, "tx_type": "OUT_ISSUED")", QString());
         row("transport on no route", "/api/welfare/bill-transport", R"("route_id": 999999)", QString());
         row("points of no house", "/api/welfare/house-points", R"("dorm_id": 999999, "delta_points": 5)",
             QString());
@@ -722,14 +722,19 @@ private slots:
                    R"("votehead":"Boarding","ref_code":"CF-9"})")
             << 200 << u"BRS-2026-0002|PAYMENT|Boarding|Bursary (County Fund)|CF-9|2500|Term 2|2026|bea"_s
             << u"Bursary posted for learner #%A via Mobile App by bea"_s;
-        for (const char *mode : {R"("mode":"credit",)", R"("mode":"Waiver",)", ""})
+        for (const char *mode : {R"("mode":"credit",)", R"("mode":"Waiver",)", R"("mode":" CREDIT ",)"})
             QTest::addRow("credit note, mode [%s]", mode)
                 << (QByteArray("{") + mode +
                     R"("student_id":%A,"amount":300.25,"votehead":"Lunch","ref_code":"W-7"})")
                 << 200 << creditNote << u"Credit Note CRN-2026-0002 issued via Mobile App by bea"_s;
         QTest::newRow("unknown mode")
             << QByteArray(R"({"mode":"refund","student_id":%A,"amount":300})") << 400
-            << uR"({"message":"Mode must be bursary, credit or waiver.","ok":false})"_s << QString();
+            << QString::fromUtf8(lanFailure(u"mode must be bursary, credit or waiver, not \"refund\"."_s))
+            << QString();
+        // A request that names no mode gives no money away as a credit note.
+        QTest::newRow("no mode")
+            << QByteArray(R"({"student_id":%A,"amount":300.25,"votehead":"Lunch","ref_code":"W-7"})") << 400
+            << uR"({"message":"mode must be bursary, credit or waiver.","ok":false})"_s << QString();
         QTest::newRow("learner not on the register")
             << QByteArray(R"({"mode":"credit","student_id":999,"amount":300})") << 400 << invalid
             << QString();
@@ -964,20 +969,24 @@ private slots:
         QTest::newRow("issue all") << QByteArray(R"({"item_id":%I,"tx_type":"OUT_ISSUED","quantity":8})")
                                    << 200 << u"OUT_ISSUED|8|sam 0"_s
                                    << u"Stock movement (OUT_ISSUED x 8) via Mobile App by sam"_s;
-        QTest::newRow("empty type issues")
-            << QByteArray(R"({"item_id":%I,"quantity":3,"recipient_name":"Cook"})") << 200
-            << u"OUT_ISSUED|3|sam 5"_s << u"Stock movement ( x 3) via Mobile App by sam"_s;
+        QTest::newRow("type in another case")
+            << QByteArray(R"({"item_id":%I,"tx_type":"out_issued","quantity":3,"recipient_name":"Cook"})")
+            << 200 << u"OUT_ISSUED|3|sam 5"_s << u"Stock movement (OUT_ISSUED x 3) via Mobile App by sam"_s;
+        QTest::newRow("no type") << QByteArray(R"({"item_id":%I,"quantity":3,"recipient_name":"Cook"})")
+                                 << 400 << u"tx_type must be IN_RESTOCK, OUT_ISSUED or DAMAGE_WRITE_OFF."_s
+                                 << QString();
         QTest::newRow("more than the stock")
             << QByteArray(R"({"item_id":%I,"tx_type":"OUT_ISSUED","quantity":9})") << 400
             << u"Insufficient stock for Rice: only 8 Kg available."_s << QString();
-        QTest::newRow("quantity 0") << QByteArray(R"({"item_id":%I,"quantity":0})") << 400
+        QTest::newRow("quantity 0") << QByteArray(R"({"item_id":%I,"tx_type":"OUT_ISSUED","quantity":0})")
+                                    << 400
                                     << u"Select an inventory item and enter a quantity greater than 0."_s
                                     << QString();
-        QTest::newRow("no item") << QByteArray(R"({"quantity":2})") << 400
+        QTest::newRow("no item") << QByteArray(R"({"tx_type":"OUT_ISSUED","quantity":2})") << 400
                                  << u"Select an inventory item and enter a quantity greater than 0."_s
                                  << QString();
-        QTest::newRow("unknown item") << QByteArray(R"({"item_id":999,"quantity":2})") << 400
-                                      << u"Selected store item was not found."_s << QString();
+        QTest::newRow("unknown item") << QByteArray(R"({"item_id":999,"tx_type":"OUT_ISSUED","quantity":2})")
+                                      << 400 << u"Selected store item was not found."_s << QString();
     }
 
     void stockMovement() {
@@ -1126,7 +1135,7 @@ private slots:
             QTest::addRow("%s", qPrintable(offered)) << offered << offered;
         QTest::newRow("blanks around") << u" Suspended "_s << u"Suspended"_s;
         QTest::newRow("not offered") << u"Expelled"_s << QString();
-        QTest::newRow("other letters") << u"resolved"_s << QString();
+        QTest::newRow("other letters") << u"resolved"_s << u"Resolved"_s;
         QTest::newRow("empty") << QString() << QString();
         QTest::newRow("markup") << u"<b>Resolved</b>"_s << QString();
     }
@@ -1148,8 +1157,10 @@ private slots:
                                         QJsonDocument(body).toJson(QJsonDocument::Compact));
         if (stored.isEmpty()) {
             QCOMPARE(got.status, 400);
-            QCOMPARE(got.body,
-                     lanFailure(u"Status must be one of: Open, Under Review, Suspended, Resolved."_s));
+            const QString words = u"status must be Open, Under Review, Suspended or Resolved"_s;
+            QCOMPARE(got.body, lanFailure(status.trimmed().isEmpty()
+                                              ? words + u"."_s
+                                              : words + u", not \"%1\"."_s.arg(status.trimmed())));
             QCOMPARE(rows(u"SELECT status FROM discipline_records"_s), QStringList(u"Open"_s));
         } else {
             QCOMPARE(got.status, 200);
@@ -1275,8 +1286,10 @@ private slots:
         row("/api/clubs/enroll", "club_id", true, R"({"club_id":%V,"student_id":%A})", "%K");
         row("/api/clubs/enroll", "student_id", true, R"({"club_id":%K,"student_id":%V})", "%A");
         row("/api/assets", "purchase_value", false, R"({"asset_name":"Bus","purchase_value":%V})", "100");
-        row("/api/pocket-money/tx", "student_id", true, R"({"student_id":%V,"amount":50})", "%A");
-        row("/api/pocket-money/tx", "amount", false, R"({"student_id":%A,"amount":%V})", "50");
+        row("/api/pocket-money/tx", "student_id", true,
+            R"({"student_id":%V,"amount":50,"tx_type":"DEPOSIT"})", "%A");
+        row("/api/pocket-money/tx", "amount", false, R"({"student_id":%A,"amount":%V,"tx_type":"DEPOSIT"})",
+            "50");
     }
 
     void typedMembersOnly() {

@@ -206,7 +206,7 @@ private slots:
         QTest::addColumn<QStringList>("marks"); // "ADM:date:status:remarks" afterwards
 
         const QString today = u"2026-03-02"_s;
-        QTest::newRow("records array, statuses exact")
+        QTest::newRow("records array, statuses in any case")
             << u"pat"_s << u"Principal"_s
             << QByteArray(
                    "{\"date\":\" 2026-02-27 \",\"records\":[{\"student_id\":%A,\"status\":\"Present\"},"
@@ -214,7 +214,7 @@ private slots:
                    "{\"student_id\":%C,\"status\":\"present\"},{\"student_id\":\"%C\",\"status\":\"Absent\"},"
                    "{\"student_id\":%C,\"status\":\"Absent\",\"remarks\":7},\"junk\","
                    "{\"student_id\":4294967297,\"status\":\"Absent\"}]}")
-            << 200 << u"3@2026-02-27"_s
+            << 200 << u"4@2026-02-27"_s
             << QStringList{u"ADM-001:2026-02-27:Present:"_s, u"ADM-002:2026-02-27:Late:bus"_s,
                            u"ADM-003:2026-02-27:Absent:"_s};
         QTest::newRow("one record at the top level, today")
@@ -238,7 +238,8 @@ private slots:
             << u"pat"_s << u"Principal"_s
             << QByteArray("{\"records\":[{\"student_id\":%A,\"status\":\"present\"},{\"student_id\":%B,"
                           "\"status\":\"LATE\"}]}")
-            << 400 << u"No valid authorized learner attendance entries found."_s << QStringList();
+            << 200 << u"2@"_s + today
+            << QStringList{u"ADM-001:"_s + today + u":Present:"_s, u"ADM-002:"_s + today + u":Late:"_s};
         QTest::newRow("unknown learner")
             << u"pat"_s << u"Principal"_s << QByteArray("{\"student_id\":999,\"status\":\"Present\"}") << 400
             << u"No valid authorized learner attendance entries found."_s << QStringList();

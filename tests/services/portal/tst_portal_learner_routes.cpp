@@ -514,7 +514,8 @@ private slots:
                          .status,
                      200);
         for (const char *amount : {"0.1", "0.2"})
-            QCOMPARE(post("/api/pocket-money/tx", QByteArray(R"({"student_id":1,"amount":)") + amount + "}",
+            QCOMPARE(post("/api/pocket-money/tx",
+                          QByteArray(R"({"tx_type":"DEPOSIT","student_id":1,"amount":)") + amount + "}",
                           QStringLiteral("bursar"), QStringLiteral("Bursar"))
                          .status,
                      200);
@@ -577,7 +578,8 @@ private slots:
             << QByteArray("/api/assets") << QByteArray(R"({"asset_name":"Bus","purchase_value":1e308})")
             << 400 << QByteArray(R"({"message":"Amount is out of range.","ok":false})");
         QTest::newRow("zero amount")
-            << QByteArray("/api/pocket-money/tx") << QByteArray(R"({"student_id":1,"amount":0})") << 400
+            << QByteArray("/api/pocket-money/tx")
+            << QByteArray(R"({"student_id":1,"amount":0,"tx_type":"DEPOSIT"})") << 400
             << QByteArray(R"({"message":"Learner and positive amount are required.","ok":false})");
         QTest::newRow("amount in quotes")
             << QByteArray("/api/pocket-money/tx") << QByteArray(R"({"student_id":1,"amount":"50"})") << 400
@@ -597,8 +599,8 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(int, status);
         QFETCH(QByteArray, reply);
-        QCOMPARE(post("/api/pocket-money/tx", R"({"student_id":1,"amount":200.25})", QStringLiteral("bursar"),
-                      QStringLiteral("Bursar"))
+        QCOMPARE(post("/api/pocket-money/tx", R"({"tx_type":"DEPOSIT","student_id":1,"amount":200.25})",
+                      QStringLiteral("bursar"), QStringLiteral("Bursar"))
                      .status,
                  200);
         const Reply answer = post(path, body, QStringLiteral("pat"), QStringLiteral("Principal"));
@@ -674,9 +676,9 @@ private slots:
                 .toString();
         QVERIFY2(QRegularExpression(QStringLiteral("^BOM-\\d{6}$")).match(tag).hasMatch(), qPrintable(tag));
 
-        const Reply deposit =
-            post("/api/pocket-money/tx", R"({"student_id":1,"amount":50,"tx_type":"Gift","ref_code":" R1 "})",
-                 QStringLiteral("matron"), QStringLiteral("Boarding Matron"));
+        const Reply deposit = post("/api/pocket-money/tx",
+                                   R"({"student_id":1,"amount":50,"tx_type":" deposit ","ref_code":" R1 "})",
+                                   QStringLiteral("matron"), QStringLiteral("Boarding Matron"));
         QCOMPARE(deposit.status, 200);
         const QString receipt = deposit.json().value(QStringLiteral("receipt_no")).toString();
         QVERIFY2(QRegularExpression(QStringLiteral("^PKT-260304-[0-9A-F]{4}$")).match(receipt).hasMatch(),
@@ -857,7 +859,8 @@ private slots:
                           QStringLiteral("pat"), QStringLiteral("Principal"))
                          .status,
                      200);
-            QCOMPARE(post("/api/pocket-money/tx", R"({"student_id":)" + id + R"(,"amount":50})",
+            QCOMPARE(post("/api/pocket-money/tx",
+                          R"({"tx_type":"DEPOSIT","student_id":)" + id + R"(,"amount":50})",
                           QStringLiteral("bursar"), QStringLiteral("Bursar"))
                          .status,
                      200);
@@ -919,20 +922,20 @@ private slots:
         row("new club for another's learner", "tkamau", "Teacher", "/api/clubs/enroll",
             R"({"new_club_name":"Drama","student_id":2})", club);
         row("deposit for another's learner", "tkamau", "Teacher", "/api/pocket-money/tx",
-            R"({"student_id":2,"amount":50})", wallet);
+            R"({"student_id":2,"amount":50,"tx_type":"DEPOSIT"})", wallet);
         row("withdraw from another's learner", "tkamau", "Teacher", "/api/pocket-money/tx",
             R"({"student_id":2,"amount":5,"tx_type":"WITHDRAWAL"})", wallet);
         row("teacher bound to nobody", "tnobody", "Teacher", "/api/pocket-money/tx",
-            R"({"student_id":1,"amount":50})",
+            R"({"student_id":1,"amount":50,"tx_type":"DEPOSIT"})",
             AccessPolicy::pocketMoneyScopeRefusal(QStringLiteral("Learner ADM-1"), QStringLiteral("ADM-1")));
         row("enrol own learner", "tkamau", "Teacher", "/api/clubs/enroll", R"({"club_id":%K,"student_id":1})",
             QString());
         row("new club for own learner", "tkamau", "Teacher", "/api/clubs/enroll",
             R"({"new_club_name":"Drama","student_id":1})", QString());
         row("deposit for own learner", "tkamau", "Teacher", "/api/pocket-money/tx",
-            R"({"student_id":1,"amount":50})", QString());
+            R"({"student_id":1,"amount":50,"tx_type":"DEPOSIT"})", QString());
         row("matron, any learner", "matron", "Boarding Matron", "/api/pocket-money/tx",
-            R"({"student_id":2,"amount":50})", QString());
+            R"({"student_id":2,"amount":50,"tx_type":"DEPOSIT"})", QString());
         row("principal, any learner", "pat", "Principal", "/api/clubs/enroll",
             R"({"club_id":%K,"student_id":2})", QString());
     }
@@ -946,8 +949,8 @@ private slots:
         const int chess = addClub(QStringLiteral("Chess"));
         QVERIFY(chess > 0);
         // Something to withdraw, so a withdrawal is refused for its learner and not its balance.
-        QCOMPARE(post("/api/pocket-money/tx", R"({"student_id":2,"amount":100})", QStringLiteral("bursar"),
-                      QStringLiteral("Bursar"))
+        QCOMPARE(post("/api/pocket-money/tx", R"({"tx_type":"DEPOSIT","student_id":2,"amount":100})",
+                      QStringLiteral("bursar"), QStringLiteral("Bursar"))
                      .status,
                  200);
         body.replace("%K", QByteArray::number(chess));
@@ -985,7 +988,8 @@ private slots:
         QTest::newRow("club") << QByteArray("/api/clubs/enroll")
                               << QByteArray(R"({"new_club_name":"Drama","student_id":1})") << unread;
         QTest::newRow("pocket money")
-            << QByteArray("/api/pocket-money/tx") << QByteArray(R"({"student_id":1,"amount":50})") << unread;
+            << QByteArray("/api/pocket-money/tx")
+            << QByteArray(R"({"student_id":1,"amount":50,"tx_type":"DEPOSIT"})") << unread;
         QTest::newRow("tier two") << QByteArray("/api/tier2") << QByteArray() << unread;
         QTest::newRow("punch") << QByteArray("/api/attendance-punch?code=ADM-1") << QByteArray("{}")
                                << unread;

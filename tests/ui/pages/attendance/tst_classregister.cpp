@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 
@@ -40,9 +41,19 @@ bool addClass(const QString &grade, const QString &stream = u"North"_s) {
                 "'2026-01-05')"_s.arg(grade, stream));
 }
 
+// A mark as the file may hold it: written as earlier versions could, in any case or with a
+// text the register's writers no longer take.
 bool mark(int learner, const QString &status, const QString &remarks = QString(),
           const QString &date = kToday) {
-    return DatabaseManager::instance()->saveAttendanceMark(learner, date, status, remarks);
+    QSqlQuery stored(DatabaseManager::instance()->database());
+    stored.prepare(u"INSERT INTO attendance (student_id, att_date, status, remarks) VALUES (?, ?, ?, ?) "
+                   "ON CONFLICT(student_id, att_date) DO UPDATE SET status = excluded.status, "
+                   "remarks = excluded.remarks"_s);
+    stored.addBindValue(learner);
+    stored.addBindValue(date);
+    stored.addBindValue(status);
+    stored.addBindValue(remarks.isNull() ? u""_s : remarks);
+    return stored.exec();
 }
 
 // Each row as the register shows it: "admission|name|grade|status|remarks".

@@ -302,20 +302,23 @@ private slots:
     // was designed with as reads clearly on the table's rows in either theme.
     void movementKindsAreInked_data() {
         QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("designed");
-        QTest::newRow("goods received") << u"IN_RESTOCK"_s << u"#047857"_s;
-        QTest::newRow("an issue") << u"OUT_ISSUED"_s << u"#b45309"_s;
-        QTest::newRow("a write-off") << u"DAMAGE_WRITE_OFF"_s << u"#b45309"_s;
-        QTest::newRow("a restock in small letters") << u"in_restock"_s << u"#b45309"_s;
+        QTest::newRow("goods received") << u"IN_RESTOCK"_s << u"IN_RESTOCK"_s << u"#047857"_s;
+        QTest::newRow("an issue") << u"OUT_ISSUED"_s << u"OUT_ISSUED"_s << u"#b45309"_s;
+        QTest::newRow("a write-off") << u"DAMAGE_WRITE_OFF"_s << u"DAMAGE_WRITE_OFF"_s << u"#b45309"_s;
+        // Stored in the store's own spelling, so it is the restock it was meant as.
+        QTest::newRow("a restock in small letters") << u"in_restock"_s << u"IN_RESTOCK"_s << u"#047857"_s;
     }
     void movementKindsAreInked() {
         QFETCH(QString, kind);
+        QFETCH(QString, shown);
         QFETCH(QString, designed);
         QVERIFY(seedStore());
         QVERIFY(addMovement(1, kind, 1));
         const auto page = openStore();
         QTableView *movements = page->storeTab()->movementTable();
-        QCOMPARE(viewRow(movements, 0).at(1), kind);
+        QCOMPARE(viewRow(movements, 0).at(1), shown);
         // In the light theme the very colour designed, which reads on its rows as it is.
         QCOMPARE(viewColour(movements, 0, 1, Qt::ForegroundRole).name(), designed);
         const QStringList faults =
