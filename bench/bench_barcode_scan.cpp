@@ -55,6 +55,12 @@ int main(int argc, char *argv[]) {
         report.note(QStringLiteral("cannot build the bench school"));
         return 1;
     }
+    // A card marks attendance only at the desk of a role that takes the register.
+    UserRecord desk;
+    desk.username = QStringLiteral("head");
+    desk.fullName = QStringLiteral("Head Teacher");
+    desk.role = QStringLiteral("Principal");
+    database->setCurrentUser(desk);
     sqlite3 *raw = sqliteHandle(database->database());
     RawStatement receipt(
         raw, QStringLiteral("SELECT * FROM fee_transactions WHERE receipt_no = 'RCT-2026-054321'"));

@@ -129,7 +129,8 @@ Fetched<ClassRegister> ClassStore::fetchClassRegister(const QString &search) con
 }
 
 bool settleClassTeacher(const QSqlDatabase &db, int staffId, const QString &staffName,
-                        const QString &homeroom, QString *error) {
+                        const QString &homeroom, QString *error, bool *classesChanged) {
+    if (classesChanged) *classesChanged = false;
     if (staffId < 1) return true;
     const QString code = textOrEmpty(homeroom.trimmed());
     const QString classCode = QStringLiteral("(grade_level || ' (' || stream_name || ')')");
@@ -139,17 +140,21 @@ bool settleClassTeacher(const QSqlDatabase &db, int staffId, const QString &staf
                 .arg(classCode));
     others.add(staffId).add(code);
     if (!others.exec(error)) return false;
+    if (classesChanged && others.rowsAffected() > 0) *classesChanged = true;
     SqlQuery own(db, QStringLiteral("UPDATE staff SET assigned_class = ? WHERE id = ?"));
     own.add(code).add(staffId);
     if (!own.exec(error)) return false;
     if (code.isEmpty()) return true;
     SqlQuery take(
-        db, QStringLiteral("UPDATE classes_and_streams SET class_teacher_id = ?, class_teacher_name = ? "
-                           "WHERE id = (SELECT id FROM classes_and_streams WHERE %1 = ? "
-                           "ORDER BY id ASC LIMIT 1)")
+        db, QStringLiteral(
+                "UPDATE classes_and_streams SET class_teacher_id = ?, class_teacher_name = ? "
+                "WHERE id = (SELECT id FROM classes_and_streams WHERE %1 = ? "
+                "ORDER BY id ASC LIMIT 1) AND (class_teacher_id IS NOT ? OR class_teacher_name IS NOT ?)")
                 .arg(classCode));
-    take.add(staffId).add(textOrEmpty(staffName.trimmed())).add(code);
+    const QString name = textOrEmpty(staffName.trimmed());
+    take.add(staffId).add(name).add(code).add(staffId).add(name);
     if (!take.exec(error)) return false;
+    if (classesChanged && take.rowsAffected() > 0) *classesChanged = true;
     // A class the member took is no longer another member's homeroom.
     SqlQuery former(
         db, QStringLiteral("UPDATE staff SET assigned_class = '' WHERE id != ? AND assigned_class = ? "

@@ -18,8 +18,10 @@ bool choiceFilterSet(const QString &filter);
 // caller's transaction: the class whose code ("<grade> (<stream>)") is homeroom names the member
 // as its class teacher and no other class does; the member's row names that class and no other row
 // names it. An empty homeroom, or one no class answers to, leaves the member class teacher of none.
+// classesChanged (when given) tells whether any class's class teacher changed, for the caller's
+// audit entry.
 bool settleClassTeacher(const QSqlDatabase &db, int staffId, const QString &staffName,
-                        const QString &homeroom, QString *error);
+                        const QString &homeroom, QString *error, bool *classesChanged = nullptr);
 
 // The school's class streams and its subject catalogue. Each change writes its audit entry in
 // the same transaction. The choosers' lookups fall back on the selected curricula's lists

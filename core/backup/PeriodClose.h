@@ -30,6 +30,9 @@ struct PeriodCloseResult {
     // Active learners a promotion left where they are: their grade is not on their curriculum's
     // ladder, so it has no next grade.
     int off_ladder = 0;
+    // Grades the ladder leads into that none of the school's classes holds, with the active
+    // learners kept where they are for want of one.
+    QList<UnbilledGrade> classless_grades;
     int invoices_generated = 0;
     int gate_passes_closed = 0;
     QString safety_backup_path;
@@ -47,6 +50,9 @@ struct PeriodClosePreview {
     int to_graduate = 0;
     // Active learners a promotion leaves where they are, their grade not being on the ladder.
     int off_ladder = 0;
+    // Grades the ladder leads into that no class of the school holds, with the learners kept where
+    // they are for want of one.
+    QList<UnbilledGrade> classless_grades;
     int classes = 0;
     // Active learners who stay in school: the most the new term's invoicing can bill.
     int learners_to_invoice = 0;

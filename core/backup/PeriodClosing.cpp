@@ -219,7 +219,43 @@ struct LearnerStep {
 struct Promotion {
     QList<LearnerStep> steps;
     int offLadder = 0;
+    // The next grades no class of the school holds, and how many learners each would have taken.
+    QHash<QString, int> classless;
 };
+
+// The text before a grade's bracketed note: "Grade 6" of "Grade 6 (KPSEA)".
+QString gradeBase(const QString &grade) {
+    const qsizetype open = grade.indexOf(QLatin1Char('('));
+    return (open < 0 ? grade : grade.left(open)).trimmed();
+}
+
+// The school's own class grade a ladder's rung names: the grade written the same, else the one
+// grade whose text before its bracketed note is the rung's ("Grade 6" or "Grade 6 (Primary)" for
+// "Grade 6 (KPSEA)"); empty when no class holds it, or two do.
+QString classGradeFor(const QString &rung, const QStringList &classGrades) {
+    for (const QString &grade : classGrades)
+        if (sameText(grade, rung)) return grade;
+    QString found;
+    for (const QString &grade : classGrades) {
+        if (gradeBase(grade).compare(gradeBase(rung), Qt::CaseInsensitive) != 0) continue;
+        if (!found.isEmpty()) return QString();
+        found = grade;
+    }
+    return found;
+}
+
+// In order of the grades, as the unbilled grades are named.
+QList<UnbilledGrade> namedGrades(const QHash<QString, int> &learnersByGrade) {
+    QList<UnbilledGrade> grades;
+    for (auto grade = learnersByGrade.cbegin(); grade != learnersByGrade.cend(); ++grade)
+        grades.append({grade.key(), grade.value()});
+    QCollator order;
+    order.setNumericMode(true);
+    std::sort(grades.begin(), grades.end(), [&](const UnbilledGrade &a, const UnbilledGrade &b) {
+        return order.compare(a.grade, b.grade) < 0;
+    });
+    return grades;
+}
 
 Fetched<Promotion> promotionSteps(const QSqlDatabase &db) {
     struct Learner {
@@ -236,6 +272,20 @@ Fetched<Promotion> promotionSteps(const QSqlDatabase &db) {
         };
         // A read that stopped part-way would promote part of the school under a closing told done.
         if (const Fetched<qsizetype> walked = forEachRow(active, keep); !walked.ok())
+            return failedAs<Promotion>(walked);
+    }
+    // Learners are promoted only into a grade one of the school's classes holds, spelled as the
+    // class spells it: the curricula's ladders name grades ("Grade 6 (KPSEA)") a school may teach
+    // under another name or not at all. A school that keeps no class list has nothing to hold the
+    // ladder to, and climbs it as written.
+    QStringList classGrades;
+    {
+        SqlQuery classes(db, QStringLiteral("SELECT DISTINCT grade_level FROM classes_and_streams"));
+        const auto keep = [&classGrades](const SqlQuery &row) {
+            if (!row.text("grade_level").trimmed().isEmpty())
+                classGrades.append(row.text("grade_level").trimmed());
+        };
+        if (const Fetched<qsizetype> walked = forEachRow(classes, keep); !walked.ok())
             return failedAs<Promotion>(walked);
     }
     Promotion promotion;
@@ -255,7 +305,16 @@ Fetched<Promotion> promotionSteps(const QSqlDatabase &db) {
         }
         const qsizetype step = match - ladder->cbegin();
         const bool last = step + 1 >= ladder->size();
-        promotion.steps.append({learner.id, learner.grade, last ? QString() : ladder->at(step + 1), last});
+        QString next = last ? QString() : ladder->at(step + 1);
+        if (!last && !classGrades.isEmpty()) {
+            const QString held = classGradeFor(next, classGrades);
+            if (held.isEmpty()) {
+                ++promotion.classless[next];
+                continue;
+            }
+            next = held;
+        }
+        promotion.steps.append({learner.id, learner.grade, next, last});
     }
     return Fetched<Promotion>::rows(std::move(promotion));
 }
@@ -324,15 +383,10 @@ QList<UnbilledGrade> unbilledGrades(const QHash<QString, int> &learnersByGrade, 
     if (std::any_of(billed.cbegin(), billed.cend(),
                     [](const QString &grade) { return !gradeFilterSet(grade); }))
         return {};
-    QList<UnbilledGrade> unbilled;
+    QHash<QString, int> unbilled;
     for (auto grade = learnersByGrade.cbegin(); grade != learnersByGrade.cend(); ++grade)
-        if (grade.value() > 0 && !billed.contains(grade.key())) unbilled.append({grade.key(), grade.value()});
-    QCollator order;
-    order.setNumericMode(true);
-    std::sort(unbilled.begin(), unbilled.end(), [&](const UnbilledGrade &a, const UnbilledGrade &b) {
-        return order.compare(a.grade, b.grade) < 0;
-    });
-    return unbilled;
+        if (grade.value() > 0 && !billed.contains(grade.key())) unbilled.insert(grade.key(), grade.value());
+    return namedGrades(unbilled);
 }
 
 // What a closing with the options would do to the school as it is now, the fee lines given
@@ -360,6 +414,7 @@ Fetched<PeriodClosePreview> countClosing(const QSqlDatabase &db, const PeriodClo
     if (!promotion.ok()) unread(promotion.why());
     if (options.promote_classes && promotion.ok()) {
         preview.off_ladder = promotion.value().offLadder;
+        preview.classless_grades = namedGrades(promotion.value().classless);
         for (const LearnerStep &learner : promotion.value().steps) {
             ++(learner.graduates ? preview.to_graduate : preview.to_promote);
             --byGrade[learner.grade];
@@ -485,6 +540,7 @@ bool DatabaseManager::closePeriodInTransaction(const PeriodCloseOptions &options
         const Fetched<Promotion> promotion = promotionSteps(db);
         if (!promotion.ok()) return fail(error, promotion.why());
         done->off_ladder += promotion.value().offLadder;
+        done->classless_grades = namedGrades(promotion.value().classless);
         for (const LearnerStep &learner : promotion.value().steps) {
             if (learner.graduates) {
                 SqlQuery graduate(db,

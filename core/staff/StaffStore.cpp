@@ -133,7 +133,18 @@ bool StaffStore::saveStaff(const StaffRecord &record, QString *error, int *newId
     }
     // "None" as the homeroom takes the member off the class too, or the class list (which the
     // teacher's scope reads first) would still give them its learners.
-    if (!settleClassTeacher(m_db, id, record.full_name, record.assigned_class, error)) return false;
+    bool classesChanged = false;
+    if (!settleClassTeacher(m_db, id, record.full_name, record.assigned_class, error, &classesChanged))
+        return false;
+    const QString homeroom = record.assigned_class.trimmed();
+    if (classesChanged &&
+        !audit().append(
+            QStringLiteral("CLASS_TEACHER_SET"),
+            homeroom.isEmpty()
+                ? QStringLiteral("%1 is class teacher of no class").arg(record.full_name.trimmed())
+                : QStringLiteral("%1 is class teacher of %2").arg(record.full_name.trimmed(), homeroom),
+            error))
+        return false;
     if (!transaction.commit(error)) return false;
     if (newId) *newId = id;
     if (login) *login = saved;

@@ -250,6 +250,14 @@ private slots:
                      u"INSERT INTO classes_and_streams (curriculum_id, grade_level, stream_name, "
                      "class_teacher_id, class_teacher_name, room, capacity, academic_year, created_at) "
                      "VALUES ('kenyan_cbc', 'Grade 5', 'East', 0, '', 'R1', 40, '2026', '2026-01-01')"_s));
+        // The grades the ladders lead into, each a class of the school: promotion goes only into
+        // a grade one of its classes holds.
+        for (const QString &grade :
+             {u"Grade 6 (KPSEA)"_s, u"Grade 6 (Middle School)"_s, u"Grade 9 (KJSEA)"_s})
+            QVERIFY(exec(db(), u"INSERT INTO classes_and_streams (curriculum_id, grade_level, stream_name, "
+                               "class_teacher_id, class_teacher_name, room, capacity, academic_year, "
+                               "created_at) VALUES ('kenyan_cbc', '%1', 'East', 0, '', 'R2', 40, '2026', "
+                               "'2026-01-01')"_s.arg(grade)));
         QVERIFY(addGatePass(u"ACTIVE"_s));
         QVERIFY(addGatePass(u"ACTIVE"_s));
         QVERIFY(addGatePass(u"RETURNED"_s));
@@ -264,6 +272,37 @@ private slots:
         dbm()->setCurrentUser(UserRecord());
         DatabaseManager::setBusyTimeout(5000);
         Clock::unpin();
+    }
+
+    // Learners are promoted only into a grade one of the school's classes holds, spelled as the
+    // class spells it ("Grade 6" for the ladder's "Grade 6 (KPSEA)"); a grade no class holds
+    // ("Grade 9 (KJSEA)" here) keeps its learners where they are, and the question and the result
+    // name it with its learners, as they name grades without fee lines.
+    void promotionGoesOnlyIntoTheSchoolsClasses() {
+        QVERIFY(exec(db(), u"DELETE FROM classes_and_streams WHERE grade_level != 'Grade 5'"_s));
+        QVERIFY(exec(db(),
+                     u"INSERT INTO classes_and_streams (curriculum_id, grade_level, stream_name, "
+                     "class_teacher_id, class_teacher_name, room, capacity, academic_year, created_at) "
+                     "VALUES ('kenyan_cbc', 'Grade 6', 'East', 0, '', 'R2', 40, '2026', '2026-01-01')"_s));
+        QVERIFY(exec(db(),
+                     u"UPDATE students SET status = 'Transferred' WHERE admission_no IN ('A002', 'A005')"_s));
+        for (const QString &admission : {u"B001"_s, u"B002"_s})
+            QVERIFY(addLearner(admission, u"kenyan_cbc"_s, u"Grade 8 (JSS)"_s));
+        PeriodCloseOptions options = toTerm2();
+        options.batch_invoice_new_term = false;
+        const PeriodClosePreview preview = dbm()->previewPeriodClose(options).value();
+        QCOMPARE(preview.to_promote, 1);
+        QCOMPARE(unbilledGradesText(preview.classless_grades), u"Grade 9 (KJSEA) (2 learners)"_s);
+        PeriodCloseResult result;
+        QString error;
+        QVERIFY2(dbm()->closeAcademicPeriod(options, &result, &error), qPrintable(error));
+        QCOMPARE(result.promoted, 1);
+        QCOMPARE(result.graduated, 1);
+        QCOMPARE(unbilledGradesText(result.classless_grades), u"Grade 9 (KJSEA) (2 learners)"_s);
+        QCOMPARE(learners(), (QStringList{u"A001|Grade 6|Active"_s, u"A002|grade 5|Transferred"_s,
+                                          u"A003|Grade 12 (Senior)|Graduated"_s,
+                                          u"A004|Grade 1|Transferred"_s, u"A005|Space Cadets|Transferred"_s,
+                                          u"B001|Grade 8 (JSS)|Active"_s, u"B002|Grade 8 (JSS)|Active"_s}));
     }
 
     void closingMovesTheSchool() {
@@ -293,7 +332,8 @@ private slots:
         QCOMPARE(storedSetting(u"academic_year"_s), u"2026"_s);
         QCOMPARE(storedSetting(u"current_term"_s), u"Term 2"_s);
         QCOMPARE(storedSetting(u"last_period_closed_at"_s), u"2026-03-01T10:00:00"_s);
-        QCOMPARE(scalar(db(), u"SELECT group_concat(academic_year) FROM classes_and_streams"_s).toString(),
+        QCOMPARE(scalar(db(), u"SELECT group_concat(DISTINCT academic_year) FROM classes_and_streams"_s)
+                     .toString(),
                  u"2026"_s);
         QCOMPARE(scalar(db(), u"SELECT COUNT(*) FROM gate_passes WHERE status = 'ACTIVE'"_s).toInt(), 0);
         // Roll-over: the source term of the source year only, relabelled.
@@ -963,10 +1003,13 @@ private slots:
         QCOMPARE(result.gate_passes_closed, 2);
         QCOMPARE(storedSetting(u"current_term"_s), u"Term 2"_s);
         QCOMPARE(feeLines().mid(5), QStringList{u"Grade 6|term 2|2026|Tuition|1200.00"_s});
-        QCOMPARE(queryRows(db(),
-                           u"SELECT curriculum_id, grade_level, stream_name, capacity, academic_year FROM "
-                           "classes_and_streams ORDER BY id"_s),
-                 (QStringList{u"kenyan_cbc|Grade 5|East|40|2026"_s, u"kenyan_cbc|Grade 6|West|45|2026"_s}));
+        QCOMPARE(
+            queryRows(db(), u"SELECT curriculum_id, grade_level, stream_name, capacity, academic_year FROM "
+                            "classes_and_streams ORDER BY id"_s),
+            (QStringList{u"kenyan_cbc|Grade 5|East|40|2026"_s, u"kenyan_cbc|Grade 6 (KPSEA)|East|40|2026"_s,
+                         u"kenyan_cbc|Grade 6 (Middle School)|East|40|2026"_s,
+                         u"kenyan_cbc|Grade 9 (KJSEA)|East|40|2026"_s,
+                         u"kenyan_cbc|Grade 6|West|45|2026"_s}));
         QCOMPARE(queryRows(db(), u"SELECT code, name, weekly_lessons FROM school_subjects"_s),
                  QStringList{u"ENG|English|4"_s});
         QCOMPARE(storedSetting(u"report_closing_date"_s), u"2026-04-03"_s);
@@ -1045,7 +1088,8 @@ private slots:
             QVERIFY2(applied, qPrintable(error));
             QCOMPARE(queryRows(db(), u"SELECT code, name FROM school_subjects ORDER BY id"_s),
                      (QStringList{u"MAT|Mathematics"_s, u"ENG|English"_s}));
-            QCOMPARE(scalar(db(), u"SELECT COUNT(*) FROM classes_and_streams"_s).toInt(), 2);
+            // The fixture's four classes and the package's one.
+            QCOMPARE(scalar(db(), u"SELECT COUNT(*) FROM classes_and_streams"_s).toInt(), 5);
             return;
         }
         QVERIFY(!applied);

@@ -307,6 +307,11 @@ private slots:
         QCOMPARE(classTeachers(), (QStringList{u"Grade 5 Blue 0 "_s, u"Grade 6 Red 0 "_s}));
         QCOMPARE(homerooms(), QStringList{u"Grace Wanjiru: "_s});
         QCOMPARE(reach(u"grace"_s), u"|"_s);
+        // Each change of the class list is in the trail with the save that made it.
+        QCOMPARE(queryRows(scratch.db(), u"SELECT details FROM audit_logs WHERE action = 'CLASS_TEACHER_SET' "
+                                         "ORDER BY id"_s),
+                 (QStringList{u"Grace Wanjiru is class teacher of Grade 5 (Blue)"_s,
+                              u"Grace Wanjiru is class teacher of no class"_s}));
 
         // A colleague given her class takes it from her row too.
         grace.assigned_class = u"Grade 5 (Blue)"_s;

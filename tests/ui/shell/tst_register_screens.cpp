@@ -447,7 +447,7 @@ struct StillScrolls {
     int darkView;
 };
 constexpr StillScrolls kStillScrolls[] = {
-    {"studentsTable", 1358, 1084, 1368, 1084},    {"expenseTable", 1310, 1058, 1313, 1056},
+    {"studentsTable", 1358, 1084, 1368, 1084},    {"expenseTable", 1311, 1058, 1314, 1056},
     {"gatePassTable", 1328, 1058, 1335, 1056},    {"payrollTable", 1132, 1058, 1130, 1056},
     {"financeLedger", 1212, 1062, 1220, 1060},    {"punchTable", 1204, 1058, 1201, 1056},
     {"certificateTable", 1140, 1058, 1139, 1056},

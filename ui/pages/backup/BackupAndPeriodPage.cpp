@@ -196,15 +196,23 @@ QString closingQuestion(const PeriodCloseOptions &options, const PeriodClosePrev
                                                                         options.source_year, target);
     if (!will.isEmpty()) text += u" It will:\n\n\u2022 "_s + will.join(u"\n\u2022 "_s);
     text += unbilledWarning(target, preview.unbilled_grades);
+    if (options.promote_classes && !preview.classless_grades.isEmpty())
+        text += u"\n\nNo class of the school is in these grades, so their learners will stay where they "
+                "are: %1."_s.arg(unbilledGradesText(preview.classless_grades));
     return text +
            u"\n\nA safety backup of the current data is written first to:\n%1\n\nProceed?"_s.arg(backupPath);
 }
 
 // The line a closing's result adds, after lead, for the learners it kept where they were.
 QString offLadderLine(const PeriodCloseResult &result, const QString &lead) {
-    if (result.off_ladder < 1) return {};
-    return lead + u"Learners kept where they are (grade not on the promotion ladder): %1"_s.arg(
-                      QString::number(result.off_ladder));
+    QString line;
+    if (result.off_ladder > 0)
+        line = lead + u"Learners kept where they are (grade not on the promotion ladder): %1"_s.arg(
+                          QString::number(result.off_ladder));
+    if (!result.classless_grades.isEmpty())
+        line += lead + u"Learners kept where they are (no class of the school in the grade): %1"_s.arg(
+                           unbilledGradesText(result.classless_grades));
+    return line;
 }
 
 QString orDefault(const QString &text, const QString &fallback) {

@@ -896,10 +896,10 @@ private slots:
 
     // On the demonstration school four of its ten learners are in grades that are not on the
     // promotion ladder ("Grade 6", "Grade 9 (JSS)"): the closing leaves them where they are, and
-    // its box says so before it runs and its result after, beside the six it promotes. Its year
-    // closing also promotes learners into grades with no fee line for the new term: the box
-    // names each with its count before anything is billed, and the result names them again,
-    // beside the invoices it did write.
+    // its box says so before it runs and its result after, beside the six it promotes. The six
+    // go into the school's own classes ("Grade 6", "Grade 9 (JSS)"), never into the ladder's
+    // "Grade 6 (KPSEA)" or "Grade 9 (KJSEA)", which no class has: those grades have fee lines, so
+    // nobody is left uninvoiced.
     void closingNamesLearnersOffTheLadder() {
         QVERIFY(dbm()->seedDemoSchool());
         const QString session = dbm()->getSetting(u"current_term"_s).value();
@@ -916,11 +916,9 @@ private slots:
                            "Graduated\n\u2022 keep 4 learners where they are, their grade not being on the "
                            "promotion ladder\n"_s),
             qPrintable(asked));
-        const QString unbilled = u"Grade 6 (KPSEA) (1 learner), Grade 9 (KJSEA) (2 learners)"_s;
-        QVERIFY2(
-            asked.contains(u"\n\nNo fee lines for Term 1 2027, so these learners will not be invoiced: "_s +
-                           unbilled + u".\n\n"_s),
-            qPrintable(asked));
+        for (const QString &absent :
+             {u"No fee lines"_s, u"(KPSEA)"_s, u"(KJSEA)"_s, u"No class of the school"_s})
+            QVERIFY2(!asked.contains(absent), qPrintable(asked));
         QCOMPARE(dbm()->getSetting(u"current_term"_s).value(), session);
         const QString faults =
             questionFaults(m_fixture->prompts.messages.value(0), u"confirm-period-closing-off-ladder"_s);
@@ -933,22 +931,55 @@ private slots:
         QCOMPARE(told.title, u"Period Closed Successfully"_s);
         QVERIFY2(told.text.contains(u"\u2022 Students promoted: 6\n"_s) &&
                      told.text.endsWith(u"\n\u2022 Learners kept where they are (grade not on the promotion "
-                                        "ladder): 4\n\u2022 Not invoiced, no fee lines for Term 1 2027: "_s +
-                                        unbilled),
+                                        "ladder): 4"_s),
                  qPrintable(told.text));
-        QCOMPARE(
-            scalar(
-                m_fixture->db(),
-                u"SELECT COUNT(*) FROM students WHERE status = 'Active' AND grade_level = 'Grade 9 (KJSEA)' "
-                "AND id NOT IN (SELECT student_id FROM fee_transactions WHERE tx_type = 'INVOICE' AND term = "
-                "'Term 1' AND academic_year = '2027')"_s)
-                .toInt(),
-            2);
         QCOMPARE(scalar(m_fixture->db(),
-                        u"SELECT COUNT(*) FROM students WHERE status = 'Active' AND grade_level "
-                        "IN ('Grade 6', 'Grade 9 (JSS)')"_s)
+                        u"SELECT COUNT(*) FROM students WHERE grade_level IN ('Grade 6 (KPSEA)', "
+                        "'Grade 9 (KJSEA)')"_s)
                      .toInt(),
-                 4);
+                 0);
+        // Every active learner of the new term invoiced.
+        QCOMPARE(
+            scalar(m_fixture->db(),
+                   u"SELECT COUNT(*) FROM students WHERE status = 'Active' AND id NOT IN (SELECT student_id "
+                   "FROM fee_transactions WHERE tx_type = 'INVOICE' AND term = 'Term 1' AND academic_year = "
+                   "'2027')"_s)
+                .toInt(),
+            0);
+    }
+
+    // A grade the ladder leads into that no class of the school holds is named with its learners in
+    // the closing's question and its result, and they stay where they are.
+    void closingNamesGradesNoClassHolds() {
+        QVERIFY(dbm()->setSetting(u"academic_year"_s, u"2026"_s));
+        QVERIFY(dbm()->setSetting(u"current_term"_s, u"Term 3"_s));
+        QVERIFY(m_fixture->addLearner(u"ADM-1"_s, u"Active"_s, u"Grade 5"_s));
+        QVERIFY(exec(m_fixture->db(),
+                     u"INSERT INTO classes_and_streams (curriculum_id, grade_level, stream_name, "
+                     "class_teacher_id, class_teacher_name, room, capacity, academic_year, "
+                     "created_at) VALUES ('kenyan_cbc', 'Grade 5', 'East', 0, '', 'R1', 40, "
+                     "'2026', '2026-01-01')"_s));
+        BackupAndPeriodPage page;
+        const PageParts parts(page);
+        parts.promote->setChecked(true);
+        parts.carryForward->setChecked(false);
+        const QString safety = m_fixture->file(u"safety.qlabackup"_s);
+        m_fixture->prompts.fileNames.enqueue(safety);
+        m_fixture->prompts.fileNames.enqueue(safety);
+        m_fixture->prompts.answers.enqueue(false);
+        m_fixture->prompts.answers.enqueue(true);
+        page.onClosePeriodNow();
+        const QString asked = m_fixture->prompts.messages.value(0).text;
+        QVERIFY2(asked.contains(u"\n\nNo class of the school is in these grades, so their learners will stay "
+                                "where they are: Grade 6 (KPSEA) (1 learner).\n\n"_s),
+                 qPrintable(asked));
+        page.onClosePeriodNow();
+        const ScriptedPrompts::Message told = m_fixture->prompts.messages.last();
+        QCOMPARE(told.title, u"Period Closed Successfully"_s);
+        QVERIFY2(told.text.contains(u"Learners kept where they are (no class of the school in the grade): "
+                                    "Grade 6 (KPSEA) (1 learner)"_s),
+                 qPrintable(told.text));
+        QCOMPARE(scalar(m_fixture->db(), u"SELECT grade_level FROM students"_s).toString(), u"Grade 5"_s);
     }
 
     // Leaving a sandbox counts the backups the user saved from it: the safety copy a closing in

@@ -20,6 +20,7 @@
 #include <QAbstractSpinBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -243,6 +244,21 @@ private slots:
                     row.student_name.contains(typed, Qt::CaseInsensitive) ||
                     row.reference_code.contains(typed, Qt::CaseInsensitive));
         QCOMPARE(fees->ledgerTable()->rowCount(), receipts.size());
+    }
+
+    // A learner's ID card scanned into the search itself (its QR, ended by the scanner's Return)
+    // searches the admission number it names; the Return presses nothing.
+    void cardScannedIntoTheSearch() {
+        QVERIFY(seedLedger());
+        const auto page = FinancePageFixture::openPage();
+        FeeCollectionTab *fees = page->feesTab();
+        QSignalSpy returns(fees->search(), &QLineEdit::returnPressed);
+        fees->search()->setFocus();
+        QTest::keyClicks(fees->search(), u"QUELLORA|ID|ADM-002|UPI-2|2026"_s);
+        QTest::keyClick(fees->search(), Qt::Key_Return);
+        QCOMPARE(fees->search()->text(), u"ADM-002"_s);
+        QCOMPARE(returns.size(), 0);
+        QCOMPARE(shownReceipts(fees), QStringList{u"RCT-2026-0004"_s});
     }
 
     // A learner's card or a receipt scanned on another page puts its code in the search; the

@@ -334,6 +334,26 @@ private slots:
         QTest::newRow("nobody") << u"zzz"_s << QStringList();
     }
 
+    // A learner's ID card scanned into the search (its QR or its barcode, ended by the scanner's
+    // Return) searches the admission number it names, and finds that learner alone.
+    void scannedCardSearchesItsLearner_data() {
+        QTest::addColumn<QString>("scanned");
+        QTest::newRow("QR payload") << u"QUELLORA|ID|ADM-005|UPI-5X|2026"_s;
+        QTest::newRow("barcode") << u"ADM-005-UPI-5X"_s;
+    }
+    void scannedCardSearchesItsLearner() {
+        QFETCH(QString, scanned);
+        QVERIFY(exec(m_fixture->db(),
+                     u"UPDATE students SET nemis_upi = 'UPI-5X' WHERE admission_no = 'ADM-005'"_s));
+        StudentsPage page;
+        auto *search = page.findChild<QLineEdit *>(QStringLiteral("studentSearch"));
+        search->setFocus();
+        QTest::keyClicks(search, scanned);
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(search->text(), u"ADM-005"_s);
+        QTRY_COMPARE(admissionNumbers(page.displayedStudents()), QStringList{u"ADM-005"_s});
+    }
+
     void typedSearchReadsOnceTheTypingPauses() {
         QFETCH(QString, typed);
         QFETCH(QStringList, expected);
