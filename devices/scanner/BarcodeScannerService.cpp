@@ -198,7 +198,10 @@ QString BarcodeScannerService::processScan(const QString &payload, bool recordPu
             if (recordPunch && AccessPolicy::mayTakeAttendance(user.role)) {
                 const Fetched<TeacherScope> scope = TeacherScopeResolver(database->database()).resolve(user);
                 if (scope.ok()) {
-                    const auto inScope = [&](int learnerId) {
+                    // A member of staff's card clocks them in as the terminal's punches do; a learner
+                    // is marked only within the desk user's classes.
+                    const auto inScope = [&](const QString &personType, int learnerId) {
+                        if (personType != QLatin1String("STUDENT")) return true;
                         if (learnerId == learner.id) return learnerInScope(learner, scope.value());
                         const Fetched<StudentRecord> other = database->fetchStudentById(learnerId);
                         return other.ok() && learnerInScope(other.value(), scope.value());
