@@ -556,12 +556,27 @@ typename TypedFigureBox<Box>::Value TypedFigureBox<Box>::valueFromText(const QSt
 }
 
 template <typename Box> QString TypedFigureBox<Box>::textFromValue(Value value) const {
-    // The box's own value is what it shows; its range's ends, which size it, still read whole.
     if (m_noFigure && value == this->value()) return {};
     return Box::textFromValue(value);
 }
 
+template <typename Box> QSize TypedFigureBox<Box>::sizeHint() const {
+    const bool noFigure = std::exchange(m_noFigure, false);
+    const QSize size = Box::sizeHint();
+    m_noFigure = noFigure;
+    return size;
+}
+
+template <typename Box> QSize TypedFigureBox<Box>::minimumSizeHint() const {
+    const bool noFigure = std::exchange(m_noFigure, false);
+    const QSize size = Box::minimumSizeHint();
+    m_noFigure = noFigure;
+    return size;
+}
+
 template <typename Box> void TypedFigureBox<Box>::showNoFigure() {
+    // Emptied again (a preset hiding a paper), the box keeps the example it gave.
+    if (m_noFigure) return;
     QLocale locale = this->locale();
     locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
     QString example;
