@@ -607,6 +607,12 @@ template <typename Box> void TypedFigureBox<Box>::showNoFigure() {
     this->setValue(this->maximum());
 }
 
+template <typename Box> QAbstractSpinBox::StepEnabled TypedFigureBox<Box>::stepEnabled() const {
+    // Either way from nothing, whatever figure the empty box holds.
+    if (m_noFigure) return QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    return Box::stepEnabled();
+}
+
 template <typename Box> void TypedFigureBox<Box>::stepBy(int steps) {
     if (m_noFigure) {
         // The arrow keys step from the box's minimum, not from the maximum an empty box holds.

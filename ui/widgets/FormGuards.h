@@ -118,6 +118,7 @@ protected:
     Value valueFromText(const QString &text) const override;
     QString textFromValue(Value value) const override;
     void stepBy(int steps) override;
+    QAbstractSpinBox::StepEnabled stepEnabled() const override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
