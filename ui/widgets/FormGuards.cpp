@@ -556,12 +556,27 @@ typename TypedFigureBox<Box>::Value TypedFigureBox<Box>::valueFromText(const QSt
 }
 
 template <typename Box> QString TypedFigureBox<Box>::textFromValue(Value value) const {
-    // The box's own value is what it shows; its range's ends, which size it, still read whole.
     if (m_noFigure && value == this->value()) return {};
     return Box::textFromValue(value);
 }
 
+template <typename Box> QSize TypedFigureBox<Box>::sizeHint() const {
+    const bool noFigure = std::exchange(m_noFigure, false);
+    const QSize size = Box::sizeHint();
+    m_noFigure = noFigure;
+    return size;
+}
+
+template <typename Box> QSize TypedFigureBox<Box>::minimumSizeHint() const {
+    const bool noFigure = std::exchange(m_noFigure, false);
+    const QSize size = Box::minimumSizeHint();
+    m_noFigure = noFigure;
+    return size;
+}
+
 template <typename Box> void TypedFigureBox<Box>::showNoFigure() {
+    // Emptied again (a preset hiding a paper), the box keeps the example it gave.
+    if (m_noFigure) return;
     QLocale locale = this->locale();
     locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
     QString example;
@@ -590,6 +605,12 @@ template <typename Box> void TypedFigureBox<Box>::showNoFigure() {
     m_noFigure = true;
     const QSignalBlocker quiet(this);
     this->setValue(this->maximum());
+}
+
+template <typename Box> QAbstractSpinBox::StepEnabled TypedFigureBox<Box>::stepEnabled() const {
+    // Either way from nothing, whatever figure the empty box holds.
+    if (m_noFigure) return QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    return Box::stepEnabled();
 }
 
 template <typename Box> void TypedFigureBox<Box>::stepBy(int steps) {

@@ -110,17 +110,22 @@ public:
     void fixup(QString &input) const override;
     // See startEmpty below.
     void showNoFigure();
+    // As wide as the figures of its range, shown or not.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     Value valueFromText(const QString &text) const override;
     QString textFromValue(Value value) const override;
     void stepBy(int steps) override;
+    QAbstractSpinBox::StepEnabled stepEnabled() const override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    // No figure shown: nothing typed since showNoFigure, or what was typed deleted.
-    bool m_noFigure = false;
+    // No figure shown: nothing typed since showNoFigure, or what was typed deleted. Lifted while
+    // the box measures its range's figures.
+    mutable bool m_noFigure = false;
     bool m_followsNoFigure = false;
 };
 extern template class TypedFigureBox<QSpinBox>;

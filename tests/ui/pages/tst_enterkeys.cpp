@@ -200,6 +200,8 @@ private slots:
         row("new route's fee", WelfarePageIndex, 1, "+ Add Bus Route", "", false, "termFeeSpin", "Term Fee");
         row("asset value", WelfarePageIndex, 4, "+ Register BOM Asset", "", false, "valueSpin",
             "Purchase Value");
+        row("house points", WelfarePageIndex, 0, "Award House Points", "", true, "pointsSpin",
+            "Points (+/-)");
     }
     void moneyAndMarksStartEmpty() {
         QFETCH(QString, box);

@@ -163,6 +163,58 @@ class FormGuardsTest : public QObject {
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
 
+    // A box started empty shows no figure, only its old starting figure as the placeholder, and is
+    // as wide as a filled one; a figure the program sets (a nought too) is shown, the arrow keys
+    // step from the minimum, and deleting what was typed leaves it empty after the focus leaves.
+    void emptyBoxShowsNoFigure_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("untouched") << u"untouched"_s << QString();
+        QTest::newRow("set by the program") << u"set"_s << u"0.00"_s;
+        QTest::newRow("arrow up") << u"up"_s << u"1,100.00"_s;
+        QTest::newRow("typed, then deleted") << u"deleted"_s << QString();
+    }
+    void emptyBoxShowsNoFigure() {
+        QFETCH(QString, how);
+        QFETCH(QString, shown);
+        QWidget form;
+        auto *layout = new QFormLayout(&form);
+        auto *filled = new CheckedDoubleSpinBox(&form);
+        auto *empty = new CheckedDoubleSpinBox(&form);
+        auto *next = new QLineEdit(&form);
+        for (CheckedDoubleSpinBox *box : {filled, empty}) {
+            box->setDecimals(2);
+            box->setRange(100, 5000000);
+            box->setSingleStep(1000);
+            box->setGroupSeparatorShown(true);
+            box->setValue(15000);
+        }
+        empty->setRange(0, 5000000);
+        filled->setRange(0, 5000000);
+        startEmpty(empty);
+        layout->addRow(u"Amount Paid (KES):"_s, empty);
+        layout->addRow(u"Filled:"_s, filled);
+        layout->addRow(u"Reference:"_s, next);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(empty->findChild<QLineEdit *>()->placeholderText(), u"e.g. 15,000.00"_s);
+        QCOMPARE(empty->sizeHint(), filled->sizeHint());
+        empty->setFocus(Qt::TabFocusReason);
+        if (how == u"set"_s) empty->setValue(0);
+        if (how == u"up"_s) {
+            empty->setSingleStep(1100);
+            QTest::keyClick(empty, Qt::Key_Up);
+        }
+        if (how == u"deleted"_s) {
+            QTest::keyClicks(empty, u"2500"_s);
+            empty->selectAll();
+            QTest::keyClick(empty, Qt::Key_Delete);
+        }
+        next->setFocus(Qt::TabFocusReason);
+        QCOMPARE(empty->text(), shown);
+        QCOMPARE(figureShown(empty).has_value(), !shown.isEmpty());
+    }
+
     void typedFigureIsPostedOrRefused_data() {
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<QString>("typed");

@@ -300,6 +300,8 @@ void DormitoriesTab::onAwardHousePoints() {
     points->setObjectName(QStringLiteral("pointsSpin"));
     points->setRange(-500, 1000);
     points->setValue(10);
+    // Points are awarded as typed: an untouched form gave a house 10 nobody awarded.
+    startEmpty(points);
     QLineEdit *reason = makeFormLine(
         QStringLiteral("reasonEdit"),
         QStringLiteral("e.g. Best Dorm Cleanliness Inspection / Inter-House Athletics"), form.dialog);

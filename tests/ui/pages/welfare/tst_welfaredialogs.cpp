@@ -160,9 +160,9 @@ private slots:
                              << u"SELECT COUNT(*) FROM dorm_allocations WHERE bed_no = 'Bed B-04'"_s;
         QTest::newRow("house points")
             << WelfareTab::Dormitories << u"Award House Points"_s << QString() << true
-            << type("reasonEdit", u"Inter-house athletics"_s) << u"reasonEdit"_s << u"Inter-house athletics"_s
-            << u"Update Failed"_s << lockReason << Typing([](QDialog *) {})
-            << u"SELECT COUNT(*) FROM dormitories WHERE house_points = 10"_s;
+            << both(type("reasonEdit", u"Inter-house athletics"_s), typeFigure("pointsSpin", u"10"_s))
+            << u"reasonEdit"_s << u"Inter-house athletics"_s << u"Update Failed"_s << lockReason
+            << Typing([](QDialog *) {}) << u"SELECT COUNT(*) FROM dormitories WHERE house_points = 10"_s;
         QTest::newRow("route") << WelfareTab::Transport << u"+ Add Bus Route"_s << QString() << false
                                << both(type("routeNameEdit", u"RT-02 Ruiru"_s),
                                        typeFigure("termFeeSpin", u"9500"_s))

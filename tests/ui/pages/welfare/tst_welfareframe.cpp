@@ -516,7 +516,10 @@ private slots:
         tab.refresh();
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             DIALOG_COMPARE(field<QComboBox>(dialog, "houseBox")->currentText(), u"Aberdare (100 pts)"_s);
-            DIALOG_COMPARE(field<QSpinBox>(dialog, "pointsSpin")->value(), 10);
+            // The points are typed; 10 is only the placeholder.
+            DIALOG_COMPARE(field<QSpinBox>(dialog, "pointsSpin")->text(), QString());
+            DIALOG_COMPARE(field<QSpinBox>(dialog, "pointsSpin")->findChild<QLineEdit *>()->placeholderText(),
+                           u"e.g. 10"_s);
             DIALOG_COMPARE(field<QSpinBox>(dialog, "pointsSpin")->minimum(), -500);
             field<QSpinBox>(dialog, "pointsSpin")->setValue(-500);
             return pressSave(dialog);
@@ -541,6 +544,7 @@ private slots:
             chooseListedLearner(dialog);
             if (auto *name = field<QLineEdit>(dialog, "houseNameEdit")) name->setText(u"Renamed"_s);
             if (auto *bed = field<QLineEdit>(dialog, "bedEdit")) bed->setText(u"Bed 9"_s);
+            if (auto *points = field<QSpinBox>(dialog, "pointsSpin")) points->setValue(10);
             return pressSave(dialog);
         };
         buttonWithText(&tab, u"+ Add Dormitory / House"_s)->click();
