@@ -85,6 +85,9 @@ public:
         m_table->horizontalHeader()->installEventFilter(this);
         connect(m_table->horizontalHeader(), &QHeaderView::sectionResized, this,
                 [this](int column) { noteUserWidth(column); });
+        // The view may set the bar's range anew with its place unchanged, the last place then
+        // being another.
+        connect(m_table->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { placeAtScroll(); });
         watchModel();
         fit();
     }
@@ -101,6 +104,9 @@ protected:
             fitKeepingScroll();
         if (event->type() == QEvent::ToolTip && watched == m_table->viewport())
             return showWholeText(static_cast<QHelpEvent *>(event));
+        // The last place sets the last column's right edge at the header's: a header laid out
+        // anew moves it.
+        if (event->type() == QEvent::Resize && watched == m_table->horizontalHeader()) placeAtScroll();
         // Another look or font measures every text anew, and fits the columns to the texts as
         // they are now drawn: widths measured in the other theme's font or padding cut names
         // short of their floor (or left room idle) until the rows were read again.
@@ -172,6 +178,24 @@ private:
         QScrollBar *scroll = m_table->horizontalScrollBar();
         scroll->setRange(0, lastScrollColumn());
         scroll->setValue(m_scroll);
+        placeAtScroll();
+    }
+
+    // Puts the columns where the bar's place says, as the view does when the bar moves: a
+    // column a step, and at the last place the last column's right edge at the view's. The view
+    // places them only as its bar moves, so columns refitted under a still bar (another theme,
+    // a refill) would stand where the old widths put them, the edge cutting a column (which then
+    // shows nothing) at that place until the bar was moved.
+    void placeAtScroll() {
+        if (!m_table) return;
+        QHeaderView *header = m_table->horizontalHeader();
+        const QScrollBar *bar = m_table->horizontalScrollBar();
+        const int before = header->offset();
+        if (bar->maximum() > 0 && bar->value() == bar->maximum())
+            header->setOffsetToLastSection();
+        else
+            header->setOffsetToSectionPosition(bar->value());
+        if (header->offset() != before) m_table->viewport()->update();
     }
 
     // The last place of the sideways scroll, a column a step, as the view counts it: the shown

@@ -1040,6 +1040,79 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
+    // A theme switched on a register scrolled to its end, then the page left and shown again:
+    // the payroll's "Status / Ref" and the fee ledger's amount stand whole in the view where the
+    // bar was left, and show their text; widths measured in the other theme never leave the
+    // last column past the edge, where it would show nothing.
+    void aThemeChangeNeverBlanksAColumn_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("payroll") << int(StaffPageIndex) << QStringLiteral("payrollTable")
+                                 << QStringLiteral("Status / Ref");
+        QTest::newRow("fee ledger") << int(FinancePageIndex) << QStringLiteral("financeLedger")
+                                    << QStringLiteral("Amount");
+    }
+
+    void aThemeChangeNeverBlanksAColumn() {
+        QFETCH(int, page);
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        MainWindowFixture fixture;
+        QVERIFY(fixture.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        dbm->seedDemoData();
+        QVERIFY(seedLongNamesAndCodes());
+        const QString period = Clock::currentDate().toString(QStringLiteral("yyyy-MM"));
+        const Fetched<QList<PayslipRecord>> read = dbm->fetchPayslips(period);
+        QVERIFY(read.ok() && !read.value().isEmpty());
+        QVERIFY(dbm->markPayslipPaid(read.value().first().id, QStringLiteral("EFT-KCB-2026-000912")));
+        MainWindow window;
+        window.resize(1366, 768);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTableView *shown = showRegister(window, page, table);
+        QVERIFY(shown && shown->isVisible());
+        const int last = columnHeaded(shown, column);
+        QVERIFY(last >= 0);
+        QScrollBar *bar = shown->horizontalScrollBar();
+        bar->setValue(bar->maximum());
+        QApplication::processEvents();
+        QStringList faults;
+        const auto check = [&](const QString &when) {
+            const QRect cell(shown->columnViewportPosition(last), 0, shown->columnWidth(last), 1);
+            if (cell.left() < 0 || cell.right() >= shown->viewport()->width())
+                faults << QStringLiteral("%1: \"%2\" at %3-%4 px of a %5-px view, place %6 of %7")
+                              .arg(when, column)
+                              .arg(cell.left())
+                              .arg(cell.right() + 1)
+                              .arg(shown->viewport()->width())
+                              .arg(bar->value())
+                              .arg(bar->maximum());
+            for (int row = 0; row < shown->model()->rowCount(); ++row) {
+                const QModelIndex index = shown->model()->index(row, last);
+                if (shownText(shown, index) != index.data().toString())
+                    faults << QStringLiteral("%1: row %2 shows \"%3\" for \"%4\"")
+                                  .arg(when)
+                                  .arg(row)
+                                  .arg(shownText(shown, index), index.data().toString());
+            }
+        };
+        check(QStringLiteral("light"));
+        window.toggleDarkLightMode();
+        QApplication::processEvents();
+        check(QStringLiteral("dark"));
+        QVERIFY(window.switchToPage(DashboardPageIndex));
+        QApplication::processEvents();
+        shown = showRegister(window, page, table);
+        check(QStringLiteral("dark, left and shown again"));
+        window.toggleDarkLightMode();
+        QApplication::processEvents();
+        check(QStringLiteral("light again"));
+        applyLightTheme(qApp);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
     void noCodeIsCut_data() {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("dark");

@@ -1020,6 +1020,50 @@ private slots:
         QCOMPARE(view.columnViewportPosition(1), 0);
     }
 
+    // A new look refits a register where it stands: scrolled to its last place, its last column
+    // stays whole in the view when the look widens the columns, and scrolled part way, the view's
+    // left edge stays a column's. A column the edge cuts shows nothing, so a place left as the
+    // old widths had it would blank the column until the bar was moved.
+    void aNewLookKeepsTheScrolledPlaceWhole_data() {
+        QTest::addColumn<bool>("atTheEnd");
+        QTest::newRow("at the last place") << true;
+        QTest::newRow("part way") << false;
+    }
+
+    void aNewLookKeepsTheScrolledPlaceWhole() {
+        QFETCH(bool, atTheEnd);
+        RecordTableModel<Loan> model(loanColumns());
+        QTableView view;
+        view.setModel(&model);
+        fitColumnsToView(&view, 2, 90);
+        model.setRecords(loans(30));
+        view.resize(300, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QApplication::processEvents();
+        QScrollBar *bar = view.horizontalScrollBar();
+        QVERIFY(bar->maximum() > 1);
+        bar->setValue(atTheEnd ? bar->maximum() : 1);
+        QApplication::processEvents();
+        const int before = view.horizontalHeader()->length();
+        // A look of its own, as a theme's sheet gives it: a larger type and wider header padding.
+        view.setStyleSheet(QStringLiteral("QTableView { font-size: 17px; } "
+                                          "QHeaderView::section { padding: 4px 14px; }"));
+        QTRY_VERIFY(view.horizontalHeader()->length() > before);
+        QApplication::processEvents();
+        const int last = model.columnCount() - 1;
+        const QModelIndex cell = model.index(0, atTheEnd ? last : bar->value());
+        const QRect shown = view.visualRect(cell);
+        QVERIFY2(shown.left() >= 0 && shown.right() < view.viewport()->width(),
+                 qPrintable(QStringLiteral("place %1 of %2: column at %3-%4 px of a %5-px view")
+                                .arg(bar->value())
+                                .arg(bar->maximum())
+                                .arg(shown.left())
+                                .arg(shown.right())
+                                .arg(view.viewport()->width())));
+        if (atTheEnd) QCOMPARE(bar->value(), bar->maximum());
+    }
+
     // Where two lines cannot spare the sideways scroll, a header still takes them where that
     // brings an amount whole into the view the register opens on, and not where it brings only a
     // name.
