@@ -20,9 +20,11 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <typeinfo>
 
 namespace quellora {
@@ -277,13 +279,15 @@ private:
     // Those measured are mostly the texts the column's fit measured already.
     int widestNameStart(const QAbstractItemModel *model, int column, const QList<Candidate> &widest,
                         int padding) {
-        const QFontMetrics metrics = m_table->fontMetrics();
         const int grid = m_table->showGrid() ? 1 : 0;
+        // A cut name is drawn cut to the room it has in fractions of a pixel ("…" after the
+        // characters whose advances fit): its advance rounded down would cost it a character.
+        const QFontMetricsF exact(m_table->font());
         int width = 0;
         for (const Candidate &candidate : widest)
-            width =
-                std::max(width, candidate.cut ? padding + textAdvance(candidate.text, metrics)
-                                              : measuredWidth(model->index(candidate.row, column)) + grid);
+            width = std::max(width, candidate.cut
+                                        ? padding + int(std::ceil(exact.horizontalAdvance(candidate.text)))
+                                        : measuredWidth(model->index(candidate.row, column)) + grid);
         return width;
     }
 

@@ -20,7 +20,8 @@ enum class ColumnFit : int {
     // Names of people, books, clubs, routes, subjects, and a name joined to its code or
     // reference ("Name (ADM-...)", "Mobile Money (REF)"): as wide as the longest one shown up to
     // 40 characters; only a longer name gives way (its tooltip holds it whole), never below
-    // its header's width.
+    // its header's width. A joined code stays whole while the name before it gives way; a
+    // reference longer than a name's shortest gives way with the name (see joinedCodeStart).
     Name,
     // Free text (symptoms, notes, summaries): may give way down to the table's floor, but never
     // below its header's width.

@@ -31,6 +31,7 @@
 #include "support/CatalogueBook.h"
 #include "support/ElidedCells.h"
 #include "ui/pages/PageIndex.h"
+#include "ui/pages/assessments/ProjectBrowser.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/widgets/RecordCellDelegate.h"
 #include "ui/widgets/StyleKit.h"
@@ -438,7 +439,10 @@ QString scrollsThoughItFits(const QTableView *table) {
 // in the light theme and the dark. A name at 24 characters shows them all, then "…", and one
 // joined to its code ("Name (ADM-…)") keeps 24 characters of the name besides its code: the fee
 // ledger, the punch log and the certificate register, which cut such names to a few letters,
-// scroll now.
+// scroll now. A channel joined to a reference longer than 24 characters gives way as a name does
+// (the fee ledger's and the vouchers' "Channel & Ref"), so those two scroll less; a name cut
+// after its first characters keeps the pixel its fractional advance needs, a column's width
+// a pixel more.
 struct StillScrolls {
     const char *table;
     int lightColumns;
@@ -447,10 +451,10 @@ struct StillScrolls {
     int darkView;
 };
 constexpr StillScrolls kStillScrolls[] = {
-    {"studentsTable", 1358, 1084, 1368, 1084},    {"expenseTable", 1310, 1058, 1313, 1056},
-    {"gatePassTable", 1328, 1058, 1335, 1056},    {"payrollTable", 1132, 1058, 1130, 1056},
-    {"financeLedger", 1212, 1062, 1220, 1060},    {"punchTable", 1204, 1058, 1201, 1056},
-    {"certificateTable", 1140, 1058, 1139, 1056},
+    {"studentsTable", 1337, 1084, 1347, 1084},    {"expenseTable", 1139, 1058, 1142, 1056},
+    {"gatePassTable", 1329, 1058, 1336, 1056},    {"payrollTable", 1133, 1058, 1131, 1056},
+    {"financeLedger", 1114, 1062, 1122, 1060},    {"punchTable", 1205, 1058, 1202, 1056},
+    {"certificateTable", 1141, 1058, 1140, 1056},
 };
 
 // A register at 1366x768 that scrolls sideways off the list, or further than the list says.
@@ -1110,6 +1114,63 @@ private slots:
         QApplication::processEvents();
         check(QStringLiteral("light again"));
         applyLightTheme(qApp);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // The CBC projects register as it opens over the window on a laptop's screen, with learners
+    // of 40 and 57 characters: the learner, the learning area and the evidence are names, the
+    // grade a code, the title and the remarks free text; names give way, down to their first 24
+    // characters, before the score or the rubric leaves the view, and only then does it scroll.
+    void projectsKeepTheirScoreAndRubricInView() {
+        MainWindowFixture fixture;
+        QVERIFY(fixture.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        dbm->seedDemoData();
+        int number = 60;
+        for (const QString &name : {kFortyCharacterName, kLongName}) {
+            CbcProjectRecord project;
+            project.student_id = saveLearner(QStringLiteral("ADM-2026-000%1").arg(++number), name);
+            QVERIFY(project.student_id > 0);
+            project.subject = QStringLiteral("Integrated Science");
+            project.project_title = QStringLiteral("Rainwater Harvesting Gutter Prototype");
+            project.evidence_type = QStringLiteral("Prototype");
+            project.strand_substrand = QStringLiteral("Resource Conservation");
+            project.score = 16;
+            project.facilitator_remarks = QStringLiteral("Shows initiative and careful measurement");
+            QVERIFY(dbm->saveCbcProject(project));
+        }
+        signInHead();
+        MainWindow window;
+        window.resize(1366, 768);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ProjectBrowser browser(&window);
+        browser.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&browser));
+        QApplication::processEvents();
+        auto *table = browser.findChild<QTableView *>(QStringLiteral("projectTable"));
+        QVERIFY(table && table->model()->rowCount() >= 2);
+        QStringList faults;
+        const QList<QPair<QString, ColumnFit>> kinds = {{QStringLiteral("Learner"), ColumnFit::Name},
+                                                        {QStringLiteral("Grade"), ColumnFit::Code},
+                                                        {QStringLiteral("Learning Area"), ColumnFit::Name},
+                                                        {QStringLiteral("Project Title"), ColumnFit::Text},
+                                                        {QStringLiteral("Evidence Type"), ColumnFit::Name},
+                                                        {QStringLiteral("Facilitator"), ColumnFit::Text}};
+        for (const auto &[header, fit] : kinds)
+            if (columnFitOf(table, columnHeaded(table, header)) != fit)
+                faults << QStringLiteral("projectTable does not count \"%1\" as it is").arg(header);
+        const int room = table->viewport()->width();
+        // With a learner's name at 24 characters beside the admission number, the rubric may
+        // still need the bar; the score never does.
+        const int score = columnHeaded(table, QStringLiteral("Score"));
+        if (table->columnViewportPosition(score) + table->columnWidth(score) > room)
+            faults << QStringLiteral("%1 puts \"Score\" out of view").arg(columnLayout(table));
+        faults += namesCutBelowTheShortest(table);
+        faults += elidedCells(table, {ColumnFit::Code, ColumnFit::Content});
+        for (const QString &fault : {hidesWhatCouldShow(table), scrollsThoughItFits(table)})
+            if (!fault.isEmpty()) faults << fault;
+        faults += cutAtSomeBarPlace(table);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 

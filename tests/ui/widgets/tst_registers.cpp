@@ -290,6 +290,47 @@ private slots:
         if (scrolls) QVERIFY2(sectionSize(*table, 1) <= starts + 1, qPrintable(QString::number(starts)));
     }
 
+    // A channel joined to a reference longer than a name's shortest is a name as a whole: where
+    // room is short it gives way from its end, down to its first 24 characters (whole in its
+    // tooltip), before the amount beside it leaves the view; a learner joined to an admission
+    // number keeps the number whole, its name giving way.
+    void aJoinedReferenceGivesWayAsANameDoes() {
+        const QString channel = QStringLiteral("Mobile Money (MPESA-SLK4H7Q2ZX-000912-PAYBILL-522533)");
+        const QString learner = QStringLiteral("Amani Wanjiku Njoroge (ADM-2026-00042-B)");
+        QTableWidget *table = makeRecordTableWidget({{QStringLiteral("Receipt"), ColumnFit::Code},
+                                                     {QStringLiteral("Learner Name"), ColumnFit::Name},
+                                                     {QStringLiteral("Channel & Ref"), ColumnFit::Name},
+                                                     {QStringLiteral("Amount (KES)")}},
+                                                    -1, nullptr);
+        const std::unique_ptr<QTableWidget> owned(table);
+        fillRecordTable(
+            table, {{QStringLiteral("RCT-2026-0022"), learner, channel, QStringLiteral("KES 15,000.00")}});
+        const int grid = table->showGrid() ? 1 : 0;
+        const QFontMetrics metrics = table->fontMetrics();
+        const QModelIndex joined = table->model()->index(0, 2);
+        const int padding =
+            table->sizeHintForIndex(joined).width() - metrics.horizontalAdvance(channel) + grid;
+        // Room for the receipt, the learner and the amount whole, and the channel's first 24.
+        int room = padding + metrics.horizontalAdvance(channel.left(kShortestNameLength) + QChar(0x2026));
+        for (const int column : {0, 1, 3})
+            room += std::max(headerHint(*table, column),
+                             table->sizeHintForIndex(table->model()->index(0, column)).width() + grid);
+        table->resize(300, 200);
+        table->show();
+        QVERIFY(QTest::qWaitForWindowExposed(table));
+        table->resize(table->width() - table->viewport()->width() + room + 4, 200);
+        QApplication::processEvents();
+        QVERIFY2(table->horizontalHeader()->length() <= table->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 of %2 px")
+                                .arg(table->horizontalHeader()->length())
+                                .arg(table->viewport()->width())));
+        QCOMPARE(elidedCells(table, {ColumnFit::Code, ColumnFit::Content}), QStringList());
+        QVERIFY(table->sizeHintForIndex(table->model()->index(0, 1)).width() <=
+                sectionSize(*table, 1) + grid);
+        QVERIFY(table->sizeHintForIndex(joined).width() > sectionSize(*table, 2));
+        QCOMPARE(joined.data(Qt::ToolTipRole).toString(), channel);
+    }
+
     // Every name column of a register gives way alike: none is cut while another keeps more
     // room than it, beyond the first 24 characters of its own names, and before the amount
     // leaves the view all of them give way down to 24 characters. A name column is never
