@@ -1174,6 +1174,100 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
+    // At every place of the sideways bar of a register that scrolls, on a laptop's screen with
+    // learners and staff of 54 characters, each row says whose it is: past the first place, the
+    // leading code and name stand over the view's left, drawn whole (a name at its first 24
+    // characters at least), and the columns beside them start at their edge, none cut there.
+    void everyPlaceShowsWhoseARowIs_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("identity");
+        QTest::newRow("payroll") << int(StaffPageIndex) << QStringLiteral("payrollTable")
+                                 << QStringList{QStringLiteral("Staff No"), QStringLiteral("Full Name")};
+        QTest::newRow("students") << int(StudentsPageIndex) << QStringLiteral("studentsTable")
+                                  << QStringList{QStringLiteral("Adm No"),
+                                                 QStringLiteral("Learner Full Name")};
+        QTest::newRow("gate passes") << int(AttendancePageIndex) << QStringLiteral("gatePassTable")
+                                     << QStringList{QStringLiteral("Pass ID"),
+                                                    QStringLiteral("Learner Name")};
+    }
+
+    void everyPlaceShowsWhoseARowIs() {
+        QFETCH(int, page);
+        QFETCH(QString, table);
+        QFETCH(QStringList, identity);
+        MainWindowFixture fixture;
+        QVERIFY(fixture.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        dbm->seedDemoData();
+        QVERIFY(seedFiftyFourCharacterNames());
+        QVERIFY(dbm->generateMonthlyPayroll(Clock::currentDate().toString(QStringLiteral("yyyy-MM")), true) >
+                0);
+        MainWindow window;
+        window.resize(1366, 768);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTableView *shown = showRegister(window, page, table);
+        QVERIFY(shown && shown->isVisible() && shown->model()->rowCount() > 0);
+        QScrollBar *bar = shown->horizontalScrollBar();
+        QVERIFY2(bar->maximum() > 0, qPrintable(columnLayout(shown)));
+        QList<int> columns;
+        int edge = 0;
+        for (const QString &header : identity) {
+            columns << columnHeaded(shown, header);
+            QVERIFY(columns.last() >= 0);
+            edge += shown->columnWidth(columns.last());
+        }
+        const int room = shown->viewport()->width();
+        QStringList faults;
+        for (int place = 0; place <= bar->maximum(); ++place) {
+            bar->setValue(place);
+            QApplication::processEvents();
+            const auto *over = shown->findChild<QTableView *>(table + QStringLiteral("Identity"));
+            const bool overlaid = place > 0;
+            const QTableView *drawn = overlaid ? over : shown;
+            if (overlaid && (!over || !over->isVisible() ||
+                             over->geometry().left() != shown->viewport()->x() || over->width() != edge)) {
+                faults
+                    << QStringLiteral("%1 at place %2 shows no identity over its left").arg(table).arg(place);
+                continue;
+            }
+            for (const int column : columns) {
+                const int left = drawn->columnViewportPosition(column);
+                if (left < 0 || left + drawn->columnWidth(column) > (overlaid ? edge : room))
+                    faults << QStringLiteral("%1 at place %2 puts \"%3\" out of view")
+                                  .arg(table)
+                                  .arg(place)
+                                  .arg(shown->model()->headerData(column, Qt::Horizontal).toString());
+                for (int row = 0; row < shown->model()->rowCount(); ++row) {
+                    const QModelIndex index = shown->model()->index(row, column);
+                    const QString text = index.data().toString();
+                    const QString cut = shownText(drawn, index);
+                    if (cut != text && !cut.startsWith(text.left(
+                                           std::min<qsizetype>(nameLength(text), kShortestNameLength))))
+                        faults << QStringLiteral("%1 at place %2 shows \"%3\" for \"%4\"")
+                                      .arg(table)
+                                      .arg(place)
+                                      .arg(cut, text);
+                }
+            }
+            // Beside them, a column starts at their edge or lies wholly under them.
+            if (overlaid)
+                for (int column = 0; column < shown->model()->columnCount(); ++column) {
+                    const int left = shown->columnViewportPosition(column);
+                    const int right = left + shown->columnWidth(column);
+                    if (!columns.contains(column) && left < edge && right > edge)
+                        faults << QStringLiteral("%1 at place %2 cuts \"%3\" under its identity")
+                                      .arg(table)
+                                      .arg(place)
+                                      .arg(shown->model()->headerData(column, Qt::Horizontal).toString());
+                }
+        }
+        faults += cutAtSomeBarPlace(shown);
+        applyLightTheme(qApp);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
     void noCodeIsCut_data() {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("dark");

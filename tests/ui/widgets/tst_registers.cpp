@@ -1105,6 +1105,60 @@ private slots:
         if (atTheEnd) QCOMPARE(bar->value(), bar->maximum());
     }
 
+    // Past the first place of a register that scrolls sideways, its code and the name beside it
+    // stand over the view's left, and the bar scrolls the columns after them, the first of
+    // those starting at their edge; a row clicked there is chosen in the table, which keeps its
+    // place. At the first place nothing stands over the table.
+    void theCodeAndNameStayInViewAtEveryPlace() {
+        const auto amount = [](const QString &header) {
+            return RecordColumn<Loan>{
+                header, [](const Loan &l) { return QStringLiteral("KES %1,000,000.00").arg(l.days + 100); }};
+        };
+        RecordTableModel<Loan> model({
+            {QStringLiteral("Code"), [](const Loan &l) { return l.code; }, ColumnFit::Code},
+            {QStringLiteral("Learner"), [](const Loan &l) { return l.learner; }, ColumnFit::Name},
+            amount(QStringLiteral("Fine")),
+            amount(QStringLiteral("Paid")),
+            amount(QStringLiteral("Waived")),
+            amount(QStringLiteral("Due")),
+        });
+        QTableView view;
+        view.setObjectName(QStringLiteral("loanTable"));
+        view.setModel(&model);
+        view.setSelectionBehavior(QAbstractItemView::SelectRows);
+        fitColumnsToView(&view, -1);
+        model.setRecords(loans(8));
+        view.resize(300, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const int identity = sectionSize(view, 0) + sectionSize(view, 1);
+        view.resize(view.width() - view.viewport()->width() + 3 * identity, 300);
+        QApplication::processEvents();
+        QScrollBar *bar = view.horizontalScrollBar();
+        QVERIFY2(bar->maximum() > 1, qPrintable(QString::number(bar->maximum())));
+        auto *over = view.findChild<QTableView *>(QStringLiteral("loanTableIdentity"));
+        QVERIFY(!over || !over->isVisible());
+        for (int place = 1; place <= bar->maximum(); ++place) {
+            bar->setValue(place);
+            QApplication::processEvents();
+            over = view.findChild<QTableView *>(QStringLiteral("loanTableIdentity"));
+            QVERIFY(over && over->isVisible());
+            QCOMPARE(over->width(), identity);
+            QVERIFY(!over->isColumnHidden(0) && !over->isColumnHidden(1) && over->isColumnHidden(2));
+            QCOMPARE(view.columnViewportPosition(2 + place), identity);
+        }
+        const int place = bar->value();
+        QTest::mouseClick(over->viewport(), Qt::LeftButton, {}, over->visualRect(model.index(3, 0)).center());
+        QApplication::processEvents();
+        QCOMPARE(view.currentIndex().row(), 3);
+        QVERIFY(view.selectionModel()->isRowSelected(3, QModelIndex()));
+        QCOMPARE(bar->value(), place);
+        bar->setValue(0);
+        QApplication::processEvents();
+        QVERIFY(!over->isVisible());
+        QCOMPARE(view.columnViewportPosition(0), 0);
+    }
+
     // Where two lines cannot spare the sideways scroll, a header still takes them where that
     // brings an amount whole into the view the register opens on, and not where it brings only a
     // name.
