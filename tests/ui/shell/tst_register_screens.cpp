@@ -1182,20 +1182,26 @@ private slots:
         QTest::addColumn<int>("page");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QStringList>("identity");
-        QTest::newRow("payroll") << int(StaffPageIndex) << QStringLiteral("payrollTable")
-                                 << QStringList{QStringLiteral("Staff No"), QStringLiteral("Full Name")};
-        QTest::newRow("students") << int(StudentsPageIndex) << QStringLiteral("studentsTable")
-                                  << QStringList{QStringLiteral("Adm No"),
-                                                 QStringLiteral("Learner Full Name")};
-        QTest::newRow("gate passes") << int(AttendancePageIndex) << QStringLiteral("gatePassTable")
-                                     << QStringList{QStringLiteral("Pass ID"),
-                                                    QStringLiteral("Learner Name")};
+        QTest::addColumn<bool>("dark");
+        for (const bool dark : {false, true}) {
+            const char *theme = dark ? "dark" : "light";
+            QTest::addRow("payroll, %s", theme)
+                << int(StaffPageIndex) << QStringLiteral("payrollTable")
+                << QStringList{QStringLiteral("Staff No"), QStringLiteral("Full Name")} << dark;
+            QTest::addRow("students, %s", theme)
+                << int(StudentsPageIndex) << QStringLiteral("studentsTable")
+                << QStringList{QStringLiteral("Adm No"), QStringLiteral("Learner Full Name")} << dark;
+            QTest::addRow("gate passes, %s", theme)
+                << int(AttendancePageIndex) << QStringLiteral("gatePassTable")
+                << QStringList{QStringLiteral("Pass ID"), QStringLiteral("Learner Name")} << dark;
+        }
     }
 
     void everyPlaceShowsWhoseARowIs() {
         QFETCH(int, page);
         QFETCH(QString, table);
         QFETCH(QStringList, identity);
+        QFETCH(bool, dark);
         MainWindowFixture fixture;
         QVERIFY(fixture.ok());
         DatabaseManager *dbm = DatabaseManager::instance();
@@ -1207,6 +1213,7 @@ private slots:
         window.resize(1366, 768);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (dark) window.toggleDarkLightMode();
         QTableView *shown = showRegister(window, page, table);
         QVERIFY(shown && shown->isVisible() && shown->model()->rowCount() > 0);
         QScrollBar *bar = shown->horizontalScrollBar();
@@ -1264,6 +1271,7 @@ private slots:
                 }
         }
         faults += cutAtSomeBarPlace(shown);
+        if (dark) window.toggleDarkLightMode();
         applyLightTheme(qApp);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
