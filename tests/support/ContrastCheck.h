@@ -24,6 +24,7 @@
 
 #include "ui/widgets/ThemeTokens.h"
 
+#include <algorithm>
 #include <functional>
 #include <type_traits>
 
@@ -150,6 +151,13 @@ inline QList<ContrastFault> contrastFaults(QWidget *window, double minimum = 4.5
         QWidget *viewport = view->viewport();
         const QRect shown = visibleArea(viewport, window);
         if (shown.isEmpty()) continue;
+        // Views a view holds over its own cells (the columns a register keeps in view as it
+        // scrolls sideways) hide the cells under them: those are measured in the view on top.
+        QList<QRect> covered;
+        for (const QAbstractItemView *over :
+             view->findChildren<QAbstractItemView *>(Qt::FindDirectChildrenOnly))
+            if (over->isVisible() && !qobject_cast<const QHeaderView *>(over))
+                covered.append(QRect(view->mapTo(window, over->geometry().topLeft()), over->size()));
         QAbstractItemModel *model = view->model();
         for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
             for (int column = 0; column < model->columnCount(view->rootIndex()); ++column) {
@@ -163,6 +171,9 @@ inline QList<ContrastFault> contrastFaults(QWidget *window, double minimum = 4.5
                 // As with headers: a cell scrolled half out of view may show none of its text, and
                 // the sliver left is the view's edge; it is measured once scrolled into view.
                 if (area.width() < 4 || area.height() < 4 || !area.contains(whole.center())) continue;
+                if (std::any_of(covered.cbegin(), covered.cend(),
+                                [&](const QRect &over) { return over.contains(whole.center()); }))
+                    continue;
                 measured.append({QStringLiteral("%1 cell %2,%3 \"%4\"")
                                      .arg(contrast_detail::nameOf(view, QString()))
                                      .arg(row)

@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -20,9 +22,11 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <typeinfo>
 
 namespace quellora {
@@ -85,12 +89,20 @@ public:
         m_table->horizontalHeader()->installEventFilter(this);
         connect(m_table->horizontalHeader(), &QHeaderView::sectionResized, this,
                 [this](int column) { noteUserWidth(column); });
+        // The view may set the bar's range anew with its place unchanged, the last place then
+        // being another.
+        connect(m_table->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { placeAtScroll(); });
+        // Heard after the view has placed its columns by its own count (see placeAtScroll).
+        connect(m_table->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeAtScroll(); });
         watchModel();
         fit();
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
+        if (m_identityView && watched == m_identityView->viewport() &&
+            (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+            return chooseFromIdentity(static_cast<QMouseEvent *>(event));
         // The type is checked first: while the table is being destroyed its viewport still
         // sends events here, and the table is no longer a table then.
         // Columns are fitted to the width alone: a taller or shorter view (a header taking its
@@ -101,6 +113,9 @@ protected:
             fitKeepingScroll();
         if (event->type() == QEvent::ToolTip && watched == m_table->viewport())
             return showWholeText(static_cast<QHelpEvent *>(event));
+        // The last place sets the last column's right edge at the header's: a header laid out
+        // anew moves it.
+        if (event->type() == QEvent::Resize && watched == m_table->horizontalHeader()) placeAtScroll();
         // Another look or font measures every text anew, and fits the columns to the texts as
         // they are now drawn: widths measured in the other theme's font or padding cut names
         // short of their floor (or left room idle) until the rows were read again.
@@ -170,8 +185,172 @@ private:
         // The view works out the scroll range only when it next lays itself out; the range it
         // will set is known now, so the place is not lost to a range of zero in between.
         QScrollBar *scroll = m_table->horizontalScrollBar();
-        scroll->setRange(0, lastScrollColumn());
+        scroll->setRange(0, lastPlace());
         scroll->setValue(m_scroll);
+        placeAtScroll();
+    }
+
+    // The columns the view shows, in their order.
+    QList<int> shownColumns() const {
+        const QHeaderView *header = m_table->horizontalHeader();
+        QList<int> shown;
+        for (int visual = 0; visual < header->count(); ++visual)
+            if (const int column = header->logicalIndex(visual); !header->isSectionHidden(column))
+                shown.append(column);
+        return shown;
+    }
+
+    // How many leading columns say whose a row is, kept in view at every place of a register
+    // that scrolls sideways: those up to its first name column (a code and the name beside it),
+    // or else its first column alone, where they take no more than a third of the view; none
+    // where the register does not scroll or they would take more.
+    int identityColumns(const QList<int> &shown) const {
+        const QHeaderView *header = m_table->horizontalHeader();
+        const int room = m_table->viewport()->width();
+        if (shown.size() < 2 || header->length() <= room) return 0;
+        int width = 0;
+        for (int i = 0; i < std::min<int>(3, int(shown.size()) - 1); ++i) {
+            width += header->sectionSize(shown.at(i));
+            if (columnFitOf(m_table, shown.at(i)) == ColumnFit::Name)
+                return 3 * width <= room ? i + 1 : 3 * header->sectionSize(shown.first()) <= room ? 1 : 0;
+        }
+        return 3 * header->sectionSize(shown.first()) <= room ? 1 : 0;
+    }
+
+    int identityWidth(const QList<int> &shown, int identity) const {
+        int width = 0;
+        for (int i = 0; i < identity; ++i)
+            width += m_table->horizontalHeader()->sectionSize(shown.at(i));
+        return width;
+    }
+
+    // The last place of the sideways scroll, a column a step. Beside identity columns a place is
+    // how many of the columns after them are scrolled past: the last is where the rest stand
+    // whole beside them.
+    int lastPlace() const {
+        const QList<int> shown = shownColumns();
+        const int identity = identityColumns(shown);
+        if (identity == 0) return lastScrollColumn();
+        const int room = m_table->viewport()->width() - identityWidth(shown, identity);
+        int fitting = 0;
+        int width = 0;
+        for (qsizetype i = shown.size() - 1; i >= identity; --i) {
+            width += m_table->horizontalHeader()->sectionSize(shown.at(i));
+            if (width > room) break;
+            ++fitting;
+        }
+        return std::max(0, int(shown.size()) - identity - std::max(fitting, 1));
+    }
+
+    // Puts the columns where the bar's place says, as the view does when the bar moves: a
+    // column a step, and at the last place the last column's right edge at the view's. The view
+    // places them only as its bar moves, so columns refitted under a still bar (another theme,
+    // a refill) would stand where the old widths put them, the edge cutting a column (which then
+    // shows nothing) at that place until the bar was moved. Beside identity columns (see
+    // identityColumns) a place scrolls only the columns after them: they stand over the view's
+    // left, and the first column not scrolled past starts at their right edge. The view counts
+    // its places without them, so its range and offset are put right here after its own.
+    void placeAtScroll() {
+        if (!m_table || m_placing) return;
+        m_placing = true;
+        QHeaderView *header = m_table->horizontalHeader();
+        QScrollBar *bar = m_table->horizontalScrollBar();
+        const QList<int> shown = shownColumns();
+        const int identity = identityColumns(shown);
+        if (identity > 0 && bar->maximum() != lastPlace()) bar->setRange(0, lastPlace());
+        const int before = header->offset();
+        if (identity > 0)
+            header->setOffset(header->sectionPosition(
+                                  shown.at(std::min<int>(identity + bar->value(), int(shown.size()) - 1))) -
+                              identityWidth(shown, identity));
+        else if (bar->maximum() > 0 && bar->value() == bar->maximum())
+            header->setOffsetToLastSection();
+        else
+            header->setOffsetToSectionPosition(bar->value());
+        if (header->offset() != before) m_table->viewport()->update();
+        showIdentity(shown, bar->value() > 0 ? identity : 0);
+        m_placing = false;
+    }
+
+    // The identity columns drawn over the view's left while the bar is past its first place: a
+    // view of the same rows, selection and cells, showing only them.
+    void showIdentity(const QList<int> &shown, int identity) {
+        if (identity == 0) {
+            if (m_identityView) m_identityView->hide();
+            return;
+        }
+        QTableView *view = identityView();
+        const QAbstractItemModel *model = m_table->model();
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const qsizetype at = shown.indexOf(column);
+            const bool kept = at >= 0 && at < identity;
+            view->setColumnHidden(column, !kept);
+            if (kept) view->setColumnWidth(column, m_table->columnWidth(column));
+        }
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (view->rowHeight(row) != m_table->rowHeight(row))
+                view->setRowHeight(row, m_table->rowHeight(row));
+        view->horizontalHeader()->setFixedHeight(m_table->horizontalHeader()->height());
+        const QRect port = m_table->viewport()->geometry();
+        const int top = m_table->horizontalHeader()->geometry().top();
+        view->setGeometry(port.left(), top, identityWidth(shown, identity), port.bottom() + 1 - top);
+        view->verticalScrollBar()->setValue(m_table->verticalScrollBar()->value());
+        view->show();
+        view->raise();
+    }
+
+    QTableView *identityView() {
+        if (m_identityView) return m_identityView;
+        auto *view = new QTableView(m_table);
+        view->setObjectName(m_table->objectName() + QStringLiteral("Identity"));
+        view->setModel(m_table->model());
+        view->setSelectionModel(m_table->selectionModel());
+        view->setItemDelegate(m_table->itemDelegate());
+        view->setFocusPolicy(Qt::NoFocus);
+        view->setFrameShape(QFrame::NoFrame);
+        // The table's own frame and corners are drawn around both.
+        view->setStyleSheet(QStringLiteral("QTableView { border: none; border-radius: 0px; }"));
+        view->verticalHeader()->hide();
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setSelectionBehavior(m_table->selectionBehavior());
+        view->setSelectionMode(m_table->selectionMode());
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->setAlternatingRowColors(m_table->alternatingRowColors());
+        view->setShowGrid(m_table->showGrid());
+        view->setWordWrap(m_table->wordWrap());
+        view->setTextElideMode(m_table->textElideMode());
+        view->setVerticalScrollMode(m_table->verticalScrollMode());
+        view->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view->horizontalHeader()->setDefaultAlignment(m_table->horizontalHeader()->defaultAlignment());
+        connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, view->verticalScrollBar(),
+                &QScrollBar::setValue);
+        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, m_table->verticalScrollBar(),
+                &QScrollBar::setValue);
+        view->viewport()->installEventFilter(this);
+        m_identityView = view;
+        return view;
+    }
+
+    // A row chosen in the identity columns is chosen in the table at the first column beside
+    // them, so the table keeps its place rather than scroll back to a column they hide.
+    bool chooseFromIdentity(const QMouseEvent *mouse) {
+        const QModelIndex at = m_identityView->indexAt(mouse->position().toPoint());
+        const QList<int> shown = shownColumns();
+        const int identity = identityColumns(shown);
+        const int beside = identity + m_table->horizontalScrollBar()->value();
+        if (!at.isValid() || identity == 0 || beside >= shown.size()) return false;
+        const QModelIndex chosen = m_table->model()->index(at.row(), shown.at(beside));
+        m_table->setFocus(Qt::MouseFocusReason);
+        QItemSelectionModel::SelectionFlags how = QItemSelectionModel::ClearAndSelect;
+        if (m_table->selectionBehavior() == QAbstractItemView::SelectRows) how |= QItemSelectionModel::Rows;
+        if (m_table->selectionMode() != QAbstractItemView::NoSelection)
+            m_table->selectionModel()->setCurrentIndex(chosen, how);
+        if (mouse->type() == QEvent::MouseButtonDblClick)
+            emit m_table->doubleClicked(chosen);
+        else
+            emit m_table->clicked(chosen);
+        return true;
     }
 
     // The last place of the sideways scroll, a column a step, as the view counts it: the shown
@@ -253,13 +432,15 @@ private:
     // Those measured are mostly the texts the column's fit measured already.
     int widestNameStart(const QAbstractItemModel *model, int column, const QList<Candidate> &widest,
                         int padding) {
-        const QFontMetrics metrics = m_table->fontMetrics();
         const int grid = m_table->showGrid() ? 1 : 0;
+        // A cut name is drawn cut to the room it has in fractions of a pixel ("…" after the
+        // characters whose advances fit): its advance rounded down would cost it a character.
+        const QFontMetricsF exact(m_table->font());
         int width = 0;
         for (const Candidate &candidate : widest)
-            width =
-                std::max(width, candidate.cut ? padding + textAdvance(candidate.text, metrics)
-                                              : measuredWidth(model->index(candidate.row, column)) + grid);
+            width = std::max(width, candidate.cut
+                                        ? padding + int(std::ceil(exact.horizontalAdvance(candidate.text)))
+                                        : measuredWidth(model->index(candidate.row, column)) + grid);
         return width;
     }
 
@@ -643,6 +824,8 @@ private:
     int m_scroll = 0;
     bool m_held = false;
     bool m_refitPosted = false;
+    bool m_placing = false;
+    QPointer<QTableView> m_identityView;
 };
 
 } // namespace

@@ -20,7 +20,8 @@ enum class ColumnFit : int {
     // Names of people, books, clubs, routes, subjects, and a name joined to its code or
     // reference ("Name (ADM-...)", "Mobile Money (REF)"): as wide as the longest one shown up to
     // 40 characters; only a longer name gives way (its tooltip holds it whole), never below
-    // its header's width.
+    // its header's width. A joined code stays whole while the name before it gives way; a
+    // reference longer than a name's shortest gives way with the name (see joinedCodeStart).
     Name,
     // Free text (symptoms, notes, summaries): may give way down to the table's floor, but never
     // below its header's width.
@@ -74,6 +75,10 @@ ColumnFit columnFitOf(const QTableView *table, int column);
 //   a cell the view's edge cuts shows nothing until the scroll brings its column whole (see
 //   RecordCellDelegate). A name joined to its code ("Name (ADM-...)") that is cut keeps its
 //   code in view: the name before it gives way;
+// - past the first place of the bar, the leading columns that say whose a row is (up to the
+//   first name column, or else the first column, where they take no more than a third of the
+//   view) stay over the view's left, drawn whole, and the bar scrolls the columns after them: a
+//   row clicked there is chosen in the table at the place it stands;
 // - a refresh of the rows keeps the horizontal scroll where the user left it.
 void fitColumnsToView(QTableView *table, int stretchColumn, int textFloor = 120);
 // The dynamic property under which a fitted table keeps its textFloor (an int, in pixels).

@@ -78,7 +78,8 @@ qreal layOutWhole(QTextLayout &layout, const QTextOption &option, const QSize &r
 qsizetype joinedCodeStart(const QString &text) {
     const qsizetype open = text.lastIndexOf(QStringLiteral(" ("));
     if (open <= 0 || !text.endsWith(QLatin1Char(')'))) return -1;
-    return QStringView(text).mid(open + 1).contains(QLatin1Char(' ')) ? -1 : open;
+    const QStringView code = QStringView(text).mid(open + 2).chopped(1);
+    return code.contains(QLatin1Char(' ')) || code.size() > kShortestNameLength ? -1 : open;
 }
 
 // A cell's text laid out for one rectangle, font and text option; no layout: the style draws it.

@@ -7,8 +7,11 @@ namespace quellora {
 
 // Where the code of a name joined to its code or reference in brackets begins ("Amani Njoroge
 // (ADM-2026-001)", "Guardian A01 (+254700100101)": the index of " ("), or -1 when the text is no
-// such name. A bracket of words ("(RT-01 Thika Road)") is part of the name, not a code. A cut name
-// keeps such a code whole; only the name before it gives way.
+// such name. A bracket of words ("(RT-01 Thika Road)") is part of the name, not a code, and so is
+// a reference longer than a name's shortest (kShortestNameLength characters: "Mobile Money
+// (MPESA-SLK4H7Q2ZX-000912-PAYBILL-522533)"): kept whole it would hold its cell wider than a name
+// may be, so the whole text gives way as a name does, from its end. A cut name keeps a code
+// whole; only the name before it gives way.
 qsizetype joinedCodeStart(const QString &text);
 
 // Draws a register's plain text cells as the program's style (Fusion, on QCommonStyle's item

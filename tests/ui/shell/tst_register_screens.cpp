@@ -31,6 +31,7 @@
 #include "support/CatalogueBook.h"
 #include "support/ElidedCells.h"
 #include "ui/pages/PageIndex.h"
+#include "ui/pages/assessments/ProjectBrowser.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/widgets/RecordCellDelegate.h"
 #include "ui/widgets/StyleKit.h"
@@ -438,7 +439,10 @@ QString scrollsThoughItFits(const QTableView *table) {
 // in the light theme and the dark. A name at 24 characters shows them all, then "…", and one
 // joined to its code ("Name (ADM-…)") keeps 24 characters of the name besides its code: the fee
 // ledger, the punch log and the certificate register, which cut such names to a few letters,
-// scroll now.
+// scroll now. A channel joined to a reference longer than 24 characters gives way as a name does
+// (the fee ledger's and the vouchers' "Channel & Ref"), so those two scroll less; a name cut
+// after its first characters keeps the pixel its fractional advance needs, a column's width
+// a pixel more.
 struct StillScrolls {
     const char *table;
     int lightColumns;
@@ -447,10 +451,10 @@ struct StillScrolls {
     int darkView;
 };
 constexpr StillScrolls kStillScrolls[] = {
-    {"studentsTable", 1358, 1084, 1368, 1084},    {"expenseTable", 1311, 1058, 1314, 1056},
-    {"gatePassTable", 1328, 1058, 1335, 1056},    {"payrollTable", 1132, 1058, 1130, 1056},
-    {"financeLedger", 1212, 1062, 1220, 1060},    {"punchTable", 1204, 1058, 1201, 1056},
-    {"certificateTable", 1140, 1058, 1139, 1056},
+    {"studentsTable", 1337, 1084, 1347, 1084},    {"expenseTable", 1140, 1058, 1143, 1056},
+    {"gatePassTable", 1329, 1058, 1336, 1056},    {"payrollTable", 1133, 1058, 1131, 1056},
+    {"financeLedger", 1114, 1062, 1122, 1060},    {"punchTable", 1205, 1058, 1202, 1056},
+    {"certificateTable", 1141, 1058, 1140, 1056},
 };
 
 // A register at 1366x768 that scrolls sideways off the list, or further than the list says.
@@ -1035,6 +1039,238 @@ private slots:
             faults += cutAtSomeBarPlace(table);
             qInfo("%s", qPrintable(columnLayout(table)));
         }
+        if (dark) window.toggleDarkLightMode();
+        applyLightTheme(qApp);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // A theme switched on a register scrolled to its end, then the page left and shown again:
+    // the payroll's "Status / Ref" and the fee ledger's amount stand whole in the view where the
+    // bar was left, and show their text; widths measured in the other theme never leave the
+    // last column past the edge, where it would show nothing.
+    void aThemeChangeNeverBlanksAColumn_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("payroll") << int(StaffPageIndex) << QStringLiteral("payrollTable")
+                                 << QStringLiteral("Status / Ref");
+        QTest::newRow("fee ledger") << int(FinancePageIndex) << QStringLiteral("financeLedger")
+                                    << QStringLiteral("Amount");
+    }
+
+    void aThemeChangeNeverBlanksAColumn() {
+        QFETCH(int, page);
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        MainWindowFixture fixture;
+        QVERIFY(fixture.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        dbm->seedDemoData();
+        QVERIFY(seedLongNamesAndCodes());
+        const QString period = Clock::currentDate().toString(QStringLiteral("yyyy-MM"));
+        const Fetched<QList<PayslipRecord>> read = dbm->fetchPayslips(period);
+        QVERIFY(read.ok() && !read.value().isEmpty());
+        QVERIFY(dbm->markPayslipPaid(read.value().first().id, QStringLiteral("EFT-KCB-2026-000912")));
+        MainWindow window;
+        window.resize(1366, 768);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTableView *shown = showRegister(window, page, table);
+        QVERIFY(shown && shown->isVisible());
+        const int last = columnHeaded(shown, column);
+        QVERIFY(last >= 0);
+        QScrollBar *bar = shown->horizontalScrollBar();
+        bar->setValue(bar->maximum());
+        QApplication::processEvents();
+        QStringList faults;
+        const auto check = [&](const QString &when) {
+            const QRect cell(shown->columnViewportPosition(last), 0, shown->columnWidth(last), 1);
+            if (cell.left() < 0 || cell.right() >= shown->viewport()->width())
+                faults << QStringLiteral("%1: \"%2\" at %3-%4 px of a %5-px view, place %6 of %7")
+                              .arg(when, column)
+                              .arg(cell.left())
+                              .arg(cell.right() + 1)
+                              .arg(shown->viewport()->width())
+                              .arg(bar->value())
+                              .arg(bar->maximum());
+            for (int row = 0; row < shown->model()->rowCount(); ++row) {
+                const QModelIndex index = shown->model()->index(row, last);
+                if (shownText(shown, index) != index.data().toString())
+                    faults << QStringLiteral("%1: row %2 shows \"%3\" for \"%4\"")
+                                  .arg(when)
+                                  .arg(row)
+                                  .arg(shownText(shown, index), index.data().toString());
+            }
+        };
+        check(QStringLiteral("light"));
+        window.toggleDarkLightMode();
+        QApplication::processEvents();
+        check(QStringLiteral("dark"));
+        QVERIFY(window.switchToPage(DashboardPageIndex));
+        QApplication::processEvents();
+        shown = showRegister(window, page, table);
+        check(QStringLiteral("dark, left and shown again"));
+        window.toggleDarkLightMode();
+        QApplication::processEvents();
+        check(QStringLiteral("light again"));
+        applyLightTheme(qApp);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // The CBC projects register as it opens over the window on a laptop's screen, with learners
+    // of 40 and 57 characters: the learner, the learning area and the evidence are names, the
+    // grade a code, the title and the remarks free text; names give way, down to their first 24
+    // characters, before the score or the rubric leaves the view, and only then does it scroll.
+    void projectsKeepTheirScoreAndRubricInView() {
+        MainWindowFixture fixture;
+        QVERIFY(fixture.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        dbm->seedDemoData();
+        int number = 60;
+        for (const QString &name : {kFortyCharacterName, kLongName}) {
+            CbcProjectRecord project;
+            project.student_id = saveLearner(QStringLiteral("ADM-2026-000%1").arg(++number), name);
+            QVERIFY(project.student_id > 0);
+            project.subject = QStringLiteral("Integrated Science");
+            project.project_title = QStringLiteral("Rainwater Harvesting Gutter Prototype");
+            project.evidence_type = QStringLiteral("Prototype");
+            project.strand_substrand = QStringLiteral("Resource Conservation");
+            project.score = 16;
+            project.facilitator_remarks = QStringLiteral("Shows initiative and careful measurement");
+            QVERIFY(dbm->saveCbcProject(project));
+        }
+        signInHead();
+        MainWindow window;
+        window.resize(1366, 768);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ProjectBrowser browser(&window);
+        browser.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&browser));
+        QApplication::processEvents();
+        auto *table = browser.findChild<QTableView *>(QStringLiteral("projectTable"));
+        QVERIFY(table && table->model()->rowCount() >= 2);
+        QStringList faults;
+        const QList<QPair<QString, ColumnFit>> kinds = {{QStringLiteral("Learner"), ColumnFit::Name},
+                                                        {QStringLiteral("Grade"), ColumnFit::Code},
+                                                        {QStringLiteral("Learning Area"), ColumnFit::Name},
+                                                        {QStringLiteral("Project Title"), ColumnFit::Text},
+                                                        {QStringLiteral("Evidence Type"), ColumnFit::Name},
+                                                        {QStringLiteral("Facilitator"), ColumnFit::Text}};
+        for (const auto &[header, fit] : kinds)
+            if (columnFitOf(table, columnHeaded(table, header)) != fit)
+                faults << QStringLiteral("projectTable does not count \"%1\" as it is").arg(header);
+        const int room = table->viewport()->width();
+        // With a learner's name at 24 characters beside the admission number, the rubric may
+        // still need the bar; the score never does.
+        const int score = columnHeaded(table, QStringLiteral("Score"));
+        if (table->columnViewportPosition(score) + table->columnWidth(score) > room)
+            faults << QStringLiteral("%1 puts \"Score\" out of view").arg(columnLayout(table));
+        faults += namesCutBelowTheShortest(table);
+        faults += elidedCells(table, {ColumnFit::Code, ColumnFit::Content});
+        for (const QString &fault : {hidesWhatCouldShow(table), scrollsThoughItFits(table)})
+            if (!fault.isEmpty()) faults << fault;
+        faults += cutAtSomeBarPlace(table);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // At every place of the sideways bar of a register that scrolls, on a laptop's screen with
+    // learners and staff of 54 characters, each row says whose it is: past the first place, the
+    // leading code and name stand over the view's left, drawn whole (a name at its first 24
+    // characters at least), and the columns beside them start at their edge, none cut there.
+    void everyPlaceShowsWhoseARowIs_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("identity");
+        QTest::addColumn<bool>("dark");
+        for (const bool dark : {false, true}) {
+            const char *theme = dark ? "dark" : "light";
+            QTest::addRow("payroll, %s", theme)
+                << int(StaffPageIndex) << QStringLiteral("payrollTable")
+                << QStringList{QStringLiteral("Staff No"), QStringLiteral("Full Name")} << dark;
+            QTest::addRow("students, %s", theme)
+                << int(StudentsPageIndex) << QStringLiteral("studentsTable")
+                << QStringList{QStringLiteral("Adm No"), QStringLiteral("Learner Full Name")} << dark;
+            QTest::addRow("gate passes, %s", theme)
+                << int(AttendancePageIndex) << QStringLiteral("gatePassTable")
+                << QStringList{QStringLiteral("Pass ID"), QStringLiteral("Learner Name")} << dark;
+        }
+    }
+
+    void everyPlaceShowsWhoseARowIs() {
+        QFETCH(int, page);
+        QFETCH(QString, table);
+        QFETCH(QStringList, identity);
+        QFETCH(bool, dark);
+        MainWindowFixture fixture;
+        QVERIFY(fixture.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        dbm->seedDemoData();
+        QVERIFY(seedFiftyFourCharacterNames());
+        QVERIFY(dbm->generateMonthlyPayroll(Clock::currentDate().toString(QStringLiteral("yyyy-MM")), true) >
+                0);
+        MainWindow window;
+        window.resize(1366, 768);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (dark) window.toggleDarkLightMode();
+        QTableView *shown = showRegister(window, page, table);
+        QVERIFY(shown && shown->isVisible() && shown->model()->rowCount() > 0);
+        QScrollBar *bar = shown->horizontalScrollBar();
+        QVERIFY2(bar->maximum() > 0, qPrintable(columnLayout(shown)));
+        QList<int> columns;
+        int edge = 0;
+        for (const QString &header : identity) {
+            columns << columnHeaded(shown, header);
+            QVERIFY(columns.last() >= 0);
+            edge += shown->columnWidth(columns.last());
+        }
+        const int room = shown->viewport()->width();
+        QStringList faults;
+        for (int place = 0; place <= bar->maximum(); ++place) {
+            bar->setValue(place);
+            QApplication::processEvents();
+            const auto *over = shown->findChild<QTableView *>(table + QStringLiteral("Identity"));
+            const bool overlaid = place > 0;
+            const QTableView *drawn = overlaid ? over : shown;
+            if (overlaid && (!over || !over->isVisible() ||
+                             over->geometry().left() != shown->viewport()->x() || over->width() != edge)) {
+                faults
+                    << QStringLiteral("%1 at place %2 shows no identity over its left").arg(table).arg(place);
+                continue;
+            }
+            for (const int column : columns) {
+                const int left = drawn->columnViewportPosition(column);
+                if (left < 0 || left + drawn->columnWidth(column) > (overlaid ? edge : room))
+                    faults << QStringLiteral("%1 at place %2 puts \"%3\" out of view")
+                                  .arg(table)
+                                  .arg(place)
+                                  .arg(shown->model()->headerData(column, Qt::Horizontal).toString());
+                for (int row = 0; row < shown->model()->rowCount(); ++row) {
+                    const QModelIndex index = shown->model()->index(row, column);
+                    const QString text = index.data().toString();
+                    const QString cut = shownText(drawn, index);
+                    if (cut != text && !cut.startsWith(text.left(
+                                           std::min<qsizetype>(nameLength(text), kShortestNameLength))))
+                        faults << QStringLiteral("%1 at place %2 shows \"%3\" for \"%4\"")
+                                      .arg(table)
+                                      .arg(place)
+                                      .arg(cut, text);
+                }
+            }
+            // Beside them, a column starts at their edge or lies wholly under them.
+            if (overlaid)
+                for (int column = 0; column < shown->model()->columnCount(); ++column) {
+                    const int left = shown->columnViewportPosition(column);
+                    const int right = left + shown->columnWidth(column);
+                    if (!columns.contains(column) && left < edge && right > edge)
+                        faults << QStringLiteral("%1 at place %2 cuts \"%3\" under its identity")
+                                      .arg(table)
+                                      .arg(place)
+                                      .arg(shown->model()->headerData(column, Qt::Horizontal).toString());
+                }
+        }
+        faults += cutAtSomeBarPlace(shown);
         if (dark) window.toggleDarkLightMode();
         applyLightTheme(qApp);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));

@@ -226,7 +226,7 @@ private slots:
             "Wanjiru Nyambura Achieng-Odhiambo Chepkoech Wairimu Nj (ADM-2026-00052)");
         QTest::newRow("second learner")
             << QStringLiteral("Nyokabi Wambui Chepkoech-Odhiambo Achieng Wairimu Ayoo (ADM-2026-00051)");
-        QTest::newRow("reference") << QStringLiteral("Mobile Money (MPESA-SLK4H7Q2ZX-000912-PAYBILL)");
+        QTest::newRow("reference") << QStringLiteral("Mobile Money (MPESA-SLK4H7Q2ZX-000912)");
     }
 
     void aJoinedCodeStaysAtEveryWidth() {

@@ -290,6 +290,47 @@ private slots:
         if (scrolls) QVERIFY2(sectionSize(*table, 1) <= starts + 1, qPrintable(QString::number(starts)));
     }
 
+    // A channel joined to a reference longer than a name's shortest is a name as a whole: where
+    // room is short it gives way from its end, down to its first 24 characters (whole in its
+    // tooltip), before the amount beside it leaves the view; a learner joined to an admission
+    // number keeps the number whole, its name giving way.
+    void aJoinedReferenceGivesWayAsANameDoes() {
+        const QString channel = QStringLiteral("Mobile Money (MPESA-SLK4H7Q2ZX-000912-PAYBILL-522533)");
+        const QString learner = QStringLiteral("Amani Wanjiku Njoroge (ADM-2026-00042-B)");
+        QTableWidget *table = makeRecordTableWidget({{QStringLiteral("Receipt"), ColumnFit::Code},
+                                                     {QStringLiteral("Learner Name"), ColumnFit::Name},
+                                                     {QStringLiteral("Channel & Ref"), ColumnFit::Name},
+                                                     {QStringLiteral("Amount (KES)")}},
+                                                    -1, nullptr);
+        const std::unique_ptr<QTableWidget> owned(table);
+        fillRecordTable(
+            table, {{QStringLiteral("RCT-2026-0022"), learner, channel, QStringLiteral("KES 15,000.00")}});
+        const int grid = table->showGrid() ? 1 : 0;
+        const QFontMetrics metrics = table->fontMetrics();
+        const QModelIndex joined = table->model()->index(0, 2);
+        const int padding =
+            table->sizeHintForIndex(joined).width() - metrics.horizontalAdvance(channel) + grid;
+        // Room for the receipt, the learner and the amount whole, and the channel's first 24.
+        int room = padding + metrics.horizontalAdvance(channel.left(kShortestNameLength) + QChar(0x2026));
+        for (const int column : {0, 1, 3})
+            room += std::max(headerHint(*table, column),
+                             table->sizeHintForIndex(table->model()->index(0, column)).width() + grid);
+        table->resize(300, 200);
+        table->show();
+        QVERIFY(QTest::qWaitForWindowExposed(table));
+        table->resize(table->width() - table->viewport()->width() + room + 4, 200);
+        QApplication::processEvents();
+        QVERIFY2(table->horizontalHeader()->length() <= table->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 of %2 px")
+                                .arg(table->horizontalHeader()->length())
+                                .arg(table->viewport()->width())));
+        QCOMPARE(elidedCells(table, {ColumnFit::Code, ColumnFit::Content}), QStringList());
+        QVERIFY(table->sizeHintForIndex(table->model()->index(0, 1)).width() <=
+                sectionSize(*table, 1) + grid);
+        QVERIFY(table->sizeHintForIndex(joined).width() > sectionSize(*table, 2));
+        QCOMPARE(joined.data(Qt::ToolTipRole).toString(), channel);
+    }
+
     // Every name column of a register gives way alike: none is cut while another keeps more
     // room than it, beyond the first 24 characters of its own names, and before the amount
     // leaves the view all of them give way down to 24 characters. A name column is never
@@ -1018,6 +1059,104 @@ private slots:
         QApplication::processEvents();
         QCOMPARE(bar->value(), 1);
         QCOMPARE(view.columnViewportPosition(1), 0);
+    }
+
+    // A new look refits a register where it stands: scrolled to its last place, its last column
+    // stays whole in the view when the look widens the columns, and scrolled part way, the view's
+    // left edge stays a column's. A column the edge cuts shows nothing, so a place left as the
+    // old widths had it would blank the column until the bar was moved.
+    void aNewLookKeepsTheScrolledPlaceWhole_data() {
+        QTest::addColumn<bool>("atTheEnd");
+        QTest::newRow("at the last place") << true;
+        QTest::newRow("part way") << false;
+    }
+
+    void aNewLookKeepsTheScrolledPlaceWhole() {
+        QFETCH(bool, atTheEnd);
+        RecordTableModel<Loan> model(loanColumns());
+        QTableView view;
+        view.setModel(&model);
+        fitColumnsToView(&view, 2, 90);
+        model.setRecords(loans(30));
+        view.resize(300, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QApplication::processEvents();
+        QScrollBar *bar = view.horizontalScrollBar();
+        QVERIFY(bar->maximum() > 1);
+        bar->setValue(atTheEnd ? bar->maximum() : 1);
+        QApplication::processEvents();
+        const int before = view.horizontalHeader()->length();
+        // A look of its own, as a theme's sheet gives it: a larger type and wider header padding.
+        view.setStyleSheet(QStringLiteral("QTableView { font-size: 17px; } "
+                                          "QHeaderView::section { padding: 4px 14px; }"));
+        QTRY_VERIFY(view.horizontalHeader()->length() > before);
+        QApplication::processEvents();
+        const int last = model.columnCount() - 1;
+        const QModelIndex cell = model.index(0, atTheEnd ? last : bar->value());
+        const QRect shown = view.visualRect(cell);
+        QVERIFY2(shown.left() >= 0 && shown.right() < view.viewport()->width(),
+                 qPrintable(QStringLiteral("place %1 of %2: column at %3-%4 px of a %5-px view")
+                                .arg(bar->value())
+                                .arg(bar->maximum())
+                                .arg(shown.left())
+                                .arg(shown.right())
+                                .arg(view.viewport()->width())));
+        if (atTheEnd) QCOMPARE(bar->value(), bar->maximum());
+    }
+
+    // Past the first place of a register that scrolls sideways, its code and the name beside it
+    // stand over the view's left, and the bar scrolls the columns after them, the first of
+    // those starting at their edge; a row clicked there is chosen in the table, which keeps its
+    // place. At the first place nothing stands over the table.
+    void theCodeAndNameStayInViewAtEveryPlace() {
+        const auto amount = [](const QString &header) {
+            return RecordColumn<Loan>{
+                header, [](const Loan &l) { return QStringLiteral("KES %1,000,000.00").arg(l.days + 100); }};
+        };
+        RecordTableModel<Loan> model({
+            {QStringLiteral("Code"), [](const Loan &l) { return l.code; }, ColumnFit::Code},
+            {QStringLiteral("Learner"), [](const Loan &l) { return l.learner; }, ColumnFit::Name},
+            amount(QStringLiteral("Fine")),
+            amount(QStringLiteral("Paid")),
+            amount(QStringLiteral("Waived")),
+            amount(QStringLiteral("Due")),
+        });
+        QTableView view;
+        view.setObjectName(QStringLiteral("loanTable"));
+        view.setModel(&model);
+        view.setSelectionBehavior(QAbstractItemView::SelectRows);
+        fitColumnsToView(&view, -1);
+        model.setRecords(loans(8));
+        view.resize(300, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const int identity = sectionSize(view, 0) + sectionSize(view, 1);
+        view.resize(view.width() - view.viewport()->width() + 3 * identity, 300);
+        QApplication::processEvents();
+        QScrollBar *bar = view.horizontalScrollBar();
+        QVERIFY2(bar->maximum() > 1, qPrintable(QString::number(bar->maximum())));
+        auto *over = view.findChild<QTableView *>(QStringLiteral("loanTableIdentity"));
+        QVERIFY(!over || !over->isVisible());
+        for (int place = 1; place <= bar->maximum(); ++place) {
+            bar->setValue(place);
+            QApplication::processEvents();
+            over = view.findChild<QTableView *>(QStringLiteral("loanTableIdentity"));
+            QVERIFY(over && over->isVisible());
+            QCOMPARE(over->width(), identity);
+            QVERIFY(!over->isColumnHidden(0) && !over->isColumnHidden(1) && over->isColumnHidden(2));
+            QCOMPARE(view.columnViewportPosition(2 + place), identity);
+        }
+        const int place = bar->value();
+        QTest::mouseClick(over->viewport(), Qt::LeftButton, {}, over->visualRect(model.index(3, 0)).center());
+        QApplication::processEvents();
+        QCOMPARE(view.currentIndex().row(), 3);
+        QVERIFY(view.selectionModel()->isRowSelected(3, QModelIndex()));
+        QCOMPARE(bar->value(), place);
+        bar->setValue(0);
+        QApplication::processEvents();
+        QVERIFY(!over->isVisible());
+        QCOMPARE(view.columnViewportPosition(0), 0);
     }
 
     // Where two lines cannot spare the sideways scroll, a header still takes them where that

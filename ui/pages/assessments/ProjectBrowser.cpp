@@ -26,24 +26,29 @@ namespace quellora {
 namespace {
 
 // The columns in ProjectBrowser::Column order: each as wide as its text, the title taking the
-// room the others leave.
+// room the others leave. The learner joined to the admission number, the learning area and the
+// evidence joined to its strand are names: where room is short they give way (whole in their
+// tooltips), after the title and the remarks, before the score and the rubric leave the view.
 QList<RecordColumn<CbcProjectRecord>> projectColumns() {
     using P = CbcProjectRecord;
     return {
         {QStringLiteral("Learner"),
-         [](const P &p) { return QStringLiteral("%1 (%2)").arg(p.full_name, p.admission_no); }},
-        {QStringLiteral("Grade"), [](const P &p) { return p.grade_level; }},
-        {QStringLiteral("Learning Area"), [](const P &p) { return p.subject; }},
+         [](const P &p) { return QStringLiteral("%1 (%2)").arg(p.full_name, p.admission_no); },
+         ColumnFit::Name},
+        {QStringLiteral("Grade"), [](const P &p) { return p.grade_level; }, ColumnFit::Code},
+        {QStringLiteral("Learning Area"), [](const P &p) { return p.subject; }, ColumnFit::Name},
         {QStringLiteral("Project Title"), [](const P &p) { return p.project_title; }, ColumnFit::Text},
         {QStringLiteral("Evidence Type"),
-         [](const P &p) { return QStringLiteral("%1 (%2)").arg(p.evidence_type, p.strand_substrand); }},
+         [](const P &p) { return QStringLiteral("%1 (%2)").arg(p.evidence_type, p.strand_substrand); },
+         ColumnFit::Name},
         {QStringLiteral("Score"),
          [](const P &p) {
              return QStringLiteral("%1 / %2").arg(QString::number(p.score, 'f', 1),
                                                   QString::number(p.max_score, 'f', 0));
          }},
         {QStringLiteral("Rubric"), [](const P &p) { return p.rubric_level; }},
-        {QStringLiteral("Facilitator Remarks"), [](const P &p) { return p.facilitator_remarks; }},
+        {QStringLiteral("Facilitator Remarks"), [](const P &p) { return p.facilitator_remarks; },
+         ColumnFit::Text},
     };
 }
 
