@@ -1313,23 +1313,53 @@ void DatabaseManager::signInAtDesk(const UserRecord &user) {
     m_currentUser = user;
     m_deskAccount = user;
     m_deskSignOutReason.clear();
+    m_deskMark = ChangeMark();
+    m_deskSessionChanges.reset();
     // On the file open now: another file opened later (a restore, a sandbox) has no watch until
     // the desk's user is confirmed on it.
     if (!isOpen()) return;
-    setWriteAdmission(database(), user.id > 0 ? std::function<QString()>([this] { return admitDeskWrite(); })
-                                              : std::function<QString()>());
+    if (user.id <= 0) {
+        setDeskAdmission(database(), {});
+        return;
+    }
+    // The counter as it stands now is the session's: the account's role, state and name were
+    // just read for the sign-in, and any later change moves it.
+    const Fetched<std::optional<qint64>> changes = UserStore(database(), user).sessionChanges();
+    if (changes.ok() && changes.value()) m_deskSessionChanges = *changes.value();
+    setDeskAdmission(database(), [this] { return admitDeskAction(); });
 }
 
-QString DatabaseManager::admitDeskWrite() {
-    // Written for someone else (a portal request, a sign-in check), or by a desk that has since
-    // taken another user: not the signed-in account's own write.
-    if (ActingUserScope::current() || m_deskAccount.id <= 0 || m_currentUser.id != m_deskAccount.id)
-        return {};
+void DatabaseManager::setCurrentUser(const UserRecord &user) {
+    signInAtDesk(user);
+}
+
+QString DatabaseManager::checkDeskSession() {
+    return isOpen() ? askDeskAdmission(database()) : QString();
+}
+
+QString DatabaseManager::admitDeskAction() {
+    // Done for someone else (a portal request, a sign-in check): not the signed-in account's own.
+    if (ActingUserScope::current() || m_deskAccount.id <= 0) return {};
     if (!m_deskSignOutReason.isEmpty()) return m_deskSignOutReason;
-    const Fetched<QString> changed = UserStore(database(), m_deskAccount).deskAccountChange();
-    // An account that could not be read tells nothing either way: the write's own checks, which
+    // Nothing in the file has changed since the account was last found as it signed in: asked
+    // before every action, this costs one pragma and no read of the accounts.
+    const QSqlDatabase db = database();
+    const ChangeMark mark = changeMarkOf(db);
+    if (mark == m_deskMark && mark.fileVersion >= 0) return {};
+    UserStore accounts(db, m_deskAccount);
+    if (!m_deskSessionChanges) {
+        // Not read at the sign-in (a passing fault): the counter found now is the session's.
+        const Fetched<std::optional<qint64>> changes = accounts.sessionChanges();
+        if (changes.ok() && changes.value()) m_deskSessionChanges = *changes.value();
+    }
+    const Fetched<QString> changed = accounts.deskAccountChange(m_deskSessionChanges.value_or(-1));
+    // An account that could not be read tells nothing either way: the action's own checks, which
     // read the file too, decide, and nobody is signed out for a passing fault.
-    if (!changed.ok() || changed.value().isEmpty()) return {};
+    if (!changed.ok()) return {};
+    if (changed.value().isEmpty()) {
+        m_deskMark = mark;
+        return {};
+    }
     m_deskSignOutReason = changed.value();
     if (m_deskSignOutHandler) m_deskSignOutHandler(m_deskSignOutReason);
     return m_deskSignOutReason;
