@@ -471,8 +471,8 @@ bool UserStore::checkActingHead(QString *error,
 
 Fetched<std::optional<qint64>> UserStore::sessionChanges() const {
     using Read = Fetched<std::optional<qint64>>;
-    SqlQuery account(m_db, QStringLiteral("SELECT session_changes FROM users WHERE id = ?"));
-    account.add(m_actor.id);
+    SqlQuery account(m_db, QStringLiteral("SELECT session_changes FROM users WHERE id = ? AND username = ?"));
+    account.add(m_actor.id).add(m_actor.username);
     if (!account.exec()) return Read::failed(accountsUnreadText());
     if (!account.next())
         return account.failed() ? Read::failed(accountsUnreadText()) : Read::rows(std::nullopt);

@@ -67,10 +67,11 @@ public:
     // refusal unless given).
     bool checkActingHead(QString *error,
                          const std::function<QString(const QString &role)> &notHead = {}) const;
-    // The acting account's session counter as the file holds it now (found by its id), the one
-    // the portal's sessions are stamped with: it moves with every disable, enable, role change,
-    // rename and password set by someone else (counted by the file itself). None when the
-    // account is gone; an account that could not be read is a failed read.
+    // The acting account's session counter as the file holds it now (found by its id and its
+    // username), the one the portal's sessions are stamped with: it moves with every disable,
+    // enable, role change, rename and password set by someone else (counted by the file itself).
+    // None when the file holds no such account; an account that could not be read is a failed
+    // read.
     Fetched<std::optional<qint64>> sessionChanges() const;
     // Why the desk may no longer act for the account it signed in with (the acting user, as it
     // signed in, and its session counter then): removed, disabled, renamed, given another role,

@@ -1323,9 +1323,15 @@ void DatabaseManager::signInAtDesk(const UserRecord &user) {
         return;
     }
     // The counter as it stands now is the session's: the account's role, state and name were
-    // just read for the sign-in, and any later change moves it.
+    // just read for the sign-in, and any later change moves it. A user the file does not hold
+    // under that id and name (a test's or a bench's made-up user) has no session in the file to
+    // follow; a counter that could not be read is read at the desk's next action.
     const Fetched<std::optional<qint64>> changes = UserStore(database(), user).sessionChanges();
-    if (changes.ok() && changes.value()) m_deskSessionChanges = *changes.value();
+    if (changes.ok() && !changes.value()) {
+        setDeskAdmission(database(), {});
+        return;
+    }
+    if (changes.ok()) m_deskSessionChanges = *changes.value();
     setDeskAdmission(database(), [this] { return admitDeskAction(); });
 }
 

@@ -626,7 +626,8 @@ public:
     // desk), even when changed back, the desk reads and writes nothing more as it: each
     // statement is refused with the reason (EngineTrouble::SignedOut), and the sign-out handler
     // is told once. Nobody (id 0) watches nothing. Statements run for someone else (an
-    // ActingUserScope: a portal request, a sign-in check) are theirs.
+    // ActingUserScope: a portal request, a sign-in check) are theirs. A user the file does not
+    // hold under that id and username (a test's made-up user) has no session in it to follow.
     void signInAtDesk(const UserRecord &user);
     // Asks the desk's admission now (the window's idle timer, a page switch): the reason the desk
     // was signed out, or empty while its account stands as it signed in.

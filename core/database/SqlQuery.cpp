@@ -57,10 +57,14 @@ public:
         // Inside a transaction its reads and its control (COMMIT, ROLLBACK) run as they are: the
         // transaction was asked when it began, and a rollback is never refused.
         if (m_admitted || (!outside && sqlite3_stmt_readonly(statement))) return {};
+        // A pragma sets up the connection (the bulk writer's checkpoints) or reads its state; it
+        // neither reads nor writes the school's records, and one left undone would outlast the
+        // session.
+        const char *sql = sqlite3_sql(statement);
+        if (qstrnicmp(sql, "PRAGMA", 6) == 0) return {};
         const QString refusal = ask();
         // A transaction's BEGIN is never refused itself, so the transaction's own checks speak
         // first; admitted, it admits the statements it encloses; refused, its first write is.
-        const char *sql = sqlite3_sql(statement);
         const bool begins =
             outside && (qstrnicmp(sql, "BEGIN", 5) == 0 || qstrnicmp(sql, "SAVEPOINT", 9) == 0);
         m_admitted = !outside && refusal.isEmpty();
