@@ -55,6 +55,7 @@
 #include "core/store/StoreRecords.h"
 #include "core/timetable/TimetableRecords.h"
 #include "core/timetable/TimetableStore.h"
+#include "core/util/Files.h"
 #include "core/util/Money.h"
 #include "core/welfare/ClubAssetStore.h"
 #include "core/welfare/DormitoryStore.h"
@@ -64,6 +65,7 @@
 #include "core/welfare/WelfareRegisterStore.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -1309,7 +1311,20 @@ void DatabaseManager::completeDeskSignIn(const UserRecord &user) {
     signInAtDesk(user);
 }
 
+namespace {
+
+// The desk's check before a file is written: only on the desk's own thread, whose connection the
+// admission watches. A worker's file (a batch of documents, a backup) is held by its own reads.
+QString deskSessionBeforeFileWrite() {
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread()) return {};
+    return DatabaseManager::instance()->checkDeskSession();
+}
+
+} // namespace
+
 void DatabaseManager::signInAtDesk(const UserRecord &user) {
+    setFileWriteCheck(&deskSessionBeforeFileWrite);
     m_currentUser = user;
     m_deskAccount = user;
     m_deskSignOutReason.clear();
