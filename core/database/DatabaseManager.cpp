@@ -1333,19 +1333,15 @@ void DatabaseManager::signInAtDesk(const UserRecord &user) {
     // On the file open now: another file opened later (a restore, a sandbox) has no watch until
     // the desk's user is confirmed on it.
     if (!isOpen()) return;
-    if (user.id <= 0) {
-        setDeskAdmission(database(), {});
-        return;
-    }
+    // The previous user's watch goes first: it would judge the read below against the new user.
+    setDeskAdmission(database(), {});
+    if (user.id <= 0) return;
     // The counter as it stands now is the session's: the account's role, state and name were
     // just read for the sign-in, and any later change moves it. A user the file does not hold
     // under that id and name (a test's or a bench's made-up user) has no session in the file to
     // follow; a counter that could not be read is read at the desk's next action.
     const Fetched<std::optional<qint64>> changes = UserStore(database(), user).sessionChanges();
-    if (changes.ok() && !changes.value()) {
-        setDeskAdmission(database(), {});
-        return;
-    }
+    if (changes.ok() && !changes.value()) return;
     if (changes.ok()) m_deskSessionChanges = *changes.value();
     setDeskAdmission(database(), [this] { return admitDeskAction(); });
 }
@@ -1446,9 +1442,16 @@ bool DatabaseManager::registerSchool(const QString &schoolName, const QString &c
                                 adminUsername, adminPassword, phone,         email,
                                 motto,         address,       county};
     UserRecord administrator;
-    if (!SchoolRegistration(database(), actingUser())
-             .registerSchool(profile, clearDemoData, &administrator, error))
-        return false;
+    {
+        // Registration replaces the school's accounts, the desk's own among them, and signs its
+        // principal in: its own checks judge the acting head as the file holds it, and the desk's
+        // watch must not refuse the registration's writes once the account it watches is gone.
+        const UserRecord registering = actingUser();
+        const ActingUserScope acting(registering);
+        if (!SchoolRegistration(database(), registering)
+                 .registerSchool(profile, clearDemoData, &administrator, error))
+            return false;
+    }
     signInAtDesk(administrator);
     return true;
 }

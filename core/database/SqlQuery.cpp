@@ -34,6 +34,17 @@ bool isConstraintClash(const QSqlError &error) {
     return engineTrouble(error) == EngineTrouble::Clash;
 }
 
+namespace {
+
+// How deep the calling thread is inside a desk admission's ask.
+thread_local int t_admissionDepth = 0;
+
+} // namespace
+
+bool insideDeskAdmission() {
+    return t_admissionDepth > 0;
+}
+
 // The desk's admission on one connection: asked before the statements that begin an action,
 // which are every statement outside a transaction (a read as much as a write) and, inside one,
 // its first write. Its answer, when not empty, refuses the statement with that sentence and
@@ -85,9 +96,11 @@ public:
 private:
     QString ask() {
         m_asking = true;
+        ++t_admissionDepth;
         // A copy: the admission may replace itself while it runs.
         const std::function<QString()> admission = m_ask;
         QString refusal = admission();
+        --t_admissionDepth;
         m_asking = false;
         if (!refusal.isEmpty()) m_refusal = refusal;
         return refusal;
