@@ -37,6 +37,11 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
                                                       const QString &academicYear, const QString &examType,
                                                       const ImportProgress &progress) {
     CsvImportResult result;
+    if (const QString why = deskSignedOut(m_db); !why.isEmpty()) {
+        result.messages << signedOutBeforeImport(why);
+        result.refused = true;
+        return result;
+    }
     CsvText csv;
     if (!readCsvForImport(csvText, &csv, &result.messages)) return result;
 
@@ -134,6 +139,14 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
             ++(filed.updated ? result.updated : result.imported);
             result.merged += filed.merged;
             return true;
+        }
+        if (const QString why = deskSignedOut(m_db); !why.isEmpty()) {
+            // Every later mark would be refused alike: no bad row of the sheet.
+            result.stopped = true;
+            result.messages.prepend(
+                signedOutAtRow(row, learner.admission_no, why,
+                               QStringLiteral("%1 mark(s)").arg(result.imported + result.updated)));
+            return false;
         }
         if (fault) {
             result.stopped = true;

@@ -520,9 +520,21 @@ bool UserStore::checkActingHead(QString *error,
     return true;
 }
 
-Fetched<QString> UserStore::deskAccountChange() const {
+Fetched<std::optional<qint64>> UserStore::sessionChanges() const {
+    using Read = Fetched<std::optional<qint64>>;
+    SqlQuery account(m_db, QStringLiteral("SELECT session_changes FROM users WHERE id = ? AND username = ?"));
+    account.add(m_actor.id).add(m_actor.username);
+    if (!account.exec()) return Read::failed(accountsUnreadText());
+    if (!account.next())
+        return account.failed() ? Read::failed(accountsUnreadText()) : Read::rows(std::nullopt);
+    return Read::rows(account.int64("session_changes"));
+}
+
+Fetched<QString> UserStore::deskAccountChange(qint64 sessionChangesAtSignIn) const {
     using Read = Fetched<QString>;
-    SqlQuery account(m_db, QStringLiteral("SELECT role, active FROM users WHERE id = ?"));
+    SqlQuery account(m_db,
+                     QStringLiteral("SELECT username, role, active, must_choose_password, session_changes "
+                                    "FROM users WHERE id = ?"));
     account.add(m_actor.id);
     if (!account.exec()) return Read::failed(accountsUnreadText());
     if (!account.next()) {
@@ -540,7 +552,23 @@ Fetched<QString> UserStore::deskAccountChange() const {
                            "is saved under the role you signed in with: you have been signed "
                            "out. Sign in again to go on as %2.")
                 .arg(m_actor.role, role));
-    return Read::rows(QString());
+    // Another account may be given the old name next: the desk must not go on under a name
+    // that no longer is its account's.
+    const QString username = account.text("username");
+    if (username != m_actor.username)
+        return Read::rows(
+            QStringLiteral("Your username was changed from %1 to %2 at another desk, so nothing "
+                           "more is saved under the old one: you have been signed out. Sign in "
+                           "again as %2.")
+                .arg(m_actor.username, username));
+    if (account.int64("session_changes") == sessionChangesAtSignIn) return Read::rows(QString());
+    if (account.flag("must_choose_password"))
+        return Read::rows(QStringLiteral("Your password was set by someone else at another desk, so nothing "
+                                         "more is saved under the session it ended: you have been signed "
+                                         "out. Sign in with the new password and choose your own."));
+    return Read::rows(QStringLiteral("Your user account was changed at another desk since you signed in "
+                                     "(switched off or given another role, then back), so nothing more is "
+                                     "saved under that session: you have been signed out. Sign in again."));
 }
 
 bool UserStore::admitAccountChange(const QString &username, UserRecord *target, QString *error) const {

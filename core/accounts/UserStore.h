@@ -88,10 +88,18 @@ public:
     // refusal unless given).
     bool checkActingHead(QString *error,
                          const std::function<QString(const QString &role)> &notHead = {}) const;
+    // The acting account's session counter as the file holds it now (found by its id and its
+    // username), the one the portal's sessions are stamped with: it moves with every disable,
+    // enable, role change, rename and password set by someone else (counted by the file itself).
+    // None when the file holds no such account; an account that could not be read is a failed
+    // read.
+    Fetched<std::optional<qint64>> sessionChanges() const;
     // Why the desk may no longer act for the account it signed in with (the acting user, as it
-    // signed in): removed, disabled or given another role since, found by its id in the file;
-    // empty while it stands as it was. An account that could not be read is a failed read.
-    Fetched<QString> deskAccountChange() const;
+    // signed in, and its session counter then): removed, disabled, renamed, given another role,
+    // or its counter moved since (changed and changed back, a password set by someone else),
+    // found by its id in the file; empty while it stands as it was. An account that could not be
+    // read is a failed read.
+    Fetched<QString> deskAccountChange(qint64 sessionChangesAtSignIn) const;
 
     // What a principal or administrator does with the accounts. Each change writes its audit
     // entry in the same transaction; nobody changes their own account here (their password

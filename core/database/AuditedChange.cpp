@@ -60,6 +60,20 @@ bool runChange(const QSqlDatabase &db, TransactionStatements *prepared, SqlQuery
 
 } // namespace
 
+QString deskSignedOut(const QSqlDatabase &db) {
+    return askDeskAdmission(db);
+}
+
+QString signedOutBeforeImport(const QString &why) {
+    return QStringLiteral("This desk was signed out, so nothing was imported. %1").arg(why);
+}
+
+QString signedOutAtRow(int row, const QString &rowName, const QString &why, const QString &kept) {
+    return QStringLiteral("This desk was signed out at row %1 (%2), so the import stopped there. %3 The %4 "
+                          "imported before it were kept.")
+        .arg(QString::number(row), rowName, why, kept);
+}
+
 bool runAuditedChange(const QSqlDatabase &db, AuditTrail audit, const QString &statement,
                       const QVariantList &values, const QString &action, const QString &details,
                       QString *error, bool *databaseFault, qint64 *insertedId, const ChangeCheck &check) {

@@ -30,6 +30,16 @@ bool runAuditedChange(const QSqlDatabase &db, AuditTrail audit, const QString &s
                       QString *error, bool *databaseFault = nullptr, qint64 *insertedId = nullptr,
                       const ChangeCheck &check = {});
 
+// Why the desk can write no more rows on this connection (its account was changed at another
+// desk, so the desk's admission refuses them), or empty while it may. A run of rows (an import)
+// asks it before it starts and after a row fails: it then stops at once and says the desk was
+// signed out, rather than listing every later row as skipped, which would read like a bad file.
+QString deskSignedOut(const QSqlDatabase &db);
+// The import's answer when the desk was signed out before any row (nothing imported), or at a
+// row (kept: what was imported before it, as "3 learner(s)").
+QString signedOutBeforeImport(const QString &why);
+QString signedOutAtRow(int row, const QString &rowName, const QString &why, const QString &kept);
+
 // The id of the row a change would repeat, looked up inside the change's own transaction; 0 when
 // nothing held is the same. A look-up that failed fails the change.
 using HeldRow = std::function<Fetched<qint64>()>;

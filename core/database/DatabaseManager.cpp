@@ -55,6 +55,7 @@
 #include "core/store/StoreRecords.h"
 #include "core/timetable/TimetableRecords.h"
 #include "core/timetable/TimetableStore.h"
+#include "core/util/Files.h"
 #include "core/util/Money.h"
 #include "core/welfare/ClubAssetStore.h"
 #include "core/welfare/DormitoryStore.h"
@@ -64,6 +65,7 @@
 #include "core/welfare/WelfareRegisterStore.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -1309,27 +1311,72 @@ void DatabaseManager::completeDeskSignIn(const UserRecord &user) {
     signInAtDesk(user);
 }
 
+namespace {
+
+// The desk's check before a file is written: only on the desk's own thread, whose connection the
+// admission watches. A worker's file (a batch of documents, a backup) is held by its own reads.
+QString deskSessionBeforeFileWrite() {
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread()) return {};
+    return DatabaseManager::instance()->checkDeskSession();
+}
+
+} // namespace
+
 void DatabaseManager::signInAtDesk(const UserRecord &user) {
+    setFileWriteCheck(&deskSessionBeforeFileWrite);
     m_currentUser = user;
     m_deskAccount = user;
     m_deskSignOutReason.clear();
+    m_deskMark = ChangeMark();
+    m_deskSessionChanges.reset();
     // On the file open now: another file opened later (a restore, a sandbox) has no watch until
     // the desk's user is confirmed on it.
     if (!isOpen()) return;
-    setWriteAdmission(database(), user.id > 0 ? std::function<QString()>([this] { return admitDeskWrite(); })
-                                              : std::function<QString()>());
+    // The previous user's watch goes first: it would judge the read below against the new user.
+    setDeskAdmission(database(), {});
+    if (user.id <= 0) return;
+    // The counter as it stands now is the session's: the account's role, state and name were
+    // just read for the sign-in, and any later change moves it. A user the file does not hold
+    // under that id and name (a test's or a bench's made-up user) has no session in the file to
+    // follow; a counter that could not be read is read at the desk's next action.
+    const Fetched<std::optional<qint64>> changes = UserStore(database(), user).sessionChanges();
+    if (changes.ok() && !changes.value()) return;
+    if (changes.ok()) m_deskSessionChanges = *changes.value();
+    setDeskAdmission(database(), [this] { return admitDeskAction(); });
 }
 
-QString DatabaseManager::admitDeskWrite() {
-    // Written for someone else (a portal request, a sign-in check), or by a desk that has since
-    // taken another user: not the signed-in account's own write.
-    if (ActingUserScope::current() || m_deskAccount.id <= 0 || m_currentUser.id != m_deskAccount.id)
-        return {};
+void DatabaseManager::setCurrentUser(const UserRecord &user) {
+    signInAtDesk(user);
+}
+
+QString DatabaseManager::checkDeskSession() {
+    return isOpen() ? askDeskAdmission(database()) : QString();
+}
+
+QString DatabaseManager::admitDeskAction() {
+    // Done for someone else (a portal request, a sign-in check): not the signed-in account's own.
+    if (ActingUserScope::current() || m_deskAccount.id <= 0) return {};
     if (!m_deskSignOutReason.isEmpty()) return m_deskSignOutReason;
-    const Fetched<QString> changed = UserStore(database(), m_deskAccount).deskAccountChange();
-    // An account that could not be read tells nothing either way: the write's own checks, which
+    // Nothing in the file has changed since the account was last found as it signed in: asked
+    // before every action, this costs one pragma and no read of the accounts.
+    const QSqlDatabase db = database();
+    const ChangeMark mark = changeMarkOf(db);
+    if (mark == m_deskMark && mark.fileVersion >= 0) return {};
+    UserStore accounts(db, m_deskAccount);
+    if (!m_deskSessionChanges) {
+        // Not read at the sign-in (a passing fault): the counter found now is the session's.
+        const Fetched<std::optional<qint64>> changes = accounts.sessionChanges();
+        if (changes.ok() && changes.value()) m_deskSessionChanges = *changes.value();
+    }
+    const Fetched<QString> changed = accounts.deskAccountChange(m_deskSessionChanges.value_or(-1));
+    // An account that could not be read tells nothing either way: the action's own checks, which
     // read the file too, decide, and nobody is signed out for a passing fault.
-    if (!changed.ok() || changed.value().isEmpty()) return {};
+    if (!changed.ok()) return {};
+    if (changed.value().isEmpty()) {
+        m_deskMark = mark;
+        return {};
+    }
     m_deskSignOutReason = changed.value();
     if (m_deskSignOutHandler) m_deskSignOutHandler(m_deskSignOutReason);
     return m_deskSignOutReason;
@@ -1395,9 +1442,16 @@ bool DatabaseManager::registerSchool(const QString &schoolName, const QString &c
                                 adminUsername, adminPassword, phone,         email,
                                 motto,         address,       county};
     UserRecord administrator;
-    if (!SchoolRegistration(database(), actingUser())
-             .registerSchool(profile, clearDemoData, &administrator, error))
-        return false;
+    {
+        // Registration replaces the school's accounts, the desk's own among them, and signs its
+        // principal in: its own checks judge the acting head as the file holds it, and the desk's
+        // watch must not refuse the registration's writes once the account it watches is gone.
+        const UserRecord registering = actingUser();
+        const ActingUserScope acting(registering);
+        if (!SchoolRegistration(database(), registering)
+                 .registerSchool(profile, clearDemoData, &administrator, error))
+            return false;
+    }
     signInAtDesk(administrator);
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/accounts/UserRecord.h"
+#include "core/database/ChangeMark.h"
 #include "core/database/Fetched.h"
 #include "core/database/RecordPage.h"
 #include "core/util/ImportProgress.h"
@@ -616,15 +617,24 @@ public:
 
     // --- signed-in user, and who an operation acts for
     const UserRecord &currentUser() const { return m_currentUser; }
-    void setCurrentUser(const UserRecord &user) { m_currentUser = user; }
+    // The same as signInAtDesk: a test or bench that sets the user meets the desk's watch as a
+    // desk does.
+    void setCurrentUser(const UserRecord &user);
     // A sign-in at the desk (the sign-in window, registration, the window adopting a user): the
-    // user becomes currentUser(), and every write the desk makes as that user on the open file
-    // is admitted only while the account stands in the file as it signed in (there, active,
-    // the same role). Once it is disabled, removed or given another role (at another desk), the
-    // desk writes nothing more as it: each write is refused with the reason, and the sign-out
-    // handler is told once. Nobody (id 0) watches nothing. Writes made for someone else (an
-    // ActingUserScope: a portal request, a sign-in check) are theirs.
+    // user becomes currentUser(), and every action the desk takes as that user on the open file
+    // (every read and write through SqlQuery, a page switch, the window's idle check) is
+    // admitted only while the account stands in the file as it signed in: there, active, the
+    // same role and username, and its session counter (the portal's) unmoved. Once it is
+    // disabled, removed, renamed, given another role or a password by someone else (at another
+    // desk), even when changed back, the desk reads and writes nothing more as it: each
+    // statement is refused with the reason (EngineTrouble::SignedOut), and the sign-out handler
+    // is told once. Nobody (id 0) watches nothing. Statements run for someone else (an
+    // ActingUserScope: a portal request, a sign-in check) are theirs. A user the file does not
+    // hold under that id and username (a test's made-up user) has no session in it to follow.
     void signInAtDesk(const UserRecord &user);
+    // Asks the desk's admission now (the window's idle timer, a page switch): the reason the desk
+    // was signed out, or empty while its account stands as it signed in.
+    QString checkDeskSession();
     // Why the desk's account may no longer write, once a write found it changed; empty while it
     // may, or after the next signInAtDesk.
     const QString &deskSignOutReason() const { return m_deskSignOutReason; }
@@ -743,8 +753,12 @@ private:
     UserRecord m_deskAccount;
     QString m_deskSignOutReason;
     std::function<void(const QString &why)> m_deskSignOutHandler;
-    // The refusal of a write the desk makes, or empty (see signInAtDesk).
-    QString admitDeskWrite();
+    // The file's change mark when the account was last found unchanged, and its session counter
+    // at the sign-in (none until read).
+    ChangeMark m_deskMark;
+    std::optional<qint64> m_deskSessionChanges;
+    // The refusal of an action the desk takes, or empty (see signInAtDesk).
+    QString admitDeskAction();
 };
 
 } // namespace quellora

@@ -9,6 +9,13 @@ namespace {
 // SQLite's extended code for a trigger's RAISE(ABORT/FAIL/ROLLBACK, ...).
 constexpr int kConstraintTrigger = 19 | (7 << 8);
 
+// The code the desk's refusal carries in place of SQLite's: no number, so no result code can
+// ever read as it.
+const QString &deskRefusalCode() {
+    static const QString code = QStringLiteral("desk-signed-out");
+    return code;
+}
+
 // SQLite's messages (its error strings and the texts its statements fail with) and the Qt
 // driver's, as they would reach a refusal.
 const QRegularExpression &enginePhrase() {
@@ -56,6 +63,9 @@ QString engineSentence(EngineTrouble trouble) {
                               "entered and try again.");
     case EngineTrouble::Memory:
         return QStringLiteral("The computer ran out of memory. Close other programs, then try again.");
+    case EngineTrouble::SignedOut:
+        return QStringLiteral("This desk was signed out because its account was changed at another desk, so "
+                              "nothing more is read or saved under it. Sign in again.");
     case EngineTrouble::Other:
         break;
     }
@@ -65,6 +75,7 @@ QString engineSentence(EngineTrouble trouble) {
 }
 
 EngineTrouble engineTrouble(const QSqlError &error) {
+    if (error.nativeErrorCode() == deskRefusalCode()) return EngineTrouble::SignedOut;
     bool coded = false;
     const int extended = error.nativeErrorCode().toInt(&coded);
     if (!coded) return EngineTrouble::Other;
@@ -94,12 +105,35 @@ EngineTrouble engineTrouble(const QSqlError &error) {
     }
 }
 
+bool isDatabaseFault(EngineTrouble trouble) {
+    switch (trouble) {
+    case EngineTrouble::Busy:
+    case EngineTrouble::Damaged:
+    case EngineTrouble::Disk:
+    case EngineTrouble::Memory:
+        return true;
+    case EngineTrouble::Clash:
+    case EngineTrouble::Other:
+    case EngineTrouble::SignedOut:
+        return false;
+    }
+    return false;
+}
+
+QSqlError deskRefusalError(const QString &why) {
+    return QSqlError(QString(), why, QSqlError::StatementError, deskRefusalCode());
+}
+
 bool holdsEngineWords(const QString &text) {
     return !text.isEmpty() && enginePhrase().match(text).hasMatch();
 }
 
 QString engineSentence(const QSqlError &error) {
-    return engineSentence(engineTrouble(error));
+    const EngineTrouble trouble = engineTrouble(error);
+    // The desk's refusal carries its own reason (disabled, renamed, given another role), which
+    // the sign-out window and every refusal on the way show.
+    if (trouble == EngineTrouble::SignedOut && !error.databaseText().isEmpty()) return error.databaseText();
+    return engineSentence(trouble);
 }
 
 std::optional<EngineTrouble> engineTroubleOf(const QString &text) {

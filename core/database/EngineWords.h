@@ -7,19 +7,30 @@
 
 namespace quellora {
 
-// What a school can do about a failure of the database engine.
-enum class EngineTrouble { Busy, Damaged, Disk, Clash, Memory, Other };
+// What a school can do about a failure of a statement. SignedOut is no trouble of the engine:
+// the desk's admission refused the statement because the desk's account was changed elsewhere.
+enum class EngineTrouble { Busy, Damaged, Disk, Clash, Memory, Other, SignedOut };
 
 // The trouble of a failure, chosen by SQLite's own result code where the failure arises; an
-// error with no code (the database not open, a statement the program got wrong) is Other.
+// error with no code (the database not open, a statement the program got wrong) is Other, the
+// desk's refusal (deskRefusalError) SignedOut. The one classification every caller asks.
 EngineTrouble engineTrouble(const QSqlError &error);
+
+// Whether a trouble is the database's own (busy or locked past the timeout, damaged, a disk that
+// will not take the writes, out of memory): a bulk writer stops at the first, since every later
+// row would meet the same wall. A clash refuses one row's values; the desk's refusal is its own.
+bool isDatabaseFault(EngineTrouble trouble);
+
+// The failure of a statement the desk's admission refused, with its reason as the sentence.
+QSqlError deskRefusalError(const QString &why);
 
 // The sentence a school can act on for each trouble (wait for the other program, restore a
 // backup, free the disk, check what was entered).
 QString engineSentence(EngineTrouble trouble);
 
-// The sentence for a failure of the database engine, chosen by its result code. SqlQuery hands
-// its callers this sentence and writes the engine's own words to the log.
+// The sentence for a failure of the database engine, chosen by its result code (the desk's
+// refusal gives its own reason). SqlQuery hands its callers this sentence and writes the
+// engine's own words to the log.
 QString engineSentence(const QSqlError &error);
 
 // Which trouble's sentence a text carries (a failure SqlQuery handed on, maybe with the caller's

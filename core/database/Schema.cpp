@@ -465,13 +465,16 @@ const QStringList &migratedColumnIndexes() {
     return statements;
 }
 
-// Counted by the file itself, so every writer of a role, a state or a guardian phone (a desk, an
-// import, a second program) ends the portal sessions made before. Written as SQLite keeps them in
-// the file, so a trigger already as written is found unchanged.
+// Counted by the file itself, so every writer of a role, a state, a username, a password set by
+// someone other than its owner (marked must_choose_password) or a guardian phone (a desk, an
+// import, a second program) ends the portal's and the desks' sessions made before. Written as
+// SQLite keeps them in the file, so a trigger already as written is found unchanged.
 const QStringList &sessionChangeTriggers() {
     static const QStringList statements = {
-        QStringLiteral("CREATE TRIGGER users_session_changes AFTER UPDATE OF role, active ON users WHEN "
-                       "OLD.role IS NOT NEW.role OR OLD.active IS NOT NEW.active BEGIN UPDATE users SET "
+        QStringLiteral("CREATE TRIGGER users_session_changes AFTER UPDATE OF role, active, username, "
+                       "password_hash ON users WHEN OLD.role IS NOT NEW.role OR OLD.active IS NOT NEW.active "
+                       "OR OLD.username IS NOT NEW.username OR (NEW.must_choose_password <> 0 AND "
+                       "OLD.password_hash IS NOT NEW.password_hash) BEGIN UPDATE users SET "
                        "session_changes = session_changes + 1 WHERE id = NEW.id; END"),
         QStringLiteral("CREATE TRIGGER students_guardian_phone_changes AFTER UPDATE OF guardian_phone ON "
                        "students WHEN OLD.guardian_phone IS NOT NEW.guardian_phone BEGIN UPDATE students SET "

@@ -26,30 +26,91 @@ Q_LOGGING_CATEGORY(lcSql, "quellora.sql")
 
 bool isDatabaseFault(const QSqlError &error) {
     // The driver files most run-time errors under ConnectionError, so only SQLite's own result
-    // code tells the database's trouble from a refused row. Extended codes carry the primary
-    // code in their low byte.
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
-    if (!ok) return false;
-    switch (code) {
-    case 5:  // busy
-    case 6:  // locked
-    case 7:  // out of memory
-    case 8:  // read-only
-    case 10: // I/O error
-    case 11: // damaged file
-    case 13: // disk full
-    case 14: // cannot open
-    case 26: // not a database
-        return true;
-    default:
-        return false;
-    }
+    // code tells the database's trouble from a refused row.
+    return isDatabaseFault(engineTrouble(error));
 }
 
 bool isConstraintClash(const QSqlError &error) {
     return engineTrouble(error) == EngineTrouble::Clash;
 }
+
+namespace {
+
+// How deep the calling thread is inside a desk admission's ask.
+thread_local int t_admissionDepth = 0;
+
+} // namespace
+
+bool insideDeskAdmission() {
+    return t_admissionDepth > 0;
+}
+
+// The desk's admission on one connection: asked before the statements that begin an action,
+// which are every statement outside a transaction (a read as much as a write) and, inside one,
+// its first write. Its answer, when not empty, refuses the statement with that sentence and
+// nothing of it runs. Kept apart from the statements the shelf keeps: it decides whether a
+// statement runs, the shelf only how cheaply.
+class DeskAdmission {
+public:
+    void set(std::function<QString()> admission) {
+        m_ask = std::move(admission);
+        m_admitted = false;
+        m_refusal.clear();
+    }
+
+    // The refusal of a statement that is about to run, or empty. A transaction is asked at its
+    // BEGIN (or a SAVEPOINT that opens one) and, once, at its first write: the connection is
+    // outside every transaction whenever one begins.
+    QString admit(sqlite3 *connection, sqlite3_stmt *statement) {
+        if (!m_ask || m_asking) return {};
+        const bool outside = sqlite3_get_autocommit(connection) != 0;
+        if (outside) m_admitted = false;
+        // Inside a transaction its reads and its control (COMMIT, ROLLBACK) run as they are: the
+        // transaction was asked when it began, and a rollback is never refused.
+        if (m_admitted || (!outside && sqlite3_stmt_readonly(statement))) return {};
+        // A pragma sets up the connection (the bulk writer's checkpoints) or reads its state; it
+        // neither reads nor writes the school's records, and one left undone would outlast the
+        // session.
+        const char *sql = sqlite3_sql(statement);
+        if (qstrnicmp(sql, "PRAGMA", 6) == 0) return {};
+        const QString refusal = ask();
+        // A transaction's BEGIN is never refused itself, so the transaction's own checks speak
+        // first; admitted, it admits the statements it encloses; refused, its first write is.
+        const bool begins =
+            outside && (qstrnicmp(sql, "BEGIN", 5) == 0 || qstrnicmp(sql, "SAVEPOINT", 9) == 0);
+        m_admitted = !outside && refusal.isEmpty();
+        if (begins) {
+            m_admitted = refusal.isEmpty();
+            return {};
+        }
+        return refusal;
+    }
+
+    // Asked now, outside any statement: the desk's timer and page switches.
+    QString askNow() { return m_ask && !m_asking ? ask() : QString(); }
+
+    // The last refusal, until the admission is set again: whether the desk's statements are
+    // being refused, for a run of rows that must stop at the first.
+    const QString &refusal() const { return m_refusal; }
+
+private:
+    QString ask() {
+        m_asking = true;
+        ++t_admissionDepth;
+        // A copy: the admission may replace itself while it runs.
+        const std::function<QString()> admission = m_ask;
+        QString refusal = admission();
+        --t_admissionDepth;
+        m_asking = false;
+        if (!refusal.isEmpty()) m_refusal = refusal;
+        return refusal;
+    }
+
+    std::function<QString()> m_ask;
+    QString m_refusal;
+    bool m_admitted = false;
+    bool m_asking = false;
+};
 
 // The statements of one connection that no query is using, kept prepared for the next query
 // with the same text, and the queries alive on it, which must let go of their statements
@@ -105,34 +166,10 @@ public:
         query->m_previousLive = query->m_nextLive = nullptr;
     }
 
-    void setAdmission(std::function<QString()> admission) {
-        m_admission = std::move(admission);
-        m_admitted = false;
-    }
-
-    // The refusal of a statement that is about to run, or empty. A transaction is asked once, at
-    // its BEGIN IMMEDIATE or first write: the connection is outside every transaction whenever
-    // one begins.
-    QString admit(sqlite3 *connection, sqlite3_stmt *statement) {
-        if (!m_admission) return {};
-        const bool outside = sqlite3_get_autocommit(connection) != 0;
-        if (outside) m_admitted = false;
-        if (m_admitting || m_admitted || sqlite3_stmt_readonly(statement)) return {};
-        m_admitting = true;
-        // A copy: the admission may replace itself while it runs.
-        const std::function<QString()> admission = m_admission;
-        const QString refusal = admission();
-        m_admitting = false;
-        // A transaction's BEGIN IMMEDIATE is asked too, so the answer comes before the
-        // transaction's own checks; it is never refused itself, so those checks still speak
-        // first. Admitted, it admits the statements it encloses; refused, its first write is.
-        m_admitted = refusal.isEmpty();
-        const bool begins = outside && qstrnicmp(sqlite3_sql(statement), "BEGIN", 5) == 0;
-        return begins ? QString() : refusal;
-    }
+    DeskAdmission &admission() { return m_admission; }
 
     void release() {
-        m_admission = nullptr;
+        m_admission.set(nullptr);
         for (const Idle &idle : std::as_const(m_idle))
             sqlite3_finalize(idle.statement);
         m_idle.clear();
@@ -150,9 +187,7 @@ private:
     };
 
     QThread *m_thread = nullptr;
-    std::function<QString()> m_admission;
-    bool m_admitted = false;
-    bool m_admitting = false;
+    DeskAdmission m_admission;
     QHash<QString, Idle> m_idle;
     quint64 m_clock = 0;
     SqlQuery *m_live = nullptr;
@@ -434,8 +469,9 @@ bool SqlQuery::exec(QString *error) {
              "run");
     } else {
         sqlite3_reset(m_statement);
-        if (const QString refusal = m_shelf->admit(m_connection, m_statement); !refusal.isEmpty()) {
-            fail(QSqlError(QString(), refusal, QSqlError::StatementError), "run", refusal);
+        if (const QString refusal = m_shelf->admission().admit(m_connection, m_statement);
+            !refusal.isEmpty()) {
+            fail(deskRefusalError(refusal), "run", refusal);
         } else if (bindValues()) {
             m_failed = false;
             m_rowWaiting = step();
@@ -650,9 +686,31 @@ bool execStatement(const QSqlDatabase &db, const QString &statement, QString *er
     return query.exec(error);
 }
 
-void setWriteAdmission(const QSqlDatabase &db, std::function<QString()> admission) {
+void setDeskAdmission(const QSqlDatabase &db, std::function<QString()> admission) {
     sqlite3 *connection = sqliteConnection(db);
-    if (connection) shelfFor(connection)->setAdmission(std::move(admission));
+    if (connection) shelfFor(connection)->admission().set(std::move(admission));
+}
+
+QString askDeskAdmission(const QSqlDatabase &db) {
+    sqlite3 *connection = sqliteConnection(db);
+    return connection ? shelfFor(connection)->admission().askNow() : QString();
+}
+
+QString deskRefusalOn(const QSqlDatabase &db) {
+    sqlite3 *connection = sqliteConnection(db);
+    return connection ? shelfFor(connection)->admission().refusal() : QString();
+}
+
+ChangeMark changeMarkOf(const QSqlDatabase &db) {
+    ChangeMark mark;
+    sqlite3 *connection = sqliteConnection(db);
+    if (!connection) return mark;
+    // Moves when another connection (another desk, the portal's thread) commits; this
+    // connection's own changes are counted apart.
+    SqlQuery version(db, QStringLiteral("PRAGMA data_version"));
+    if (version.exec() && version.next()) mark.fileVersion = version.int64("data_version");
+    mark.ownChanges = sqlite3_total_changes64(connection);
+    return mark;
 }
 
 void releaseStatements(const QSqlDatabase &db) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/database/ChangeMark.h"
+#include "core/database/EngineWords.h"
 #include "core/database/Fetched.h"
 #include "core/util/Money.h"
 
@@ -27,8 +29,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcSql)
 class StatementShelf;
 
 // Whether an error is the database's own trouble (busy or locked past the timeout, full,
-// read-only, unreadable, damaged) rather than a refusal of one row's values. A bulk writer
-// stops at the first such error: every later row would meet the same wall.
+// read-only, unreadable, damaged) rather than a refusal of one row's values or the desk's
+// refusal: isDatabaseFault of its engineTrouble.
 bool isDatabaseFault(const QSqlError &error);
 
 // Whether an error is a constraint's refusal of the values written (a unique number already
@@ -78,6 +80,10 @@ public:
     QString errorText() const { return m_failed ? m_error.text() : QString(); }
     bool databaseFault() const { return m_failed && isDatabaseFault(m_error); }
     bool clash() const { return m_failed && isConstraintClash(m_error); }
+    // The kind of the last failure (meaningful only while failed()).
+    EngineTrouble trouble() const { return engineTrouble(m_error); }
+    // Whether the desk's admission refused the statement (see setDeskAdmission).
+    bool signedOut() const { return m_failed && trouble() == EngineTrouble::SignedOut; }
 
     // Columns of the current row by their name in the statement (an alias counts, case aside).
     // value() gives INTEGER as qlonglong, REAL as double, TEXT as QString, BLOB as QByteArray
@@ -243,12 +249,24 @@ Fetched<Money> readCentsTotal(SqlQuery &query, const char *column);
 // Runs a statement that needs no values (DDL, pragmas, clean-ups), logging a failure.
 bool execStatement(const QSqlDatabase &db, const QString &statement, QString *error = nullptr);
 
-// Asked on the connection's own thread before a statement that changes the database runs: at
-// the first such statement of each transaction, and at every one outside a transaction. An
-// answer that is not empty refuses the statement with that sentence, and nothing of it runs;
-// the statements the admission runs itself are not asked. One admission per connection, gone
-// when the connection's statements are released (it is closed); an empty function removes it.
-void setWriteAdmission(const QSqlDatabase &db, std::function<QString()> admission);
+// The desk's admission: asked on the connection's own thread before the statements that begin
+// an action on it, which are every statement outside a transaction (reads as much as writes)
+// and, inside a transaction, its first write. An answer that is not empty refuses the statement
+// with that sentence (a failure of kind EngineTrouble::SignedOut, no database fault) and nothing
+// of it runs; a transaction's BEGIN is asked but never refused itself, so the transaction's own
+// checks speak first. The statements the admission runs itself are not asked. One admission per
+// connection, gone when the connection's statements are released (it is closed); an empty
+// function removes it. DatabaseManager::signInAtDesk sets it on the desk's connection.
+void setDeskAdmission(const QSqlDatabase &db, std::function<QString()> admission);
+// Asks the connection's admission now, outside any statement (the desk's timer, a page switch,
+// an export); empty when it admits or there is none.
+QString askDeskAdmission(const QSqlDatabase &db);
+// The last refusal the connection's admission gave, until it is set again: a run of rows (an
+// import) stops at its first row refused so rather than listing every row as skipped.
+QString deskRefusalOn(const QSqlDatabase &db);
+
+// The connection's change mark now (see ChangeMark): one pragma, no read of any table.
+ChangeMark changeMarkOf(const QSqlDatabase &db);
 
 // Finalises every statement kept prepared on the connection, and those of queries still alive
 // on it (which then fail as on a closed database). SQLite refuses to close a connection that

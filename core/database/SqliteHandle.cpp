@@ -185,6 +185,7 @@ SqliteStatementCounter::~SqliteStatementCounter() {
 }
 
 int SqliteStatementCounter::count(unsigned, void *context, void *, void *) {
+    if (insideDeskAdmission()) return 0;
     ++static_cast<SqliteStatementCounter *>(context)->m_statements;
     return 0;
 }

@@ -87,8 +87,13 @@ private:
     bool m_allowed = false;
 };
 
+// Whether the calling thread is inside the desk's admission (see setDeskAdmission), whose own
+// statements look at the desk's account.
+bool insideDeskAdmission();
+
 // Counts the statements the connection starts while the counter lives, for the tests and
-// benches that prove a burst of work runs a bounded number of them. One counter per
+// benches that prove a burst of work runs a bounded number of them; the desk admission's own
+// look at the account is the desk's watch, not the work's, and is not counted. One counter per
 // connection at a time; statements() is -1 when the connection is not an open SQLite one.
 class SqliteStatementCounter {
 public:

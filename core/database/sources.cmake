@@ -2,6 +2,7 @@ target_sources(quellora_core PRIVATE
     database/DatabaseManager.h
     database/DatabaseManager.cpp
     database/DataStore.h
+    database/ChangeMark.h
     database/RecordPage.h
     database/PagedRead.h
     database/AuditedChange.h

@@ -645,6 +645,8 @@ using LearnerWriter =
 // An import as it runs: what it matches rows to, the numbers it gives, what every learner it
 // admits is given, and what it has done.
 struct LearnerImportRun {
+    // The desk's connection, asked after a refused row whether the desk was signed out.
+    QSqlDatabase db;
     HeldLearners held;
     QList<LearnerClass> classes;
     int nextNumber = 1;
@@ -738,6 +740,13 @@ bool LearnerImportRun::importRow(const LearnerFileLayout &layout, const CsvRecor
         if (reading.outsideClasses) notes.outsideClasses(learner.grade_level, learner.stream);
         return true;
     }
+    if (const QString why = deskSignedOut(db); !why.isEmpty()) {
+        // Every later row would be refused alike: no bad row of the file.
+        result.stopped = true;
+        notes.ended(signedOutAtRow(row, learner.admission_no, why,
+                                   QStringLiteral("%1 learner(s)").arg(result.imported)));
+        return false;
+    }
     if (fault) {
         // Every later row would wait out the same lock or meet the same full disk.
         result.stopped = true;
@@ -770,6 +779,8 @@ CsvImportResult refusedWhole(const QStringList &messages) {
 } // namespace
 
 CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const ImportProgress &progress) {
+    if (const QString why = deskSignedOut(m_db); !why.isEmpty())
+        return refusedWhole({signedOutBeforeImport(why)});
     if (QString refusal; !mayChangeLearners(&refusal)) return refusedWhole({refusal});
     CsvText csv;
     // What the reader noted (cells cut, characters removed) follows the refused rows.
@@ -790,6 +801,7 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
     }
 
     LearnerImportRun run;
+    run.db = m_db;
     // Every number already given, or no import: a number missed here would admit a second learner
     // under it, told apart from the first by its case alone.
     if (QString why; !run.held.read(m_db, &why))

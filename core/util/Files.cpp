@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QStringConverter>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
@@ -216,6 +217,16 @@ bool writeFileAtomically(const QString &path, const QByteArrayList &pieces,
         reason);
 }
 
+namespace {
+
+std::atomic<FileWriteCheck> g_fileWriteCheck{nullptr};
+
+} // namespace
+
+void setFileWriteCheck(FileWriteCheck check) {
+    g_fileWriteCheck.store(check);
+}
+
 bool writeFileAtomically(const QString &path, QFileDevice::Permissions permissions,
                          const std::function<bool(QFileDevice &file)> &write, QString *reason,
                          const ConfirmPlaced &confirmPlaced) {
@@ -223,6 +234,8 @@ bool writeFileAtomically(const QString &path, QFileDevice::Permissions permissio
         if (reason) *reason = why;
         return false;
     };
+    if (const FileWriteCheck check = g_fileWriteCheck.load())
+        if (const QString refusal = check(); !refusal.isEmpty()) return refuse(refusal);
     const QByteArray native = QFile::encodeName(path);
     struct stat existing {};
     const bool exists = ::lstat(native.constData(), &existing) == 0;

@@ -37,6 +37,14 @@ bool writeFileAtomically(const QString &path, QFileDevice::Permissions permissio
                          const std::function<bool(QFileDevice &file)> &write, QString *reason = nullptr,
                          const ConfirmPlaced &confirmPlaced = {});
 
+// Asked before every file the atomic writer writes (every export, print to PDF, backup and
+// receipt goes through it): a sentence refuses the write with it as the reason and nothing is
+// written. The program sets it once (the desk's own account may have been changed at another
+// desk, and a desk signed out exports nothing, though the rows it exports were read before);
+// none by default.
+using FileWriteCheck = QString (*)();
+void setFileWriteCheck(FileWriteCheck check);
+
 // Where the atomic writer notes each folder it writes into, before the write starts, so that the
 // start after a killed write finds its temporary wherever it was saving: a backup or an export
 // goes wherever the user chose. Empty (the default): nothing is noted. Whatever stands at the

@@ -101,6 +101,10 @@ QImage decodeSchoolLogoFile(const QString &path, int largestSide) {
 }
 
 Fetched<SchoolProfile> readSchoolProfile() {
+    // Every print, preview and PDF reads the profile first, and a kept one reads nothing: a desk
+    // whose account was changed at another desk prints nothing more under it.
+    if (const QString signedOut = DatabaseManager::instance()->checkDeskSession(); !signedOut.isEmpty())
+        return Fetched<SchoolProfile>::failed(signedOut);
     if (!profileKept.load()) return readProfileNow();
     ProfileCache &kept = cache();
     {

@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 #include <sqlite3.h>
 
@@ -128,6 +129,36 @@ QString schoolDump() {
            queryRows(DatabaseManager::instance()->database(),
                      u"SELECT key, value FROM school_settings ORDER BY key"_s)
                .join(u'\n');
+}
+
+// The head's and the secretary's accounts, the secretary signed in at this desk; what the desk
+// is told when it is signed out is gathered in told.
+bool secretaryAtTheDesk(QStringList *told) {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const QString hash = formatPasswordHash(kPassword, QByteArray(), kPasswordHashIterations);
+    if (!addAccount(u"head"_s, u"Principal"_s, hash) || !addAccount(u"secretary"_s, u"Secretary"_s, hash))
+        return false;
+    dbm->setDeskSignOutHandler([told](const QString &why) { *told << why; });
+    return dbm->authenticateUser(u"secretary"_s, kPassword);
+}
+
+// The school file of the test running, for the other desk's changes made in a table's row.
+QString s_otherDeskPath;
+
+// The other desk, its head signed in.
+class OtherDeskHead {
+public:
+    explicit OtherDeskHead(const QString &path)
+        : m_desk(std::make_shared<OtherDesk>(path, account(u"head"_s))) {}
+    UserStore accounts() const { return m_desk->accounts(); }
+    QSqlDatabase db() const { return m_desk->db(); }
+
+private:
+    std::shared_ptr<OtherDesk> m_desk;
+};
+
+OtherDeskHead otherHead() {
+    return OtherDeskHead(s_otherDeskPath);
 }
 
 StaffRecord newMember() {
@@ -240,7 +271,12 @@ private slots:
 
         const QString before = schoolDump();
         QString error;
-        QVERIFY(!operation(&error));
+        {
+            // What is asked here is each operation's own check, as a portal request for the head
+            // would meet it: at the desk, the desk's watch refuses first (see below).
+            const ActingUserScope acting(dbm->currentUser());
+            QVERIFY(!operation(&error));
+        }
         QCOMPARE(error, u"This user account has been disabled."_s);
         QCOMPARE(schoolDump(), before);
     }
@@ -273,12 +309,8 @@ private slots:
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         DatabaseManager *dbm = DatabaseManager::instance();
-        const QString hash = formatPasswordHash(kPassword, QByteArray(), kPasswordHashIterations);
-        QVERIFY(addAccount(u"head"_s, u"Principal"_s, hash));
-        QVERIFY(addAccount(u"secretary"_s, u"Secretary"_s, hash));
         QStringList told;
-        dbm->setDeskSignOutHandler([&told](const QString &why) { told << why; });
-        QVERIFY(dbm->authenticateUser(u"secretary"_s, kPassword));
+        QVERIFY(secretaryAtTheDesk(&told));
         const auto enrol = [dbm](const QString &admission, QString *error) {
             StudentRecord learner;
             learner.admission_no = admission;
@@ -320,6 +352,116 @@ private slots:
         QCOMPARE(queryRows(scratch.db(), u"SELECT admission_no FROM students ORDER BY id"_s),
                  (QStringList{u"ADM-1"_s, u"ADM-3"_s}));
         dbm->setDeskSignOutHandler({});
+    }
+
+    // A desk's session ends by the account's session counter, as a phone's does: a disable, a
+    // role change, a password a head set or a rename at the other desk ends it, changed back or
+    // not. The desk's next action of any kind, a read as much as a write, is refused with why,
+    // the desk is told once, and nothing more is read or stored under the account.
+    void deskSessionFollowsItsAccount_data() {
+        QTest::addColumn<Operation>("change");
+        QTest::addColumn<QString>("reason");
+        const QString changedBack =
+            u"Your user account was changed at another desk since you signed in (switched off or given "
+            "another role, then back), so nothing more is saved under that session: you have been signed "
+            "out. Sign in again."_s;
+        QTest::newRow("disabled")
+            << Operation([](QString *error) {
+                   return otherHead().accounts().setAccountActive(u"secretary"_s, false, error);
+               })
+            << u"Your user account was disabled at another desk, so nothing more is saved under it: you have "
+               "been signed out."_s;
+        QTest::newRow("disabled and enabled again") << Operation([](QString *error) {
+            const OtherDeskHead desk = otherHead();
+            return desk.accounts().setAccountActive(u"secretary"_s, false, error) &&
+                   desk.accounts().setAccountActive(u"secretary"_s, true, error);
+        }) << changedBack;
+        QTest::newRow("role changed and back") << Operation([](QString *error) {
+            const OtherDeskHead desk = otherHead();
+            return desk.accounts().setAccountRole(u"secretary"_s, u"Bursar"_s, error) &&
+                   desk.accounts().setAccountRole(u"secretary"_s, u"Secretary"_s, error);
+        }) << changedBack;
+        QTest::newRow("new password by a head")
+            << Operation([](QString *error) {
+                   return otherHead().accounts().setAccountPassword(u"secretary"_s, u"Mkuu#Wetu2026"_s,
+                                                                    error);
+               })
+            << u"Your password was set by someone else at another desk, so nothing more is saved under the "
+               "session it ended: you have been signed out. Sign in with the new password and choose your own."_s;
+        // The old name given to another at once: the open desk must not lend it the name.
+        QTest::newRow("renamed, old name given to another")
+            << Operation([](QString *) {
+                   const OtherDeskHead desk = otherHead();
+                   return exec(desk.db(),
+                               u"UPDATE users SET username = 'wanjiku' WHERE username = 'secretary'"_s) &&
+                          exec(desk.db(),
+                               u"INSERT INTO users (username, full_name, role, password_salt, "
+                               "password_hash, active, created_at) VALUES ('secretary', 'A Namesake', "
+                               "'Secretary', 'pbkdf2_v1', '', 1, '2026-01-01T08:00:00')"_s);
+               })
+            << u"Your username was changed from secretary to wanjiku at another desk, so nothing more is "
+               "saved under the old one: you have been signed out. Sign in again as wanjiku."_s;
+    }
+    void deskSessionFollowsItsAccount() {
+        QFETCH(Operation, change);
+        QFETCH(QString, reason);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QStringList told;
+        QVERIFY(secretaryAtTheDesk(&told));
+        QString error;
+        QVERIFY(dbm->setSetting(u"school_motto"_s, u"Ours"_s));
+        QVERIFY(dbm->getSetting(u"school_motto"_s).ok());
+
+        s_otherDeskPath = scratch.path();
+        QVERIFY2(change(&error), qPrintable(error));
+        const QString before =
+            dumpTables(scratch.db(), {u"students"_s, u"audit_logs"_s, u"school_settings"_s});
+
+        // A read first: the desk learns it before it shows anything more.
+        const Fetched<QString> motto = dbm->getSetting(u"school_motto"_s);
+        QVERIFY(!motto.ok());
+        QCOMPARE(motto.why(), reason);
+        QCOMPARE(told, QStringList{reason});
+        const Fetched<QList<StudentRecord>> learners = dbm->fetchStudents(QString(), QString(), QString());
+        QVERIFY(!learners.ok());
+        QCOMPARE(learners.why(), reason);
+        QVERIFY(!dbm->setSetting(u"school_motto"_s, u"Written anyway"_s));
+        QCOMPARE(dbm->checkDeskSession(), reason);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(dumpTables(scratch.db(), {u"students"_s, u"audit_logs"_s, u"school_settings"_s}), before);
+
+        // Signed in again (the head), the desk reads and writes as the new account.
+        QVERIFY(dbm->authenticateUser(u"head"_s, kPassword));
+        QCOMPARE(dbm->checkDeskSession(), QString());
+        QVERIFY(dbm->getSetting(u"school_motto"_s).ok());
+        dbm->setDeskSignOutHandler({});
+    }
+
+    // Unchanged, the account's own work does not end its session: its own password, a wrong
+    // guess at it, another account's change, the desk's own writes.
+    void deskSessionOutlivesOtherChanges() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const QString hash = formatPasswordHash(kPassword, QByteArray(), kPasswordHashIterations);
+        QVERIFY(addAccount(u"head"_s, u"Principal"_s, hash));
+        QVERIFY(addAccount(u"secretary"_s, u"Secretary"_s, hash));
+        QVERIFY(addAccount(u"otieno"_s, u"Teacher"_s, hash));
+        QVERIFY(dbm->authenticateUser(u"secretary"_s, kPassword));
+        QString error;
+        QVERIFY2(dbm->changeOwnPassword(kPassword, u"Yangu#Mwenyewe9"_s, &error), qPrintable(error));
+        s_otherDeskPath = scratch.path();
+        {
+            const OtherDeskHead desk = otherHead();
+            QVERIFY2(desk.accounts().setAccountActive(u"otieno"_s, false, &error), qPrintable(error));
+            QVERIFY(!desk.accounts().signIn(u"secretary"_s, u"Wrong#Guess12"_s, nullptr, nullptr));
+        }
+        QVERIFY(dbm->setSetting(u"school_motto"_s, u"Still ours"_s));
+        QCOMPARE(dbm->getSetting(u"school_motto"_s).value(), u"Still ours"_s);
+        QCOMPARE(dbm->checkDeskSession(), QString());
+        QCOMPARE(dbm->deskSignOutReason(), QString());
     }
 
     // The owner checks their current password and stores the new one in one transaction: a head

@@ -32,6 +32,10 @@ namespace quellora {
 
 namespace {
 
+// How often an idle desk asks whether its account still stands as it signed in: a few seconds,
+// at the cost of one pragma when nothing in the file has changed.
+constexpr int kDeskSessionCheckMs = 3000;
+
 QLabel *plainLabel(const QString &text, QWidget *parent) {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -124,8 +128,12 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     applyRolePermissions();
     applyResponsiveLayout();
 
-    // An account changed at another desk is found by the desk's next write, inside it: the desk
-    // is signed out once that write's own answer has been given.
+    // An account changed at another desk is found by the desk's next action (a read, a write, a
+    // page switch), inside it, or by this timer on an idle desk: the desk is signed out once
+    // that action's own answer has been given.
+    deskSessionTimer.setObjectName(QStringLiteral("deskSessionTimer"));
+    connect(&deskSessionTimer, &QTimer::timeout, this, &MainWindow::checkDeskSession);
+    deskSessionTimer.start(kDeskSessionCheckMs);
     DatabaseManager::instance()->setDeskSignOutHandler(
         [window = QPointer<MainWindow>(this)](const QString &) {
             if (window)
@@ -526,6 +534,11 @@ void MainWindow::confirmSignedInUserAfterRestore() {
     signOutAndSignInAgain(QString());
 }
 
+void MainWindow::checkDeskSession() {
+    // Told through the sign-out handler, which queues signOutChangedAccount.
+    DatabaseManager::instance()->checkDeskSession();
+}
+
 void MainWindow::signOutChangedAccount() {
     // Signed in again meanwhile (the switch-user window was open): nothing to do.
     const QString why = DatabaseManager::instance()->deskSignOutReason();
@@ -535,7 +548,7 @@ void MainWindow::signOutChangedAccount() {
 void MainWindow::signOutAndSignInAgain(const QString &why) {
     // The dashboard first, so that the page on screen is not read once more for nobody on its
     // way out.
-    switchToPage(DashboardPageIndex);
+    showPage(DashboardPageIndex);
     adoptSignedInUser(UserRecord());
     LoginDialog dialog(this, LoginDialog::Purpose::SwitchUser);
     if (!why.isEmpty()) dialog.showReason(why);

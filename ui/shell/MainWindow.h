@@ -150,6 +150,11 @@ private:
     // The desk's account was found disabled, removed or given another role at another desk: the
     // desk is signed out and the sign-in window says why.
     void signOutChangedAccount();
+    // The desk's idle check: signs the desk out when its account was changed at another desk.
+    void checkDeskSession();
+    // Shows a page as switchToPage does, without asking the desk's session first (the way out of
+    // a session that ended).
+    bool showPage(int index);
     // Nobody is signed in until someone signs in again (why, when given, shown in the sign-in
     // window); a cancelled sign-in ends the program as at start-up.
     void signOutAndSignInAgain(const QString &why);
@@ -228,6 +233,9 @@ private:
     QSystemTrayIcon *trayIcon = nullptr;
     // A child of the window, so that tests counting statements can hold it.
     QTimer telemetryTimer{this};
+    // Asks, every few seconds, whether the desk's account still stands as it signed in, so an
+    // idle desk is signed out too (checkDeskSession).
+    QTimer deskSessionTimer{this};
     bool darkMode = false;
     // The latest link or file handed over while a modal dialog was open, and that dialog.
     QString heldActivation;

@@ -43,6 +43,13 @@ bool MainWindow::canAccessPage(int pageIndex, const QString &role) {
 }
 
 bool MainWindow::switchToPage(int index) {
+    // A page already read would show what it holds without reading again: the desk's account is
+    // asked first, and a desk signed out shows nothing more (the handler signs it out).
+    if (!DatabaseManager::instance()->checkDeskSession().isEmpty()) return false;
+    return showPage(index);
+}
+
+bool MainWindow::showPage(int index) {
     if (!pageStack || index < 0 || index >= pageStack->count()) return false;
     const QString role = DatabaseManager::instance()->currentUser().role;
     if (!canAccessPage(index, role)) {

@@ -2,6 +2,7 @@
 #include "core/academics/AssessmentStore.h"
 #include "core/academics/ReportCardStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/AuditedChange.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/EngineWords.h"
 #include "core/learners/ClassCells.h"
@@ -12,6 +13,7 @@
 #include "core/util/Files.h"
 #include "support/AuditChain.h"
 #include "support/TestFiles.h"
+#include "support/OtherConnection.h"
 
 #include <QFile>
 #include <QMap>
@@ -187,6 +189,66 @@ private slots:
     }
     void cleanupTestCase() { Clock::unpin(); }
     void cleanup() { DatabaseManager::instance()->setCurrentUser(UserRecord()); }
+
+    // An import at a desk whose account was switched off at another desk is no bad file: it
+    // stops at the first row the desk's admission refuses (or before the first, when the desk was
+    // signed out already) and says the desk was signed out; the rows before it are kept and no
+    // row is listed as skipped.
+    void importAtASignedOutDeskStops_data() {
+        QTest::addColumn<bool>("marks");
+        QTest::addColumn<int>("changedAt");
+        QTest::newRow("learners, changed before") << false << -1;
+        QTest::newRow("learners, changed at row 51") << false << 50;
+        QTest::newRow("marks, changed before") << true << -1;
+        QTest::newRow("marks, changed at row 51") << true << 50;
+    }
+    void importAtASignedOutDeskStops() {
+        QFETCH(bool, marks);
+        QFETCH(int, changedAt);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"Maths"_s}));
+        QString sheet;
+        for (int i = 1; i <= 60; ++i) {
+            const QString admission = u"ADM-%1"_s.arg(i, 3, 10, QLatin1Char('0'));
+            if (marks) QVERIFY(addLearner(admission, u"Learner %1"_s.arg(i), u"Grade 7"_s) > 0);
+            sheet += marks ? u"%1,Maths,%2\n"_s.arg(admission).arg(40 + i % 50)
+                           : u"%1,Learner %2\n"_s.arg(admission).arg(i);
+        }
+        signInHead();
+        OtherConnection otherDesk(scratch.path());
+        QVERIFY(otherDesk.ok());
+        const auto switchOff = [&otherDesk] {
+            return otherDesk.exec(u"UPDATE users SET active = 0 WHERE username = 'head'"_s);
+        };
+        if (changedAt < 0) QVERIFY(switchOff());
+        const ImportProgress progress = [&](int row, int) {
+            if (row == changedAt) switchOff();
+            return true;
+        };
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int learnersBefore = scalar(scratch.db(), u"SELECT COUNT(*) FROM students"_s).toInt();
+        const CsvImportResult result =
+            marks ? dbm->importAssessmentsCsv(sheet, u"Term 1"_s, u"2026"_s, u"End-Term Exam"_s, progress)
+                  : dbm->importStudentsCsv(sheet, progress);
+
+        const QString why = u"Your user account was disabled at another desk, so nothing more is saved under "
+                            "it: you have been signed out."_s;
+        const int kept = changedAt < 0 ? 0 : changedAt;
+        const QString said = changedAt < 0
+                                 ? signedOutBeforeImport(why)
+                                 : signedOutAtRow(51, u"ADM-051"_s, why,
+                                                  (marks ? u"%1 mark(s)"_s : u"%1 learner(s)"_s).arg(kept));
+        QVERIFY2(result.messages.contains(said), qPrintable(result.messages.join(u'\n')));
+        QCOMPARE(result.skipped, 0);
+        QCOMPARE(result.imported + result.updated, kept);
+        for (const QString &message : result.messages)
+            QVERIFY2(!message.startsWith(u"Row "_s), qPrintable(message));
+        if (marks)
+            QCOMPARE(scalar(scratch.db(), u"SELECT COUNT(*) FROM assessments"_s).toInt(), kept);
+        else
+            QCOMPARE(scalar(scratch.db(), u"SELECT COUNT(*) FROM students"_s).toInt(), learnersBefore + kept);
+    }
 
     void learnerImport_data() {
         QTest::addColumn<QStringList>("existing");

@@ -558,6 +558,60 @@ private slots:
     // A bulk writer has the log folded every 10,000 pages; one whose commits write the same pages
     // over again (term billing) not before the log holds as many pages as the file, so a larger
     // school does not fold them twice. The usual fold is back when either ends.
+    // One classification of SQLite's result codes: whether a failure is the database's own fault
+    // (a bulk writer stops there) is what its kind says, for every code, permission refused
+    // (SQLITE_PERM) included, which the two used to classify differently.
+    void oneClassificationOfResultCodes() {
+        for (int primary = 1; primary <= 28; ++primary)
+            for (const int extended : {primary, primary | (1 << 8), primary | (7 << 8)}) {
+                const QSqlError error(QString(), QStringLiteral("words"), QSqlError::ConnectionError,
+                                      QString::number(extended));
+                QCOMPARE(isDatabaseFault(error), isDatabaseFault(engineTrouble(error)));
+            }
+        const QSqlError permission(QString(), QStringLiteral("access permission denied"),
+                                   QSqlError::ConnectionError, QString::number(SQLITE_PERM));
+        QCOMPARE(engineTrouble(permission), EngineTrouble::Disk);
+        QVERIFY(isDatabaseFault(permission));
+    }
+
+    // The desk's refusal is a kind of its own: no database fault, no clash, its reason its
+    // sentence, and never mistaken for an engine's failure.
+    void theDesksRefusalIsItsOwnKind() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        const QString why = QStringLiteral("Your user account was disabled at another desk.");
+        const QSqlError refusal = deskRefusalError(why);
+        QCOMPARE(engineTrouble(refusal), EngineTrouble::SignedOut);
+        QVERIFY(!isDatabaseFault(refusal));
+        QVERIFY(!isConstraintClash(refusal));
+        QCOMPARE(engineSentence(refusal), why);
+
+        setDeskAdmission(scratch.db(), [why] { return why; });
+        expectFailureLog();
+        SqlQuery read(scratch.db(), QStringLiteral("SELECT COUNT(*) AS n FROM students"));
+        QString error;
+        QVERIFY(!read.exec(&error));
+        QCOMPARE(error, why);
+        QCOMPARE(read.trouble(), EngineTrouble::SignedOut);
+        QVERIFY(read.signedOut());
+        QVERIFY(!read.databaseFault());
+        QVERIFY(!read.clash());
+        QCOMPARE(deskRefusalOn(scratch.db()), why);
+        // A transaction's BEGIN is not refused itself; its first write is, and its rollback runs.
+        {
+            TransactionGuard transaction(scratch.db());
+            QVERIFY(transaction.isOpen());
+            expectFailureLog();
+            SqlQuery write(scratch.db(), QStringLiteral("DELETE FROM students"));
+            QVERIFY(!write.exec());
+            QVERIFY(write.signedOut());
+        }
+        QVERIFY(!TransactionGuard::inTransaction(scratch.db()));
+        setDeskAdmission(scratch.db(), {});
+        QCOMPARE(deskRefusalOn(scratch.db()), QString());
+        QVERIFY(read.exec());
+    }
+
     void bulkCommitsPutFoldsOff() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());

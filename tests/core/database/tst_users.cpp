@@ -1282,6 +1282,9 @@ private slots:
         }
         QSqlDatabase::removeDatabase(otherDesk);
         QCOMPARE(dbm->currentUser().role, QStringLiteral("Principal"));
+        // What is asked here is each operation's own check of the acting account, as a portal
+        // request for the head would meet it: at the desk, the desk's watch refuses first.
+        const ActingUserScope acting(dbm->currentUser());
 
         const QStringList before = tableRows(scratch.db(), QStringLiteral("users"));
         const int entries = int(dbm->fetchAuditLogs(100).value().size());

@@ -369,6 +369,7 @@ private slots:
         // counted with the pages'.
         QTest::qWait(500);
         window.findChild<QTimer *>(QStringLiteral("telemetryTimer"))->stop();
+        window.findChild<QTimer *>(QStringLiteral("deskSessionTimer"))->stop();
         QApplication::processEvents();
         auto *stack = window.findChild<QStackedWidget *>(QStringLiteral("pageStack"));
         auto *students = qobject_cast<Page *>(stack->widget(StudentsPageIndex));

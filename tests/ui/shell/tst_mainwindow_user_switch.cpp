@@ -12,8 +12,8 @@
 #include "support/OtherConnection.h"
 #include "ui/pages/Page.h"
 #include "ui/pages/PageIndex.h"
-#include "ui/pages/exams/ExamAnalyzerTab.h"
 #include "ui/pages/exams/AiKeyConfigTab.h"
+#include "ui/pages/exams/ExamAnalyzerTab.h"
 #include "ui/pages/exams/ExamStudioPage.h"
 #include "ui/pages/reports/VectorDocumentCanvas.h"
 #include "ui/shell/MainWindow.h"
@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +37,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -327,12 +329,14 @@ private slots:
 
         QVERIFY(
             !DatabaseManager::instance()->setSetting(QStringLiteral("school_motto"), QStringLiteral("Mine")));
-        QCOMPARE(DatabaseManager::instance()->getSetting(QStringLiteral("school_motto")).value() ==
-                     QLatin1String("Mine"),
-                 false);
+        // Nor does it read anything more under the account.
+        QVERIFY(!DatabaseManager::instance()->getSetting(QStringLiteral("school_motto")).ok());
         // The desk is signed out once the refused write has given its own answer.
         QApplication::processEvents();
         m_fixture->prompts.onDialog = nullptr;
+        QCOMPARE(DatabaseManager::instance()->getSetting(QStringLiteral("school_motto")).value() ==
+                     QLatin1String("Mine"),
+                 false);
         QCOMPARE(shownReason,
                  QStringLiteral("Your user account was disabled at another desk, so nothing more is "
                                 "saved under it: you have been signed out."));
@@ -340,6 +344,76 @@ private slots:
         QCOMPARE(DatabaseManager::instance()->currentUser().username, QLatin1String(kPrincipal.username));
         QVERIFY(
             DatabaseManager::instance()->setSetting(QStringLiteral("school_motto"), QStringLiteral("Ours")));
+    }
+
+    // A desk's session ends with any change of its account at another desk, changed back or
+    // not, and the desk learns it at its next action of any kind or, idle, from the window's
+    // timer within seconds: it shows, exports and saves nothing more and is signed out saying
+    // why. The timer is driven by its own signal; the test waits on nothing.
+    void deskSignedOutAtItsNextActionOrIdle_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("changes");
+        QTest::addColumn<QString>("reason");
+        const QString changedBack = QStringLiteral(
+            "Your user account was changed at another desk since you signed in (switched off or given "
+            "another role, then back), so nothing more is saved under that session: you have been signed "
+            "out. Sign in again.");
+        const QStringList offAndOn{QStringLiteral("UPDATE users SET active = 0 WHERE username = 'teacher'"),
+                                   QStringLiteral("UPDATE users SET active = 1 WHERE username = 'teacher'")};
+        const QStringList roleAndBack{
+            QStringLiteral("UPDATE users SET role = 'Bursar' WHERE username = 'teacher'"),
+            QStringLiteral("UPDATE users SET role = 'Teacher' WHERE username = 'teacher'")};
+        QTest::newRow("idle, disabled and enabled") << QStringLiteral("idle") << offAndOn << changedBack;
+        QTest::newRow("idle, role changed and back") << QStringLiteral("idle") << roleAndBack << changedBack;
+        QTest::newRow("page switch, disabled and enabled")
+            << QStringLiteral("page") << offAndOn << changedBack;
+        QTest::newRow("export, role changed and back")
+            << QStringLiteral("export") << roleAndBack << changedBack;
+    }
+    void deskSignedOutAtItsNextActionOrIdle() {
+        QFETCH(QString, action);
+        QFETCH(QStringList, changes);
+        QFETCH(QString, reason);
+        MainWindow window;
+        QVERIFY(openOnScreen(window));
+        switchTo(window, kTeacher);
+        auto *timer = window.findChild<QTimer *>(QStringLiteral("deskSessionTimer"));
+        QVERIFY(timer);
+        QVERIFY(timer->isActive());
+        QVERIFY(timer->interval() <= 5000);
+        QVERIFY(window.switchToPage(StudentsPageIndex));
+        QApplication::processEvents();
+        {
+            OtherConnection otherDesk(m_fixture->folder() + QStringLiteral("/school.sqlite3"));
+            QVERIFY(otherDesk.ok());
+            for (const QString &change : changes)
+                QVERIFY(otherDesk.exec(change));
+        }
+        QString shownReason = QStringLiteral("<no sign-in window>");
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            shownReason = dialog->findChild<QLabel *>(QStringLiteral("errorLabel"))->text();
+            return signInAs(kPrincipal)(dialog);
+        };
+        const QString exported = m_fixture->folder() + QStringLiteral("/learners.csv");
+        if (action == QLatin1String("idle")) {
+            QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+        } else if (action == QLatin1String("page")) {
+            QVERIFY(!window.switchToPage(AssessmentsPageIndex));
+        } else {
+            m_fixture->prompts.fileNames.enqueue(exported);
+            QPushButton *exportButton = nullptr;
+            for (QPushButton *button : window.pageAt(StudentsPageIndex)->findChildren<QPushButton *>())
+                if (button->text() == QLatin1String("Export Student CSV")) exportButton = button;
+            QVERIFY(exportButton);
+            exportButton->click();
+        }
+        // The desk is signed out once the action's own answer has been given.
+        QApplication::processEvents();
+        m_fixture->prompts.onDialog = nullptr;
+        QCOMPARE(shownReason, reason);
+        QVERIFY(!QFile::exists(exported));
+        QCOMPARE(DatabaseManager::instance()->currentUser().username, QLatin1String(kPrincipal.username));
+        QCOMPARE(DatabaseManager::instance()->checkDeskSession(), QString());
     }
 
     // A teacher of no class after the principal: the report studio shows no learner's document,
