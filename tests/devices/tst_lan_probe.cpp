@@ -91,7 +91,7 @@ private slots:
         SystemTree tree;
         QStringList hosts;
         for (int i = 0; i < 10000; ++i)
-            hosts << u"127.20.%1.%2"_s.arg(i / 250).arg(1 + i % 250);
+            hosts << u"127.93.%1.%2"_s.arg(i / 250).arg(1 + i % 250);
         QVERIFY(HardwareDiscoveryManager::instance()->probeLanDevices(hosts).isEmpty());
         QCOMPARE(lastLanProbeReport().probes, 40000);
         QCOMPARE(lastLanProbeReport().peakSockets, kLanProbeBatchSize);

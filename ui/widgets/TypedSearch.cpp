@@ -4,6 +4,7 @@
 #include "core/devices/DeviceStore.h"
 #include "documents/reportcards/StudentIdCards.h"
 
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
@@ -39,6 +40,8 @@ protected:
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
         readScannedCard(m_search);
+        // In a form, Enter moves on as Tab does, a scan's too; on a page it presses nothing.
+        if (qobject_cast<QDialog *>(m_search->window())) m_search->window()->focusNextChild();
         return true;
     }
 

@@ -88,7 +88,8 @@ private slots:
                  QStringLiteral("Saved class stream [kenyan_cbc]:  Grade 4  - East (Teacher:  Mercy Chebet , "
                                 "Room: Room 4)"));
 
-        // An update keeps the id and creation time; a teacher id of 0 leaves staff alone.
+        // An update keeps the id and creation time; a teacher id of 0 leaves the class without a
+        // class teacher, and the staff row that named it as her homeroom names none.
         const int id = scalar(scratch.db(), QStringLiteral("SELECT id FROM classes_and_streams")).toInt();
         ClassStreamRecord update = dbm->fetchClassStreams(QString(), QString()).value().first();
         QCOMPARE(update.id, id);
@@ -101,8 +102,7 @@ private slots:
             scalar(scratch.db(), QStringLiteral("SELECT created_at || '|' || room FROM classes_and_streams"))
                 .toString(),
             QStringLiteral("2026-01-31T09:15:00|Lab"));
-        QCOMPARE(scalar(scratch.db(), QStringLiteral("SELECT assigned_class FROM staff")).toString(),
-                 QStringLiteral("Grade 4 (East)"));
+        QCOMPARE(scalar(scratch.db(), QStringLiteral("SELECT assigned_class FROM staff")).toString(), QString());
     }
 
     void refusedWrites_data() {

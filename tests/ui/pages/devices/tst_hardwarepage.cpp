@@ -900,7 +900,7 @@ private slots:
                  u"information|Record Check-In|Enter a terminal PIN, card number, or admission number."_s);
         QCOMPARE(shown.at(3),
                  u"information|Check-In Recorded|Learner: Cheruto Kiprono (ADM-012)\nMatch Method: "
-                 "QR_BARCODE_MATCH (98%)\nAction: MARKED_PRESENT\nNotes: Arrived 07:48 (RFID_CARD - 98%% "
+                 "QR_BARCODE_MATCH (98%)\nAction: MARKED_PRESENT\nNotes: Arrived 07:48 (RFID_CARD - 98% "
                  "match)"_s);
         QCOMPARE(queryRows(m_fixture->db(),
                            u"SELECT device_name, device_endpoint, punch_timestamp, verify_mode FROM "

@@ -258,7 +258,8 @@ private slots:
         QTest::keyClick(fees->search(), Qt::Key_Return);
         QCOMPARE(fees->search()->text(), u"ADM-002"_s);
         QCOMPARE(returns.size(), 0);
-        QCOMPARE(shownReceipts(fees), QStringList{u"RCT-2026-0004"_s});
+        // Read once the typing of the scan pauses.
+        QTRY_COMPARE(shownReceipts(fees), QStringList{u"RCT-2026-0004"_s});
     }
 
     // A learner's card or a receipt scanned on another page puts its code in the search; the
