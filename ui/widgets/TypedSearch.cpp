@@ -41,7 +41,16 @@ protected:
         if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
         readScannedCard(m_search);
         // In a form, Enter moves on as Tab does, a scan's too; on a page it presses nothing.
-        if (qobject_cast<QDialog *>(m_search->window())) m_search->window()->focusNextChild();
+        if (qobject_cast<QDialog *>(m_search->window())) {
+            for (QWidget *next = m_search->nextInFocusChain(); next && next != m_search;
+                 next = next->nextInFocusChain()) {
+                if ((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled() &&
+                    next->window() == m_search->window()) {
+                    next->setFocus(Qt::TabFocusReason);
+                    break;
+                }
+            }
+        }
         return true;
     }
 
