@@ -109,21 +109,6 @@ bool sqliteIsReadOnly(const QSqlDatabase &db) {
     return connection && sqlite3_db_readonly(connection, "main") == 1;
 }
 
-std::optional<SqliteFileVersion> sqliteFileVersion(const QSqlDatabase &db) {
-    sqlite3 *connection = sqliteConnection(db);
-    if (!connection) return std::nullopt;
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(connection, "PRAGMA data_version", -1, &statement, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(statement);
-        return std::nullopt;
-    }
-    std::optional<SqliteFileVersion> version;
-    if (sqlite3_step(statement) == SQLITE_ROW)
-        version = SqliteFileVersion{sqlite3_column_int64(statement, 0), sqlite3_total_changes64(connection)};
-    sqlite3_finalize(statement);
-    return version;
-}
-
 bool registerTextFunctions(const QSqlDatabase &db) {
     sqlite3 *connection = sqliteConnection(db);
     if (!connection) return false;

@@ -2,8 +2,6 @@
 
 #include <QSqlDatabase>
 
-#include <optional>
-
 struct sqlite3;
 
 namespace quellora {
@@ -18,16 +16,6 @@ bool sqliteInTransaction(const QSqlDatabase &db);
 // Whether the main database can only be read (a file or folder without write permission,
 // a read-only mount): SQLite then opens it read-only without a word, and every save would fail.
 bool sqliteIsReadOnly(const QSqlDatabase &db);
-
-// Where the school file stands as a connection sees it: it moves whenever a change is committed
-// to the file, by another connection or program (SQLite's data_version) or by this connection
-// itself (its count of changed rows). Nothing when the file could not be asked.
-struct SqliteFileVersion {
-    qint64 others = 0;
-    qint64 own = 0;
-    bool operator==(const SqliteFileVersion &) const = default;
-};
-std::optional<SqliteFileVersion> sqliteFileVersion(const QSqlDatabase &db);
 
 // Makes every database file opened from now on meet the disk faults a test sets
 // (core/util/DiskFaults.h); without a fault set, each file is the system's own, untouched.

@@ -5,6 +5,7 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/SettingsStore.h"
+#include "core/database/SqlQuery.h"
 #include "core/learners/FeeLock.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/learners/StudentStore.h"
@@ -248,7 +249,7 @@ void StudentsPage::refreshTable() {
 
     // Asked before the read: a change committed while it runs moves the version past this one, so
     // the next narrowing reads again rather than trust rows that may be older than the file.
-    std::optional<SqliteFileVersion> version = sqliteFileVersion(dbm->database());
+    const ChangeMark version = changeMarkOf(dbm->database());
     const QString curriculumId = m_curriculumFilter->currentData().toString();
     const QString gradesUnread = refillHeldGrades(m_gradeFilter, {QStringLiteral("All Grades")});
     Fetched<QList<StudentRecord>> read =
@@ -313,9 +314,9 @@ void StudentsPage::searchTyped() {
                              m_listed.userId == DatabaseManager::instance()->currentUser().id;
     // Every learner the longer word finds holds the shorter one too, so was listed by its read.
     const QString folded = likeFolded(needle);
-    const std::optional<SqliteFileVersion> version =
-        sqliteFileVersion(DatabaseManager::instance()->database());
-    const bool fileUnchanged = version && m_listed.version && *version == *m_listed.version;
+    // A mark that could not be taken tells nothing: the register is read again.
+    const ChangeMark version = changeMarkOf(DatabaseManager::instance()->database());
+    const bool fileUnchanged = version.fileVersion >= 0 && version == m_listed.version;
     if (!m_listed.whole || !fileUnchanged || m_listed.needle.isEmpty() || wildcards || !sameFilters ||
         !folded.contains(likeFolded(m_listed.needle))) {
         refreshTable();

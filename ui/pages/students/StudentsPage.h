@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/academics/AcademicRecords.h"
-#include "core/database/SqliteHandle.h"
+#include "core/database/ChangeMark.h"
 #include "core/learners/LearnerRecords.h"
 
 #include "ui/pages/Page.h"
@@ -118,7 +118,7 @@ private:
         TeacherScope scope;
         // The school file as it stood when the rows were read: a narrowing of rows the file no
         // longer holds unchanged would hide a learner enrolled, renamed or paid for since.
-        std::optional<SqliteFileVersion> version;
+        ChangeMark version;
     };
     ListedRead m_listed;
 };
