@@ -86,6 +86,8 @@ StockItemForm makeStockItemForm(QWidget *parent, const QString &title, const Inv
     stock.unitCost->setRange(0, std::max(5000000.0, item.unit_cost.toDouble()));
     stock.unitCost->setSingleStep(1);
     stock.unitCost->setValue(item.unit_cost.toDouble());
+    // A new item's cost is what the storekeeper types; an item edited keeps its own.
+    if (item.id <= 0) startEmpty(stock.unitCost);
 
     stock.supplier = makeFormLine(QStringLiteral("supplierEdit"), QString(), dialog);
     stock.supplier->setText(item.supplier);

@@ -385,6 +385,7 @@ private slots:
                 other = DatabaseManager::instance()->saveInventoryItem(elsewhere);
             }
             dialogField<QLineEdit>(dialog, "itemNameEdit")->setText(u"Dry Maize"_s);
+            dialogField<QDoubleSpinBox>(dialog, "unitCostSpin")->setValue(0);
         });
         buttonWithText(page.get(), u"+ Add Stock Item"_s)->click();
 
@@ -402,8 +403,8 @@ private slots:
     }
 
     // A new item proposes the next code and starts at 0 in "Bags" of "Food & Kitchen Rations",
-    // reordering at 10, in the main store; saved with only its name typed, it is stored so and
-    // heads the alerts.
+    // reordering at 10, in the main store, its cost empty; saved with its name and a cost of 0
+    // typed, it is stored so and heads the alerts.
     void newItemTakesTheDefaults() {
         QVERIFY(addItem({.code = u"STK-0001"_s, .name = u"Chalk"_s, .stock = 500}) > 0);
         const auto page = openStore();
@@ -426,13 +427,17 @@ private slots:
                                 u"%1 of %2-%3"_s.arg(level->value())
                                     .arg(level->minimum())
                                     .arg(level->maximum()),
-                                u"%1 of %2-%3, %4 decimals"_s.arg(QString::number(cost->value(), 'f', 0),
-                                                                  QString::number(cost->minimum(), 'f', 0),
-                                                                  QString::number(cost->maximum(), 'f', 0),
-                                                                  QString::number(cost->decimals())),
+                                u"%1 of %2-%3, %4 decimals"_s.arg(
+                                    cost->text().isEmpty() ? u"empty"_s
+                                                           : QString::number(cost->value(), 'f', 0),
+                                    QString::number(cost->minimum(), 'f', 0),
+                                    QString::number(cost->maximum(), 'f', 0),
+                                    QString::number(cost->decimals())),
                                 dialogField<QLineEdit>(dialog, "locationEdit")->text()}
                         .join(u'|');
             dialogField<QLineEdit>(dialog, "itemNameEdit")->setText(u"  Dry Maize  "_s);
+            // Its cost is what the storekeeper types, nothing typed for them.
+            cost->setValue(0);
         });
         buttonWithText(page.get(), u"+ Add Stock Item"_s)->click();
 
@@ -444,7 +449,7 @@ private slots:
                               "Sports Gear|Stationery|Cleaning Supplies"_s,
                               u"Bags|Kg|Litres|Pcs|Sets|Boxes"_s,
                               u"STK-0002|Food & Kitchen Rations|Bags|any unit|0 of 0-1000000|10 of 0-100000|"
-                              "0 of 0-5000000, 2 decimals|Main School Store"_s}));
+                              "empty of 0-5000000, 2 decimals|Main School Store"_s}));
         QCOMPARE(storedItem(2),
                  u"STK-0002|Dry Maize|Food & Kitchen Rations|Bags|0|10|0.00||Main School Store|2026-03-01"_s);
         QCOMPARE(scalar(m_fixture->db(), u"SELECT details FROM audit_logs WHERE action = 'INVENTORY_UPDATE' "
@@ -673,6 +678,7 @@ private slots:
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
             dialogField<QLineEdit>(dialog, typedField)->setText(u"Typed by hand"_s);
             if (movement) dialogField<QSpinBox>(dialog, "movementQuantitySpin")->setValue(5);
+            if (!movement) dialogField<QDoubleSpinBox>(dialog, "unitCostSpin")->setValue(120);
             if (cause == u"lock"_s)
                 lock = m_fixture->holdWriteLock();
             else
