@@ -588,7 +588,21 @@ BiometricPunchLogRecord BiometricDeviceManager::reconcile(
             m_lastPunchTimes.insert(learnerId, punchTime);
             const auto save = [&](const QString &newStatus, const QString &remarks) {
                 punchStep(failure, [&](QString *error) {
-                    return database->saveAttendanceMark(learnerId, date, newStatus, remarks, error);
+                    // A punch changes a learner's register as a person at the desk would: it is
+                    // entered in the trail with the mark, in one transaction.
+                    TransactionGuard transaction(database->database());
+                    if (!transaction.isOpen()) {
+                        *error = transaction.openError();
+                        return false;
+                    }
+                    return database->saveAttendanceMark(learnerId, date, newStatus, remarks, error) &&
+                           database->auditTrail().append(
+                               QStringLiteral("ATTENDANCE_PUNCH"),
+                               QStringLiteral("%1 (%2) marked %3 on %4 by a punch at %5 (%6)")
+                                   .arg(record.mapped_name, record.mapped_code, newStatus, date, time,
+                                        record.verify_mode),
+                               error) &&
+                           transaction.commit(error);
                 });
             };
             if (t >= kDeparture && presentOrLate) {

@@ -326,6 +326,11 @@ private slots:
         QCOMPARE(notified.size(), lookedUp ? 1 : 0);
         QCOMPARE(punches(), punchesWritten);
         QCOMPARE(scalar(m_database->db(), u"SELECT COUNT(*) FROM attendance"_s).toInt(), punchesWritten);
+        // Every mark a punch writes is in the trail, as a change at the desk is.
+        QCOMPARE(
+            scalar(m_database->db(), u"SELECT COUNT(*) FROM audit_logs WHERE action = 'ATTENDANCE_PUNCH'"_s)
+                .toInt(),
+            punchesWritten);
         // The scanner's Return reached no widget, in the dialog or at the desk.
         QCOMPARE(inside->returns + m_plain->returns, 0);
         if (punchesWritten == 0 && lookedUp)
