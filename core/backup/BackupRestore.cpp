@@ -26,6 +26,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
@@ -836,6 +837,11 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
     if (!workspace) return fail(error, writeFailed);
     const LongWork inPlace;
     const LongWork &work = longWork ? *longWork : inPlace;
+    // The folder ends up holding the school's old file, or an image that was not used: freeing a
+    // large file's blocks takes a while, so that goes where the rest of the long work goes.
+    const auto clearWorkspace = qScopeGuard([&] { work.run([&] { workspace->remove(); }); });
+    const VaultKeyHold key;
+    if (!key.ok()) return fail(error, key.why());
     const FileReplacement replacing;
     // The whole new image is written, checked and brought up to date beside the live file before
     // anything happens to it; the window goes on answering meanwhile.
@@ -1016,6 +1022,8 @@ bool DatabaseManager::openConsultantSandbox(const QString &backupPath, const QSt
         return text.isEmpty() ? false : fail(error, text);
     };
     // The backup is read while the window goes on answering; its Cancel stops the reading.
+    const VaultKeyHold key;
+    if (!key.ok()) return refuse(key.why());
     const LongWork inPlace;
     const LongWork &work = longWork ? *longWork : inPlace;
     const qint64 backupBytes = std::max<qint64>(1, QFileInfo(backupPath).size());

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QtEndian>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 namespace quellora {
 
@@ -62,9 +64,13 @@ bool fail(QString *error, const QString &text) {
     return false;
 }
 
+// The material a VaultKeyHold lends while it lasts.
+QMutex g_heldKeyMutex;
+std::optional<QByteArray> g_heldKey;
+
 // The school's key material. One that could not be read is a failure, never the built-in
 // value: a vault sealed under it would not open with the school's own.
-Fetched<QByteArray> keyMaterial() {
+Fetched<QByteArray> readKeyMaterial() {
     auto *dbm = DatabaseManager::instance();
     if (dbm->isOpen()) {
         const Fetched<QString> stored = dbm->getSetting(kKeyMaterialSetting, kDefaultKeyMaterial);
@@ -77,6 +83,14 @@ Fetched<QByteArray> keyMaterial() {
     }
     return Fetched<QByteArray>::rows(
         QByteArray::fromHex(QByteArray(kDefaultKeyMaterial.data(), kDefaultKeyMaterial.size())));
+}
+
+Fetched<QByteArray> keyMaterial() {
+    {
+        const QMutexLocker lock(&g_heldKeyMutex);
+        if (g_heldKey) return Fetched<QByteArray>::rows(*g_heldKey);
+    }
+    return readKeyMaterial();
 }
 
 // The key of the current layout, or why there is none.
@@ -399,6 +413,21 @@ Fetched<VaultHeader> readBackupHeader(const QString &path) {
     }
     if (prefix.startsWith(kLegacyMagic)) return Fetched<VaultHeader>::rows(legacyHeader(true));
     return notAVault();
+}
+
+VaultKeyHold::VaultKeyHold() {
+    const Fetched<QByteArray> material = readKeyMaterial();
+    if (!material.ok()) {
+        m_why = material.why();
+        return;
+    }
+    const QMutexLocker lock(&g_heldKeyMutex);
+    g_heldKey = material.value();
+}
+
+VaultKeyHold::~VaultKeyHold() {
+    const QMutexLocker lock(&g_heldKeyMutex);
+    g_heldKey.reset();
 }
 
 bool writeEncryptedVault(const QByteArray &payload, const VaultHeader &header, const QString &path,

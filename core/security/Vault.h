@@ -53,6 +53,25 @@ QString vaultUnreadText(const QString &path, const QString &reason);
 // vault's readers do; a failure, in the system's words, when it could not be opened or read.
 Fetched<QByteArray> readFileHead(const QString &path, qint64 count);
 
+// The school's key material read once on the thread that holds this, and lent to vault work that
+// thread hands to a worker while it lasts: the school's settings are read through the window's
+// connection, which a worker may not use, and a worker that went without would seal and open
+// under the built-in material instead of the school's. One at a time.
+class VaultKeyHold {
+public:
+    VaultKeyHold();
+    ~VaultKeyHold();
+    VaultKeyHold(const VaultKeyHold &) = delete;
+    VaultKeyHold &operator=(const VaultKeyHold &) = delete;
+
+    // Whether the material could be read; why not, when it could not.
+    bool ok() const { return m_why.isEmpty(); }
+    QString why() const { return m_why; }
+
+private:
+    QString m_why;
+};
+
 // Writes the current layout atomically: an existing file at path is replaced only when the
 // whole new file has been written.
 bool writeEncryptedVault(const QByteArray &payload, const VaultHeader &header, const QString &path,

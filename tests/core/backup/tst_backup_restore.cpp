@@ -919,7 +919,8 @@ private slots:
         QVERIFY(!dbm()->restoreEncryptedBackup(backup, QString(), &error, nullptr, &work));
         setDiskFault(DiskFault::None);
         QVERIFY2(error.startsWith(reason), qPrintable(error));
-        if (cancels) QCOMPARE(parts, cancel.at(1).toInt());
+        // Nothing more is done after a Cancel but letting go of the restore's own folder.
+        if (cancels) QCOMPARE(parts, cancel.at(1).toInt() + 1);
         QCOMPARE(safetyCopies(school.folder()), QStringList());
         QCOMPARE(workFolders(school.folder()), QStringList());
         other.reset();
@@ -1687,23 +1688,36 @@ private slots:
         WorkProgress progress;
         QList<int> seen;
         int parts = 0;
-        bool busyMeanwhile = true;
+        QList<bool> busyMeanwhile;
+        // The old school file, set aside in the restore's own folder, before and after each part.
+        const auto setAside = [&] {
+            return !QDir(school.folder())
+                        .entryList({QStringLiteral(".quellora-work-*")}, QDir::Dirs | QDir::Hidden)
+                        .isEmpty();
+        };
+        QList<bool> setAsideBefore, setAsideAfter;
         const LongWork work{[&](const std::function<void()> &part, WorkProgress &told) {
                                 ++parts;
-                                busyMeanwhile = busyMeanwhile && FileReplacement::underway();
+                                busyMeanwhile << FileReplacement::underway();
+                                setAsideBefore << setAside();
                                 std::unique_ptr<QThread> worker(QThread::create(part));
                                 worker->start();
                                 worker->wait();
+                                setAsideAfter << setAside();
                                 seen << told.percent();
                             },
                             &progress};
         QString error, safety;
         QVERIFY2(dbm()->restoreEncryptedBackup(backup, QString(), &error, &safety, &work), qPrintable(error));
-        QCOMPARE(parts, 2);
-        QVERIFY(busyMeanwhile);
+        QCOMPARE(parts, 3);
+        // The phones are told the school is busy until the image has taken its place.
+        QCOMPARE(busyMeanwhile.mid(0, 2), QList<bool>({true, true}));
         QVERIFY(!FileReplacement::underway());
-        // Each part moved the progress on, and the school's file took its place after both.
-        QCOMPARE(seen.size(), 2);
+        // The school's old file, as large as the school, is let go in a part of its own too.
+        QCOMPARE(setAsideBefore, QList<bool>({true, true, true}));
+        QCOMPARE(setAsideAfter, QList<bool>({true, true, false}));
+        // Each part moved the progress on, and the school's file took its place after the first two.
+        QCOMPARE(seen.size(), 3);
         QVERIFY2(seen.at(0) > 0 && seen.at(0) < seen.at(1), qPrintable(QString::number(seen.at(0))));
         QCOMPARE(progress.percent(), 95);
         QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("in the backup"));
@@ -1731,6 +1745,34 @@ private slots:
         QCOMPARE(QDir(school.folder() + QStringLiteral("/consultant_workspaces"))
                      .entryList({QStringLiteral("sandbox_*")}, QDir::Files),
                  QStringList());
+    }
+
+    // The school's own key material seals its backups; the window reads the backup and seals
+    // the safety copy on a worker, which must use that material too, not the built-in one.
+    void workOffTheWindowsThreadUsesTheSchoolsKey() {
+        School school;
+        QVERIFY(school.ok());
+        QVERIFY(dbm()->setSetting(QStringLiteral("vault_key_material"), QString(64, QLatin1Char('7'))));
+        const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
+        QVERIFY(backUpMarked(backup));
+        QVERIFY(setMarker(QStringLiteral("live")));
+        WorkProgress progress;
+        const LongWork work{[](const std::function<void()> &part, WorkProgress &) {
+                                std::unique_ptr<QThread> worker(QThread::create(part));
+                                worker->start();
+                                worker->wait();
+                            },
+                            &progress};
+        QString error, safety, label;
+        QVERIFY2(dbm()->openConsultantSandbox(backup, QString(), &label, &error, &work), qPrintable(error));
+        QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("in the backup"));
+        QVERIFY(dbm()->reopenDatabase());
+        leaveSandboxState();
+        QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("live"));
+        QVERIFY2(dbm()->restoreEncryptedBackup(backup, QString(), &error, &safety, &work), qPrintable(error));
+        QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("in the backup"));
+        // The safety copy opens with the school's key, read here on the window's thread.
+        QCOMPARE(markerInCopy(safety), QStringLiteral("live"));
     }
 
     void eachRestoreKeepsItsOwnSafetyCopy() {
