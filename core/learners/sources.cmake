@@ -10,5 +10,7 @@ target_sources(quellora_core PRIVATE
     learners/LearnerFileLayout.cpp
     learners/LearnerRows.h
     learners/LearnerRows.cpp
+    learners/LearnerImportRun.h
+    learners/LearnerImportRun.cpp
     learners/StudentStore.h
     learners/StudentStore.cpp)
