@@ -47,6 +47,15 @@ inline QString byId(const char *id) {
     return QStringLiteral("document.getElementById('%1')").arg(QLatin1String(id));
 }
 
+inline QString textOf(const char *id) {
+    return byId(id) + QStringLiteral(".textContent");
+}
+
+// True while the element is laid out on the page.
+inline QString shown(const char *id) {
+    return QStringLiteral("getComputedStyle(%1).display !== 'none'").arg(byId(id));
+}
+
 // The sign-in card filled in as typed (an empty access code leaves the field empty), and sent.
 inline void typeSignIn(HeadlessBrowser &browser, const QString &tab, const QString &username,
                        const QString &password, const QString &accessCode = QString()) {

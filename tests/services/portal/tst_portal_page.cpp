@@ -48,14 +48,6 @@ const QString kDevice = u"Gate <img src=y onerror=alert(4)>"_s;
 const QString kPrincipalPassword = u"Amina#2026"_s;
 const QString kTeacherPassword = u"Tom#2026"_s;
 
-QString textOf(const char *id) {
-    return byId(id) + u".textContent"_s;
-}
-
-QString shown(const char *id) {
-    return u"getComputedStyle(%1).display !== 'none'"_s.arg(byId(id));
-}
-
 bool keepScreenshot(const QImage &image, const QString &name) {
     const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
     if (folder.isEmpty()) return true;

@@ -164,25 +164,23 @@ private slots:
         const QString tab = signedInTab(browser, u"amina"_s, kPrincipalPassword);
         QVERIFY(!tab.isEmpty());
         QCOMPARE(browser.text(tab, kLearnerOptions), u"ADM-001,ADM-002,ADM-003"_s);
-        QCOMPARE(browser.text(tab, byId("kpiStudents") + u".textContent"_s), u"3"_s);
+        QCOMPARE(browser.text(tab, textOf("kpiStudents")), u"3"_s);
 
         QVERIFY(exec(m_database->db(), u"UPDATE users SET active = 0 WHERE username = 'amina'"_s));
         QVERIFY(browser.evaluate(tab, byId("refreshBtn") + u".click(); true"_s).toBool());
-        QVERIFY2(browser.waitUntil(tab, u"getComputedStyle(%1).display !== 'none'"_s.arg(byId("loginCard"))),
-                 "still signed in");
+        QVERIFY2(browser.waitUntil(tab, shown("loginCard")), "still signed in");
         QCOMPARE(browser.text(tab, kLearnerOptions), QString());
         QCOMPARE(browser
                      .evaluate(tab, u"['kpiStudents', 'kpiStaff', 'kpiFees', 'feeCollected', 'kpiExeats']"
                                     u".map(id => document.getElementById(id).textContent)"_s)
                      .toArray(),
                  (QJsonArray{u"—"_s, u"—"_s, u"—"_s, u"—"_s, u"—"_s}));
-        QCOMPARE(browser.text(tab, byId("facultyList") + u".textContent"_s),
-                 u"Loading faculty deployment..."_s);
+        QCOMPARE(browser.text(tab, textOf("facultyList")), u"Loading faculty deployment..."_s);
         QVERIFY(browser.evaluate(tab, u"!document.querySelector('#gateRows [data-pass]')"_s).toBool());
 
         typeSignIn(browser, tab, u"tom"_s, kTeacherPassword);
         QVERIFY2(browser.waitUntil(tab, kLearnerOptions + u" !== ''"_s),
-                 qPrintable(browser.text(tab, byId("loginError") + u".textContent"_s)));
+                 qPrintable(browser.text(tab, textOf("loginError"))));
         QCOMPARE(browser.text(tab, kLearnerOptions), u"ADM-001,ADM-002"_s);
     }
 

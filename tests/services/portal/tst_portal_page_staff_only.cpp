@@ -47,8 +47,7 @@ private slots:
                  qPrintable(browser.text(tab, u"document.body.innerText"_s).left(300)));
         QVERIFY(browser.evaluate(tab, kStoredToken).isNull());
         QVERIFY(browser.reload(tab));
-        QVERIFY(browser.waitUntil(
-            tab, u"getComputedStyle(document.getElementById('loginCard')).display !== 'none'"_s));
+        QVERIFY(browser.waitUntil(tab, shown("loginCard")));
     }
 };
 
