@@ -177,6 +177,16 @@ QByteArray windows1252(const QString &text) {
     return bytes;
 }
 
+// The bytes saved as a class list and imported as the desk imports a file chosen for it.
+void importSavedFile(const QByteArray &bytes, CsvImportResult *result) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"class-list.csv"_s);
+    QVERIFY(writeFileBytes(path, bytes));
+    QString text;
+    QCOMPARE(readImportFile(path, &text), ImportFileRead::Read);
+    *result = DatabaseManager::instance()->importStudentsCsv(text);
+}
+
 } // namespace
 
 class CsvImportTest : public QObject {
@@ -849,12 +859,9 @@ private slots:
         } else {
             bytes = QString(list.text).replace(u"\r\n"_s, u"\r"_s).toUtf8();
         }
-        QTemporaryDir folder;
-        const QString path = folder.filePath(u"class-list.csv"_s);
-        QVERIFY(writeFileBytes(path, bytes));
-        QString text;
-        QCOMPARE(readImportFile(path, &text), ImportFileRead::Read);
-        const CsvImportResult result = DatabaseManager::instance()->importStudentsCsv(text);
+        CsvImportResult result;
+        importSavedFile(bytes, &result);
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(result.skipped, 0);
         QCOMPARE(result.imported, 320);
         for (const QString &message : result.messages)
@@ -871,12 +878,9 @@ private slots:
         const QByteArray bytes =
             windows1252(u"Adm No,Class,Name of Learner\r\nADM-2001,6 East,Otieno Andr\u00E9"_s);
         QVERIFY(bytes.endsWith('\xE9'));
-        QTemporaryDir folder;
-        const QString path = folder.filePath(u"class-list.csv"_s);
-        QVERIFY(writeFileBytes(path, bytes));
-        QString text;
-        QCOMPARE(readImportFile(path, &text), ImportFileRead::Read);
-        const CsvImportResult result = DatabaseManager::instance()->importStudentsCsv(text);
+        CsvImportResult result;
+        importSavedFile(bytes, &result);
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(result.imported, 1);
         QSqlQuery stored(scratch.db());
         QVERIFY(stored.exec(u"SELECT full_name FROM students WHERE admission_no = 'ADM-2001'"_s));

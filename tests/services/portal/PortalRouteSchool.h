@@ -47,8 +47,17 @@ public:
         return true;
     }
 
+    // For init, after open, in tests that hold the file's write lock: a write waits that short a
+    // while for it, not the usual five seconds, until close.
+    void waitBrieflyForHeldWrites() {
+        DatabaseManager::setBusyTimeout(200);
+        m_briefWaits = true;
+    }
+
     // For cleanup and cleanupTestCase.
     void close() {
+        if (m_briefWaits) DatabaseManager::setBusyTimeout(5000);
+        m_briefWaits = false;
         m_scratch.reset();
         Clock::unpin();
     }
@@ -122,6 +131,7 @@ public:
 private:
     std::unique_ptr<ScratchDatabase> m_scratch;
     int m_presses = 0;
+    bool m_briefWaits = false;
 };
 
 } // namespace quellora::test

@@ -18,6 +18,13 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString noMatch =
             QStringLiteral("No learner matched that Admission No and registered guardian phone.");
+        // A parent's sign-in that matches no learner's registered phone.
+        const auto unmatched = [&noMatch](const char *name, const char *admission, const char *phone) {
+            QTest::newRow(name) << loginBody({{"mode", "parent"},
+                                              {"admission_no", admission},
+                                              {"guardian_phone", phone}})
+                                << 401 << noMatch;
+        };
         QTest::newRow("lower-case admission, the phone written another way")
             << loginBody(
                    {{"mode", " Parent "}, {"admission_no", "adm-100"}, {"guardian_phone", "(0) 712-345-678"}})
@@ -26,31 +33,18 @@ private slots:
             << loginBody({{"mode", "PARENT"}, {"username", "ADM-100"}, {"password", "0712 345678"}}) << 200
             << QString();
         // Phones are compared whole; another family's number that ends alike is no match.
-        QTest::newRow("another family's phone ending alike")
-            << loginBody({{"mode", "parent"}, {"admission_no", "ADM-100"}, {"guardian_phone", "0799345678"}})
-            << 401 << noMatch;
-        QTest::newRow("the last six digits alone")
-            << loginBody({{"mode", "parent"}, {"admission_no", "ADM-100"}, {"guardian_phone", "345678"}})
-            << 401 << noMatch;
-        QTest::newRow("wrong phone") << loginBody({{"mode", "parent"},
-                                                   {"admission_no", "ADM-100"},
-                                                   {"guardian_phone", "0712345679"}})
-                                     << 401 << noMatch;
+        unmatched("another family's phone ending alike", "ADM-100", "0799345678");
+        unmatched("the last six digits alone", "ADM-100", "345678");
+        unmatched("wrong phone", "ADM-100", "0712345679");
         QTest::newRow("too few digits")
             << loginBody({{"mode", "parent"}, {"admission_no", "ADM-100"}, {"guardian_phone", "45678"}})
             << 401
             << QStringLiteral(
                    "Enter the learner Admission No and guardian phone number (at least 6 digits).");
-        QTest::newRow("registered phone too short")
-            << loginBody({{"mode", "parent"}, {"admission_no", "ADM-200"}, {"guardian_phone", "0700045678"}})
-            << 401 << noMatch;
+        unmatched("registered phone too short", "ADM-200", "0700045678");
         // No number on record is no number to match: knowing the admission number is not enough.
-        QTest::newRow("a learner with no phone on record, any digits")
-            << loginBody({{"mode", "parent"}, {"admission_no", "ADM-300"}, {"guardian_phone", "123456"}})
-            << 401 << noMatch;
-        QTest::newRow("a learner with no phone on record, a real number")
-            << loginBody({{"mode", "parent"}, {"admission_no", "ADM-300"}, {"guardian_phone", "0712345678"}})
-            << 401 << noMatch;
+        unmatched("a learner with no phone on record, any digits", "ADM-300", "123456");
+        unmatched("a learner with no phone on record, a real number", "ADM-300", "0712345678");
     }
 
     void parentSignIn() {

@@ -85,16 +85,13 @@ private slots:
 
     void init() {
         QVERIFY(m_school.open(kMorning));
-        DatabaseManager::setBusyTimeout(200);
+        m_school.waitBrieflyForHeldWrites();
         QCOMPARE(addPortalAccount(m_school.db(), u"amina"_s, u"Bursar"_s, u"pass-amina"_s), QString());
         QCOMPARE(addPortalAccount(m_school.db(), u"pat"_s, u"Principal"_s), QString());
         QVERIFY(addPortalLearner(m_school.db(), u"ADM-100"_s, u"Grade 5"_s, u"East"_s, u"0712345678"_s) > 0);
     }
 
-    void cleanup() {
-        DatabaseManager::setBusyTimeout(5000);
-        m_school.close();
-    }
+    void cleanup() { m_school.close(); }
 
     void cleanupTestCase() { m_school.close(); }
 

@@ -66,8 +66,7 @@ private slots:
 
     void init() {
         QVERIFY(m_school.open(kMorning));
-        // A held write lock fails a write after this long, not after the usual five seconds.
-        DatabaseManager::setBusyTimeout(200);
+        m_school.waitBrieflyForHeldWrites();
         m_learner = addPortalLearner(m_school.db(), u"ADM-001"_s, u"Grade 5"_s, u"East"_s, u"0711000001"_s);
         QVERIFY(m_learner > 0);
         QVERIFY(holdSchoolSubjects(m_school.db(), {u"Science"_s}));
@@ -76,10 +75,7 @@ private slots:
         QCOMPARE(addPortalAccount(m_school.db(), u"pat"_s, u"Principal"_s, u"pat-passphrase"_s), QString());
     }
 
-    void cleanup() {
-        DatabaseManager::setBusyTimeout(5000);
-        m_school.close();
-    }
+    void cleanup() { m_school.close(); }
 
     void cleanupTestCase() { m_school.close(); }
 

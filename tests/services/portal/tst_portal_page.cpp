@@ -1,18 +1,14 @@
 // The portal's web page: the names the program fills in, and the page itself run in a real
 // headless browser against the server on 127.0.0.1 with a small school.
 
+#include "PortalPageScene.h"
 #include "core/database/DatabaseManager.h"
-#include "core/util/Clock.h"
-#include "core/util/LoopbackGuard.h"
 #include "services/portal/LanRoutes.h"
 #include "services/portal/PortalPage.h"
 #include "services/portal/PortalRouteSets.h"
 #include "services/portal/SchoolDayRoutes.h"
-#include "services/portal/SchoolLanServer.h"
 #include "services/portal/StatusFeed.h"
-#include "support/HeadlessBrowser.h"
 #include "support/PortalFixtures.h"
-#include "support/TestDatabase.h"
 #include "support/UnreadableColumn.h"
 
 #include <QDir>
@@ -38,7 +34,6 @@ namespace {
 
 // A Wednesday mid-morning: the register is taken and three of eight staff have clocked in.
 const QDateTime kNow(QDate(2026, 3, 4), QTime(10, 15));
-const QSize kPhone(390, 844);
 const QSize kLaptop(1366, 768);
 
 // Record texts that would become elements, attributes or script if the page took them as
@@ -52,33 +47,6 @@ const QString kDevice = u"Gate <img src=y onerror=alert(4)>"_s;
 
 const QString kPrincipalPassword = u"Amina#2026"_s;
 const QString kTeacherPassword = u"Tom#2026"_s;
-
-// The text as a JavaScript string literal.
-QString js(const QString &text) {
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.mid(1, array.size() - 2));
-}
-
-QString byId(const char *id) {
-    return u"document.getElementById('%1')"_s.arg(QLatin1String(id));
-}
-
-QString textOf(const char *id) {
-    return byId(id) + u".textContent"_s;
-}
-
-QString shown(const char *id) {
-    return u"getComputedStyle(%1).display !== 'none'"_s.arg(byId(id));
-}
-
-const QString kStoredToken = u"sessionStorage.getItem('quellora_lan_token')"_s;
-
-// The toast shown last, and its text ('' when none is shown).
-const QString kNewestToast = u"document.querySelector('#toast .toast:last-child')"_s;
-const QString kNewestToastText = u"(%1 || {textContent: ''}).textContent"_s.arg(kNewestToast);
-
-const char *const kNoBrowser =
-    "chromium is not installed (scripts/install-deps.sh installs it): the page is not run in a browser";
 
 bool keepScreenshot(const QImage &image, const QString &name) {
     const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
@@ -176,27 +144,13 @@ void heldUntilTheWaitShows(LanExchange &exchange) {
 
 } // namespace
 
-class PortalPageTest : public QObject {
+class PortalPageTest : public QObject, PortalPageScene {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        QVERIFY(loopbackOnly());
-        QVERIFY(m_server->start(0));
-        m_origin = u"http://127.0.0.1:%1"_s.arg(m_server->port());
-    }
-
-    void init() {
-        Clock::pin(kNow);
-        m_database = std::make_unique<ScratchDatabase>();
-        QVERIFY(m_database->ok());
-    }
-
-    void cleanup() {
-        m_database.reset();
-        Clock::unpin();
-    }
+    void initTestCase() { QCOMPARE(listen(), QString()); }
+    void init() { QCOMPARE(open(kNow), QString()); }
+    void cleanup() { close(); }
 
     // --- the page the program builds
 
@@ -813,8 +767,6 @@ private slots:
     }
 
 private:
-    static bool browserMissing() { return HeadlessBrowser::executable().isEmpty(); }
-
     // The requests of the routes given heldUntilTheWaitShows from now on are held until the tab
     // shows waitShown, then answered by the route's work that answer attaches again (null: refused
     // as busy).
@@ -855,13 +807,6 @@ private:
             u"document.getAnimations().every(a => a.playState !== 'running' || "
             u"(a.effect && a.effect.target && a.effect.target.classList.contains('live-dot')))"_s,
             60000);
-    }
-
-    void typeSignIn(HeadlessBrowser &browser, const QString &tab, const QString &username,
-                    const QString &password, const QString &accessCode) {
-        browser.evaluate(tab, u"%1.value = %2; %3.value = %4; %5.value = %6; %7.click(); true"_s.arg(
-                                  byId("loginUser"), js(username), byId("loginPass"), js(password),
-                                  byId("loginCode"), js(accessCode), byId("loginBtn")));
     }
 
     void showPane(HeadlessBrowser &browser, const QString &tab, const char *pane) {
@@ -1008,10 +953,6 @@ private:
         device.addBindValue(kDevice);
         QVERIFY2(device.exec(), qPrintable(device.lastError().text()));
     }
-
-    SchoolLanServer *m_server = SchoolLanServer::instance();
-    QString m_origin;
-    std::unique_ptr<ScratchDatabase> m_database;
 };
 
 QTEST_MAIN(PortalPageTest)

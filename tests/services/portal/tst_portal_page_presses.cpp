@@ -2,15 +2,11 @@
 // and a tap again after a lost answer is the same press), and the next user on a shared tab sees
 // nothing of the last one's.
 
+#include "PortalPageScene.h"
 #include "core/database/DatabaseManager.h"
-#include "core/util/Clock.h"
-#include "core/util/LoopbackGuard.h"
 #include "services/portal/LanRoutes.h"
 #include "services/portal/SchoolDayRoutes.h"
-#include "services/portal/SchoolLanServer.h"
-#include "support/HeadlessBrowser.h"
 #include "support/PortalFixtures.h"
-#include "support/TestDatabase.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,27 +24,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QDateTime kNow(QDate(2026, 3, 4), QTime(10, 15));
-const QSize kPhone(390, 844);
 const QString kPrincipalPassword = u"Amina#2026"_s;
 const QString kTeacherPassword = u"Tom#2026"_s;
 
-const char *const kNoBrowser =
-    "chromium is not installed (scripts/install-deps.sh installs it): the page is not run in a browser";
-
-// The text as a JavaScript string literal.
-QString js(const QString &text) {
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.mid(1, array.size() - 2));
-}
-
-QString byId(const char *id) {
-    return u"document.getElementById('%1')"_s.arg(QLatin1String(id));
-}
-
 const QString kLearnerOptions =
     u"[...document.getElementById('learnerSelect').options].map(o => o.value).join()"_s;
-const QString kNewestToastText =
-    u"(document.querySelector('#toast .toast:last-child') || {textContent: ''}).textContent"_s;
 
 // The punch route, held until the page shows what g_heldUntil asks, then run.
 HeadlessBrowser *g_browser = nullptr;
@@ -66,21 +46,14 @@ void heldPunch(LanExchange &exchange) {
 
 } // namespace
 
-class PortalPagePressesTest : public QObject {
+class PortalPagePressesTest : public QObject, PortalPageScene {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        QVERIFY(loopbackOnly());
-        QVERIFY(m_server->start(0));
-        m_origin = u"http://127.0.0.1:%1"_s.arg(m_server->port());
-    }
+    void initTestCase() { QCOMPARE(listen(), QString()); }
 
     void init() {
-        Clock::pin(kNow);
-        m_database = std::make_unique<ScratchDatabase>();
-        QVERIFY(m_database->ok());
+        QCOMPARE(open(kNow), QString());
         const QSqlDatabase db = m_database->db();
         // The teacher of one class first: his staff row names the username his account takes.
         QCOMPARE(addPortalTeacher(u"T-001"_s, u"Tom Teacher"_s, u"tom"_s, u"Grade 7 (East)"_s), QString());
@@ -99,8 +72,7 @@ private slots:
 
     void cleanup() {
         installSchoolDayRoutes();
-        m_database.reset();
-        Clock::unpin();
+        close();
     }
 
     // Two taps on one button before its answer is one press: one request, one punch; the
@@ -192,38 +164,27 @@ private slots:
         const QString tab = signedInTab(browser, u"amina"_s, kPrincipalPassword);
         QVERIFY(!tab.isEmpty());
         QCOMPARE(browser.text(tab, kLearnerOptions), u"ADM-001,ADM-002,ADM-003"_s);
-        QCOMPARE(browser.text(tab, byId("kpiStudents") + u".textContent"_s), u"3"_s);
+        QCOMPARE(browser.text(tab, textOf("kpiStudents")), u"3"_s);
 
         QVERIFY(exec(m_database->db(), u"UPDATE users SET active = 0 WHERE username = 'amina'"_s));
         QVERIFY(browser.evaluate(tab, byId("refreshBtn") + u".click(); true"_s).toBool());
-        QVERIFY2(browser.waitUntil(tab, u"getComputedStyle(%1).display !== 'none'"_s.arg(byId("loginCard"))),
-                 "still signed in");
+        QVERIFY2(browser.waitUntil(tab, shown("loginCard")), "still signed in");
         QCOMPARE(browser.text(tab, kLearnerOptions), QString());
         QCOMPARE(browser
                      .evaluate(tab, u"['kpiStudents', 'kpiStaff', 'kpiFees', 'feeCollected', 'kpiExeats']"
                                     u".map(id => document.getElementById(id).textContent)"_s)
                      .toArray(),
                  (QJsonArray{u"—"_s, u"—"_s, u"—"_s, u"—"_s, u"—"_s}));
-        QCOMPARE(browser.text(tab, byId("facultyList") + u".textContent"_s),
-                 u"Loading faculty deployment..."_s);
+        QCOMPARE(browser.text(tab, textOf("facultyList")), u"Loading faculty deployment..."_s);
         QVERIFY(browser.evaluate(tab, u"!document.querySelector('#gateRows [data-pass]')"_s).toBool());
 
         typeSignIn(browser, tab, u"tom"_s, kTeacherPassword);
         QVERIFY2(browser.waitUntil(tab, kLearnerOptions + u" !== ''"_s),
-                 qPrintable(browser.text(tab, byId("loginError") + u".textContent"_s)));
+                 qPrintable(browser.text(tab, textOf("loginError"))));
         QCOMPARE(browser.text(tab, kLearnerOptions), u"ADM-001,ADM-002"_s);
     }
 
 private:
-    static bool browserMissing() { return HeadlessBrowser::executable().isEmpty(); }
-
-    void typeSignIn(HeadlessBrowser &browser, const QString &tab, const QString &username,
-                    const QString &password) {
-        browser.evaluate(tab, u"%1.value = %2; %3.value = %4; %5.value = ''; %6.click(); true"_s.arg(
-                                  byId("loginUser"), js(username), byId("loginPass"), js(password),
-                                  byId("loginCode"), byId("loginBtn")));
-    }
-
     // A tab of the portal signed in, its first feed shown; its session, empty on failure.
     QString signedInTab(HeadlessBrowser &browser, const QString &username, const QString &password) {
         if (!browser.started()) return {};
@@ -250,10 +211,6 @@ private:
         }
         return ids;
     }
-
-    SchoolLanServer *m_server = SchoolLanServer::instance();
-    QString m_origin;
-    std::unique_ptr<ScratchDatabase> m_database;
 };
 
 QTEST_MAIN(PortalPagePressesTest)

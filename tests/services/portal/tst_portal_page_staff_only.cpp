@@ -1,12 +1,8 @@
 // The portal's page given a parent's session: the page is the staff's, and a family's token
 // opens nothing of the school there, only the sentence saying whom it is for.
 
-#include "core/util/Clock.h"
-#include "core/util/LoopbackGuard.h"
-#include "services/portal/SchoolLanServer.h"
-#include "support/HeadlessBrowser.h"
+#include "PortalPageScene.h"
 #include "support/PortalFixtures.h"
-#include "support/TestDatabase.h"
 
 #include <QTest>
 
@@ -19,46 +15,26 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QDateTime kNow(QDate(2026, 3, 4), QTime(10, 15));
-const QSize kPhone(390, 844);
-const QString kStoredToken = u"sessionStorage.getItem('quellora_lan_token')"_s;
-
-const char *const kNoBrowser =
-    "chromium is not installed (scripts/install-deps.sh installs it): the page is not run in a browser";
 
 } // namespace
 
-class PortalPageStaffOnlyTest : public QObject {
+class PortalPageStaffOnlyTest : public QObject, PortalPageScene {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        QVERIFY(loopbackOnly());
-        QVERIFY(SchoolLanServer::instance()->start(0));
-        m_origin = u"http://127.0.0.1:%1"_s.arg(SchoolLanServer::instance()->port());
-    }
-
-    void init() {
-        Clock::pin(kNow);
-        m_database = std::make_unique<ScratchDatabase>();
-        QVERIFY(m_database->ok());
-    }
-
-    void cleanup() {
-        m_database.reset();
-        Clock::unpin();
-    }
+    void initTestCase() { QCOMPARE(listen(), QString()); }
+    void init() { QCOMPARE(open(kNow), QString()); }
+    void cleanup() { close(); }
 
     // A parent's token in the tab, as one kept from the family's own page or typed in: the page
     // shows "This page is for staff." and nothing else (no figure, no badge, no button), and
     // keeps no token; reloaded, it offers the staff's sign-in.
     void parentTokenSeesOnlyWhomThePageIsFor() {
-        if (HeadlessBrowser::executable().isEmpty()) QSKIP(kNoBrowser);
+        if (browserMissing()) QSKIP(kNoBrowser);
         const int learner =
             addPortalLearner(m_database->db(), u"ADM-001"_s, u"Grade 4"_s, u"East"_s, u"0712345678"_s);
         QVERIFY(learner > 0);
-        const QString token =
-            SchoolLanServer::instance()->issueSessionToken(u"ADM-001"_s, u"Parent:%1"_s.arg(learner));
+        const QString token = m_server->issueSessionToken(u"ADM-001"_s, u"Parent:%1"_s.arg(learner));
         HeadlessBrowser browser;
         QVERIFY(browser.started());
         const QString tab = browser.openTab(m_origin + u'/', kPhone);
@@ -71,13 +47,8 @@ private slots:
                  qPrintable(browser.text(tab, u"document.body.innerText"_s).left(300)));
         QVERIFY(browser.evaluate(tab, kStoredToken).isNull());
         QVERIFY(browser.reload(tab));
-        QVERIFY(browser.waitUntil(
-            tab, u"getComputedStyle(document.getElementById('loginCard')).display !== 'none'"_s));
+        QVERIFY(browser.waitUntil(tab, shown("loginCard")));
     }
-
-private:
-    QString m_origin;
-    std::unique_ptr<ScratchDatabase> m_database;
 };
 
 QTEST_GUILESS_MAIN(PortalPageStaffOnlyTest)

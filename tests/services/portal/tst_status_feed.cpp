@@ -1,6 +1,7 @@
 // The portal address, its QR code and the status feed phones poll, read over real loopback
 // connections from a small school.
 
+#include "PortalPageScene.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/SqliteHandle.h"
 #include "core/util/Clock.h"
@@ -111,27 +112,13 @@ QJsonObject parsed(const QByteArray &body) {
 
 } // namespace
 
-class StatusFeedTest : public QObject {
+class StatusFeedTest : public QObject, PortalPageScene {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        QVERIFY(loopbackOnly());
-        QVERIFY(m_server->start(0));
-        m_port = m_server->port();
-    }
-
-    void init() {
-        Clock::pin(kNow);
-        m_database = std::make_unique<ScratchDatabase>();
-        QVERIFY(m_database->ok());
-    }
-
-    void cleanup() {
-        m_database.reset();
-        Clock::unpin();
-    }
+    void initTestCase() { QCOMPARE(listen(), QString()); }
+    void init() { QCOMPARE(open(kNow), QString()); }
+    void cleanup() { close(); }
 
     // --- the address
 
@@ -616,10 +603,6 @@ private:
             QVERIFY2(query.exec(statement), qPrintable(query.lastError().text() + u' ' + statement.left(60)));
         }
     }
-
-    SchoolLanServer *m_server = SchoolLanServer::instance();
-    quint16 m_port = 0;
-    std::unique_ptr<ScratchDatabase> m_database;
 };
 
 QTEST_MAIN(StatusFeedTest)

@@ -664,6 +664,13 @@ QString columnLayout(const QTableView *table) {
         .arg(columns.join(QStringLiteral(", ")));
 }
 
+// The window at a laptop's size, shown and drawn.
+bool shownAtLaptopSize(QWidget &window) {
+    window.resize(1366, 768);
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
+}
+
 } // namespace
 
 class RegisterScreensTest : public QObject {
@@ -702,9 +709,7 @@ private slots:
             QVERIFY(DatabaseManager::instance()->recordFeeTransaction(charge));
         }
         MainWindow window;
-        window.resize(1366, 768);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(shownAtLaptopSize(window));
         if (dark) window.toggleDarkLightMode();
         QStringList faults;
 
@@ -826,9 +831,7 @@ private slots:
         QVERIFY(!payslips.isEmpty());
         QVERIFY(dbm->markPayslipPaid(payslips.first().id, QStringLiteral("EFT-KCB-2026-000912")));
         MainWindow window;
-        window.resize(1366, 768);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(shownAtLaptopSize(window));
         if (dark) window.toggleDarkLightMode();
         QVERIFY(window.switchToPage(StaffPageIndex));
         auto *payroll = window.findChild<QTableView *>(QStringLiteral("payrollTable"));
@@ -943,9 +946,7 @@ private slots:
         QVERIFY(dbm->generateMonthlyPayroll(Clock::currentDate().toString(QStringLiteral("yyyy-MM")), true) >
                 0);
         MainWindow window;
-        window.resize(1366, 768);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(shownAtLaptopSize(window));
         if (dark) window.toggleDarkLightMode();
         const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
         if (!folder.isEmpty()) QVERIFY(QDir().mkpath(folder));
@@ -1072,9 +1073,7 @@ private slots:
         QVERIFY(read.ok() && !read.value().isEmpty());
         QVERIFY(dbm->markPayslipPaid(read.value().first().id, QStringLiteral("EFT-KCB-2026-000912")));
         MainWindow window;
-        window.resize(1366, 768);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(shownAtLaptopSize(window));
         QTableView *shown = showRegister(window, page, table);
         QVERIFY(shown && shown->isVisible());
         const int last = columnHeaded(shown, column);
@@ -1141,9 +1140,7 @@ private slots:
         }
         signInHead();
         MainWindow window;
-        window.resize(1366, 768);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(shownAtLaptopSize(window));
         ProjectBrowser browser(&window);
         browser.show();
         QVERIFY(QTest::qWaitForWindowExposed(&browser));
@@ -1210,9 +1207,7 @@ private slots:
         QVERIFY(dbm->generateMonthlyPayroll(Clock::currentDate().toString(QStringLiteral("yyyy-MM")), true) >
                 0);
         MainWindow window;
-        window.resize(1366, 768);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(shownAtLaptopSize(window));
         if (dark) window.toggleDarkLightMode();
         QTableView *shown = showRegister(window, page, table);
         QVERIFY(shown && shown->isVisible() && shown->model()->rowCount() > 0);
