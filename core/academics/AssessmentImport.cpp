@@ -151,10 +151,8 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
         if (fault) {
             result.stopped = true;
             result.messages.prepend(
-                QStringLiteral("The database stopped the import at row %1 (%2): %3. The %4 "
-                               "mark(s) imported before it were kept.")
-                    .arg(QString::number(row), learner.admission_no, error,
-                         QString::number(result.imported + result.updated)));
+                databaseStoppedAtRow(row, learner.admission_no, error,
+                                     QStringLiteral("%1 mark(s)").arg(result.imported + result.updated)));
             return false;
         }
         ++result.skipped;

@@ -74,6 +74,16 @@ QString signedOutAtRow(int row, const QString &rowName, const QString &why, cons
         .arg(QString::number(row), rowName, why, kept);
 }
 
+QString databaseStoppedAtRow(int row, const QString &rowName, const QString &why, const QString &kept) {
+    // The database's sentence ends with its own full stop, and this one goes on after it.
+    QString said = why.trimmed();
+    if (said.endsWith(QLatin1Char('.'))) said.chop(1);
+    return QStringLiteral(
+               "The database stopped the import at row %1 (%2): %3. The %4 imported before it were "
+               "kept.")
+        .arg(QString::number(row), rowName, said, kept);
+}
+
 bool runAuditedChange(const QSqlDatabase &db, AuditTrail audit, const QString &statement,
                       const QVariantList &values, const QString &action, const QString &details,
                       QString *error, bool *databaseFault, qint64 *insertedId, const ChangeCheck &check) {

@@ -40,6 +40,10 @@ QString deskSignedOut(const QSqlDatabase &db);
 QString signedOutBeforeImport(const QString &why);
 QString signedOutAtRow(int row, const QString &rowName, const QString &why, const QString &kept);
 
+// The sentence of an import the database stopped at a row (a lock held too long, a full disk),
+// with what was kept before it ("3 mark(s)").
+QString databaseStoppedAtRow(int row, const QString &rowName, const QString &why, const QString &kept);
+
 // The id of the row a change would repeat, looked up inside the change's own transaction; 0 when
 // nothing held is the same. A look-up that failed fails the change.
 using HeldRow = std::function<Fetched<qint64>()>;

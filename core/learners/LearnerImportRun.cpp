@@ -144,10 +144,8 @@ bool LearnerImportRun::importRow(const LearnerFileLayout &layout, const CsvRecor
     if (fault) {
         // Every later row would wait out the same lock or meet the same full disk.
         result.stopped = true;
-        notes.ended(
-            QStringLiteral("The database stopped the import at row %1 (%2): %3. The %4 learner(s) "
-                           "imported before it were kept.")
-                .arg(QString::number(row), learner.admission_no, error, QString::number(result.imported)));
+        notes.ended(databaseStoppedAtRow(row, learner.admission_no, error,
+                                         QStringLiteral("%1 learner(s)").arg(result.imported)));
         return false;
     }
     ++result.skipped;

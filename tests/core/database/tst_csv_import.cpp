@@ -1361,6 +1361,8 @@ private slots:
                 QCOMPARE(result.messages.size(), 1);
                 QVERIFY2(result.messages.first().startsWith(u"The database stopped the import at row 1"_s),
                          qPrintable(result.messages.first()));
+                // The database's own sentence is not ended twice.
+                QVERIFY2(!result.messages.first().contains(u".."_s), qPrintable(result.messages.first()));
             }
             QVERIFY(QSqlQuery(other).exec(u"ROLLBACK"_s));
             other.close();

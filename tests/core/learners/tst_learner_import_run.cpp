@@ -187,7 +187,7 @@ private slots:
                     misgiven << u"account not changed"_s;
                 *error = u"Refused at the desk's admission."_s;
             } else {
-                *error = *fault ? u"the disk is full"_s : u"The learner could not be stored."_s;
+                *error = *fault ? u"the disk is full."_s : u"The learner could not be stored."_s;
             }
             return false;
         };
