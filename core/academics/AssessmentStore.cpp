@@ -195,7 +195,12 @@ private:
 // out are made once, in their order, into a list of their final size.
 class CohortGrouping {
 public:
-    explicit CohortGrouping(const TeacherScope &scope) : m_scope(scope) {}
+    // term and year: what every mark read was bound to hold, null where the read names none and
+    // each mark's own is read. learners: the cohort's learners in ascending id, as the marks come,
+    // read alongside them.
+    CohortGrouping(const TeacherScope &scope, const QString &term, const QString &year, SqlQuery &learners)
+        : m_scope(scope), m_term(term), m_year(year), m_learnerRows(learners), m_learnerRow(learners.next()) {
+    }
 
     // A learner's marks are held until the learner's last is read (each learner's come together):
     // of marks of one sitting, doubled by an earlier version, only the newest is counted.
@@ -203,7 +208,7 @@ public:
         const int studentId = row.integer("student_id");
         if (studentId != m_studentId) {
             countHeld();
-            enter(studentId, row);
+            enter(studentId);
         }
         if (m_learner < 0) return;
         const int subject = subjectOf(row);
@@ -362,8 +367,9 @@ private:
     // kept once, compared where SQLite holds the row's text, and spellings that fold alike share
     // the place of the first.
     int sittingOf(const SqlQuery &row) {
-        const auto same = [&row](const Sitting &known) {
-            return row.textEquals("term", known.term) && row.textEquals("academic_year", known.year) &&
+        const auto same = [&](const Sitting &known) {
+            return (!m_term.isNull() || row.textEquals("term", known.term)) &&
+                   (!m_year.isNull() || row.textEquals("academic_year", known.year)) &&
                    row.textEquals("exam_type", known.examType);
         };
         if (m_lastSitting >= 0 && same(m_sittings[size_t(m_lastSitting)]))
@@ -373,7 +379,8 @@ private:
                 m_lastSitting = int(n);
                 return m_sittings[n].folded;
             }
-        Sitting sitting{row.text("term"), row.text("academic_year"), row.text("exam_type"),
+        Sitting sitting{m_term.isNull() ? row.text("term") : m_term,
+                        m_year.isNull() ? row.text("academic_year") : m_year, row.text("exam_type"),
                         int(m_sittings.size())};
         const QString key = markSittingKey(0, sitting.term, sitting.year, QString(), sitting.examType);
         const auto folded = m_sittingKeys.constFind(key);
@@ -419,25 +426,34 @@ private:
         return order;
     }
 
-    // The marks come learner by learner; a learner met again is found where it was left.
-    void enter(int studentId, const SqlQuery &row) {
+    // The marks come learner by learner, in ascending id, as the learners are read: the rows of
+    // learners without marks are passed over unread. The marks of a learner not among those read
+    // (enrolled at another desk between the two reads) are left out, as if read a moment before.
+    void enter(int studentId) {
         m_studentId = studentId;
         if (const auto known = m_learnerIndex.constFind(studentId); known != m_learnerIndex.constEnd()) {
             m_learner = *known;
             return;
         }
-        Learner learner;
-        learner.id = studentId;
-        learner.admissionNo = row.text("admission_no");
-        learner.name = row.text("full_name");
-        learner.gender = row.text("gender");
-        learner.grade = row.text("grade_level");
-        learner.stream = row.text("stream");
-        learner.curriculum = row.text("learner_curriculum_id");
-        if (learner.curriculum.isEmpty()) learner.curriculum = QStringLiteral("kenyan_cbc");
-        m_learner = inScope(learner) ? int(m_learners.size()) : -1;
+        while (m_learnerRow && m_learnerRows.integer("id") < studentId)
+            m_learnerRow = m_learnerRows.next();
+        m_learner = -1;
+        if (m_learnerRow && m_learnerRows.integer("id") == studentId) {
+            Learner learner;
+            learner.id = studentId;
+            learner.admissionNo = m_learnerRows.text("admission_no");
+            learner.name = m_learnerRows.text("full_name");
+            learner.gender = m_learnerRows.text("gender");
+            learner.grade = m_learnerRows.text("grade_level");
+            learner.stream = m_learnerRows.text("stream");
+            learner.curriculum = m_learnerRows.text("curriculum_id");
+            if (learner.curriculum.isEmpty()) learner.curriculum = QStringLiteral("kenyan_cbc");
+            if (inScope(learner)) {
+                m_learner = int(m_learners.size());
+                m_learners.push_back(std::move(learner));
+            }
+        }
         m_learnerIndex.insert(studentId, m_learner);
-        if (m_learner >= 0) m_learners.push_back(std::move(learner));
     }
 
     // A school has a handful of subjects and each learner's marks come in much the same order:
@@ -493,10 +509,13 @@ private:
     }
 
     const TeacherScope &m_scope;
+    const QString m_term, m_year;
     int m_studentId = 0;
     int m_learner = -1;
     int m_lastSubject = -1;
     QHash<int, int> m_learnerIndex;
+    SqlQuery &m_learnerRows;
+    bool m_learnerRow = false;
     std::vector<Learner> m_learners;
     QHash<QString, int> m_subjectIndex;
     std::vector<Subject> m_subjects;
@@ -808,23 +827,38 @@ Fetched<MarkGroups> AssessmentStore::fetchMarkGroupsForAnalysis(const UserRecord
     if (scope.restricted) conditions.narrowToScope(scope);
     // One pass over the marks, added up here as they come: grouped by the database, the marks
     // were sorted once for the groups and again for the scores, twice the work of reading them.
-    // Reached learner by learner through their index of year and term: left to itself, with no
-    // grade named, the planner scanned every mark of every year. Scores as the list reads them:
+    // The learners apart, once each, beside their marks: read with every one of their marks,
+    // their columns were most of what the read carried. Both in ascending id, so that each
+    // learner's row is reached as their marks begin.
+    const MarkConditions ofGrade(grade, QString(), 0);
+    SqlQuery learners(m_db,
+                      QStringLiteral("SELECT s.id, s.admission_no, s.full_name, s.gender, s.grade_level, "
+                                     "s.stream, s.curriculum_id FROM students s WHERE 1=1") +
+                          ofGrade.sql() + QStringLiteral(" ORDER BY s.id"));
+    ofGrade.bindTo(learners);
+    if (QString error; !learners.exec(&error)) return Groups::failed(error);
+    // Reached learner by learner through their index of year and term, which holds every column
+    // read: left to itself, with no grade named, the planner scanned every mark of every year.
+    // The term and year the read is bound to are not read again. Scores as the list reads them:
     // a missing one is 0, points are whole.
-    SqlQuery marks(
-        m_db, QStringLiteral("SELECT s.id AS student_id, s.admission_no, s.full_name, s.gender, "
-                             "s.grade_level, s.stream, s.curriculum_id AS learner_curriculum_id, "
-                             "a.id, a.subject, a.term, a.academic_year, a.exam_type, COALESCE(a.score, 0) "
-                             "AS score, CAST(a.points AS INTEGER) AS points, a.curriculum_id FROM "
-                             "students s CROSS JOIN "
-                             "assessments a ON a.student_id = s.id WHERE 1=1") +
-                  conditions.sql());
+    const bool termBound = termFilterSet(term);
+    const bool yearBound = !academicYear.isEmpty();
+    SqlQuery marks(m_db,
+                   QStringLiteral("SELECT a.student_id, a.id, a.subject, a.exam_type, COALESCE(a.score, "
+                                  "0) AS score, CAST(a.points AS INTEGER) AS points, a.curriculum_id") +
+                       QLatin1String(termBound ? "" : ", a.term") +
+                       QLatin1String(yearBound ? "" : ", a.academic_year") +
+                       QLatin1String(" FROM students s CROSS JOIN assessments a ON a.student_id = s.id "
+                                     "WHERE 1=1") +
+                       conditions.sql() + QStringLiteral(" ORDER BY s.id"));
     conditions.bindTo(marks);
-    CohortGrouping grouping(scope);
+    CohortGrouping grouping(scope, termBound ? term : QString(), yearBound ? academicYear : QString(),
+                            learners);
     if (const Fetched<qsizetype> walked =
             forEachRow(marks, [&grouping](const SqlQuery &row) { grouping.add(row); });
         !walked.ok())
         return Groups::failed(walked.why());
+    if (learners.failed()) return Groups::failed(learners.errorText());
     return Groups::rows(grouping.groups());
 }
 

@@ -369,10 +369,6 @@ const QStringList &baseStatements() {
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fee_tx_type_month ON fee_transactions (tx_type, "
                        "substr(tx_date, 1, 7), amount)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_rubric ON assessments (rubric_level)"),
-        // A cohort analysis of one academic year reaches each learner's marks of that year (and
-        // term) without walking the marks of every year the learner was at school.
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_student_year ON assessments (student_id, "
-                       "academic_year, term)"),
         // The portal's learner list sums every learner's marks at once; from the index alone it
         // never reads the marks' rows, which are most of a school's file.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_student_score ON assessments (student_id, "
@@ -449,6 +445,16 @@ const QStringList &migratedColumnIndexes() {
         QStringLiteral("DROP INDEX IF EXISTS idx_assessments_subject_curriculum"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_year_subject ON assessments "
                        "(academic_year COLLATE NOCASE, subject, curriculum_id, score)"),
+        // A cohort analysis of one academic year reaches each learner's marks of that year (and
+        // term) without walking the marks of every year the learner was at school, and reads
+        // every column it counts from the index alone: through the index of year and term only,
+        // each mark was a seek into the table's rows, scattered over the file as the marks were
+        // entered sheet by sheet, and a term of 20,000 learners took most of a second to read.
+        // It takes the place of that index, whose columns it begins with.
+        QStringLiteral("DROP INDEX IF EXISTS idx_assessments_student_year"),
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idx_assessments_student_sitting ON assessments (student_id, "
+            "academic_year, term, exam_type, subject, score, points, curriculum_id)"),
         // A login is found by its name in any case, among the accounts and among the staff rows
         // naming their logins, on every sign-in and every staff save: each the names equal but
         // for ASCII case, and the few that hold a letter beyond ASCII, which the program compares

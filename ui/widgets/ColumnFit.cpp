@@ -122,6 +122,7 @@ protected:
         if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
             m_headerSizes.clear();
             m_textWidths.clear();
+            forgetValueWidths();
             m_textAdvances.clear();
             m_advances.fill(-1);
             m_overhangs.fill(-1);
@@ -162,6 +163,17 @@ private:
     void watchModel() {
         QAbstractItemModel *model = m_table->model();
         if (!model) return;
+        // Any change to the rows or their texts is measured anew at the next fit.
+        connect(model, &QAbstractItemModel::modelReset, this, &ColumnFitter::forgetValueWidths);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &ColumnFitter::forgetValueWidths);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &ColumnFitter::forgetValueWidths);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &ColumnFitter::forgetValueWidths);
+        connect(model, &QAbstractItemModel::rowsMoved, this, &ColumnFitter::forgetValueWidths);
+        connect(model, &QAbstractItemModel::columnsInserted, this, &ColumnFitter::forgetValueWidths);
+        connect(model, &QAbstractItemModel::columnsRemoved, this, &ColumnFitter::forgetValueWidths);
+        connect(model, &QAbstractItemModel::columnsMoved, this, &ColumnFitter::forgetValueWidths);
+        connect(model, &QAbstractItemModel::dataChanged, this, &ColumnFitter::forgetValueWidths);
+        connect(model, &QAbstractItemModel::headerDataChanged, this, &ColumnFitter::forgetValueWidths);
         connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &ColumnFitter::rememberScroll);
         connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &ColumnFitter::holdForLayout);
         connect(model, &QAbstractItemModel::modelReset, this, &ColumnFitter::fitRestoringScroll);
@@ -694,6 +706,45 @@ private:
         QMetaObject::invokeMethod(m_table, "updateGeometries", Qt::QueuedConnection);
     }
 
+    // What a column's values need, measured over all its rows: kept until the rows, the look or
+    // the column's kind change, so that a view only resized (a scroll bar come or gone, the
+    // window widened) shares its room out again without reading every row once more.
+    struct ValueWidths {
+        ColumnFit kind = ColumnFit::Content;
+        int values = 0;
+        int nameStart = -1;
+        int shortNameStart = -1;
+    };
+
+    const ValueWidths &valueWidths(const QAbstractItemModel *model, int column, ColumnFit kind) {
+        if (m_valuesOf != model) {
+            m_valueWidths.clear();
+            m_valuesOf = model;
+        }
+        if (const auto held = m_valueWidths.constFind(column);
+            held != m_valueWidths.cend() && held->kind == kind)
+            return *held;
+        ValueWidths measured;
+        measured.kind = kind;
+        const bool names = kind == ColumnFit::Name;
+        qsizetype longest = 0;
+        const QList<QList<Candidate>> widest = widestByEstimate(
+            model, column, names ? QList<int>{0, kWholeNameLength, kShortestNameLength} : QList<int>{0},
+            m_table->fontMetrics(), &longest);
+        // The padding is found by shaping the widest text once more: only names long enough to
+        // be cut need it.
+        int padding = 0;
+        measured.values = widestValue(model, column, widest.at(0),
+                                      names && longest > kShortestNameLength ? &padding : nullptr);
+        if (names && longest > kWholeNameLength)
+            measured.nameStart = widestNameStart(model, column, widest.at(1), padding);
+        if (names && longest > kShortestNameLength)
+            measured.shortNameStart = widestNameStart(model, column, widest.at(2), padding);
+        return *m_valueWidths.insert(column, measured);
+    }
+
+    void forgetValueWidths() { m_valueWidths.clear(); }
+
     void fit() {
         QAbstractItemModel *model = m_table->model();
         QHeaderView *header = m_table->horizontalHeader();
@@ -716,21 +767,10 @@ private:
                 need.header = sizes.oneLine;
                 need.wrappedHeader = sizes.twoLines;
                 need.stackedHeader = sizes.stacked;
-                const bool names = need.kind == ColumnFit::Name;
-                qsizetype longest = 0;
-                const QList<QList<Candidate>> widest = widestByEstimate(
-                    model, column,
-                    names ? QList<int>{0, kWholeNameLength, kShortestNameLength} : QList<int>{0},
-                    m_table->fontMetrics(), &longest);
-                // The padding is found by shaping the widest text once more: only names long
-                // enough to be cut need it.
-                int padding = 0;
-                need.values = widestValue(model, column, widest.at(0),
-                                          names && longest > kShortestNameLength ? &padding : nullptr);
-                if (names && longest > kWholeNameLength)
-                    need.nameStart = widestNameStart(model, column, widest.at(1), padding);
-                if (names && longest > kShortestNameLength)
-                    need.shortNameStart = widestNameStart(model, column, widest.at(2), padding);
+                const ValueWidths &held = valueWidths(model, column, need.kind);
+                need.values = held.values;
+                need.nameStart = held.nameStart;
+                need.shortNameStart = held.shortNameStart;
                 // A column the user may size starts at least at its starting width; what it
                 // holds may make it wider, as for any other column.
                 need.start = start;
@@ -814,6 +854,9 @@ private:
     // The header's least height of its own, which a header on one line keeps.
     int m_headerLeastHeight = 0;
     QHash<int, QHash<QString, int>> m_textWidths;
+    QHash<int, ValueWidths> m_valueWidths;
+    // The model whose rows m_valueWidths measured.
+    const QAbstractItemModel *m_valuesOf = nullptr;
     // Texts' advances in the view's font (see textAdvance).
     QHash<QString, int> m_textAdvances;
     // Advances of the first characters in the view's font, -1 until looked up.

@@ -548,6 +548,54 @@ private slots:
         QCOMPARE(masterDump(dbm->database()), after);
     }
 
+    // The cohort analysis reads a term's marks from one index alone; a file made before it, whose
+    // marks lack the columns the migrations add, gets it in place of the narrower one it held.
+    void olderMarksGainTheSittingIndex() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.sqlite3"));
+        QVERIFY(makeLegacyFile(
+            path,
+            {
+                QStringLiteral("CREATE TABLE assessments (id INTEGER PRIMARY KEY AUTOINCREMENT, student_id "
+                               "INTEGER NOT NULL, subject TEXT NOT NULL, term TEXT NOT NULL, academic_year "
+                               "TEXT NOT NULL, exam_type TEXT NOT NULL, score REAL NOT NULL, rubric_level "
+                               "TEXT NOT NULL, points INTEGER NOT NULL, competency_summary TEXT NOT NULL, "
+                               "teacher_remarks TEXT NOT NULL, assessed_at TEXT NOT NULL)"),
+                QStringLiteral("CREATE INDEX idx_assessments_student_year ON assessments (student_id, "
+                               "academic_year, term)"),
+            }));
+
+        auto *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->openDatabase(path));
+        const QSqlDatabase db = dbm->database();
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = "
+                                           "'idx_assessments_student_year'"))
+                     .toInt(),
+                 0);
+        QStringList columns;
+        QSqlQuery info(db);
+        QVERIFY(info.exec(QStringLiteral("PRAGMA index_info(idx_assessments_student_sitting)")));
+        while (info.next())
+            columns << info.value(2).toString();
+        QCOMPARE(
+            columns.join(QLatin1Char(',')),
+            QStringLiteral("student_id,academic_year,term,exam_type,subject,score,points,curriculum_id"));
+
+        // A term's marks, learner by learner, never reach the marks' own rows.
+        QSqlQuery plan(db);
+        QVERIFY(plan.exec(QStringLiteral(
+            "EXPLAIN QUERY PLAN SELECT a.student_id, a.id, a.subject, a.exam_type, COALESCE(a.score, 0), "
+            "CAST(a.points AS INTEGER), a.curriculum_id FROM students s CROSS JOIN assessments a ON "
+            "a.student_id = s.id WHERE a.term = 'Term 1' AND a.academic_year = '2026'")));
+        QStringList steps;
+        while (plan.next())
+            steps << plan.value(3).toString();
+        QVERIFY2(steps.join(QLatin1Char('\n'))
+                     .contains(QStringLiteral("COVERING INDEX idx_assessments_student_sitting")),
+                 qPrintable(steps.join(QLatin1Char('\n'))));
+        dbm->closeDatabase();
+    }
+
     void olderTablesGainEveryMissingColumn() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("old.sqlite3"));

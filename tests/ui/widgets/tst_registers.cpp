@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
@@ -81,6 +82,17 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
         ++measured;
         return QStyledItemDelegate::sizeHint(option, index);
+    }
+};
+
+// Counts the texts the view and its fit read.
+class CountingModel : public QStandardItemModel {
+public:
+    using QStandardItemModel::QStandardItemModel;
+    mutable int reads = 0;
+    QVariant data(const QModelIndex &index, int role) const override {
+        if (role == Qt::DisplayRole) ++reads;
+        return QStandardItemModel::data(index, role);
     }
 };
 
@@ -824,6 +836,40 @@ private slots:
         model.setRecords(loans(10000));
         QVERIFY(delegate->measured > 0);
         QVERIFY2(delegate->measured <= 4 * 5, qPrintable(QString::number(delegate->measured)));
+    }
+
+    // A view only resized shares its room out again from what its rows were measured to need: a
+    // long register is not read again for a scroll bar come or a window widened. A text changed
+    // since is read at the next fit.
+    void aResizeReadsTheRowsOnlyWhenTheyChanged() {
+        constexpr int kRows = 2000;
+        CountingModel model(kRows, 2);
+        for (int row = 0; row < kRows; ++row) {
+            model.setItem(row, 0,
+                          new QStandardItem(QStringLiteral("ADM-%1").arg(row, 4, 10, QLatin1Char('0'))));
+            model.setItem(row, 1, new QStandardItem(QStringLiteral("Amani Otieno")));
+        }
+        QTableView view;
+        view.setModel(&model);
+        fitColumnsToView(&view, 1);
+        view.resize(500, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QApplication::processEvents();
+        const int code = sectionSize(view, 0);
+
+        model.reads = 0;
+        view.resize(700, 300);
+        QApplication::processEvents();
+        // What is painted is read; the rows are not.
+        QVERIFY2(model.reads < kRows, qPrintable(QString::number(model.reads)));
+        QCOMPARE(sectionSize(view, 0), code);
+
+        model.setData(model.index(7, 0), QStringLiteral("ADM-2026-000007-TRANSFERRED-IN"));
+        view.resize(720, 300);
+        QApplication::processEvents();
+        QVERIFY2(sectionSize(view, 0) > code,
+                 qPrintable(QStringLiteral("%1 then %2").arg(code).arg(sectionSize(view, 0))));
     }
 
     // A refill tells the view once, as a change of layout, not cell by cell; the columns are
