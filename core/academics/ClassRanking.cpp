@@ -25,6 +25,13 @@ QString markSittingKey(int studentId, const QString &term, const QString &year, 
            subject.trimmed().toCaseFolded() + separator + examType.trimmed().toCaseFolded();
 }
 
+QString newestMarkOfEachSitting(const QString &columns, const QString &source) {
+    // SQLite reads the other columns of a MAX() group from the row holding the maximum.
+    return QStringLiteral("SELECT ") + columns + QStringLiteral(", MAX(a.id) AS newest_of_sitting") + source +
+           QStringLiteral(" GROUP BY a.student_id, a.term, a.academic_year, quellora_fold(trim(a.subject)), "
+                          "quellora_fold(trim(a.exam_type))");
+}
+
 void rankClassResults(ClassResults &results, const QList<StudentRecord> &learners,
                       const QStringList &curriculumSubjects, const QList<TermMark> &marks,
                       const GradeCode &gradeCode) {
