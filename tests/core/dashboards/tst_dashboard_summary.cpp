@@ -893,11 +893,12 @@ private slots:
     void aSittingFiledTwiceCountsItsNewestOnce_data() {
         QTest::addColumn<QString>("reader");
         QTest::addColumn<QString>("expected");
-        // Mathematics' CAT of Term 1 is 65 (its 50 set aside), its end-term 90 and Term 2's CAT 25.
+        // Mathematics' CAT of Term 1 is 65 (its 50 set aside), its end-term 90 and Term 2's CAT 25;
+        // French's CAT of Term 1, its name in capitals the second time, is 70 (its 30 set aside).
         QTest::newRow("dashboard's subject means")
-            << u"subject means"_s << u"Mathematics 60 3, English 40 1"_s;
-        QTest::newRow("phone's learner list") << u"learner totals"_s << u"1: 220 in 4"_s;
-        QTest::newRow("class mean of Term 1") << u"class mean"_s << u"65"_s;
+            << u"subject means"_s << u"FRANÇAIS 70 1, Mathematics 60 3, English 40 1"_s;
+        QTest::newRow("phone's learner list") << u"learner totals"_s << u"1: 290 in 5"_s;
+        QTest::newRow("class mean of Term 1") << u"class mean"_s << u"66.25"_s;
     }
 
     void aSittingFiledTwiceCountsItsNewestOnce() {
@@ -912,7 +913,9 @@ private slots:
                        sittingMark(u"English"_s, u"Term 1"_s, u"CAT"_s, u"40"_s),
                        sittingMark(u"Mathematics"_s, u"Term 1"_s, u"End-Term Assessment"_s, u"90"_s),
                        sittingMark(u"Mathematics"_s, u"Term 2"_s, u"CAT"_s, u"25"_s),
-                       sittingMark(u"Mathematics"_s, u"Term 1"_s, u"cat"_s, u"65"_s)}));
+                       sittingMark(u"Français"_s, u"Term 1"_s, u"CAT"_s, u"30"_s),
+                       sittingMark(u"Mathematics"_s, u"Term 1"_s, u"cat"_s, u"65"_s),
+                       sittingMark(u"FRANÇAIS"_s, u"Term 1"_s, u"CAT"_s, u"70"_s)}));
         QStringList shown;
         if (reader == u"subject means"_s) {
             for (const SubjectMeanRow &row : summaryAt(kWednesday, kMorning).subjectMeans)
