@@ -895,11 +895,12 @@ private slots:
         QTest::addColumn<QString>("expected");
         // Mathematics' CAT of Term 1 is 65 (its 50 set aside), its end-term 90 and Term 2's CAT 25;
         // French's CAT of Term 1, its name in capitals the second time, is 70 (its 30 set aside);
-        // English's, its exam type ending in a blank the second time, is 55 (its 40 set aside).
+        // Term 2's CAT, its exam type filed with a leading blank the second time, is 40 (its 25 set
+        // aside), alone in its term with no text beyond ASCII.
         QTest::newRow("dashboard's subject means")
-            << u"subject means"_s << u"FRANÇAIS 70 1, Mathematics 60 3, English 55 1"_s;
+            << u"subject means"_s << u"FRANÇAIS 70 1, Mathematics 65 3, English 40 1"_s;
         QTest::newRow("phone's learner list") << u"learner totals"_s << u"1: 305 in 5"_s;
-        QTest::newRow("class mean of Term 1") << u"class mean"_s << u"70"_s;
+        QTest::newRow("class mean of Term 1") << u"class mean"_s << u"66.25"_s;
     }
 
     void aSittingFiledTwiceCountsItsNewestOnce() {
@@ -917,7 +918,7 @@ private slots:
                        sittingMark(u"Français"_s, u"Term 1"_s, u"CAT"_s, u"30"_s),
                        sittingMark(u"Mathematics"_s, u"Term 1"_s, u"cat"_s, u"65"_s),
                        sittingMark(u"FRANÇAIS"_s, u"Term 1"_s, u"CAT"_s, u"70"_s),
-                       sittingMark(u"English"_s, u"Term 1"_s, u"CAT "_s, u"55"_s)}));
+                       sittingMark(u"Mathematics"_s, u"Term 2"_s, u" CAT"_s, u"40"_s)}));
         QStringList shown;
         if (reader == u"subject means"_s) {
             for (const SubjectMeanRow &row : summaryAt(kWednesday, kMorning).subjectMeans)
