@@ -17,6 +17,7 @@
 #include "bench/DashboardSchool.h"
 #include "bench/PlainHttp.h"
 #include "bench/RawSqlite.h"
+#include "core/academics/ClassRanking.h"
 #include "core/database/DatabaseManager.h"
 #include "core/util/Clock.h"
 #include "services/portal/SchoolLanServer.h"
@@ -68,8 +69,8 @@ qsizetype askStudents(quint16 port, const QString &token) {
 }
 
 // The list's reads as the route makes them: the register with balances, each learner's sum and
-// number of marks, the newest 90 register marks and today's of every listed learner, subjects and
-// grades.
+// number of marks (each sitting's newest once), the newest 90 register marks and today's of every listed
+// learner, subjects and grades.
 class BareList {
 public:
     explicit BareList(sqlite3 *db)
@@ -78,9 +79,12 @@ public:
                                  "CASE WHEN f.tx_type = 'INVOICE' THEN 1 ELSE -1 END) FROM fee_transactions "
                                  "f WHERE f.student_id = s.id), 0) AS balance_cents FROM students s ORDER BY "
                                  "s.admission_no ASC")),
-          m_marks(db, QStringLiteral(
-                          "SELECT a.student_id, SUM(a.score), COUNT(*) FROM assessments a JOIN students "
-                          "s ON s.id = a.student_id WHERE 1=1 GROUP BY a.student_id")),
+          // Each sitting's newest mark once, by the statement rule the list reads by.
+          m_marks(db, QStringLiteral("SELECT student_id, SUM(score), COUNT(*) FROM (%1) GROUP BY student_id")
+                          .arg(newestMarkOfEachSitting(
+                              QStringLiteral("a.student_id, a.score"),
+                              QStringLiteral(" FROM assessments a JOIN students s ON s.id = a.student_id "
+                                             "WHERE 1=1")))),
           m_attendance(
               db,
               QStringLiteral(

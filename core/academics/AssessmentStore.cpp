@@ -865,9 +865,11 @@ Fetched<MarkGroups> AssessmentStore::fetchMarkGroupsForAnalysis(const UserRecord
 Fetched<QHash<int, MarkTotals>> AssessmentStore::fetchMarkTotals(const QString &grade) const {
     QHash<int, MarkTotals> totals;
     const MarkConditions conditions(grade, QString(), 0);
-    SqlQuery query(m_db, QStringLiteral("SELECT a.student_id, SUM(a.score) AS total, COUNT(*) AS marks") +
-                             QLatin1String(kMarkSource) + conditions.sql() +
-                             QLatin1String(" GROUP BY a.student_id"));
+    // A sitting an earlier version filed twice adds its newest mark once, as the learner's card does.
+    SqlQuery query(m_db, QStringLiteral("SELECT student_id, SUM(score) AS total, COUNT(*) AS marks FROM (") +
+                             newestMarkOfEachSitting(QStringLiteral("a.student_id, a.score"),
+                                                     QLatin1String(kMarkSource) + conditions.sql()) +
+                             QLatin1String(") GROUP BY student_id"));
     conditions.bindTo(query);
     const auto keep = [&totals](const SqlQuery &row) {
         totals.insert(row.integer("student_id"), {row.real("total"), row.integer("marks")});
@@ -979,15 +981,15 @@ Fetched<QStringList> AssessmentStore::fetchExamTypes(const QString &academicYear
 Fetched<double> AssessmentStore::classMeanScore(const QString &grade, const QString &stream,
                                                 const QString &term) const {
     // One statement over the class's active learners and their marks, filtered exactly as
-    // the class list and the mark list filter them.
-    QString sql = QStringLiteral("SELECT a.score, s.stream FROM assessments a JOIN students s ON s.id = "
-                                 "a.student_id WHERE s.status = 'Active'");
+    // the class list and the mark list filter them; a sitting filed twice counts its newest once.
+    QString source = QStringLiteral(" FROM assessments a JOIN students s ON s.id = a.student_id WHERE "
+                                    "s.status = 'Active'");
     const bool byGrade = gradeFilterSet(grade);
     const bool byTerm = termFilterSet(term);
-    if (byGrade) sql += QLatin1String(" AND s.grade_level = :grade");
-    if (byTerm) sql += QLatin1String(" AND a.term = :term");
+    if (byGrade) source += QLatin1String(" AND s.grade_level = :grade");
+    if (byTerm) source += QLatin1String(" AND a.term = :term");
 
-    SqlQuery query(m_db, sql);
+    SqlQuery query(m_db, newestMarkOfEachSitting(QStringLiteral("a.score, s.stream"), source));
     if (byGrade) query.bind(QStringLiteral(":grade"), grade);
     if (byTerm) query.bind(QStringLiteral(":term"), term);
     const bool byStream = streamFilterSet(stream);

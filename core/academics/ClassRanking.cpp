@@ -1,5 +1,7 @@
 #include "core/academics/ClassRanking.h"
 
+#include "core/database/Schema.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -23,6 +25,26 @@ QString markSittingKey(int studentId, const QString &term, const QString &year, 
     const QChar separator(u'\x1f');
     return QString::number(studentId) + separator + term + separator + year + separator +
            subject.trimmed().toCaseFolded() + separator + examType.trimmed().toCaseFolded();
+}
+
+QString newestMarkOfEachSitting(const QString &columns, const QString &source) {
+    // SQLite reads the other columns of a MAX() group from the row holding the maximum. Marks of
+    // printable ASCII without a blank at either end fold to their letters lowered, so their
+    // sittings are the groups of NOCASE, which the sitting index hands over in order: no sort, no
+    // fold. A mark whose texts need the program's fold may be one sitting with another group of
+    // its learner's term; of those terms (the index of them is small) a group's newest mark is
+    // set aside when a newer one of the term folds to the same sitting.
+    return QStringLiteral("SELECT * FROM (SELECT ") + columns +
+           QStringLiteral(", MAX(a.id) AS newest_of_sitting") + source +
+           QStringLiteral(
+               " GROUP BY a.student_id, a.academic_year, a.term, a.subject COLLATE NOCASE, a.exam_type "
+               "COLLATE NOCASE) WHERE newest_of_sitting NOT IN (SELECT o.id FROM assessments o JOIN "
+               "assessments n ON n.student_id = o.student_id AND n.academic_year = o.academic_year AND "
+               "n.term = o.term AND n.id > o.id AND quellora_fold(trim(n.subject)) = "
+               "quellora_fold(trim(o.subject)) AND quellora_fold(trim(n.exam_type)) = "
+               "quellora_fold(trim(o.exam_type)) WHERE (o.student_id, o.academic_year, o.term) IN (SELECT "
+               "student_id, academic_year, term FROM assessments WHERE ") +
+           foldedApartMarkCondition() + QStringLiteral("))");
 }
 
 void rankClassResults(ClassResults &results, const QList<StudentRecord> &learners,

@@ -26,6 +26,12 @@ struct TermMark {
 QString markSittingKey(int studentId, const QString &term, const QString &year, const QString &subject,
                        const QString &examType);
 
+// The same rule in a statement that adds marks up: `columns` (of the marks, `a`, and of whatever
+// else `source` joins) read once for each sitting, from its newest mark, the one of the highest
+// id. `source` is the statement's FROM and WHERE; what it reads is grouped by sitting, so an
+// outer statement adds the sittings up.
+QString newestMarkOfEachSitting(const QString &columns, const QString &source);
+
 // The code of a score's band under a curriculum's scale.
 using GradeCode = std::function<QString(const QString &curriculumId, double score)>;
 

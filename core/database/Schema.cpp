@@ -451,10 +451,18 @@ const QStringList &migratedColumnIndexes() {
         // each mark was a seek into the table's rows, scattered over the file as the marks were
         // entered sheet by sheet, and a term of 20,000 learners took most of a second to read.
         // It takes the place of that index, whose columns it begins with.
+        // A sitting filed twice (an earlier version did) counts its newest mark once in every
+        // reader that adds marks up. Marks of one sitting equal but for ASCII case lie side by side
+        // in the same index, so its doubled sittings are found without sorting the marks or
+        // folding their texts; the few marks whose texts need the program's fold are the second
+        // index, and only their learners' terms are compared folded.
         QStringLiteral("DROP INDEX IF EXISTS idx_assessments_student_year"),
-        QStringLiteral(
-            "CREATE INDEX IF NOT EXISTS idx_assessments_student_sitting ON assessments (student_id, "
-            "academic_year, term, exam_type, subject, score, points, curriculum_id)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_sitting ON assessments (student_id, "
+                       "academic_year, term, subject COLLATE NOCASE, exam_type COLLATE NOCASE, score, "
+                       "points, curriculum_id)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_folded_apart ON assessments (student_id, "
+                       "academic_year, term) WHERE ") +
+            foldedApartMarkCondition(),
         // A login is found by its name in any case, among the accounts and among the staff rows
         // naming their logins, on every sign-in and every staff save: each the names equal but
         // for ASCII case, and the few that hold a letter beyond ASCII, which the program compares
@@ -730,6 +738,11 @@ bool isSchemaTable(const QString &table) {
 
 QString missedMarkCondition() {
     return QStringLiteral("status IS NOT 'Present' AND status IS NOT 'Late'");
+}
+
+QString foldedApartMarkCondition() {
+    return QStringLiteral("subject GLOB '*[^ -~]*' OR exam_type GLOB '*[^ -~]*' OR subject GLOB ' *' OR "
+                          "subject GLOB '* ' OR exam_type GLOB ' *' OR exam_type GLOB '* '");
 }
 
 bool applySchema(const QSqlDatabase &db, QString *error) {

@@ -1,3 +1,4 @@
+#include "core/academics/AcademicRecords.h"
 #include "core/dashboards/DashboardStore.h"
 #include "core/dashboards/DashboardSummary.h"
 #include "core/util/Clock.h"
@@ -188,11 +189,14 @@ QString punch(int staffId, const QString &deviceUser, const QString &stamp,
                quoted(deviceUser), quoted(stamp), quoted(type), QString::number(staffId));
 }
 
+// A mark of a learner of its own: marks of one learner, subject, term, year and exam type are one
+// sitting, of which only the newest counts.
 QString assessment(const QString &subject, const QString &score, const QString &level,
                    const QString &curriculum = u"kenyan_cbc"_s) {
     return u"INSERT INTO assessments (student_id, curriculum_id, subject, term, academic_year, exam_type, "
            u"score, "
-           "rubric_level, points, competency_summary, teacher_remarks, assessed_at) VALUES (1, %1, %2, 'Term "
+           "rubric_level, points, competency_summary, teacher_remarks, assessed_at) VALUES ((SELECT "
+           "COALESCE(MAX(student_id), 0) + 1 FROM assessments), %1, %2, 'Term "
            "1', "
            "'2026', 'CAT', %3, %4, 0, '', '', '2026-03-01')"_s.arg(quoted(curriculum), quoted(subject), score,
                                                                    quoted(level));
@@ -332,6 +336,15 @@ bool write(const QStringList &statements) {
         }
     }
     return exec(db, u"PRAGMA foreign_keys = ON"_s) && written;
+}
+
+// A mark of learner 1 filed as an earlier version filed it, the newest of its sitting last.
+QString sittingMark(const QString &subject, const QString &term, const QString &examType,
+                    const QString &score) {
+    return u"INSERT INTO assessments (student_id, curriculum_id, subject, term, academic_year, exam_type, "
+           "score, rubric_level, points, competency_summary, teacher_remarks, assessed_at) VALUES (1, "
+           "'kenyan_cbc', %1, %2, '2026', %3, %4, 'ME1', 3, '', '', '2026-03-01')"_s.arg(
+               quoted(subject), quoted(term), quoted(examType), score);
 }
 
 Figures summaryAt(const QDate &today, const QTime &now) {
@@ -802,8 +815,9 @@ private slots:
             "5, "
             "'2026-03-01', 'Cash')"_s,
             u"DROP TABLE assessments"_s,
+            // A sitting's learner, term and exam type left NULL as well.
             u"CREATE TABLE assessments (id INTEGER PRIMARY KEY, subject TEXT, score REAL, rubric_level TEXT, "
-            "curriculum_id TEXT, academic_year TEXT)"_s,
+            "curriculum_id TEXT, academic_year TEXT, student_id INTEGER, term TEXT, exam_type TEXT)"_s,
             u"INSERT INTO assessments (subject, score, rubric_level, curriculum_id, academic_year) VALUES "
             u"(NULL, "
             "90, NULL, NULL, '2026')"_s,
@@ -871,6 +885,55 @@ private slots:
         const Figures unread = summaryAt(kWednesday, kMorning);
         QVERIFY(year.putBack());
         QCOMPARE(unread.unread, QStringList{u"marks"_s});
+    }
+
+    // A sitting an earlier version filed twice (its second import of one sheet: one learner,
+    // subject, term, year and exam type, the exam type in another case) counts its newest mark
+    // once in every reader that adds marks up, as the learner's card does.
+    void aSittingFiledTwiceCountsItsNewestOnce_data() {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QString>("expected");
+        // Mathematics' CAT of Term 1 is 65 (its 50 set aside), its end-term 90 and Term 2's CAT 25;
+        // French's CAT of Term 1, its name in capitals the second time, is 70 (its 30 set aside);
+        // Term 2's CAT, its exam type filed with a leading blank the second time, is 40 (its 25 set
+        // aside), alone in its term with no text beyond ASCII.
+        QTest::newRow("dashboard's subject means")
+            << u"subject means"_s << u"FRANÇAIS 70 1, Mathematics 65 3, English 40 1"_s;
+        QTest::newRow("phone's learner list") << u"learner totals"_s << u"1: 305 in 5"_s;
+        QTest::newRow("class mean of Term 1") << u"class mean"_s << u"66.25"_s;
+    }
+
+    void aSittingFiledTwiceCountsItsNewestOnce() {
+        QFETCH(QString, reader);
+        QFETCH(QString, expected);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->setSetting(u"academic_year"_s, u"2026"_s));
+        QVERIFY(write({learner(u"Female"_s, u"Day"_s),
+                       sittingMark(u"Mathematics"_s, u"Term 1"_s, u"CAT"_s, u"50"_s),
+                       sittingMark(u"English"_s, u"Term 1"_s, u"CAT"_s, u"40"_s),
+                       sittingMark(u"Mathematics"_s, u"Term 1"_s, u"End-Term Assessment"_s, u"90"_s),
+                       sittingMark(u"Mathematics"_s, u"Term 2"_s, u"CAT"_s, u"25"_s),
+                       sittingMark(u"Français"_s, u"Term 1"_s, u"CAT"_s, u"30"_s),
+                       sittingMark(u"Mathematics"_s, u"Term 1"_s, u"cat"_s, u"65"_s),
+                       sittingMark(u"FRANÇAIS"_s, u"Term 1"_s, u"CAT"_s, u"70"_s),
+                       sittingMark(u"Mathematics"_s, u"Term 2"_s, u" CAT"_s, u"40"_s)}));
+        QStringList shown;
+        if (reader == u"subject means"_s) {
+            for (const SubjectMeanRow &row : summaryAt(kWednesday, kMorning).subjectMeans)
+                shown << u"%1 %2 %3"_s.arg(row.subject, number(row.meanScore)).arg(row.assessmentCount);
+        } else if (reader == u"learner totals"_s) {
+            const Fetched<QHash<int, MarkTotals>> totals = dbm->fetchMarkTotals(QString());
+            QVERIFY(totals.ok());
+            for (const auto &[id, marks] : totals.value().asKeyValueRange())
+                shown << u"%1: %2 in %3"_s.arg(id).arg(number(marks.sum)).arg(marks.count);
+        } else {
+            const Fetched<double> mean = dbm->classMeanScore(u"Grade 6"_s, QString(), u"Term 1"_s);
+            QVERIFY(mean.ok());
+            shown << number(mean.value());
+        }
+        QCOMPARE(shown.join(u", "_s), expected);
     }
 
     // A fee read that fails gives no fee figures and says why: never the zeros of a school that

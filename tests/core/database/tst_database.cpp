@@ -250,7 +250,7 @@ private slots:
             scalar(db, QStringLiteral(
                            "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"))
                 .toInt(),
-            40);
+            41);
 
         QFile golden(QStringLiteral(QUELLORA_TESTS_DIR "/core/database/schema.golden.txt"));
         QVERIFY(golden.open(QIODevice::ReadOnly));
@@ -574,12 +574,12 @@ private slots:
                  0);
         QStringList columns;
         QSqlQuery info(db);
-        QVERIFY(info.exec(QStringLiteral("PRAGMA index_info(idx_assessments_student_sitting)")));
+        QVERIFY(info.exec(QStringLiteral("PRAGMA index_info(idx_assessments_sitting)")));
         while (info.next())
             columns << info.value(2).toString();
         QCOMPARE(
             columns.join(QLatin1Char(',')),
-            QStringLiteral("student_id,academic_year,term,exam_type,subject,score,points,curriculum_id"));
+            QStringLiteral("student_id,academic_year,term,subject,exam_type,score,points,curriculum_id"));
 
         // A term's marks, learner by learner, never reach the marks' own rows.
         QSqlQuery plan(db);
@@ -591,7 +591,7 @@ private slots:
         while (plan.next())
             steps << plan.value(3).toString();
         QVERIFY2(steps.join(QLatin1Char('\n'))
-                     .contains(QStringLiteral("COVERING INDEX idx_assessments_student_sitting")),
+                     .contains(QStringLiteral("COVERING INDEX idx_assessments_sitting")),
                  qPrintable(steps.join(QLatin1Char('\n'))));
         dbm->closeDatabase();
     }

@@ -279,6 +279,38 @@ private slots:
         QCOMPARE(student.value(QStringLiteral("has_attendance")).toBool(), false);
     }
 
+    // ADM-1's Mathematics of Term 1 filed again by an earlier version (50, after the 60 filed
+    // first), the exam type in another case: the phone's list and the learner's record each count
+    // the newest once, beside English's 80.
+    void aSittingFiledTwiceCountsOnceOnThePhone_data() {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QString>("member"); // the learner's object within the reply
+        QTest::newRow("learner list") << QByteArray("/api/students") << QStringLiteral("students");
+        QTest::newRow("learner's record")
+            << QByteArray("/api/student-detail?id=1") << QStringLiteral("student");
+    }
+
+    void aSittingFiledTwiceCountsOnceOnThePhone() {
+        QFETCH(QByteArray, path);
+        QFETCH(QString, member);
+        QVERIFY(
+            exec(m_database->db(),
+                 QStringLiteral("INSERT INTO assessments (student_id, curriculum_id, subject, term, "
+                                "academic_year, exam_type, score, rubric_level, points, competency_summary, "
+                                "teacher_remarks, assessed_at) VALUES (1, 'kenyan_cbc', 'Mathematics', "
+                                "'Term 1', '2026', 'end-term assessment', 50, 'AE1', 3, '', '', "
+                                "'2026-03-01')")));
+        const Reply reply = get(path, QStringLiteral("pat"), QStringLiteral("Principal"));
+        QCOMPARE(reply.status, 200);
+        const QJsonValue found = reply.json().value(member);
+        QJsonObject learner = found.toObject();
+        for (const QJsonValue &listed : found.toArray())
+            if (listed.toObject().value(QStringLiteral("admission_no")).toString() == QStringLiteral("ADM-1"))
+                learner = listed.toObject();
+        QCOMPARE(learner.value(QStringLiteral("admission_no")).toString(), QStringLiteral("ADM-1"));
+        QCOMPARE(learner.value(QStringLiteral("mean_score")).toDouble(), 65.0);
+    }
+
     // --- recording a mark
 
     void recordAssessmentRefusals_data() {

@@ -110,14 +110,15 @@ public:
 
     bool addLedger(const QString &type, double amount) const { return addFee(1, type, amount); }
 
-    // Marks of one subject whose mean is `mean`.
+    // Marks of one subject whose mean is `mean`, each a sitting (exam type) of its own: of a
+    // sitting only the newest mark counts.
     bool addMarks(const QString &subject, double mean) const {
         QSqlQuery query(db());
         query.prepare(QStringLiteral(
             "INSERT INTO assessments (student_id, curriculum_id, subject, term, academic_year, exam_type, "
             "score, rubric_level, points, competency_summary, teacher_remarks, assessed_at) VALUES ((SELECT "
-            "MIN(id) FROM students), 'kenyan_cbc', ?, 'Term 1', '2026', 'End Term', ?, 'ME1', 6, '', '', "
-            "'2026-03-01')"));
+            "MIN(id) FROM students), 'kenyan_cbc', ?, 'Term 1', '2026', 'End Term ' || (SELECT COUNT(*) + 1 "
+            "FROM assessments), ?, 'ME1', 6, '', '', '2026-03-01')"));
         query.addBindValue(subject);
         query.addBindValue(mean);
         return query.exec();
