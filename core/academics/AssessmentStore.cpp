@@ -901,7 +901,6 @@ AssessmentStore::fetchAssessmentPageForUser(const UserRecord &user,
                                             const AssessmentListRequest &request) const {
     using Page = Fetched<AssessmentListPage>;
     AssessmentListPage page;
-    QString error;
     const Fetched<TeacherScope> scopeRead = TeacherScopeResolver(m_db).resolve(user);
     if (!scopeRead.ok()) return failedAs<AssessmentListPage>(scopeRead);
     const TeacherScope &scope = scopeRead.value();
@@ -913,8 +912,8 @@ AssessmentStore::fetchAssessmentPageForUser(const UserRecord &user,
     SqlQuery count(m_db,
                    QStringLiteral("SELECT COUNT(*) AS total") + conditions.countSource() + conditions.sql());
     conditions.bindTo(count);
-    if (!count.exec(&error)) return Page::failed(error);
-    if (!count.next()) return Page::failed(count.errorText());
+    if (!count.exec()) return Page::failed(count.failure());
+    if (!count.next()) return Page::failed(count.failure());
     page.total = count.integer("total");
     if (page.total == 0 || request.limit <= 0 || request.offset >= page.total) return Page::rows(page);
 

@@ -112,8 +112,7 @@ Fetched<std::optional<StaffRecord>> rowNamingLogin(const QSqlDatabase &db, const
                                  "WHERE %1 AND id <> ? ORDER BY id")
                       .arg(alikeRows(QStringLiteral("staff"), QStringLiteral("trim(network_username)"))));
     rows.add(username.trimmed()).add(exceptId);
-    QString error;
-    if (!rows.exec(&error)) return Read::failed(error);
+    if (!rows.exec()) return Read::failed(rows.failure());
     while (rows.next()) {
         if (!sameUsername(rows.text("login"), username)) continue;
         StaffRecord member;
@@ -122,7 +121,7 @@ Fetched<std::optional<StaffRecord>> rowNamingLogin(const QSqlDatabase &db, const
         member.staff_no = rows.text("staff_no");
         return Read::rows(member);
     }
-    if (rows.failed()) return Read::failed(rows.errorText());
+    if (rows.failed()) return Read::failed(rows.failure());
     return Read::rows(std::nullopt);
 }
 
@@ -131,12 +130,11 @@ Fetched<int> accountsNamedAlike(const QSqlDatabase &db, const QString &username)
     SqlQuery rows(db, QStringLiteral("SELECT username FROM users WHERE %1")
                           .arg(alikeRows(QStringLiteral("users"), QStringLiteral("username"))));
     rows.add(canonicalUsername(username));
-    QString error;
-    if (!rows.exec(&error)) return Fetched<int>::failed(error);
+    if (!rows.exec()) return Fetched<int>::failed(rows.failure());
     int alike = 0;
     while (rows.next())
         if (sameUsername(rows.text("username"), username)) ++alike;
-    if (rows.failed()) return Fetched<int>::failed(rows.errorText());
+    if (rows.failed()) return Fetched<int>::failed(rows.failure());
     return Fetched<int>::rows(alike);
 }
 
@@ -210,9 +208,8 @@ Fetched<std::optional<UserStore::Credentials>> UserStore::readCredentials(const 
                              "must_choose_password, COALESCE(failed_attempts, 0) AS failed_attempts, "
                              "COALESCE(locked_until, '') AS locked_until FROM users WHERE id = ?"));
     lookup.add(found.value()->id);
-    QString error;
-    if (!lookup.exec(&error)) return Read::failed(error);
-    if (!lookup.next()) return lookup.failed() ? Read::failed(lookup.errorText()) : Read::rows(std::nullopt);
+    if (!lookup.exec()) return Read::failed(lookup.failure());
+    if (!lookup.next()) return lookup.failed() ? Read::failed(lookup.failure()) : Read::rows(std::nullopt);
     Credentials account;
     account.id = lookup.integer("id");
     account.username = lookup.text("username");
@@ -1143,9 +1140,8 @@ Fetched<QString> UserStore::accountsNoticeAtOpen() const {
 Fetched<bool> UserStore::hasUsers() const {
     if (!m_db.isOpen()) return Fetched<bool>::failed(QStringLiteral("The database is not open."));
     SqlQuery query(m_db, QStringLiteral("SELECT COUNT(*) AS accounts FROM users"));
-    QString error;
-    if (!query.exec(&error)) return Fetched<bool>::failed(error);
-    if (!query.next()) return Fetched<bool>::failed(query.errorText());
+    if (!query.exec()) return Fetched<bool>::failed(query.failure());
+    if (!query.next()) return Fetched<bool>::failed(query.failure());
     return Fetched<bool>::rows(query.integer("accounts") > 0);
 }
 
@@ -1159,8 +1155,7 @@ Fetched<std::optional<UserRecord>> UserStore::findAccount(const QString &usernam
                                         "session_changes FROM users WHERE %1 ORDER BY id")
                              .arg(alikeRows(QStringLiteral("users"), QStringLiteral("username"))));
     query.add(name);
-    QString error;
-    if (!query.exec(&error)) return Found::failed(error);
+    if (!query.exec()) return Found::failed(query.failure());
     std::optional<UserRecord> found;
     QByteArray changes;
     while (query.next()) {
