@@ -758,7 +758,7 @@ Fetched<QList<AssessmentRecord>> AssessmentStore::readMarks(const QString &grade
             learners.insert(row.integer("id"), MarkLearner::read(row));
         };
         if (const Fetched<qsizetype> walked = forEachRow(query, keep); !walked.ok())
-            return Marks::failed(walked.why());
+            return Marks::failed(walked.failure());
     }
 
     const MarkConditions conditions(grade, term, studentId, academicYear);
@@ -774,7 +774,7 @@ Fetched<QList<AssessmentRecord>> AssessmentStore::readMarks(const QString &grade
         marks.append(readMark(row, *learner, curricula));
     };
     if (const Fetched<qsizetype> walked = forEachRow(query, keep); !walked.ok())
-        return Marks::failed(walked.why());
+        return Marks::failed(walked.failure());
     return Marks::rows(std::move(marks));
 }
 
@@ -824,7 +824,7 @@ Fetched<MarkGroups> AssessmentStore::fetchMarkGroupsForAnalysis(const UserRecord
     if (const Fetched<qsizetype> walked =
             forEachRow(marks, [&grouping](const SqlQuery &row) { grouping.add(row); });
         !walked.ok())
-        return Groups::failed(walked.why());
+        return Groups::failed(walked.failure());
     return Groups::rows(grouping.groups());
 }
 
@@ -839,7 +839,7 @@ Fetched<QHash<int, MarkTotals>> AssessmentStore::fetchMarkTotals(const QString &
         totals.insert(row.integer("student_id"), {row.real("total"), row.integer("marks")});
     };
     if (const Fetched<qsizetype> walked = forEachRow(query, keep); !walked.ok())
-        return Fetched<QHash<int, MarkTotals>>::failed(walked.why());
+        return Fetched<QHash<int, MarkTotals>>::failed(walked.failure());
     return Fetched<QHash<int, MarkTotals>>::rows(std::move(totals));
 }
 
@@ -872,7 +872,7 @@ AssessmentStore::fetchTermAssessments(const QList<int> &studentIds, const QStrin
             learners.insert(row.integer("id"), MarkLearner::read(row));
         };
         if (const Fetched<qsizetype> walked = forEachRow(learnerRows, keepLearner); !walked.ok())
-            return Marks::failed(walked.why());
+            return Marks::failed(walked.failure());
 
         SqlQuery rows(m_db, QLatin1String(kMarkColumns) + QLatin1String(kMarkSource) +
                                 QStringLiteral(" AND a.term = :term AND a.academic_year = :year "
@@ -888,7 +888,7 @@ AssessmentStore::fetchTermAssessments(const QList<int> &studentIds, const QStrin
             marks[learner.key()].append(readMark(row, *learner, curricula));
         };
         if (const Fetched<qsizetype> walked = forEachRow(rows, keepMark); !walked.ok())
-            return Marks::failed(walked.why());
+            return Marks::failed(walked.failure());
     }
     // A card lists each sitting once.
     for (QList<AssessmentRecord> &learnerMarks : marks)
@@ -930,7 +930,7 @@ AssessmentStore::fetchAssessmentPageForUser(const UserRecord &user,
         page.marks.append(readMark(row, MarkLearner::read(row), curricula));
     };
     if (const Fetched<qsizetype> walked = forEachRow(rows, keep); !walked.ok())
-        return Page::failed(walked.why());
+        return Page::failed(walked.failure());
     return Page::rows(std::move(page));
 }
 
@@ -964,7 +964,7 @@ Fetched<double> AssessmentStore::classMeanScore(const QString &grade, const QStr
         ++count;
     };
     if (const Fetched<qsizetype> walked = forEachRow(query, add); !walked.ok())
-        return Fetched<double>::failed(walked.why());
+        return Fetched<double>::failed(walked.failure());
     return Fetched<double>::rows(count > 0 ? sum / count : 0.0);
 }
 

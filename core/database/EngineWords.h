@@ -31,7 +31,6 @@ struct Failure {
 
     // No failure: a read or write that went through.
     bool isEmpty() const { return text.isEmpty(); }
-    bool databaseFault() const { return trouble && isDatabaseFault(*trouble); }
     bool is(EngineTrouble kind) const { return trouble == kind; }
 };
 
