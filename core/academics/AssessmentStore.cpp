@@ -777,7 +777,7 @@ Fetched<QList<AssessmentRecord>> AssessmentStore::readMarks(const QString &grade
             learners.insert(row.integer("id"), MarkLearner::read(row));
         };
         if (const Fetched<qsizetype> walked = forEachRow(query, keep); !walked.ok())
-            return Marks::failed(walked.why());
+            return Marks::failed(walked.failure());
     }
 
     const MarkConditions conditions(grade, term, studentId, academicYear);
@@ -793,7 +793,7 @@ Fetched<QList<AssessmentRecord>> AssessmentStore::readMarks(const QString &grade
         marks.append(readMark(row, *learner, curricula));
     };
     if (const Fetched<qsizetype> walked = forEachRow(query, keep); !walked.ok())
-        return Marks::failed(walked.why());
+        return Marks::failed(walked.failure());
     return Marks::rows(std::move(marks));
 }
 
@@ -836,7 +836,7 @@ Fetched<MarkGroups> AssessmentStore::fetchMarkGroupsForAnalysis(const UserRecord
                                      "s.stream, s.curriculum_id FROM students s WHERE 1=1") +
                           ofGrade.sql() + QStringLiteral(" ORDER BY s.id"));
     ofGrade.bindTo(learners);
-    if (QString error; !learners.exec(&error)) return Groups::failed(error);
+    if (!learners.exec()) return Groups::failed(learners.failure());
     // Reached learner by learner through their index of year and term, which holds every column
     // read: left to itself, with no grade named, the planner scanned every mark of every year.
     // The term and year the read is bound to are not read again. Scores as the list reads them:
@@ -857,8 +857,8 @@ Fetched<MarkGroups> AssessmentStore::fetchMarkGroupsForAnalysis(const UserRecord
     if (const Fetched<qsizetype> walked =
             forEachRow(marks, [&grouping](const SqlQuery &row) { grouping.add(row); });
         !walked.ok())
-        return Groups::failed(walked.why());
-    if (learners.failed()) return Groups::failed(learners.errorText());
+        return Groups::failed(walked.failure());
+    if (learners.failed()) return Groups::failed(learners.failure());
     return Groups::rows(grouping.groups());
 }
 
@@ -875,7 +875,7 @@ Fetched<QHash<int, MarkTotals>> AssessmentStore::fetchMarkTotals(const QString &
         totals.insert(row.integer("student_id"), {row.real("total"), row.integer("marks")});
     };
     if (const Fetched<qsizetype> walked = forEachRow(query, keep); !walked.ok())
-        return Fetched<QHash<int, MarkTotals>>::failed(walked.why());
+        return Fetched<QHash<int, MarkTotals>>::failed(walked.failure());
     return Fetched<QHash<int, MarkTotals>>::rows(std::move(totals));
 }
 
@@ -908,7 +908,7 @@ AssessmentStore::fetchTermAssessments(const QList<int> &studentIds, const QStrin
             learners.insert(row.integer("id"), MarkLearner::read(row));
         };
         if (const Fetched<qsizetype> walked = forEachRow(learnerRows, keepLearner); !walked.ok())
-            return Marks::failed(walked.why());
+            return Marks::failed(walked.failure());
 
         SqlQuery rows(m_db, QLatin1String(kMarkColumns) + QLatin1String(kMarkSource) +
                                 QStringLiteral(" AND a.term = :term AND a.academic_year = :year "
@@ -924,7 +924,7 @@ AssessmentStore::fetchTermAssessments(const QList<int> &studentIds, const QStrin
             marks[learner.key()].append(readMark(row, *learner, curricula));
         };
         if (const Fetched<qsizetype> walked = forEachRow(rows, keepMark); !walked.ok())
-            return Marks::failed(walked.why());
+            return Marks::failed(walked.failure());
     }
     // A card lists each sitting once.
     for (QList<AssessmentRecord> &learnerMarks : marks)
@@ -937,7 +937,6 @@ AssessmentStore::fetchAssessmentPageForUser(const UserRecord &user,
                                             const AssessmentListRequest &request) const {
     using Page = Fetched<AssessmentListPage>;
     AssessmentListPage page;
-    QString error;
     const Fetched<TeacherScope> scopeRead = TeacherScopeResolver(m_db).resolve(user);
     if (!scopeRead.ok()) return failedAs<AssessmentListPage>(scopeRead);
     const TeacherScope &scope = scopeRead.value();
@@ -949,8 +948,8 @@ AssessmentStore::fetchAssessmentPageForUser(const UserRecord &user,
     SqlQuery count(m_db,
                    QStringLiteral("SELECT COUNT(*) AS total") + conditions.countSource() + conditions.sql());
     conditions.bindTo(count);
-    if (!count.exec(&error)) return Page::failed(error);
-    if (!count.next()) return Page::failed(count.errorText());
+    if (!count.exec()) return Page::failed(count.failure());
+    if (!count.next()) return Page::failed(count.failure());
     page.total = count.integer("total");
     if (page.total == 0 || request.limit <= 0 || request.offset >= page.total) return Page::rows(page);
 
@@ -967,7 +966,7 @@ AssessmentStore::fetchAssessmentPageForUser(const UserRecord &user,
         page.marks.append(readMark(row, MarkLearner::read(row), curricula));
     };
     if (const Fetched<qsizetype> walked = forEachRow(rows, keep); !walked.ok())
-        return Page::failed(walked.why());
+        return Page::failed(walked.failure());
     return Page::rows(std::move(page));
 }
 
@@ -1001,7 +1000,7 @@ Fetched<double> AssessmentStore::classMeanScore(const QString &grade, const QStr
         ++count;
     };
     if (const Fetched<qsizetype> walked = forEachRow(query, add); !walked.ok())
-        return Fetched<double>::failed(walked.why());
+        return Fetched<double>::failed(walked.failure());
     return Fetched<double>::rows(count > 0 ? sum / count : 0.0);
 }
 

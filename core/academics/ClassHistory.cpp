@@ -113,7 +113,7 @@ Fetched<QHash<int, PeriodClass>> ClassHistory::classesDuring(const QList<Student
             filedRows[row.integer("student_id")].append(
                 {row.text("academic_year"), row.text("term"), row.text("grade_level"), row.text("stream")});
         });
-        if (!walked.ok()) return Classes::failed(walked.why());
+        if (!walked.ok()) return Classes::failed(walked.failure());
     }
 
     ClassRecord record = school.value();

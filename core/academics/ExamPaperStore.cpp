@@ -18,10 +18,9 @@ namespace {
 Fetched<bool> paperCodeTaken(const QSqlDatabase &db, const QString &code) {
     SqlQuery query(db, QStringLiteral("SELECT 1 FROM exam_papers WHERE paper_code = ?"));
     query.add(code);
-    QString error;
-    if (!query.exec(&error)) return Fetched<bool>::failed(error);
+    if (!query.exec()) return Fetched<bool>::failed(query.failure());
     const bool taken = query.next();
-    if (query.failed()) return Fetched<bool>::failed(query.errorText());
+    if (query.failed()) return Fetched<bool>::failed(query.failure());
     return Fetched<bool>::rows(taken);
 }
 
@@ -30,10 +29,9 @@ Fetched<bool> ownerOtherThan(const QSqlDatabase &db, const QString &code, const 
                              const QString &subject) {
     SqlQuery query(db, QStringLiteral("SELECT grade_level, subject FROM exam_papers WHERE paper_code = ?"));
     query.add(code);
-    QString error;
-    if (!query.exec(&error)) return Fetched<bool>::failed(error);
+    if (!query.exec()) return Fetched<bool>::failed(query.failure());
     if (!query.next()) {
-        if (query.failed()) return Fetched<bool>::failed(query.errorText());
+        if (query.failed()) return Fetched<bool>::failed(query.failure());
         return Fetched<bool>::rows(false);
     }
     const auto same = [](const QString &a, const QString &b) {

@@ -368,12 +368,12 @@ Fetched<QSet<QString>> PortalLocks::lockedAccounts() const {
     SqlQuery locks(m_db, QStringLiteral("SELECT counted, failures, last_failure, refused_until, entered_at, "
                                         "stamped_by FROM portal_sign_in_failures WHERE address = '' AND "
                                         "refused_until <> '' AND counted LIKE 'account:%'"));
-    if (!locks.exec()) return Fetched<QSet<QString>>::failed(locks.errorText());
+    if (!locks.exec()) return Fetched<QSet<QString>>::failed(locks.failure());
     const QDateTime now = Clock::currentDateTimeUtc();
     QSet<QString> locked;
     while (locks.next())
         if (const Count count = countFrom(locks); refusing(count, now)) locked.insert(count.key);
-    if (locks.failed()) return Fetched<QSet<QString>>::failed(locks.errorText());
+    if (locks.failed()) return Fetched<QSet<QString>>::failed(locks.failure());
     return Fetched<QSet<QString>>::rows(std::move(locked));
 }
 

@@ -112,8 +112,7 @@ Fetched<std::optional<StaffRecord>> rowNamingLogin(const QSqlDatabase &db, const
                                  "WHERE %1 AND id <> ? ORDER BY id")
                       .arg(alikeRows(QStringLiteral("staff"), QStringLiteral("trim(network_username)"))));
     rows.add(username.trimmed()).add(exceptId);
-    QString error;
-    if (!rows.exec(&error)) return Read::failed(error);
+    if (!rows.exec()) return Read::failed(rows.failure());
     while (rows.next()) {
         if (!sameUsername(rows.text("login"), username)) continue;
         StaffRecord member;
@@ -122,7 +121,7 @@ Fetched<std::optional<StaffRecord>> rowNamingLogin(const QSqlDatabase &db, const
         member.staff_no = rows.text("staff_no");
         return Read::rows(member);
     }
-    if (rows.failed()) return Read::failed(rows.errorText());
+    if (rows.failed()) return Read::failed(rows.failure());
     return Read::rows(std::nullopt);
 }
 
@@ -131,12 +130,11 @@ Fetched<int> accountsNamedAlike(const QSqlDatabase &db, const QString &username)
     SqlQuery rows(db, QStringLiteral("SELECT username FROM users WHERE %1")
                           .arg(alikeRows(QStringLiteral("users"), QStringLiteral("username"))));
     rows.add(canonicalUsername(username));
-    QString error;
-    if (!rows.exec(&error)) return Fetched<int>::failed(error);
+    if (!rows.exec()) return Fetched<int>::failed(rows.failure());
     int alike = 0;
     while (rows.next())
         if (sameUsername(rows.text("username"), username)) ++alike;
-    if (rows.failed()) return Fetched<int>::failed(rows.errorText());
+    if (rows.failed()) return Fetched<int>::failed(rows.failure());
     return Fetched<int>::rows(alike);
 }
 
@@ -196,13 +194,13 @@ Fetched<std::optional<UserStore::Credentials>> UserStore::readCredentials(const 
     using Read = Fetched<std::optional<Credentials>>;
     // The account typed is found as every account is, whatever the case it was typed in.
     const Fetched<std::optional<UserRecord>> found = findAccount(username);
-    if (!found.ok()) return Read::failed(found.why());
+    if (!found.ok()) return Read::failed(found.failure());
     if (!found.value()) return Read::rows(std::nullopt);
     // Typed in a case neither of two accounts alike but for case is spelt in, it names neither:
     // a password tried on the older would count against a person who never typed it.
     if (found.value()->username != canonicalUsername(username)) {
         const Fetched<int> alike = accountsNamedAlike(m_db, username);
-        if (!alike.ok()) return Read::failed(alike.why());
+        if (!alike.ok()) return Read::failed(alike.failure());
         if (alike.value() > 1) return Read::rows(std::nullopt);
     }
     SqlQuery lookup(
@@ -210,9 +208,8 @@ Fetched<std::optional<UserStore::Credentials>> UserStore::readCredentials(const 
                              "must_choose_password, COALESCE(failed_attempts, 0) AS failed_attempts, "
                              "COALESCE(locked_until, '') AS locked_until FROM users WHERE id = ?"));
     lookup.add(found.value()->id);
-    QString error;
-    if (!lookup.exec(&error)) return Read::failed(error);
-    if (!lookup.next()) return lookup.failed() ? Read::failed(lookup.errorText()) : Read::rows(std::nullopt);
+    if (!lookup.exec()) return Read::failed(lookup.failure());
+    if (!lookup.next()) return lookup.failed() ? Read::failed(lookup.failure()) : Read::rows(std::nullopt);
     Credentials account;
     account.id = lookup.integer("id");
     account.username = lookup.text("username");
@@ -867,7 +864,7 @@ Fetched<StaffLoginFate> UserStore::staffLoginFate(const StaffRecord &member) con
     StaffLoginFate fate;
     const Fetched<QString> named =
         member.id > 0 ? loginNamedBy(member) : Fetched<QString>::rows(member.network_username.trimmed());
-    if (!named.ok()) return Read::failed(named.why());
+    if (!named.ok()) return Read::failed(named.failure());
     if (!named.value().isEmpty()) {
         const Fetched<std::optional<UserRecord>> account = findAccount(named.value());
         if (!account.ok()) return Read::failed(accountsUnreadText());
@@ -887,7 +884,7 @@ Fetched<StaffLoginFate> UserStore::staffLoginFate(const StaffRecord &member) con
     // theirs, or one the binding gives their row though no row names it. Never a head's.
     if (member.id <= 0) return Read::rows(std::move(fate));
     const Fetched<QHash<int, QList<UserRecord>>> bound = accountsBoundToRows(true);
-    if (!bound.ok()) return Read::failed(bound.why());
+    if (!bound.ok()) return Read::failed(bound.failure());
     for (const UserRecord &account : bound.value().value(member.id))
         if (!fate.switchedOff.contains(account.username)) fate.switchedOff.append(account.username);
     return Read::rows(std::move(fate));
@@ -945,7 +942,7 @@ Fetched<UserRecord> UserStore::loginItsOwnerUses(const QList<UserRecord> &held) 
     using Read = Fetched<UserRecord>;
     if (held.size() == 1) return Read::rows(held.first());
     const Fetched<QString> defaultPassword = defaultStaffPassword();
-    if (!defaultPassword.ok()) return Read::failed(defaultPassword.why());
+    if (!defaultPassword.ok()) return Read::failed(defaultPassword.failure());
     // A password of the person's own tells the login they sign in with; a passwordless one (a
     // second login an earlier version made) or one still on the default staff password was never
     // theirs to use. Among equals, the oldest: the login they had first.
@@ -976,7 +973,7 @@ Fetched<UserRecord> UserStore::loginItsOwnerUses(const QList<UserRecord> &held) 
 Fetched<QList<PersonsLogins>> UserStore::personsWithSeveralLogins() const {
     using Read = Fetched<QList<PersonsLogins>>;
     const Fetched<QHash<int, QList<UserRecord>>> bound = accountsBoundToRows(true);
-    if (!bound.ok()) return Read::failed(bound.why());
+    if (!bound.ok()) return Read::failed(bound.failure());
     QList<PersonsLogins> people;
     if (bound.value().isEmpty()) return Read::rows(people);
     // Each row with its login named, and how many rows name that login.
@@ -1009,14 +1006,14 @@ Fetched<QList<PersonsLogins>> UserStore::personsWithSeveralLogins() const {
             // A login two rows name is neither person's alone to keep or lose.
             if (namings.value(row.key) > 1) continue;
             const Fetched<std::optional<UserRecord>> named = findAccount(row.member.network_username);
-            if (!named.ok()) return Read::failed(named.why());
+            if (!named.ok()) return Read::failed(named.failure());
             if (named.value() && named.value()->active &&
                 !AccessPolicy::isPrincipalOrAdmin(named.value()->role))
                 held.prepend(*named.value());
         }
         if (held.size() < 2) continue;
         const Fetched<UserRecord> kept = loginItsOwnerUses(held);
-        if (!kept.ok()) return Read::failed(kept.why());
+        if (!kept.ok()) return Read::failed(kept.failure());
         PersonsLogins person;
         person.member = row.member;
         person.kept = kept.value();
@@ -1070,13 +1067,13 @@ Fetched<QHash<int, UserRecord>> UserStore::loginsOfUnnamedRows() const {
     QHash<int, UserRecord> logins;
     if (unnamed.isEmpty()) return Read::rows(logins);
     const Fetched<QHash<int, QList<UserRecord>>> bound = accountsBoundToRows(false);
-    if (!bound.ok()) return Read::failed(bound.why());
+    if (!bound.ok()) return Read::failed(bound.failure());
     // Several accounts bound to one row are one person's logins: the row's is the one they use,
     // so no save or timetable makes them another.
     for (auto entry = bound.value().cbegin(); entry != bound.value().cend(); ++entry) {
         if (!unnamed.contains(entry.key())) continue;
         const Fetched<UserRecord> login = loginItsOwnerUses(entry.value());
-        if (!login.ok()) return Read::failed(login.why());
+        if (!login.ok()) return Read::failed(login.failure());
         logins.insert(entry.key(), login.value());
     }
     return Read::rows(std::move(logins));
@@ -1086,7 +1083,7 @@ Fetched<QString> UserStore::loginNamedBy(const StaffRecord &stored) const {
     const QString named = stored.network_username.trimmed();
     if (!named.isEmpty()) return Fetched<QString>::rows(named);
     const Fetched<QHash<int, UserRecord>> logins = loginsOfUnnamedRows();
-    if (!logins.ok()) return Fetched<QString>::failed(logins.why());
+    if (!logins.ok()) return Fetched<QString>::failed(logins.failure());
     return Fetched<QString>::rows(logins.value().value(stored.id).username);
 }
 
@@ -1111,7 +1108,7 @@ Fetched<QList<QStringList>> UserStore::namesAlikeButForCase() const {
 
 Fetched<QString> UserStore::accountsNoticeAtOpen() const {
     const Fetched<QList<QStringList>> alike = namesAlikeButForCase();
-    if (!alike.ok()) return Fetched<QString>::failed(alike.why());
+    if (!alike.ok()) return Fetched<QString>::failed(alike.failure());
     if (alike.value().isEmpty()) return Fetched<QString>::rows(QString());
     QStringList lines;
     lines << QStringLiteral("Some user accounts have names that differ only in capital letters (or in how an "
@@ -1143,9 +1140,8 @@ Fetched<QString> UserStore::accountsNoticeAtOpen() const {
 Fetched<bool> UserStore::hasUsers() const {
     if (!m_db.isOpen()) return Fetched<bool>::failed(QStringLiteral("The database is not open."));
     SqlQuery query(m_db, QStringLiteral("SELECT COUNT(*) AS accounts FROM users"));
-    QString error;
-    if (!query.exec(&error)) return Fetched<bool>::failed(error);
-    if (!query.next()) return Fetched<bool>::failed(query.errorText());
+    if (!query.exec()) return Fetched<bool>::failed(query.failure());
+    if (!query.next()) return Fetched<bool>::failed(query.failure());
     return Fetched<bool>::rows(query.integer("accounts") > 0);
 }
 
@@ -1159,8 +1155,7 @@ Fetched<std::optional<UserRecord>> UserStore::findAccount(const QString &usernam
                                         "session_changes FROM users WHERE %1 ORDER BY id")
                              .arg(alikeRows(QStringLiteral("users"), QStringLiteral("username"))));
     query.add(name);
-    QString error;
-    if (!query.exec(&error)) return Found::failed(error);
+    if (!query.exec()) return Found::failed(query.failure());
     std::optional<UserRecord> found;
     QByteArray changes;
     while (query.next()) {

@@ -114,8 +114,7 @@ Fetched<QList<AttendanceRecord>> AttendanceStore::readRegister(const QString &gr
                                   "s.grade_level = :grade) ORDER BY s.admission_no ASC"));
     query.bind(QStringLiteral(":date"), textOrEmpty(date)).bind(QStringLiteral(":grade"), textOrEmpty(grade));
     QList<AttendanceRecord> rows;
-    QString error;
-    if (!query.exec(&error)) return Read::failed(error);
+    if (!query.exec()) return Read::failed(query.failure());
     StudentRecord learner;
     while (query.next()) {
         if (scope.restricted) {
@@ -127,7 +126,7 @@ Fetched<QList<AttendanceRecord>> AttendanceStore::readRegister(const QString &gr
         row.taken = query.flag("taken");
         rows.append(std::move(row));
     }
-    if (query.failed()) return Read::failed(query.errorText());
+    if (query.failed()) return Read::failed(query.failure());
     return Read::rows(std::move(rows));
 }
 
@@ -183,8 +182,7 @@ Fetched<QHash<int, AttendanceSummary>> AttendanceStore::fetchAttendanceSummaries
               QString(QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']')))
         .bind(QStringLiteral(":limit"), std::max(limit, 1))
         .bind(QStringLiteral(":date"), textOrEmpty(date));
-    QString error;
-    if (!query.exec(&error)) return Read::failed(error);
+    if (!query.exec()) return Read::failed(query.failure());
     while (query.next()) {
         AttendanceSummary summary;
         const qint64 counts = query.value("counts").toLongLong();
@@ -195,7 +193,7 @@ Fetched<QHash<int, AttendanceSummary>> AttendanceStore::fetchAttendanceSummaries
         if (summary.entries > 0 || summary.markedOnDate)
             summaries.insert(query.integer("student_id"), summary);
     }
-    if (query.failed()) return Read::failed(query.errorText());
+    if (query.failed()) return Read::failed(query.failure());
     return Read::rows(std::move(summaries));
 }
 
@@ -264,8 +262,7 @@ Fetched<int> AttendanceStore::countPresentToday(const QString &grade, const QStr
     SqlQuery query(m_db, sql);
     query.bind(QStringLiteral(":today"), Clock::currentDate().toString(Qt::ISODate));
     if (byGrade) query.bind(QStringLiteral(":grade"), grade);
-    QString error;
-    if (!query.exec(&error)) return Fetched<int>::failed(error);
+    if (!query.exec()) return Fetched<int>::failed(query.failure());
 
     const bool byStream = streamFilterSet(stream);
     int present = 0;
@@ -274,7 +271,7 @@ Fetched<int> AttendanceStore::countPresentToday(const QString &grade, const QStr
         const QString status = query.text("status");
         if (status == QLatin1String("Present") || status == QLatin1String("Late")) ++present;
     }
-    if (query.failed()) return Fetched<int>::failed(query.errorText());
+    if (query.failed()) return Fetched<int>::failed(query.failure());
     return Fetched<int>::rows(present);
 }
 

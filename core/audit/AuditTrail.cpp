@@ -92,8 +92,7 @@ bool AuditTrail::append(const QString &action, const QString &details, QString *
 
 Fetched<ChainCheck> AuditTrail::verifyChain() const {
     SqlQuery query(m_db, kColumns + QLatin1String(" ORDER BY id ASC"));
-    QString error;
-    if (!query.exec(&error)) return Fetched<ChainCheck>::failed(error);
+    if (!query.exec()) return Fetched<ChainCheck>::failed(query.failure());
 
     ChainCheck check;
     QString expected = kGenesis;
@@ -126,7 +125,7 @@ Fetched<ChainCheck> AuditTrail::verifyChain() const {
         seenHashed = true;
     }
     // A walk cut short found nothing broken in what it read, which says nothing of the rest.
-    if (query.failed()) return Fetched<ChainCheck>::failed(query.errorText());
+    if (query.failed()) return Fetched<ChainCheck>::failed(query.failure());
     check.intact = true;
     return Fetched<ChainCheck>::rows(check);
 }

@@ -188,10 +188,10 @@ QString lackedTablesRefusal(const QStringList &lacked, const QString &undone) {
         .arg(lacked.size() == 1 ? QStringLiteral("table") : QStringLiteral("tables"), named, undone);
 }
 
-// A disk that would not take the image's writes, as the query helper's sentence tells it: the
+// A disk that would not take the image's writes, as the statement that failed tells it: the
 // backup is then no less a school's, and is not called one that is none.
-bool diskRefusedWrites(const QString &reason) {
-    return engineTroubleOf(reason) == EngineTrouble::Disk;
+bool diskRefusedWrites(const Failure &failure) {
+    return failure.is(EngineTrouble::Disk);
 }
 
 // A school file holds at least one account: a database with none would, in the school's place,
@@ -778,10 +778,10 @@ bool prepareRestoreImage(const RestoreImage &wanted, const LongWork &work, QStri
     // earlier version holds the tables of its day, and a table added since is no reason to
     // refuse it. An image whose tables today's cannot be built on is no school's.
     QString why;
-    if (!DatabaseManager::prepareSchoolFile(restored.db(), &why)) {
+    if (const FailureWatch preparing; !DatabaseManager::prepareSchoolFile(restored.db(), &why)) {
         qCWarning(lcSql).noquote() << "The image taken out of the backup could not be brought up to date:"
                                    << why;
-        return fail(error, diskRefusedWrites(why) ? writeFailed : QString(kNotAnImage));
+        return fail(error, diskRefusedWrites(preparing.failure(why)) ? writeFailed : QString(kNotAnImage));
     }
     // An image whose accounts cannot all be read may hold anything in the rows not read.
     const Fetched<bool> accounts = holdsAnAccount(restored.db());

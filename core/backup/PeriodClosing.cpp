@@ -67,8 +67,12 @@ bool fail(QString *error, const QString &text) {
 // A closing or an apply stopped by the database reads as the engine's sentence alone ("Another
 // program is using the school's database just now…"), which does not say whether any of it
 // happened: the school is told that nothing was done, since the transaction took all of it back.
-void sayNothingDone(QString *error, const QString &nothingDone) {
-    if (error && engineTroubleOf(*error)) *error = error->trimmed() + u' ' + nothingDone;
+// The desk's refusal says so itself.
+void sayNothingDone(QString *error, const FailureWatch &watch, const QString &nothingDone) {
+    if (!error) return;
+    const Failure failure = watch.failure(*error);
+    if (failure.trouble && !failure.is(EngineTrouble::SignedOut))
+        *error = error->trimmed() + u' ' + nothingDone;
 }
 
 const QString kNothingClosed = QStringLiteral("Nothing was closed.");
@@ -627,7 +631,9 @@ bool DatabaseManager::closeAcademicPeriod(const PeriodCloseOptions &options, Per
                                           QString *error) {
     if (options.target_year.trimmed().isEmpty() || options.target_term.trimmed().isEmpty())
         return fail(error, QStringLiteral("Target academic year and term cannot be empty."));
-    auto toldNothingClosed = qScopeGuard([error] { sayNothingDone(error, kNothingClosed); });
+    const FailureWatch closing;
+    auto toldNothingClosed =
+        qScopeGuard([error, &closing] { sayNothingDone(error, closing, kNothingClosed); });
     QString backupPath = options.pre_close_backup_path.trimmed();
     if (!backupPath.isEmpty() && !writeSafetyBackup(backupPath, options.backup_password, &backupPath, error))
         return false;
@@ -1060,7 +1066,9 @@ Fetched<PeriodClosePreview> DatabaseManager::previewPeriodClosingPackage(const Q
 
 bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, const QString &password,
                                                 PeriodCloseResult *result, QString *error) {
-    auto toldNothingApplied = qScopeGuard([error] { sayNothingDone(error, kNothingApplied); });
+    const FailureWatch applying;
+    auto toldNothingApplied =
+        qScopeGuard([error, &applying] { sayNothingDone(error, applying, kNothingApplied); });
     const Fetched<AcceptedPackage> accepted = acceptPackage(packagePath, password, settings());
     if (!accepted.ok()) return fail(error, accepted.why());
     const auto &[package, options] = accepted.value();

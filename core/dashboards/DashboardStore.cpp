@@ -533,7 +533,8 @@ DashboardSummary DashboardStore::fetchDashboardSummary(const QDate &today, const
     summary.punches = readPunches(m_db, today, summary.activeStaff, day);
     // A board without its staff, roster, lessons or punches would show nobody, no duty, everyone
     // free or nobody in.
-    if (const QString why = firstUnread({staff.why(), duties.why(), lessons.why(), summary.punches.why()});
+    if (const Failure why =
+            firstUnread({staff.failure(), duties.failure(), lessons.failure(), summary.punches.failure()});
         !why.isEmpty()) {
         summary.board = Fetched<BoardSummary>::failed(why);
     } else {

@@ -144,6 +144,12 @@ inline QString firstUnread(std::initializer_list<QString> whys) {
         if (!why.isEmpty()) return why;
     return {};
 }
+// The same with each failure's trouble carried.
+inline Failure firstUnread(std::initializer_list<Failure> failures) {
+    for (const Failure &failure : failures)
+        if (!failure.isEmpty()) return failure;
+    return {};
+}
 
 // The school's headline figures, computed afresh on every call and never stored. Each figure, or
 // each group read together, is read or says why not, so a figure whose read failed is never
@@ -166,11 +172,12 @@ struct DashboardSummary {
 
     // Why the first figure other than the fee totals that could not be read was not; empty when
     // every one was.
-    QString whyUnread() const {
-        return firstUnread({learners.why(), activeStaff.why(), attendance.why(), booksOnLoan.why(),
-                            marks.why(), recentActivity.why(), activeGatePasses.why(), punches.why(),
-                            board.why()});
+    Failure unread() const {
+        return firstUnread({learners.failure(), activeStaff.failure(), attendance.failure(),
+                            booksOnLoan.failure(), marks.failure(), recentActivity.failure(),
+                            activeGatePasses.failure(), punches.failure(), board.failure()});
     }
+    QString whyUnread() const { return unread().text; }
 };
 
 } // namespace quellora

@@ -49,9 +49,8 @@ bool streamFilterSet(const QString &stream) {
     return !stream.isEmpty() && stream != QLatin1String("All Streams");
 }
 
-QString failureReason(const QString &why) {
-    // The query helper's sentence says which trouble it was.
-    return engineTroubleOf(why) == EngineTrouble::Busy
+QString failureReason(const Failure &failure) {
+    return failure.is(EngineTrouble::Busy)
                ? QStringLiteral("the database was busy")
                : QStringLiteral("the school's records could not be read or updated");
 }
@@ -73,9 +72,8 @@ Fetched<qint64> nextRowId(const QSqlDatabase &db, const QString &table) {
                                   "COALESCE((SELECT MAX(id) FROM %1), 0)) + 1 AS next_id")
                        .arg(table));
     query.add(table);
-    QString error;
-    if (!query.exec(&error)) return Fetched<qint64>::failed(error);
-    if (!query.next()) return Fetched<qint64>::failed(query.errorText());
+    if (!query.exec()) return Fetched<qint64>::failed(query.failure());
+    if (!query.next()) return Fetched<qint64>::failed(query.failure());
     return Fetched<qint64>::rows(query.int64("next_id"));
 }
 

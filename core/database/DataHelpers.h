@@ -21,9 +21,10 @@ QString textOrEmpty(const QString &text);
 QString trimmedOr(const QString &text, const QString &fallback);
 
 // Why a read or write failed, in words for the person who asked rather than the database's:
-// another program holding the file reads as a busy database, anything else as records that
-// could not be read or updated.
-QString failureReason(const QString &why);
+// a failure whose statement found another program holding the file (its trouble carried, never
+// read from its words) reads as a busy database, anything else as records that could not be read
+// or updated.
+QString failureReason(const Failure &failure);
 
 // Rows of one of the schema's own tables, or why they could not be counted (any other name is
 // refused).

@@ -136,11 +136,4 @@ QString engineSentence(const QSqlError &error) {
     return engineSentence(trouble);
 }
 
-std::optional<EngineTrouble> engineTroubleOf(const QString &text) {
-    for (const EngineTrouble trouble : {EngineTrouble::Busy, EngineTrouble::Damaged, EngineTrouble::Disk,
-                                        EngineTrouble::Clash, EngineTrouble::Memory, EngineTrouble::Other})
-        if (text.contains(engineSentence(trouble))) return trouble;
-    return std::nullopt;
-}
-
 } // namespace quellora

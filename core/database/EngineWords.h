@@ -21,6 +21,19 @@ EngineTrouble engineTrouble(const QSqlError &error);
 // row would meet the same wall. A clash refuses one row's values; the desk's refusal is its own.
 bool isDatabaseFault(EngineTrouble trouble);
 
+// A failure as its caller is told it: the sentence to show, and the trouble of the statement whose
+// failure it tells, carried from where the statement failed. A refusal the program put into words
+// (a check of what was entered, a note a user typed) has no trouble, whatever its words, so no
+// caller ever takes a sentence for the engine's by reading it.
+struct Failure {
+    QString text;
+    std::optional<EngineTrouble> trouble;
+
+    // No failure: a read or write that went through.
+    bool isEmpty() const { return text.isEmpty(); }
+    bool is(EngineTrouble kind) const { return trouble == kind; }
+};
+
 // The failure of a statement the desk's admission refused, with its reason as the sentence.
 QSqlError deskRefusalError(const QString &why);
 
@@ -32,10 +45,6 @@ QString engineSentence(EngineTrouble trouble);
 // refusal gives its own reason). SqlQuery hands its callers this sentence and writes the
 // engine's own words to the log.
 QString engineSentence(const QSqlError &error);
-
-// Which trouble's sentence a text carries (a failure SqlQuery handed on, maybe with the caller's
-// words around it), for callers that receive only the text: none when it carries none.
-std::optional<EngineTrouble> engineTroubleOf(const QString &text);
 
 // Whether a text holds any of the engine's own words (SQLite's "database is locked", Qt's
 // "Unable to fetch row", "no such table: students"): what no screen or phone may show.

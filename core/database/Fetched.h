@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/database/EngineWords.h"
+
 #include <QString>
 
+#include <optional>
 #include <utility>
 
 namespace quellora {
@@ -23,7 +26,8 @@ QString notReadText();
 // failed read for a school with nothing in it; the compiler holds every caller to looking, as no
 // error pointer left out by default could. why() is a sentence for the desk's message (the
 // engine's own words go to the log where the failure arose); a portal route answers its own
-// sentence (lanReadFailureText) instead.
+// sentence (lanReadFailureText) instead. A failure of a statement carries its trouble with it
+// (trouble()), so a caller asks the kind, never the words.
 template <typename T> class [[nodiscard]] Fetched {
 public:
     // Nothing read yet: a failure until a read fills it, never a zero or an empty list that
@@ -31,10 +35,13 @@ public:
     Fetched() : Fetched(T(), notReadText(), false) {}
     static Fetched rows(T value) { return Fetched(std::move(value), QString(), true); }
     // A reason is always given: an empty one still reads as a failure.
-    static Fetched failed(QString why) {
+    static Fetched failed(QString why, std::optional<EngineTrouble> trouble = std::nullopt) {
         if (why.isEmpty()) why = QStringLiteral("The records could not be read.");
-        return Fetched(T(), std::move(why), false);
+        Fetched read(T(), std::move(why), false);
+        read.m_trouble = trouble;
+        return read;
     }
+    static Fetched failed(const Failure &failure) { return failed(failure.text, failure.trouble); }
 
     bool ok() const { return m_ok; }
     // Only a read that succeeded has a value; asking a failed one is a programming error (see
@@ -48,12 +55,17 @@ public:
         return std::move(m_value);
     }
     const QString &why() const { return m_why; }
+    // The trouble of the statement whose failure this is; none for a refusal in the program's
+    // own words (and for a read that succeeded).
+    std::optional<EngineTrouble> trouble() const { return m_trouble; }
+    Failure failure() const { return {m_why, m_trouble}; }
 
 private:
     Fetched(T value, QString why, bool ok) : m_value(std::move(value)), m_why(std::move(why)), m_ok(ok) {}
 
     T m_value;
     QString m_why;
+    std::optional<EngineTrouble> m_trouble;
     bool m_ok = false;
 };
 
@@ -63,7 +75,7 @@ QString shownOrDash(const Fetched<QString> &read);
 
 // The failure of one read carried over to a reader of another type.
 template <typename T, typename U> Fetched<T> failedAs(const Fetched<U> &read) {
-    return Fetched<T>::failed(read.why());
+    return Fetched<T>::failed(read.failure());
 }
 
 } // namespace quellora

@@ -16,10 +16,9 @@ namespace quellora {
 template <typename Read>
 Fetched<std::optional<std::invoke_result_t<Read, const SqlQuery &>>> fetchOneRow(SqlQuery &query, Read read) {
     using Found = Fetched<std::optional<std::invoke_result_t<Read, const SqlQuery &>>>;
-    QString error;
-    if (!query.exec(&error)) return Found::failed(error);
+    if (!query.exec()) return Found::failed(query.failure());
     const bool found = query.next();
-    if (query.failed()) return Found::failed(query.errorText());
+    if (query.failed()) return Found::failed(query.failure());
     if (!found) return Found::rows(std::nullopt);
     return Found::rows(read(std::as_const(query)));
 }

@@ -24,9 +24,8 @@ Fetched<Page> fetchPageWithTotals(const QSqlDatabase &db, const QString &countSt
     SqlQuery count(db, countStatement);
     for (const QVariant &value : values)
         count.add(value);
-    QString error;
-    if (!count.exec(&error)) return Fetched<Page>::failed(error);
-    if (!count.next()) return Fetched<Page>::failed(count.errorText());
+    if (!count.exec()) return Fetched<Page>::failed(count.failure());
+    if (!count.next()) return Fetched<Page>::failed(count.failure());
     const int total = count.integer("total");
     readTotals(std::as_const(count), page);
     page.total = total;

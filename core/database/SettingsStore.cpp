@@ -27,20 +27,20 @@ Fetched<QString> SettingsStore::read(const QString &key, const QString &defaultV
     // are in the log.
     SqlQuery query(m_db, QStringLiteral("SELECT value FROM school_settings WHERE key = ?"));
     query.add(key);
-    if (!query.exec()) return Fetched<QString>::failed(engineSentence(query.lastError()));
+    if (!query.exec()) return Fetched<QString>::failed(query.failure());
     if (query.next()) return Fetched<QString>::rows(query.text("value"));
-    if (query.failed()) return Fetched<QString>::failed(engineSentence(query.lastError()));
+    if (query.failed()) return Fetched<QString>::failed(query.failure());
     return Fetched<QString>::rows(defaultValue);
 }
 
 Fetched<QHash<QString, QString>> SettingsStore::readAll() const {
     using Settings = Fetched<QHash<QString, QString>>;
     SqlQuery query(m_db, QStringLiteral("SELECT key, value FROM school_settings"));
-    if (!query.exec()) return Settings::failed(engineSentence(query.lastError()));
+    if (!query.exec()) return Settings::failed(query.failure());
     QHash<QString, QString> settings;
     while (query.next())
         settings.insert(query.text("key"), query.text("value"));
-    if (query.failed()) return Settings::failed(engineSentence(query.lastError()));
+    if (query.failed()) return Settings::failed(query.failure());
     return Settings::rows(std::move(settings));
 }
 

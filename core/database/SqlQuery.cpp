@@ -39,7 +39,33 @@ namespace {
 // How deep the calling thread is inside a desk admission's ask.
 thread_local int t_admissionDepth = 0;
 
+// The innermost failure watch standing on the calling thread.
+thread_local FailureWatch *t_watch = nullptr;
+
 } // namespace
+
+FailureWatch::FailureWatch() : m_outer(t_watch) {
+    t_watch = this;
+}
+
+FailureWatch::~FailureWatch() {
+    t_watch = m_outer;
+}
+
+void FailureWatch::note(EngineTrouble trouble, const QString &sentence) {
+    if (sentence.isEmpty()) return;
+    for (FailureWatch *watch = t_watch; watch; watch = watch->m_outer) {
+        const bool known = std::any_of(watch->m_failed.cbegin(), watch->m_failed.cend(),
+                                       [&sentence](const auto &failed) { return failed.second == sentence; });
+        if (!known) watch->m_failed.append({trouble, sentence});
+    }
+}
+
+Failure FailureWatch::failure(const QString &text) const {
+    for (const auto &[trouble, sentence] : m_failed)
+        if (text.contains(sentence)) return {text, trouble};
+    return {text, std::nullopt};
+}
 
 bool insideDeskAdmission() {
     return t_admissionDepth > 0;
@@ -514,6 +540,7 @@ void SqlQuery::fail(const QSqlError &error, const char *stage, const QString &se
     m_error = QSqlError(QString(), sentence.isEmpty() ? engineSentence(error) : sentence, error.type(),
                         error.nativeErrorCode());
     m_failed = true;
+    FailureWatch::note(trouble(), m_error.text());
     qCWarning(lcSql).noquote() << "Statement failed to" << stage << ":" << error.text() << "|"
                                << m_statementText.simplified();
 }
@@ -673,11 +700,10 @@ QString unboundCentsTotalSql(const QString &amountExpression) {
 }
 
 Fetched<Money> readCentsTotal(SqlQuery &query, const char *column) {
-    QString error;
-    if (!query.exec(&error)) return Fetched<Money>::failed(error);
+    if (!query.exec()) return Fetched<Money>::failed(query.failure());
     if (!query.next())
-        return Fetched<Money>::failed(query.failed() ? query.errorText()
-                                                     : QStringLiteral("The total could not be read."));
+        return query.failed() ? Fetched<Money>::failed(query.failure())
+                              : Fetched<Money>::failed(QStringLiteral("The total could not be read."));
     return Fetched<Money>::rows(query.centsTotal(column));
 }
 

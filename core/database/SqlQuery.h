@@ -37,6 +37,33 @@ bool isDatabaseFault(const QSqlError &error);
 // held, a record referred to that is not there, a value a check refuses).
 bool isConstraintClash(const QSqlError &error);
 
+// The statements that fail on this thread while the watch stands, each with its trouble and the
+// sentence it handed its caller, for a caller handed a writer's failure only as its text (the
+// writers that answer through a QString*). The trouble comes from the statement's own failure,
+// never from the catalogue of sentences: a text is a failure of the database only when a
+// statement under the writer really failed and the writer handed that failure's sentence on (as
+// it was, or within words of its own). A refusal in the writer's own words (a term it could not
+// read, "so nothing was saved") has none, and nor has one that quotes an engine's sentence when
+// no statement failed (a note a user typed). Watches nest, each noting what fails within it.
+class FailureWatch {
+public:
+    FailureWatch();
+    ~FailureWatch();
+    FailureWatch(const FailureWatch &) = delete;
+    FailureWatch &operator=(const FailureWatch &) = delete;
+
+    // A writer's text with the trouble of the statement whose failure it hands on, if it does.
+    Failure failure(const QString &text) const;
+
+private:
+    friend class SqlQuery;
+    static void note(EngineTrouble trouble, const QString &sentence);
+
+    FailureWatch *m_outer = nullptr;
+    // Each sentence once, with the trouble of the first statement that gave it.
+    QList<std::pair<EngineTrouble, QString>> m_failed;
+};
+
 // One prepared statement: values bound by position or name, columns read by name, and every
 // failure written to the "quellora.sql" log with its statement and the engine's own words, so a
 // failed read is told apart from an empty one instead of passing for an empty register. Callers
@@ -82,6 +109,9 @@ public:
     bool clash() const { return m_failed && isConstraintClash(m_error); }
     // The kind of the last failure (meaningful only while failed()).
     EngineTrouble trouble() const { return engineTrouble(m_error); }
+    // The last failure as its caller is told it, its trouble carried (no trouble while the query
+    // has not failed).
+    Failure failure() const { return m_failed ? Failure{m_error.text(), trouble()} : Failure{}; }
     // Whether the desk's admission refused the statement (see setDeskAdmission).
     bool signedOut() const { return m_failed && trouble() == EngineTrouble::SignedOut; }
 
@@ -169,12 +199,11 @@ private:
 // or damaged). The rows already handed out are then not the whole answer, and the caller must not
 // take them for it. The failure is already logged.
 template <typename Use> [[nodiscard]] Fetched<qsizetype> forEachRow(SqlQuery &query, Use use) {
-    QString error;
-    if (!query.exec(&error)) return Fetched<qsizetype>::failed(error);
+    if (!query.exec()) return Fetched<qsizetype>::failed(query.failure());
     qsizetype rows = 0;
     for (; query.next(); ++rows)
         use(std::as_const(query));
-    if (query.failed()) return Fetched<qsizetype>::failed(query.errorText());
+    if (query.failed()) return Fetched<qsizetype>::failed(query.failure());
     return Fetched<qsizetype>::rows(rows);
 }
 

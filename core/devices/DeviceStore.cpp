@@ -262,10 +262,9 @@ auto firstRowForCodes(const QSqlDatabase &db, const QString &statement, const QS
     for (qsizetype list = 0; list < lists; ++list)
         for (const QString &value : std::as_const(values))
             query.add(value);
-    QString error;
-    if (!query.exec(&error)) return Found::failed(error);
+    if (!query.exec()) return Found::failed(query.failure());
     if (query.next()) return Found::rows(read(query));
-    if (query.failed()) return Found::failed(query.errorText());
+    if (query.failed()) return Found::failed(query.failure());
     return Found::rows(std::nullopt);
 }
 

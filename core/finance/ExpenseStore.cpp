@@ -32,10 +32,9 @@ Fetched<QString> unusedVoucherNumber(const QSqlDatabase &db) {
     for (qint64 row = std::max<qint64>(next.value(), 1);; ++row) {
         const QString number = voucherNumber(row);
         taken.add(number);
-        QString error;
-        if (!taken.exec(&error)) return Fetched<QString>::failed(error);
+        if (!taken.exec()) return Fetched<QString>::failed(taken.failure());
         const bool used = taken.next();
-        if (taken.failed()) return Fetched<QString>::failed(taken.errorText());
+        if (taken.failed()) return Fetched<QString>::failed(taken.failure());
         taken.finish();
         if (!used) return Fetched<QString>::rows(number);
     }

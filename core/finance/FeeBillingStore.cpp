@@ -180,9 +180,8 @@ Fetched<int> FeeBillingStore::countFeeInvoices() const {
     // would show none.
     SqlQuery query(m_db, QStringLiteral("SELECT (SELECT COUNT(*) FROM fee_invoices) + (SELECT COUNT(*) FROM "
                                         "fee_transactions WHERE tx_type = 'INVOICE') AS invoices"));
-    QString error;
-    if (!query.exec(&error)) return Fetched<int>::failed(error);
-    if (!query.next()) return Fetched<int>::failed(query.errorText());
+    if (!query.exec()) return Fetched<int>::failed(query.failure());
+    if (!query.next()) return Fetched<int>::failed(query.failure());
     return Fetched<int>::rows(query.integer("invoices"));
 }
 

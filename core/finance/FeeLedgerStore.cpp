@@ -163,10 +163,9 @@ namespace {
 // The first row of a ledger statement: none when it finds none, a failure when it cannot be read.
 Fetched<std::optional<FeeTransactionRecord>> firstLedgerRow(SqlQuery &query) {
     using Row = std::optional<FeeTransactionRecord>;
-    QString error;
-    if (!query.exec(&error)) return Fetched<Row>::failed(error);
+    if (!query.exec()) return Fetched<Row>::failed(query.failure());
     if (query.next()) return Fetched<Row>::rows(FeeLedgerStore::readLedgerRow(query));
-    if (query.failed()) return Fetched<Row>::failed(query.errorText());
+    if (query.failed()) return Fetched<Row>::failed(query.failure());
     return Fetched<Row>::rows(std::nullopt);
 }
 
@@ -219,12 +218,11 @@ Fetched<int> FeeLedgerStore::newestRowWithReference(const QString &code) const {
     // Compared as the reconciler normalises codes, which SQL cannot, newest first.
     SqlQuery references(m_db, QStringLiteral("SELECT id, reference_code FROM fee_transactions WHERE "
                                              "reference_code <> '' ORDER BY id DESC"));
-    QString error;
-    if (!references.exec(&error)) return Fetched<int>::failed(error);
+    if (!references.exec()) return Fetched<int>::failed(references.failure());
     while (references.next())
         if (referenceKey(references.text("reference_code")) == wanted)
             return Fetched<int>::rows(references.integer("id"));
-    if (references.failed()) return Fetched<int>::failed(references.errorText());
+    if (references.failed()) return Fetched<int>::failed(references.failure());
     return Fetched<int>::rows(0);
 }
 

@@ -147,8 +147,7 @@ Fetched<QList<StudentRecord>> StudentStore::fetchStudents(const QString &search,
     if (!needle.isEmpty()) query.bind(QStringLiteral(":search"), QStringLiteral("%%1%").arg(needle));
     if (byGrade) query.bind(QStringLiteral(":grade"), grade);
     if (byStatus) query.bind(QStringLiteral(":status"), status);
-    QString error;
-    if (!query.exec(&error)) return Read::failed(error);
+    if (!query.exec()) return Read::failed(query.failure());
     // Room for the whole register at once: grown record by record, a list of thousands of
     // learners would be copied a dozen times over as it fills. A count that failed only costs
     // that room; the read itself says whether the register was read.
@@ -156,7 +155,7 @@ Fetched<QList<StudentRecord>> StudentStore::fetchStudents(const QString &search,
         students.reserve(held.value());
     while (query.next())
         students.append(reader.read(query));
-    if (query.failed()) return Read::failed(query.errorText());
+    if (query.failed()) return Read::failed(query.failure());
     if (students.size() < students.capacity() / 2) students.squeeze();
     return Read::rows(std::move(students));
 }
@@ -175,12 +174,11 @@ Fetched<QList<StudentRecord>> StudentStore::fetchStudentsFiledIn(const QString &
                            .arg(byGrade ? QStringLiteral(" AND h.grade_level = :grade") : QString()));
     query.bind(QStringLiteral(":year"), academicYear.trimmed());
     if (byGrade) query.bind(QStringLiteral(":grade"), grade);
-    QString error;
-    if (!query.exec(&error)) return Read::failed(error);
+    if (!query.exec()) return Read::failed(query.failure());
     QList<StudentRecord> students;
     while (query.next())
         students.append(reader.read(query));
-    if (query.failed()) return Read::failed(query.errorText());
+    if (query.failed()) return Read::failed(query.failure());
     return Read::rows(std::move(students));
 }
 

@@ -194,11 +194,11 @@ Fetched<int> TeacherScopeResolver::boundStaffId(const UserRecord &user) const {
         SqlQuery account(m_db, QStringLiteral("SELECT full_name FROM users WHERE username = ?"));
         account.add(username);
         QString error;
-        if (!account.exec(&error)) return Read::failed(error);
+        if (!account.exec()) return Read::failed(account.failure());
         if (account.next())
             fullName = account.text("full_name").trimmed();
         else if (account.failed())
-            return Read::failed(account.errorText());
+            return Read::failed(account.failure());
     }
     if (username.isEmpty() && fullName.isEmpty()) return Read::rows(0);
 
@@ -224,8 +224,7 @@ Fetched<int> TeacherScopeResolver::boundStaffId(const UserRecord &user) const {
         staff.bind(QStringLiteral(":pattern"), likeContains(fullName));
         staff.bind(QStringLiteral(":account"), fullName);
     }
-    QString error;
-    if (!staff.exec(&error)) return Read::failed(error);
+    if (!staff.exec()) return Read::failed(staff.failure());
 
     constexpr int kRules = 4;
     QList<int> candidates[kRules];
@@ -237,7 +236,7 @@ Fetched<int> TeacherScopeResolver::boundStaffId(const UserRecord &user) const {
         if (staff.flag("by_within") && containsAsWords(fullName, staff.text("full_name").trimmed()))
             candidates[3] << id;
     }
-    if (staff.failed()) return Read::failed(staff.errorText());
+    if (staff.failed()) return Read::failed(staff.failure());
     // A guess between two people would show one of them the other's classes: a rule that two
     // rows meet binds nobody, and no weaker rule is tried after it.
     for (const QList<int> &rule : candidates)

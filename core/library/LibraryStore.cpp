@@ -34,10 +34,9 @@ Fetched<int> bookIdForIsbn(const QSqlDatabase &db, const QString &isbn) {
     SqlQuery query(db, QStringLiteral("SELECT id FROM library_books WHERE isbn = :isbn COLLATE NOCASE "
                                       "ORDER BY isbn = :isbn DESC, id ASC LIMIT 1"));
     query.bind(QStringLiteral(":isbn"), isbn);
-    QString error;
-    if (!query.exec(&error)) return Fetched<int>::failed(error);
+    if (!query.exec()) return Fetched<int>::failed(query.failure());
     const int id = query.next() ? query.integer("id") : 0;
-    if (query.failed()) return Fetched<int>::failed(query.errorText());
+    if (query.failed()) return Fetched<int>::failed(query.failure());
     return Fetched<int>::rows(id);
 }
 

@@ -197,9 +197,8 @@ QString StaffStore::payslipsKeptText(const StaffRecord &member, int payslips) {
 Fetched<int> StaffStore::countPayslips(int id) const {
     SqlQuery count(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM staff_payslips WHERE staff_id = ?"));
     count.add(id);
-    QString error;
-    if (!count.exec(&error)) return Fetched<int>::failed(error);
-    if (!count.next()) return Fetched<int>::failed(count.errorText());
+    if (!count.exec()) return Fetched<int>::failed(count.failure());
+    if (!count.next()) return Fetched<int>::failed(count.failure());
     return Fetched<int>::rows(count.integer("n"));
 }
 

@@ -243,9 +243,8 @@ Fetched<int> InventoryStore::countLowStockItems() const {
     SqlQuery count(m_db,
                    QStringLiteral("SELECT COUNT(*) AS low FROM inventory_items WHERE quantity_in_stock <= "
                                   "min_reorder_level"));
-    QString error;
-    if (!count.exec(&error)) return Fetched<int>::failed(error);
-    if (!count.next()) return Fetched<int>::failed(count.errorText());
+    if (!count.exec()) return Fetched<int>::failed(count.failure());
+    if (!count.next()) return Fetched<int>::failed(count.failure());
     return Fetched<int>::rows(count.integer("low"));
 }
 

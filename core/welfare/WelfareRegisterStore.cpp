@@ -94,9 +94,8 @@ Fetched<Page> logPage(const QSqlDatabase &db, const LearnerLog<Record> &log, con
     SqlQuery totals(db, QStringLiteral("SELECT COUNT(*) AS total") + sums.sql + log.from() + where.sql);
     where.bindTo(totals);
     sums.bindTo(totals);
-    QString error;
-    if (!totals.exec(&error)) return Fetched<Page>::failed(error);
-    if (!totals.next()) return Fetched<Page>::failed(totals.errorText());
+    if (!totals.exec()) return Fetched<Page>::failed(totals.failure());
+    if (!totals.next()) return Fetched<Page>::failed(totals.failure());
     page.total = totals.integer("total");
     readSums(totals, page);
     if (page.total == 0 || window.limit <= 0 || window.offset >= page.total) return Fetched<Page>::rows(page);

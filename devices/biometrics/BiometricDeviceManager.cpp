@@ -435,7 +435,7 @@ BiometricDeviceManager::processBiometricPunch(const QString &deviceName, const Q
 }
 
 QString BiometricDeviceManager::punchNotRecordedText(const BiometricPunchLogRecord &record,
-                                                     const QString &failure) {
+                                                     const Failure &failure) {
     const QString who = record.mapped_name.isEmpty()
                             ? QStringLiteral("'%1'").arg(record.device_user_id)
                             : QStringLiteral("%1 (%2)").arg(record.mapped_name, record.mapped_code);

@@ -67,7 +67,7 @@ public:
                                                   const PunchAdmission &mayMarkPerson, QString *failure);
     // What a desk or phone is told of a punch that was not recorded, without the database's
     // own words: who it was for and that neither its mark nor its log row was kept.
-    static QString punchNotRecordedText(const BiometricPunchLogRecord &record, const QString &failure);
+    static QString punchNotRecordedText(const BiometricPunchLogRecord &record, const Failure &failure);
 
     bool startDemoTerminal(quint16 requestedPort);
     bool isDemoTerminalListening() const;

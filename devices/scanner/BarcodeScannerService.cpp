@@ -3,6 +3,7 @@
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/SettingsStore.h"
+#include "core/database/SqlQuery.h"
 #include "core/devices/DeviceStore.h"
 #include "core/learners/TeacherScopes.h"
 #include "core/security/AccessPolicy.h"
@@ -155,10 +156,10 @@ QString BarcodeScannerService::processScan(const QString &payload, bool recordPu
     const QString currency = shownOrDash(SettingsStore(database->database()).currencyCode());
     QString summary;
     // A look-up that could not be read is no answer that the code names nothing.
-    const auto unread = [this, &text](const QString &why) {
+    const auto unread = [this, &text](const Failure &failure) {
         const QString said =
             QStringLiteral("Scanned Code: %1, but the school's records could not be read: %2.")
-                .arg(text, failureReason(why));
+                .arg(text, failureReason(failure));
         emit barcodeNotification(said);
         return said;
     };
@@ -169,7 +170,7 @@ QString BarcodeScannerService::processScan(const QString &payload, bool recordPu
     if (namesReceipt) {
         Fetched<std::optional<FeeTransactionRecord>> found = devices.findTransactionByReceipt(codes);
         if (found.ok() && !found.value()) found = receiptOfPrintedBarcode(devices, codes);
-        if (!found.ok()) return unread(found.why());
+        if (!found.ok()) return unread(found.failure());
         if (const std::optional<FeeTransactionRecord> &tx = found.value()) {
             emit feeReceiptScanned(*tx, text);
             summary = QStringLiteral("Scanned Receipt %1 — %2 (%3 %4 via %5)")
@@ -179,18 +180,18 @@ QString BarcodeScannerService::processScan(const QString &payload, bool recordPu
     }
     if (summary.isEmpty()) {
         const Fetched<std::optional<int>> learnerId = devices.findLearnerIdByCode(codes);
-        if (!learnerId.ok()) return unread(learnerId.why());
+        if (!learnerId.ok()) return unread(learnerId.failure());
         if (learnerId.value()) {
             const Fetched<StudentRecord> read = database->fetchStudentById(*learnerId.value());
             if (!read.ok()) {
                 // A card whose learner could not be read marks nobody and says so.
                 summary = QStringLiteral("Scanned a learner ID card, but the learner could not be read: %1.")
-                              .arg(failureReason(read.why()));
+                              .arg(failureReason(read.failure()));
                 emit barcodeNotification(summary);
                 return summary;
             }
             const StudentRecord &learner = read.value();
-            QString failure;
+            Failure failure;
             BiometricPunchLogRecord punch;
             // Only a desk where the register is taken marks anybody present, and a teacher only
             // the learners of their own classes, as at the class register.
@@ -206,12 +207,15 @@ QString BarcodeScannerService::processScan(const QString &payload, bool recordPu
                         const Fetched<StudentRecord> other = database->fetchStudentById(learnerId);
                         return other.ok() && learnerInScope(other.value(), scope.value());
                     };
+                    const FailureWatch punching;
+                    QString why;
                     punch = BiometricDeviceManager::instance()->processBiometricPunch(
                         QStringLiteral("2D QR / Barcode Scanner"), QStringLiteral("USB_HID:BARCODE_QR_WEDGE"),
                         learner.admission_no, QStringLiteral("QR_BARCODE"), Clock::currentDateTime(),
-                        QString(), inScope, &failure);
+                        QString(), inScope, &why);
+                    failure = punching.failure(why);
                 } else {
-                    failure = scope.why();
+                    failure = scope.failure();
                     punch.mapped_name = learner.full_name;
                     punch.mapped_code = learner.admission_no;
                 }
@@ -221,7 +225,7 @@ QString BarcodeScannerService::processScan(const QString &payload, bool recordPu
                           .arg(learner.full_name, learner.admission_no, learner.grade_level, currency,
                                learner.balance.toFixed(2));
             // The desk must see that the card was read but the learner not marked.
-            if (!failure.isEmpty())
+            if (!failure.text.isEmpty())
                 summary +=
                     QStringLiteral(" — ") + BiometricDeviceManager::punchNotRecordedText(punch, failure);
             else if (punch.attendance_action == QLatin1String("OUT_OF_SCOPE"))
@@ -231,7 +235,7 @@ QString BarcodeScannerService::processScan(const QString &payload, bool recordPu
     }
     if (summary.isEmpty()) {
         const Fetched<std::optional<LibraryBookRecord>> found = devices.findBookByIsbn(codes);
-        if (!found.ok()) return unread(found.why());
+        if (!found.ok()) return unread(found.failure());
         if (const std::optional<LibraryBookRecord> &book = found.value()) {
             emit libraryBookScanned(*book, text);
             summary = QStringLiteral("Scanned Library Book: %1 (ISBN %2 — %3 copies available)")

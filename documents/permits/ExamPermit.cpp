@@ -189,8 +189,9 @@ bool writeExamPermitPdf(const StudentRecord &learner, const QString &examination
     const Fetched<QStringList> papers = examPermitPapers(learner);
     if (!papers.ok()) {
         if (error)
-            *error = QStringLiteral("The learner's subjects could not be read, so no permit was written (%1).")
-                         .arg(failureReason(papers.why()));
+            *error =
+                QStringLiteral("The learner's subjects could not be read, so no permit was written (%1).")
+                    .arg(failureReason(papers.failure()));
         return false;
     }
     return writePdfPage(

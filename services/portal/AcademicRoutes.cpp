@@ -7,6 +7,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SqlQuery.h"
 #include "core/finance/FinanceRecords.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/security/AccessPolicy.h"
@@ -174,7 +175,7 @@ void listStudents(LanExchange &exchange) {
                      {QStringLiteral("grades"), QJsonArray::fromStringList(grades.value())}};
     const Fetched<bool> school = SchoolLanServer::appendSchoolInfo(body);
     if (!school.ok()) {
-        replySchoolFailure(exchange, school.why());
+        replySchoolFailure(exchange, school.failure());
         return;
     }
 
@@ -421,10 +422,11 @@ void recordAssessment(LanExchange &exchange) {
     // A teacher's correction sent again for the same sitting corrects the mark filed, as a marks
     // sheet imported again does; it never stands beside it in the learner's mean.
     MarkFiling filed;
-    if (!db->assessments().fileMarkOverHeld(mark, &filed, &error)) {
+    if (const FailureWatch filing; !db->assessments().fileMarkOverHeld(mark, &filed, &error)) {
         replyJson(exchange, 500, "Internal Server Error",
                   lanFailure(error.isEmpty() ? QStringLiteral("Failed to save assessment mark.")
-                                             : lanWriteRefusal(error, {learnerReference(mark.student_id)})));
+                                             : lanWriteRefusal(filing.failure(error),
+                                                               {learnerReference(mark.student_id)})));
         return;
     }
     const GradeResult grade = CurriculumRegistry::instance()->gradeForScore(mark.curriculum_id, score);

@@ -6,6 +6,7 @@
 #include "core/dashboards/DashboardSummary.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/SettingsStore.h"
+#include "core/database/SqlQuery.h"
 #include "core/finance/ExpenseRecords.h"
 #include "core/finance/FinanceRecords.h"
 #include "core/learners/LearnerRecords.h"
@@ -140,8 +141,8 @@ void recordExpense(LanExchange &exchange) {
         return;
     }
     QString error;
-    if (!db->recordExpense(expense, &error, &expense.voucher_no)) {
-        replyRefusedWrite(exchange, error);
+    if (const FailureWatch writing; !db->recordExpense(expense, &error, &expense.voucher_no)) {
+        replyRefusedWrite(exchange, writing.failure(error));
         return;
     }
     announceLanAction(exchange, QStringLiteral("Expense %1 recorded via Mobile App by %2")
@@ -162,11 +163,12 @@ void postBursary(LanExchange &exchange, const QJsonObject &body, int studentId, 
     // failure it is.
     if (const Fetched<SchoolPeriod> period = DatabaseManager::instance()->settings().readPeriod();
         !period.ok()) {
-        replySchoolFailure(exchange, period.why());
+        replySchoolFailure(exchange, period.failure());
         return;
     }
     const ActingUserScope naming(recordingCaller(exchange.caller));
     QString error;
+    const FailureWatch posting;
     const int posted = DatabaseManager::instance()->allocateBursaryBatch(
         sponsor, lanbody::trimmedText(body, "ref_code"), votehead, {BursaryAllocation{studentId, amount}},
         &error);
@@ -174,7 +176,7 @@ void postBursary(LanExchange &exchange, const QJsonObject &body, int studentId, 
         if (error.isEmpty())
             refuse(exchange, QStringLiteral("Failed to post bursary."));
         else
-            replyRefusedWrite(exchange, error, {learnerReference(studentId)});
+            replyRefusedWrite(exchange, posting.failure(error), {learnerReference(studentId)});
         return;
     }
     announceLanAction(exchange, QStringLiteral("Bursary posted for learner #%1 via Mobile App by %2")
@@ -195,15 +197,15 @@ void issueCreditNote(LanExchange &exchange, const QJsonObject &body, int student
     note.reference_code = lanbody::trimmedText(body, "ref_code");
     const Fetched<SchoolPeriod> period = DatabaseManager::instance()->settings().readPeriod();
     if (!period.ok()) {
-        replySchoolFailure(exchange, period.why());
+        replySchoolFailure(exchange, period.failure());
         return;
     }
     note.term = period.value().term;
     note.academic_year = period.value().year;
     note.recorded_by = exchange.caller.userName;
     QString error;
-    if (!DatabaseManager::instance()->recordFeeTransaction(note, &error)) {
-        replyRefusedWrite(exchange, error, {learnerReference(studentId)});
+    if (const FailureWatch writing; !DatabaseManager::instance()->recordFeeTransaction(note, &error)) {
+        replyRefusedWrite(exchange, writing.failure(error), {learnerReference(studentId)});
         return;
     }
     announceLanAction(exchange, QStringLiteral("Credit Note %1 issued via Mobile App by %2")

@@ -175,10 +175,9 @@ QByteArray lanJson(const QJsonObject &object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-bool isDatabaseText(const QString &message) {
-    // The query helper hands on every failure of the engine as its sentence, chosen where the
-    // failure arose.
-    return engineTroubleOf(message).has_value();
+bool isDatabaseFailure(const Failure &failure) {
+    // The desk's refusal is no failure of the database: it says itself why nothing was done.
+    return failure.trouble && *failure.trouble != EngineTrouble::SignedOut;
 }
 
 QString lanDatabaseFailureText() {
@@ -190,9 +189,11 @@ QString lanReadFailureText() {
 }
 
 QByteArray lanFailure(const QString &message) {
-    return lanJson(QJsonObject{
-        {QStringLiteral("ok"), false},
-        {QStringLiteral("message"), isDatabaseText(message) ? lanDatabaseFailureText() : message}});
+    return lanJson(QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("message"), message}});
+}
+
+QByteArray lanFailure(const Failure &failure) {
+    return lanFailure(isDatabaseFailure(failure) ? lanDatabaseFailureText() : failure.text);
 }
 
 } // namespace quellora

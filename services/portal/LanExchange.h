@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/database/EngineWords.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -78,16 +80,20 @@ inline const QByteArray kLanHtmlType = QByteArrayLiteral("text/html; charset=utf
 
 // A built reply object: compact, members in ascending key order.
 QByteArray lanJson(const QJsonObject &object);
-// Whether a message tells a failure of the database (the query helper's sentence for it), which
-// no phone is shown: the phone reads lanDatabaseFailureText().
-bool isDatabaseText(const QString &message);
+// Whether a failure is the database's (a statement failed under it: its trouble is carried), which
+// no phone is shown: the phone reads lanDatabaseFailureText(). A refusal in the program's words is
+// none, whatever it quotes.
+bool isDatabaseFailure(const Failure &failure);
 // What a phone reads for a failure of the database that no route put into words.
 QString lanDatabaseFailureText();
 // What a phone reads when records a route needs could not be read.
 QString lanReadFailureText();
-// The built failure object: {"message":...,"ok":false}. A message in the database's own words
-// goes out as lanDatabaseFailureText(): routes name what failed (lanWriteRefusal), this is the
-// net under any that did not.
+// The built failure object: {"message":...,"ok":false}, the message as given (a route's own
+// sentence).
 QByteArray lanFailure(const QString &message);
+// The same for a failure a store or a read handed on: a failure of the database goes out as
+// lanDatabaseFailureText(); routes name what failed (lanWriteRefusal), this is the net under any
+// that did not.
+QByteArray lanFailure(const Failure &failure);
 
 } // namespace quellora

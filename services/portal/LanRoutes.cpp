@@ -182,11 +182,11 @@ void checkedRoute(LanExchange &exchange) {
 
 } // namespace
 
-QString lanWriteRefusal(const QString &error, const QList<LanReference> &references,
+QString lanWriteRefusal(const Failure &failure, const QList<LanReference> &references,
                         const QString &duplicate) {
-    if (!isDatabaseText(error)) return error;
+    if (!isDatabaseFailure(failure)) return failure.text;
     // A constraint's refusal: a reference that names no row, else a unique value already held.
-    const bool clash = engineTroubleOf(error) == EngineTrouble::Clash;
+    const bool clash = failure.is(EngineTrouble::Clash);
     if (clash) {
         const QSqlDatabase db = DatabaseManager::instance()->database();
         for (const LanReference &reference : references) {

@@ -19,8 +19,8 @@ inline void replyUnreadTotals(LanExchange &exchange) {
 
 // A read the school's records failed, answered with the sentence that says what was not read
 // and what was not done (a period unread: "…so nothing was saved"); never a guessed answer.
-inline void replySchoolFailure(LanExchange &exchange, const QString &sentence) {
-    replyJson(exchange, 500, "Internal Server Error", lanFailure(sentence));
+inline void replySchoolFailure(LanExchange &exchange, const Failure &failure) {
+    replyJson(exchange, 500, "Internal Server Error", lanFailure(failure));
 }
 
 // A reply about the school, with its name, campus, currency, term and year; a school whose
@@ -28,7 +28,7 @@ inline void replySchoolFailure(LanExchange &exchange, const QString &sentence) {
 inline void replyWithSchoolInfo(LanExchange &exchange, QJsonObject reply) {
     const Fetched<bool> answered = SchoolLanServer::appendSchoolInfo(reply);
     if (!answered.ok()) {
-        replySchoolFailure(exchange, answered.why());
+        replySchoolFailure(exchange, answered.failure());
         return;
     }
     replyJson(exchange, 200, "OK", lanJson(reply));
@@ -65,20 +65,21 @@ inline LanReference learnerReference(qint64 id) {
 }
 
 // Why a store refused a route's write, as a phone reads it. A store's own refusal is a sentence
-// and passes as it is; the database's words never do (they stay in the desk's log): a reference
-// to a row that is not there reads as the first of the references that names no row, a repeated
-// unique value as `duplicate`, any other failure as lanDatabaseFailureText().
-QString lanWriteRefusal(const QString &error, const QList<LanReference> &references = {},
+// and passes as it is, whatever it quotes; a failure of the database (its trouble carried from
+// the statement, see FailureWatch) never does: a clash with a reference to a row that is not
+// there reads as the first of the references that names no row, a repeated unique value as
+// `duplicate`, any other failure as lanDatabaseFailureText().
+QString lanWriteRefusal(const Failure &failure, const QList<LanReference> &references = {},
                         const QString &duplicate = QString());
 
 // A write a store refused, answered: its own sentence (or a reference or duplicate it names) is
 // the request's fault, 400; a failure of the database, a read inside the write included, is the
 // school's, 500 with lanDatabaseFailureText. Never an answer that reads as a figure.
-inline void replyRefusedWrite(LanExchange &exchange, const QString &error,
+inline void replyRefusedWrite(LanExchange &exchange, const Failure &failure,
                               const QList<LanReference> &references = {},
                               const QString &duplicate = QString()) {
-    const QString said = lanWriteRefusal(error, references, duplicate);
-    const bool school = said == lanDatabaseFailureText();
+    const QString said = lanWriteRefusal(failure, references, duplicate);
+    const bool school = isDatabaseFailure(failure) && said == lanDatabaseFailureText();
     replyJson(exchange, school ? 500 : 400, school ? "Internal Server Error" : "Bad Request",
               lanFailure(said));
 }

@@ -29,7 +29,7 @@ Fetched<RequestAnswers::Claim> RequestAnswers::claim(const QString &caller, cons
     SqlQuery forget(m_db, QStringLiteral("DELETE FROM portal_request_answers WHERE received_at < ?"));
     forget.add(now.addSecs(-kKeptSeconds).toString(Qt::ISODateWithMs));
     QString error;
-    if (!forget.exec(&error)) return Claimed::failed(error);
+    if (!forget.exec()) return Claimed::failed(forget.failure());
     // Found on any route: an id names one press, and a press has one route and one body.
     SqlQuery find(m_db, QStringLiteral("SELECT route, request_digest, status, reason, body, answered FROM "
                                        "portal_request_answers WHERE caller = ? AND request_id = ? "

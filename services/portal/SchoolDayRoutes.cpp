@@ -5,6 +5,7 @@
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/SettingsStore.h"
+#include "core/database/SqlQuery.h"
 #include "core/devices/DeviceRecords.h"
 #include "core/gatepasses/GatePassStore.h"
 #include "core/learners/LearnerRecords.h"
@@ -42,14 +43,14 @@ void generateDuties(LanExchange &exchange) {
     // The week is labelled with the term: one that could not be read rotates nothing.
     const Fetched<SchoolPeriod> period = DatabaseManager::instance()->settings().readPeriod();
     if (!period.ok()) {
-        replySchoolFailure(exchange, period.why());
+        replySchoolFailure(exchange, period.failure());
         return;
     }
     const QString week = QStringLiteral("Week %1 (%2)")
                              .arg(QString::number(Clock::currentDate().weekNumber()), period.value().term);
     const Fetched<TimetableRun> run = SmartTimetableEngine::instance()->generateDutyRoster(week);
     if (!run.ok()) {
-        replySchoolFailure(exchange, run.why());
+        replySchoolFailure(exchange, run.failure());
         return;
     }
     announceLanAction(exchange, run.value().summary);
@@ -67,7 +68,7 @@ void generateTimetable(LanExchange &exchange) {
         SmartTimetableEngine::instance()->generateMasterTimetable(grades.value());
     announceLanAction(exchange, run.ok() ? run.value().summary : run.why());
     if (!run.ok()) {
-        replySchoolFailure(exchange, run.why());
+        replySchoolFailure(exchange, run.failure());
         return;
     }
     replyMessage(exchange, true, run.value().summary);
@@ -118,7 +119,7 @@ void markAttendance(LanExchange &exchange) {
     // Learners whose mark was not written, and the first failure: after it no further mark is
     // tried, since each try would wait out the busy limit again while the phone waits.
     QStringList notMarked;
-    QString failure;
+    Failure failure;
     bool unread = false;
     for (const QJsonValue &element : std::as_const(records)) {
         const QJsonObject record = element.toObject();
@@ -135,22 +136,23 @@ void markAttendance(LanExchange &exchange) {
                                            ? Fetched<bool>::rows(false)
                                            : SchoolLanServer::canAccessStudent(exchange.caller, learner);
         if (unread || !read.ok() || !admitted.ok()) {
-            if (failure.isEmpty()) failure = read.ok() ? admitted.why() : read.why();
+            if (failure.text.isEmpty()) failure = read.ok() ? admitted.failure() : read.failure();
             unread = true;
             notMarked << QStringLiteral("learner #%1").arg(studentId);
             continue;
         }
         if (!admitted.value()) continue;
-        if (!failure.isEmpty()) {
+        if (!failure.text.isEmpty()) {
             notMarked << learner.full_name;
             continue;
         }
         QString error;
+        const FailureWatch marking;
         if (db->saveAttendanceMark(studentId, date, status, remarks, &error)) {
             ++saved;
             continue;
         }
-        failure = error;
+        failure = marking.failure(error);
         notMarked << learner.full_name;
     }
     if (!notMarked.isEmpty()) {
@@ -189,20 +191,22 @@ void markGateReturn(LanExchange &exchange) {
     bool found = false;
     // A pass already back keeps the time it came back, which the refusal names; a second tap
     // on a phone must not move it.
+    const FailureWatch checking;
     const bool updated =
         DatabaseManager::instance()->gatePasses().checkInPassOnce(passId, nullptr, &error, &found);
     // A pass id that names no pass changed nothing: neither the phone nor the desktop is told
     // that a learner came back.
     const bool ok = updated && found;
-    if (updated && !found) error = QStringLiteral("Gate pass #%1 was not found.").arg(passId);
+    const Failure failure = updated ? Failure{QStringLiteral("Gate pass #%1 was not found.").arg(passId), {}}
+                                    : checking.failure(error);
     if (ok)
         announceLanAction(exchange, QStringLiteral("Gate Exeat #%1 marked returned via LAN by %2")
                                         .arg(QString::number(passId), exchange.caller.userName));
-    const QString refusal = ok ? QString() : lanWriteRefusal(error);
+    const QString refusal = ok ? QString() : lanWriteRefusal(failure);
     // A refusal (a pass already back, none of that number, a learner of another class) is told
     // as the route always told it; a failure of the database, the teacher's classes unread
     // included, is the school's, as on every other route.
-    if (refusal == lanDatabaseFailureText()) {
+    if (!ok && isDatabaseFailure(failure)) {
         replyJson(exchange, 500, "Internal Server Error", lanFailure(refusal));
         return;
     }
@@ -258,6 +262,7 @@ void attendancePunch(LanExchange &exchange) {
         return false;
     };
     QString failure;
+    const FailureWatch punching;
     const BiometricPunchLogRecord record = BiometricDeviceManager::instance()->processBiometricPunch(
         QStringLiteral("Mobile LAN Staff App (%1)").arg(caller.userName), exchange.server->portalUrl(), code,
         mode, Clock::currentDateTime(), QString(), mayMark, &failure);
@@ -267,8 +272,9 @@ void attendancePunch(LanExchange &exchange) {
         return;
     }
     if (!failure.isEmpty()) {
-        replyJson(exchange, 500, "Internal Server Error",
-                  lanFailure(BiometricDeviceManager::punchNotRecordedText(record, failure)));
+        replyJson(
+            exchange, 500, "Internal Server Error",
+            lanFailure(BiometricDeviceManager::punchNotRecordedText(record, punching.failure(failure))));
         return;
     }
     if (refusedStaff) {

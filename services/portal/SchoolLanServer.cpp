@@ -925,7 +925,7 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
     QJsonObject schoolInfo;
     const Fetched<bool> school = appendSchoolInfo(schoolInfo, QStringLiteral("nobody was signed in"));
     if (!school.ok()) {
-        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType, lanFailure(school.why()));
+        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType, lanFailure(school.failure()));
         return;
     }
     const Fetched<QList<StudentRecord>> register_ =
@@ -1071,7 +1071,7 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
     QJsonObject schoolInfo;
     const Fetched<bool> school = appendSchoolInfo(schoolInfo, QStringLiteral("nobody was signed in"));
     if (!school.ok()) {
-        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType, lanFailure(school.why()));
+        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType, lanFailure(school.failure()));
         return;
     }
     // A name no account holds is counted against the phone only: what a phone makes up is

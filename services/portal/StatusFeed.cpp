@@ -194,7 +194,7 @@ void statusRoute(LanExchange &exchange) {
     const int teacherId = statusTeacherId(exchange.request.queryValue(QStringLiteral("teacher_id")));
     const Fetched<QByteArray> feed = exchange.server->buildStatusJson(teacherId, exchange.caller.role);
     if (!feed.ok()) {
-        replyJson(exchange, 500, "Internal Server Error", lanFailure(feed.why()));
+        replyJson(exchange, 500, "Internal Server Error", lanFailure(feed.failure()));
         return;
     }
     exchange.server->writeHttpResponse(exchange, 200, "OK", kLanJsonType, feed.value());

@@ -2,6 +2,7 @@
 // recording a restock or an issue.
 
 #include "core/database/DatabaseManager.h"
+#include "core/database/SqlQuery.h"
 #include "core/store/InventoryStore.h"
 #include "core/store/StoreRecords.h"
 #include "core/util/Clock.h"
@@ -143,12 +144,13 @@ void saveItem(LanExchange &exchange) {
     // An empty code is left to the store, which numbers the item under its own write lock.
 
     QString error;
+    const FailureWatch saving;
     if (item.item_name.isEmpty() || !db->saveInventoryItem(item, &error, &item.item_code)) {
         if (error.isEmpty()) {
             refuse(exchange, QStringLiteral("Item name is required."));
             return;
         }
-        replyRefusedWrite(exchange, error, {},
+        replyRefusedWrite(exchange, saving.failure(error), {},
                           QStringLiteral("A store item with code %1 already exists.").arg(item.item_code));
         return;
     }
@@ -178,11 +180,12 @@ void recordMovement(LanExchange &exchange) {
     movement.recorded_by = exchange.caller.userName;
     movement.tx_date = today();
     QString error;
+    const FailureWatch recording;
     if (!DatabaseManager::instance()->recordStockMovement(movement, &error)) {
         if (error.isEmpty())
             refuse(exchange, QStringLiteral("Stock movement rejected."));
         else
-            replyRefusedWrite(exchange, error,
+            replyRefusedWrite(exchange, recording.failure(error),
                               {{"inventory_items", movement.item_id, "Selected store item was not found."}});
         return;
     }

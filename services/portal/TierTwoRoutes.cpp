@@ -4,6 +4,7 @@
 #include "core/academics/AcademicRecords.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/SettingsStore.h"
+#include "core/database/SqlQuery.h"
 #include "core/security/AccessPolicy.h"
 #include "core/welfare/ClubAssetStore.h"
 #include "core/welfare/PocketMoneyStore.h"
@@ -193,12 +194,12 @@ void saveProject(LanExchange &exchange) {
     // project under the period it reads itself.
     if (const Fetched<SchoolPeriod> period = DatabaseManager::instance()->settings().readPeriod();
         !period.ok()) {
-        replySchoolFailure(exchange, period.why());
+        replySchoolFailure(exchange, period.failure());
         return;
     }
     QString error;
-    if (!DatabaseManager::instance()->saveCbcProject(project, &error)) {
-        replyRefusedWrite(exchange, error, {learnerReference(project.student_id)});
+    if (const FailureWatch writing; !DatabaseManager::instance()->saveCbcProject(project, &error)) {
+        replyRefusedWrite(exchange, writing.failure(error), {learnerReference(project.student_id)});
         return;
     }
     replyJson(exchange, 200, "OK", QByteArrayLiteral(R"({"ok":true,"message":"CBC project rubric saved."})"));
@@ -229,7 +230,7 @@ void enrollInClub(LanExchange &exchange) {
     // failure, told before the club or the membership is stored.
     if (studentId > 0) {
         if (const Fetched<SchoolPeriod> period = db->settings().readPeriod(); !period.ok()) {
-            replySchoolFailure(exchange, period.why());
+            replySchoolFailure(exchange, period.failure());
             return;
         }
     }
@@ -241,16 +242,18 @@ void enrollInClub(LanExchange &exchange) {
         club.category = lanbody::textOr(body, "category", QStringLiteral("Academic Club"));
         club.patron_name = lanbody::textOr(body, "patron_name", QString());
         // The club and its first member are one write: a membership refused takes the club with it.
-        if (!db->clubsAndAssets().addClubWithMember(club, studentId, role, achievement, nullptr, &error)) {
-            replyRefusedWrite(exchange, error, {learner},
+        if (const FailureWatch writing;
+            !db->clubsAndAssets().addClubWithMember(club, studentId, role, achievement, nullptr, &error)) {
+            replyRefusedWrite(exchange, writing.failure(error), {learner},
                               QStringLiteral("A club named %1 already exists.").arg(newClubName));
             return;
         }
         replyJson(exchange, 200, "OK", updated);
         return;
     }
-    if (!db->addClubMembership(studentId, clubId, role, achievement, &error)) {
-        replyRefusedWrite(exchange, error, {{"cocurricular_clubs", clubId, "Club not found."}, learner});
+    if (const FailureWatch writing; !db->addClubMembership(studentId, clubId, role, achievement, &error)) {
+        replyRefusedWrite(exchange, writing.failure(error),
+                          {{"cocurricular_clubs", clubId, "Club not found."}, learner});
         return;
     }
     replyJson(exchange, 200, "OK", updated);
@@ -273,8 +276,8 @@ void registerAsset(LanExchange &exchange) {
     }
     asset.purchase_value = Money::fromDouble(value);
     QString error;
-    if (!DatabaseManager::instance()->saveSchoolAsset(asset, &error)) {
-        replyRefusedWrite(exchange, error, {},
+    if (const FailureWatch writing; !DatabaseManager::instance()->saveSchoolAsset(asset, &error)) {
+        replyRefusedWrite(exchange, writing.failure(error), {},
                           QStringLiteral("An asset with tag %1 already exists.").arg(asset.asset_tag));
         return;
     }
@@ -303,8 +306,9 @@ void recordWalletMovement(LanExchange &exchange) {
     }
     movement.amount = Money::fromDouble(amount);
     QString receiptNo, error;
-    if (!DatabaseManager::instance()->recordPocketMoney(movement, &receiptNo, &error)) {
-        replyRefusedWrite(exchange, error, {learnerReference(movement.student_id)});
+    if (const FailureWatch writing;
+        !DatabaseManager::instance()->recordPocketMoney(movement, &receiptNo, &error)) {
+        replyRefusedWrite(exchange, writing.failure(error), {learnerReference(movement.student_id)});
         return;
     }
     const QJsonObject answer{

@@ -4,6 +4,7 @@
 #include "core/accounts/ActingUser.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/SettingsStore.h"
+#include "core/database/SqlQuery.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/welfare/DormitoryStore.h"
 #include "core/welfare/WelfareRecords.h"
@@ -186,9 +187,10 @@ void awardHousePoints(LanExchange &exchange) {
     const QJsonObject body = exchange.request.jsonBody();
     QString error;
     bool found = false;
+    const FailureWatch awarding;
     if (!DatabaseManager::instance()->dormitories().awardHousePoints(
             lanbody::integer(body, "dorm_id"), lanbody::integer(body, "delta_points"), &error, &found)) {
-        replyRefusedWrite(exchange, error);
+        replyRefusedWrite(exchange, awarding.failure(error));
         return;
     }
     // A house that does not exist gained nothing; the phone must not say it did.
@@ -234,13 +236,13 @@ void logSickbayVisit(LanExchange &exchange) {
     // register refused.
     QString error;
     int visitId = 0;
-    if (!db->recordSickbayVisit(visit, &error, &visitId)) {
-        replyRefusedWrite(exchange, error, {learnerReference(visit.student_id)});
+    if (const FailureWatch recording; !db->recordSickbayVisit(visit, &error, &visitId)) {
+        replyRefusedWrite(exchange, recording.failure(error), {learnerReference(visit.student_id)});
         return;
     }
-    if (lanbody::flag(body, "notify_parent") && visit.student_id > 0) {
-        if (textGuardian(visit) && !db->markSickbayParentNotified(visitId, &error)) {
-            replyRefusedWrite(exchange, error);
+    if (lanbody::flag(body, "notify_parent") && visit.student_id > 0 && textGuardian(visit)) {
+        if (const FailureWatch marking; !db->markSickbayParentNotified(visitId, &error)) {
+            replyRefusedWrite(exchange, marking.failure(error));
             return;
         }
     }
@@ -263,8 +265,8 @@ void recordDisciplineCase(LanExchange &exchange) {
     record.status = QStringLiteral("Open");
     record.recorded_by = exchange.caller.userName;
     QString error;
-    if (!DatabaseManager::instance()->recordDisciplineCase(record, &error)) {
-        replyRefusedWrite(exchange, error, {learnerReference(record.student_id)});
+    if (const FailureWatch recording; !DatabaseManager::instance()->recordDisciplineCase(record, &error)) {
+        replyRefusedWrite(exchange, recording.failure(error), {learnerReference(record.student_id)});
         return;
     }
     announceLanAction(
@@ -285,10 +287,11 @@ void updateDisciplineStatus(LanExchange &exchange) {
     }
     QString error;
     bool found = false;
+    const FailureWatch updating;
     if (!DatabaseManager::instance()->welfareRegisters().updateDisciplineStatus(
             lanbody::integer(body, "case_id"), status, lanbody::trimmedText(body, "action_taken"), &error,
             &found)) {
-        replyRefusedWrite(exchange, error);
+        replyRefusedWrite(exchange, updating.failure(error));
         return;
     }
     if (!found) {
@@ -302,23 +305,25 @@ void billTransport(LanExchange &exchange) {
     DatabaseManager *db = DatabaseManager::instance();
     const Fetched<SchoolPeriod> period = db->settings().readPeriod();
     if (!period.ok()) {
-        replySchoolFailure(exchange, period.why());
+        replySchoolFailure(exchange, period.failure());
         return;
     }
     const QString &term = period.value().term;
     const QString &year = period.value().year;
     QString error;
     const ActingUserScope naming(recordingCaller(exchange.caller));
+    const FailureWatch billing;
     const int billed =
         db->billTransportRoute(lanbody::integer(exchange.request.jsonBody(), "route_id"), term, year, &error);
+    const Failure failure = billing.failure(error);
     QString message = QStringLiteral("All riders on this route are already billed.");
     if (billed > 0)
         message = QStringLiteral("Billed %1 rider(s) for %2 %3.").arg(QString::number(billed), term, year);
     else if (!error.isEmpty())
-        message = lanWriteRefusal(error);
+        message = lanWriteRefusal(failure);
     // A failure of the database is the school's, as on every other write; a route that was not
     // found or cannot be billed is told as the route always told it.
-    if (billed <= 0 && message == lanDatabaseFailureText()) {
+    if (billed <= 0 && !error.isEmpty() && isDatabaseFailure(failure)) {
         replyJson(exchange, 500, "Internal Server Error", lanFailure(message));
         return;
     }

@@ -84,10 +84,12 @@ QStringList SmartTimetableEngine::defaultGradeLevels() {
 Fetched<TimetableRun> SmartTimetableEngine::generateMasterTimetable(const QStringList &gradeLevels) {
     using Run = Fetched<TimetableRun>;
     DatabaseManager *db = DatabaseManager::instance();
-    const auto notGenerated = [](const QString &error) {
+    // What stopped the run is told by the trouble of the statement that failed within it.
+    const FailureWatch watch;
+    const auto notGenerated = [&watch](const QString &error) {
         return Run::failed(QStringLiteral("The timetable could not be generated (%1); the earlier timetable "
                                           "is unchanged.")
-                               .arg(failureReason(error)));
+                               .arg(failureReason(watch.failure(error))));
     };
     // The old week goes and the new one comes in one transaction: a failure anywhere leaves the
     // earlier timetable whole, never a part of the new one. Taking the write lock once also means
@@ -169,10 +171,11 @@ Fetched<TimetableRun> SmartTimetableEngine::generateMasterTimetable(const QStrin
 Fetched<TimetableRun> SmartTimetableEngine::generateDutyRoster(const QString &weekLabel) {
     using Run = Fetched<TimetableRun>;
     DatabaseManager *db = DatabaseManager::instance();
-    const auto notRotated = [](const QString &error) {
+    const FailureWatch watch;
+    const auto notRotated = [&watch](const QString &error) {
         return Run::failed(QStringLiteral("The duty roster could not be rotated (%1); the earlier roster is "
                                           "unchanged.")
-                               .arg(failureReason(error)));
+                               .arg(failureReason(watch.failure(error))));
     };
 
     // The old roster goes and the new one comes in one transaction, taken before the staff are
@@ -222,8 +225,10 @@ Fetched<ReliefCover> SmartTimetableEngine::autoAssignReliefTeachers(int absentTe
     DatabaseManager *db = DatabaseManager::instance();
     // Staff, relief or lessons that could not be read would hand lessons to a colleague who is
     // busy or away, or leave the absent teacher's lessons uncovered without a word.
-    const auto unread = [](const QString &why) {
-        return Cover::failed(QStringLiteral("No relief was assigned: %1.").arg(failureReason(why)));
+    const FailureWatch watch;
+    const auto unread = [&watch](const QString &why) {
+        return Cover::failed(
+            QStringLiteral("No relief was assigned: %1.").arg(failureReason(watch.failure(why))));
     };
     // The cover and its audit entry stand or fall together, taken before the reads so that a
     // colleague found free stays free until the cover is stored.

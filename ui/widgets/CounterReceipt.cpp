@@ -51,7 +51,7 @@ std::optional<CounterReceipt> printCounterReceipt(QWidget *owner, std::initializ
         } else {
             receipt.transmitted = false;
             receipt.message = QStringLiteral("The receipt printer could not be found: %1.")
-                                  .arg(failureReason(printer.why()));
+                                  .arg(failureReason(printer.failure()));
         }
     }
     if (owner && !watched) return std::nullopt;

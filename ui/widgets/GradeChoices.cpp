@@ -9,11 +9,11 @@
 
 namespace quellora {
 
-QString refillHeldGrades(QComboBox *box, const QStringList &leading) {
+Failure refillHeldGrades(QComboBox *box, const QStringList &leading) {
     const Fetched<QStringList> grades = DatabaseManager::instance()->fetchHeldGradeLevels();
-    if (!grades.ok()) return grades.why();
+    if (!grades.ok()) return grades.failure();
     refillGrades(box, leading, grades.value());
-    return QString();
+    return {};
 }
 
 void refillGrades(QComboBox *box, const QStringList &leading, const QStringList &grades) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/database/EngineWords.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +14,7 @@ namespace quellora {
 // "Grade 9 (JSS)" must be able to reach them. The grade chosen stays chosen while it is still
 // held, else the first entry is; the box is quiet meanwhile, so its owner reads once. A list that
 // could not be read leaves the choices as they were; the answer is why (empty once read).
-QString refillHeldGrades(QComboBox *box, const QStringList &leading);
+Failure refillHeldGrades(QComboBox *box, const QStringList &leading);
 // The same with the held grades already read (ClassRegister::heldGrades).
 void refillGrades(QComboBox *box, const QStringList &leading, const QStringList &grades);
 

@@ -16,7 +16,7 @@ SuggestedCode::SuggestedCode(QLineEdit *line, const Fetched<QString> &suggestion
     line->clear();
     // Short enough to show whole in a form's box; the tooltip says which number and why.
     line->setPlaceholderText(QStringLiteral("Could not be read; numbered on saving"));
-    line->setToolTip(unreadRecordsText(QStringLiteral("next ") + what, suggestion.why()));
+    line->setToolTip(unreadRecordsText(QStringLiteral("next ") + what, suggestion.failure()));
 }
 
 QString SuggestedCode::toSave() const {

@@ -16,11 +16,11 @@ Q_LOGGING_CATEGORY(lcUnread, "quellora.unread")
 
 } // namespace
 
-QString unreadRecordsText(const QString &what, const QString &why) {
+QString unreadRecordsText(const QString &what, const Failure &why) {
     return QStringLiteral("The %1 could not be read (%2). Please try again.").arg(what, failureReason(why));
 }
 
-void warnUnreadRecords(QWidget *parent, const QString &what, const QString &why) {
+void warnUnreadRecords(QWidget *parent, const QString &what, const Failure &why) {
     Prompts::instance()->warning(parent, QStringLiteral("Records Not Read"), unreadRecordsText(what, why));
 }
 
@@ -32,12 +32,12 @@ UnreadNotice::UnreadNotice(const QString &objectName, QWidget *parent) : QLabel(
     hide();
 }
 
-bool UnreadNotice::note(const QString &what, const QString &why) {
+bool UnreadNotice::note(const QString &what, const Failure &why) {
     const auto at =
         std::find_if(m_unread.begin(), m_unread.end(),
-                     [&what](const std::pair<QString, QString> &unread) { return unread.first == what; });
-    const bool failed = !why.isEmpty();
-    if (failed) qCWarning(lcUnread).noquote() << what << "not read:" << why;
+                     [&what](const std::pair<QString, Failure> &unread) { return unread.first == what; });
+    const bool failed = !why.text.isEmpty();
+    if (failed) qCWarning(lcUnread).noquote() << what << "not read:" << why.text;
     if (at != m_unread.end()) {
         if (failed)
             at->second = why;

@@ -2,6 +2,7 @@
 // it reports (each also checked against Qt's own SQLite driver on the same connection, which
 // the rest of the program was written against), and its statements' life on the connection.
 
+#include "core/database/DataHelpers.h"
 #include "core/database/EngineWords.h"
 #include "core/database/PagedRead.h"
 #include "core/database/SqlQuery.h"
@@ -572,6 +573,57 @@ private slots:
                                    QSqlError::ConnectionError, QString::number(SQLITE_PERM));
         QCOMPARE(engineTrouble(permission), EngineTrouble::Disk);
         QVERIFY(isDatabaseFault(permission));
+    }
+
+    // Which trouble a failure was travels with it from the statement that failed, never read back
+    // out of its words: a writer that hands the statement's sentence on (as it is, or within
+    // words of its own) is known by it, busy as busy; a refusal in the writer's own words, or a
+    // note quoting an engine's sentence while no statement failed, is no trouble of the database.
+    void theKindTravelsWithTheFailure() {
+        using Kind = std::optional<EngineTrouble>;
+        DatabaseManager::setBusyTimeout(50);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        const QSqlDatabase db = scratch.db();
+        QVERIFY(execStatement(db, u"CREATE TABLE p (id INTEGER PRIMARY KEY, name TEXT UNIQUE)"_s));
+        QVERIFY(execStatement(db, u"INSERT INTO p (name) VALUES ('taken')"_s));
+        const QString plain = u"the school's records could not be read or updated"_s;
+        const QString busy = u"the database was busy"_s;
+        const QString quoted = u"Nurse's note: \"%1\""_s.arg(engineSentence(EngineTrouble::Busy));
+        {
+            const FailureWatch watch;
+            QCOMPARE(watch.failure(quoted).trouble, Kind());
+            QCOMPARE(failureReason(watch.failure(quoted)), plain);
+        }
+        QCOMPARE(failureReason(Fetched<int>::failed(quoted).failure()), plain);
+        QCOMPARE(failureReason(Failure{quoted, std::nullopt}), plain);
+
+        OtherConnection other(scratch.path());
+        QVERIFY(other.ok());
+        QVERIFY(other.exec(u"BEGIN IMMEDIATE"_s));
+        {
+            const FailureWatch watch;
+            expectFailureLog(u"database is locked"_s);
+            SqlQuery insert(db, u"INSERT INTO p (name) VALUES ('new')"_s);
+            QString error;
+            QVERIFY(!insert.exec(&error));
+            QCOMPARE(insert.failure().trouble, Kind(EngineTrouble::Busy));
+            QCOMPARE(watch.failure(error).trouble, Kind(EngineTrouble::Busy));
+            QCOMPARE(watch.failure(u"Row 3: "_s + error).trouble, Kind(EngineTrouble::Busy));
+            QCOMPARE(failureReason(watch.failure(error)), busy);
+            QCOMPARE(watch.failure(u"The current term could not be read, so nothing was saved."_s).trouble,
+                     Kind());
+        }
+        QVERIFY(other.exec(u"ROLLBACK"_s));
+
+        // A clash carried by a whole read, and on to a reader of another type.
+        expectFailureLog(u"UNIQUE constraint failed"_s);
+        SqlQuery taken(db, u"INSERT INTO p (name) VALUES ('taken')"_s);
+        const Fetched<qsizetype> walked = forEachRow(taken, [](const SqlQuery &) {});
+        QVERIFY(!walked.ok());
+        QCOMPARE(walked.trouble(), Kind(EngineTrouble::Clash));
+        QCOMPARE(failedAs<int>(walked).trouble(), Kind(EngineTrouble::Clash));
+        QCOMPARE(failedAs<int>(walked).why(), engineSentence(EngineTrouble::Clash));
     }
 
     // The desk's refusal is a kind of its own: no database fault, no clash, its reason its

@@ -5,6 +5,7 @@
 
 #include "core/backup/LongWork.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/EngineWords.h"
 #include "core/store/StoreRecords.h"
 #include "core/util/Clock.h"
 #include "services/portal/PortalRouteSchool.h"
@@ -21,6 +22,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+
+#include <optional>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -320,6 +323,57 @@ private slots:
         QCOMPARE(rows(u"SELECT student_id, status FROM attendance"_s),
                  QStringList(u"%1|Present"_s.arg(m_learner)));
         QCOMPARE(count(u"biometric_punch_logs"_s), u"1"_s);
+    }
+
+    // A refusal in the program's own words is the request's fault, told as it is, even when it
+    // quotes an engine's sentence (an item or a movement type typed as one); a write the engine
+    // refused (another program holding the write lock) is the school's, told in the phone's words.
+    void quotedEngineSentencesAreNoDatabaseFault_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        const QString damaged = engineSentence(EngineTrouble::Damaged);
+        QTest::newRow("an issue beyond the stock of an item named so")
+            << QByteArray(R"({"item_id": ITEM, "quantity": 9, "tx_type": "OUT_ISSUED"})") << false << 400
+            << u"Insufficient stock for %1: only 5 "_s.arg(damaged);
+        QTest::newRow("a movement type typed so")
+            << QByteArray(R"({"item_id": ITEM, "quantity": 1, "tx_type": "DAMAGED"})") << false << 400
+            << u"tx_type must be "_s;
+        QTest::newRow("an issue under another program's write lock")
+            << QByteArray(R"({"item_id": ITEM, "quantity": 1, "tx_type": "OUT_ISSUED"})") << true << 500
+            << u"The school's records could not be updated. Please try again."_s;
+    }
+
+    void quotedEngineSentencesAreNoDatabaseFault() {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, locked);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        const QString damaged = engineSentence(EngineTrouble::Damaged);
+        InventoryItemRecord item;
+        item.item_name = damaged;
+        item.quantity_in_stock = 5;
+        QVERIFY(DatabaseManager::instance()->saveInventoryItem(item));
+        body.replace("ITEM", rows(u"SELECT MAX(id) FROM inventory_items"_s).value(0).toLatin1());
+        body.replace("DAMAGED", damaged.toUtf8());
+        const QString principal = m_school.token(u"pat"_s, u"Principal"_s);
+        const QString before = count(u"inventory_transactions"_s);
+        PortalReply got;
+        {
+            std::optional<WriteObstacle> lock;
+            if (locked) {
+                lock.emplace(u"lock"_s, m_school.path(), m_school.db());
+                QVERIFY(lock->ok());
+            }
+            got = m_client.send("POST", u"/api/store/tx"_s, principal, body);
+            if (lock) QVERIFY(lock->lift());
+        }
+        QCOMPARE(count(u"inventory_transactions"_s), before);
+        QCOMPARE(got.status, status);
+        QCOMPARE(got.json().value("ok"_L1).toBool(), false);
+        QVERIFY2(got.message().startsWith(message), qPrintable(got.message()));
+        if (!locked) QVERIFY2(got.message().contains(damaged), qPrintable(got.message()));
     }
 
     // A class register of ten reports the marks it wrote and names the learners it did not.

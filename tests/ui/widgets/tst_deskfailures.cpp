@@ -10,6 +10,7 @@
 #include "support/TestDatabase.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 using namespace quellora;
@@ -89,18 +90,19 @@ private slots:
         if (fault == u"readonly") QVERIFY(execStatement(db, u"PRAGMA query_only = 0"_s));
     }
 
-    // A caller given only the text can tell which trouble it was; the desk's own words are no
-    // trouble at all.
+    // Each trouble has a sentence of its own in the school's words; which trouble it was travels
+    // with the failure (Failure, Fetched::trouble), never read back out of the words.
     void sentencesTellTheirTrouble() {
+        QSet<QString> sentences;
         for (const EngineTrouble trouble :
              {EngineTrouble::Busy, EngineTrouble::Damaged, EngineTrouble::Disk, EngineTrouble::Clash,
               EngineTrouble::Memory, EngineTrouble::Other}) {
             const QString sentence = engineSentence(trouble);
             // "ran out of memory" says what the engine's "out of memory" does, in the school's words.
             if (trouble != EngineTrouble::Memory) QVERIFY2(!holdsEngineWords(sentence), qPrintable(sentence));
-            QCOMPARE(engineTroubleOf(u"Row 3: "_s + sentence), std::optional<EngineTrouble>(trouble));
+            sentences.insert(sentence);
         }
-        QCOMPARE(engineTroubleOf(u"Saved attendance register for 3 learners."_s), std::nullopt);
+        QCOMPARE(sentences.size(), 6);
     }
 };
 

@@ -276,7 +276,7 @@ void AssessmentsPage::reloadLearnerFilter() {
     QList<std::pair<int, QString>> choices;
     const Fetched<QList<StudentRecord>> learners =
         dbm->learners().fetchLearnerChoicesForUser(dbm->currentUser());
-    m_unreadLearners = learners.ok() ? QString() : learners.why();
+    m_unreadLearners = learners.ok() ? Failure{} : learners.failure();
     if (m_unread->note(QStringLiteral("learner register"), m_unreadLearners)) return;
     for (const StudentRecord &learner : learners.value())
         choices.append({learner.id, QStringLiteral("%1 (%2)").arg(learner.full_name, learner.admission_no)});
@@ -320,7 +320,7 @@ void AssessmentsPage::readBlockHolding(int row) {
     Fetched<AssessmentListPage> read =
         dbm->assessments().fetchAssessmentPageForUser(dbm->currentUser(), request);
     // Marks that could not be read are no list at all, never "No assessments found".
-    m_unreadMarks = read.ok() ? QString() : read.why();
+    m_unreadMarks = read.ok() ? Failure{} : read.failure();
     m_unread->note(QStringLiteral("marks"), m_unreadMarks);
     AssessmentListPage block = read.ok() ? std::move(read).value() : AssessmentListPage();
     m_totalRows = block.total;

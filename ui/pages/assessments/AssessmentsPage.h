@@ -2,6 +2,7 @@
 
 #include "core/academics/AcademicRecords.h"
 #include "core/academics/ReportCardStore.h"
+#include "core/database/EngineWords.h"
 
 #include "ui/pages/Page.h"
 
@@ -121,10 +122,10 @@ private:
     int m_pageSize = 20;
     int m_totalRows = 0;
     // Why the marks last read could not be read; empty when they were.
-    QString m_unreadMarks;
+    Failure m_unreadMarks;
     // Why the learner choices last read could not be read; empty when they were. Marks are then
     // listed for no learner, and never as "No assessments found".
-    QString m_unreadLearners;
+    Failure m_unreadLearners;
     // The one notice of what the page could not read: the learners, the grades, the marks.
     UnreadNotice *m_unread = nullptr;
     // Where m_filteredMarks starts in the list.

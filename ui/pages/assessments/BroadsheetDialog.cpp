@@ -85,7 +85,7 @@ BroadsheetDialog::BroadsheetDialog(QWidget *parent) : QDialog(parent) {
     m_grade->setObjectName(QStringLiteral("gradeBox"));
     // The grades the school's classes and learners hold: the curricula's own names left the
     // demonstration school's "Grade 6" and "Grade 9 (JSS)" out of reach.
-    if (const QString unread = refillHeldGrades(m_grade, {}); !unread.isEmpty())
+    if (const Failure unread = refillHeldGrades(m_grade, {}); !unread.isEmpty())
         warnUnreadRecords(this, QStringLiteral("grade list"), unread);
     // A teacher is offered the grades of their own classes: any other would show a sheet of
     // nobody, which reads as a class without marks. Classes that could not be read are said so;
@@ -217,7 +217,7 @@ void BroadsheetDialog::refresh() {
     if (!m_unreadSettings.isEmpty())
         Prompts::instance()->warning(this, QStringLiteral("Broadsheet"), m_unreadSettings);
     else if (!results.ok())
-        warnUnreadRecords(this, QStringLiteral("class results"), results.why());
+        warnUnreadRecords(this, QStringLiteral("class results"), results.failure());
 
     // A class with no marks in the period has no mean and no top candidate: a figure of nothing
     // read would be taken for the class's result.

@@ -100,7 +100,7 @@ MarkDialog::~MarkDialog() {
 OfferedLearners MarkDialog::learnersOffered() const {
     DatabaseManager *dbm = DatabaseManager::instance();
     Fetched<OfferedLearners> read = readOfferedLearners();
-    if (!read.ok()) warnUnreadRecords(nullptr, QStringLiteral("learner register"), read.why());
+    if (!read.ok()) warnUnreadRecords(nullptr, QStringLiteral("learner register"), read.failure());
     OfferedLearners offered = read.ok() ? std::move(read).value() : OfferedLearners();
     QList<StudentRecord> &learners = offered.learners;
     // A stored mark stays with its learner even when that learner is no longer listed for this

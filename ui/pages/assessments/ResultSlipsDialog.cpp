@@ -118,7 +118,7 @@ ResultSlipDispatch sendResultSlips(const QList<ResultSlipRow> &slips, ResultSlip
         const Fetched<int> before = database->lastParentNoticeId();
         if (!before.ok()) {
             ++dispatch.failed;
-            dispatch.lastNote = unreadRecordsText(QStringLiteral("parent notice log"), before.why());
+            dispatch.lastNote = unreadRecordsText(QStringLiteral("parent notice log"), before.failure());
             continue;
         }
         QString note;
@@ -258,7 +258,7 @@ void ResultSlipsDialog::composeResultSlips() {
                                              stream == QLatin1String("All Streams") ? QString() : stream,
                                              m_term->currentText(), year.value(), QString(), QString());
         // Results that could not be read compose no slips, and say so.
-        if (!read.ok()) warnUnreadRecords(this, QStringLiteral("class results"), read.why());
+        if (!read.ok()) warnUnreadRecords(this, QStringLiteral("class results"), read.failure());
     }
     m_schoolName = school.ok() ? school.value() : QString();
     const ClassResults results = read.ok() ? read.value() : ClassResults();

@@ -184,7 +184,7 @@ void GatePassTab::refreshGatePasses() {
     // The register got shorter than the page shown: the last page is read instead.
     if (page.ok() && m_pager->setTotal(page.value().total)) page = read();
     // A register that could not be read is said so, never shown as a school with nobody out.
-    if (!page.ok()) warnUnreadRecords(this, QStringLiteral("gate-pass register"), page.why());
+    if (!page.ok()) warnUnreadRecords(this, QStringLiteral("gate-pass register"), page.failure());
     // The pass the clerk chose stays chosen while listed. The row it stood on may now hold another
     // learner's pass (a return under "Active" moves the rest up), which nobody chose.
     keepChosenRecord(m_passTable, m_model, [&] {

@@ -134,7 +134,7 @@ void AuditTrailPage::refreshAuditLog() {
     noteRead();
     m_loadedLines.clear();
     const Fetched<QList<Entry>> load = DatabaseManager::instance()->fetchAuditLogs(kLoadLimit);
-    m_loadFailure = load.why();
+    m_loadFailure = load.failure();
     if (load.ok()) {
         m_loadedLines.reserve(load.value().size());
         for (const Entry &entry : load.value())
@@ -164,7 +164,7 @@ void AuditTrailPage::readShownPage() {
                                      ? trail.newestMatching(needle, m_pager->offset(), m_pager->pageSize())
                                      : failedAs<QList<Entry>>(total);
     // A log that could not be read is said so in place of the list, never shown as no activity.
-    const QString why = !m_loadFailure.isEmpty() ? m_loadFailure : page.why();
+    const Failure why = !m_loadFailure.isEmpty() ? m_loadFailure : page.failure();
     m_unreadNotice->setText(why.isEmpty() ? QString()
                                           : unreadRecordsText(QStringLiteral("activity log"), why));
     m_unreadNotice->setVisible(!why.isEmpty());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/audit/AuditLogRecord.h"
+#include "core/database/EngineWords.h"
 #include "ui/pages/Page.h"
 
 #include <QList>
@@ -54,7 +55,7 @@ private:
     RegisterPager *m_pager = nullptr;
     QStringList m_loadedLines;
     // Why the last load could not be read; empty when it was.
-    QString m_loadFailure;
+    Failure m_loadFailure;
     QLabel *m_unreadNotice = nullptr;
 };
 

@@ -739,7 +739,7 @@ void BackupAndPeriodPage::onClosePeriodNow() {
     // Figures that could not be read ask nobody to agree to promoting or invoicing "0 learners".
     const Fetched<PeriodClosePreview> preview = dbm()->previewPeriodClose(options);
     if (!preview.ok()) {
-        warnUnreadRecords(this, u"school's records for the closing"_s, preview.why());
+        warnUnreadRecords(this, u"school's records for the closing"_s, preview.failure());
         return;
     }
     if (!Prompts::instance()->question(this, u"Confirm Period Closing"_s,

@@ -77,7 +77,7 @@ LeaderboardRow leaderboardRow(int rank, const SubjectMeanRow &subject) {
 // Marks that could not be read rank no subject and are not "no assessments yet": the one line
 // says they could not be read.
 QList<LeaderboardRow> leaderboardRows(QList<SubjectMeanRow> means, const QString &year,
-                                      const QString &readError) {
+                                      const Failure &readError) {
     QList<LeaderboardRow> rows;
     if (!readError.isEmpty()) {
         const QString dash = QStringLiteral("\u2014");
@@ -259,7 +259,7 @@ void AcademicDiagnosticsPage::refreshDiagnostics() {
                                               : kLeaderboardNote + QStringLiteral(" for %1").arg(year));
     m_leaderboard->setRecords(
         leaderboardRows(summary.marks.ok() ? summary.marks.value().subjectMeans : QList<SubjectMeanRow>(),
-                        year, summary.marks.why()));
+                        year, summary.marks.failure()));
 }
 
 void AcademicDiagnosticsPage::showLearners(const Fetched<LearnerFigures> &read) {
@@ -267,14 +267,14 @@ void AcademicDiagnosticsPage::showLearners(const Fetched<LearnerFigures> &read) 
     // each figure says "—" and the registration card says why.
     for (QFrame *card : {m_genderCard, m_boardingCard, m_registrationCard})
         card->setToolTip(read.ok() ? QString()
-                                   : unreadRecordsText(QStringLiteral("learner register"), read.why()));
+                                   : unreadRecordsText(QStringLiteral("learner register"), read.failure()));
     if (!read.ok()) {
         const QString dash = QStringLiteral("\u2014");
         m_boysLabel->setText(QStringLiteral("Boys: %1").arg(dash));
         m_girlsLabel->setText(QStringLiteral("Girls: %1").arg(dash));
         m_boardersLabel->setText(QStringLiteral("Boarders: %1").arg(dash));
         m_dayScholarsLabel->setText(QStringLiteral("Day Scholars: %1").arg(dash));
-        m_registrationLabel->setText(unreadRecordsText(QStringLiteral("learner register"), read.why()));
+        m_registrationLabel->setText(unreadRecordsText(QStringLiteral("learner register"), read.failure()));
         return;
     }
     const LearnerFigures &learners = read.value();

@@ -364,7 +364,7 @@ void DashboardPage::refreshData() {
     QList<TimetableEntryRecord> lessons;
     // Lessons or a roster that could not be read show no count and no duty, never none; nor do
     // they when whose they are could not be read.
-    QString unreadLessons;
+    Failure unreadLessons;
     bool staffRead = true;
     if (teacher) {
         const Fetched<int> bound = TeacherScopeResolver(db->database()).boundStaffId(user);
@@ -372,14 +372,14 @@ void DashboardPage::refreshData() {
         if (staffRead)
             staffId = bound.value();
         else
-            unreadLessons = bound.why();
+            unreadLessons = bound.failure();
         if (staffId > 0) {
             const Fetched<QList<TimetableEntryRecord>> read =
                 db->fetchTimetableForTeacher(staffId, QString());
             if (read.ok())
                 lessons = read.value();
             else
-                unreadLessons = read.why();
+                unreadLessons = read.failure();
         }
     }
 
@@ -479,7 +479,7 @@ void DashboardPage::refreshData() {
     // A roster that could not be read is no roster to show, which is not "none assigned".
     m_dutyLabel->setText(summary.board.ok()
                              ? QStringLiteral("Duty Roster: %1").arg(summary.board.value().dutyNote)
-                             : unreadRecordsText(QStringLiteral("duty roster"), summary.board.why()));
+                             : unreadRecordsText(QStringLiteral("duty roster"), summary.board.failure()));
     const QDate today = Clock::currentDate();
     QList<TeacherLessonRow> rows;
     for (const TimetableEntryRecord &lesson : lessonsOfDay(lessons, today))

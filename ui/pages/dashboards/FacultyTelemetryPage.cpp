@@ -269,7 +269,7 @@ void FacultyTelemetryPage::refreshFacultyTelemetry() {
     const Fetched<QList<TimetableEntryRecord>> week = db->fetchAllTimetableEntries();
     // Staff, roster or lessons that could not be read show no figure and no board: "0 staff" or
     // "no duties assigned" would be read as the school's.
-    for (const QString &why : {summary.whyUnread(), registry.why(), roster.why(), week.why()}) {
+    for (const Failure &why : {summary.unread(), registry.failure(), roster.failure(), week.failure()}) {
         if (why.isEmpty()) continue;
         for (QLabel *value : m_values)
             value->setText(QStringLiteral("\u2014"));

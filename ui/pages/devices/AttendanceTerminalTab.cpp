@@ -1,6 +1,7 @@
 #include "ui/pages/devices/AttendanceTerminalTab.h"
 
 #include "core/database/DatabaseManager.h"
+#include "core/database/SqlQuery.h"
 #include "core/devices/DeviceStore.h"
 #include "core/util/Clock.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
@@ -230,13 +231,15 @@ void AttendanceTerminalTab::onSimulateBiometricPunch() {
     const QString endpoint = QStringLiteral("%1:%2").arg(m_terminalHostField->text().trimmed(),
                                                          m_terminalPortField->text().trimmed());
     QString failure;
+    const FailureWatch punching;
     const BiometricPunchLogRecord record = BiometricDeviceManager::instance()->processBiometricPunch(
         QStringLiteral("Attendance Terminal"), endpoint, userId, m_verificationBox->currentText(), when,
         QString(), {}, &failure);
+    const Failure punched = punching.failure(failure);
     showNewestPunches();
     if (!failure.isEmpty()) {
         Prompts::instance()->critical(this, QStringLiteral("Check-In Not Recorded"),
-                                      BiometricDeviceManager::punchNotRecordedText(record, failure));
+                                      BiometricDeviceManager::punchNotRecordedText(record, punched));
         return;
     }
     Prompts::instance()->information(

@@ -49,7 +49,7 @@ QString withKeysSavedElsewhere(const QString &line, const AiProviderProfile &pro
 
 // Filled in one pass each: a provider or model typed as "%1" stays as typed.
 QString aiAssistanceLine(const Fetched<AiProviderProfile> &read) {
-    if (!read.ok()) return unreadRecordsText(QStringLiteral("AI settings"), read.why());
+    if (!read.ok()) return unreadRecordsText(QStringLiteral("AI settings"), read.failure());
     const AiProviderProfile &profile = read.value();
     return withKeysSavedElsewhere(
         QStringLiteral("AI assistance is using %1 \u2014 %2, model %3.")
@@ -58,7 +58,7 @@ QString aiAssistanceLine(const Fetched<AiProviderProfile> &read) {
 }
 
 QString aiActiveLine(const Fetched<AiProviderProfile> &read) {
-    if (!read.ok()) return unreadRecordsText(QStringLiteral("AI settings"), read.why());
+    if (!read.ok()) return unreadRecordsText(QStringLiteral("AI settings"), read.failure());
     const AiProviderProfile &profile = read.value();
     return withKeysSavedElsewhere(QStringLiteral("Active for @%1: %2 \u00b7 %3 \u00b7 %4 \u00b7 key %5")
                                       .arg(profile.username, aiSourcePhrase(profile.keySource),

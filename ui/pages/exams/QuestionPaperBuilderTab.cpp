@@ -292,7 +292,7 @@ void QuestionPaperBuilderTab::refreshSavedPapers() {
     // Papers that could not be read are not "No saved papers yet".
     if (!read.ok()) {
         ExamPaperRecord unread;
-        unread.title = unreadRecordsText(QStringLiteral("saved question papers"), read.why());
+        unread.title = unreadRecordsText(QStringLiteral("saved question papers"), read.failure());
         rows.append(unread);
     } else if (rows.isEmpty()) {
         rows.append(ExamPaperRecord{});

@@ -374,14 +374,14 @@ bool FeeCollectionTab::announcePayment(const FeeTransactionRecord &written) {
                                      QStringLiteral("The payment is recorded, but it could not be read back "
                                                     "for its receipt (%1). Print the receipt from the ledger "
                                                     "once it can be read.")
-                                         .arg(failureReason(stored.why())));
+                                         .arg(failureReason(stored.failure())));
         return true;
     }
     const FeeTransactionRecord payment = stored.value().value_or(written);
     // The payment is stored; a learner who could not be read now only leaves the receipt's name
     // out, and says so.
     const Fetched<StudentRecord> read = dbm->fetchStudentById(payment.student_id);
-    if (!read.ok()) warnUnreadRecords(this, QStringLiteral("learner"), read.why());
+    if (!read.ok()) warnUnreadRecords(this, QStringLiteral("learner"), read.failure());
     const StudentRecord learner = read.ok() ? read.value() : StudentRecord();
 
     const QPointer<FeeCollectionTab> self(this);

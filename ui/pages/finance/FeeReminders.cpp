@@ -98,21 +98,21 @@ QString feeReminderEmailBody(const QDate &dueDate, const QString &channels, cons
 
 Fetched<FeeReminderOutcome> sendFeeReminders(const QString &channels, const QDate &dueDate) {
     DatabaseManager *database = DatabaseManager::instance();
-    const auto unread = [](const QString &what, const QString &why) {
+    const auto unread = [](const QString &what, const Failure &why) {
         return Fetched<FeeReminderOutcome>::failed(unreadRecordsText(what, why));
     };
     // A register that could not be read reminds nobody and says why, never "0 processed".
     const Fetched<QList<StudentRecord>> register_ = database->fetchStudents(QString(), QString(), QString());
-    if (!register_.ok()) return unread(QStringLiteral("learner register"), register_.why());
+    if (!register_.ok()) return unread(QStringLiteral("learner register"), register_.failure());
     // The mark the gateways' rows are read back after: unread, their outcomes could not be
     // told from older rows, so nothing is sent.
     const Fetched<int> before = database->lastParentNoticeId();
-    if (!before.ok()) return unread(QStringLiteral("parent notice log"), before.why());
+    if (!before.ok()) return unread(QStringLiteral("parent notice log"), before.failure());
     const QList<StudentRecord> &learners = register_.value();
     // The reminders are signed with the school's name: never one it did not give.
     const Fetched<QString> school =
         database->readSetting(QStringLiteral("school_name"), QStringLiteral("School Administration"));
-    if (!school.ok()) return unread(QStringLiteral("school's name"), school.why());
+    if (!school.ok()) return unread(QStringLiteral("school's name"), school.failure());
     const QString &schoolName = school.value();
     if (!channels.trimmed().isEmpty())
         database->setSetting(QStringLiteral("payment_instructions"), channels.trimmed());
@@ -142,7 +142,7 @@ Fetched<FeeReminderOutcome> sendFeeReminders(const QString &channels, const QDat
     // standing for what was sent.
     const Fetched<QList<ParentNoticeRecord>> logged = database->fetchParentNoticesAfter(before.value());
     if (!logged.ok()) {
-        outcome.logError = logged.why();
+        outcome.logError = logged.failure();
         return Fetched<FeeReminderOutcome>::rows(outcome);
     }
     const GatewayOutcomes sent(logged.value());
@@ -179,7 +179,7 @@ void broadcastFeeReminders(QWidget *dialog, const QString &channels, const QDate
                  QString::number(outcome.emails),
                  outcome.smsStatus.isEmpty() ? QStringLiteral("Dispatched via active gateways.")
                                              : outcome.smsStatus));
-    if (!outcome.logError.isEmpty())
+    if (!outcome.logError.text.isEmpty())
         Prompts::instance()->warning(
             dialog, QStringLiteral("Reminders Not Logged"),
             QStringLiteral("The reminders were handed to the gateways, but what became of them could not be "

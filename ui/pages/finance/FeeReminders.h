@@ -41,7 +41,7 @@ struct FeeReminderOutcome {
     QString smsStatus;
     // Why the gateways' rows of this send could not be read back after it; the reminders went
     // out but were not logged per learner.
-    QString logError;
+    Failure logError;
 };
 
 // Reminds the guardian of every learner in arrears by one SMS and one e-mail, then logs each

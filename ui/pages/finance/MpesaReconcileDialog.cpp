@@ -105,7 +105,7 @@ void MpesaReconcileDialog::parseAndMatch() {
         m_rows->load({});
         m_summary->setText(QStringLiteral("The learner register or fee ledger could not be read, so no line "
                                           "was matched (%1). Please try again.")
-                               .arg(failureReason(read.why())));
+                               .arg(failureReason(read.failure())));
         m_apply->setEnabled(false);
         showNotes({});
         return;

@@ -205,19 +205,19 @@ const QList<InventoryTransactionRecord> &SchoolStoreTab::movements() const {
 void SchoolStoreTab::refreshTab() {
     DatabaseManager *dbm = DatabaseManager::instance();
     // The item the storekeeper chose stays chosen while listed; no other is chosen for them.
-    QString unreadItems;
+    Failure unreadItems;
     keepChosenRecord(m_itemTable, m_items, [&] {
         m_items->refreshRecords([&](QList<InventoryItemRecord> *items) {
             const Fetched<bool> read = dbm->inventory().refreshInventoryItems(
                 items, m_search->text(), m_categoryFilter->currentText());
-            unreadItems = read.why();
+            unreadItems = read.failure();
         });
     });
     // An empty register is not an empty store.
     if (!unreadItems.isEmpty()) warnUnreadRecords(this, QStringLiteral("store items"), unreadItems);
     // The latest movements of the whole store, whatever the filters.
     const Fetched<QList<InventoryTransactionRecord>> movements = dbm->fetchInventoryTransactions(0);
-    if (!movements.ok()) warnUnreadRecords(this, QStringLiteral("stock movements"), movements.why());
+    if (!movements.ok()) warnUnreadRecords(this, QStringLiteral("stock movements"), movements.failure());
     m_movements->setRecords(movements.ok() ? movements.value() : QList<InventoryTransactionRecord>());
 
     // Counted over the items shown.

@@ -137,11 +137,11 @@ void LibraryPage::refreshLibraryTables() {
 }
 
 void LibraryPage::showReadFailure() {
-    const QString &why = m_booksUnread.isEmpty() ? m_loansUnread : m_booksUnread;
+    const Failure &why = m_booksUnread.isEmpty() ? m_loansUnread : m_booksUnread;
     const QString what =
         m_booksUnread.isEmpty() ? QStringLiteral("book loans") : QStringLiteral("library catalogue");
     m_readFailure->setText(why.isEmpty() ? QString() : unreadRecordsText(what, why));
-    m_readFailure->setToolTip(why);
+    m_readFailure->setToolTip(why.text);
     m_readFailure->setVisible(!why.isEmpty());
 }
 
@@ -150,7 +150,7 @@ void LibraryPage::readBooks() {
         return DatabaseManager::instance()->fetchLibraryBookPage(window);
     });
     // A page that could not be read shows no books, and says so.
-    m_booksUnread = page.why();
+    m_booksUnread = page.failure();
     m_bookList = page.ok() ? page.value().rows : decltype(m_bookList)();
     showReadFailure();
     QList<QStringList> bookRows;
@@ -165,7 +165,7 @@ void LibraryPage::readLoans() {
     const auto page = pagerPage(m_loanPager, [](const PageWindow &window) {
         return DatabaseManager::instance()->fetchLoanPage(window);
     });
-    m_loansUnread = page.why();
+    m_loansUnread = page.failure();
     m_loanList = page.ok() ? page.value().rows : decltype(m_loanList)();
     showReadFailure();
     QList<QStringList> loanRows;

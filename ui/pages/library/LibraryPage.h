@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/EngineWords.h"
 #include "core/library/LibraryRecords.h"
 #include "ui/pages/Page.h"
 
@@ -59,8 +60,8 @@ private:
     QList<BookLoanRecord> m_loanList;
     QLabel *m_readFailure = nullptr;
     // Why the catalogue's and the ledger's last reads failed; empty when they did not.
-    QString m_booksUnread;
-    QString m_loansUnread;
+    Failure m_booksUnread;
+    Failure m_loansUnread;
 };
 
 } // namespace quellora

@@ -403,7 +403,7 @@ Fetched<QList<StudentRecord>> ReportStudioPage::learnersInScope() const {
     // be made: each is shown and made for such a term only.
     const Fetched<QList<StudentRecord>> read =
         dbm->learners().fetchStudentsForUserInAnyPeriod(dbm->currentUser());
-    if (!read.ok()) warnUnreadRecords(nullptr, QStringLiteral("learner register"), read.why());
+    if (!read.ok()) warnUnreadRecords(nullptr, QStringLiteral("learner register"), read.failure());
     return read;
 }
 
@@ -501,7 +501,7 @@ void ReportStudioPage::showSelection(const Fetched<QList<StudentRecord>> &inScop
     StudentRecord learner;
     if (id > 0) {
         const Fetched<StudentRecord> read = dbm->fetchStudentById(id);
-        if (!read.ok()) warnUnreadRecords(nullptr, QStringLiteral("learner"), read.why());
+        if (!read.ok()) warnUnreadRecords(nullptr, QStringLiteral("learner"), read.failure());
         const StudentRecord fetched = read.ok() ? read.value() : StudentRecord();
         if (fetched.id > 0 && std::any_of(learners.cbegin(), learners.cend(),
                                           [&](const StudentRecord &s) { return s.id == fetched.id; }))
@@ -530,7 +530,7 @@ void ReportStudioPage::showSelection(const Fetched<QList<StudentRecord>> &inScop
     // text would also match another learner whose number contains this one's.
     // A ledger that could not be read shows no receipt and says so, never a learner who paid nothing.
     const Fetched<std::optional<FeeTransactionRecord>> paid = dbm->fetchLatestFeePayment(learner.id);
-    if (!paid.ok()) warnUnreadRecords(this, QStringLiteral("fee ledger"), paid.why());
+    if (!paid.ok()) warnUnreadRecords(this, QStringLiteral("fee ledger"), paid.failure());
     m_payment = paid.ok() ? paid.value() : std::nullopt;
 
     FeeTransactionRecord payment;
@@ -621,10 +621,10 @@ void ReportStudioPage::loadVisualDefaults(const StudentRecord &learner) {
     DatabaseManager *dbm = DatabaseManager::instance();
     const QString id = QString::number(learner.id);
     // A text that could not be read is left empty, never its default, and the page says so once.
-    QString unread;
+    Failure unread;
     const auto setting = [dbm, &unread](const QString &key, const QString &fallback) {
         const Fetched<QString> value = dbm->getSetting(key, fallback);
-        if (!value.ok() && unread.isEmpty()) unread = value.why();
+        if (!value.ok() && unread.isEmpty()) unread = value.failure();
         return value.ok() ? textOrEmpty(value.value()) : QString();
     };
 

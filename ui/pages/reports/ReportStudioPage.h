@@ -146,7 +146,7 @@ private:
     bool m_periodChosen = false;
     // Why the stored texts could not be read (empty when they were): the editor then holds none of
     // them, and saving would store its empty fields over them.
-    QString m_textsUnread;
+    Failure m_textsUnread;
     bool m_nobodyChosen = false;
 };
 

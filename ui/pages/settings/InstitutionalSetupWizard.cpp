@@ -266,7 +266,7 @@ void InstitutionalSetupWizard::onCurrencyChanged(int index) {
 
 void InstitutionalSetupWizard::onFinishSetup() {
     // Fields that show no stored value of the school's are not stored over it.
-    for (const QString &why : {m_identity->unreadWhy(), m_locale->unreadWhy()}) {
+    for (const Failure &why : {m_identity->unreadWhy(), m_locale->unreadWhy()}) {
         if (why.isEmpty()) continue;
         warnUnreadRecords(this, QStringLiteral("school settings"), why);
         return;

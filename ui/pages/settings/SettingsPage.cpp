@@ -350,8 +350,8 @@ void SettingsPage::refreshSettings() {
     // Read together; settings that could not be read leave the fields empty (never a default the
     // next save would store) and the saves refuse until they are read.
     const Fetched<QHash<QString, QString>> stored = dm->settings().readAll();
-    m_settingsUnread = stored.ok() ? QString() : stored.why();
-    if (!stored.ok()) warnUnreadRecords(this, QStringLiteral("school settings"), stored.why());
+    m_settingsUnread = stored.ok() ? Failure{} : stored.failure();
+    if (!stored.ok()) warnUnreadRecords(this, QStringLiteral("school settings"), stored.failure());
     const auto value = [&stored](const QString &key, const QString &fallback) {
         return stored.ok() ? stored.value().value(key, fallback) : QString();
     };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/EngineWords.h"
 #include "ui/pages/Page.h"
 
 #include <functional>
@@ -165,7 +166,7 @@ private:
     QLineEdit *m_campusEdit = nullptr;
     // Why the stored settings shown in the fields could not be read (empty when they were): a
     // save then refuses, since the fields hold no value of the school's to keep.
-    QString m_settingsUnread;
+    Failure m_settingsUnread;
 
     QBoxLayout *m_columnsLayout = nullptr;
 };

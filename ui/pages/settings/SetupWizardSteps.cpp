@@ -130,7 +130,7 @@ SchoolIdentityStep::SchoolIdentityStep(QWidget *parent) : PageTab(parent) {
 void SchoolIdentityStep::refreshTab() {
     // Read together; a profile that could not be read leaves the fields empty, never defaults.
     const Fetched<QHash<QString, QString>> stored = DatabaseManager::instance()->settings().readAll();
-    m_unread = stored.ok() ? QString() : stored.why();
+    m_unread = stored.ok() ? Failure{} : stored.failure();
     for (const auto &[key, edit] : std::as_const(m_fields)) {
         QString fallback;
         if (key == QLatin1String("campus_name")) fallback = QStringLiteral("Main Campus");
@@ -290,7 +290,7 @@ void LocaleCalendarStep::refreshTab() {
     m_symbol->setText(locale->currencySymbol());
     showPreview();
     const Fetched<QString> year = DatabaseManager::instance()->readAcademicYearSetting();
-    m_unread = year.ok() ? QString() : year.why();
+    m_unread = year.ok() ? Failure{} : year.failure();
     m_year->setText(year.ok() ? year.value() : QString());
     // The stored division is not offered back: the wizard always proposes the three-term year.
     m_division->setCurrentIndex(0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/EngineWords.h"
 #include "ui/pages/PageTab.h"
 
 #include <QList>
@@ -34,14 +35,14 @@ public:
     QString typed(const QString &key) const;
     // Why the stored profile could not be read (empty when it was): its fields then hold no
     // value of the school's, and finishing would store them over it.
-    QString unreadWhy() const { return m_unread; }
+    Failure unreadWhy() const { return m_unread; }
 
 protected:
     void refreshTab() override;
 
 private:
     QList<QPair<QString, QLineEdit *>> m_fields;
-    QString m_unread;
+    Failure m_unread;
 };
 
 // Step 2: the curricula the school offers, and what they bring with them.
@@ -87,7 +88,7 @@ public:
     // The symbol of the chosen currency into the symbol field, and the preview after it.
     void showCurrency(int index);
     // Why the stored year could not be read (empty when it was).
-    QString unreadWhy() const { return m_unread; }
+    Failure unreadWhy() const { return m_unread; }
 
 protected:
     void refreshTab() override;
@@ -95,7 +96,7 @@ protected:
 private:
     void showPreview();
 
-    QString m_unread;
+    Failure m_unread;
 
     QComboBox *m_language;
     QComboBox *m_currency;

@@ -177,7 +177,7 @@ void ClassStreamsTab::refreshClassStreams() {
     // school without classes. The grade filter keeps its choices meanwhile.
     if (!read.ok()) {
         staff::showRecords(m_table, m_model, QList<ClassStreamRecord>());
-        m_summary->setText(unreadRecordsText(QStringLiteral("class list"), read.why()).toHtmlEscaped());
+        m_summary->setText(unreadRecordsText(QStringLiteral("class list"), read.failure()).toHtmlEscaped());
         return;
     }
     ClassRegister held = std::move(read).value();

@@ -211,7 +211,7 @@ void PayrollTab::refreshPayroll() {
         Fetched<QList<P>> read = DatabaseManager::instance()->fetchPayslips(period);
         if (!read.ok()) {
             // Slips that could not be read are no month without payroll: no totals, no register.
-            m_unread = read.why();
+            m_unread = read.failure();
             m_model->setRecords({});
             m_summary->setText(
                 unreadRecordsText(QStringLiteral("payslips of %1").arg(period), m_unread).toHtmlEscaped());
@@ -219,7 +219,7 @@ void PayrollTab::refreshPayroll() {
         }
         rows = std::move(read).value();
     }
-    m_unread.clear();
+    m_unread = {};
     Money gross;
     Money deductions;
     Money net;

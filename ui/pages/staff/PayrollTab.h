@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/EngineWords.h"
 #include "core/payroll/PayrollRecords.h"
 #include "ui/pages/PageTab.h"
 
@@ -65,7 +66,7 @@ private:
     // The month as the run that just committed left it, for the refresh that follows the run.
     std::optional<QList<PayslipRecord>> m_generatedMonth;
     // Why the month shown could not be read; empty when it was.
-    QString m_unread;
+    Failure m_unread;
 };
 
 } // namespace quellora

@@ -168,10 +168,10 @@ void StaffRegistryTab::refreshStaffRegistry() {
     const QString search = m_search->text().trimmed();
     const QString department =
         m_departmentFilter->currentIndex() > 0 ? m_departmentFilter->currentText() : QString();
-    QString unread;
+    Failure unread;
     staff::rereadRecords(m_table, m_model, [&](QList<S> *rows) {
         const Fetched<bool> read = DatabaseManager::instance()->staff().refreshStaff(rows, search);
-        if (!read.ok()) unread = read.why();
+        if (!read.ok()) unread = read.failure();
         if (!department.isEmpty())
             rows->removeIf([&department](const S &s) {
                 return !s.role_department.contains(department, Qt::CaseInsensitive);

@@ -168,12 +168,12 @@ void SubjectsTab::refreshSubjects() {
     // This read answers whatever was typed so far.
     m_searchPause->stop();
     // Read into the list on screen: a subject the step before already showed keeps its texts.
-    QString unread;
+    Failure unread;
     staff::rereadRecords(m_table, m_model, [this, &unread](QList<S> *rows) {
         const Fetched<bool> read = DatabaseManager::instance()->classes().refreshSubjects(
             rows, m_search->text().trimmed(), m_departmentFilter->currentText(),
             m_categoryFilter->currentText(), QString());
-        if (!read.ok()) unread = read.why();
+        if (!read.ok()) unread = read.failure();
     });
     // A catalogue that could not be read has no totals: "0 subjects" would read as none taught.
     if (!unread.isEmpty()) {

@@ -251,7 +251,7 @@ void StudentsPage::refreshTable() {
     // the next narrowing reads again rather than trust rows that may be older than the file.
     const ChangeMark version = changeMarkOf(dbm->database());
     const QString curriculumId = m_curriculumFilter->currentData().toString();
-    const QString gradesUnread = refillHeldGrades(m_gradeFilter, {QStringLiteral("All Grades")});
+    const Failure gradesUnread = refillHeldGrades(m_gradeFilter, {QStringLiteral("All Grades")});
     Fetched<QList<StudentRecord>> read =
         dbm->fetchStudentsForUser(user, m_search->text(), m_gradeFilter->currentText(),
                                   m_streamFilter->currentText(), m_statusFilter->currentText());
@@ -259,7 +259,7 @@ void StudentsPage::refreshTable() {
     m_readFailure->setText(!read.ok()
                                ? QStringLiteral("The learner register could not be read. Please try again.")
                                : unreadRecordsText(QStringLiteral("grade list"), gradesUnread));
-    showReadFailure(m_readFailure, read.ok() ? gradesUnread : read.why());
+    showReadFailure(m_readFailure, read.ok() ? gradesUnread.text : read.why());
     QList<StudentRecord> learners = read.ok() ? std::move(read).value() : QList<StudentRecord>();
     if (!curriculumId.isEmpty()) {
         CurriculumRegistry *registry = CurriculumRegistry::instance();

@@ -123,7 +123,7 @@ int DutyRosterTab::currentDutyRow() const {
 void DutyRosterTab::refreshTab() {
     DatabaseManager *db = DatabaseManager::instance();
     const Fetched<QList<TeacherDutyRecord>> duties = db->fetchTeacherDuties(QString());
-    if (!duties.ok()) warnUnreadRecords(this, QStringLiteral("duty roster"), duties.why());
+    if (!duties.ok()) warnUnreadRecords(this, QStringLiteral("duty roster"), duties.failure());
     // The duty chosen stays chosen while listed; no other teacher's is chosen in its place.
     keepChosenRecord(m_dutyTable, m_duties, [&] {
         m_duties->setRecords(duties.ok() ? duties.value() : QList<TeacherDutyRecord>());
@@ -137,7 +137,7 @@ void DutyRosterTab::refreshTab() {
     // Fewer rows than the page shown: the last page is read instead.
     if (page.ok() && m_reliefPager->setTotal(page.value().total)) page = read();
     // Relief that could not be read is said so, never shown as no lesson covered.
-    if (!page.ok()) warnUnreadRecords(this, QStringLiteral("relief register"), page.why());
+    if (!page.ok()) warnUnreadRecords(this, QStringLiteral("relief register"), page.failure());
     m_relief->setRecords(page.ok() ? std::move(page).value().rows : QList<ReliefAssignmentRecord>());
 }
 

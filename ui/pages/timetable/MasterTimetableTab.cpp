@@ -237,7 +237,7 @@ int MasterTimetableTab::selectedTeacherId() const {
 void MasterTimetableTab::refreshTab() {
     DatabaseManager *db = DatabaseManager::instance();
     const Fetched<QList<StaffRecord>> registry = db->fetchStaff(QString());
-    if (!registry.ok()) warnUnreadRecords(this, QStringLiteral("staff registry"), registry.why());
+    if (!registry.ok()) warnUnreadRecords(this, QStringLiteral("staff registry"), registry.failure());
     const QList<StaffRecord> staff = registry.ok() ? registry.value() : QList<StaffRecord>();
     // Refilled quietly, and only when the choices changed: the grid is drawn once, below.
     // Grades that could not be read leave the choices as they were.
@@ -335,7 +335,7 @@ void MasterTimetableTab::rebuildWeeklyGrid() {
         teacherView ? db->fetchTimetableForTeacher(teacherId, QString())
                     : db->fetchTimetableForGrade(m_classFilter->currentText());
     // A week that could not be read is no week of free periods: the grid says so.
-    if (!read.ok()) warnUnreadRecords(this, QStringLiteral("timetable"), read.why());
+    if (!read.ok()) warnUnreadRecords(this, QStringLiteral("timetable"), read.failure());
     const QList<TimetableEntryRecord> entries = read.ok() ? read.value() : QList<TimetableEntryRecord>();
 
     const QStringList days = SmartTimetableEngine::weekDays();

@@ -110,8 +110,9 @@ void TimetablePage::refreshFilters() {
 void TimetablePage::showLiveStatus() {
     const Fetched<TeacherLiveStatus> status =
         SmartTimetableEngine::instance()->teacherLiveStatus(m_master->selectedTeacherId());
-    m_liveStatusLabel->setText(status.ok() ? status.value().banner
-                                           : unreadRecordsText(QStringLiteral("teacher's lessons"), status.why()));
+    m_liveStatusLabel->setText(
+        status.ok() ? status.value().banner
+                    : unreadRecordsText(QStringLiteral("teacher's lessons"), status.failure()));
 }
 
 void TimetablePage::onAssignLesson() {
