@@ -165,9 +165,9 @@ private slots:
                                         : m_fixture->prompts.messages.last().text)));
     }
 
-    // A money or mark figure starts empty on every form that writes one: its old starting figure is
-    // only the placeholder, and Save with the box still empty (everything else chosen) is refused
-    // by the box's own name, with the form open and nothing written.
+    // A money or mark figure, or a stock count, starts empty on every form that writes one: its old
+    // starting figure is only the placeholder, and Save with the box still empty (everything else
+    // chosen) is refused by the box's own name, with the form open and nothing written.
     void moneyAndMarksStartEmpty_data() {
         addFormColumns();
         QTest::addColumn<QString>("box");
@@ -202,6 +202,11 @@ private slots:
             "Purchase Value");
         row("house points", WelfarePageIndex, 0, "Award House Points", "", true, "pointsSpin",
             "Points (+/-)");
+        // A movement needs nothing else typed, so a preset count alone would post it.
+        row("store restock count", FinancePageIndex, 2, "Restock (+ Goods Received)", "", true,
+            "movementQuantitySpin", "Quantity (Boxes)");
+        row("store issue count", FinancePageIndex, 2, "Issue Ration / Uniform (-)", "", true,
+            "movementQuantitySpin", "Quantity (Boxes)");
     }
     void moneyAndMarksStartEmpty() {
         QFETCH(QString, box);

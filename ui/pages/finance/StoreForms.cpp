@@ -145,6 +145,9 @@ StockMovementForm makeStockMovementForm(QWidget *parent, const InventoryItemReco
     setStyleRole(movement.heading, "paneHeading");
 
     movement.quantity = countBox("movementQuantitySpin", 1, 1000000, 1, dialog);
+    // Every other field may be left blank, so a preset count would let Save alone post a movement
+    // of one nobody counted: the storekeeper types the count.
+    startEmpty(movement.quantity);
     movement.recipient =
         makeFormLine(QStringLiteral("recipientEdit"),
                      restock ? QStringLiteral("Supplier / Delivery Note No")

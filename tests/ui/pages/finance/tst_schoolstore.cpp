@@ -613,8 +613,12 @@ private slots:
                 seen << dialogField<QLabel>(dialog, "movementHeading")->text() + u'|' +
                             formLabels(dialog).join(u'|');
                 auto *amount = dialogField<QSpinBox>(dialog, "movementQuantitySpin");
-                seen << u"%1 of %2-%3"_s.arg(amount->value()).arg(amount->minimum()).arg(amount->maximum());
-                amount->setValue(quantity);
+                // The count is typed: the box opens with none, its old preset only the example.
+                seen << u"'%1' (%2) of %3-%4"_s
+                            .arg(amount->text(), amount->findChild<QLineEdit *>()->placeholderText())
+                            .arg(amount->minimum())
+                            .arg(amount->maximum());
+                typeIntoBox(amount, QString::number(quantity));
                 dialogField<QLineEdit>(dialog, "notesEdit")->setText(u" Slip 42 "_s);
             },
             [&](QDialog *dialog) {
@@ -628,7 +632,7 @@ private slots:
                  (QStringList{form,
                               u"Rice (50kg) (STK-0001) — Current Stock: 12 Bags|Quantity (Bags):|"
                               "Recipient / Source *:|Department / Role:|Notes:"_s,
-                              u"1 of 1-1000000"_s,
+                              u"'' (e.g. 1) of 1-1000000"_s,
                               (refusal.isEmpty() ? u"closed with %1"_s : u"open with %1"_s).arg(quantity)}));
         QCOMPARE(storedItem(1).section(u'|', 4, 4), QString::number(stockAfter));
         SchoolStoreTab *store = page->storeTab();
