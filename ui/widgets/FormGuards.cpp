@@ -132,14 +132,18 @@ protected:
     }
 };
 
-// The program's own dialogs: QDialog itself and this program's classes. Qt's boxes (a question,
-// a file chooser) keep their keys: a question's Enter answers with the button that changes
-// nothing, a chooser's takes the file typed.
+// The program's own dialogs: QDialog itself, this program's classes, and the one-line input
+// dialog, a form of one field whose OK writes what it holds (a payslip marked paid with the
+// reference it offered). Qt's boxes (a question, a file chooser) keep their keys: a question's
+// Enter answers with the button that changes nothing, a chooser's takes the file typed.
 QDialog *guardedDialog(QObject *object) {
     auto *dialog = qobject_cast<QDialog *>(object);
     if (!dialog || dialog->property(kEnterPressesDefault).toBool()) return nullptr;
     const char *name = dialog->metaObject()->className();
-    return qstrcmp(name, "QDialog") == 0 || qstrncmp(name, "quellora::", 10) == 0 ? dialog : nullptr;
+    return qstrcmp(name, "QDialog") == 0 || qstrcmp(name, "QInputDialog") == 0 ||
+                   qstrncmp(name, "quellora::", 10) == 0
+               ? dialog
+               : nullptr;
 }
 
 // No button of the dialog is its default, nor becomes it by taking the focus. A button box makes

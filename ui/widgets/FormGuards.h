@@ -31,15 +31,16 @@ void keepWheelForScrolling(QApplication *app);
 // takes the keyboard from the field that had it, which would otherwise take keys meant for the
 // greyed one. Installed once.
 void keepKeysFromDisabledFields(QApplication *app);
-// Save is pressed only by the person, on every dialog of the program's own: Enter in a field
-// moves on to the next field as Tab does (a multi-line box keeps it for a new line), Enter on a
-// focused button presses that button, and no button is the dialog's default or takes Enter by
-// default when it gains the focus. A card scanner ends every scan with Enter, and a form that
-// saved on it posted whatever else the form held. Qt's own boxes (messages, file choosers) keep
-// their keys. Installed once; the prompts install it before they run a dialog.
+// Save is pressed only by the person, on every dialog of the program's own and every one-line
+// input dialog (a password asked to open a file aside): Enter in a field moves on to the next
+// field as Tab does (a multi-line box keeps it for a new line), Enter on a focused button presses
+// that button, and no button is the dialog's default or takes Enter by default when it gains the
+// focus. A card scanner ends every scan with Enter, and a form that saved on it posted whatever
+// else the form held. Qt's own boxes (messages, file choosers) keep their keys. Installed once;
+// the prompts install it before they run a dialog.
 void keepEnterFromSaving(QApplication *app);
-// The one window whose Enter presses its default button: signing in, which writes nothing the
-// person has not typed.
+// A window whose Enter presses its default button: signing in, and a password asked to open a
+// file, which write nothing the person has not typed.
 void letEnterPressDefault(QDialog *dialog);
 
 // Brings a form's field into view in every scroll area that holds it, the innermost first, so

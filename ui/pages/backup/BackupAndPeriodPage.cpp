@@ -10,6 +10,7 @@
 #include "core/util/Files.h"
 #include "services/messaging/CommunicationGatewayManager.h"
 #include "ui/pages/backup/SchoolBackupRestore.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/LongWorkRunner.h"
 #include "ui/widgets/PageFrame.h"
 #include "ui/widgets/Prompts.h"
@@ -541,6 +542,8 @@ void BackupAndPeriodPage::applyPackage(const QString &path, FileArrival arrival)
         ask.setInputMode(QInputDialog::TextInput);
         ask.setTextEchoMode(QLineEdit::Password);
         ask.setTextValue(QString());
+        // The password typed is all it takes: Enter hands it over, as signing in does.
+        letEnterPressDefault(&ask);
         // The school's name comes from the file: shown as written, never read as markup.
         for (QLabel *label : ask.findChildren<QLabel *>())
             label->setTextFormat(Qt::PlainText);

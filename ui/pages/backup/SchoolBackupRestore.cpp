@@ -5,6 +5,7 @@
 #include "core/security/AccessPolicy.h"
 #include "core/security/Vault.h"
 #include "services/messaging/CommunicationGatewayManager.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/LongWorkRunner.h"
 #include "ui/widgets/Prompts.h"
 
@@ -38,6 +39,8 @@ bool askBackupPassword(QWidget *parent, const QString &title, const QString &lab
     ask.setLabelText(label);
     ask.setInputMode(QInputDialog::TextInput);
     ask.setTextEchoMode(QLineEdit::Password);
+    // The password typed is all it takes: Enter hands it over, as signing in does.
+    letEnterPressDefault(&ask);
     if (Prompts::instance()->exec(&ask) != QDialog::Accepted) return false;
     *password = ask.textValue();
     return true;

@@ -14,9 +14,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 
@@ -493,6 +495,37 @@ private slots:
                 scalar(m_fixture->db(), u"SELECT COUNT(*) FROM audit_logs WHERE action = 'PAYSLIP_PAID'"_s)
                     .toInt(),
                 earlierRef.isEmpty() ? 1 : 2);
+    }
+
+    // The reference asked for is a form of one field whose OK marks the slip paid: Enter typed
+    // there, as a scanner ends its scan, moves on and marks nothing; OK, pressed, marks it.
+    void enterInTheReferenceMarksNothing() {
+        QVERIFY(addPayrollStaff({{u"STF-004"_s, u"Wanjiru Kamau"_s, 5000000}}));
+        PayrollTab tab;
+        tab.refresh();
+        tab.onGeneratePayroll();
+        QVERIFY(chooseRow(tab, u"Wanjiru Kamau"_s));
+        const QStringList before = storedSlips(kMarch);
+        bool openAfterEnter = false;
+        QStringList afterEnter;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowActive(dialog)) return int(QDialog::Rejected);
+            auto *reference = dialog->findChild<QLineEdit *>();
+            reference->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(reference, u"MPESA-QX12"_s);
+            QTest::keyClick(reference, Qt::Key_Return);
+            openAfterEnter = dialog->isVisible() && dialog->result() != QDialog::Accepted;
+            afterEnter = storedSlips(kMarch);
+            if (openAfterEnter)
+                QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                                  Qt::LeftButton);
+            return dialog->result();
+        };
+        buttonWithText(&tab, u"Mark Selected Paid"_s)->click();
+        QVERIFY(openAfterEnter);
+        QCOMPARE(afterEnter, before);
+        QCOMPARE(tab.payrollTable()->model()->index(0, 11).data().toString(), u"PAID (MPESA-QX12)"_s);
     }
 
     // Marking paid with nothing chosen, or refused by the database, is said; nothing changes.
