@@ -22,6 +22,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -218,6 +219,39 @@ private slots:
         // Save, clicked, saves what was typed.
         QVERIFY(saved);
         QCOMPARE(saves, 1);
+    }
+
+    // A one-line input dialog is a form of one field: Enter typed in it, as a scanner ends its scan,
+    // moves on to OK and answers nothing. A password asked to open a file keeps Enter, as signing
+    // in does.
+    void inputDialogEnter_data() {
+        QTest::addColumn<bool>("password");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("a reference offered") << false << false;
+        QTest::newRow("a password") << true << true;
+    }
+    void inputDialogEnter() {
+        QFETCH(bool, password);
+        QFETCH(bool, answered);
+        QWidget parent;
+        QInputDialog ask(&parent);
+        ask.setInputMode(QInputDialog::TextInput);
+        ask.setTextValue(u"EFT-2026-03-STF-004"_s);
+        if (password) {
+            ask.setTextEchoMode(QLineEdit::Password);
+            letEnterPressDefault(&ask);
+        }
+        ask.show();
+        QVERIFY(QTest::qWaitForWindowActive(&ask));
+        auto *line = ask.findChild<QLineEdit *>();
+        line->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(line, u"X"_s);
+        QTest::keyClick(line, Qt::Key_Return);
+        QCOMPARE(ask.result() == QDialog::Accepted, answered);
+        QCOMPARE(ask.isVisible(), !answered);
+        if (answered) return;
+        auto *ok = ask.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(ok));
     }
 
     // Save pressed from the keys is pressed on Save itself: Enter or Space with Save focused saves;
