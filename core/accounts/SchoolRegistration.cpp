@@ -97,6 +97,9 @@ bool SchoolRegistration::registerSchool(const SchoolProfile &profile, bool clear
         for (const QString &table : demoTables())
             execStatement(m_db, QStringLiteral("DELETE FROM ") + table);
         store.setValue(QStringLiteral("nemis_code"), QString(QLatin1String("")));
+        // The demonstration's term is none of the new school's: it starts in the first term, as a
+        // fresh school file does, and moves on by its own closings.
+        store.setValue(QStringLiteral("current_term"), QStringLiteral("Term 1"));
     }
 
     const QString campus = profile.campusName.trimmed();

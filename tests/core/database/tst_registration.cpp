@@ -205,7 +205,10 @@ private slots:
             {QStringLiteral("curriculum_id"), QStringLiteral("british_cambridge")},
             {QStringLiteral("curriculum_type"), QStringLiteral("british_cambridge")},
         };
-        if (clearDemoData) expected.prepend({QStringLiteral("nemis_code"), QString(QLatin1String(""))});
+        if (clearDemoData) {
+            expected.prepend({QStringLiteral("current_term"), QStringLiteral("Term 1")});
+            expected.prepend({QStringLiteral("nemis_code"), QString(QLatin1String(""))});
+        }
 
         QSqlQuery writes(db);
         QVERIFY(writes.exec(QStringLiteral("SELECT key, value FROM setting_writes ORDER BY seq")));
@@ -422,6 +425,8 @@ private slots:
         QCOMPARE(fillDemoTables(db), QStringList());
         QVERIFY(
             DatabaseManager::instance()->setSetting(QStringLiteral("nemis_code"), QStringLiteral("12345")));
+        QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("current_term"),
+                                                        QStringLiteral("Term 3")));
         DatabaseManager::instance()->logAudit(QStringLiteral("DEMO"), QStringLiteral("seeded"));
         // A school with accounts is registered over by a head only.
         QVERIFY(signInHead().id > 0);
@@ -430,6 +435,9 @@ private slots:
 
         QCOMPARE(setting(QStringLiteral("nemis_code")),
                  clearDemoData ? QString(QLatin1String("")) : QStringLiteral("12345"));
+        // The demonstration's term goes with its records: the new school starts in the first term.
+        QCOMPARE(setting(QStringLiteral("current_term")),
+                 clearDemoData ? QStringLiteral("Term 1") : QStringLiteral("Term 3"));
         for (const QString &table : tableNames(db)) {
             const int rows = rowCount(db, table);
             if (table == QLatin1String("school_settings") || table == QLatin1String("audit_logs")) {

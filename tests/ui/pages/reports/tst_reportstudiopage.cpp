@@ -143,9 +143,10 @@ private slots:
     }
 
     // A school with nobody in it: an empty list, the first document, an empty LaTeX tab, and
-    // the year the school is in rather than a fixed one.
+    // the term and year the school is in rather than fixed ones.
     void emptySchoolShowsTheFirstDocument() {
         QVERIFY(DatabaseManager::instance()->setSetting(u"academic_year"_s, u"2027"_s));
+        QVERIFY(DatabaseManager::instance()->setSetting(u"current_term"_s, u"Term 2"_s));
         ReportStudioPage page;
         QCOMPARE(page.learnerCombo()->count(), 0);
         QCOMPARE(page.canvas()->learner().id, 0);
@@ -153,7 +154,36 @@ private slots:
         QVERIFY(page.latexEditor()->toPlainText().isEmpty());
         QCOMPARE(page.documentTexts().academicYear, u"2027"_s);
         QCOMPARE(lineField(&page, "yearField")->text(), u"2027"_s);
-        QCOMPARE(page.documentTexts().term, u"Term 3"_s);
+        QCOMPARE(page.documentTexts().term, u"Term 2"_s);
+        QCOMPARE(child<QComboBox>(&page, "termList")->currentText(), u"Term 2"_s);
+    }
+
+    // The fee notices of the learners in scope need nobody chosen; the sheet, on screen and as
+    // handed to the export, is of the term the school is in, and a term the user picks stays
+    // picked when the page is shown again.
+    void feeNoticesOfNobodyChosenNameTheSchoolsTerm_data() {
+        QTest::addColumn<QString>("schoolTerm");
+        QTest::addColumn<QString>("picked");
+        QTest::newRow("first term") << u"Term 1"_s << u"Term 3"_s;
+        QTest::newRow("second term") << u"Term 2"_s << u"Term 1"_s;
+    }
+    void feeNoticesOfNobodyChosenNameTheSchoolsTerm() {
+        QFETCH(QString, schoolTerm);
+        QFETCH(QString, picked);
+        seedSchool();
+        QVERIFY(DatabaseManager::instance()->setSetting(u"current_term"_s, schoolTerm));
+        ReportStudioPage page;
+        page.templateCombo()->setCurrentIndex(FeeNoticesTemplate);
+        QCOMPARE(page.learnerCombo()->currentLearnerId(), 0);
+        QCOMPARE(page.canvas()->templateIndex(), int(FeeNoticesTemplate));
+        QCOMPARE(page.canvas()->texts().term, schoolTerm);
+        QCOMPARE(page.outputRequest().texts.term, schoolTerm);
+        QCOMPARE(child<QComboBox>(&page, "termList")->currentText(), schoolTerm);
+
+        child<QComboBox>(&page, "termList")->setCurrentText(picked);
+        page.refreshLearners();
+        QCOMPARE(page.canvas()->texts().term, picked);
+        QCOMPARE(page.outputRequest().texts.term, picked);
     }
 
     // At a laptop's size the learner list shows a typical entry whole; a long name gives way to
