@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace quellora::test {
 
@@ -51,29 +52,33 @@ public:
     // scripted person cancels (-1: never).
     QList<std::pair<int, int>> progressSteps;
     int cancelProgressAt = -1;
+    // How many progress windows are up (one is while the function progress() gave lives), and
+    // how many were as each message was shown, in the order of messages.
+    int progressWindowsOpen = 0;
+    QList<int> progressWindowsOpenAtMessage;
 
     void showInformation(QWidget *, const QString &title, const QString &text,
                          Qt::TextFormat format) override {
-        messages.append({QStringLiteral("information"), title, text, format, QString(), {}});
+        record({QStringLiteral("information"), title, text, format, QString(), {}});
     }
     void showWarning(QWidget *, const QString &title, const QString &text, Qt::TextFormat format) override {
-        messages.append({QStringLiteral("warning"), title, text, format, QString(), {}});
+        record({QStringLiteral("warning"), title, text, format, QString(), {}});
     }
     void showCritical(QWidget *, const QString &title, const QString &text, Qt::TextFormat format) override {
-        messages.append({QStringLiteral("critical"), title, text, format, QString(), {}});
+        record({QStringLiteral("critical"), title, text, format, QString(), {}});
     }
     bool askQuestion(QWidget *, const QString &title, const QString &text, Qt::TextFormat format) override {
-        messages.append({QStringLiteral("question"), title, text, format, QString(), {}});
+        record({QStringLiteral("question"), title, text, format, QString(), {}});
         return answers.isEmpty() ? false : answers.dequeue();
     }
     int askChoice(QWidget *, const QString &title, const QString &text, const QStringList &buttons,
                   Qt::TextFormat format) override {
-        messages.append({QStringLiteral("choice"), title, text, format, QString(), buttons});
+        record({QStringLiteral("choice"), title, text, format, QString(), buttons});
         return choices.isEmpty() ? 0 : choices.dequeue();
     }
     void showInformationWithDetails(QWidget *, const QString &title, const QString &text,
                                     const QString &details) override {
-        messages.append({QStringLiteral("information"), title, text, Qt::PlainText, details, {}});
+        record({QStringLiteral("information"), title, text, Qt::PlainText, details, {}});
     }
     QString openFileName(QWidget *, const QString &, const QString &, const QString &) override {
         return nextFile();
@@ -89,13 +94,22 @@ public:
     }
 
     std::function<bool(int, int)> progress(QWidget *, const QString &, const QString &) override {
-        return [this](int done, int total) {
+        ++progressWindowsOpen;
+        const auto open = std::shared_ptr<int>(new int(0), [this](const int *window) {
+            --progressWindowsOpen;
+            delete window;
+        });
+        return [this, open](int done, int total) {
             progressSteps.append({done, total});
             return cancelProgressAt < 0 || done < cancelProgressAt;
         };
     }
 
 private:
+    void record(const Message &message) {
+        messages.append(message);
+        progressWindowsOpenAtMessage.append(progressWindowsOpen);
+    }
     QString nextFile() { return fileNames.isEmpty() ? QString() : fileNames.dequeue(); }
 };
 

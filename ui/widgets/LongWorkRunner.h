@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 class QWidget;
 
 namespace quellora {
@@ -16,10 +19,15 @@ public:
     LongWorkRunner(QWidget *parent, const QString &title, const QString &label);
 
     const LongWork &work() const { return m_work; }
+    // The work is over: its progress window closes, so what the person is told next is the
+    // outcome alone, not over a bar still short of its end with a Cancel that reaches nothing.
+    void done();
 
 private:
     WorkProgress m_progress;
     LongWork m_work;
+    // The progress window, from the first part on; empty once done.
+    std::shared_ptr<std::function<bool(int, int)>> m_tell = std::make_shared<std::function<bool(int, int)>>();
 };
 
 } // namespace quellora

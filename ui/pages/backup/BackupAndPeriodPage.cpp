@@ -633,11 +633,13 @@ void BackupAndPeriodPage::onOpenInSandbox() {
     if (!haveSelectedBackup()) return;
     QString label;
     QString error;
-    const LongWorkRunner running(this, u"Opening Backup in Sandbox"_s,
-                                 u"Reading the backup into a sandbox of its own. The school's file is not "
-                                 "touched."_s);
-    if (!dbm()->openConsultantSandbox(m_selectedBackupPath, m_openPasswordBox->text(), &label, &error,
-                                      &running.work())) {
+    LongWorkRunner running(this, u"Opening Backup in Sandbox"_s,
+                           u"Reading the backup into a sandbox of its own. The school's file is not "
+                           "touched."_s);
+    const bool opened = dbm()->openConsultantSandbox(m_selectedBackupPath, m_openPasswordBox->text(), &label,
+                                                     &error, &running.work());
+    running.done();
+    if (!opened) {
         Prompts::instance()->warning(this, u"Cannot Open Backup"_s, error);
         return;
     }
@@ -658,9 +660,11 @@ void BackupAndPeriodPage::onRestoreSelectedBackup() {
         return;
     QString error;
     QString safety;
-    const LongWorkRunner running(this, u"Restoring School Backup"_s, restoringLabel());
-    if (!dbm()->restoreEncryptedBackup(m_selectedBackupPath, m_openPasswordBox->text(), &error, &safety,
-                                       &running.work())) {
+    LongWorkRunner running(this, u"Restoring School Backup"_s, restoringLabel());
+    const bool restored = dbm()->restoreEncryptedBackup(m_selectedBackupPath, m_openPasswordBox->text(),
+                                                        &error, &safety, &running.work());
+    running.done();
+    if (!restored) {
         Prompts::instance()->warning(this, u"Restore Failed"_s, error);
         return;
     }

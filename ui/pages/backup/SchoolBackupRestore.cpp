@@ -87,9 +87,11 @@ bool restoreChosenSchoolBackup(QWidget *parent, const std::function<void()> &aft
         return false;
     QString error;
     QString safety;
-    const LongWorkRunner running(parent, u"Restoring School Backup"_s, restoringLabel());
-    if (!DatabaseManager::instance()->restoreEncryptedBackup(path, password, &error, &safety,
-                                                             &running.work())) {
+    LongWorkRunner running(parent, u"Restoring School Backup"_s, restoringLabel());
+    const bool restored =
+        DatabaseManager::instance()->restoreEncryptedBackup(path, password, &error, &safety, &running.work());
+    running.done();
+    if (!restored) {
         prompts->critical(parent, u"Restore Failed"_s, error);
         return false;
     }

@@ -649,6 +649,56 @@ private slots:
         QCOMPARE(steps.last(), (std::pair<int, int>{95, 100}));
     }
 
+    // What a restore or an opened sandbox comes to is told once the work is over, on its own:
+    // the progress window, its bar short of the end and its Cancel reaching nothing by then, is
+    // gone before it, on every road, whether the work was done or cancelled.
+    void theProgressWindowIsGoneWhenTheOutcomeIsTold_data() {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<int>("cancelAt");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("restored on the page") << u"page"_s << -1 << u"information|Restore Complete|"_s;
+        QTest::newRow("restore cancelled on the page") << u"page"_s << 30 << u"warning|Restore Failed|"_s;
+        QTest::newRow("restored from a chosen file")
+            << u"chooser"_s << -1 << u"information|Restore Complete|"_s;
+        QTest::newRow("restore of a chosen file cancelled")
+            << u"chooser"_s << 30 << u"critical|Restore Failed|"_s;
+        QTest::newRow("sandbox opened") << u"sandbox"_s << -1 << u"information|Consultant Sandbox Opened|"_s;
+        QTest::newRow("sandbox cancelled") << u"sandbox"_s << 30 << u"warning|Cannot Open Backup|"_s;
+    }
+    void theProgressWindowIsGoneWhenTheOutcomeIsTold() {
+        QFETCH(QString, road);
+        QFETCH(int, cancelAt);
+        QFETCH(QString, told);
+        QVERIFY(addFixtureAccount(m_fixture->db()));
+        signInHead();
+        const QString backup = m_fixture->file(u"before.qlabackup"_s);
+        QVERIFY(dbm()->createEncryptedBackup(backup, u"pw"_s));
+        BackupAndPeriodPage page;
+        const PageParts parts(page);
+        page.inspectBackupFile(backup);
+        parts.openPassword->setText(u"pw"_s);
+        ScriptedPrompts &prompts = m_fixture->prompts;
+        prompts.cancelProgressAt = cancelAt;
+        prompts.answers.enqueue(true);
+        if (road == u"page"_s) {
+            page.onRestoreSelectedBackup();
+        } else if (road == u"sandbox"_s) {
+            page.onOpenInSandbox();
+        } else {
+            prompts.fileNames.enqueue(backup);
+            prompts.onDialog = [](QDialog *dialog) {
+                auto *ask = qobject_cast<QInputDialog *>(dialog);
+                if (!ask) return int(QDialog::Rejected);
+                ask->setTextValue(u"pw"_s);
+                return int(QDialog::Accepted);
+            };
+            QCOMPARE(restoreChosenSchoolBackup(&page), cancelAt < 0);
+        }
+        QVERIFY(!prompts.progressSteps.isEmpty());
+        QVERIFY2(messageLines(prompts).last().startsWith(told), qPrintable(messageLines(prompts).last()));
+        QCOMPARE(prompts.progressWindowsOpenAtMessage.last(), 0);
+    }
+
     // Restoring replaces every account: a bursar, whose page this is too, is told so on the page
     // and by the settings page's road before any file is chosen or anything asked, and the
     // school stays as it was. The bursar still makes backups here.
