@@ -51,11 +51,30 @@ const QString kStreamSearch = QStringLiteral(
 const QString kStreamOrder = QStringLiteral(" ORDER BY stored_curriculum_id, grade_level, stream_name");
 
 // A grade last year's learners were filed in stays reachable after they were promoted out of
-// it, so its past sheets and cards can still be made.
-const QString kHeldGrades =
-    QStringLiteral("SELECT grade_level FROM classes_and_streams WHERE TRIM(grade_level) != '' "
-                   "UNION SELECT grade_level FROM students WHERE TRIM(grade_level) != '' "
-                   "UNION SELECT grade_level FROM learner_class_history WHERE TRIM(grade_level) != ''");
+// it, so its past sheets and cards can still be made. The learners' grades and the filed ones are
+// read a grade at a time from their indexes, each step a seek to the next grade (of the next year,
+// for the filed ones), not a pass over every learner and every year's filings: the grade list is
+// read each time a page that offers it is shown.
+const QString kHeldGrades = QStringLiteral(
+    "WITH RECURSIVE learnerGrades(grade) AS ("
+    " SELECT (SELECT MIN(grade_level) FROM students)"
+    " UNION ALL SELECT (SELECT MIN(grade_level) FROM students WHERE grade_level > learnerGrades.grade)"
+    " FROM learnerGrades WHERE grade IS NOT NULL),"
+    " filedYears(year) AS ("
+    " SELECT (SELECT MIN(academic_year) FROM learner_class_history)"
+    " UNION ALL SELECT (SELECT MIN(academic_year) FROM learner_class_history WHERE academic_year > "
+    "filedYears.year)"
+    " FROM filedYears WHERE year IS NOT NULL),"
+    " filedGrades(year, grade) AS ("
+    " SELECT year, (SELECT MIN(grade_level) FROM learner_class_history AS h WHERE h.academic_year = "
+    "filedYears.year)"
+    " FROM filedYears WHERE year IS NOT NULL"
+    " UNION ALL SELECT year, (SELECT MIN(grade_level) FROM learner_class_history AS h"
+    " WHERE h.academic_year = filedGrades.year AND h.grade_level > filedGrades.grade)"
+    " FROM filedGrades WHERE grade IS NOT NULL) "
+    "SELECT grade_level FROM classes_and_streams WHERE TRIM(grade_level) != '' "
+    "UNION SELECT grade FROM learnerGrades WHERE TRIM(grade) != '' "
+    "UNION SELECT grade FROM filedGrades WHERE TRIM(grade) != ''");
 
 ClassStreamRecord streamOf(const SqlQuery &row) {
     ClassStreamRecord r;
