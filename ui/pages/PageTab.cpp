@@ -128,4 +128,25 @@ void PageTabs::selectTab(int tabIndex) {
     selectTabOrLast(this, tabIndex);
 }
 
+PageTabs::Placing PageTabs::placing() const {
+    return {size(), tabBar()->isVisible() ? tabBar()->sizeHint() : QSize()};
+}
+
+bool PageTabs::event(QEvent *event) {
+    // A tab whose contents change their size asks the tab widget to lay itself out again, and
+    // the tab widget then draws itself whole though its bar and its tab stay where they were:
+    // a page's first showing was drawn a second time once its tab's layouts had settled. The
+    // bar and the tab move only with the widget's size or the bar's; otherwise the sizes it
+    // offers the page are told again and nothing is drawn.
+    if (event->type() == QEvent::LayoutRequest && isVisible()) {
+        const Placing now = placing();
+        if (m_placed == now) {
+            updateGeometry();
+            return true;
+        }
+        m_placed = now;
+    }
+    return QTabWidget::event(event);
+}
+
 } // namespace quellora

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace quellora {
 
@@ -85,8 +86,18 @@ public:
     // nothing for a negative one.
     void selectTab(int tabIndex);
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     void adopt(PageTab *tab);
+    // What places the bar and the tab: the widget's size and the bar's (see event).
+    struct Placing {
+        QSize size;
+        QSize bar;
+        bool operator==(const Placing &) const = default;
+    };
+    Placing placing() const;
 
     Page *m_page;
     struct LaterTab {
@@ -95,6 +106,8 @@ private:
     };
     // Keyed by the holder that stands in the tab widget for the tab.
     QHash<QWidget *, LaterTab> m_later;
+    // Where the bar and the tab were last placed on a tab's asking, while shown.
+    std::optional<Placing> m_placed;
 };
 
 } // namespace quellora

@@ -3,7 +3,9 @@
 #include "ui/widgets/RecordCellDelegate.h"
 #include "ui/widgets/RecordTableModel.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHash>
 #include <QHeaderView>
@@ -194,6 +196,8 @@ private:
     void fitRestoringScroll() {
         m_held = false;
         fit();
+        // Refilled before it is drawn: the columns resized are drawn in the frame to come.
+        redrawResizedNow(m_table);
         // The view works out the scroll range only when it next lays itself out; the range it
         // will set is known now, so the place is not lost to a range of zero in between.
         QScrollBar *scroll = m_table->horizontalScrollBar();
@@ -930,6 +934,16 @@ QSize brokenHeaderSize(const QHeaderView *header, int column, bool everyBlank) {
 }
 
 } // namespace
+
+void redrawResizedNow(QTableView *table) {
+    if (!table) return;
+    for (const QAbstractEventDispatcher::TimerInfo &timer :
+         QAbstractEventDispatcher::instance()->registeredTimers(table)) {
+        if (timer.interval != 0) continue;
+        QTimerEvent due(timer.timerId);
+        QCoreApplication::sendEvent(table, &due);
+    }
+}
 
 QSize twoLineHeaderSize(const QHeaderView *header, int column) {
     return brokenHeaderSize(header, column, false);

@@ -89,6 +89,11 @@ inline constexpr char kLeastColumnsProperty[] = "leastColumnsWidth";
 // The width a fitted table needs to show its columns without scrolling sideways: that width,
 // its frame, a vertical scroll bar and its row header.
 int leastWholeWidth(const QTableView *table);
+
+// A view redraws the columns and rows resized in it on timers of its own, which come round only
+// after the frame already asked for, and so drew the register a second time: this takes them
+// now, for a view whose resizing is done before it is drawn (a register filled anew).
+void redrawResizedNow(QTableView *table);
 // The size the header's style gives a section with its label on two lines, broken at the blank
 // that leaves it narrowest; its one-line size where the label has no blank to break at.
 QSize twoLineHeaderSize(const QHeaderView *header, int column);

@@ -116,12 +116,18 @@ QTableView *makeWrappedRecordTable(QAbstractItemModel *model, const QString &nam
     // read's heights or one line high; the fits it made need no second measure. The view is laid
     // out first: it shows its scroll bar only by a queued call and places its header and rows on
     // a timer, so the rows were measured in a viewport about to narrow, the first frame drew the
-    // register without its bar, and the page was drawn whole again once the bar came.
+    // register without its bar, and the page was drawn whole again once the bar came. Its scroll
+    // bars are laid out here as that call would lay them out, not by delivering the queued calls:
+    // whatever is queued after such a delivery waits behind the frame already asked for, so the
+    // bar shown then was drawn in a second frame.
     QObject::connect(model, &QAbstractItemModel::modelReset, table, [table, pending] {
         table->doItemsLayout();
-        QCoreApplication::sendPostedEvents(table, QEvent::MetaCall);
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(table, &request);
         sizeRowsInView(table);
         pending->stop();
+        // The rows just sized are drawn in the frame to come, with the rest.
+        redrawResizedNow(table);
     });
     return table;
 }

@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -413,6 +414,42 @@ private slots:
         QTRY_VERIFY(learners->verticalScrollBar()->isVisible());
         QCOMPARE(page.analyzer()->analysis().entryCount, 40);
         QCOMPARE(firstPaint.width, learners->viewport()->width());
+    }
+
+    // Chosen from the window's side menu, the page is built, shown in the window's stack and read
+    // (as the window's showPage does), then drawn once: neither its tab widget, asked to lay
+    // itself out again as the tab's layouts settle, nor the registers' own timers for their
+    // resized columns and rows draw it a second time.
+    void firstShowingDrawsThePageOnce() {
+        for (int i = 1; i <= 40; ++i)
+            QVERIFY(mark(enrol(u"ADM-%1"_s.arg(100 + i)), u"Mathematics"_s, 20 + (i * 13) % 80));
+        QStackedWidget stack;
+        stack.addWidget(new QWidget(&stack));
+        stack.resize(1122, 640);
+        stack.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        struct Paints : QObject {
+            QHash<QObject *, int> count;
+            bool eventFilter(QObject *watched, QEvent *event) override {
+                if (event->type() == QEvent::Paint) ++count[watched];
+                return false;
+            }
+        } paints;
+        auto *page = new ExamStudioPage(&stack, Page::FirstRead::WhenShown);
+        QTableView *learners = table(*page, "examLearnerTable");
+        page->installEventFilter(&paints);
+        learners->viewport()->installEventFilter(&paints);
+        stack.addWidget(page);
+        stack.setCurrentWidget(page);
+        page->refreshNow();
+        QTRY_VERIFY(paints.count.value(page) > 0);
+        // Whatever the frame left queued comes round within a few turns of the loop.
+        for (int turn = 0; turn < 10; ++turn)
+            QCoreApplication::processEvents();
+        QCOMPARE(page->analyzer()->analysis().entryCount, 40);
+        QVERIFY(learners->verticalScrollBar()->isVisible());
+        QCOMPARE(paints.count.value(page), 1);
+        QCOMPARE(paints.count.value(learners->viewport()), 1);
     }
 
     // The tab filled and empty, light and dark, at 1366 x 768: every text reads.
