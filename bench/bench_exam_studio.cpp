@@ -101,7 +101,16 @@ public:
         m_stack.show();
         QApplication::processEvents();
     }
-    // Back to the stand-in with the page gone, then the page built anew.
+    // Back to the stand-in, drawn, with nothing left for the window to do: as the window stands
+    // when a page is chosen from its side menu. Untimed. Left pending, the stand-in's repaint
+    // stood in the queue ahead of everything the next page asked for, and that page was drawn
+    // twice, which the window never does.
+    void leave() {
+        m_stack.setCurrentIndex(0);
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+    // The page gone, then the page built anew.
     void build() {
         m_stack.setCurrentIndex(0);
         delete m_page;
@@ -120,6 +129,7 @@ public:
     }
     // Built and shown: the whole opening.
     int open() {
+        leave();
         build();
         return showFirst();
     }
@@ -161,6 +171,7 @@ struct Showings {
 // Builds the page, then shows it, each timed: the showing into showings' path, the two together
 // into its opening.
 int openTimed(Studio &studio, Showings &showings) {
+    studio.leave();
     Samples built;
     sampleInto(built, [&] { studio.build(); });
     int shown = 0;
