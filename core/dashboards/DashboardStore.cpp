@@ -568,11 +568,17 @@ Fetched<LearnerFigures> DashboardStore::fetchLearnerFigures() const {
     static const QString kBlanks = QStringLiteral(
         "char(9, 10, 11, 12, 13, 32, 133, 160, 5760, 8192, 8193, 8194, 8195, 8196, 8197, 8198, 8199, "
         "8200, 8201, 8202, 8232, 8233, 8239, 8287, 12288)");
-    SqlQuery groups(m_db, QStringLiteral("SELECT gender, boarding_status, COUNT(*) AS learners, "
-                                         "SUM(CASE WHEN trim(COALESCE(nemis_upi, ''), %1) <> '' THEN 1 "
-                                         "ELSE 0 END) AS registered FROM students GROUP BY gender, "
-                                         "boarding_status")
-                              .arg(kBlanks));
+    // A teacher's figures are those of the learners the teacher reaches, as every other figure
+    // on a teacher's pages is: the school's register is not theirs to count.
+    const Fetched<LearnerReach> reach = LearnerReach::of(m_db, m_actor);
+    if (!reach.ok()) return failedAs<LearnerFigures>(reach);
+    SqlQuery groups(m_db,
+                    QStringLiteral("SELECT gender, boarding_status, COUNT(*) AS learners, "
+                                   "SUM(CASE WHEN trim(COALESCE(nemis_upi, ''), %1) <> '' THEN 1 "
+                                   "ELSE 0 END) AS registered FROM students%2 GROUP BY gender, "
+                                   "boarding_status")
+                        .arg(kBlanks, reach.value().clause(QStringLiteral(" WHERE "), QStringLiteral("id"))));
+    reach.value().bind(groups);
     LearnerFigures figures;
     const auto count = [&figures](const SqlQuery &row) {
         const int learners = row.integer("learners");

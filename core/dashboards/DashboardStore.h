@@ -9,9 +9,10 @@
 
 namespace quellora {
 
-// Every learner on the register, whatever their status: how many, and how many of them are boys,
-// boarders and registered with a national or candidate number. A learner whose gender does not
-// begin with "M" (either case) counts as a girl, empty genders included.
+// Every learner on the register the acting user reaches (a teacher's own learners, everybody for
+// the other roles), whatever their status: how many, and how many of them are boys, boarders and
+// registered with a national or candidate number. A learner whose gender does not begin with "M"
+// (either case) counts as a girl, empty genders included.
 struct LearnerFigures {
     int learners = 0;
     int boys = 0;

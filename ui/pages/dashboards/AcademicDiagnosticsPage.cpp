@@ -4,6 +4,7 @@
 #include "core/curriculum/ScoreBands.h"
 #include "core/dashboards/DashboardStore.h"
 #include "core/database/DatabaseManager.h"
+#include "core/security/AccessPolicy.h"
 #include "ui/pages/dashboards/ChartGeometry.h"
 #include "ui/pages/dashboards/DashboardViews.h"
 #include "ui/widgets/PageFrame.h"
@@ -251,7 +252,7 @@ void AcademicDiagnosticsPage::refreshDiagnostics() {
     const DashboardSummary summary = db->fetchDashboardSummary();
 
     showLearners(learners);
-    showFees(summary);
+    showFees(summary, AccessPolicy::seesSchoolMoney(db->currentUser().role));
 
     // The averages are of the school's year alone, which the note names.
     const QString year = summary.marks.ok() ? summary.marks.value().meansYear : QString();
@@ -298,7 +299,14 @@ void AcademicDiagnosticsPage::showLearners(const Fetched<LearnerFigures> &read) 
             .arg(QString::number(registeredShare), QString::number(learners.registered), QString::number(n)));
 }
 
-void AcademicDiagnosticsPage::showFees(const DashboardSummary &summary) {
+void AcademicDiagnosticsPage::showFees(const DashboardSummary &summary, bool seesMoney) {
+    // The school's fee totals are its money: a role that does not keep it is not shown them.
+    if (!seesMoney) {
+        m_collectionRateLabel->setText(QStringLiteral("Collection Rate: \u2014"));
+        m_feeSummaryLabel->setText(charts::moneyNotShownText());
+        m_feeCard->setToolTip(QString());
+        return;
+    }
     // A ledger that could not be read is not one without payments: no rate, no "nothing yet".
     if (!summary.fees.ok()) {
         m_collectionRateLabel->setText(QStringLiteral("Collection Rate: \u2014"));

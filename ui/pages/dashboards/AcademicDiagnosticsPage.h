@@ -57,8 +57,9 @@ private:
     void placeCards();
     // The gender, boarding and registration figures, or "—" and why the register was not read.
     void showLearners(const Fetched<LearnerFigures> &read);
-    // The fee card's rate and sentence, or that the totals could not be read.
-    void showFees(const DashboardSummary &summary);
+    // The fee card's rate and sentence, or that the totals could not be read; for a role that
+    // does not keep the school's money (seesMoney false), that they are not shown.
+    void showFees(const DashboardSummary &summary, bool seesMoney);
 
     QGridLayout *m_cardGrid = nullptr;
     int m_gridColumns = 2;

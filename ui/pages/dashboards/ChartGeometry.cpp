@@ -218,6 +218,10 @@ QColor readableOnPanel(const QColor &ink, const QColor &panel) {
     return contrastRatio(ink, panel) >= 4.5 ? ink : readableInk(ink, panel, panel);
 }
 
+QString moneyNotShownText() {
+    return QStringLiteral("Fee figures are shown to the roles that keep the school's money");
+}
+
 std::optional<double> collectedShare(Money billed, Money collected, Money pending) {
     if (billed.isPositive()) return std::min(100.0, collected.toDouble() * 100.0 / billed.toDouble());
     const Money owed = pending + collected;

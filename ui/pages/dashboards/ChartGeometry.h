@@ -107,6 +107,9 @@ QColor subjectBarColour(double meanScore);
 // nearest shade of its hue that does.
 QColor readableOnPanel(const QColor &ink, const QColor &panel);
 
+// What stands where a fee figure would, for a role that does not keep the school's money.
+QString moneyNotShownText();
+
 // The share of the fees collected, in percent, capped at 100; none while nothing was billed,
 // collected or owed, when there is nothing to take a share of.
 std::optional<double> collectedShare(Money billed, Money collected, Money pending);

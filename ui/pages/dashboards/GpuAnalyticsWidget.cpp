@@ -180,10 +180,6 @@ void drawEmptyText(QPainter &painter, const ChartInks &inks, const QRectF &box, 
     drawBoxText(painter, box, Qt::AlignHCenter, chartFont(12, false), inks.muted, text);
 }
 
-QString moneyNotShownText() {
-    return QStringLiteral("Fee figures are shown to the roles that keep the school's money");
-}
-
 // The empty-state box of the distribution charts.
 QRectF distributionEmptyBox(const QRectF &cell) {
     return {cell.x() + 14, cell.y() + 52, cell.width() - 28, cell.height() - 66};
@@ -372,7 +368,7 @@ void GpuAnalyticsWidget::drawRevenueByMethod(QPainter &painter, const QRectF &ce
     const QRectF plot = axisPlotArea(cell, 48);
     if (plot.width() <= 20 || plot.height() <= 20) return;
     if (!AccessPolicy::seesSchoolMoney(m_viewerRole)) {
-        drawEmptyText(painter, inks, plot, moneyNotShownText());
+        drawEmptyText(painter, inks, plot, charts::moneyNotShownText());
         return;
     }
     // A ledger that could not be read is not one without payments.
@@ -433,7 +429,8 @@ void GpuAnalyticsWidget::drawMonthlyCollection(QPainter &painter, const QRectF &
                    QStringLiteral("Recorded collections vs invoiced total"));
     const QRectF plot = axisPlotArea(cell, 50);
     if (!AccessPolicy::seesSchoolMoney(m_viewerRole)) {
-        if (plot.width() > 20 && plot.height() > 20) drawEmptyText(painter, inks, plot, moneyNotShownText());
+        if (plot.width() > 20 && plot.height() > 20)
+            drawEmptyText(painter, inks, plot, charts::moneyNotShownText());
         return;
     }
     if (!m_summary.fees.ok()) {

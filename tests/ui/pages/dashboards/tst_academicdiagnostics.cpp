@@ -215,6 +215,56 @@ private slots:
         QVERIFY(page.feeCard()->toolTip().isEmpty());
     }
 
+    // A teacher's summary counts the learners of the teacher's own classes, nobody's for a
+    // teacher of no class, and shows no figure of the school's money; the heads and the bursar
+    // count the school and see its fees. Two learners of Grade 7 East (a boy registered, a girl
+    // boarding) and a registered boy boarding in Grade 8 West; 1000 billed, 400 paid.
+    void teacherCountsOnlyTheirLearners_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("homeroom"); // the teacher's staff row's; null for no row
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<bool>("seesMoney");
+        const QStringList school{u"Boys: 2 (66.7%)"_s, u"Girls: 1 (33.3%)"_s, u"Boarders: 2 (66.7%)"_s,
+                                 u"Day Scholars: 1 (33.3%)"_s, u"66% (2/3 Students Registered)"_s};
+        const QStringList nobody{u"Boys: 0 (0.0%)"_s, u"Girls: 0 (0.0%)"_s, u"Boarders: 0 (0.0%)"_s,
+                                 u"Day Scholars: 0 (0.0%)"_s, u"0% (0/0 Students Registered)"_s};
+        QTest::newRow("teacher of Grade 7 East")
+            << u"Teacher"_s << u"Grade 7 (East)"_s
+            << QStringList{u"Boys: 1 (50.0%)"_s, u"Girls: 1 (50.0%)"_s, u"Boarders: 1 (50.0%)"_s,
+                           u"Day Scholars: 1 (50.0%)"_s, u"50% (1/2 Students Registered)"_s}
+            << false;
+        QTest::newRow("teacher of no class") << u"Teacher"_s << u""_s << nobody << false;
+        QTest::newRow("teacher without a staff row") << u"teacher"_s << QString() << nobody << false;
+        QTest::newRow("principal") << u"Principal"_s << QString() << school << true;
+        QTest::newRow("bursar") << u"Bursar"_s << QString() << school << true;
+    }
+    void teacherCountsOnlyTheirLearners() {
+        QFETCH(QString, role);
+        QFETCH(QString, homeroom);
+        QFETCH(QStringList, labels);
+        QFETCH(bool, seesMoney);
+        QVERIFY(m_fixture->addLearnerWith(u"Male"_s, u"Day"_s, u"U-1"_s));
+        QVERIFY(m_fixture->addLearnerWith(u"Female"_s, u"Boarder"_s, QString()));
+        QVERIFY(m_fixture->addLearnerWith(u"Male"_s, u"Boarder"_s, u"U-3"_s));
+        QVERIFY(m_fixture->run(u"UPDATE students SET grade_level = 'Grade 8', stream = 'West' WHERE "
+                               "nemis_upi = 'U-3'"_s));
+        QVERIFY(m_fixture->addLedger(u"INVOICE"_s, 1000));
+        QVERIFY(m_fixture->addLedger(u"PAYMENT"_s, 400));
+        if (!homeroom.isNull())
+            QVERIFY(m_fixture->run(u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, "
+                                   "phone, email, qualification, assigned_class, network_username) VALUES "
+                                   "('STF-001', 'Joanne Wambui', 'T1', 'Teacher', '', '', '', '%1', "
+                                   "'jwambui')"_s.arg(homeroom)));
+        DatabaseManager::instance()->setCurrentUser(userWith(role, u"jwambui"_s, u"Joanne Wambui"_s));
+        AcademicDiagnosticsPage page;
+        QCOMPARE(learnerLabels(page), labels);
+        QCOMPARE(page.collectionRateLabel()->text(),
+                 seesMoney ? u"Collection Rate: 40.0%"_s : u"Collection Rate: \u2014"_s);
+        QCOMPARE(page.feeSummaryLabel()->text(),
+                 seesMoney ? u"%1 collected (%2 outstanding)"_s.arg(money(40000), money(60000))
+                           : u"Fee figures are shown to the roles that keep the school's money"_s);
+    }
+
     // Ranked by mean; the status follows the unrounded mean, the average shows one decimal.
     void leaderboard() {
         QVERIFY(m_fixture->addLearnerWith(u"Female"_s, u"Day"_s, QString()));
