@@ -101,20 +101,21 @@ public:
         m_stack.show();
         QApplication::processEvents();
     }
-    // Back to the stand-in, drawn, with nothing left for the window to do: as the window stands
-    // when a page is chosen from its side menu. Untimed. Left pending, the stand-in's repaint
-    // stood in the queue ahead of everything the next page asked for, and that page was drawn
-    // twice, which the window never does.
+    // Back to the stand-in, the last page gone and the window with nothing left to do: as the
+    // window stands when a page is chosen from its side menu, its current page drawn. Untimed: it
+    // is no part of opening the next page. The last page's teardown left the stand-in's repaint
+    // queued ahead of everything the next page asked for, and every page after the first was
+    // drawn twice, which the window never does.
     void leave() {
         m_stack.setCurrentIndex(0);
+        delete m_page;
+        m_page = nullptr;
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
         QApplication::processEvents();
     }
-    // The page gone, then the page built anew.
+    // The page built anew, as the window's builder builds it.
     void build() {
-        m_stack.setCurrentIndex(0);
-        delete m_page;
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_page = pageEntry(ExamStudioPageIndex)->create(&m_stack);
         m_stack.addWidget(m_page);
     }
