@@ -129,6 +129,19 @@ bool hasBreak(QStringView text) {
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
 }
 
+// Whether a Latin text surely fits `room` by its characters' own advances, with the margin for
+// kerning that latinCut keeps, which costs a fraction of shaping it; false when it holds anything
+// else, or may not fit, which only shaping can tell.
+bool surelyFits(QStringView text, const QFontMetricsF &metrics, double room) {
+    double width = 0;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x0250 || c.category() == QChar::Mark_NonSpacing) return false;
+        width += metrics.horizontalAdvance(c);
+        if (1.02 * width + 2 > room) return false;
+    }
+    return true;
+}
+
 // `text` wrapped at its spaces onto lines `box` wide, each placed by `horizontal`: centred on the
 // box as a block when the lines fit its height, else the first where one line would stand and
 // the rest below it. Lines are laid out only down to the device's bottom edge, past which nothing
@@ -173,12 +186,13 @@ qsizetype drawBoxText(QPainter &painter, const QRectF &box, Qt::Alignment horizo
     // layout finds for one line, at a fraction of its cost, which most of a paint is.
     const QFontMetricsF metrics(font);
     const double baseline = box.top() + (box.height() - metrics.height()) / 2 + metrics.ascent();
-    // Measured only when it could be too wide, no character being wider than the face's widest,
-    // and then by as much of its beginning as could still fit: a name of ten thousand characters
-    // would otherwise cost a frame's time on its own.
+    // Shaped only when it could be too wide, no character being wider than the face's widest nor
+    // a Latin text's shaping much wider than its characters, and not at all when longer than
+    // could fit: a name of ten thousand characters would otherwise cost a frame's time on its own.
     const qsizetype most = qsizetype(std::max(0.0, box.width())) * 4 + 1;
     std::optional<double> advance;
-    if (double(text.size()) * metrics.maxWidth() > box.width() && hasBreak(QStringView(text).left(most))) {
+    if (double(text.size()) * metrics.maxWidth() > box.width() && hasBreak(QStringView(text).left(most)) &&
+        !surelyFits(text, metrics, box.width())) {
         if (text.size() > most) return drawWrapped(painter, box, horizontal, font, text);
         advance = metrics.horizontalAdvance(text);
         // A hair of slack, so that a text cut to the box's width by the same metrics stays whole.
