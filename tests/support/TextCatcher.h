@@ -10,13 +10,14 @@
 
 namespace quellora::test {
 
-// A paint device that keeps the texts drawn on it, with where each line starts; everything
-// else it is asked to draw is ignored.
+// A paint device that keeps the texts drawn on it, with where each line starts and how wide it
+// is drawn; everything else it is asked to draw is ignored.
 class TextCatcher : public QPaintDevice {
 public:
     struct Line {
         QPointF at;
         QString text;
+        double width = 0; // the drawn glyphs' advance
     };
 
     explicit TextCatcher(QSize size) : m_size(size) {}
@@ -61,7 +62,7 @@ private:
         void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
         void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
         void drawTextItem(const QPointF &at, const QTextItem &item) override {
-            lines.append({at, item.text()});
+            lines.append({at, item.text(), item.width()});
         }
         Type type() const override { return User; }
     };

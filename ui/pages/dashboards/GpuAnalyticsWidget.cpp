@@ -14,6 +14,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace quellora {
 
@@ -124,27 +125,92 @@ void drawPastTheEdge(QPainter &painter, double left, double baseline, const QFon
     painter.drawText(QPointF(left, baseline), hasRightToLeft(beginning) ? text : beginning.toString());
 }
 
-// Every text of the panel sits in a box, vertically centred, neither elided nor wrapped.
-void drawBoxText(QPainter &painter, const QRectF &box, Qt::Alignment horizontal, const QFont &font,
-                 const QColor &colour, const QString &text) {
+bool hasBreak(QStringView text) {
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
+}
+
+// Whether a Latin text surely fits `room` by its characters' own advances, with the margin for
+// kerning that latinCut keeps, which costs a fraction of shaping it; false when it holds anything
+// else, or may not fit, which only shaping can tell.
+bool surelyFits(QStringView text, const QFontMetricsF &metrics, double room) {
+    double width = 0;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x0250 || c.category() == QChar::Mark_NonSpacing) return false;
+        width += metrics.horizontalAdvance(c);
+        if (1.02 * width + 2 > room) return false;
+    }
+    return true;
+}
+
+// `text` wrapped at its spaces onto lines `box` wide, each placed by `horizontal`: centred on the
+// box as a block when the lines fit its height, else the first where one line would stand and
+// the rest below it. Lines are laid out only down to the device's bottom edge, past which nothing
+// shows. Returns the number of lines.
+qsizetype drawWrapped(QPainter &painter, const QRectF &box, Qt::Alignment horizontal, const QFont &font,
+                      const QString &text) {
+    const QFontMetricsF metrics(font);
+    QTextLayout layout(text, font);
+    QTextOption option(horizontal | Qt::AlignAbsolute);
+    option.setWrapMode(QTextOption::WordWrap);
+    option.setTextDirection(painter.layoutDirection());
+    layout.setTextOption(option);
+    const double floor = painter.device() ? painter.device()->height() : box.bottom();
+    const double spacing = metrics.height();
+    const double oneLineTop = box.top() + (box.height() - spacing) / 2;
+    QList<QTextLine> lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(box.width());
+        lines << line;
+        if (oneLineTop + spacing * double(lines.size()) > floor) break;
+    }
+    layout.endLayout();
+    const double block = spacing * double(lines.size());
+    const double top = block <= box.height() ? box.top() + (box.height() - block) / 2 : oneLineTop;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        lines[i].setPosition(
+            QPointF(box.left(), top + spacing * double(i) + metrics.ascent() - lines[i].ascent()));
+    layout.draw(&painter, QPointF(0, 0));
+    return lines.size();
+}
+
+// Every text of the panel sits in a box, vertically centred, never elided there: a text wider than
+// its box that has spaces to break at is wrapped onto more lines (drawWrapped), so that a
+// sentence is read whole inside its card. A text with nowhere to break, a name or a figure, stays
+// on one line. Returns the number of lines drawn.
+qsizetype drawBoxText(QPainter &painter, const QRectF &box, Qt::Alignment horizontal, const QFont &font,
+                      const QColor &colour, const QString &text) {
     painter.setFont(font);
     painter.setPen(colour);
     // Placed from the face's metrics rather than laid out in the box: the same place the box
     // layout finds for one line, at a fraction of its cost, which most of a paint is.
     const QFontMetricsF metrics(font);
     const double baseline = box.top() + (box.height() - metrics.height()) / 2 + metrics.ascent();
+    // Shaped only when it could be too wide, no character being wider than the face's widest nor
+    // a Latin text's shaping much wider than its characters, and not at all when longer than
+    // could fit: a name of ten thousand characters would otherwise cost a frame's time on its own.
+    const qsizetype most = qsizetype(std::max(0.0, box.width())) * 4 + 1;
+    std::optional<double> advance;
+    if (double(text.size()) * metrics.maxWidth() > box.width() && hasBreak(QStringView(text).left(most)) &&
+        !surelyFits(text, metrics, box.width())) {
+        if (text.size() > most) return drawWrapped(painter, box, horizontal, font, text);
+        advance = metrics.horizontalAdvance(text);
+        // A hair of slack, so that a text cut to the box's width by the same metrics stays whole.
+        if (*advance > box.width() + 0.5) return drawWrapped(painter, box, horizontal, font, text);
+    }
     if (horizontal == Qt::AlignLeft) {
         const double room = painter.device() ? painter.device()->width() - box.left() : 0;
         if (painter.device() && text.size() > qsizetype(std::max(0.0, room)) + 1)
             drawPastTheEdge(painter, box.left(), baseline, font, text, room);
         else
             painter.drawText(QPointF(box.left(), baseline), text);
-        return;
+        return 1;
     }
-    const double advance = metrics.horizontalAdvance(text);
+    if (!advance) advance = metrics.horizontalAdvance(text);
     const double x =
-        horizontal == Qt::AlignRight ? box.right() - advance : box.left() + (box.width() - advance) / 2;
+        horizontal == Qt::AlignRight ? box.right() - *advance : box.left() + (box.width() - *advance) / 2;
     painter.drawText(QPointF(x, baseline), text);
+    return 1;
 }
 
 QPen linePen(const QColor &colour, double width, Qt::PenStyle style, bool round) {
@@ -414,10 +480,13 @@ void GpuAnalyticsWidget::drawRevenueByMethod(QPainter &painter, const QRectF &ce
         // Each label keeps to its own slot, cut to "…" there, so that neighbours never run together
         // ("Mobile MoneBank Transfer") however many channels share the width.
         const double room = std::max(0.0, slot - kLabelGap);
-        drawBoxText(painter, QRectF(cx - 32, barTop - 15, 64, 13), Qt::AlignHCenter, valueFont, inks.text,
+        // The boxes are the slot's own room, the width each label is cut to, so that a name that
+        // fits its slot ("Bank Transfer") is not wrapped for being wider than a narrower box.
+        drawBoxText(painter, QRectF(cx - room / 2, barTop - 15, room, 13), Qt::AlignHCenter, valueFont,
+                    inks.text,
                     QFontMetricsF(valueFont).elidedText(barValueLabel(bar.amount), Qt::ElideRight, room));
-        drawBoxText(painter, QRectF(cx - 36, bottom + 6, 72, 16), Qt::AlignHCenter, nameFont, inks.muted,
-                    QFontMetricsF(nameFont).elidedText(bar.label, Qt::ElideRight, room));
+        drawBoxText(painter, QRectF(cx - room / 2, bottom + 6, room, 16), Qt::AlignHCenter, nameFont,
+                    inks.muted, QFontMetricsF(nameFont).elidedText(bar.label, Qt::ElideRight, room));
     }
 }
 
@@ -496,10 +565,13 @@ void GpuAnalyticsWidget::drawMonthlyCollection(QPainter &painter, const QRectF &
     drawBoxText(painter, box, Qt::AlignHCenter, chartFont(9, true),
                 QColor::fromRgb(inks.dark ? 0x6ee7b7 : 0x047857), callout);
 
+    // The last point stands 16 px from the card's edge: its label is kept inside the card, as far
+    // from the edge as the titles are, rather than centred under it and run off the card.
     const QFont month = chartFont(9, true);
     for (qsizetype i = 0; i < n; ++i)
-        drawBoxText(painter, QRectF(points.at(i).x() - 26, bottom + 6, 52, 16), Qt::AlignHCenter, month,
-                    inks.muted, labels.at(i));
+        drawBoxText(painter,
+                    QRectF(std::max(x + 8, std::min(points.at(i).x() - 26, x + w - 60)), bottom + 6, 52, 16),
+                    Qt::AlignHCenter, month, inks.muted, labels.at(i));
 }
 
 void GpuAnalyticsWidget::drawGradeSpread(QPainter &painter, const QRectF &cell) const {
@@ -543,17 +615,20 @@ void GpuAnalyticsWidget::drawGradeSpread(QPainter &painter, const QRectF &cell) 
     }
     const double legendLeft = x + 16 + diameter + 16;
     const QFont legend = chartFont(10, true);
+    // A row follows the one above it, which a long level's name wrapped onto more lines pushes down.
+    double rowTop = y + 56;
     for (qsizetype k = 0; k < slices.size(); ++k) {
         const DonutSlice &slice = slices.at(k);
-        const double rowTop = y + 56 + 24.0 * k;
         painter.setPen(Qt::NoPen);
         painter.setBrush(slice.colour);
         painter.drawRoundedRect(QRectF(legendLeft, rowTop + 2, 10, 10), 2, 2);
-        drawBoxText(painter, QRectF(legendLeft + 16, rowTop, x + w - legendLeft - 20, 16), Qt::AlignLeft,
-                    legend, inks.text,
-                    QStringLiteral("%1: %2 (%3%)")
-                        .arg(slice.label, QString::number(slice.count),
-                             plainNumber(double(slice.count) * 100.0 / double(total), 0)));
+        const qsizetype lines =
+            drawBoxText(painter, QRectF(legendLeft + 16, rowTop, x + w - legendLeft - 20, 16), Qt::AlignLeft,
+                        legend, inks.text,
+                        QStringLiteral("%1: %2 (%3%)")
+                            .arg(slice.label, QString::number(slice.count),
+                                 plainNumber(double(slice.count) * 100.0 / double(total), 0)));
+        rowTop += 24 + QFontMetricsF(legend).height() * double(lines - 1);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace quellora;
@@ -27,6 +28,15 @@ namespace {
 
 Money units(qint64 whole) {
     return Money::fromCents(whole * 100);
+}
+
+// The lines the panel writes at `size`, each with where it starts and how wide it is.
+QList<TextCatcher::Line> linesOf(const GpuAnalyticsWidget &panel, QSize size) {
+    TextCatcher catcher(size);
+    QPainter painter(&catcher);
+    panel.paintPanel(painter, size);
+    painter.end();
+    return catcher.lines();
 }
 
 QStringList textsOf(const GpuAnalyticsWidget &panel, QSize size) {
@@ -217,6 +227,19 @@ private slots:
         QTest::newRow("axis 2,000") << u"axis"_s << qint64(200000) << u"2K"_s;
         QTest::newRow("axis 750") << u"axis"_s << qint64(75000) << u"750"_s;
         QTest::newRow("axis 1") << u"axis"_s << qint64(100) << u"1"_s;
+        // Millions and billions in their own units, never thousands of thousands ("150022.0K"),
+        // and a value that rounds to a thousand of its unit in the next one up.
+        QTest::newRow("bar 150,022,000") << u"bar"_s << qint64(15002200000) << u"150.0M"_s;
+        QTest::newRow("bar 1,000,000") << u"bar"_s << qint64(100000000) << u"1.0M"_s;
+        QTest::newRow("bar 999,949") << u"bar"_s << qint64(99994900) << u"999.9K"_s;
+        QTest::newRow("bar 999,950 rounds up a unit") << u"bar"_s << qint64(99995000) << u"1.0M"_s;
+        QTest::newRow("bar 2,345,678,900") << u"bar"_s << qint64(234567890000) << u"2.3B"_s;
+        QTest::newRow("bar 999,950,000 rounds up a unit") << u"bar"_s << qint64(99995000000) << u"1.0B"_s;
+        QTest::newRow("bar 5,000,000,000,000") << u"bar"_s << qint64(500000000000000) << u"5000.0B"_s;
+        QTest::newRow("axis 150,022,000") << u"axis"_s << qint64(15002200000) << u"150M"_s;
+        QTest::newRow("axis 999,500 rounds up a unit") << u"axis"_s << qint64(99950000) << u"1M"_s;
+        QTest::newRow("axis 999,499") << u"axis"_s << qint64(99949900) << u"999K"_s;
+        QTest::newRow("axis 12,000,000,000") << u"axis"_s << qint64(1200000000000) << u"12B"_s;
     }
     void labelsFromCents() {
         QFETCH(QString, kind);
@@ -243,6 +266,12 @@ private slots:
             revenueBars({{u"Cash"_s, Money::fromCents(40)}, {u"Card"_s, Money::fromCents(20)}});
         QCOMPARE(revenueScale(small), units(1));
         QCOMPARE(revenueAxisLabels(revenueScale(small)).first, u"1"_s);
+
+        // Both labels in the scale's own unit, which a scale that rounds to a thousand K moves
+        // up; a middle that would read 0 of it keeps its own.
+        QCOMPARE(revenueAxisLabels(units(150022000)), (QPair<QString, QString>{u"150M"_s, u"75M"_s}));
+        QCOMPARE(revenueAxisLabels(units(999600)), (QPair<QString, QString>{u"1M"_s, u"500K"_s}));
+        QCOMPARE(revenueAxisLabels(units(3000000000)), (QPair<QString, QString>{u"3B"_s, u"2B"_s}));
 
         QCOMPARE(revenueBarWidth(300, 1), 38.0);
         QCOMPARE(revenueBarWidth(150, 5), 22.0);
@@ -400,7 +429,8 @@ private slots:
         for (const QString &role : {u"Teacher"_s, u"Librarian"_s, QString()}) {
             panel.setViewerRole(role);
             const QStringList seen = textsOf(panel, {1060, 500});
-            QCOMPARE(seen.count(kept), 2);
+            // Wrapped onto lines of its card's width: read across them.
+            QCOMPARE(seen.join(u' ').simplified().count(kept), 2);
             QVERIFY(seen.contains(u"Fee Revenue by Payment Method"_s));
             for (const QString &money : {u"Cash"_s, u"Current"_s, u"Collected: 100%"_s})
                 QVERIFY2(principal.contains(money) && !seen.contains(money),
@@ -467,16 +497,13 @@ private slots:
         GpuAnalyticsWidget panel;
         panel.setSummary(summary);
         const QSize size(width, panelBandForWidth(width).height);
-        TextCatcher catcher(size);
-        QPainter painter(&catcher);
-        panel.paintPanel(painter, size);
-        painter.end();
+        const QList<TextCatcher::Line> lines = linesOf(panel, size);
         QFont face(u"Inter"_s);
         face.setPixelSize(10);
         face.setWeight(QFont::Bold);
         const QFontMetricsF metrics(face);
         QList<TextCatcher::Line> labels;
-        for (const TextCatcher::Line &line : catcher.lines())
+        for (const TextCatcher::Line &line : lines)
             for (const QString &name : names)
                 if (line.text == name || (line.text.endsWith(u'…') && name.startsWith(line.text.chopped(1))))
                     labels << line;
@@ -670,6 +697,85 @@ private slots:
             QVERIFY(texts.contains(u"EE: 10 (33%)"_s));
             QVERIFY(!texts.contains(u"Recs"_s));
         }
+    }
+
+    // Every text the panel writes keeps inside the card it belongs to, at every band's width,
+    // for a role that sees the fee figures and one that does not: a sentence wider than its box
+    // is wrapped at its spaces onto more lines and read whole across them. A teacher's fee cards
+    // used to run "Fee figures are shown to the roles that keep the school's mon" off their edge.
+    // A level named at length has its legend entry wrapped, and the entries below it make room.
+    void textsKeepInsideTheirCards_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("level");
+        for (const int width : {500, 560, 800, 1060, 1122})
+            for (const QString &role : {u"Teacher"_s, u"Bursar"_s})
+                QTest::addRow("%d %s", width, qPrintable(role)) << width << role << u"EE"_s;
+        for (const int width : {560, 1060})
+            QTest::addRow("%d long level", width)
+                << width << u"Bursar"_s << u"Exceeding Expectations in every strand of the learning area"_s;
+    }
+    void textsKeepInsideTheirCards() {
+        QFETCH(int, width);
+        QFETCH(QString, role);
+        QFETCH(QString, level);
+        DashboardSummary summary = exampleSummary();
+        summary.marks = marksRead({{u"AE"_s, 5}, {u"BE"_s, 5}, {level, 10}, {u"ME"_s, 10}},
+                                  summary.marks.value().subjectMeans);
+        GpuAnalyticsWidget panel;
+        panel.setSummary(summary);
+        panel.setViewerRole(role);
+        const QSize size(width, panelBandForWidth(width).height);
+        const QList<TextCatcher::Line> lines = linesOf(panel, size);
+        const QList<QRectF> cells = chartCells(size.width(), size.height());
+        QStringList texts;
+        for (const TextCatcher::Line &line : lines) {
+            if (line.text.trimmed().isEmpty()) continue;
+            texts << line.text;
+            const auto cell = std::find_if(cells.cbegin(), cells.cend(),
+                                           [&](const QRectF &each) { return each.contains(line.at); });
+            QVERIFY2(cell != cells.cend(), qPrintable(line.text));
+            QVERIFY2(line.at.x() >= cell->left() && line.at.x() + line.width <= cell->right(),
+                     qPrintable(u"%1 spans %2 to %3 of a card from %4 to %5"_s.arg(line.text)
+                                    .arg(line.at.x())
+                                    .arg(line.at.x() + line.width)
+                                    .arg(cell->left())
+                                    .arg(cell->right())));
+        }
+        // No two lines of the grade spread's legend are written over each other.
+        QList<TextCatcher::Line> legend;
+        for (const TextCatcher::Line &line : lines)
+            if (cells.at(1).contains(line.at) && line.at.y() > cells.at(1).top() + 50) legend << line;
+        for (qsizetype i = 0; i < legend.size(); ++i)
+            for (qsizetype j = i + 1; j < legend.size(); ++j) {
+                const TextCatcher::Line &a = legend.at(i), &b = legend.at(j);
+                const bool across = a.at.x() < b.at.x() + b.width && b.at.x() < a.at.x() + a.width;
+                QVERIFY2(!across || qAbs(a.at.y() - b.at.y()) >= 10,
+                         qPrintable(a.text + u" is written over "_s + b.text));
+            }
+        const QString read = texts.join(u' ').simplified();
+        QCOMPARE(read.count(u"Fee figures are shown to the roles that keep the school's money"_s),
+                 role == u"Teacher"_s ? 2 : 0);
+        QCOMPARE(read.count(level + u": 10 (33%)"_s), 1);
+    }
+
+    // A school collecting millions reads them as millions on the revenue chart's bars and scale
+    // and on the collection chart's scale, never as thousands of thousands ("150022.0K").
+    void largeSumsReadInMillions() {
+        DashboardSummary summary = exampleSummary();
+        FeeSummary fees = summary.fees.value();
+        fees.collectionsByPaymentMethod = {
+            {u"Mobile Money"_s, units(150022000)}, {u"Cash"_s, units(2500000)}, {u"Cheque"_s, units(640000)}};
+        fees.monthlyCollections = {{u"2026-01"_s, units(90000000)}, {u"2026-02"_s, units(1999600)}};
+        summary.fees = Fetched<FeeSummary>::rows(fees);
+        GpuAnalyticsWidget panel;
+        panel.setSummary(summary);
+        const QStringList texts = textsOf(panel, {1060, 500});
+        for (const QString &label :
+             {u"150.0M"_s, u"2.5M"_s, u"640.0K"_s, u"150M"_s, u"75M"_s, u"90M"_s, u"45M"_s})
+            QVERIFY2(texts.contains(label), qPrintable(label));
+        for (const QString &text : texts)
+            QVERIFY2(!text.contains(QRegularExpression(u"^\\d{4,}(\\.\\d)?K$"_s)), qPrintable(text));
     }
 
     // A theme change shows on the next paint.

@@ -372,7 +372,10 @@ private slots:
         QCOMPARE(cards.at(2), u"ASSESSMENTS|1 Recs|Recorded marks & rubrics|2"_s);
         QCOMPARE(cards.at(3), u"TOP GRADE BAND|100% ME|Most frequent grade band|2"_s);
         const QStringList charts = chartTexts(*page.analyticsWidget());
-        QCOMPARE(charts.count(u"Fee figures are shown to the roles that keep the school's money"_s), 2);
+        // The sentence is wrapped onto lines of its card's width: read across them.
+        QCOMPARE(charts.join(u' ').simplified().count(
+                     u"Fee figures are shown to the roles that keep the school's money"_s),
+                 2);
         for (const QString &text : charts)
             QVERIFY2(!text.contains(u"Cash"_s) && !text.startsWith(u"Collected"_s), qPrintable(text));
         for (const QString &card : cards)
