@@ -178,8 +178,8 @@ private:
         connect(model, &QAbstractItemModel::headerDataChanged, this, &ColumnFitter::forgetValueWidths);
         connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &ColumnFitter::rememberScroll);
         connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &ColumnFitter::holdForLayout);
-        connect(model, &QAbstractItemModel::modelReset, this, &ColumnFitter::fitRestoringScroll);
-        connect(model, &QAbstractItemModel::layoutChanged, this, &ColumnFitter::fitRestoringScroll);
+        connect(model, &QAbstractItemModel::modelReset, this, &ColumnFitter::fitRefilled);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &ColumnFitter::fitRefilled);
         connect(model, &QAbstractItemModel::rowsInserted, this, &ColumnFitter::fitKeepingScroll);
         connect(model, &QAbstractItemModel::columnsInserted, this, &ColumnFitter::fitKeepingScroll);
     }
@@ -193,11 +193,16 @@ private:
         m_held = true;
     }
 
+    // Refilled rows are fitted before they are drawn: the columns resized are drawn in the frame
+    // to come, not in one more after it.
+    void fitRefilled() {
+        fitRestoringScroll();
+        redrawResizedNow(m_table);
+    }
+
     void fitRestoringScroll() {
         m_held = false;
         fit();
-        // Refilled before it is drawn: the columns resized are drawn in the frame to come.
-        redrawResizedNow(m_table);
         // The view works out the scroll range only when it next lays itself out; the range it
         // will set is known now, so the place is not lost to a range of zero in between.
         QScrollBar *scroll = m_table->horizontalScrollBar();
