@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 namespace quellora::charts {
 
@@ -97,55 +96,20 @@ QString amountIn(Money amount, qint64 unit, int decimals) {
     return text;
 }
 
-namespace {
-
-// The compact units, each a thousand times the one before.
-struct CompactUnit {
-    qint64 size;
-    QChar suffix;
-};
-constexpr CompactUnit kCompactUnits[] = {{1000, u'K'}, {1000000, u'M'}, {1000000000, u'B'}};
-
-// The unit an amount of a thousand or more is written in: the largest it reaches, or the next
-// one up when rounding to `decimals` places would write a thousand of it ("1000.0K").
-const CompactUnit &compactUnitFor(Money amount, int decimals) {
-    const qint64 cents = amount.cents();
-    const qint64 magnitude = cents < 0 ? -cents : cents;
-    qsizetype chosen = 0;
-    const qsizetype last = qsizetype(std::size(kCompactUnits)) - 1;
-    while (chosen < last && magnitude >= kCompactUnits[chosen + 1].size * 100)
-        ++chosen;
-    const QString rounded = amountIn(Money::fromCents(magnitude), kCompactUnits[chosen].size, decimals);
-    if (chosen < last && rounded.section(QLatin1Char('.'), 0, 0).size() > 3) ++chosen;
-    return kCompactUnits[chosen];
-}
-
-QString inUnit(Money amount, const CompactUnit &unit, int decimals) {
-    return amountIn(amount, unit.size, decimals) + unit.suffix;
-}
-
-} // namespace
-
 QString moneyAxisLabel(Money value) {
-    return value.cents() >= 100000 ? inUnit(value, compactUnitFor(value, 0), 0) : amountIn(value, 1, 0);
+    return value.cents() >= 100000 ? amountIn(value, 1000, 0) + QLatin1Char('K') : amountIn(value, 1, 0);
 }
 
 QPair<QString, QString> revenueAxisLabels(Money maxValue) {
     // Half of an odd number of cents is rounded up to the cent, as the scale's own half lies there.
     const Money middle = Money::fromCents(maxValue.cents() / 2 + maxValue.cents() % 2);
-    if (maxValue.cents() >= 100000) {
-        // A scale that only rounds up to its unit (999,600 reads 1M) keeps a middle that would
-        // read 0 of it in the middle's own unit (500K).
-        const CompactUnit &unit = compactUnitFor(maxValue, 0);
-        const CompactUnit &middleUnit =
-            amountIn(middle, unit.size, 0) == QStringLiteral("0") ? compactUnitFor(middle, 0) : unit;
-        return {inUnit(maxValue, unit, 0), inUnit(middle, middleUnit, 0)};
-    }
+    if (maxValue.cents() >= 100000)
+        return {amountIn(maxValue, 1000, 0) + QLatin1Char('K'), amountIn(middle, 1000, 0) + QLatin1Char('K')};
     return {amountIn(maxValue, 1, 0), amountIn(middle, 1, 0)};
 }
 
 QString barValueLabel(Money amount) {
-    return amount.cents() >= 100000 ? inUnit(amount, compactUnitFor(amount, 1), 1) : amountIn(amount, 1, 0);
+    return amount.cents() >= 100000 ? amountIn(amount, 1000, 1) + QLatin1Char('K') : amountIn(amount, 1, 0);
 }
 
 QList<RevenueBar> revenueBars(const QList<QPair<QString, Money>> &collections) {

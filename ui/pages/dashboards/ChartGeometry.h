@@ -37,19 +37,17 @@ QRectF axisPlotArea(const QRectF &cell, double rightInset);
 
 // A number in plain decimals, rounded, without grouping, whatever the interface language.
 QString plainNumber(double value, int decimals);
-// An amount divided by `unit` (1 or a power of a thousand) to `decimals` places, rounded half away from zero
+// An amount divided by `unit` (1 or 1000) to `decimals` places, rounded half away from zero
 // from the exact cents.
 QString amountIn(Money amount, qint64 unit, int decimals);
 
-// The money axis of the collection chart: each label of a thousand or more compact in its own
-// unit, thousands, millions or billions ("2K", "150M").
+// The money axis of the collection chart: each label in thousands ("2K") when its own value is
+// a thousand or more.
 QString moneyAxisLabel(Money value);
-// The revenue chart's two axis labels (top, middle): both in the scale's unit once it reaches
-// a thousand, so a scale of 1,500 reads 2K over 1K and one of 150 million 150M over 75M.
+// The revenue chart's two axis labels (top, middle): both in thousands once the scale reaches
+// a thousand, so a scale of 1,500 reads 2K over 1K.
 QPair<QString, QString> revenueAxisLabels(Money maxValue);
-// A bar's own value: "12.5K" from a thousand up, "150.0M" from a million, "1.2B" from a
-// billion, else the whole amount. A value that rounds to a thousand of its unit is written in
-// the next ("1.0M", never "1000.0K").
+// A bar's own value: "12.5K" from a thousand up, else the whole amount.
 QString barValueLabel(Money amount);
 
 // One bar of the revenue chart: the first five payment methods with an amount above zero, each

@@ -16,7 +16,6 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QTest>
 
 using namespace quellora;
@@ -227,19 +226,11 @@ private slots:
         QTest::newRow("axis 2,000") << u"axis"_s << qint64(200000) << u"2K"_s;
         QTest::newRow("axis 750") << u"axis"_s << qint64(75000) << u"750"_s;
         QTest::newRow("axis 1") << u"axis"_s << qint64(100) << u"1"_s;
-        // Millions and billions in their own units, never thousands of thousands ("150022.0K"),
-        // and a value that rounds to a thousand of its unit in the next one up.
-        QTest::newRow("bar 150,022,000") << u"bar"_s << qint64(15002200000) << u"150.0M"_s;
-        QTest::newRow("bar 1,000,000") << u"bar"_s << qint64(100000000) << u"1.0M"_s;
+        // Millions stay in thousands, as the charts write every sum of a thousand or more.
+        QTest::newRow("bar 150,022,000") << u"bar"_s << qint64(15002200000) << u"150022.0K"_s;
         QTest::newRow("bar 999,949") << u"bar"_s << qint64(99994900) << u"999.9K"_s;
-        QTest::newRow("bar 999,950 rounds up a unit") << u"bar"_s << qint64(99995000) << u"1.0M"_s;
-        QTest::newRow("bar 2,345,678,900") << u"bar"_s << qint64(234567890000) << u"2.3B"_s;
-        QTest::newRow("bar 999,950,000 rounds up a unit") << u"bar"_s << qint64(99995000000) << u"1.0B"_s;
-        QTest::newRow("bar 5,000,000,000,000") << u"bar"_s << qint64(500000000000000) << u"5000.0B"_s;
-        QTest::newRow("axis 150,022,000") << u"axis"_s << qint64(15002200000) << u"150M"_s;
-        QTest::newRow("axis 999,500 rounds up a unit") << u"axis"_s << qint64(99950000) << u"1M"_s;
+        QTest::newRow("axis 150,022,000") << u"axis"_s << qint64(15002200000) << u"150022K"_s;
         QTest::newRow("axis 999,499") << u"axis"_s << qint64(99949900) << u"999K"_s;
-        QTest::newRow("axis 12,000,000,000") << u"axis"_s << qint64(1200000000000) << u"12B"_s;
     }
     void labelsFromCents() {
         QFETCH(QString, kind);
@@ -266,12 +257,6 @@ private slots:
             revenueBars({{u"Cash"_s, Money::fromCents(40)}, {u"Card"_s, Money::fromCents(20)}});
         QCOMPARE(revenueScale(small), units(1));
         QCOMPARE(revenueAxisLabels(revenueScale(small)).first, u"1"_s);
-
-        // Both labels in the scale's own unit, which a scale that rounds to a thousand K moves
-        // up; a middle that would read 0 of it keeps its own.
-        QCOMPARE(revenueAxisLabels(units(150022000)), (QPair<QString, QString>{u"150M"_s, u"75M"_s}));
-        QCOMPARE(revenueAxisLabels(units(999600)), (QPair<QString, QString>{u"1M"_s, u"500K"_s}));
-        QCOMPARE(revenueAxisLabels(units(3000000000)), (QPair<QString, QString>{u"3B"_s, u"2B"_s}));
 
         QCOMPARE(revenueBarWidth(300, 1), 38.0);
         QCOMPARE(revenueBarWidth(150, 5), 22.0);
@@ -757,25 +742,6 @@ private slots:
         QCOMPARE(read.count(u"Fee figures are shown to the roles that keep the school's money"_s),
                  role == u"Teacher"_s ? 2 : 0);
         QCOMPARE(read.count(level + u": 10 (33%)"_s), 1);
-    }
-
-    // A school collecting millions reads them as millions on the revenue chart's bars and scale
-    // and on the collection chart's scale, never as thousands of thousands ("150022.0K").
-    void largeSumsReadInMillions() {
-        DashboardSummary summary = exampleSummary();
-        FeeSummary fees = summary.fees.value();
-        fees.collectionsByPaymentMethod = {
-            {u"Mobile Money"_s, units(150022000)}, {u"Cash"_s, units(2500000)}, {u"Cheque"_s, units(640000)}};
-        fees.monthlyCollections = {{u"2026-01"_s, units(90000000)}, {u"2026-02"_s, units(1999600)}};
-        summary.fees = Fetched<FeeSummary>::rows(fees);
-        GpuAnalyticsWidget panel;
-        panel.setSummary(summary);
-        const QStringList texts = textsOf(panel, {1060, 500});
-        for (const QString &label :
-             {u"150.0M"_s, u"2.5M"_s, u"640.0K"_s, u"150M"_s, u"75M"_s, u"90M"_s, u"45M"_s})
-            QVERIFY2(texts.contains(label), qPrintable(label));
-        for (const QString &text : texts)
-            QVERIFY2(!text.contains(QRegularExpression(u"^\\d{4,}(\\.\\d)?K$"_s)), qPrintable(text));
     }
 
     // A theme change shows on the next paint.
