@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -121,6 +122,8 @@ int main(int argc, char *argv[]) {
         opened.push_back(double(opening.nsecsElapsed()) / 1e6);
         dialog->findChild<QLineEdit *>(QStringLiteral("fullNameEdit"))
             ->setText(QStringLiteral("Registered Teacher%1").arg(++registered));
+        // The salary starts empty and is refused so: the head types it.
+        dialog->findChild<QDoubleSpinBox *>(QStringLiteral("salarySpin"))->setValue(45000);
         pressed.start();
         dialog->findChild<QPushButton *>(QStringLiteral("saveStaffButton"))->click();
         return dialog->result();
