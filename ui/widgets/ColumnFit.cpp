@@ -178,8 +178,8 @@ private:
         connect(model, &QAbstractItemModel::headerDataChanged, this, &ColumnFitter::forgetValueWidths);
         connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &ColumnFitter::rememberScroll);
         connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &ColumnFitter::holdForLayout);
-        connect(model, &QAbstractItemModel::modelReset, this, &ColumnFitter::fitRefilled);
-        connect(model, &QAbstractItemModel::layoutChanged, this, &ColumnFitter::fitRefilled);
+        connect(model, &QAbstractItemModel::modelReset, this, &ColumnFitter::fitRestoringScroll);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &ColumnFitter::fitRestoringScroll);
         connect(model, &QAbstractItemModel::rowsInserted, this, &ColumnFitter::fitKeepingScroll);
         connect(model, &QAbstractItemModel::columnsInserted, this, &ColumnFitter::fitKeepingScroll);
     }
@@ -191,13 +191,6 @@ private:
     void holdForLayout() {
         rememberScroll();
         m_held = true;
-    }
-
-    // Refilled rows are fitted before they are drawn: the columns resized are drawn in the frame
-    // to come, not in one more after it.
-    void fitRefilled() {
-        fitRestoringScroll();
-        redrawResizedNow(m_table);
     }
 
     void fitRestoringScroll() {

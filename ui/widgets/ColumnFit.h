@@ -92,7 +92,9 @@ int leastWholeWidth(const QTableView *table);
 
 // A view redraws the columns and rows resized in it on timers of its own, which come round only
 // after the frame already asked for, and so drew the register a second time: this takes them
-// now, for a view whose resizing is done before it is drawn (a register filled anew).
+// now, for a view whose resizing is done before it is drawn. The view's laying out it did later
+// is then done at once: a register read again as a search is typed keeps its timers, so each
+// keystroke's read stays the read alone.
 void redrawResizedNow(QTableView *table);
 // The size the header's style gives a section with its label on two lines, broken at the blank
 // that leaves it narrowest; its one-line size where the label has no blank to break at.
