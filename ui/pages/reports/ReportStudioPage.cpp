@@ -452,18 +452,16 @@ void ReportStudioPage::refreshLearners() {
     }
 
     // The term and year the page starts with are the school's, until a learner's texts replace
-    // them: the fee notices of nobody chosen go to paper under that term. A term the user picked
-    // stays picked.
-    if (!m_textsLoaded) {
+    // them: the fee notices of nobody chosen go to paper under that term. A term or year the user
+    // picked stays picked, both of them, as a learner's texts keep them.
+    if (!m_textsLoaded && !m_periodChosen) {
         m_texts.academicYear = shownOrDash(dbm->readAcademicYearSetting());
-        const QSignalBlocker blocker(m_yearField);
+        m_texts.term = shownOrDash(dbm->readTermSetting());
+        const QSignalBlocker yearBlocker(m_yearField);
         m_yearField->setText(m_texts.academicYear);
-        if (!m_periodChosen) {
-            m_texts.term = shownOrDash(dbm->readTermSetting());
-            const QSignalBlocker termBlocker(m_termList);
-            const int termIndex = m_termList->findText(m_texts.term);
-            if (termIndex >= 0) m_termList->setCurrentIndex(termIndex);
-        }
+        const QSignalBlocker termBlocker(m_termList);
+        const int termIndex = m_termList->findText(m_texts.term);
+        if (termIndex >= 0) m_termList->setCurrentIndex(termIndex);
     }
     showSelection(read);
 }

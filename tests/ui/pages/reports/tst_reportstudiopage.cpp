@@ -181,9 +181,13 @@ private slots:
         QCOMPARE(child<QComboBox>(&page, "termList")->currentText(), schoolTerm);
 
         child<QComboBox>(&page, "termList")->setCurrentText(picked);
+        lineField(&page, "yearField")->setText(u"2025"_s);
         page.refreshLearners();
         QCOMPARE(page.canvas()->texts().term, picked);
         QCOMPARE(page.outputRequest().texts.term, picked);
+        // The year picked with it is kept with it: never a term of one year under another's.
+        QCOMPARE(page.outputRequest().texts.academicYear, u"2025"_s);
+        QCOMPARE(lineField(&page, "yearField")->text(), u"2025"_s);
     }
 
     // At a laptop's size the learner list shows a typical entry whole; a long name gives way to
