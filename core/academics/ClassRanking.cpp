@@ -27,7 +27,7 @@ QString markSittingKey(int studentId, const QString &term, const QString &year, 
            subject.trimmed().toCaseFolded() + separator + examType.trimmed().toCaseFolded();
 }
 
-QString newestMarkOfEachSitting(const QString &columns, const QString &source) {
+QString newestMarkOfEachSitting(const QString &columns, const QString &source, SittingYears years) {
     // SQLite reads the other columns of a MAX() group from the row holding the maximum. Marks of
     // printable ASCII without a blank at either end fold to their letters lowered, so their
     // sittings are the groups of NOCASE, which the sitting index hands over in order: no sort, no
@@ -36,9 +36,11 @@ QString newestMarkOfEachSitting(const QString &columns, const QString &source) {
     // set aside when a newer one of the term folds to the same sitting.
     return QStringLiteral("SELECT * FROM (SELECT ") + columns +
            QStringLiteral(", MAX(a.id) AS newest_of_sitting") + source +
+           QStringLiteral(" GROUP BY a.student_id, ") +
+           QLatin1String(years == SittingYears::Several ? "a.academic_year, " : "") +
            QStringLiteral(
-               " GROUP BY a.student_id, a.academic_year, a.term, a.subject COLLATE NOCASE, a.exam_type "
-               "COLLATE NOCASE) WHERE newest_of_sitting NOT IN (SELECT o.id FROM assessments o JOIN "
+               "a.term, a.subject COLLATE NOCASE, a.exam_type COLLATE NOCASE) WHERE newest_of_sitting NOT IN "
+               "(SELECT o.id FROM assessments o JOIN "
                "assessments n ON n.student_id = o.student_id AND n.academic_year = o.academic_year AND "
                "n.term = o.term AND n.id > o.id AND quellora_fold(trim(n.subject)) = "
                "quellora_fold(trim(o.subject)) AND quellora_fold(trim(n.exam_type)) = "

@@ -30,7 +30,11 @@ QString markSittingKey(int studentId, const QString &term, const QString &year, 
 // else `source` joins) read once for each sitting, from its newest mark, the one of the highest
 // id. `source` is the statement's FROM and WHERE; what it reads is grouped by sitting, so an
 // outer statement adds the sittings up.
-QString newestMarkOfEachSitting(const QString &columns, const QString &source);
+// OneOfSource: `source` keeps the marks of one academic year, so its sittings are told apart
+// without the year, and an index holding the year without regard to case hands them over in order.
+enum class SittingYears { Several, OneOfSource };
+QString newestMarkOfEachSitting(const QString &columns, const QString &source,
+                                SittingYears years = SittingYears::Several);
 
 // The code of a score's band under a curriculum's scale.
 using GradeCode = std::function<QString(const QString &curriculumId, double score)>;

@@ -317,16 +317,16 @@ Fetched<MarkSummary> readMarks(const QSqlDatabase &db, const LearnerReach &reach
     marks.meansYear = year.value().trimmed();
     const CurriculumRegistry *registry = CurriculumRegistry::instance();
     // A sitting an earlier version filed twice counts its newest mark once, as the cards do. The
-    // year is a filter ("+"): through the year's index SQLite would read every mark's row and sort
-    // the year by sitting, where the sitting index hands the sittings over in order from itself.
+    // year's sitting index hands the year's sittings over in order, without reading other years.
     SqlQuery subjects(
         db,
         QStringLiteral("SELECT subject, AVG(score) AS mean_score, COUNT(*) AS marks, MAX(curriculum_id) AS "
                        "curriculum_id FROM (%1) GROUP BY subject ORDER BY AVG(score) DESC")
             .arg(newestMarkOfEachSitting(
                 QStringLiteral("a.subject, a.score, a.curriculum_id"),
-                QStringLiteral(" FROM assessments a WHERE +a.academic_year = ? COLLATE NOCASE%1")
-                    .arg(reachedBy(reach, "a.student_id")))));
+                QStringLiteral(" FROM assessments a WHERE a.academic_year = ? COLLATE NOCASE%1")
+                    .arg(reachedBy(reach, "a.student_id")),
+                SittingYears::OneOfSource)));
     subjects.add(year.value());
     bindReach(subjects, reach);
     const auto bySubject = [&marks, registry](const SqlQuery &subject) {

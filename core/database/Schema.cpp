@@ -368,6 +368,10 @@ const QStringList &baseStatements() {
                        "payment_method, amount)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fee_tx_type_month ON fee_transactions (tx_type, "
                        "substr(tx_date, 1, 7), amount)"),
+        // The dashboard's fees collected this term, on every refresh and phone poll: the term's
+        // payments are one stretch of it and their amounts are read from it, never the rows.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fee_tx_payments_term ON fee_transactions "
+                       "(academic_year, term, amount, tx_type) WHERE tx_type = 'PAYMENT'"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_rubric ON assessments (rubric_level)"),
         // The portal's learner list sums every learner's marks at once; from the index alone it
         // never reads the marks' rows, which are most of a school's file.
@@ -434,17 +438,21 @@ const QStringList &baseStatements() {
 // Indexes over columns the migrations add, made once an older file has them.
 const QStringList &migratedColumnIndexes() {
     static const QStringList statements = {
-        // The dashboard summary's subject means of one academic year from the index alone, already
-        // grouped by subject: the year's marks are one stretch of it, the years before never read.
-        // Its year is kept without regard to case, and only a comparison made so can use it: the
-        // marks readers, which compare the year exactly, keep reaching a grade's marks through the
+        // The dashboard summary's subject means of one academic year from the index alone, its
+        // sittings in order: the year's marks are one stretch of it, the years before never read,
+        // and a sitting filed twice lies side by side as in the sitting index below. Its year is
+        // kept without regard to case, and only a comparison made so can use it: the marks
+        // readers, which compare the year exactly, keep reaching a grade's marks through the
         // learners' index. A school keeps no planner statistics, and a plain year index looked
         // as narrow to the planner as a learner's marks, so one grade's term was read through
-        // its whole year (80 ms instead of 17 on a school of five years).
+        // its whole year (80 ms instead of 17 on a school of five years). It takes the place of
+        // the year's index by subject, which knew no sittings.
         QStringLiteral("DROP INDEX IF EXISTS idx_assessments_subject_score"),
         QStringLiteral("DROP INDEX IF EXISTS idx_assessments_subject_curriculum"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_year_subject ON assessments "
-                       "(academic_year COLLATE NOCASE, subject, curriculum_id, score)"),
+        QStringLiteral("DROP INDEX IF EXISTS idx_assessments_year_subject"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_year_sitting ON assessments "
+                       "(academic_year COLLATE NOCASE, student_id, term, subject COLLATE NOCASE, exam_type "
+                       "COLLATE NOCASE, score, curriculum_id)"),
         // A cohort analysis of one academic year reaches each learner's marks of that year (and
         // term) without walking the marks of every year the learner was at school, and reads
         // every column it counts from the index alone: through the index of year and term only,

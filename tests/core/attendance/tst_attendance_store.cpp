@@ -3,15 +3,13 @@
 #include "core/attendance/AttendanceStore.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/EngineWords.h"
-#include "core/database/SqliteHandle.h"
 #include "core/util/Clock.h"
+#include "support/QueryPlans.h"
 
 #include <QMutex>
 #include <QTest>
 
 #include <functional>
-
-#include <sqlite3.h>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -258,22 +256,14 @@ private slots:
                                            .arg(QLatin1String(date), QLatin1String(status))));
         Clock::pin(QDateTime(QDate(2026, 3, 2), QTime(7, 45, 0)));
 
-        QStringList statements;
-        sqlite3 *connection = sqliteConnection(scratch.db());
-        QVERIFY(connection);
-        sqlite3_trace_v2(
-            connection, SQLITE_TRACE_STMT,
-            [](unsigned, void *seen, void *, void *text) {
-                static_cast<QStringList *>(seen)->append(QString::fromUtf8(static_cast<const char *>(text)));
-                return 0;
-            },
-            &statements);
-        // The newest three of each learner: Amina's oldest mark and Baraka's falls outside.
-        const Fetched<QHash<int, AttendanceSummary>> summed =
-            dbm->attendance().fetchAttendanceSummaries({amina, baraka, chege}, 3, u"2026-03-02"_s);
-        QVERIFY2(summed.ok(), qPrintable(summed.why()));
-        const QHash<int, AttendanceSummary> &summaries = summed.value();
-        sqlite3_trace_v2(connection, 0, nullptr, nullptr);
+        QHash<int, AttendanceSummary> summaries;
+        const QStringList statements = statementsRunBy(scratch.db(), [&] {
+            // The newest three of each learner: Amina's oldest mark and Baraka's falls outside.
+            const Fetched<QHash<int, AttendanceSummary>> summed =
+                dbm->attendance().fetchAttendanceSummaries({amina, baraka, chege}, 3, u"2026-03-02"_s);
+            QVERIFY2(summed.ok(), qPrintable(summed.why()));
+            summaries = summed.value();
+        });
 
         QCOMPARE(summaries.size(), 2);
         QCOMPARE(summaries.value(amina).entries, 3);
@@ -286,18 +276,12 @@ private slots:
 
         QCOMPARE(statements.size(), 1);
         // The plan as SQLite makes it for the statement's own text, its values left unbound.
-        sqlite3_stmt *plan = nullptr;
-        const QByteArray explain = "EXPLAIN QUERY PLAN " + statements.first().toUtf8();
-        QCOMPARE(sqlite3_prepare_v2(connection, explain.constData(), -1, &plan, nullptr), SQLITE_OK);
         QStringList reads;
-        while (sqlite3_step(plan) == SQLITE_ROW) {
-            const QString step =
-                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(plan, 3)));
+        for (const QString &step : planOf(scratch.db(), statements.first())) {
             // The list of learners and the newest marks taken from it are not the register.
             if (step.startsWith(u"SCAN l "_s) || step == u"SCAN n"_s) continue;
             if (step.startsWith(u"SEARCH"_s) || step.startsWith(u"SCAN"_s)) reads << step;
         }
-        sqlite3_finalize(plan);
         QVERIFY(!reads.isEmpty());
         QCOMPARE(reads.size(), 2);
         for (const QString &read : reads)

@@ -4,6 +4,7 @@
 #include "core/util/Clock.h"
 #include "core/util/Money.h"
 #include "support/EngineSentence.h"
+#include "support/QueryPlans.h"
 #include "support/TestDatabase.h"
 #include "support/UnreadableColumn.h"
 
@@ -934,6 +935,37 @@ private slots:
             shown << number(mean.value());
         }
         QCOMPARE(shown.join(u", "_s), expected);
+    }
+
+    // The year's subject means and the term's payments are read from a stretch of an index that
+    // holds that year (and term) alone: a school's earlier years are most of its marks and its
+    // ledger, and the summary is read on every refresh and every phone's poll.
+    void theYearsFiguresReadOnlyTheirStretch() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->setSetting(u"academic_year"_s, u"2026"_s));
+        const QStringList statements = statementsRunBy(scratch.db(), [dbm] {
+            const DashboardSummary summary = dbm->fetchDashboardSummary();
+            QVERIFY2(summary.marks.ok() && summary.fees.ok(), qPrintable(summary.whyUnread()));
+        });
+        const auto planOfOne = [&](const QString &words) {
+            const QStringList found = statements.filter(words);
+            return found.size() == 1
+                       ? planOf(scratch.db(), found.first())
+                       : QStringList{u"%1 statements hold \"%2\""_s.arg(found.size()).arg(words)};
+        };
+        // The sittings come in order from the index, none sorted: the only sort left is of the
+        // year's subjects.
+        const QStringList means = planOfOne(u"AVG(score)"_s);
+        QVERIFY2(
+            means.contains(u"SEARCH a USING COVERING INDEX idx_assessments_year_sitting (academic_year=?)"_s),
+            qPrintable(means.join(u'\n')));
+        QCOMPARE(means.filter(u"TEMP B-TREE FOR GROUP BY"_s).size(), 1);
+        const QStringList payments = planOfOne(u"tx_type = 'PAYMENT' AND term"_s);
+        QVERIFY2(payments.contains(u"SEARCH fee_transactions USING COVERING INDEX idx_fee_tx_payments_term "
+                                   "(academic_year=? AND term=?)"_s),
+                 qPrintable(payments.join(u'\n')));
     }
 
     // A fee read that fails gives no fee figures and says why: never the zeros of a school that
