@@ -410,14 +410,19 @@ QStringList openedAsASchoolFile(const QString &backup, const QString &password, 
     return rows;
 }
 
-// The accounts of the earlier versions' school and the passwords their owners chose.
-const QList<std::pair<QString, QString>> &earlierSchoolsAccounts() {
-    static const QList<std::pair<QString, QString>> accounts = {
-        {QStringLiteral("principal"), QStringLiteral("Kilima-Head-2026")},
-        {QStringLiteral("kamau"), QStringLiteral("Kamau-Maths-77")},
-        {QStringLiteral("wanjiru"), QStringLiteral("Wanjiru-Eng-88")},
-        {QStringLiteral("otieno"), QStringLiteral("Otieno-Fees-99")}};
-    return accounts;
+// The accounts of the earlier versions' school and the passwords their owners chose. Since
+// 3e899747 no owner may choose a password holding their own username, so the school a935a216
+// wrote holds others.
+QList<std::pair<QString, QString>> earlierSchoolsAccounts(const QString &backup) {
+    if (backup.contains(QLatin1String("/a935a216/")))
+        return {{QStringLiteral("principal"), QStringLiteral("Kilima-Head-2026")},
+                {QStringLiteral("kamau"), QStringLiteral("Hisabati-Daima-77")},
+                {QStringLiteral("wanjiru"), QStringLiteral("Kiingereza-Bora-88")},
+                {QStringLiteral("otieno"), QStringLiteral("Karo-Salama-99")}};
+    return {{QStringLiteral("principal"), QStringLiteral("Kilima-Head-2026")},
+            {QStringLiteral("kamau"), QStringLiteral("Kamau-Maths-77")},
+            {QStringLiteral("wanjiru"), QStringLiteral("Wanjiru-Eng-88")},
+            {QStringLiteral("otieno"), QStringLiteral("Otieno-Fees-99")}};
 }
 
 } // namespace
@@ -1429,6 +1434,15 @@ private slots:
         for (const char *onto : {"a fresh installation", "a school"})
             QTest::addRow("older version, passwordless, onto %s", onto)
                 << QStringLiteral("9d431cb7/passwordless.qlabackup") << "" << onto;
+        const QString latest = QStringLiteral("a935a216/");
+        for (const char *onto : {"a fresh installation", "a school", "a sandbox"}) {
+            QTest::addRow("version a935a216, passworded, onto %s", onto)
+                << latest + QStringLiteral("passworded.qlabackup") << "Kilima-Backup-2027" << onto;
+            QTest::addRow("version a935a216, passwordless, onto %s", onto)
+                << latest + QStringLiteral("passwordless.qlabackup") << "" << onto;
+            QTest::addRow("version a935a216, year closing's safety copy, onto %s", onto)
+                << latest + QStringLiteral("PreClose_2026_Term3.qlabackup") << "" << onto;
+        }
     }
 
     void earlierVersionsBackupsRestore() {
@@ -1467,7 +1481,8 @@ private slots:
         QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("<missing>"));
         QCOMPARE(scalar(dbm()->database(), QStringLiteral("SELECT COUNT(*) FROM students")).toInt(), 6);
         if (onto == QLatin1String("a sandbox")) return;
-        for (const auto &[username, own] : earlierSchoolsAccounts()) {
+        const QList<std::pair<QString, QString>> owners = earlierSchoolsAccounts(backup);
+        for (const auto &[username, own] : owners) {
             UserRecord user;
             QVERIFY2(dbm()->verifyDeskUser(username, own, &user, &error),
                      qPrintable(username + u' ' + error));
@@ -1489,6 +1504,13 @@ private slots:
                                            "'idx_users_username_%' OR name LIKE 'idx_staff_login_%'"))
                      .toInt(),
                  4);
+        // And today's indexes of a sitting's marks, in place of the one of a learner's year and term.
+        QCOMPARE(sqliteCli(dbm()->databasePath(),
+                           QStringLiteral(
+                               "SELECT name FROM sqlite_master WHERE name IN ('idx_assessments_sitting', "
+                               "'idx_assessments_folded_apart', 'idx_assessments_student_year') "
+                               "ORDER BY name;")),
+                 QStringLiteral("idx_assessments_folded_apart\nidx_assessments_sitting"));
         const int accounts = scalar(db, QStringLiteral("SELECT COUNT(*) FROM users")).toInt();
         const auto rowNaming = [&](const QString &login) {
             for (const StaffRecord &member : dbm()->fetchStaff(QString()).value())
@@ -1501,14 +1523,12 @@ private slots:
         QVERIFY2(dbm()->saveStaff(kamau, &error), qPrintable(error));
         QCOMPARE(rowNaming(QStringLiteral("kamau")).full_name, kamau.full_name);
         UserRecord signedIn;
-        QVERIFY2(dbm()->verifyDeskUser(QStringLiteral("kamau"), QStringLiteral("Kamau-Maths-77"), &signedIn,
-                                       &error),
+        QVERIFY2(dbm()->verifyDeskUser(QStringLiteral("kamau"), owners.at(1).second, &signedIn, &error),
                  qPrintable(error));
         const StaffRecord wanjiru = rowNaming(QStringLiteral("wanjiru"));
         QVERIFY(wanjiru.id > 0);
         QVERIFY(dbm()->deleteStaff(wanjiru.id));
-        QVERIFY(!dbm()->verifyDeskUser(QStringLiteral("wanjiru"), QStringLiteral("Wanjiru-Eng-88"), &signedIn,
-                                       &error));
+        QVERIFY(!dbm()->verifyDeskUser(QStringLiteral("wanjiru"), owners.at(2).second, &signedIn, &error));
         StaffRecord again;
         again.staff_no = QStringLiteral("KH-NEW");
         again.full_name = wanjiru.full_name;
