@@ -24,7 +24,6 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -534,22 +533,11 @@ void BackupAndPeriodPage::applyPackage(const QString &path, FileArrival arrival)
         return;
 
     QString password;
-    if (header.password_protected) {
-        QInputDialog ask(this);
-        ask.setWindowTitle(u"Package Password"_s);
-        ask.setLabelText(
-            u"Enter the password for this Period-Closing Package (%1):"_s.arg(header.school_name));
-        ask.setInputMode(QInputDialog::TextInput);
-        ask.setTextEchoMode(QLineEdit::Password);
-        ask.setTextValue(QString());
-        // The password typed is all it takes: Enter hands it over, as signing in does.
-        letEnterPressDefault(&ask);
-        // The school's name comes from the file: shown as written, never read as markup.
-        for (QLabel *label : ask.findChildren<QLabel *>())
-            label->setTextFormat(Qt::PlainText);
-        if (Prompts::instance()->exec(&ask) != QDialog::Accepted) return;
-        password = ask.textValue();
-    }
+    if (header.password_protected &&
+        !askBackupPassword(
+            this, u"Package Password"_s,
+            u"Enter the password for this Period-Closing Package (%1):"_s.arg(header.school_name), &password))
+        return;
 
     // A package that would leave learners uninvoiced says so first; one that cannot be read or
     // would be refused is told by the apply itself.
@@ -633,12 +621,13 @@ void BackupAndPeriodPage::onOpenInSandbox() {
     if (!haveSelectedBackup()) return;
     QString label;
     QString error;
-    LongWorkRunner running(this, u"Opening Backup in Sandbox"_s,
-                           u"Reading the backup into a sandbox of its own. The school's file is not "
-                           "touched."_s);
-    const bool opened = dbm()->openConsultantSandbox(m_selectedBackupPath, m_openPasswordBox->text(), &label,
-                                                     &error, &running.work());
-    running.done();
+    const bool opened = runShowingProgress(
+        this, u"Opening Backup in Sandbox"_s,
+        u"Reading the backup into a sandbox of its own. The school's file is not touched."_s,
+        [&](const LongWork *work) {
+            return dbm()->openConsultantSandbox(m_selectedBackupPath, m_openPasswordBox->text(), &label,
+                                                &error, work);
+        });
     if (!opened) {
         Prompts::instance()->warning(this, u"Cannot Open Backup"_s, error);
         return;
@@ -660,10 +649,11 @@ void BackupAndPeriodPage::onRestoreSelectedBackup() {
         return;
     QString error;
     QString safety;
-    LongWorkRunner running(this, u"Restoring School Backup"_s, restoringLabel());
-    const bool restored = dbm()->restoreEncryptedBackup(m_selectedBackupPath, m_openPasswordBox->text(),
-                                                        &error, &safety, &running.work());
-    running.done();
+    const bool restored =
+        runShowingProgress(this, u"Restoring School Backup"_s, restoringLabel(), [&](const LongWork *work) {
+            return dbm()->restoreEncryptedBackup(m_selectedBackupPath, m_openPasswordBox->text(), &error,
+                                                 &safety, work);
+        });
     if (!restored) {
         Prompts::instance()->warning(this, u"Restore Failed"_s, error);
         return;

@@ -10,6 +10,7 @@
 #include "ui/widgets/Prompts.h"
 
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 
 namespace quellora {
@@ -41,6 +42,9 @@ bool askBackupPassword(QWidget *parent, const QString &title, const QString &lab
     ask.setTextEchoMode(QLineEdit::Password);
     // The password typed is all it takes: Enter hands it over, as signing in does.
     letEnterPressDefault(&ask);
+    // A label may name a school as a file wrote it: shown as written, never read as markup.
+    for (QLabel *shown : ask.findChildren<QLabel *>())
+        shown->setTextFormat(Qt::PlainText);
     if (Prompts::instance()->exec(&ask) != QDialog::Accepted) return false;
     *password = ask.textValue();
     return true;
@@ -87,10 +91,10 @@ bool restoreChosenSchoolBackup(QWidget *parent, const std::function<void()> &aft
         return false;
     QString error;
     QString safety;
-    LongWorkRunner running(parent, u"Restoring School Backup"_s, restoringLabel());
     const bool restored =
-        DatabaseManager::instance()->restoreEncryptedBackup(path, password, &error, &safety, &running.work());
-    running.done();
+        runShowingProgress(parent, u"Restoring School Backup"_s, restoringLabel(), [&](const LongWork *work) {
+            return DatabaseManager::instance()->restoreEncryptedBackup(path, password, &error, &safety, work);
+        });
     if (!restored) {
         prompts->critical(parent, u"Restore Failed"_s, error);
         return false;
