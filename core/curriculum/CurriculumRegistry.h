@@ -2,6 +2,8 @@
 
 #include "core/curriculum/CurriculumDefinition.h"
 
+#include <functional>
+
 namespace quellora {
 
 // The grade of one score under a curriculum's own scale. Fields a band does not set
@@ -103,5 +105,11 @@ private:
     quint64 m_storedBefore = 0;
     bool m_kept = false;
 };
+
+// Runs change, which stores curricula, a language or a currency inside a transaction of its own
+// and answers whether it committed; when it did not, the curricula, language and currency in force
+// before are put back after its rollback, so that nothing stays in force that the school's file
+// does not hold. Answers change's answer.
+bool applySchoolChoices(const std::function<bool()> &change);
 
 } // namespace quellora

@@ -263,6 +263,15 @@ CurriculumSelectionUndo::~CurriculumSelectionUndo() {
         registry->restoreSelection(m_ids, m_activeId);
 }
 
+bool applySchoolChoices(const std::function<bool()> &change) {
+    CurriculumSelectionUndo selectionUndo;
+    LocaleUndo localeUndo;
+    if (!change()) return false;
+    selectionUndo.keep();
+    localeUndo.keep();
+    return true;
+}
+
 void CurriculumRegistry::setActiveCurriculum(const QString &curriculum) {
     if (curriculum.trimmed().isEmpty()) return;
     setSelectedCurricula({normalizeCurriculumId(curriculum)});

@@ -5,6 +5,7 @@
 #include "core/util/Clock.h"
 #include "support/AuditChain.h"
 #include "support/EngineSentence.h"
+#include "support/RefusedWrites.h"
 #include "support/TestDatabase.h"
 #include "support/WriteObstacle.h"
 
@@ -568,29 +569,19 @@ private slots:
     // of the file, the desk's user and the curriculum selection in use as they were.
     void aRefusedWriteLeavesTheSchoolAsItWas_data() {
         QTest::addColumn<QStringList>("triggers");
-        const auto refusing = [](const QString &event, const QString &table, const QString &when) {
-            return QStringLiteral("CREATE TRIGGER refuse_%1_%2 BEFORE %1 ON %2 %3 BEGIN "
-                                  "SELECT RAISE(ABORT, 'the disk refused'); END")
-                .arg(event, table, when);
-        };
-        const auto setting = [&refusing](const QString &key) {
-            const QString when = QStringLiteral("WHEN NEW.key = '%1'").arg(key);
-            return QStringList{refusing(QStringLiteral("INSERT"), QStringLiteral("school_settings"), when),
-                               refusing(QStringLiteral("UPDATE"), QStringLiteral("school_settings"), when)};
-        };
         QTest::newRow("the first demonstration table") << QStringList{
-            refusing(QStringLiteral("DELETE"), QStringLiteral("certificate_collections"), QString())};
-        QTest::newRow("the first setting") << setting(QStringLiteral("nemis_code"));
-        QTest::newRow("the last profile setting") << setting(QStringLiteral("academic_year"));
-        QTest::newRow("the curriculum selection") << setting(QStringLiteral("curriculum"));
+            refusingWrites(QStringLiteral("DELETE"), QStringLiteral("certificate_collections"), QString())};
+        QTest::newRow("the first setting") << refusingSetting(QStringLiteral("nemis_code"));
+        QTest::newRow("the last profile setting") << refusingSetting(QStringLiteral("academic_year"));
+        QTest::newRow("the curriculum selection") << refusingSetting(QStringLiteral("curriculum"));
         QTest::newRow("a default class") << QStringList{
-            refusing(QStringLiteral("INSERT"), QStringLiteral("classes_and_streams"), QString())};
+            refusingWrites(QStringLiteral("INSERT"), QStringLiteral("classes_and_streams"), QString())};
         QTest::newRow("the last default subject")
-            << QStringList{refusing(QStringLiteral("INSERT"), QStringLiteral("school_subjects"),
-                                    QStringLiteral("WHEN NEW.name = 'Religious Education (CRE/IRE)'"))};
+            << QStringList{refusingWrites(QStringLiteral("INSERT"), QStringLiteral("school_subjects"),
+                                          QStringLiteral("WHEN NEW.name = 'Religious Education (CRE/IRE)'"))};
         QTest::newRow("the audit entry")
-            << QStringList{refusing(QStringLiteral("INSERT"), QStringLiteral("audit_logs"),
-                                    QStringLiteral("WHEN NEW.action = 'SCHOOL_REGISTERED'"))};
+            << QStringList{refusingWrites(QStringLiteral("INSERT"), QStringLiteral("audit_logs"),
+                                          QStringLiteral("WHEN NEW.action = 'SCHOOL_REGISTERED'"))};
         QTest::newRow("the commit") << QStringList{QStringLiteral("commit")};
     }
 
@@ -616,6 +607,7 @@ private slots:
                 QVERIFY(exec(db, trigger));
         }
         const QString before = fileContents(db);
+        const QStringList inForce = schoolChoicesInForce();
         QSignalSpy told(LocalizationManager::instance(), &LocalizationManager::curriculumChanged);
 
         Form form;
@@ -626,7 +618,7 @@ private slots:
         QVERIFY2(error.contains(expected), qPrintable(error));
         QCOMPARE(fileContents(db), before);
         QCOMPARE(database->currentUser().id, head.id);
-        QCOMPARE(registry->selectedCurriculumIds(), QStringList{QStringLiteral("american_k12")});
+        QCOMPARE(schoolChoicesInForce(), inForce);
         QCOMPARE(registry->activeCurriculumId(), QStringLiteral("american_k12"));
         // Pages that rebuilt on the selection stored meanwhile are told it again.
         if (!told.isEmpty()) QCOMPARE(told.last().at(0).toString(), QStringLiteral("american_k12"));
