@@ -484,7 +484,16 @@ void SettingsPage::onSaveCampusSettings() {
 }
 
 void SettingsPage::onLanguageComboChanged(int index) {
-    LocalizationManager::instance()->setLanguage(m_languageCombo->itemData(index).toString());
+    LocalizationManager *locale = LocalizationManager::instance();
+    QString error;
+    if (locale->setLanguage(m_languageCombo->itemData(index).toString(), &error)) return;
+    // The box shows the language in force, not one the school's file never took.
+    {
+        const QSignalBlocker blocker(m_languageCombo);
+        m_languageCombo->setCurrentIndex(itemWithData(m_languageCombo, locale->currentLanguage()));
+    }
+    Prompts::instance()->warning(this, QStringLiteral("Settings Not Saved"),
+                                 QStringLiteral("The display language could not be saved: %1").arg(error));
 }
 
 void SettingsPage::onCurriculaSelectionChanged() {

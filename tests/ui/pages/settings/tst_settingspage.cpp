@@ -443,6 +443,27 @@ private slots:
         QCOMPARE(LocalizationManager::instance()->currentLanguage(), u"fr"_s);
     }
 
+    // A language the file refused is not put in force, and the box goes back to the one that is.
+    void aRefusedLanguageStaysAsItWas() {
+        SettingsPage page;
+        auto *combo = page.findChild<QComboBox *>(u"languageCombo"_s);
+        const QString before = m_fixture->settingsDump();
+        const QString inForce = LocalizationManager::instance()->currentLanguage();
+        for (const QString &trigger : refusingSetting(u"language"_s))
+            QVERIFY(exec(m_fixture->db(), trigger));
+        QSignalSpy languages(LocalizationManager::instance(), &LocalizationManager::languageChanged);
+        combo->setCurrentIndex(combo->findData(u"fr"_s));
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.first().title, u"Settings Not Saved"_s);
+        QVERIFY2(m_fixture->prompts.messages.first().text.startsWith(
+                     u"The display language could not be saved: "_s),
+                 qPrintable(m_fixture->prompts.messages.first().text));
+        QCOMPARE(languages.size(), 0);
+        QCOMPARE(LocalizationManager::instance()->currentLanguage(), inForce);
+        QCOMPARE(combo->currentData().toString(), inForce);
+        QCOMPARE(m_fixture->settingsDump(), before);
+    }
+
     void curriculaMoveTheCurrencyAndApplyTogether() {
         SettingsPage page;
         auto *curricula = page.findChild<MultiSelectComboBox *>(u"curriculaSelect"_s);
