@@ -157,13 +157,12 @@ bool SchoolRegistration::registerSchool(const SchoolProfile &profile, bool clear
 
     // The administrator signed in is the row just written, or nobody: another account's id
     // would sign the desk in as someone else.
-    if (!account.next()) {
+    if (!account.next())
         return refuse(error, account.failed()
                                  ? account.errorText()
                                  : QStringLiteral("The administrator's account could not be read "
                                                   "back, so nothing was registered. Please try "
                                                   "again."));
-    }
     UserRecord admin;
     admin.id = account.integer("id");
     account.finish();

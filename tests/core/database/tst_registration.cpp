@@ -634,6 +634,40 @@ private slots:
         QCOMPARE(registry->selectedCurriculumIds(), form.curricula);
     }
 
+    // The desk signs in as the account the registration wrote, never as another: an account row
+    // the file did not write (a trigger skipping it) refuses the registration whole.
+    void anAccountNotWrittenSignsNobodyIn_data() {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("new account skipped") << false;
+        QTest::newRow("existing account skipped") << true;
+    }
+
+    void anAccountNotWrittenSignsNobodyIn() {
+        QFETCH(bool, existing);
+        const QSqlDatabase db = m_scratch->db();
+        const UserRecord head = signInHead();
+        QVERIFY(head.id > 0);
+        if (existing)
+            QVERIFY(exec(
+                db,
+                QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, password_hash, "
+                               "active, failed_attempts, locked_until, created_at) VALUES ('admin', 'Old', "
+                               "'Teacher', 'pbkdf2_v1', 'x', 1, 0, '', '2025-05-05T10:00:00')")));
+        QVERIFY(exec(db, QStringLiteral("CREATE TRIGGER skip_accounts BEFORE %1 ON users BEGIN "
+                                        "SELECT RAISE(IGNORE); END")
+                             .arg(existing ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"))));
+        const QString before = fileContents(db);
+
+        QString error;
+        QVERIFY(!registerForm(Form(), false, &error));
+
+        QCOMPARE(error, QStringLiteral("The administrator's account could not be read back, so nothing was "
+                                       "registered. Please try again."));
+        QCOMPARE(fileContents(db), before);
+        QCOMPARE(DatabaseManager::instance()->currentUser().id, head.id);
+        QCOMPARE(DatabaseManager::instance()->currentUser().username, head.username);
+    }
+
     // The principal's password is the principal's own, checked before anything is written: at
     // least 8 characters that are not all blanks, not the username, and never a password the
     // program publishes (a demonstration sign-in's, the default staff password every school
