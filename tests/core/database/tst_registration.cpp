@@ -157,6 +157,14 @@ Account account(const QSqlDatabase &db, const QString &username) {
     return found;
 }
 
+// A teacher's account under the username a registration takes, from an earlier school.
+bool addEarlierAdmin(const QSqlDatabase &db) {
+    return exec(db,
+                QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, password_hash, "
+                               "active, failed_attempts, locked_until, created_at) VALUES ('admin', 'Old', "
+                               "'Teacher', 'pbkdf2_v1', 'x', 1, 0, '', '2025-05-05T10:00:00')"));
+}
+
 int registrationEntries(const QSqlDatabase &db) {
     return scalar(db, QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE action = 'SCHOOL_REGISTERED'"))
         .toInt();
@@ -530,12 +538,7 @@ private slots:
         QFETCH(bool, existing);
         QFETCH(QString, trigger);
         const QSqlDatabase db = m_scratch->db();
-        if (existing)
-            QVERIFY(exec(
-                db,
-                QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, password_hash, "
-                               "active, failed_attempts, locked_until, created_at) VALUES ('admin', 'Old', "
-                               "'Teacher', 'pbkdf2_v1', 'x', 1, 0, '', '2025-05-05T10:00:00')")));
+        if (existing) QVERIFY(addEarlierAdmin(db));
         UserRecord head;
         head.username = QStringLiteral("head");
         head.role = QStringLiteral("Principal");
@@ -647,12 +650,7 @@ private slots:
         const QSqlDatabase db = m_scratch->db();
         const UserRecord head = signInHead();
         QVERIFY(head.id > 0);
-        if (existing)
-            QVERIFY(exec(
-                db,
-                QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, password_hash, "
-                               "active, failed_attempts, locked_until, created_at) VALUES ('admin', 'Old', "
-                               "'Teacher', 'pbkdf2_v1', 'x', 1, 0, '', '2025-05-05T10:00:00')")));
+        if (existing) QVERIFY(addEarlierAdmin(db));
         QVERIFY(exec(db, QStringLiteral("CREATE TRIGGER skip_accounts BEFORE %1 ON users BEGIN "
                                         "SELECT RAISE(IGNORE); END")
                              .arg(existing ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"))));
