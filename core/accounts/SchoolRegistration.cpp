@@ -90,38 +90,6 @@ bool SchoolRegistration::registerSchool(const SchoolProfile &profile, bool clear
     if (!breach.isEmpty()) return refuse(error, breach);
 
     const QStringList curricula = cleanCurriculumList(profile.curriculumIds);
-    SettingsStore store = settings();
-
-    if (clearDemoData) {
-        // Each table on its own: one that cannot be emptied must not keep the others full.
-        for (const QString &table : demoTables())
-            execStatement(m_db, QStringLiteral("DELETE FROM ") + table);
-        store.setValue(QStringLiteral("nemis_code"), QString(QLatin1String("")));
-        // The demonstration's term is none of the new school's: it starts in the first term, as a
-        // fresh school file does, and moves on by its own closings.
-        store.setValue(QStringLiteral("current_term"), QStringLiteral("Term 1"));
-    }
-
-    const QString campus = profile.campusName.trimmed();
-    store.setValue(QStringLiteral("school_name"), trimmedOrEmpty(profile.schoolName));
-    store.setValue(QStringLiteral("campus_name"), campus.isEmpty() ? QStringLiteral("Main Campus") : campus);
-    store.setValue(QStringLiteral("school_motto"), trimmedOrEmpty(profile.motto));
-    store.setValue(QStringLiteral("school_address"), trimmedOrEmpty(profile.address));
-    store.setValue(QStringLiteral("county"), trimmedOrEmpty(profile.county));
-    store.setValue(QStringLiteral("school_phone"), trimmedOrEmpty(profile.phone));
-    store.setValue(QStringLiteral("school_email"), trimmedOrEmpty(profile.email));
-    store.setValue(QStringLiteral("principal_name"), trimmedOrEmpty(profile.principalName));
-    store.setValue(QStringLiteral("curriculum_type"), curricula.first());
-    store.setValue(QStringLiteral("curriculum_types"), curricula.join(QLatin1Char(',')));
-    store.setValue(QStringLiteral("school_registered"), QStringLiteral("1"));
-    store.setValue(QStringLiteral("setup_completed"), QStringLiteral("1"));
-    store.setValue(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()));
-
-    CurriculumRegistry *registry = CurriculumRegistry::instance();
-    registry->setSelectedCurricula(curricula);
-    QString seedError;
-    registry->seedClassesAndSubjects(curricula, &seedError);
-
     const QString fullName = profile.principalName.trimmed().isEmpty()
                                  ? QStringLiteral("School Administrator")
                                  : profile.principalName.trimmed();
@@ -130,9 +98,51 @@ bool SchoolRegistration::registerSchool(const SchoolProfile &profile, bool clear
     if (hash.isEmpty())
         return refuse(error, QStringLiteral("The administrator's password could not be hashed."));
 
-    // The account and its audit entry are one change.
+    // Declared before the transaction, so that it acts after the rollback: a refused registration
+    // leaves no selection in use that the file does not hold.
+    CurriculumSelectionUndo selectionUndo;
+    // Everything a registration writes is one change: a write refused half-way would leave a
+    // school without its demonstration rows, marked registered, with nobody who can sign in.
     TransactionGuard transaction(m_db);
     if (!transaction.isOpen()) return refuse(error, transaction.openError());
+    SettingsStore store = settings();
+    const auto put = [&store, error](const QString &key, const QString &value) {
+        return store.setValue(key, value, error);
+    };
+
+    if (clearDemoData) {
+        for (const QString &table : demoTables())
+            if (!execStatement(m_db, QStringLiteral("DELETE FROM ") + table, error)) return false;
+        if (!put(QStringLiteral("nemis_code"), QString(QLatin1String("")))) return false;
+        // The demonstration's term is none of the new school's: it starts in the first term, as a
+        // fresh school file does, and moves on by its own closings.
+        if (!put(QStringLiteral("current_term"), QStringLiteral("Term 1"))) return false;
+    }
+
+    const QString campus = profile.campusName.trimmed();
+    const QList<QPair<QString, QString>> profileSettings = {
+        {QStringLiteral("school_name"), trimmedOrEmpty(profile.schoolName)},
+        {QStringLiteral("campus_name"), campus.isEmpty() ? QStringLiteral("Main Campus") : campus},
+        {QStringLiteral("school_motto"), trimmedOrEmpty(profile.motto)},
+        {QStringLiteral("school_address"), trimmedOrEmpty(profile.address)},
+        {QStringLiteral("county"), trimmedOrEmpty(profile.county)},
+        {QStringLiteral("school_phone"), trimmedOrEmpty(profile.phone)},
+        {QStringLiteral("school_email"), trimmedOrEmpty(profile.email)},
+        {QStringLiteral("principal_name"), trimmedOrEmpty(profile.principalName)},
+        {QStringLiteral("curriculum_type"), curricula.first()},
+        {QStringLiteral("curriculum_types"), curricula.join(QLatin1Char(','))},
+        {QStringLiteral("school_registered"), QStringLiteral("1")},
+        {QStringLiteral("setup_completed"), QStringLiteral("1")},
+        {QStringLiteral("academic_year"), QString::number(Clock::currentDate().year())},
+    };
+    for (const auto &[key, value] : profileSettings)
+        if (!put(key, value)) return false;
+
+    CurriculumRegistry *registry = CurriculumRegistry::instance();
+    if (!registry->setSelectedCurricula(curricula, error) ||
+        !registry->seedClassesAndSubjects(curricula, error))
+        return false;
+
     SqlQuery account(
         m_db, QStringLiteral(
                   "INSERT INTO users (username, full_name, role, password_salt, password_hash, active, "
@@ -145,9 +155,16 @@ bool SchoolRegistration::registerSchool(const SchoolProfile &profile, bool clear
     account.add(Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
     if (!account.exec(error)) return false;
 
-    const bool returned = account.next();
+    // The administrator signed in is the row just written, or nobody: another account's id
+    // would sign the desk in as someone else.
+    if (!account.next())
+        return refuse(error, account.failed()
+                                 ? account.errorText()
+                                 : QStringLiteral("The administrator's account could not be read "
+                                                  "back, so nothing was registered. Please try "
+                                                  "again."));
     UserRecord admin;
-    admin.id = returned ? account.integer("id") : 1;
+    admin.id = account.integer("id");
     account.finish();
     admin.username = username;
     admin.fullName = fullName;
@@ -162,6 +179,7 @@ bool SchoolRegistration::registerSchool(const SchoolProfile &profile, bool clear
                      error) ||
         !transaction.commit(error))
         return false;
+    selectionUndo.keep();
     if (administrator) *administrator = admin;
     return true;
 }

@@ -23,10 +23,12 @@ struct SchoolProfile {
 };
 
 // First-run registration: stores the school's profile and curricula, adds their default
-// classes and subjects and creates (or resets) the "Principal" account. Written step by step:
-// only the account decides the result, and what came before it stays on failure. Refused before
-// anything is written: a school that has accounts unless the acting user is a head as the file
-// holds them now, and a password that is not the principal's own
+// classes and subjects and creates (or resets) the "Principal" account. Everything it writes (the
+// demonstration rows it clears, the settings, the curricula, the classes and subjects, the account
+// and its audit entry) is one change: the first write refused refuses the registration with the
+// database's sentence and the file stays as it was, as does the curriculum selection in use.
+// Refused before anything is written: a school that has accounts unless the acting user is a head
+// as the file holds them now, and a password that is not the principal's own
 // (UserStore::registrationPasswordBreach).
 class SchoolRegistration : public DataStore {
 public:

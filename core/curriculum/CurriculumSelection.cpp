@@ -3,6 +3,8 @@
 #include "core/curriculum/KeywordMatch.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SettingsStore.h"
+#include "core/database/TransactionGuard.h"
 
 #include <utility>
 
@@ -206,7 +208,7 @@ bool CurriculumRegistry::loadCurriculumSettings() {
     return true;
 }
 
-void CurriculumRegistry::setSelectedCurricula(const QStringList &curricula) {
+bool CurriculumRegistry::setSelectedCurricula(const QStringList &curricula, QString *error) {
     QStringList ids;
     for (const QString &text : curricula) {
         if (text.trimmed().isEmpty()) continue;
@@ -215,21 +217,59 @@ void CurriculumRegistry::setSelectedCurricula(const QStringList &curricula) {
     }
     if (ids.isEmpty()) ids << kDefaultCurriculumId;
 
-    m_selectedIds = ids;
-    m_activeCurriculumId = ids.first();
-
     QStringList names;
     for (const QString &id : ids)
         names << findCurriculum(id).name;
 
+    // The four keys are read together (loadCurriculumSettings): three of them stored and the
+    // fourth refused would leave a school whose curricula depend on which key is read.
     DatabaseManager *database = DatabaseManager::instance();
-    database->setSetting(u"curriculum_ids"_s, ids.join(u','));
-    database->setSetting(u"curriculum_id"_s, m_activeCurriculumId);
-    database->setSetting(u"curriculum_type"_s, m_activeCurriculumId);
-    database->setSetting(u"curriculum"_s, names.join(u" + "_s));
+    TransactionGuard transaction(database->database());
+    if (!transaction.isOpen()) {
+        if (error) *error = transaction.openError();
+        return false;
+    }
+    SettingsStore store = database->settings();
+    if (!store.setValue(u"curriculum_ids"_s, ids.join(u','), error) ||
+        !store.setValue(u"curriculum_id"_s, ids.first(), error) ||
+        !store.setValue(u"curriculum_type"_s, ids.first(), error) ||
+        !store.setValue(u"curriculum"_s, names.join(u" + "_s), error) || !transaction.commit(error))
+        return false;
 
+    m_selectedIds = ids;
+    m_activeCurriculumId = ids.first();
+    ++m_selectionsStored;
     // Open pages rebuild their curriculum lists on this, so it goes out on every save.
     emit LocalizationManager::instance()->curriculumChanged(m_activeCurriculumId);
+    return true;
+}
+
+void CurriculumRegistry::restoreSelection(const QStringList &ids, const QString &activeId) {
+    m_selectedIds = ids;
+    m_activeCurriculumId = activeId;
+    emit LocalizationManager::instance()->curriculumChanged(m_activeCurriculumId);
+}
+
+CurriculumSelectionUndo::CurriculumSelectionUndo()
+    : m_ids(CurriculumRegistry::instance()->m_selectedIds),
+      m_activeId(CurriculumRegistry::instance()->m_activeCurriculumId),
+      m_storedBefore(CurriculumRegistry::instance()->m_selectionsStored) {}
+
+CurriculumSelectionUndo::~CurriculumSelectionUndo() {
+    // Pages that rebuilt on a selection stored meanwhile read rows the rollback took away, so they
+    // are told again even when the selection is the same.
+    CurriculumRegistry *registry = CurriculumRegistry::instance();
+    if (!m_kept && registry->m_selectionsStored != m_storedBefore)
+        registry->restoreSelection(m_ids, m_activeId);
+}
+
+bool applySchoolChoices(const std::function<bool()> &change) {
+    CurriculumSelectionUndo selectionUndo;
+    LocaleUndo localeUndo;
+    if (!change()) return false;
+    selectionUndo.keep();
+    localeUndo.keep();
+    return true;
 }
 
 void CurriculumRegistry::setActiveCurriculum(const QString &curriculum) {

@@ -2,6 +2,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/KeywordMatch.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/TransactionGuard.h"
 
 #include <QSet>
 
@@ -54,8 +55,16 @@ QString keyOf(const QString &curriculumId, const QString &text) {
 } // namespace
 
 bool CurriculumRegistry::seedClassesAndSubjects(const QStringList &curricula, QString *error) {
-    setSelectedCurricula(curricula);
     DatabaseManager *dbm = DatabaseManager::instance();
+    // One change: a catalogue half added on a refused write is neither the school's old one nor
+    // the new one, and its selection would name curricula the file does not hold.
+    CurriculumSelectionUndo selectionUndo;
+    TransactionGuard transaction(dbm->database());
+    if (!transaction.isOpen()) {
+        if (error) *error = transaction.openError();
+        return false;
+    }
+    if (!setSelectedCurricula(curricula, error)) return false;
     const Fetched<QString> yearRead = dbm->readAcademicYearSetting();
     if (!yearRead.ok()) {
         if (error) *error = yearRead.why();
@@ -78,7 +87,8 @@ bool CurriculumRegistry::seedClassesAndSubjects(const QStringList &curricula, QS
     QSet<QString> codes;
     QSet<QString> subjectKeys;
     // A catalogue that could not be read would have every default subject added a second time.
-    const Fetched<QList<SubjectRecord>> catalogue = dbm->fetchSubjects(QString(), QString(), QString(), QString());
+    const Fetched<QList<SubjectRecord>> catalogue =
+        dbm->fetchSubjects(QString(), QString(), QString(), QString());
     if (!catalogue.ok()) {
         if (error) *error = catalogue.why();
         return false;
@@ -105,7 +115,7 @@ bool CurriculumRegistry::seedClassesAndSubjects(const QStringList &curricula, QS
                 stream.room = QStringLiteral("Room %1").arg(room++);
                 stream.capacity = 40;
                 stream.academic_year = year;
-                dbm->saveClassStream(stream, error);
+                if (!dbm->saveClassStream(stream, error)) return false;
             }
             classKeys.insert(key);
         }
@@ -131,12 +141,13 @@ bool CurriculumRegistry::seedClassesAndSubjects(const QStringList &curricula, QS
             subject.weekly_lessons = 5;
             subject.status = QStringLiteral("Active");
             subject.sort_order = int(p + 1);
-            if (dbm->saveSubject(subject, error)) {
-                codes.insert(code.toUpper());
-                subjectKeys.insert(key);
-            }
+            if (!dbm->saveSubject(subject, error)) return false;
+            codes.insert(code.toUpper());
+            subjectKeys.insert(key);
         }
     }
+    if (!transaction.commit(error)) return false;
+    selectionUndo.keep();
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include "core/curriculum/LocalizationManager.h"
 
 #include "core/database/DatabaseManager.h"
+#include "core/database/SettingsStore.h"
+#include "core/database/TransactionGuard.h"
 
 #include <QLocale>
 #include <QVarLengthArray>
@@ -136,32 +138,62 @@ bool LocalizationManager::loadLocaleSettings() {
     return true;
 }
 
-void LocalizationManager::setLanguage(const QString &code) {
+bool LocalizationManager::setLanguage(const QString &code, QString *error) {
     // Compared before normalising, so " SW " while "sw" is current is stored again.
-    if (code == m_language && !m_language.isEmpty()) return;
-    m_language = code.trimmed().toLower();
-    if (m_language.isEmpty()) m_language = kDefaultLanguage;
-    DatabaseManager::instance()->setSetting(u"language"_s, m_language);
+    if (code == m_language && !m_language.isEmpty()) return true;
+    QString language = code.trimmed().toLower();
+    if (language.isEmpty()) language = kDefaultLanguage;
+    if (!DatabaseManager::instance()->settings().setValue(u"language"_s, language, error)) return false;
+    m_language = language;
+    ++m_choicesStored;
     emit languageChanged(m_language);
+    return true;
 }
 
-void LocalizationManager::setCurrency(const QString &code, const QString &symbol) {
-    m_currencyCode = code.trimmed().toUpper();
-    if (!symbol.isEmpty()) {
-        m_currencySymbol = symbol;
-    } else {
-        m_currencySymbol = m_currencyCode;
+bool LocalizationManager::setCurrency(const QString &code, const QString &symbol, QString *error) {
+    const QString currencyCode = code.trimmed().toUpper();
+    QString currencySymbol = symbol;
+    if (currencySymbol.isEmpty()) {
+        currencySymbol = currencyCode;
         for (const CurrencyOption &option : supportedCurrencies()) {
-            if (option.code == m_currencyCode) {
-                m_currencySymbol = option.symbol;
+            if (option.code == currencyCode) {
+                currencySymbol = option.symbol;
                 break;
             }
         }
     }
+    // A code stored without its symbol would bill in one currency under another's sign.
     DatabaseManager *database = DatabaseManager::instance();
-    database->setSetting(u"currency_code"_s, m_currencyCode);
-    database->setSetting(u"currency_symbol"_s, m_currencySymbol);
+    TransactionGuard transaction(database->database());
+    if (!transaction.isOpen()) {
+        if (error) *error = transaction.openError();
+        return false;
+    }
+    SettingsStore store = database->settings();
+    if (!store.setValue(u"currency_code"_s, currencyCode, error) ||
+        !store.setValue(u"currency_symbol"_s, currencySymbol, error) || !transaction.commit(error))
+        return false;
+    m_currencyCode = currencyCode;
+    m_currencySymbol = currencySymbol;
+    ++m_choicesStored;
     emit currencyChanged(m_currencyCode, m_currencySymbol);
+    return true;
+}
+
+LocaleUndo::LocaleUndo()
+    : m_language(LocalizationManager::instance()->m_language),
+      m_currencyCode(LocalizationManager::instance()->m_currencyCode),
+      m_currencySymbol(LocalizationManager::instance()->m_currencySymbol),
+      m_storedBefore(LocalizationManager::instance()->m_choicesStored) {}
+
+LocaleUndo::~LocaleUndo() {
+    LocalizationManager *locale = LocalizationManager::instance();
+    if (m_kept || locale->m_choicesStored == m_storedBefore) return;
+    locale->m_language = m_language;
+    locale->m_currencyCode = m_currencyCode;
+    locale->m_currencySymbol = m_currencySymbol;
+    emit locale->languageChanged(m_language);
+    emit locale->currencyChanged(m_currencyCode, m_currencySymbol);
 }
 
 QString LocalizationManager::formatCurrency(double amount) const {

@@ -49,8 +49,9 @@ public:
     // The school's currency code: the "currency_code" setting, "KES" when it is absent or empty.
     Fetched<QString> currencyCode() const;
 
-    // Grows with every write of a setting on any connection, and whenever another database
-    // file is opened or the open one closed: a cache of settings is good while it stays the same.
+    // Grows with every write of a setting on any connection, every rolled-back transaction, and
+    // whenever another database file is opened or the open one closed: a cache of settings is
+    // good while it stays the same.
     static quint64 changeCount();
     static void noteChanged();
 

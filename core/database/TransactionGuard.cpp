@@ -1,5 +1,6 @@
 #include "core/database/TransactionGuard.h"
 
+#include "core/database/SettingsStore.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/SqliteHandle.h"
 
@@ -73,6 +74,9 @@ bool TransactionGuard::commit(QString *error) {
 
 void TransactionGuard::rollback() {
     m_open = false;
+    // A setting written inside the change and read into a cache before the rollback would
+    // otherwise be kept as the school's: the caches of settings read again.
+    SettingsStore::noteChanged();
     if (isNested()) {
         // Undoes the savepoint's work and removes it, leaving the caller's transaction open.
         execStatement(m_db, QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);

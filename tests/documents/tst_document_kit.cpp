@@ -2,6 +2,7 @@
 // space, the payload rule, and the school's mark with the profile cache behind it.
 
 #include "core/database/DatabaseManager.h"
+#include "core/database/TransactionGuard.h"
 #include "core/util/Clock.h"
 #include "documents/kit/DocumentKit.h"
 #include "documents/kit/SchoolProfile.h"
@@ -18,6 +19,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -481,6 +483,31 @@ private slots:
         QVERIFY(m_school->ok());
         QCOMPARE(documentSetting(u"school_name"_s, u"Registered School"_s).value(), u"Registered School"_s);
         QVERIFY(schoolLogo(QSize(72, 72)).isNull());
+    }
+
+    // A setting written inside a change and read by a document before the change was rolled
+    // back is not the school's: the next document reads the setting the file holds.
+    void aRolledBackSettingIsNotKept_data() {
+        QTest::addColumn<bool>("nested");
+        QTest::newRow("a change of its own") << false;
+        QTest::newRow("a change inside another") << true;
+    }
+
+    void aRolledBackSettingIsNotKept() {
+        QFETCH(bool, nested);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->setSetting(u"school_name"_s, u"Greenfield Academy"_s));
+        QCOMPARE(documentSetting(u"school_name"_s).value(), u"Greenfield Academy"_s);
+        {
+            std::optional<TransactionGuard> outer;
+            if (nested) outer.emplace(dbm->database());
+            TransactionGuard change(dbm->database());
+            QVERIFY(change.isOpen());
+            QVERIFY(dbm->setSetting(u"school_name"_s, u"Never Committed"_s));
+            QCOMPARE(documentSetting(u"school_name"_s).value(), u"Never Committed"_s);
+        }
+        QCOMPARE(storedSetting(u"school_name"_s), u"Greenfield Academy"_s);
+        QCOMPARE(documentSetting(u"school_name"_s).value(), u"Greenfield Academy"_s);
     }
 
     // A profile read that fails is a failure, never the default, and is not kept as an absent

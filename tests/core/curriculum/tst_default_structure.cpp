@@ -1,5 +1,6 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
+#include "core/database/EngineWords.h"
 #include "support/TestDatabase.h"
 
 #include <QSqlQuery>
@@ -240,6 +241,43 @@ private slots:
             scalar(scratch.db(), u"SELECT COUNT(*) FROM classes_and_streams WHERE grade_level = 'Grade 4'"_s)
                 .toInt(),
             1);
+    }
+
+    // Storing the selection and adding the defaults is one change: a refused write, however far
+    // in, adds nothing, stores no key of the selection, keeps the selection in use and answers
+    // false with the database's sentence.
+    void aRefusedWriteAddsNothing_data() {
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("the last key of the selection")
+            << u"CREATE TRIGGER refuse BEFORE INSERT ON school_settings WHEN NEW.key = 'curriculum' "
+               "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s;
+        QTest::newRow("the last class")
+            << u"CREATE TRIGGER refuse BEFORE INSERT ON classes_and_streams WHEN "
+               "NEW.grade_level = 'Grade 12 (Senior)' BEGIN SELECT RAISE(ABORT, 'refused'); END"_s;
+        QTest::newRow("the last subject")
+            << u"CREATE TRIGGER refuse BEFORE INSERT ON school_subjects WHEN NEW.code = 'RELI' BEGIN "
+               "SELECT RAISE(ABORT, 'refused'); END"_s;
+    }
+
+    void aRefusedWriteAddsNothing() {
+        QFETCH(QString, trigger);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        CurriculumRegistry *registry = CurriculumRegistry::instance();
+        QVERIFY(registry->setSelectedCurricula({u"american_k12"_s}));
+        QVERIFY(exec(scratch.db(), trigger));
+        const QString before = dumpTables(scratch.db(), {u"school_settings"_s, u"classes_and_streams"_s,
+                                                         u"school_subjects"_s, u"audit_logs"_s});
+
+        QString error;
+        QVERIFY(!registry->seedClassesAndSubjects({u"kenyan_cbc"_s}, &error));
+
+        QVERIFY2(error.contains(engineSentence(EngineTrouble::Other)), qPrintable(error));
+        QCOMPARE(dumpTables(scratch.db(), {u"school_settings"_s, u"classes_and_streams"_s,
+                                           u"school_subjects"_s, u"audit_logs"_s}),
+                 before);
+        QCOMPARE(registry->selectedCurriculumIds(), QStringList{u"american_k12"_s});
+        QCOMPARE(registry->activeCurriculumId(), u"american_k12"_s);
     }
 };
 

@@ -34,6 +34,7 @@ private slots:
     void savingWritesFourSettingsAndSignalsOnce_data();
     void savingWritesFourSettingsAndSignalsOnce();
     void setActiveCurriculumReplacesSelection();
+    void aRefusedKeyStoresNoneOfTheSelection();
     void loadCurriculumSettings_data();
     void loadCurriculumSettings();
     void unreadChoicesKeepTheOnesInUse();
@@ -247,6 +248,25 @@ void SelectionTest::setActiveCurriculumReplacesSelection() {
     QCOMPARE(spy.count(), 1);
     QCOMPARE(registry()->selectedCurriculumIds(), QStringList{u"waec_west_africa"_s});
     QCOMPARE(storedSetting(u"curriculum_ids"_s), u"waec_west_africa"_s);
+}
+
+// The four keys are one change: the last one refused stores none, keeps the selection in use,
+// tells no page and answers the database's sentence.
+void SelectionTest::aRefusedKeyStoresNoneOfTheSelection() {
+    registry()->setSelectedCurricula({u"kenyan_844"_s, u"generic"_s});
+    QVERIFY(exec(m_database->db(), u"CREATE TRIGGER refuse BEFORE UPDATE ON school_settings WHEN NEW.key = "
+                                   "'curriculum' BEGIN SELECT RAISE(ABORT, 'refused'); END"_s));
+    const QStringList before =
+        queryRows(m_database->db(), u"SELECT key, value FROM school_settings ORDER BY key"_s);
+    QSignalSpy spy(LocalizationManager::instance(), &LocalizationManager::curriculumChanged);
+
+    QString error;
+    QVERIFY(!registry()->setSelectedCurricula({u"american_k12"_s}, &error));
+
+    QVERIFY2(!error.isEmpty(), "no sentence");
+    QCOMPARE(queryRows(m_database->db(), u"SELECT key, value FROM school_settings ORDER BY key"_s), before);
+    QCOMPARE(registry()->selectedCurriculumIds(), (QStringList{u"kenyan_844"_s, u"generic"_s}));
+    QCOMPARE(spy.count(), 0);
 }
 
 void SelectionTest::loadCurriculumSettings_data() {

@@ -1,11 +1,15 @@
 #include "core/accounts/ActingUser.h"
 #include "core/audit/AuditLogRecord.h"
 #include "core/curriculum/CurriculumRegistry.h"
+#include "core/curriculum/LocalizationManager.h"
 #include "core/util/Clock.h"
 #include "support/AuditChain.h"
 #include "support/EngineSentence.h"
+#include "support/RefusedWrites.h"
 #include "support/TestDatabase.h"
+#include "support/WriteObstacle.h"
 
+#include <QSignalSpy>
 #include <QSqlRecord>
 #include <QTest>
 
@@ -110,6 +114,20 @@ QStringList fillDemoTables(const QSqlDatabase &db) {
     return pending;
 }
 
+// Every row of every table of the file, the engine's own included, each table's rows sorted:
+// equal texts, a file that holds the same school.
+QString fileContents(const QSqlDatabase &db) {
+    QString contents;
+    const QStringList tables =
+        queryRows(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+    for (const QString &table : tables) {
+        QStringList rows = queryRows(db, QStringLiteral("SELECT * FROM \"%1\"").arg(table));
+        rows.sort();
+        contents += table + QLatin1Char('\n') + rows.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    }
+    return contents;
+}
+
 struct Account {
     int id = 0;
     QString username;
@@ -137,6 +155,14 @@ Account account(const QSqlDatabase &db, const QString &username) {
                  query.value(9).toString()};
     }
     return found;
+}
+
+// A teacher's account under the username a registration takes, from an earlier school.
+bool addEarlierAdmin(const QSqlDatabase &db) {
+    return exec(db,
+                QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, password_hash, "
+                               "active, failed_attempts, locked_until, created_at) VALUES ('admin', 'Old', "
+                               "'Teacher', 'pbkdf2_v1', 'x', 1, 0, '', '2025-05-05T10:00:00')"));
 }
 
 int registrationEntries(const QSqlDatabase &db) {
@@ -493,8 +519,8 @@ private slots:
         QVERIFY(DatabaseManager::instance()->authenticateUser(QStringLiteral("admin"), kPassword));
     }
 
-    // The account is the one step that decides: when it fails, nobody is signed in as the
-    // administrator and no registration is recorded.
+    // When the account fails, nobody is signed in as the administrator, no registration is
+    // recorded and nothing written before it stays.
     void refusedAccountFailsTheRegistration_data() {
         QTest::addColumn<bool>("existing");
         QTest::addColumn<QString>("trigger");
@@ -512,17 +538,14 @@ private slots:
         QFETCH(bool, existing);
         QFETCH(QString, trigger);
         const QSqlDatabase db = m_scratch->db();
-        if (existing)
-            QVERIFY(exec(
-                db,
-                QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, password_hash, "
-                               "active, failed_attempts, locked_until, created_at) VALUES ('admin', 'Old', "
-                               "'Teacher', 'pbkdf2_v1', 'x', 1, 0, '', '2025-05-05T10:00:00')")));
+        if (existing) QVERIFY(addEarlierAdmin(db));
         UserRecord head;
         head.username = QStringLiteral("head");
         head.role = QStringLiteral("Principal");
         head = onTheAccounts(head);
         QVERIFY(exec(db, trigger));
+        const QStringList settingsBefore =
+            queryRows(db, QStringLiteral("SELECT key, value FROM school_settings ORDER BY key"));
         UserRecord before;
         before.id = 42;
         before.username = QStringLiteral("earlier");
@@ -540,9 +563,107 @@ private slots:
         QCOMPARE(DatabaseManager::instance()->currentUser().id, 42);
         QCOMPARE(DatabaseManager::instance()->currentUser().username, QStringLiteral("earlier"));
         QCOMPARE(account(db, QStringLiteral("admin")).role, existing ? QStringLiteral("Teacher") : QString());
-        // What came before the account stays written.
+        QCOMPARE(queryRows(db, QStringLiteral("SELECT key, value FROM school_settings ORDER BY key")),
+                 settingsBefore);
+    }
+
+    // A registration is one change: a write refused at its start, half-way or at its very end
+    // refuses the registration with the database's sentence and leaves every table and setting
+    // of the file, the desk's user and the curriculum selection in use as they were.
+    void aRefusedWriteLeavesTheSchoolAsItWas_data() {
+        QTest::addColumn<QStringList>("triggers");
+        QTest::newRow("the first demonstration table") << QStringList{
+            refusingWrites(QStringLiteral("DELETE"), QStringLiteral("certificate_collections"), QString())};
+        QTest::newRow("the first setting") << refusingSetting(QStringLiteral("nemis_code"));
+        QTest::newRow("the last profile setting") << refusingSetting(QStringLiteral("academic_year"));
+        QTest::newRow("the curriculum selection") << refusingSetting(QStringLiteral("curriculum"));
+        QTest::newRow("a default class") << QStringList{
+            refusingWrites(QStringLiteral("INSERT"), QStringLiteral("classes_and_streams"), QString())};
+        QTest::newRow("the last default subject")
+            << QStringList{refusingWrites(QStringLiteral("INSERT"), QStringLiteral("school_subjects"),
+                                          QStringLiteral("WHEN NEW.name = 'Religious Education (CRE/IRE)'"))};
+        QTest::newRow("the audit entry")
+            << QStringList{refusingWrites(QStringLiteral("INSERT"), QStringLiteral("audit_logs"),
+                                          QStringLiteral("WHEN NEW.action = 'SCHOOL_REGISTERED'"))};
+        QTest::newRow("the commit") << QStringList{QStringLiteral("commit")};
+    }
+
+    void aRefusedWriteLeavesTheSchoolAsItWas() {
+        QFETCH(QStringList, triggers);
+        const QSqlDatabase db = m_scratch->db();
+        auto *database = DatabaseManager::instance();
+        auto *registry = CurriculumRegistry::instance();
+        QCOMPARE(fillDemoTables(db), QStringList());
+        QVERIFY(database->setSetting(QStringLiteral("nemis_code"), QStringLiteral("12345")));
+        QVERIFY(registry->setSelectedCurricula({QStringLiteral("american_k12")}));
+        database->logAudit(QStringLiteral("DEMO"), QStringLiteral("seeded"));
+        const UserRecord head = signInHead();
+        QVERIFY(head.id > 0);
+        std::unique_ptr<WriteObstacle> obstacle;
+        QString expected = engineSentence(EngineTrouble::Other);
+        if (triggers == QStringList{QStringLiteral("commit")}) {
+            obstacle = std::make_unique<WriteObstacle>(QStringLiteral("commit"), m_scratch->path(), db);
+            QVERIFY(obstacle->ok());
+            expected = obstacle->shownReason();
+        } else {
+            for (const QString &trigger : triggers)
+                QVERIFY(exec(db, trigger));
+        }
+        const QString before = fileContents(db);
+        const QStringList inForce = schoolChoicesInForce();
+        QSignalSpy told(LocalizationManager::instance(), &LocalizationManager::curriculumChanged);
+
+        Form form;
+        form.curricula = {QStringLiteral("kenyan_cbc"), QStringLiteral("british_cambridge")};
+        QString error;
+        QVERIFY(!registerForm(form, true, &error));
+
+        QVERIFY2(error.contains(expected), qPrintable(error));
+        QCOMPARE(fileContents(db), before);
+        QCOMPARE(database->currentUser().id, head.id);
+        QCOMPARE(schoolChoicesInForce(), inForce);
+        QCOMPARE(registry->activeCurriculumId(), QStringLiteral("american_k12"));
+        // Pages that rebuilt on the selection stored meanwhile are told it again.
+        if (!told.isEmpty()) QCOMPARE(told.last().at(0).toString(), QStringLiteral("american_k12"));
+        // The file still takes the registration once nothing refuses it.
+        if (obstacle) QVERIFY(obstacle->lift());
+        QVERIFY(exec(db, QStringLiteral("DROP TRIGGER IF EXISTS refuse_DELETE_certificate_collections")));
+        for (const char *name : {"refuse_INSERT_school_settings", "refuse_UPDATE_school_settings",
+                                 "refuse_INSERT_classes_and_streams", "refuse_INSERT_school_subjects",
+                                 "refuse_INSERT_audit_logs"})
+            QVERIFY(exec(db, QStringLiteral("DROP TRIGGER IF EXISTS ") + QLatin1String(name)));
+        QVERIFY2(registerForm(form, true, &error), qPrintable(error));
         QCOMPARE(setting(QStringLiteral("school_registered")), QStringLiteral("1"));
-        QCOMPARE(setting(QStringLiteral("school_name")), QStringLiteral("Mwangaza Academy"));
+        QCOMPARE(registry->selectedCurriculumIds(), form.curricula);
+    }
+
+    // The desk signs in as the account the registration wrote, never as another: an account row
+    // the file did not write (a trigger skipping it) refuses the registration whole.
+    void anAccountNotWrittenSignsNobodyIn_data() {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("new account skipped") << false;
+        QTest::newRow("existing account skipped") << true;
+    }
+
+    void anAccountNotWrittenSignsNobodyIn() {
+        QFETCH(bool, existing);
+        const QSqlDatabase db = m_scratch->db();
+        const UserRecord head = signInHead();
+        QVERIFY(head.id > 0);
+        if (existing) QVERIFY(addEarlierAdmin(db));
+        QVERIFY(exec(db, QStringLiteral("CREATE TRIGGER skip_accounts BEFORE %1 ON users BEGIN "
+                                        "SELECT RAISE(IGNORE); END")
+                             .arg(existing ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"))));
+        const QString before = fileContents(db);
+
+        QString error;
+        QVERIFY(!registerForm(Form(), false, &error));
+
+        QCOMPARE(error, QStringLiteral("The administrator's account could not be read back, so nothing was "
+                                       "registered. Please try again."));
+        QCOMPARE(fileContents(db), before);
+        QCOMPARE(DatabaseManager::instance()->currentUser().id, head.id);
+        QCOMPARE(DatabaseManager::instance()->currentUser().username, head.username);
     }
 
     // The principal's password is the principal's own, checked before anything is written: at

@@ -286,7 +286,7 @@ void InstitutionalSetupWizard::onFinishSetup() {
 
         const QStringList ids = m_curriculum->chosenIds();
         CurriculumRegistry *registry = CurriculumRegistry::instance();
-        registry->setSelectedCurricula(ids);
+        allStored = registry->setSelectedCurricula(ids) && allStored;
         store(QStringLiteral("active_curricula"), ids.join(QLatin1Char(',')));
         store(QStringLiteral("curriculum_id"), ids.first());
 
@@ -294,17 +294,17 @@ void InstitutionalSetupWizard::onFinishSetup() {
         const QString language = m_locale->languageCombo()->currentData().toString();
         const QString currency = m_locale->currencyCombo()->currentData().toString();
         const QString symbol = m_locale->symbolEdit()->text().trimmed();
-        locale->setLanguage(language);
-        locale->setCurrency(currency, symbol);
+        allStored = locale->setLanguage(language) && allStored;
+        allStored = locale->setCurrency(currency, symbol) && allStored;
 
         store(QStringLiteral("academic_year"), m_locale->yearEdit()->text().trimmed());
         store(QStringLiteral("term_structure"), m_locale->divisionCombo()->currentData().toString());
-        if (m_review->seedDefaultClasses()) registry->seedClassesAndSubjects(ids);
+        if (m_review->seedDefaultClasses()) allStored = registry->seedClassesAndSubjects(ids) && allStored;
         if (allStored) store(QStringLiteral("setup_completed"), QStringLiteral("1"));
         return allStored;
     };
     QString error;
-    if (!dm->applySchoolSetup(writes, &error)) {
+    if (!applySchoolChoices([&] { return dm->applySchoolSetup(writes, &error); })) {
         if (!ran) {
             Prompts::instance()->warning(this, AccessPolicy::refusalTitle(), error);
             return;

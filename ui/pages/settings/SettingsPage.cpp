@@ -484,7 +484,16 @@ void SettingsPage::onSaveCampusSettings() {
 }
 
 void SettingsPage::onLanguageComboChanged(int index) {
-    LocalizationManager::instance()->setLanguage(m_languageCombo->itemData(index).toString());
+    LocalizationManager *locale = LocalizationManager::instance();
+    QString error;
+    if (locale->setLanguage(m_languageCombo->itemData(index).toString(), &error)) return;
+    // The box shows the language in force, not one the school's file never took.
+    {
+        const QSignalBlocker blocker(m_languageCombo);
+        m_languageCombo->setCurrentIndex(itemWithData(m_languageCombo, locale->currentLanguage()));
+    }
+    Prompts::instance()->warning(this, QStringLiteral("Settings Not Saved"),
+                                 QStringLiteral("The display language could not be saved: %1").arg(error));
 }
 
 void SettingsPage::onCurriculaSelectionChanged() {
@@ -519,13 +528,30 @@ void SettingsPage::onSaveLocalizationSettings() {
 
     LocalizationManager *locale = LocalizationManager::instance();
     CurriculumRegistry *registry = CurriculumRegistry::instance();
-    locale->setLanguage(language);
-    locale->setCurrency(currency, symbol);
-    registry->setSelectedCurricula(ids);
     DatabaseManager *dm = DatabaseManager::instance();
-    dm->setSetting(QStringLiteral("active_curricula"), ids.join(QLatin1Char(',')));
-    dm->setSetting(QStringLiteral("curriculum_id"), ids.first());
-    registry->seedClassesAndSubjects(ids);
+    // One change: a language stored with the currency refused, or curricula without their
+    // classes, is a school set up half one way and half the other.
+    const auto apply = [&](QString *error) {
+        TransactionGuard change(dm->database());
+        if (!change.isOpen()) {
+            *error = change.openError();
+            return false;
+        }
+        SettingsStore store = dm->settings();
+        return locale->setLanguage(language, error) && locale->setCurrency(currency, symbol, error) &&
+               registry->setSelectedCurricula(ids, error) &&
+               store.setValue(QStringLiteral("active_curricula"), ids.join(QLatin1Char(',')), error) &&
+               store.setValue(QStringLiteral("curriculum_id"), ids.first(), error) &&
+               registry->seedClassesAndSubjects(ids, error) && change.commit(error);
+    };
+    QString error;
+    if (!applySchoolChoices([&] { return apply(&error); })) {
+        // The choices stay in the fields, so nothing chosen is lost to a busy database.
+        Prompts::instance()->warning(
+            this, QStringLiteral("Settings Not Saved"),
+            QStringLiteral("The curricula, language and currency could not be saved: %1").arg(error));
+        return;
+    }
 
     Prompts::instance()->information(
         this, locale->translate(QStringLiteral("Settings Applied")),

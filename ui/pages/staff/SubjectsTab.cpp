@@ -347,7 +347,13 @@ void SubjectsTab::onResetDefaultSubjects() {
                 "This will add default subjects for all active curricula at your school:\n• %1\n\nProceed?")
                 .arg(names.join(QStringLiteral("\n• ")))))
         return;
-    registry->seedClassesAndSubjects(ids);
+    QString error;
+    if (!registry->seedClassesAndSubjects(ids, &error)) {
+        Prompts::instance()->critical(
+            this, QStringLiteral("Load Failed"),
+            QStringLiteral("No standard subjects or streams were added: %1").arg(error));
+        return;
+    }
     refreshAfterPosting();
     emit classStreamsChanged();
     Prompts::instance()->information(

@@ -9,6 +9,7 @@
 #include "core/util/Clock.h"
 #include "support/AuditChain.h"
 #include "support/OtherConnection.h"
+#include "support/RefusedWrites.h"
 #include "support/TextCases.h"
 #include "support/UnreadableColumn.h"
 #include "ui/pages/PageTest.h"
@@ -442,6 +443,27 @@ private slots:
         QCOMPARE(LocalizationManager::instance()->currentLanguage(), u"fr"_s);
     }
 
+    // A language the file refused is not put in force, and the box goes back to the one that is.
+    void aRefusedLanguageStaysAsItWas() {
+        SettingsPage page;
+        auto *combo = page.findChild<QComboBox *>(u"languageCombo"_s);
+        const QString before = m_fixture->settingsDump();
+        const QString inForce = LocalizationManager::instance()->currentLanguage();
+        for (const QString &trigger : refusingSetting(u"language"_s))
+            QVERIFY(exec(m_fixture->db(), trigger));
+        QSignalSpy languages(LocalizationManager::instance(), &LocalizationManager::languageChanged);
+        combo->setCurrentIndex(combo->findData(u"fr"_s));
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.first().title, u"Settings Not Saved"_s);
+        QVERIFY2(m_fixture->prompts.messages.first().text.startsWith(
+                     u"The display language could not be saved: "_s),
+                 qPrintable(m_fixture->prompts.messages.first().text));
+        QCOMPARE(languages.size(), 0);
+        QCOMPARE(LocalizationManager::instance()->currentLanguage(), inForce);
+        QCOMPARE(combo->currentData().toString(), inForce);
+        QCOMPARE(m_fixture->settingsDump(), before);
+    }
+
     void curriculaMoveTheCurrencyAndApplyTogether() {
         SettingsPage page;
         auto *curricula = page.findChild<MultiSelectComboBox *>(u"curriculaSelect"_s);
@@ -500,6 +522,51 @@ private slots:
         QCOMPARE(curricula->selectedData(), (QStringList{u"kenyan_cbc"_s, u"british_cambridge"_s}));
         QCOMPARE(currency->currentData().toString(), u"USD"_s);
         QCOMPARE(symbol->text(), u"US$"_s);
+    }
+
+    // "Apply Settings" is one change: a write refused anywhere (the currency's symbol, the
+    // curricula's keys, a default class) stores nothing, says why, and leaves the curricula,
+    // language and currency in force as the file holds them.
+    void aRefusedWriteAppliesNothing_data() {
+        QTest::addColumn<QStringList>("triggers");
+        QTest::newRow("the currency's symbol") << refusingSetting(u"currency_symbol"_s);
+        QTest::newRow("the last key of the curricula") << refusingSetting(u"curriculum"_s);
+        QTest::newRow("the primary curriculum") << refusingSetting(u"curriculum_id"_s);
+        QTest::newRow("a default class")
+            << QStringList{refusingWrites(u"INSERT"_s, u"classes_and_streams"_s)};
+    }
+
+    void aRefusedWriteAppliesNothing() {
+        QFETCH(QStringList, triggers);
+        SettingsPage page;
+        const QStringList inForce = schoolChoicesInForce();
+        for (const QString &trigger : triggers)
+            QVERIFY(exec(m_fixture->db(), trigger));
+        const QString before = m_fixture->settingsDump() +
+                               dumpTables(m_fixture->db(), {u"classes_and_streams"_s, u"school_subjects"_s});
+        page.findChild<MultiSelectComboBox *>(u"curriculaSelect"_s)
+            ->setSelectedData({u"british_cambridge"_s});
+        auto *currency = page.findChild<QComboBox *>(u"currencyCombo"_s);
+        currency->setCurrentIndex(currency->findData(u"USD"_s));
+        field(&page, u"currencySymbol"_s)->setText(u"US$"_s);
+        auto *language = page.findChild<QComboBox *>(u"languageCombo"_s);
+        {
+            const QSignalBlocker quiet(language); // the language goes with "Apply Settings" here
+            language->setCurrentIndex(language->findData(u"sw"_s));
+        }
+
+        page.onSaveLocalizationSettings();
+
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.first().kind, u"warning"_s);
+        QCOMPARE(m_fixture->prompts.messages.first().title, u"Settings Not Saved"_s);
+        QVERIFY2(m_fixture->prompts.messages.first().text.startsWith(
+                     u"The curricula, language and currency could not be saved: "_s),
+                 qPrintable(m_fixture->prompts.messages.first().text));
+        QCOMPARE(m_fixture->settingsDump() +
+                     dumpTables(m_fixture->db(), {u"classes_and_streams"_s, u"school_subjects"_s}),
+                 before);
+        QCOMPARE(schoolChoicesInForce(), inForce);
     }
 
     void emptiedSymbolTakesTheCatalogueOne() {

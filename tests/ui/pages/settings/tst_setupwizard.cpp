@@ -6,6 +6,7 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
 #include "core/util/Clock.h"
+#include "support/RefusedWrites.h"
 #include "ui/pages/PageTest.h"
 #include "ui/pages/ThemedLook.h"
 #include "ui/pages/settings/InstitutionalSetupWizard.h"
@@ -318,6 +319,45 @@ private slots:
         QCOMPARE(LocalizationManager::instance()->currentLanguage(), u"sw"_s);
         QCOMPARE(LocalizationManager::instance()->currencySymbol(), u"KSh"_s);
         LocalizationManager::instance()->setLanguage(u"en"_s);
+    }
+
+    // The set-up is one change however far in a write is refused: the curricula's own keys, the
+    // currency's, the language, a default class. Nothing is stored, and the curricula, language
+    // and currency in force stay the ones the file holds.
+    void aWriteRefusedAnywhereStoresNothing_data() {
+        QTest::addColumn<QStringList>("triggers");
+        QTest::newRow("the last key of the curricula") << refusingSetting(u"curriculum"_s);
+        QTest::newRow("the language") << refusingSetting(u"language"_s);
+        QTest::newRow("the currency's symbol") << refusingSetting(u"currency_symbol"_s);
+        QTest::newRow("a default class")
+            << QStringList{refusingWrites(u"INSERT"_s, u"classes_and_streams"_s)};
+    }
+
+    void aWriteRefusedAnywhereStoresNothing() {
+        QFETCH(QStringList, triggers);
+        const QStringList inForce = schoolChoicesInForce();
+        for (const QString &trigger : triggers)
+            QVERIFY(exec(m_fixture->db(), trigger));
+        const QString before = m_fixture->settingsDump() +
+                               dumpTables(m_fixture->db(), {u"classes_and_streams"_s, u"school_subjects"_s});
+
+        InstitutionalSetupWizard wizard;
+        child<QLineEdit>(&wizard, u"school_name"_s)->setText(u"Hill Academy"_s);
+        child<MultiSelectComboBox>(&wizard, u"wizardCurricula"_s)->setSelectedData({u"british_cambridge"_s});
+        auto *language = child<QComboBox>(&wizard, u"wizardLanguage"_s);
+        language->setCurrentIndex(language->findData(u"sw"_s));
+        child<QLineEdit>(&wizard, u"wizardSymbol"_s)->setText(u" KSh "_s);
+        child<QCheckBox>(&wizard, u"wizardSeedClasses"_s)->setChecked(true);
+        goToStep(wizard, 3);
+        child<QPushButton>(&wizard, u"wizardFinish"_s)->click();
+
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages[0].title, u"Setup Not Completed"_s);
+        QCOMPARE(wizard.result(), int(QDialog::Rejected));
+        QCOMPARE(m_fixture->settingsDump() +
+                     dumpTables(m_fixture->db(), {u"classes_and_streams"_s, u"school_subjects"_s}),
+                 before);
+        QCOMPARE(schoolChoicesInForce(), inForce);
     }
 
     void aSettingNotStoredLeavesTheSetUpOpen() {

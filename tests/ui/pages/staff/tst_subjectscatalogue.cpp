@@ -8,6 +8,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
 #include "support/EngineSentence.h"
+#include "support/RefusedWrites.h"
 #include "ui/pages/staff/ClassStreamsTab.h"
 #include "ui/pages/staff/StaffPage.h"
 #include "ui/pages/staff/SubjectsTab.h"
@@ -387,6 +388,25 @@ private slots:
         QCOMPARE(queryRows(m_fixture->db(), u"SELECT id FROM classes_and_streams"_s), streams);
         page.showClassesTab();
         QCOMPARE(page.classesTab()->streams().size(), streams.size());
+    }
+
+    // Loading the standard subjects is one change: a refused subject adds no subject and no stream
+    // and says so, rather than announcing subjects that were never added.
+    void aRefusedLoadAddsNothingAndSaysSo() {
+        CurriculumRegistry::instance()->setSelectedCurricula({u"kenyan_cbc"_s});
+        QVERIFY(exec(m_fixture->db(),
+                     refusingWrites(u"INSERT"_s, u"school_subjects"_s, u"WHEN NEW.code = 'RELI'"_s)));
+        StaffPage page;
+        SubjectsTab *tab = page.subjectsTab();
+        page.showSubjectsTab();
+        m_fixture->prompts.answers.enqueue(true);
+        tab->onResetDefaultSubjects();
+        QCOMPARE(titles(),
+                 (QStringList{u"question|Load Active Curricula Subjects"_s, u"critical|Load Failed"_s}));
+        QVERIFY2(lastText().startsWith(u"No standard subjects or streams were added: "_s),
+                 qPrintable(lastText()));
+        QCOMPARE(subjectCount(), 0);
+        QCOMPARE(queryRows(m_fixture->db(), u"SELECT id FROM classes_and_streams"_s), QStringList());
     }
 
     // The tab and its form on a laptop's screen in both themes: readable, no code cut.
