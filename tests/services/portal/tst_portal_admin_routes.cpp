@@ -122,9 +122,10 @@ private slots:
             {'U', "POST", "/api/welfare/discipline-status", insufficient},
             {'T', "POST", "/api/welfare/bill-transport", kFinance}};
         // Roles are matched exactly, apart from a few words in any case; store-only roles
-        // reach no finance route.
+        // reach no finance route. An academic dean passes the finance gate, but the overview is
+        // the school's money, which the dean is not shown: refused as the gate refuses others.
         const std::pair<const char *, const char *> roles[] = {{"Principal", "GZFEBSIXWHKDUT"},
-                                                               {"Academic Dean", "GZFEBSIXWHKDUT"},
+                                                               {"Academic Dean", "GZEBSIXWHKDUT"},
                                                                {"lan_paired_admin", "GZFEBSIXWHKDUT"},
                                                                {"principal", ""},
                                                                {"Bursar", "FEBSIXWHKDUT"},
