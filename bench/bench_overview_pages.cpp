@@ -28,6 +28,8 @@ int main(int argc, char *argv[]) {
     DatabaseManager *dbm = DatabaseManager::instance();
     if (!openLargePageSchool(report, dir.filePath(QStringLiteral("large.sqlite3")))) return 1;
     Clock::pin(QDateTime(kToday, kNow));
+    // The school's head, shown its money: the summary reads the ledger only for such a role.
+    dbm->setCurrentUser(benchPrincipal());
 
     FacultyTelemetryPage faculty;
     AcademicDiagnosticsPage academic;

@@ -7,6 +7,7 @@
 #include "core/database/SqlQuery.h"
 #include "core/learners/StudentStore.h"
 #include "core/learners/TeacherScopes.h"
+#include "core/security/AccessPolicy.h"
 #include "core/staff/StaffStore.h"
 #include "core/timetable/TimetableStore.h"
 #include "core/util/Clock.h"
@@ -513,8 +514,16 @@ DashboardSummary DashboardStore::fetchDashboardSummary(const QDate &today, const
     }
     summary.activeStaff =
         countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM staff WHERE status = 'Active'"));
-    summary.fees = readFees(m_db);
-    summary.collectedThisTerm = readTermCollections(m_db);
+    // The school's money is read only for a role shown it, the acting account's as the reach
+    // above is: a screen or route that hides the figures is not what keeps them from the others.
+    if (AccessPolicy::seesSchoolMoney(m_actor.role)) {
+        summary.fees = readFees(m_db);
+        summary.collectedThisTerm = readTermCollections(m_db);
+    } else {
+        const Failure withheld{AccessPolicy::schoolMoneyRefusal(m_actor.role), EngineTrouble::Withheld};
+        summary.fees = Fetched<FeeSummary>::failed(withheld);
+        summary.collectedThisTerm = Fetched<Money>::failed(withheld);
+    }
     summary.booksOnLoan =
         countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM book_loans WHERE status = 'Borrowed'"));
     summary.recentActivity = readRecentActivity(m_db);

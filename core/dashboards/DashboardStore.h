@@ -28,7 +28,9 @@ public:
     DashboardStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
 
     // As of the clock's date and time, read once. Each figure, or group of figures read together,
-    // is read or says why not; one failing leaves the others standing.
+    // is read or says why not; one failing leaves the others standing. The fee figures and the
+    // term's collections are read only for an acting role shown the school's money; for any
+    // other, nothing of the ledger is read and each says so (EngineTrouble::Withheld).
     DashboardSummary fetchDashboardSummary() const;
     // As of the given local date and wall-clock time.
     DashboardSummary fetchDashboardSummary(const QDate &today, const QTime &now) const;

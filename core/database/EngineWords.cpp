@@ -66,6 +66,8 @@ QString engineSentence(EngineTrouble trouble) {
     case EngineTrouble::SignedOut:
         return QStringLiteral("This desk was signed out because its account was changed at another desk, so "
                               "nothing more is read or saved under it. Sign in again.");
+    case EngineTrouble::Withheld:
+        return QStringLiteral("These figures are not shown to your role.");
     case EngineTrouble::Other:
         break;
     }
@@ -115,6 +117,7 @@ bool isDatabaseFault(EngineTrouble trouble) {
     case EngineTrouble::Clash:
     case EngineTrouble::Other:
     case EngineTrouble::SignedOut:
+    case EngineTrouble::Withheld:
         return false;
     }
     return false;

@@ -9,7 +9,8 @@ namespace quellora {
 
 // What a school can do about a failure of a statement. SignedOut is no trouble of the engine:
 // the desk's admission refused the statement because the desk's account was changed elsewhere.
-enum class EngineTrouble { Busy, Damaged, Disk, Clash, Memory, Other, SignedOut };
+// Withheld is none either: a read the acting role is not shown, which ran no statement at all.
+enum class EngineTrouble { Busy, Damaged, Disk, Clash, Memory, Other, SignedOut, Withheld };
 
 // The trouble of a failure, chosen by SQLite's own result code where the failure arises; an
 // error with no code (the database not open, a statement the program got wrong) is Other, the

@@ -183,6 +183,10 @@ bool seesSchoolMoney(const QString &role) {
     return roleMayOpenPage(FinancePage, role);
 }
 
+QString schoolMoneyRefusal(const QString &role) {
+    return roleRefusal(role, QStringLiteral("see the school's fee figures"));
+}
+
 bool mayTakeAttendance(const QString &role) {
     return roleMayOpenPage(AttendancePage, role);
 }

@@ -95,6 +95,8 @@ QString feesRefusal(const QString &role);
 // Whether the role is shown the school's money figures (fees collected and pending, collections by
 // channel and month): the roles that open the Finance page. Everyone else's dashboards leave them out.
 bool seesSchoolMoney(const QString &role);
+// Why a figure of the school's money was left unread for a role seesSchoolMoney does not admit.
+QString schoolMoneyRefusal(const QString &role);
 
 // Whether the role keeps the gate-pass register (deletes a pass): the roles that open the
 // Attendance page where it is kept. error receives the refusal when not.

@@ -63,6 +63,11 @@ QString digestTotalsUnreadText() {
     return unreadTotalsText() + u", so no digest was sent."_s;
 }
 
+QString digestMoneyWithheldText() {
+    return u"The digest carries the school's fee figures, which are not shown to your role, so no digest "
+           "was sent."_s;
+}
+
 QString digestFiguresUnreadText() {
     return u"The day's attendance, staff, duty, lesson or gate pass figures could not be read, so no "
            "digest was sent."_s;
@@ -114,7 +119,10 @@ bool CommunicationGatewayManager::sendExecutiveDigest(QString *digestText, QStri
     // Zeros from a ledger that could not be read would tell the administrator nothing was
     // collected, and so would 0 % present, no staff or no lessons from any other figure the
     // digest carries that could not be read: no digest goes out, and nothing is on record as
-    // dispatched. The failed read itself is in the desk's log.
+    // dispatched. The failed read itself is in the desk's log. The digest carries the school's
+    // money and its text is handed back to whoever asked for it: a role not shown the money, for
+    // which the summary read none, gets no digest either.
+    if (summary.moneyWithheld()) return refuse(digestMoneyWithheldText());
     if (!summary.fees.ok()) return refuse(digestTotalsUnreadText());
     if (!firstUnread({summary.attendance.why(), summary.learners.why(), summary.activeStaff.why(),
                       summary.punches.why(), summary.board.why(), summary.activeGatePasses.why()})

@@ -23,6 +23,8 @@ namespace quellora {
 QString adminPhoneUnconfiguredText();
 // The refusal of a digest whose fee totals could not be read.
 QString digestTotalsUnreadText();
+// The refusal of a digest asked for by a role not shown the school's money.
+QString digestMoneyWithheldText();
 // The refusal of a digest whose other figures could not be read.
 QString digestFiguresUnreadText();
 // The refusal of an alert or digest whose phone numbers or school name could not be read.

@@ -14,6 +14,7 @@
 #include "devices/biometrics/BiometricDeviceManager.h"
 #include "services/messaging/CommunicationGatewayManager.h"
 #include "services/portal/LanBodyFields.h"
+#include "services/portal/LanRoutes.h"
 #include "services/portal/PortalRouteSets.h"
 #include "services/portal/SchoolLanServer.h"
 
@@ -49,7 +50,7 @@ void sendDigest(LanExchange &exchange) {
     QString message = QStringLiteral("Daily Executive Operations Digest sent to Admin phone.");
     if (!sent)
         message = QStringList{adminPhoneUnconfiguredText(), digestTotalsUnreadText(),
-                              digestFiguresUnreadText(), alertSettingsUnreadText()}
+                              digestMoneyWithheldText(), digestFiguresUnreadText(), alertSettingsUnreadText()}
                           .contains(error)
                       ? error
                       : QStringLiteral("Digest dispatch failed or gateway credentials needed.");
@@ -89,6 +90,15 @@ QJsonObject expenseObject(const ExpenseRecord &e) {
 void financeOverview(LanExchange &exchange) {
     DatabaseManager *db = DatabaseManager::instance();
     const DashboardSummary summary = db->fetchDashboardSummary();
+    // The summary read no fee figure for a role not shown the school's money (the portal lets an
+    // academic dean through the finance gate): refused as the gate refuses any other role, never
+    // answered as a ledger that could not be read.
+    if (summary.moneyWithheld()) {
+        const QString path = QStringLiteral("/api/finance-ops");
+        exchange.server->writeHttpResponse(exchange, 403, "Forbidden", kLanJsonType,
+                                           QByteArray(findLanRoute(path, QStringLiteral("GET"))->refusal));
+        return;
+    }
     // Vouchers that could not be read are a failure, never a school that spent nothing.
     const Fetched<QList<ExpenseRecord>> vouchers = db->fetchExpenses(QString());
     if (!vouchers.ok()) {

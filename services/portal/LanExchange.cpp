@@ -176,8 +176,9 @@ QByteArray lanJson(const QJsonObject &object) {
 }
 
 bool isDatabaseFailure(const Failure &failure) {
-    // The desk's refusal is no failure of the database: it says itself why nothing was done.
-    return failure.trouble && *failure.trouble != EngineTrouble::SignedOut;
+    // The desk's refusal and a read withheld from the caller's role are no failures of the
+    // database: each says itself why nothing was done.
+    return failure.trouble && !failure.is(EngineTrouble::SignedOut) && !failure.is(EngineTrouble::Withheld);
 }
 
 QString lanDatabaseFailureText() {

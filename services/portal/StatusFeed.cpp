@@ -232,7 +232,9 @@ Fetched<QByteArray> SchoolLanServer::buildStatusJson(int teacherId, const QStrin
     const DashboardSummary summary = db->fetchDashboardSummary();
     const QString url = portalUrl();
     const QStringList curricula = CurriculumRegistry::instance()->selectedCurriculumIds();
-    const bool feeFigures = AccessPolicy::seesPortalFeeFigures(viewerRole);
+    // The acting account's role, which the summary asked, has the last word: figures it withheld
+    // make the restricted view, never a ledger that could not be read.
+    const bool feeFigures = AccessPolicy::seesPortalFeeFigures(viewerRole) && !summary.moneyWithheld();
     // Zeros from a ledger that could not be read would tell a finance role nothing was taken;
     // the restricted view shows no fee figure, so it stands.
     if (feeFigures && !summary.fees.ok()) return Feed::failed(unreadTotalsText() + u'.');

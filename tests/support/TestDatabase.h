@@ -80,6 +80,18 @@ inline UserRecord onTheAccounts(UserRecord user) {
     return user;
 }
 
+// Someone of this role, on no account of the file, for an operation that asks only the acting
+// role; nobody (no username) for no role.
+inline UserRecord userOfRole(const QString &role) {
+    UserRecord user;
+    if (role.isEmpty()) return user;
+    user.username = QStringLiteral("acting");
+    user.fullName = QStringLiteral("Acting User");
+    user.role = role;
+    user.active = true;
+    return user;
+}
+
 // A principal signed in at the desk, on the school's accounts as "head": the head's operations
 // (the staff registry, the timetable, the set-up) ask the file who is acting.
 inline UserRecord signInHead() {

@@ -1,6 +1,7 @@
 #include "core/academics/AcademicRecords.h"
 #include "core/dashboards/DashboardStore.h"
 #include "core/dashboards/DashboardSummary.h"
+#include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
 #include "core/util/Money.h"
 #include "support/EngineSentence.h"
@@ -757,6 +758,69 @@ class DashboardSummaryTest : public QObject {
 
 private slots:
     void initTestCase() { setApplicationIdentity(); }
+    // The school's figures as its head reads them, who is shown its money; what every other role
+    // is read has its own test.
+    void init() { DatabaseManager::instance()->setCurrentUser(userOfRole(u"Principal"_s)); }
+    void cleanup() { DatabaseManager::instance()->setCurrentUser(UserRecord()); }
+
+    // The school's money is read for the roles shown it and for nobody else, whatever screen or
+    // route asks: for any other role (nobody signed in too) no statement touches the ledger, and
+    // the fee figures and the term's collections each say the role is not shown them, a refusal
+    // of its own kind rather than a ledger that could not be read. The roles are every role the
+    // program writes onto an account and the others a school's accounts hold, each expected as
+    // the access policy answers.
+    void moneyOnlyForTheRolesShownIt_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("shown");
+        QStringList roles = AccessPolicy::assignableRoles();
+        roles << u"Administrator"_s << u"Accountant"_s << u"Finance Officer"_s << u"Academic Dean"_s
+              << u"Class Teacher"_s << u"Receptionist"_s << u"Boarding Matron"_s << u"School Nurse"_s
+              << u"Librarian"_s << u"Head Storekeeper"_s << u"Transport Officer"_s << u""_s;
+        for (const QString &role : roles)
+            QTest::newRow(role.isEmpty() ? "nobody signed in" : qPrintable(role))
+                << role << AccessPolicy::seesSchoolMoney(role);
+    }
+    void moneyOnlyForTheRolesShownIt() {
+        QFETCH(QString, role);
+        QFETCH(bool, shown);
+        // The table holds both sides, the teacher and the bursar where the policy puts them.
+        QVERIFY(!AccessPolicy::seesSchoolMoney(u"Teacher"_s));
+        QVERIFY(AccessPolicy::seesSchoolMoney(u"Bursar"_s));
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->setSetting(u"academic_year"_s, u"2026"_s));
+        QVERIFY(dbm->setSetting(u"current_term"_s, u"Term 1"_s));
+        QVERIFY(
+            write({learner(u"Female"_s, u"Day"_s), fee(u"INVOICE"_s, u"100"_s), fee(u"PAYMENT"_s, u"70"_s)}));
+        dbm->setCurrentUser(userOfRole(role));
+        DashboardSummary summary;
+        const QStringList statements = statementsRunBy(scratch.db(), [&summary, dbm] {
+            summary = dbm->dashboards().fetchDashboardSummary(kWednesday, kMorning);
+        });
+        // The rest of the summary stands for every role.
+        QVERIFY2(summary.whyUnread().isEmpty(), qPrintable(summary.whyUnread()));
+        const QStringList ledger = statements.filter(u"fee_transactions"_s);
+        if (shown) {
+            QVERIFY2(summary.fees.ok(), qPrintable(summary.fees.why()));
+            QCOMPARE(summary.fees.value().collected, cents(7000));
+            QCOMPARE(summary.fees.value().pending, cents(3000));
+            QVERIFY2(summary.collectedThisTerm.ok(), qPrintable(summary.collectedThisTerm.why()));
+            QCOMPARE(summary.collectedThisTerm.value(), cents(7000));
+            QVERIFY(!summary.moneyWithheld());
+            QVERIFY(!ledger.isEmpty());
+            return;
+        }
+        QVERIFY2(ledger.isEmpty(), qPrintable(ledger.join(u'\n')));
+        for (const Failure &withheld : {summary.fees.failure(), summary.collectedThisTerm.failure()}) {
+            QVERIFY(!withheld.isEmpty());
+            QVERIFY(withheld.is(EngineTrouble::Withheld));
+            QVERIFY(!isDatabaseFault(*withheld.trouble));
+            QCOMPARE(withheld.text, AccessPolicy::schoolMoneyRefusal(role));
+            QVERIFY2(withheld.text.contains(u"fee figures"_s), qPrintable(withheld.text));
+        }
+        QVERIFY(summary.moneyWithheld());
+    }
 
     void summary_data() {
         QTest::addColumn<QStringList>("fixture");

@@ -1,8 +1,10 @@
 #include "DeliveryFixture.h"
+#include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
 #include "services/portal/SchoolLanServer.h"
 #include "support/Golden.h"
 #include "support/LoopbackProviders.h"
+#include "support/QueryPlans.h"
 
 #include <QTest>
 
@@ -58,6 +60,8 @@ private slots:
         Clock::unpin();
     }
     void init() {
+        // The digest is asked for from a phone by the school's head, who is shown its money.
+        DatabaseManager::instance()->setCurrentUser(userOfRole(u"Principal"_s));
         QVERIFY(m_scene.startTest());
         QVERIFY(useKeyedMspaceGateways());
         setSetting(u"school_name"_s, u"Mwangaza Academy"_s);
@@ -65,7 +69,10 @@ private slots:
         dropSetting(u"admin_notification_phone"_s);
         setSetting(u"school_phone"_s, u"0712345678"_s);
     }
-    void cleanup() { m_scene.endTest(); }
+    void cleanup() {
+        m_scene.endTest();
+        DatabaseManager::instance()->setCurrentUser(UserRecord());
+    }
 
     // The alert as the phone receives it, and its audit entry, written before the send.
     void alertText() {
@@ -266,6 +273,33 @@ private slots:
         if (!digestRefusal.isEmpty())
             for (const QString &audit : m_scene.audits())
                 QVERIFY2(!audit.startsWith(u"EXECUTIVE_DIGEST_DISPATCHED|"_s), qPrintable(audit));
+    }
+
+    // The digest carries the school's money, and its text goes back to whoever asked for it: for
+    // a role not shown the money (the portal's gate lets an academic dean ask) the ledger is not
+    // read, and no digest is made, sent or on record as dispatched.
+    void digestForARoleNotShownMoney_data() {
+        QTest::addColumn<QString>("role");
+        QTest::newRow("academic dean") << u"Academic Dean"_s;
+        QTest::newRow("teacher") << u"Teacher"_s;
+        QTest::newRow("nobody signed in") << QString();
+    }
+    void digestForARoleNotShownMoney() {
+        QFETCH(QString, role);
+        QVERIFY(!AccessPolicy::seesSchoolMoney(role));
+        DatabaseManager::instance()->setCurrentUser(userOfRole(role));
+        QString digest = u"stale"_s, error;
+        bool sent = true;
+        const QStringList statements = statementsRunBy(DatabaseManager::instance()->database(), [&] {
+            sent = gateways()->sendExecutiveDigest(&digest, &error);
+        });
+        QVERIFY(!sent);
+        QCOMPARE(error, digestMoneyWithheldText());
+        QCOMPARE(digest, QString());
+        QCOMPARE(statements.filter(u"fee_transactions"_s), QStringList());
+        QCOMPARE(m_scene.notices(), QStringList());
+        for (const QString &audit : m_scene.audits())
+            QVERIFY2(!audit.startsWith(u"EXECUTIVE_DIGEST_DISPATCHED|"_s), qPrintable(audit));
     }
 
     // The collection pace is capped at 100 and never divides by less than one unit; the teacher

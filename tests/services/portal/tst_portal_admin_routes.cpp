@@ -6,6 +6,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/finance/ExpenseRecords.h"
 #include "core/finance/FinanceRecords.h"
+#include "core/security/AccessPolicy.h"
 #include "core/store/StoreRecords.h"
 #include "core/util/Clock.h"
 #include "core/welfare/WelfareRecords.h"
@@ -18,6 +19,7 @@
 #include "services/timetable/TimetableFixture.h"
 #include "support/PortalClient.h"
 #include "support/PortalFixtures.h"
+#include "support/QueryPlans.h"
 #include "support/SilentPeer.h"
 #include "support/TestDatabase.h"
 #include "support/UnreadableColumn.h"
@@ -122,9 +124,10 @@ private slots:
             {'U', "POST", "/api/welfare/discipline-status", insufficient},
             {'T', "POST", "/api/welfare/bill-transport", kFinance}};
         // Roles are matched exactly, apart from a few words in any case; store-only roles
-        // reach no finance route.
+        // reach no finance route. An academic dean passes the finance gate, but the overview is
+        // the school's money, which the dean is not shown: refused as the gate refuses others.
         const std::pair<const char *, const char *> roles[] = {{"Principal", "GZFEBSIXWHKDUT"},
-                                                               {"Academic Dean", "GZFEBSIXWHKDUT"},
+                                                               {"Academic Dean", "GZEBSIXWHKDUT"},
                                                                {"lan_paired_admin", "GZFEBSIXWHKDUT"},
                                                                {"principal", ""},
                                                                {"Bursar", "FEBSIXWHKDUT"},
@@ -521,6 +524,35 @@ private slots:
         QCOMPARE(newest.keys(), QStringList({u"amount"_s, u"approved_by"_s, u"category"_s, u"expense_date"_s,
                                              u"id"_s, u"notes"_s, u"payee"_s, u"payment_mode"_s,
                                              u"ref_code"_s, u"status"_s, u"voucher_no"_s}));
+    }
+
+    // The portal lets an academic dean through the finance and digest gates, but the overview
+    // and the digest are the school's money, which the dean is not shown: the summary under them
+    // reads nothing of the ledger, the overview is refused as its gate refuses other roles and
+    // no digest is made, never a ledger answered as unreadable. The head's answers stand.
+    void moneyRoutesForARoleNotShownMoney_data() {
+        QTest::addColumn<QString>("role");
+        QTest::newRow("academic dean") << u"Academic Dean"_s;
+        QTest::newRow("principal") << u"Principal"_s;
+    }
+    void moneyRoutesForARoleNotShownMoney() {
+        QFETCH(QString, role);
+        const bool shown = AccessPolicy::seesSchoolMoney(role);
+        QCOMPARE(addPortalAccount(m_school.db(), u"dora"_s, role), QString());
+        QVERIFY(DatabaseManager::instance()->setSetting(u"school_phone"_s, u"0712345678"_s));
+        const QString token = m_school.token(u"dora"_s, role);
+        Reply overview, digest;
+        const QStringList ledger = statementsRunBy(m_school.db(), [&] {
+                                       overview = m_client.send("GET", u"/api/finance-ops"_s, token);
+                                       digest = m_client.send("POST", u"/api/send-digest"_s, token, "{}");
+                                   }).filter(u"fee_transactions"_s);
+        QCOMPARE(ledger.isEmpty(), !shown);
+        QCOMPARE(overview.status, shown ? 200 : 403);
+        if (!shown) QCOMPARE(overview.body, kFinance);
+        QCOMPARE(digest.status, 200);
+        const QString message = digest.json().value("message"_L1).toString();
+        QCOMPARE(message == digestMoneyWithheldText(), !shown);
+        if (!shown) QCOMPARE(digest.json().value("summary"_L1).toString(), QString());
     }
 
     // A ledger or expense register that cannot be read is a failure on the phone, never a school

@@ -2,8 +2,10 @@
 // connections from a small school.
 
 #include "PortalPageScene.h"
+#include "core/accounts/ActingUser.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/SqliteHandle.h"
+#include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
 #include "core/util/LoopbackGuard.h"
 #include "services/portal/CompactJson.h"
@@ -12,6 +14,7 @@
 #include "services/portal/SchoolLanServer.h"
 #include "services/portal/StatusFeed.h"
 #include "support/Golden.h"
+#include "support/QueryPlans.h"
 #include "support/TestDatabase.h"
 #include "support/UnreadableColumn.h"
 
@@ -251,7 +254,7 @@ private slots:
         if (fails) {
             QVERIFY2(reply.startsWith("HTTP/1.1 500 Internal Server Error\r\n"), reply.constData());
             QCOMPARE(body, QByteArray(R"({"message":"The totals could not be read.","ok":false})"));
-            const Fetched<QByteArray> feed = m_server->buildStatusJson(0, role);
+            const Fetched<QByteArray> feed = feedFor(role);
             QVERIFY(!feed.ok());
             QCOMPARE(feed.why(), u"The totals could not be read."_s);
             return;
@@ -326,7 +329,7 @@ private slots:
 
     void emptySchoolGivesZerosAndEmptyLists() {
         exec(m_database->db(), QStringLiteral("DELETE FROM hardware_devices"));
-        const QJsonObject feed = parsed(m_server->buildStatusJson(0, QStringLiteral("Principal")).value());
+        const QJsonObject feed = parsed(feedFor(QStringLiteral("Principal")).value());
         for (const char *list :
              {"faculty", "subject_diagnostics", "gate_passes", "teachers", "duties", "students", "hardware"})
             QVERIFY2(feed.value(QLatin1String(list)).toArray().isEmpty(), list);
@@ -367,9 +370,8 @@ private slots:
                     .arg(++receipt)
                     .arg(type)
                     .arg(amount)));
-        const QJsonObject metrics = parsed(m_server->buildStatusJson(0, QStringLiteral("Bursar")).value())
-                                        .value(QStringLiteral("metrics"))
-                                        .toObject();
+        const QJsonObject metrics =
+            parsed(feedFor(QStringLiteral("Bursar")).value()).value(QStringLiteral("metrics")).toObject();
         QCOMPARE(metrics.value(QStringLiteral("collection_rate")).toDouble(), rate);
     }
 
@@ -452,12 +454,31 @@ private slots:
         QTEST(teacherIds(parsed(body)), "ids");
     }
 
+    // Under the feed of a role not shown the school's money not one statement reads the ledger:
+    // the summary's read decides, and the restricted view is not the only thing keeping it back.
+    void ledgerReadOnlyForMoneyRoles_data() {
+        QTest::addColumn<QString>("role");
+        for (const char *role : {"Principal", "Bursar", "Teacher", "Academic Dean", "Secretary"})
+            QTest::newRow(role) << QString::fromLatin1(role);
+    }
+    void ledgerReadOnlyForMoneyRoles() {
+        QFETCH(QString, role);
+        seedSchool();
+        Fetched<QByteArray> feed;
+        const QStringList ledger =
+            statementsRunBy(m_database->db(), [&] { feed = feedFor(role); }).filter(u"fee_transactions"_s);
+        QVERIFY2(feed.ok(), qPrintable(feed.why()));
+        QCOMPARE(ledger.isEmpty(), !AccessPolicy::seesSchoolMoney(role));
+        const QJsonObject metrics = parsed(feed.value()).value(u"metrics"_s).toObject();
+        QCOMPARE(metrics.contains(u"total_collected"_s), AccessPolicy::seesPortalFeeFigures(role));
+    }
+
     // Each list is read whole in a fixed number of statements, however many rows it holds.
     void statementsDoNotGrowWithTheSchool() {
         seedSchool();
         const auto statements = [this] {
             SqliteStatementCounter counter(m_database->db());
-            (void)m_server->buildStatusJson(0, QStringLiteral("Principal")).value();
+            (void)feedFor(QStringLiteral("Principal")).value();
             return counter.statements();
         };
         const int small = statements();
@@ -487,6 +508,13 @@ private slots:
     }
 
 private:
+    // The feed as the route builds it for a caller of this role: the caller is the acting user,
+    // whose role decides what the summary under the feed reads.
+    Fetched<QByteArray> feedFor(const QString &role) const {
+        const ActingUserScope acting(userOfRole(role));
+        return m_server->buildStatusJson(0, role);
+    }
+
     void addLearner(int id, const QString &admission, const QString &name) {
         QSqlQuery insert(m_database->db());
         insert.prepare(QStringLiteral(

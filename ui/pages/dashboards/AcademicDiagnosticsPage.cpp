@@ -252,7 +252,7 @@ void AcademicDiagnosticsPage::refreshDiagnostics() {
     const DashboardSummary summary = db->fetchDashboardSummary();
 
     showLearners(learners);
-    showFees(summary, AccessPolicy::seesSchoolMoney(db->currentUser().role));
+    showFees(summary, AccessPolicy::seesSchoolMoney(db->currentUser().role) && !summary.moneyWithheld());
 
     // The averages are of the school's year alone, which the note names.
     const QString year = summary.marks.ok() ? summary.marks.value().meansYear : QString();

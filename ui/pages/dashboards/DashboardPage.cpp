@@ -392,7 +392,7 @@ void DashboardPage::refreshData() {
     const auto count = [](const Fetched<int> &read) {
         return read.ok() ? countText(read.value()) : QString();
     };
-    const bool money = AccessPolicy::seesSchoolMoney(user.role);
+    const bool money = AccessPolicy::seesSchoolMoney(user.role) && !summary.moneyWithheld();
     if (view == DashboardView::School) {
         // The fee cards are the school's money: a role that does not keep it is not shown them.
         m_kpiCards.at(2).frame->setVisible(money);

@@ -433,7 +433,7 @@ void GpuAnalyticsWidget::drawRevenueByMethod(QPainter &painter, const QRectF &ce
                        .arg(LocalizationManager::instance()->currencyCode()));
     const QRectF plot = axisPlotArea(cell, 48);
     if (plot.width() <= 20 || plot.height() <= 20) return;
-    if (!AccessPolicy::seesSchoolMoney(m_viewerRole)) {
+    if (!AccessPolicy::seesSchoolMoney(m_viewerRole) || m_summary.moneyWithheld()) {
         drawEmptyText(painter, inks, plot, charts::moneyNotShownText());
         return;
     }
@@ -497,7 +497,7 @@ void GpuAnalyticsWidget::drawMonthlyCollection(QPainter &painter, const QRectF &
     drawPanelFrame(painter, cell, QStringLiteral("Monthly Fee Collection Trend"),
                    QStringLiteral("Recorded collections vs invoiced total"));
     const QRectF plot = axisPlotArea(cell, 50);
-    if (!AccessPolicy::seesSchoolMoney(m_viewerRole)) {
+    if (!AccessPolicy::seesSchoolMoney(m_viewerRole) || m_summary.moneyWithheld()) {
         if (plot.width() > 20 && plot.height() > 20)
             drawEmptyText(painter, inks, plot, charts::moneyNotShownText());
         return;

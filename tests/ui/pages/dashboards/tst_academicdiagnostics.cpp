@@ -3,6 +3,7 @@
 // cards' grid at each width and how the page looks in both themes.
 
 #include "OverviewFixture.h"
+#include "core/accounts/ActingUser.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/dashboards/DashboardStore.h"
 #include "support/EngineSentence.h"
@@ -263,6 +264,23 @@ private slots:
         QCOMPARE(page.feeSummaryLabel()->text(),
                  seesMoney ? u"%1 collected (%2 outstanding)"_s.arg(money(40000), money(60000))
                            : u"Fee figures are shown to the roles that keep the school's money"_s);
+    }
+
+    // Fee figures the summary withheld from the role it acted for read as not shown to that role,
+    // never as a ledger that could not be read, whoever the desk's user is.
+    void withheldMoneyIsNotShownMoney() {
+        QVERIFY(m_fixture->addLearnerWith(u"Female"_s, u"Day"_s, QString()));
+        QVERIFY(m_fixture->addLedger(u"PAYMENT"_s, 400));
+        DatabaseManager::instance()->setCurrentUser(userWith(u"Principal"_s, u"head"_s, u"Head Teacher"_s));
+        AcademicDiagnosticsPage page;
+        {
+            const ActingUserScope teacher(userWith(u"Teacher"_s, u"jwambui"_s, u"Joanne Wambui"_s));
+            page.refreshDiagnostics();
+        }
+        QCOMPARE(page.collectionRateLabel()->text(), u"Collection Rate: \u2014"_s);
+        QCOMPARE(page.feeSummaryLabel()->text(),
+                 u"Fee figures are shown to the roles that keep the school's money"_s);
+        QVERIFY(page.feeCard()->toolTip().isEmpty());
     }
 
     // Ranked by mean; the status follows the unrounded mean, the average shows one decimal.

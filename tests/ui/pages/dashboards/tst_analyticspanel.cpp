@@ -3,6 +3,7 @@
 // sizes a window can give it.
 
 #include "core/curriculum/LocalizationManager.h"
+#include "core/security/AccessPolicy.h"
 #include "support/TestDatabase.h"
 #include "support/TextCatcher.h"
 #include "ui/pages/PageTest.h"
@@ -424,6 +425,23 @@ private slots:
                 QCOMPARE(seen.contains(text), text != u"Current"_s);
             QVERIFY(!seen.filter(u"Recorded results across active grade bands"_s).isEmpty());
         }
+    }
+
+    // Fee figures the summary withheld from its acting role read as not shown to that role, as a
+    // role the panel is told of does, never as a ledger that could not be read.
+    void withheldMoneyIsNotShownMoney() {
+        DashboardSummary summary = exampleSummary();
+        const Failure withheld{AccessPolicy::schoolMoneyRefusal(u"Teacher"_s), EngineTrouble::Withheld};
+        summary.fees = Fetched<FeeSummary>::failed(withheld);
+        summary.collectedThisTerm = Fetched<Money>::failed(withheld);
+        GpuAnalyticsWidget panel;
+        panel.setSummary(summary);
+        panel.setViewerRole(u"Principal"_s);
+        const QStringList seen = textsOf(panel, {1060, 500});
+        QCOMPARE(seen.join(u' ').simplified().count(charts::moneyNotShownText()), 2);
+        QVERIFY(!seen.contains(unreadTotalsText()));
+        panel.setViewerRole(u"Teacher"_s);
+        QCOMPARE(textsOf(panel, {1060, 500}), seen);
     }
 
     // A name of ten thousand characters is laid out only as far as the panel's edge, and what is
