@@ -1,16 +1,20 @@
 // A terminal sync of 20,000 punches against a school of 2,000 learners, with the main window
 // built and shown (its pages listen to every punch), from a fake terminal on loopback serving
-// 40-byte records in chunks. The anchor is raw SQLite running the four statements each punch
-// needs (the repeat check, the learner's mark of the day, the mark saved, the punch logged),
-// prepared once, with the same values in one transaction on the same connection. The same sync
-// runs against 20,000 learners, one punch each, the two schools visited in turn round by round:
-// the time per punch must not grow with the register, since the look-ups are built once per
-// sync. Each school's samples were once all taken before the other's, and the growth then
-// measured the machine's speed between the two stretches (the bare statements alone gave 0.64
-// in one whole run and 1.23 in another). A sync that reconciles fewer punches
+// 40-byte records in chunks. The anchor is raw SQLite running what each punch needs (the repeat
+// check, the learner's mark of the day, the mark saved, its entry in the audit trail with the
+// chain's newest hash read and the entry's hash taken, the punch logged), prepared once, with the
+// same values in one transaction on the same connection. Every mark a punch writes goes in the
+// trail, as a mark at the desk does, so the anchor writes the entry too: one without it times
+// less work than the sync must do, and a sync that writes fewer entries than punches fails the
+// bench. The same sync runs against 20,000 learners, one punch each, the two schools visited in
+// turn round by round: the time per punch must not grow with the register, since the look-ups
+// are built once per sync. Each school's samples were once all taken before the other's, and
+// the growth then measured the machine's speed between the two stretches (the bare statements
+// alone gave 0.64 in one whole run and 1.23 in another). A sync that reconciles fewer punches
 // than the log holds times nothing worth showing: the bench then fails.
 
 #include "bench/BenchSupport.h"
+#include "bench/RawAudit.h"
 #include "bench/RawSqlite.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/SqliteHandle.h"
@@ -150,10 +154,12 @@ void sampleRound(School &school, int round) {
     const auto clear = [raw] {
         rawExec(raw, "DELETE FROM biometric_punch_logs");
         rawExec(raw, "DELETE FROM attendance");
+        rawExec(raw, "DELETE FROM audit_logs WHERE action = 'ATTENDANCE_PUNCH'");
     };
-    // The anchor: the four statements a punch runs, prepared once and run raw with the same
-    // values: whether the log holds the punch, the learner's mark of the day, the mark saved, the
-    // punch logged with its repeat check.
+    // The anchor: the six statements a punch runs, prepared once and run raw with the same
+    // values: whether the log holds the punch, the learner's mark of the day, the mark saved and
+    // entered in the trail (the newest hash read, the entry written), the punch logged with its
+    // repeat check.
     RawStatement logged(raw,
                         QStringLiteral("SELECT 1 AS found FROM biometric_punch_logs WHERE device_endpoint "
                                        "= ? AND device_user_id = ? AND punch_timestamp = ? LIMIT 1"));
@@ -172,6 +178,8 @@ void sampleRound(School &school, int round) {
                             "'FINGERPRINT', ?4, 'STUDENT', ?5, ?6, ?7, 'EXACT_ENROLLMENT', 100, ?8, "
                             "?9 WHERE NOT EXISTS (SELECT 1 FROM biometric_punch_logs WHERE "
                             "device_endpoint = ?2 AND device_user_id = ?3 AND punch_timestamp = ?4)"));
+    // Nobody is signed in at the bench: the program signs its entries as itself.
+    RawAuditChain audit(raw, QStringLiteral("system"));
     const int learners = school.learners;
     const QString endpoint = QStringLiteral("127.0.0.1:%1").arg(school.terminal.port());
     const QString device = QStringLiteral("ZKTeco Terminal (%1)").arg(endpoint);
@@ -186,18 +194,23 @@ void sampleRound(School &school, int round) {
             const QString date = at.date().toString(Qt::ISODate);
             const QString status =
                 at.time() <= QTime(8, 0) ? QStringLiteral("Present") : QStringLiteral("Late");
-            const QString notes = QStringLiteral("Arrived %1 (FINGERPRINT - 100% match)")
-                                      .arg(at.toString(QStringLiteral("HH:mm")));
+            const QString time = at.toString(QStringLiteral("HH:mm"));
+            const QString notes = QStringLiteral("Arrived %1 (FINGERPRINT - 100% match)").arg(time);
+            const QString code = QStringLiteral("ADM-2026-%1").arg(learner, 4, 10, QLatin1Char('0'));
+            const QString name = QStringLiteral("Learner %1").arg(learner);
             logged.bind(1, endpoint).bind(2, user).bind(3, stamp).run();
             mark.bind(1, qint64(learner)).bind(2, date).run(RawValues::QtValues);
             save.bind(1, qint64(learner)).bind(2, date).bind(3, status).bind(4, notes).run();
+            audit.append(QStringLiteral("ATTENDANCE_PUNCH"),
+                         QStringLiteral("%1 (%2) marked %3 on %4 by a punch at %5 (FINGERPRINT)")
+                             .arg(name, code, status, date, time));
             insert.bind(1, device)
                 .bind(2, endpoint)
                 .bind(3, user)
                 .bind(4, stamp)
                 .bind(5, qint64(learner))
-                .bind(6, QStringLiteral("ADM-2026-%1").arg(learner, 4, 10, QLatin1Char('0')))
-                .bind(7, QStringLiteral("Learner %1").arg(learner))
+                .bind(6, code)
+                .bind(7, name)
                 .bind(8, status == QLatin1String("Present") ? QStringLiteral("MARKED_PRESENT")
                                                             : QStringLiteral("MARKED_LATE"))
                 .bind(9, notes)
@@ -229,6 +242,14 @@ void sampleRound(School &school, int round) {
                 qWarning("sync reconciled %d of %d punches", reconciled, kPunches);
                 run.complete = false;
             }
+            RawStatement entries(raw, QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE action = "
+                                                     "'ATTENDANCE_PUNCH'"));
+            int audited = 0;
+            entries.each([&](sqlite3_stmt *row) { audited = sqlite3_column_int(row, 0); });
+            if (audited != kPunches) {
+                qWarning("sync entered %d of %d punches in the trail", audited, kPunches);
+                run.complete = false;
+            }
         });
     window.reset();
     database->closeDatabase();
@@ -257,13 +278,13 @@ int main(int argc, char *argv[]) {
     const Run &small = smallSchool.run;
     const Run &large = largeSchool.run;
     report.compare(QStringLiteral("sync of 20,000 punches, 2,000 learners"),
-                   QStringLiteral("raw SQLite: the same four statements a punch, prepared once"),
-                   small.timing, Goal::underMs(15000).andRatioAtMost(3.0));
+                   QStringLiteral("raw SQLite: the same six statements a punch, prepared once"), small.timing,
+                   Goal::underMs(15000).andRatioAtMost(3.0));
     report.value(QStringLiteral("statements per punch, 2,000 learners"), small.statementsPerPunch,
                  QStringLiteral("statements"), 0.0);
     report.compare(QStringLiteral("sync of 20,000 punches, 20,000 learners"),
-                   QStringLiteral("raw SQLite: the same four statements a punch, prepared once"),
-                   large.timing, Goal::ratioAtMost(3.0));
+                   QStringLiteral("raw SQLite: the same six statements a punch, prepared once"), large.timing,
+                   Goal::ratioAtMost(3.0));
     const Paired perPunchGrowth{small.timing.path, large.timing.path};
     report.compare(QStringLiteral("time per punch, 20,000 against 2,000 learners"),
                    QStringLiteral("2,000 learners"), perPunchGrowth, Goal::ratioAtMost(1.25).onMinimums());

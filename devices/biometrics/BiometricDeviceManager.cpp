@@ -2,6 +2,7 @@
 
 #include "core/accounts/ActingUser.h"
 #include "core/attendance/AttendanceRecords.h"
+#include "core/audit/AuditTrail.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/SettingsStore.h"
@@ -363,6 +364,8 @@ int BiometricDeviceManager::reconcileLog(const QString &host, quint16 port, cons
     }
     const DeviceStore devices = database->devices();
     PunchDirectory directory(*database, PunchDirectory::Mode::WholeLog);
+    // Prepared once for the log: each marking punch appends an entry under this one lock.
+    AuditAppender audit(database->database(), database->auditTrail());
     int reconciled = 0;
     int corrected = 0;
     for (const TerminalPunch &punch : punches) {
@@ -378,7 +381,7 @@ int BiometricDeviceManager::reconcileLog(const QString &host, quint16 port, cons
         if (logged.value()) continue;
         QString punchFailure;
         const BiometricPunchLogRecord record =
-            reconcile(directory, deviceName, endpoint, punch.userId, punch.verifyMode, punch.timestamp,
+            reconcile(directory, audit, deviceName, endpoint, punch.userId, punch.verifyMode, punch.timestamp,
                       QString(), {}, &punchFailure);
         // The log is taken whole or not at all: the transaction rolls back what went before.
         if (!punchFailure.isEmpty()) {
@@ -417,7 +420,8 @@ BiometricDeviceManager::processBiometricPunch(const QString &deviceName, const Q
     QString failed = transaction.isOpen() ? QString() : transaction.openError();
     if (!transaction.isOpen() && failed.isEmpty()) failed = QStringLiteral("The punch could not be written.");
     const QHash<int, QDateTime> lastPunches = m_lastPunchTimes;
-    BiometricPunchLogRecord record = reconcile(directory, deviceName, deviceEndpoint, punchIdentifier,
+    AuditAppender audit(database->database(), database->auditTrail());
+    BiometricPunchLogRecord record = reconcile(directory, audit, deviceName, deviceEndpoint, punchIdentifier,
                                                verifyMode, punchTime, nameHint, mayMarkPerson, &failed);
     // A punch refused for its learner writes nothing, so a write lock it could not take is no failure.
     if (record.attendance_action == QLatin1String("OUT_OF_SCOPE")) return record;
@@ -445,7 +449,7 @@ QString BiometricDeviceManager::punchNotRecordedText(const BiometricPunchLogReco
 }
 
 BiometricPunchLogRecord BiometricDeviceManager::reconcile(
-    PunchDirectory &directory, const QString &deviceName, const QString &deviceEndpoint,
+    PunchDirectory &directory, AuditAppender &audit, const QString &deviceName, const QString &deviceEndpoint,
     const QString &punchIdentifier, const QString &verifyMode, const QDateTime &punchTime,
     const QString &nameHint, const PunchAdmission &mayMarkPerson, QString *failure) {
     DatabaseManager *database = DatabaseManager::instance();
@@ -589,20 +593,14 @@ BiometricPunchLogRecord BiometricDeviceManager::reconcile(
             const auto save = [&](const QString &newStatus, const QString &remarks) {
                 punchStep(failure, [&](QString *error) {
                     // A punch changes a learner's register as a person at the desk would: it is
-                    // entered in the trail with the mark, in one transaction.
-                    TransactionGuard transaction(database->database());
-                    if (!transaction.isOpen()) {
-                        *error = transaction.openError();
-                        return false;
-                    }
+                    // entered in the trail with the mark, in the caller's transaction, which
+                    // keeps or drops the two together with the punch's log row.
                     return database->saveAttendanceMark(learnerId, date, newStatus, remarks, error) &&
-                           database->auditTrail().append(
-                               QStringLiteral("ATTENDANCE_PUNCH"),
-                               QStringLiteral("%1 (%2) marked %3 on %4 by a punch at %5 (%6)")
-                                   .arg(record.mapped_name, record.mapped_code, newStatus, date, time,
-                                        record.verify_mode),
-                               error) &&
-                           transaction.commit(error);
+                           audit.append(QStringLiteral("ATTENDANCE_PUNCH"),
+                                        QStringLiteral("%1 (%2) marked %3 on %4 by a punch at %5 (%6)")
+                                            .arg(record.mapped_name, record.mapped_code, newStatus, date,
+                                                 time, record.verify_mode),
+                                        error);
                 });
             };
             if (t >= kDeparture && presentOrLate) {

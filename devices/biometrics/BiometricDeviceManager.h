@@ -17,6 +17,7 @@ class QThread;
 
 namespace quellora {
 
+class AuditAppender;
 class DemoTerminal;
 class PunchDirectory;
 
@@ -89,11 +90,13 @@ private:
     void ensureDemoTerminal();
     static void shutDownDemoTerminal();
 
-    BiometricPunchLogRecord reconcile(PunchDirectory &directory, const QString &deviceName,
-                                      const QString &deviceEndpoint, const QString &punchIdentifier,
-                                      const QString &verifyMode, const QDateTime &punchTime,
-                                      const QString &nameHint, const PunchAdmission &mayMarkPerson,
-                                      QString *failure);
+    // Runs inside its caller's transaction, which keeps a punch's mark, its entry in the trail
+    // (through audit, prepared once by the caller) and its log row together or none of them.
+    BiometricPunchLogRecord reconcile(PunchDirectory &directory, AuditAppender &audit,
+                                      const QString &deviceName, const QString &deviceEndpoint,
+                                      const QString &punchIdentifier, const QString &verifyMode,
+                                      const QDateTime &punchTime, const QString &nameHint,
+                                      const PunchAdmission &mayMarkPerson, QString *failure);
     // Runs the session; the downloaded log, or false with the failure text. Blocks its thread
     // for as long as the terminal takes; it touches nothing of the manager's but its limits, so
     // it may run on a worker thread. The comm key is read before, by the caller's thread.

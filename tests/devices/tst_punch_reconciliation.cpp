@@ -3,6 +3,7 @@
 #include "core/devices/DeviceRecords.h"
 #include "devices/PunchFixture.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
+#include "support/AuditChain.h"
 #include "support/EngineSentence.h"
 #include "support/TextCases.h"
 #include "support/WriteObstacle.h"
@@ -81,6 +82,32 @@ private slots:
         QCOMPARE(again.attendance_action, u"MARKED_PRESENT"_s);
         QCOMPARE(mark(1, day).section(u" / "_s, 0, 0), u"Present"_s);
         QCOMPARE(processed.size(), 1);
+    }
+
+    // A punch whose entry in the trail cannot be written keeps neither its mark nor its log row;
+    // once the trail takes it, the mark goes in with its one entry, chained to the trail.
+    void punchWhoseTrailEntryIsRefused() {
+        const QString day = u"2026-04-22"_s;
+        const QSqlDatabase db = m_database->db();
+        const auto entries = [&db] {
+            return queryRows(db, u"SELECT details FROM audit_logs WHERE action = 'ATTENDANCE_PUNCH'"_s);
+        };
+        QVERIFY(exec(db, u"CREATE TRIGGER refuse_entry BEFORE INSERT ON audit_logs BEGIN "
+                         "SELECT RAISE(ABORT, 'disk I/O error'); END"_s));
+        punch(u"ADM-001"_s, at(day, u"07:00:00"_s));
+        QVERIFY2(m_failure.contains(sentenceForEngineWords(u"disk I/O error"_s)), qPrintable(m_failure));
+        QCOMPARE(mark(1, day), u"<none>"_s);
+        QCOMPARE(scalar(db, u"SELECT COUNT(*) FROM biometric_punch_logs"_s).toInt(), 0);
+        QCOMPARE(entries(), QStringList());
+
+        QVERIFY(exec(db, u"DROP TRIGGER refuse_entry"_s));
+        punch(u"ADM-001"_s, at(day, u"07:01:00"_s));
+        QVERIFY2(m_failure.isEmpty(), qPrintable(m_failure));
+        QCOMPARE(mark(1, day).section(u" / "_s, 0, 0), u"Present"_s);
+        QCOMPARE(entries(),
+                 QStringList({u"Amina Otieno (ADM-001) marked Present on 2026-04-22 by a punch at 07:01 "
+                              "(FINGERPRINT)"_s}));
+        QVERIFY(auditChainIntact());
     }
 
     // Whom a punch belongs to cannot be told when the enrolments or the staff cannot be read:

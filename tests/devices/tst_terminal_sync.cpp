@@ -1,9 +1,11 @@
 #include "core/database/DatabaseManager.h"
 #include "devices/FakeTerminal.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
+#include "support/AuditChain.h"
 #include "support/EngineSentence.h"
 #include "support/SilentPeer.h"
 #include "support/TestDatabase.h"
+#include "support/TextCases.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -127,6 +129,49 @@ private slots:
         QVERIFY2(message.contains(sentenceForEngineWords(u"disk I/O error"_s)), qPrintable(message));
         QCOMPARE(logged(), 0);
         QCOMPARE(scalar(m_database->db(), QStringLiteral("SELECT COUNT(*) FROM attendance")).toInt(), 0);
+    }
+
+    // A write refused at the second learner's punch, after the first learner's mark, trail entry
+    // and log row went in, leaves none of the log: the desk is told why, and the next sync takes
+    // every punch once, each learner's mark with its one entry in an unbroken trail.
+    void punchRefusedMidLogKeepsNothing_data() {
+        addTextCases(
+            {"table", "refusedRow"},
+            {{"the mark", {u"attendance"_s, u"NEW.student_id = 2"_s}},
+             {"the trail entry", {u"audit_logs"_s, u"NEW.details LIKE 'Learner 2 (ADM-002) marked%'"_s}},
+             {"the log row", {u"biometric_punch_logs"_s, u"NEW.device_user_id = 'ADM-002'"_s}}});
+    }
+    void punchRefusedMidLogKeepsNothing() {
+        QFETCH(QString, table);
+        QFETCH(QString, refusedRow);
+        const QSqlDatabase db = m_database->db();
+        const auto count = [&db](const char *what) { return scalar(db, QString::fromLatin1(what)).toInt(); };
+        const auto entries = [&] {
+            return queryRows(
+                db, u"SELECT details FROM audit_logs WHERE action = 'ATTENDANCE_PUNCH' ORDER BY id"_s);
+        };
+        QVERIFY(exec(db, u"CREATE TRIGGER refuse_second BEFORE INSERT ON %1 WHEN %2 BEGIN "
+                         "SELECT RAISE(ABORT, 'disk I/O error'); END"_s.arg(table, refusedRow)));
+        FakeTerminal terminal(plainTerminal);
+        QString message;
+        QCOMPARE(sync(terminal, &message), 0);
+        QVERIFY2(message.contains(sentenceForEngineWords(u"disk I/O error"_s)), qPrintable(message));
+        QCOMPARE(logged(), 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM attendance"), 0);
+        QCOMPARE(entries(), QStringList());
+
+        QVERIFY(exec(db, u"DROP TRIGGER refuse_second"_s));
+        for (int run = 0; run < 2; ++run) {
+            QCOMPARE(sync(terminal, &message), run == 0 ? 3 : 0);
+            QCOMPARE(logged(), 5);
+            QCOMPARE(count("SELECT COUNT(*) FROM attendance WHERE status = 'Present'"), 2);
+            QCOMPARE(entries(),
+                     QStringList({u"Learner 1 (ADM-001) marked Present on 2026-03-14 by a punch at 07:42 "
+                                  "(FINGERPRINT)"_s,
+                                  u"Learner 2 (ADM-002) marked Present on 2026-03-14 by a punch at 07:44 "
+                                  "(RFID_CARD)"_s}));
+            QVERIFY(auditChainIntact());
+        }
     }
 
     // The whole log is one transaction: while it is reconciled, another connection sees none of
