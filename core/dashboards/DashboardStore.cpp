@@ -516,7 +516,7 @@ DashboardSummary DashboardStore::fetchDashboardSummary(const QDate &today, const
         countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM staff WHERE status = 'Active'"));
     // The school's money is read only for a role shown it, the acting account's as the reach
     // above is: a screen or route that hides the figures is not what keeps them from the others.
-    if (AccessPolicy::seesSchoolMoney(m_actor.role)) {
+    if (AccessPolicy::readsSchoolMoney(m_actor.role)) {
         summary.fees = readFees(m_db);
         summary.collectedThisTerm = readTermCollections(m_db);
     } else {

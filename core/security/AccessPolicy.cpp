@@ -183,6 +183,10 @@ bool seesSchoolMoney(const QString &role) {
     return roleMayOpenPage(FinancePage, role);
 }
 
+bool readsSchoolMoney(const QString &role) {
+    return seesSchoolMoney(role) || portalRights(role).canManageFinance;
+}
+
 QString schoolMoneyRefusal(const QString &role) {
     return roleRefusal(role, QStringLiteral("see the school's fee figures"));
 }

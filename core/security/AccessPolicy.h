@@ -95,7 +95,11 @@ QString feesRefusal(const QString &role);
 // Whether the role is shown the school's money figures (fees collected and pending, collections by
 // channel and month): the roles that open the Finance page. Everyone else's dashboards leave them out.
 bool seesSchoolMoney(const QString &role);
-// Why a figure of the school's money was left unread for a role seesSchoolMoney does not admit.
+// Whether the school's money figures are read for the role at all: the roles shown them on the
+// desk, and those the portal's finance gate admits (its academic dean among them), whose routes
+// answer with them. The screens still show them only where seesSchoolMoney admits the role.
+bool readsSchoolMoney(const QString &role);
+// Why a figure of the school's money was left unread for a role readsSchoolMoney does not admit.
 QString schoolMoneyRefusal(const QString &role);
 
 // Whether the role keeps the gate-pass register (deletes a pass): the roles that open the

@@ -90,9 +90,8 @@ QJsonObject expenseObject(const ExpenseRecord &e) {
 void financeOverview(LanExchange &exchange) {
     DatabaseManager *db = DatabaseManager::instance();
     const DashboardSummary summary = db->fetchDashboardSummary();
-    // The summary read no fee figure for a role not shown the school's money (the portal lets an
-    // academic dean through the finance gate): refused as the gate refuses any other role, never
-    // answered as a ledger that could not be read.
+    // A summary that read no fee figure for the caller's role is refused as the gate refuses any
+    // other role, never answered as a ledger that could not be read.
     if (summary.moneyWithheld()) {
         const QString path = QStringLiteral("/api/finance-ops");
         exchange.server->writeHttpResponse(exchange, 403, "Forbidden", kLanJsonType,

@@ -778,14 +778,17 @@ private slots:
               << u"Librarian"_s << u"Head Storekeeper"_s << u"Transport Officer"_s << u""_s;
         for (const QString &role : roles)
             QTest::newRow(role.isEmpty() ? "nobody signed in" : qPrintable(role))
-                << role << AccessPolicy::seesSchoolMoney(role);
+                << role << AccessPolicy::readsSchoolMoney(role);
     }
     void moneyOnlyForTheRolesShownIt() {
         QFETCH(QString, role);
         QFETCH(bool, shown);
-        // The table holds both sides, the teacher and the bursar where the policy puts them.
-        QVERIFY(!AccessPolicy::seesSchoolMoney(u"Teacher"_s));
-        QVERIFY(AccessPolicy::seesSchoolMoney(u"Bursar"_s));
+        // The table holds both sides where the policy puts them: the teacher and secretary not
+        // read for, the bursar and the dean (whom the portal's finance routes answer) read for.
+        QVERIFY(!AccessPolicy::readsSchoolMoney(u"Teacher"_s));
+        QVERIFY(!AccessPolicy::readsSchoolMoney(u"Secretary"_s));
+        QVERIFY(AccessPolicy::readsSchoolMoney(u"Bursar"_s));
+        QVERIFY(AccessPolicy::readsSchoolMoney(u"Academic Dean"_s));
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         DatabaseManager *dbm = DatabaseManager::instance();

@@ -276,17 +276,17 @@ private slots:
     }
 
     // The digest carries the school's money, and its text goes back to whoever asked for it: for
-    // a role not shown the money (the portal's gate lets an academic dean ask) the ledger is not
-    // read, and no digest is made, sent or on record as dispatched.
+    // a role the money is not read for the ledger is not read, and no digest is made, sent or on
+    // record as dispatched.
     void digestForARoleNotShownMoney_data() {
         QTest::addColumn<QString>("role");
-        QTest::newRow("academic dean") << u"Academic Dean"_s;
         QTest::newRow("teacher") << u"Teacher"_s;
+        QTest::newRow("secretary") << u"Secretary"_s;
         QTest::newRow("nobody signed in") << QString();
     }
     void digestForARoleNotShownMoney() {
         QFETCH(QString, role);
-        QVERIFY(!AccessPolicy::seesSchoolMoney(role));
+        QVERIFY(!AccessPolicy::readsSchoolMoney(role));
         DatabaseManager::instance()->setCurrentUser(userOfRole(role));
         QString digest = u"stale"_s, error;
         bool sent = true;

@@ -124,10 +124,9 @@ private slots:
             {'U', "POST", "/api/welfare/discipline-status", insufficient},
             {'T', "POST", "/api/welfare/bill-transport", kFinance}};
         // Roles are matched exactly, apart from a few words in any case; store-only roles
-        // reach no finance route. An academic dean passes the finance gate, but the overview is
-        // the school's money, which the dean is not shown: refused as the gate refuses others.
+        // reach no finance route.
         const std::pair<const char *, const char *> roles[] = {{"Principal", "GZFEBSIXWHKDUT"},
-                                                               {"Academic Dean", "GZEBSIXWHKDUT"},
+                                                               {"Academic Dean", "GZFEBSIXWHKDUT"},
                                                                {"lan_paired_admin", "GZFEBSIXWHKDUT"},
                                                                {"principal", ""},
                                                                {"Bursar", "FEBSIXWHKDUT"},
@@ -526,18 +525,20 @@ private slots:
                                              u"ref_code"_s, u"status"_s, u"voucher_no"_s}));
     }
 
-    // The portal lets an academic dean through the finance and digest gates, but the overview
-    // and the digest are the school's money, which the dean is not shown: the summary under them
-    // reads nothing of the ledger, the overview is refused as its gate refuses other roles and
-    // no digest is made, never a ledger answered as unreadable. The head's answers stand.
-    void moneyRoutesForARoleNotShownMoney_data() {
+    // The portal's finance and digest gates let an academic dean through, as they let the head:
+    // the summary under the overview and the digest reads the school's money for whom those gates
+    // admit, so neither is answered as a ledger withheld or unreadable. The desk's screens still
+    // show the dean no fee figure.
+    void moneyRoutesAnswerWhomTheirGatesAdmit_data() {
         QTest::addColumn<QString>("role");
         QTest::newRow("academic dean") << u"Academic Dean"_s;
         QTest::newRow("principal") << u"Principal"_s;
     }
-    void moneyRoutesForARoleNotShownMoney() {
+    void moneyRoutesAnswerWhomTheirGatesAdmit() {
         QFETCH(QString, role);
-        const bool shown = AccessPolicy::seesSchoolMoney(role);
+        QVERIFY(!AccessPolicy::seesSchoolMoney(u"Academic Dean"_s));
+        const bool shown = AccessPolicy::readsSchoolMoney(role);
+        QVERIFY(shown);
         QCOMPARE(addPortalAccount(m_school.db(), u"dora"_s, role), QString());
         QVERIFY(DatabaseManager::instance()->setSetting(u"school_phone"_s, u"0712345678"_s));
         const QString token = m_school.token(u"dora"_s, role);

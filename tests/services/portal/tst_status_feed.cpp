@@ -454,8 +454,10 @@ private slots:
         QTEST(teacherIds(parsed(body)), "ids");
     }
 
-    // Under the feed of a role not shown the school's money not one statement reads the ledger:
-    // the summary's read decides, and the restricted view is not the only thing keeping it back.
+    // Under the feed of a role the school's money is not read for not one statement reads the
+    // ledger: the summary's read decides, and the restricted view is not the only thing keeping
+    // it back. The dean, whom the finance routes answer with the money, still gets the restricted
+    // view.
     void ledgerReadOnlyForMoneyRoles_data() {
         QTest::addColumn<QString>("role");
         for (const char *role : {"Principal", "Bursar", "Teacher", "Academic Dean", "Secretary"})
@@ -468,7 +470,7 @@ private slots:
         const QStringList ledger =
             statementsRunBy(m_database->db(), [&] { feed = feedFor(role); }).filter(u"fee_transactions"_s);
         QVERIFY2(feed.ok(), qPrintable(feed.why()));
-        QCOMPARE(ledger.isEmpty(), !AccessPolicy::seesSchoolMoney(role));
+        QCOMPARE(ledger.isEmpty(), !AccessPolicy::readsSchoolMoney(role));
         const QJsonObject metrics = parsed(feed.value()).value(u"metrics"_s).toObject();
         QCOMPARE(metrics.contains(u"total_collected"_s), AccessPolicy::seesPortalFeeFigures(role));
     }
