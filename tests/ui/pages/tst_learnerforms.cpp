@@ -144,6 +144,27 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
     }
 
+    // A learner of a class without a stream is offered on each learner form by the grade alone:
+    // no blank stands where the stream would ("Grade 10 )").
+    void learnerOfNoStreamIsOfferedByTheGrade_data() { addLearnerForms(false); }
+    void learnerOfNoStreamIsOfferedByTheGrade() {
+        QVERIFY(exec(DatabaseManager::instance()->database(),
+                     u"UPDATE students SET stream = '' WHERE id = %1"_s.arg(firstId(u"students"_s))));
+        QStringList faults;
+        int offered = 0;
+        const QStringList forms = openForm([&](QDialog *dialog) {
+            for (const LearnerChoiceBox *box : learnerBoxes(dialog))
+                for (const LearnerChoice &learner : box->learners()) {
+                    ++offered;
+                    if (learner.tail.contains(u" )"_s) ||
+                        (!learner.tail.isEmpty() && learner.tail.back().isSpace()))
+                        faults << u"\"%1\""_s.arg(learner.full_name + learner.tail);
+                }
+        });
+        QVERIFY2(offered > 0, qPrintable(u"forms: %1"_s.arg(forms.join(u", "_s))));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
+    }
+
     // A teacher of no class opens each form a teacher reaches: it is not opened, or its learner
     // box lists nobody; Save writes nothing either way. A form not opened says why, and what it
     // says is true: no learner of the school is in the teacher's classes, never that the school

@@ -3,6 +3,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/ScoreBands.h"
 #include "core/database/DatabaseManager.h"
+#include "core/learners/ClassCells.h"
 #include "core/learners/LearnerRecords.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/LearnerChoiceBox.h"
@@ -65,8 +66,8 @@ LearnerChoiceBox *makeLearnerBox(const QList<StudentRecord> &learners, QWidget *
     return makeLearnerChoice(
         learners,
         [](const StudentRecord &learner) {
-            return QStringLiteral(" (%1 - %2 %3)")
-                .arg(learner.admission_no, learner.grade_level, learner.stream);
+            return QStringLiteral(" (%1 - %2)")
+                .arg(learner.admission_no, classText({learner.grade_level, learner.stream}));
         },
         parent);
 }

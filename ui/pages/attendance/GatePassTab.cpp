@@ -2,6 +2,7 @@
 
 #include "core/database/DatabaseManager.h"
 #include "core/gatepasses/GatePassStore.h"
+#include "core/learners/ClassCells.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
 #include "services/messaging/CommunicationGatewayManager.h"
@@ -221,8 +222,8 @@ void GatePassTab::onIssueGatePass() {
     LearnerChoiceBox *learnerBox = makeLearnerChoice(
         learners,
         [](const StudentRecord &learner) {
-            return QStringLiteral(" (%1) — %2 %3")
-                .arg(learner.admission_no, learner.grade_level, learner.stream);
+            return QStringLiteral(" (%1) — %2")
+                .arg(learner.admission_no, classText({learner.grade_level, learner.stream}));
         },
         form.dialog);
     auto *typeBox = new QComboBox(form.dialog);

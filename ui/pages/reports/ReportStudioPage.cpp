@@ -4,6 +4,7 @@
 #include "core/academics/ReportCardStore.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
+#include "core/learners/ClassCells.h"
 #include "core/learners/StudentStore.h"
 #include "core/learners/TeacherScopes.h"
 #include "core/security/AccessPolicy.h"
@@ -443,9 +444,10 @@ void ReportStudioPage::refreshLearners() {
         QList<LearnerChoice> choices;
         if (read.ok())
             for (const StudentRecord &learner : read.value())
-                choices.append({learner.id, learner.admission_no, learner.full_name,
-                                learner.admission_no + QStringLiteral(" — "),
-                                QStringLiteral(" (%1 %2)").arg(learner.grade_level, learner.stream)});
+                choices.append(
+                    {learner.id, learner.admission_no, learner.full_name,
+                     learner.admission_no + QStringLiteral(" — "),
+                     QStringLiteral(" (%1)").arg(classText({learner.grade_level, learner.stream}))});
         const QSignalBlocker blocker(m_learnerCombo);
         m_learnerCombo->setLearners(std::move(choices));
         m_learnerCombo->setLearnerCards(read.ok() ? read.value() : QList<StudentRecord>());

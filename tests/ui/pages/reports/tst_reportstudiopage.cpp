@@ -227,6 +227,17 @@ private slots:
         applyLightTheme(qApp);
     }
 
+    // A learner of a class without a stream is listed by the grade alone, with no blank where
+    // the stream would stand.
+    void learnerOfNoStreamIsListedByTheGrade() {
+        addLearner(u"ADM-2026-013"_s, u"Zo\u00eb Nduta Wamb\u0169i"_s, u"Grade 10 Senior School"_s,
+                   QString());
+        ReportStudioPage page;
+        page.refreshPage();
+        QCOMPARE(comboTexts(page.learnerCombo()),
+                 QStringList{u"ADM-2026-013 \u2014 Zo\u00eb Nduta Wamb\u0169i (Grade 10 Senior School)"_s});
+    }
+
     void principalSeesEveryLearner() {
         const StudioSchool school = seedSchool();
         ReportStudioPage page;
