@@ -514,8 +514,9 @@ DashboardSummary DashboardStore::fetchDashboardSummary(const QDate &today, const
     }
     summary.activeStaff =
         countOf(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM staff WHERE status = 'Active'"));
-    // The school's money is read only for a role shown it, the acting account's as the reach
-    // above is: a screen or route that hides the figures is not what keeps them from the others.
+    // The school's money is read only for a role the desk or the portal's finance routes show it
+    // to, the acting account's as the reach above is: a screen or route that hides the figures
+    // is not what keeps them from the others.
     if (AccessPolicy::readsSchoolMoney(m_actor.role)) {
         summary.fees = readFees(m_db);
         summary.collectedThisTerm = readTermCollections(m_db);
