@@ -6,6 +6,7 @@
 #include "support/SilentPeer.h"
 #include "support/TestDatabase.h"
 #include "support/TextCases.h"
+#include "support/WriteObstacle.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -172,6 +173,29 @@ private slots:
                                   "(RFID_CARD)"_s}));
             QVERIFY(auditChainIntact());
         }
+    }
+
+    // Every punch's statements go through and the log's commit alone is refused: nothing of the
+    // log is kept, and the next sync takes every punch once.
+    void logRefusedAtItsCommitKeepsNothing() {
+        const QSqlDatabase db = m_database->db();
+        WriteObstacle gate(u"commit"_s, m_database->path(), db, u"biometric_punch_logs"_s);
+        QVERIFY(gate.ok());
+        FakeTerminal terminal(plainTerminal);
+        QString message;
+        QCOMPARE(sync(terminal, &message), 0);
+        QVERIFY2(message.contains(gate.shownReason()), qPrintable(message));
+        QCOMPARE(logged(), 0);
+        QCOMPARE(scalar(db, u"SELECT COUNT(*) FROM attendance"_s).toInt(), 0);
+        QCOMPARE(scalar(db, u"SELECT COUNT(*) FROM audit_logs WHERE action = 'ATTENDANCE_PUNCH'"_s).toInt(),
+                 0);
+
+        QVERIFY(gate.lift());
+        QCOMPARE(sync(terminal, &message), 3);
+        QCOMPARE(logged(), 5);
+        QCOMPARE(scalar(db, u"SELECT COUNT(*) FROM audit_logs WHERE action = 'ATTENDANCE_PUNCH'"_s).toInt(),
+                 2);
+        QVERIFY(auditChainIntact());
     }
 
     // The whole log is one transaction: while it is reconciled, another connection sees none of

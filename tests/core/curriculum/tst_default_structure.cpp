@@ -1,6 +1,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/EngineWords.h"
+#include "support/RefusedWrites.h"
 #include "support/TestDatabase.h"
 
 #include <QSqlQuery>
@@ -247,32 +248,41 @@ private slots:
     // in, adds nothing, stores no key of the selection, keeps the selection in use and answers
     // false with the database's sentence.
     void aRefusedWriteAddsNothing_data() {
-        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QStringList>("triggers");
+        QTest::addColumn<EngineTrouble>("trouble");
         QTest::newRow("the last key of the selection")
-            << u"CREATE TRIGGER refuse BEFORE INSERT ON school_settings WHEN NEW.key = 'curriculum' "
-               "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s;
+            << QStringList{u"CREATE TRIGGER refuse BEFORE INSERT ON school_settings WHEN NEW.key = "
+                           u"'curriculum' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s}
+            << EngineTrouble::Other;
         QTest::newRow("the last class")
-            << u"CREATE TRIGGER refuse BEFORE INSERT ON classes_and_streams WHEN "
-               "NEW.grade_level = 'Grade 12 (Senior)' BEGIN SELECT RAISE(ABORT, 'refused'); END"_s;
-        QTest::newRow("the last subject")
-            << u"CREATE TRIGGER refuse BEFORE INSERT ON school_subjects WHEN NEW.code = 'RELI' BEGIN "
-               "SELECT RAISE(ABORT, 'refused'); END"_s;
+            << QStringList{u"CREATE TRIGGER refuse BEFORE INSERT ON classes_and_streams WHEN "
+                           "NEW.grade_level = 'Grade 12 (Senior)' BEGIN SELECT RAISE(ABORT, 'refused'); END"_s}
+            << EngineTrouble::Other;
+        QTest::newRow("the last subject") << QStringList{u"CREATE TRIGGER refuse BEFORE INSERT ON "
+                                                         u"school_subjects WHEN NEW.code = 'RELI' BEGIN "
+                                                         "SELECT RAISE(ABORT, 'refused'); END"_s}
+                                          << EngineTrouble::Other;
+        // Every class and subject goes in; the commit finds a row that breaks a rule it checks.
+        QTest::newRow("the commit") << refusingCommit(u"classes_and_streams"_s) << EngineTrouble::Clash;
     }
 
     void aRefusedWriteAddsNothing() {
-        QFETCH(QString, trigger);
+        QFETCH(QStringList, triggers);
+        QFETCH(EngineTrouble, trouble);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         CurriculumRegistry *registry = CurriculumRegistry::instance();
         QVERIFY(registry->setSelectedCurricula({u"american_k12"_s}));
-        QVERIFY(exec(scratch.db(), trigger));
+        for (const QString &trigger : triggers)
+            QVERIFY(exec(scratch.db(), trigger));
         const QString before = dumpTables(scratch.db(), {u"school_settings"_s, u"classes_and_streams"_s,
                                                          u"school_subjects"_s, u"audit_logs"_s});
 
         QString error;
         QVERIFY(!registry->seedClassesAndSubjects({u"kenyan_cbc"_s}, &error));
 
-        QVERIFY2(error.contains(engineSentence(EngineTrouble::Other)), qPrintable(error));
+        QVERIFY2(error.contains(engineSentence(trouble)), qPrintable(error));
         QCOMPARE(dumpTables(scratch.db(), {u"school_settings"_s, u"classes_and_streams"_s,
                                            u"school_subjects"_s, u"audit_logs"_s}),
                  before);

@@ -1,5 +1,6 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
+#include "support/RefusedWrites.h"
 #include "support/TestDatabase.h"
 #include "support/UnreadableColumn.h"
 
@@ -34,6 +35,7 @@ private slots:
     void savingWritesFourSettingsAndSignalsOnce_data();
     void savingWritesFourSettingsAndSignalsOnce();
     void setActiveCurriculumReplacesSelection();
+    void aRefusedKeyStoresNoneOfTheSelection_data();
     void aRefusedKeyStoresNoneOfTheSelection();
     void loadCurriculumSettings_data();
     void loadCurriculumSettings();
@@ -252,10 +254,19 @@ void SelectionTest::setActiveCurriculumReplacesSelection() {
 
 // The four keys are one change: the last one refused stores none, keeps the selection in use,
 // tells no page and answers the database's sentence.
+void SelectionTest::aRefusedKeyStoresNoneOfTheSelection_data() {
+    QTest::addColumn<QStringList>("triggers");
+    QTest::newRow("the last key") << QStringList{
+        u"CREATE TRIGGER refuse BEFORE UPDATE ON school_settings WHEN "
+        "NEW.key = 'curriculum' BEGIN SELECT RAISE(ABORT, 'refused'); END"_s};
+    QTest::newRow("the commit") << refusingCommit(u"school_settings"_s);
+}
+
 void SelectionTest::aRefusedKeyStoresNoneOfTheSelection() {
+    QFETCH(QStringList, triggers);
     registry()->setSelectedCurricula({u"kenyan_844"_s, u"generic"_s});
-    QVERIFY(exec(m_database->db(), u"CREATE TRIGGER refuse BEFORE UPDATE ON school_settings WHEN NEW.key = "
-                                   "'curriculum' BEGIN SELECT RAISE(ABORT, 'refused'); END"_s));
+    for (const QString &trigger : triggers)
+        QVERIFY(exec(m_database->db(), trigger));
     const QStringList before =
         queryRows(m_database->db(), u"SELECT key, value FROM school_settings ORDER BY key"_s);
     QSignalSpy spy(LocalizationManager::instance(), &LocalizationManager::curriculumChanged);

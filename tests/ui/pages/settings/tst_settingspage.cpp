@@ -534,6 +534,7 @@ private slots:
         QTest::newRow("the primary curriculum") << refusingSetting(u"curriculum_id"_s);
         QTest::newRow("a default class")
             << QStringList{refusingWrites(u"INSERT"_s, u"classes_and_streams"_s)};
+        QTest::newRow("the commit") << refusingCommit(u"school_settings"_s);
     }
 
     void aRefusedWriteAppliesNothing() {

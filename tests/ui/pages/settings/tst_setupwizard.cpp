@@ -331,6 +331,7 @@ private slots:
         QTest::newRow("the currency's symbol") << refusingSetting(u"currency_symbol"_s);
         QTest::newRow("a default class")
             << QStringList{refusingWrites(u"INSERT"_s, u"classes_and_streams"_s)};
+        QTest::newRow("the commit") << refusingCommit(u"school_settings"_s);
     }
 
     void aWriteRefusedAnywhereStoresNothing() {
