@@ -6,6 +6,7 @@
 
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
+#include "support/WriteObstacle.h"
 
 #include <QStringList>
 
@@ -23,17 +24,10 @@ inline QStringList refusingSetting(const QString &key) {
             refusingWrites(QStringLiteral("UPDATE"), QStringLiteral("school_settings"), when)};
 }
 
-// A change whose every statement succeeds and whose commit alone is refused: each row written to
-// table (stored new or over an earlier value) breaks a deferred foreign key that only the commit
-// checks.
+// A change whose every statement succeeds and whose commit alone is refused, whether its rows
+// of table are stored new or over earlier ones.
 inline QStringList refusingCommit(const QString &table) {
-    QStringList statements{QStringLiteral("CREATE TABLE IF NOT EXISTS commit_gate (student_id INTEGER "
-                                          "REFERENCES students(id) DEFERRABLE INITIALLY DEFERRED)")};
-    for (const QString &event : {QStringLiteral("INSERT"), QStringLiteral("UPDATE")})
-        statements << QStringLiteral("CREATE TRIGGER gate_%1_%2 AFTER %1 ON %2 BEGIN INSERT INTO commit_gate "
-                                     "VALUES (-1); END")
-                          .arg(event, table);
-    return statements;
+    return commitGate(table, {QStringLiteral("INSERT"), QStringLiteral("UPDATE")});
 }
 
 // The curricula, language, currency and symbol in force, as one list to compare.

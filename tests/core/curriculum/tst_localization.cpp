@@ -1,5 +1,6 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "core/curriculum/TranslationTables.h"
+#include "support/RefusedWrites.h"
 #include "support/TestDatabase.h"
 
 #include <QLocale>
@@ -36,6 +37,8 @@ private slots:
     void setLanguage();
     void setCurrency_data();
     void setCurrency();
+    void aRefusedCurrencyStoresNeitherHalf_data();
+    void aRefusedCurrencyStoresNeitherHalf();
     void fixedLanguageAndCurrencyLists();
     void dictionariesHaveTheirSizesAndNest();
     void translate_data();
@@ -212,6 +215,30 @@ void LocalizationTest::setCurrency() {
     // No test for an unchanged currency: the same call stores and signals again.
     manager()->setCurrency(code, symbol);
     QCOMPARE(spy.count(), 2);
+}
+
+// The code and its symbol are one change: a refusal at the symbol or at the commit stores
+// neither, keeps the currency in force and tells nobody of a change.
+void LocalizationTest::aRefusedCurrencyStoresNeitherHalf_data() {
+    QTest::addColumn<QStringList>("triggers");
+    QTest::newRow("the symbol") << refusingSetting(u"currency_symbol"_s);
+    QTest::newRow("the commit") << refusingCommit(u"school_settings"_s);
+}
+
+void LocalizationTest::aRefusedCurrencyStoresNeitherHalf() {
+    QFETCH(QStringList, triggers);
+    QVERIFY(manager()->setCurrency(u"KES"_s, u"KSh"_s));
+    for (const QString &trigger : triggers)
+        QVERIFY(exec(m_database->db(), trigger));
+    QSignalSpy spy(manager(), &LocalizationManager::currencyChanged);
+    QString error;
+    QVERIFY(!manager()->setCurrency(u"USD"_s, u"$"_s, &error));
+    QVERIFY2(!error.isEmpty(), "no sentence");
+    QCOMPARE(storedSetting(u"currency_code"_s), u"KES"_s);
+    QCOMPARE(storedSetting(u"currency_symbol"_s), u"KSh"_s);
+    QCOMPARE(manager()->currencyCode(), u"KES"_s);
+    QCOMPARE(manager()->currencySymbol(), u"KSh"_s);
+    QCOMPARE(spy.count(), 0);
 }
 
 void LocalizationTest::fixedLanguageAndCurrencyLists() {
