@@ -139,9 +139,8 @@ bool SchoolRegistration::registerSchool(const SchoolProfile &profile, bool clear
         if (!put(key, value)) return false;
 
     CurriculumRegistry *registry = CurriculumRegistry::instance();
-    if (!registry->setSelectedCurricula(curricula, error) ||
-        !registry->seedClassesAndSubjects(curricula, error))
-        return false;
+    // The seeding stores the selection first, in the same change.
+    if (!registry->seedClassesAndSubjects(curricula, error)) return false;
 
     SqlQuery account(
         m_db, QStringLiteral(

@@ -538,10 +538,9 @@ void SettingsPage::onSaveLocalizationSettings() {
             return false;
         }
         SettingsStore store = dm->settings();
+        // The seeding stores the curricula chosen (and the first as the school's own) first.
         return locale->setLanguage(language, error) && locale->setCurrency(currency, symbol, error) &&
-               registry->setSelectedCurricula(ids, error) &&
                store.setValue(QStringLiteral("active_curricula"), ids.join(QLatin1Char(',')), error) &&
-               store.setValue(QStringLiteral("curriculum_id"), ids.first(), error) &&
                registry->seedClassesAndSubjects(ids, error) && change.commit(error);
     };
     QString error;
