@@ -179,7 +179,7 @@ struct DashboardSummary {
     }
     QString whyUnread() const { return unread().text; }
     // Whether the fee figures were left unread because the acting role is not shown the school's
-    // money (AccessPolicy::seesSchoolMoney), rather than because the ledger could not be read.
+    // money (AccessPolicy::readsSchoolMoney), rather than because the ledger could not be read.
     bool moneyWithheld() const { return fees.failure().is(EngineTrouble::Withheld); }
 };
 

@@ -14,7 +14,6 @@
 #include "devices/biometrics/BiometricDeviceManager.h"
 #include "services/messaging/CommunicationGatewayManager.h"
 #include "services/portal/LanBodyFields.h"
-#include "services/portal/LanRoutes.h"
 #include "services/portal/PortalRouteSets.h"
 #include "services/portal/SchoolLanServer.h"
 
@@ -50,7 +49,7 @@ void sendDigest(LanExchange &exchange) {
     QString message = QStringLiteral("Daily Executive Operations Digest sent to Admin phone.");
     if (!sent)
         message = QStringList{adminPhoneUnconfiguredText(), digestTotalsUnreadText(),
-                              digestMoneyWithheldText(), digestFiguresUnreadText(), alertSettingsUnreadText()}
+                              digestFiguresUnreadText(), alertSettingsUnreadText()}
                           .contains(error)
                       ? error
                       : QStringLiteral("Digest dispatch failed or gateway credentials needed.");
@@ -90,14 +89,6 @@ QJsonObject expenseObject(const ExpenseRecord &e) {
 void financeOverview(LanExchange &exchange) {
     DatabaseManager *db = DatabaseManager::instance();
     const DashboardSummary summary = db->fetchDashboardSummary();
-    // A summary that read no fee figure for the caller's role is refused as the gate refuses any
-    // other role, never answered as a ledger that could not be read.
-    if (summary.moneyWithheld()) {
-        const QString path = QStringLiteral("/api/finance-ops");
-        exchange.server->writeHttpResponse(exchange, 403, "Forbidden", kLanJsonType,
-                                           QByteArray(findLanRoute(path, QStringLiteral("GET"))->refusal));
-        return;
-    }
     // Vouchers that could not be read are a failure, never a school that spent nothing.
     const Fetched<QList<ExpenseRecord>> vouchers = db->fetchExpenses(QString());
     if (!vouchers.ok()) {

@@ -537,8 +537,7 @@ private slots:
     void moneyRoutesAnswerWhomTheirGatesAdmit() {
         QFETCH(QString, role);
         QVERIFY(!AccessPolicy::seesSchoolMoney(u"Academic Dean"_s));
-        const bool shown = AccessPolicy::readsSchoolMoney(role);
-        QVERIFY(shown);
+        QVERIFY(AccessPolicy::readsSchoolMoney(role));
         QCOMPARE(addPortalAccount(m_school.db(), u"dora"_s, role), QString());
         QVERIFY(DatabaseManager::instance()->setSetting(u"school_phone"_s, u"0712345678"_s));
         const QString token = m_school.token(u"dora"_s, role);
@@ -547,13 +546,10 @@ private slots:
                                        overview = m_client.send("GET", u"/api/finance-ops"_s, token);
                                        digest = m_client.send("POST", u"/api/send-digest"_s, token, "{}");
                                    }).filter(u"fee_transactions"_s);
-        QCOMPARE(ledger.isEmpty(), !shown);
-        QCOMPARE(overview.status, shown ? 200 : 403);
-        if (!shown) QCOMPARE(overview.body, kFinance);
+        QVERIFY(!ledger.isEmpty());
+        QCOMPARE(overview.status, 200);
         QCOMPARE(digest.status, 200);
-        const QString message = digest.json().value("message"_L1).toString();
-        QCOMPARE(message == digestMoneyWithheldText(), !shown);
-        if (!shown) QCOMPARE(digest.json().value("summary"_L1).toString(), QString());
+        QVERIFY(digest.json().value("message"_L1).toString() != digestMoneyWithheldText());
     }
 
     // A ledger or expense register that cannot be read is a failure on the phone, never a school
