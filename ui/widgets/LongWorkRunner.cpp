@@ -54,8 +54,8 @@ protected:
 
 LongWorkRunner::LongWorkRunner(QWidget *parent, const QString &title, const QString &label) {
     QPointer<QWidget> owner(parent);
-    // One progress window for all the parts: it lives until the runner is done or gone.
-    const auto tell = m_tell;
+    // One progress window for all the parts: it lives until the runner is gone.
+    const auto tell = std::make_shared<std::function<bool(int, int)>>();
     m_work.progress = &m_progress;
     m_work.runner = [owner, title, label, tell](const std::function<void()> &part, WorkProgress &progress) {
         if (!*tell) *tell = Prompts::instance()->progress(owner, title, label);
@@ -77,10 +77,6 @@ LongWorkRunner::LongWorkRunner(QWidget *parent, const QString &title, const QStr
         worker->wait();
         show();
     };
-}
-
-void LongWorkRunner::done() {
-    *m_tell = nullptr;
 }
 
 } // namespace quellora

@@ -5,7 +5,6 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 #include <utility>
 
 class QWidget;
@@ -22,26 +21,18 @@ public:
     const LongWork &work() const { return m_work; }
 
 private:
-    template <typename Operation>
-    friend auto runShowingProgress(QWidget *, const QString &, const QString &, Operation &&);
-    // The work is over: its progress window closes, so what the person is told next is the
-    // outcome alone, not over a bar still short of its end with a Cancel that reaches nothing.
-    void done();
-
     WorkProgress m_progress;
+    // Holds the progress window, from the first part on, until the runner is gone.
     LongWork m_work;
-    // The progress window, from the first part on; empty once done.
-    std::shared_ptr<std::function<bool(int, int)>> m_tell = std::make_shared<std::function<bool(int, int)>>();
 };
 
-// Runs an operation whose long parts (see LongWork) show one progress window, closed before the
-// operation's outcome is returned, so that whatever the caller tells next is not shown over it.
+// Runs an operation whose long parts (see LongWork) show one progress window. The runner, and
+// its window with it, is gone before the outcome reaches the caller, so that whatever the caller
+// tells next is not shown over a bar still short of its end with a Cancel that reaches nothing.
 template <typename Operation>
 auto runShowingProgress(QWidget *parent, const QString &title, const QString &label, Operation &&operation) {
     LongWorkRunner running(parent, title, label);
-    auto outcome = std::forward<Operation>(operation)(&running.work());
-    running.done();
-    return outcome;
+    return std::forward<Operation>(operation)(&running.work());
 }
 
 } // namespace quellora
