@@ -4,7 +4,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStandardItemModel>
+
+#include <algorithm>
 
 namespace quellora {
 
@@ -37,6 +41,8 @@ MultiSelectComboBox::MultiSelectComboBox(QWidget *parent)
 }
 
 void MultiSelectComboBox::appendEntry(QStandardItem *item, bool checked) {
+    // An entry wider than the screen leaves the list cut: its whole text is never out of reach.
+    item->setToolTip(item->text());
     item->setData(checked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     m_model->appendRow(item);
@@ -183,6 +189,18 @@ bool MultiSelectComboBox::eventFilter(QObject *watched, QEvent *event) {
         }
     }
     return QComboBox::eventFilter(watched, event);
+}
+
+void MultiSelectComboBox::showPopup() {
+    // The list is as wide as its widest entry, not only as the box: a curriculum's name is read
+    // whole before it is ticked. The screen bounds it.
+    QAbstractItemView *list = view();
+    const int frame = 2 * list->frameWidth();
+    const int bar = list->verticalScrollBar() ? list->verticalScrollBar()->sizeHint().width() : 0;
+    const QScreen *shown = screen();
+    const int room = shown ? shown->availableGeometry().width() : QWIDGETSIZE_MAX;
+    list->setMinimumWidth(std::min(list->sizeHintForColumn(0) + frame + bar, room));
+    QComboBox::showPopup();
 }
 
 void MultiSelectComboBox::hidePopup() {

@@ -36,6 +36,7 @@ public:
     void updateText();
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showPopup() override;
     void hidePopup() override;
 
 signals:

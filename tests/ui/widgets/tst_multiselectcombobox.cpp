@@ -50,6 +50,26 @@ private slots:
         QTRY_VERIFY(box.view()->isVisible());
     }
 
+    // An entry longer than the box is shown whole in the open list, and its tooltip holds it.
+    void aLongEntryIsReadWhole() {
+        MultiSelectComboBox box;
+        const QString longName =
+            QStringLiteral("American K-12 Curriculum (US Common Core, AP & High School Diploma)");
+        box.addItems({QStringLiteral("Art"), longName});
+        box.resize(180, 36);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.showPopup();
+        QAbstractItemView *view = box.view();
+        QTRY_VERIFY(view->isVisible());
+        const QModelIndex entry = view->model()->index(1, 0);
+        QVERIFY2(view->viewport()->width() >= view->sizeHintForIndex(entry).width(),
+                 qPrintable(QStringLiteral("%1 < %2")
+                                .arg(view->viewport()->width())
+                                .arg(view->sizeHintForIndex(entry).width())));
+        QCOMPARE(entry.data(Qt::ToolTipRole).toString(), longName);
+    }
+
     void addingEmitsNothing() {
         MultiSelectComboBox box;
         QSignalSpy spy(&box, &MultiSelectComboBox::selectionChanged);
