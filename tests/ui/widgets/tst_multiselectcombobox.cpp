@@ -12,10 +12,14 @@ namespace {
 
 const QString kDefaultPlaceholder = QStringLiteral("— Select multiple options —");
 
-// Fills the box with three subjects, shows it and opens its list; the list, once it is up.
-QAbstractItemView *openListOf(MultiSelectComboBox &box) {
-    box.addItems({QStringLiteral("Art"), QStringLiteral("Music"), QStringLiteral("Drama")});
-    box.resize(240, 36);
+// Fills the box (with three subjects unless told), shows it at that width and opens its list;
+// the list, once it is up.
+QAbstractItemView *openListOf(MultiSelectComboBox &box,
+                              const QStringList &entries = {QStringLiteral("Art"), QStringLiteral("Music"),
+                                                            QStringLiteral("Drama")},
+                              int width = 240) {
+    box.addItems(entries);
+    box.resize(width, 36);
     box.show();
     if (!QTest::qWaitForWindowExposed(&box)) return nullptr;
     box.showPopup();
@@ -55,13 +59,8 @@ private slots:
         MultiSelectComboBox box;
         const QString longName =
             QStringLiteral("American K-12 Curriculum (US Common Core, AP & High School Diploma)");
-        box.addItems({QStringLiteral("Art"), longName});
-        box.resize(180, 36);
-        box.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&box));
-        box.showPopup();
-        QAbstractItemView *view = box.view();
-        QTRY_VERIFY(view->isVisible());
+        QAbstractItemView *view = openListOf(box, {QStringLiteral("Art"), longName}, 180);
+        QVERIFY(view);
         const QModelIndex entry = view->model()->index(1, 0);
         QVERIFY2(view->viewport()->width() >= view->sizeHintForIndex(entry).width(),
                  qPrintable(QStringLiteral("%1 < %2")
