@@ -11,10 +11,12 @@
 #include "bench/RawSqlite.h"
 #include "core/database/DatabaseManager.h"
 #include "core/finance/FeeBillingStore.h"
+#include "core/finance/FeeLedgerStore.h"
 #include "core/finance/FinanceRecords.h"
 #include "core/finance/MpesaStatement.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Money.h"
+#include "core/util/References.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -35,6 +37,9 @@ namespace {
 constexpr int kGrades = 10;
 // As many as the default school has: 150,000 rows over 2,000 learners.
 constexpr int kLedgerRowsPerLearner = 75;
+// Payments carrying their codes, and the desk payments timed among them a sample.
+constexpr int kReferencedRows = 39000;
+constexpr int kDeskPayments = 40;
 const QStringList kFirstNames = {u"AMINA"_s, u"BRIAN"_s,  u"CHEBET"_s, u"DAUDI"_s, u"ESTHER"_s,
                                  u"FAITH"_s, u"GRACE"_s,  u"HASSAN"_s, u"IMANI"_s, u"JOHN"_s,
                                  u"KEVIN"_s, u"LILIAN"_s, u"MOSES"_s,  u"NJERI"_s};
@@ -92,10 +97,11 @@ struct RawRow {
 bool insertRaw(const QSqlDatabase &db, const std::vector<RawRow> &rows) {
     sqlite3 *raw = sqliteHandle(db);
     if (!rawExec(raw, "BEGIN IMMEDIATE")) return false;
-    RawStatement insert(raw, QStringLiteral("INSERT INTO fee_transactions (receipt_no, student_id, tx_type, "
-                                            "votehead, payment_method, reference_code, amount, term, "
-                                            "academic_year, tx_date, recorded_by) VALUES (?, ?, ?, ?, ?, ?, "
-                                            "?, 'Term 1', '2026', '2026-03-01', 'Bench Principal')"));
+    RawStatement insert(raw,
+                        QStringLiteral("INSERT INTO fee_transactions (receipt_no, student_id, tx_type, "
+                                       "votehead, payment_method, reference_code, reference_key, amount, "
+                                       "term, academic_year, tx_date, recorded_by) VALUES (?, ?, ?, ?, ?, "
+                                       "?, ?, ?, 'Term 1', '2026', '2026-03-01', 'Bench Principal')"));
     RawAuditChain audit(raw, benchPrincipal().username);
     bool ok = insert.ok() && audit.ok();
     for (const RawRow &row : rows) {
@@ -106,13 +112,47 @@ bool insertRaw(const QSqlDatabase &db, const std::vector<RawRow> &rows) {
                      .bind(4, row.votehead)
                      .bind(5, row.method)
                      .bind(6, row.reference)
-                     .bind(7, row.amount)
+                     .bind(7, referenceKey(row.reference))
+                     .bind(8, row.amount)
                      .run() >= 0 &&
              audit.append(QStringLiteral("FINANCE_") + row.type,
                           QStringLiteral("%1 KES %2 (%3)")
                               .arg(row.receipt, QString::number(row.amount, 'f', 2), row.method));
         if (!ok) break;
     }
+    return rawExec(raw, ok ? "COMMIT" : "ROLLBACK") && ok;
+}
+
+// A payment at the fee desk with a reference, the plain way: the code looked up in the keys'
+// index (the question the bursar is asked), and again under the write lock, then the row with
+// its key and its chained audit entry, one transaction.
+bool postReferencedRaw(const QSqlDatabase &db, const RawRow &row) {
+    sqlite3 *raw = sqliteHandle(db);
+    RawStatement newest(raw, QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM fee_transactions WHERE "
+                                            "reference_key = ?"));
+    const QString key = referenceKey(row.reference);
+    newest.bind(1, key);
+    if (newest.run() < 0 || !rawExec(raw, "BEGIN IMMEDIATE")) return false;
+    RawStatement insert(raw,
+                        QStringLiteral("INSERT INTO fee_transactions (receipt_no, student_id, tx_type, "
+                                       "votehead, payment_method, reference_code, reference_key, amount, "
+                                       "term, academic_year, tx_date, recorded_by) VALUES (?, ?, ?, ?, ?, "
+                                       "?, ?, ?, 'Term 1', '2026', '2026-03-01', 'Bench Principal')"));
+    RawAuditChain audit(raw, benchPrincipal().username);
+    newest.bind(1, key);
+    const bool ok = newest.run() >= 0 && insert.ok() && audit.ok() &&
+                    insert.bind(1, row.receipt)
+                            .bind(2, qint64(row.student))
+                            .bind(3, row.type)
+                            .bind(4, row.votehead)
+                            .bind(5, row.method)
+                            .bind(6, row.reference)
+                            .bind(7, key)
+                            .bind(8, row.amount)
+                            .run() >= 0 &&
+                    audit.append(QStringLiteral("FINANCE_PAYMENT"),
+                                 QStringLiteral("%1 KES %2 (%3)")
+                                     .arg(row.receipt, QString::number(row.amount, 'f', 2), row.method));
     return rawExec(raw, ok ? "COMMIT" : "ROLLBACK") && ok;
 }
 
@@ -235,6 +275,26 @@ int main(int argc, char *argv[]) {
         out << "cannot create the bench school" << Qt::endl;
         return 1;
     }
+    // Payments that carry their M-Pesa codes, as a school's ledger holds after a few years; the
+    // file opened again keys them as an upgraded school's is (written keyed here, and keyed
+    // again: the key's folding is marked as made by none).
+    {
+        std::vector<RawRow> referenced;
+        for (int i = 0; i < kReferencedRows; ++i)
+            referenced.push_back({QStringLiteral("RCT-OLD-%1").arg(i), 1 + i % learners,
+                                  QStringLiteral("PAYMENT"), QStringLiteral("Tuition"),
+                                  QStringLiteral("M-Pesa"),
+                                  QStringLiteral("QR%1XYZ").arg(i, 6, 10, QLatin1Char('0')), 2500.0});
+        const QString path = dir.filePath(QStringLiteral("finance.sqlite3"));
+        if (!insertRaw(dbm->database(), referenced) ||
+            !QSqlQuery(dbm->database())
+                 .exec(
+                     QStringLiteral("DELETE FROM school_settings WHERE key = 'reference_keys_folded_as'")) ||
+            (dbm->closeDatabase(), !dbm->openDatabase(path))) {
+            out << "cannot key the bench school's references" << Qt::endl;
+            return 1;
+        }
+    }
     dbm->setCurrentUser(benchPrincipal());
     dbm->setSetting(QStringLiteral("academic_year"), QStringLiteral("2026"));
     for (int sample = 0; sample < samples; ++sample)
@@ -250,8 +310,8 @@ int main(int argc, char *argv[]) {
         return found;
     };
 
-    Paired billing, rebilling, reading, posting;
-    int billed = 0, posted = 0, matched = 0;
+    Paired billing, rebilling, reading, posting, deskPayments;
+    int billed = 0, posted = 0, matched = 0, deskPaid = 0;
     for (int sample = 0; sample < samples; ++sample) {
         const QString term = QStringLiteral("Bench Term %1").arg(sample);
         const std::vector<RawRow> invoices = rawInvoices(QString::number(sample), learners);
@@ -280,6 +340,41 @@ int main(int argc, char *argv[]) {
         inTurn(
             sample, [&] { timed(posting.anchor, [&] { insertRaw(dbm->database(), payments); }); },
             [&] { timed(posting.path, [&] { posted = dbm->postMatchedMpesaRows(rows); }); });
+
+        // Payments typed at the desk with their codes: the bursar asked about the code, then the
+        // posting, which looks again under its lock.
+        inTurn(
+            sample,
+            [&] {
+                timed(deskPayments.anchor, [&] {
+                    for (int i = 0; i < kDeskPayments; ++i)
+                        postReferencedRaw(dbm->database(),
+                                          {QStringLiteral("RAW-DESK-%1-%2").arg(sample).arg(i), 1 + i,
+                                           QStringLiteral("PAYMENT"), QStringLiteral("Tuition"),
+                                           QStringLiteral("M-Pesa"),
+                                           QStringLiteral("QD%1RAW%2").arg(sample).arg(i), 1500.0});
+                });
+            },
+            [&] {
+                timed(deskPayments.path, [&] {
+                    for (int i = 0; i < kDeskPayments; ++i) {
+                        FeeTransactionRecord payment;
+                        payment.student_id = 1 + i;
+                        payment.tx_type = QStringLiteral("PAYMENT");
+                        payment.payment_method = QStringLiteral("M-Pesa");
+                        payment.reference_code = QStringLiteral("QD%1 desk%2").arg(sample).arg(i);
+                        payment.amount = Money::fromCents(150000);
+                        payment.term = QStringLiteral("Term 1");
+                        payment.academic_year = QStringLiteral("2026");
+                        const int agreed =
+                            dbm->feeLedger().newestRowWithReference(payment.reference_code).value();
+                        if (agreed != 0 || !dbm->feeLedger().recordFeePayment(payment, agreed))
+                            deskPaid = -1;
+                        else if (deskPaid >= 0)
+                            ++deskPaid;
+                    }
+                });
+            });
     }
 
     // The same work per line whatever the length of the statement.
@@ -342,6 +437,16 @@ int main(int argc, char *argv[]) {
                    Goal::shownAsRate(statementLines, QStringLiteral("lines")));
     report.compare(QStringLiteral("postMatchedMpesaRows, %1 payments").arg(posted), rawAudited, posting,
                    Goal::ratioAtMost(5.0));
+    if (deskPaid != kDeskPayments * samples) {
+        out << "a desk payment was not posted" << Qt::endl;
+        return 1;
+    }
+    report.compare(QStringLiteral("%1 desk payments with their codes, asked about first, among %2 referenced "
+                                  "rows")
+                       .arg(kDeskPayments)
+                       .arg(kReferencedRows),
+                   QStringLiteral("the key looked up twice, raw insert and audit entry"), deskPayments,
+                   Goal::ratioAtMost(2.0));
     report.compare(QStringLiteral("parse and match %1 lines, a tenth of the time").arg(statementLines * 10),
                    QStringLiteral("%1 lines").arg(statementLines), perLine, Goal::none());
     return report.exitCode();

@@ -5,6 +5,7 @@
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
+#include "core/util/References.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -483,6 +484,12 @@ const QStringList &migratedColumnIndexes() {
                        "COLLATE NOCASE)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_staff_login_beyond_ascii ON staff "
                        "(trim(network_username)) WHERE trim(network_username) GLOB '*[^ -~]*'"),
+        // A reference typed at a desk, a phone or on a statement is looked for among every row
+        // already posted: without them each posting read every referenced row and folded it.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fee_tx_reference_key ON fee_transactions "
+                       "(reference_key, student_id)"),
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idx_pocket_money_ref_key ON pocket_money_ledger (ref_key)"),
     };
     return statements;
 }
@@ -548,6 +555,11 @@ const QStringList &columnMigrations() {
         QStringLiteral(
             "ALTER TABLE portal_request_answers ADD COLUMN request_digest TEXT NOT NULL DEFAULT ''"),
         QStringLiteral("ALTER TABLE portal_sign_in_failures ADD COLUMN stamped_by TEXT NOT NULL DEFAULT ''"),
+        // A reference as it compares (referenceKey), kept with its row when it is written so a
+        // code already posted is one index search away. NULL until a program that keeps it has
+        // keyed the row: an earlier version writes rows without one.
+        QStringLiteral("ALTER TABLE fee_transactions ADD COLUMN reference_key TEXT"),
+        QStringLiteral("ALTER TABLE pocket_money_ledger ADD COLUMN ref_key TEXT"),
     };
     return migrations;
 }
@@ -724,6 +736,71 @@ bool backfillLearnerCurriculumIds(const QSqlDatabase &db, QString *error) {
     return true;
 }
 
+// The tables whose rows keep their reference's key beside it, and the columns.
+struct KeyedReferences {
+    QLatin1String table;
+    QLatin1String code;
+    QLatin1String key;
+};
+constexpr KeyedReferences kKeyedReferences[] = {
+    {QLatin1String("fee_transactions"), QLatin1String("reference_code"), QLatin1String("reference_key")},
+    {QLatin1String("pocket_money_ledger"), QLatin1String("ref_code"), QLatin1String("ref_key")},
+};
+const QLatin1String kReferenceKeysMarkKey("reference_keys_folded_as");
+
+// Keys the references an earlier version, or a tool, wrote without one, and every reference
+// again when the keys were made by another folding than this program's: a code then compares
+// as the writers of this version compare it. An open finding none to key reads one index entry.
+bool keyReferences(const QSqlDatabase &db, QString *error) {
+    const QString step = QStringLiteral("Keying the ledgers' references");
+    QString reason;
+    QString folding;
+    {
+        SqlQuery query(db, QStringLiteral("SELECT value FROM school_settings WHERE key = ?"));
+        query.add(kReferenceKeysMarkKey);
+        if (!query.exec(&reason)) return fail(error, step, reason);
+        if (query.next()) folding = query.text("value");
+        if (query.failed()) return fail(error, step, query.errorText());
+    }
+    const bool again = folding != QString::number(kReferenceKeyVersion);
+    const auto unkeyed = [&](const KeyedReferences &table) {
+        return QStringLiteral("SELECT id, %1 AS code FROM %2%3")
+            .arg(table.code, table.table,
+                 again ? QString() : QStringLiteral(" WHERE %1 IS NULL").arg(table.key));
+    };
+    if (!again) {
+        bool any = false;
+        for (const KeyedReferences &table : kKeyedReferences) {
+            SqlQuery query(db, unkeyed(table) + QLatin1String(" LIMIT 1"));
+            if (!query.exec(&reason)) return fail(error, step, reason);
+            any = any || query.next();
+            if (query.failed()) return fail(error, step, query.errorText());
+        }
+        if (!any) return true;
+    }
+    TransactionGuard batch(db);
+    if (!batch.isOpen()) return fail(error, step, batch.openError());
+    for (const KeyedReferences &table : kKeyedReferences) {
+        QList<std::pair<qint64, QString>> keys;
+        SqlQuery select(db, unkeyed(table));
+        if (!select.exec(&reason)) return fail(error, step, reason);
+        while (select.next())
+            keys.append({select.int64("id"), referenceKey(select.text("code"))});
+        if (select.failed()) return fail(error, step, select.errorText());
+        SqlQuery update(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(table.table, table.key));
+        for (const auto &[id, key] : keys) {
+            update.add(key).add(id);
+            if (!update.exec(&reason)) return fail(error, step, reason);
+        }
+    }
+    SqlQuery remember(db, QStringLiteral("INSERT INTO school_settings (key, value) VALUES (?, ?) "
+                                         "ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
+    remember.add(kReferenceKeysMarkKey).add(QString::number(kReferenceKeyVersion));
+    if (!remember.exec(&reason)) return fail(error, step, reason);
+    if (!batch.commit(&reason)) return fail(error, step, reason);
+    return true;
+}
+
 } // namespace
 
 const QStringList &schemaTables() {
@@ -765,7 +842,8 @@ bool applySchema(const QSqlDatabase &db, QString *error) {
         if (!execStatement(db, statement, &reason)) return fail(error, statement.simplified(), reason);
     }
     return settleSessionChangeTriggers(db, error) && rebuildClassesAndStreams(db, error) &&
-           backfillLearnerCurriculumIds(db, error) && carryAccountsOver(db, error);
+           backfillLearnerCurriculumIds(db, error) && keyReferences(db, error) &&
+           carryAccountsOver(db, error);
 }
 
 } // namespace quellora

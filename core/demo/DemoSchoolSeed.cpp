@@ -9,6 +9,7 @@
 #include "core/demo/DemoReferenceSeeders.h"
 #include "core/security/PasswordHash.h"
 #include "core/util/Clock.h"
+#include "core/util/References.h"
 
 #include <QUuid>
 
@@ -339,8 +340,8 @@ bool DemoSeed::seedSchool(const QList<DemoAccountHash> &accounts, UserRecord *ad
     // Step 8: each learner's invoice, then payment.
     SqlQuery fee(m_db,
                  QStringLiteral("INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, "
-                                "payment_method, reference_code, amount, term, academic_year, tx_date, "
-                                "recorded_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                                "payment_method, reference_code, reference_key, amount, term, academic_year, "
+                                "tx_date, recorded_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (int n = 1; n <= kLearnerCount; ++n) {
         const int id = learnerIds[n - 1];
         if (id <= 0) continue;
@@ -351,6 +352,7 @@ bool DemoSeed::seedSchool(const QList<DemoAccountHash> &accounts, UserRecord *ad
             .add(QStringLiteral("Term 3 Consolidated Fees"))
             .add(QStringLiteral("Invoice"))
             .add(QStringLiteral("BILL-T3-%1").arg(n, 3, 10, QLatin1Char('0')))
+            .add(referenceKey(QStringLiteral("BILL-T3-%1").arg(n, 3, 10, QLatin1Char('0'))))
             .add(double(fees.invoiced))
             .add(QString(kTerm))
             .add(QString(kYear))
@@ -363,6 +365,7 @@ bool DemoSeed::seedSchool(const QList<DemoAccountHash> &accounts, UserRecord *ad
             .add(QStringLiteral("Term 3 Fee Payment"))
             .add(text(fees.method))
             .add(QStringLiteral("REF-DEMO-%1").arg(1000 + n))
+            .add(referenceKey(QStringLiteral("REF-DEMO-%1").arg(1000 + n)))
             .add(double(fees.paid))
             .add(QString(kTerm))
             .add(QString(kYear))
@@ -581,11 +584,12 @@ bool DemoSeed::seedSchool(const QList<DemoAccountHash> &accounts, UserRecord *ad
 
     // Step 18: the first learner's pocket money.
     if (learnerIds[0] > 0) {
-        SqlQuery pocket(m_db,
-                        QStringLiteral("INSERT OR IGNORE INTO pocket_money_ledger (receipt_no, student_id, "
-                                       "tx_type, amount, payment_mode, ref_code, description, tx_date, "
-                                       "recorded_by) VALUES ('PKT-SEED-001', ?, 'DEPOSIT', 2500.0, 'M-Pesa', "
-                                       "'UJK9912AB', 'Termly Pocket Money Deposit', ?, 'Bursar')"));
+        SqlQuery pocket(
+            m_db, QStringLiteral("INSERT OR IGNORE INTO pocket_money_ledger (receipt_no, student_id, "
+                                 "tx_type, amount, payment_mode, ref_code, ref_key, description, tx_date, "
+                                 "recorded_by) VALUES ('PKT-SEED-001', ?, 'DEPOSIT', 2500.0, 'M-Pesa', "
+                                 "'UJK9912AB', 'UJK9912AB', 'Termly Pocket Money Deposit', ?, "
+                                 "'Bursar')"));
         pocket.add(learnerIds[0]).add(today);
         pocket.exec();
     }

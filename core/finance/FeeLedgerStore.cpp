@@ -9,9 +9,21 @@
 #include "core/learners/FeeLock.h"
 #include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
-#include "core/util/Csv.h"
+#include "core/util/References.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
 
 namespace quellora {
+
+namespace {
+
+// A row's reference key is kept with it when it is written, so a code is found by one search of
+// its index. A row written since the file was last opened by a program that keeps no key (an
+// earlier version, a tool) has none yet: it is read too, and its code compared here.
+const QLatin1String kKeyedAs("(ft.reference_key = ? OR ft.reference_key IS NULL)");
+
+} // namespace
 
 bool FeeLedgerStore::recordFeeTransaction(FeeTransactionRecord &record, QString *error) {
     return recordInTransaction(
@@ -25,10 +37,11 @@ bool FeeLedgerStore::recordFeeTransaction(FeeTransactionRecord &record, QString 
 bool FeeLedgerStore::referenceNewToLearner(int studentId, const QString &reference, QString *error) const {
     const QString wanted = referenceKey(reference);
     if (wanted.isEmpty()) return true;
-    // The learner's own rows, oldest first, compared as the reconciler normalises codes.
-    SqlQuery rows(m_db, kLedgerRows + QLatin1String(" WHERE ft.student_id = ? AND ft.reference_code <> '' "
-                                                    "ORDER BY ft.id"));
-    rows.add(studentId);
+    // The learner's own rows of the key, oldest first, and those no writer keyed yet.
+    SqlQuery rows(m_db, kLedgerRows +
+                            QLatin1String(" WHERE ft.student_id = ? AND ft.reference_code <> '' AND ") +
+                            kKeyedAs + QLatin1String(" ORDER BY ft.id"));
+    rows.add(studentId).add(wanted);
     QString unread;
     if (rows.exec(&unread)) {
         while (rows.next())
@@ -192,10 +205,16 @@ Fetched<QHash<QString, int>> FeeLedgerStore::ledgerIdsByReference(const QSet<QSt
         if (const QString compared = referenceKey(code); !compared.isEmpty()) wanted.insert(compared);
     QHash<QString, int> found;
     if (wanted.isEmpty()) return Fetched<QHash<QString, int>>::rows(found);
-    // Codes are compared as the reconciler normalises them, which SQL cannot: every reference
-    // is read once, oldest first, so the first row of a code is the one kept.
-    SqlQuery references(m_db, QStringLiteral("SELECT id, reference_code FROM fee_transactions WHERE "
-                                             "reference_code <> '' ORDER BY id"));
+    // The rows of the keys, oldest first, so the first row of a code is the one kept, and
+    // those no writer keyed yet.
+    QJsonArray keys;
+    for (const QString &key : std::as_const(wanted))
+        keys.append(key);
+    SqlQuery references(m_db,
+                        QStringLiteral("SELECT ft.id, ft.reference_code FROM fee_transactions ft WHERE "
+                                       "ft.reference_code <> '' AND (ft.reference_key IN (SELECT value "
+                                       "FROM json_each(?)) OR ft.reference_key IS NULL) ORDER BY ft.id"));
+    references.add(QString::fromUtf8(QJsonDocument(keys).toJson(QJsonDocument::Compact)));
     const Fetched<qsizetype> walked = forEachRow(references, [&](const SqlQuery &row) {
         const QString code = referenceKey(row.text("reference_code"));
         if (wanted.contains(code) && !found.contains(code)) found.insert(code, row.integer("id"));
@@ -215,9 +234,11 @@ FeeLedgerStore::findTransactionByReference(const QString &code) const {
 Fetched<int> FeeLedgerStore::newestRowWithReference(const QString &code) const {
     const QString wanted = referenceKey(code);
     if (wanted.isEmpty()) return Fetched<int>::rows(0);
-    // Compared as the reconciler normalises codes, which SQL cannot, newest first.
-    SqlQuery references(m_db, QStringLiteral("SELECT id, reference_code FROM fee_transactions WHERE "
-                                             "reference_code <> '' ORDER BY id DESC"));
+    // The rows of the key, newest first, and those no writer keyed yet.
+    SqlQuery references(m_db, QStringLiteral("SELECT ft.id, ft.reference_code FROM fee_transactions ft WHERE "
+                                             "ft.reference_code <> '' AND ") +
+                                  kKeyedAs + QLatin1String(" ORDER BY ft.id DESC"));
+    references.add(wanted);
     if (!references.exec()) return Fetched<int>::failed(references.failure());
     while (references.next())
         if (referenceKey(references.text("reference_code")) == wanted)

@@ -4,7 +4,7 @@
 #include "core/database/SettingsStore.h"
 #include "core/util/Amounts.h"
 #include "core/util/Clock.h"
-#include "core/util/Csv.h"
+#include "core/util/References.h"
 
 namespace quellora {
 
@@ -21,9 +21,10 @@ QString ledgerPrefixForType(const QString &txType) {
 
 LedgerRecorder::LedgerRecorder(QSqlDatabase db, UserRecord actor)
     : m_db(db), m_actor(std::move(actor)),
-      m_insert(db, QStringLiteral("INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, "
-                                  "payment_method, reference_code, amount, term, academic_year, tx_date, "
-                                  "recorded_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")),
+      m_insert(db,
+               QStringLiteral("INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, "
+                              "payment_method, reference_code, reference_key, amount, term, academic_year, "
+                              "tx_date, recorded_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")),
       m_audit(db, AuditTrail(db, m_actor.username)) {}
 
 Fetched<qint64> LedgerRecorder::nextSequence() {
@@ -106,7 +107,7 @@ LedgerWrite LedgerRecorder::insert(FeeTransactionRecord &record, QString *error)
     QString refusal = amountRefusal(record.amount, AmountSign::Positive, QStringLiteral("The amount"));
     // Every road onto the ledger passes here, so a reference that would compare as another
     // payment's look-alike is refused whoever typed it.
-    if (refusal.isEmpty()) refusal = referenceLetterRefusal(record.reference_code);
+    if (refusal.isEmpty()) refusal = referenceRefusal(record.reference_code);
     if (!refusal.isEmpty()) {
         if (error) *error = refusal;
         return LedgerWrite::Refused;
@@ -124,6 +125,7 @@ LedgerWrite LedgerRecorder::insert(FeeTransactionRecord &record, QString *error)
         .add(votehead)
         .add(method)
         .add(textOrEmpty(record.reference_code))
+        .add(referenceKey(record.reference_code))
         .add(record.amount.toDouble())
         .add(textOrEmpty(record.term))
         .add(textOrEmpty(record.academic_year))

@@ -9,7 +9,7 @@
 #include "core/learners/StudentStore.h"
 #include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
-#include "core/util/Csv.h"
+#include "core/util/References.h"
 
 #include <QSet>
 

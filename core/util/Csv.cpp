@@ -349,30 +349,6 @@ QString normalizedCode(const QString &code) {
     return withoutFormatCharacters(code).normalized(QString::NormalizationForm_KC).trimmed().toUpper();
 }
 
-QString referenceKey(const QString &reference) {
-    QString key = withoutFormatCharacters(reference).normalized(QString::NormalizationForm_KC).toCaseFolded();
-    key.removeIf([](QChar c) {
-        if (c.isSpace() || c.isPunct()) return true;
-        const QChar::Category category = c.category();
-        return category == QChar::Separator_Space || category == QChar::Separator_Line ||
-               category == QChar::Separator_Paragraph || category == QChar::Other_Control;
-    });
-    return key.toUpper();
-}
-
-QString referenceLetterRefusal(const QString &reference) {
-    const QString typed = withoutFormatCharacters(reference).normalized(QString::NormalizationForm_KC);
-    for (const char32_t c : typed.toUcs4()) {
-        if (!QChar::isLetter(c) || QChar::script(c) == QChar::Script_Latin) continue;
-        return QStringLiteral("The reference %1 holds the letter \"%2\" (U+%3), which is not a letter of the "
-                              "Latin alphabet, so it would not be taken for the same code typed in Latin "
-                              "letters. Type the reference again in Latin letters; nothing was posted.")
-            .arg(reference.trimmed(), QString::fromUcs4(&c, 1),
-                 QStringLiteral("%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper());
-    }
-    return QString();
-}
-
 QString csvTooLargeNote() {
     return QStringLiteral(
                "The import text is larger than %1 MB and was not imported. Split it into smaller files.")

@@ -92,15 +92,6 @@ QString withoutFormulaGuard(const QString &cell);
 // Unicode's compatibility form (NFKC: full-width letters and digits are the plain ones), trimmed
 // and in capitals. Two codes are the same only when these are equal and not empty.
 QString normalizedCode(const QString &code);
-// A reference (a receipt number, an M-Pesa code, a bursary's, credit note's, wallet's or
-// statement line's reference) reduced to what compares: as normalizedCode, case-folded, and
-// with every blank and separator inside it removed, since "QK 40762ABC", "QK\u00a040762ABC" and
-// "qk-40762abc" as typed at a desk or a phone are the one payment "QK40762ABC". Empty for none.
-QString referenceKey(const QString &reference);
-// Empty, or why the reference is refused: a letter outside the Latin alphabet (a Cyrillic "К"
-// in "QК85189") looks like the code it imitates yet compares as another, so a payment typed
-// with one would be posted twice.
-QString referenceLetterRefusal(const QString &reference);
 // The text without invisible format characters, otherwise as it was.
 QString withoutFormatCharacters(QString text);
 // The text as a device may be sent it: tabs and line breaks become blanks, every other control

@@ -5,6 +5,8 @@ target_sources(quellora_core PRIVATE
     util/Amounts.cpp
     util/Csv.h
     util/Csv.cpp
+    util/References.h
+    util/References.cpp
     util/Phones.h
     util/Phones.cpp
     util/Dates.h

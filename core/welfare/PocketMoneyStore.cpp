@@ -9,7 +9,7 @@
 #include "core/security/AccessPolicy.h"
 #include "core/security/Randomness.h"
 #include "core/util/Amounts.h"
-#include "core/util/Csv.h"
+#include "core/util/References.h"
 #include "core/welfare/WelfareRows.h"
 #include "core/welfare/WelfareText.h"
 
@@ -51,7 +51,7 @@ bool PocketMoneyStore::recordPocketMoney(const PocketMoneyTxRecord &record, QStr
     if (type.isEmpty())
         return refuse(error, pocketMoneyTypes().refusal(QStringLiteral("The movement type"), record.tx_type));
     const bool withdrawal = type == QLatin1String("WITHDRAWAL");
-    if (const QString refusal = referenceLetterRefusal(record.ref_code); !refusal.isEmpty())
+    if (const QString refusal = referenceRefusal(record.ref_code); !refusal.isEmpty())
         return refuse(error, refusal);
 
     TransactionGuard transaction(m_db);
@@ -99,10 +99,10 @@ bool PocketMoneyStore::recordPocketMoney(const PocketMoneyTxRecord &record, QStr
         m_db, audit(),
         QStringLiteral(
             "INSERT INTO pocket_money_ledger (receipt_no, student_id, tx_type, amount, payment_mode, "
-            "ref_code, description, tx_date, recorded_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            "ref_code, ref_key, description, tx_date, recorded_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {receipt, record.student_id, type, record.amount.toDouble(),
-         trimmedOr(record.payment_mode, QStringLiteral("Cash")), trimmedOrEmpty(record.ref_code), description,
-         trimmedOr(record.tx_date, welfare::isoToday()),
+         trimmedOr(record.payment_mode, QStringLiteral("Cash")), trimmedOrEmpty(record.ref_code),
+         referenceKey(record.ref_code), description, trimmedOr(record.tx_date, welfare::isoToday()),
          welfare::recorder(record.recorded_by, m_actor, QStringLiteral("Boarding Matron"))},
         QStringLiteral("POCKET_MONEY_TX"),
         QStringLiteral("Student #%1 %2 %3 (%4)")
@@ -121,7 +121,9 @@ bool PocketMoneyStore::referenceNewToWallet(int studentId, const QString &refere
     SqlQuery rows(
         m_db,
         QStringLiteral("SELECT student_id, receipt_no, amount, ref_code, tx_date FROM pocket_money_ledger "
-                       "WHERE tx_type = 'DEPOSIT' AND ref_code <> '' ORDER BY id"));
+                       "WHERE tx_type = 'DEPOSIT' AND ref_code <> '' AND (ref_key = ? OR ref_key IS NULL) "
+                       "ORDER BY id"));
+    rows.add(wanted);
     QString unread;
     if (rows.exec(&unread)) {
         while (rows.next())

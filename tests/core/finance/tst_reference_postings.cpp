@@ -5,8 +5,10 @@
 #include "FinanceSchoolTest.h"
 
 #include "core/curriculum/LocalizationManager.h"
+#include "core/database/Schema.h"
 #include "core/finance/FeeLedgerStore.h"
 #include "support/AuditChain.h"
+#include "support/QueryPlans.h"
 #include "support/TestFiles.h"
 #include "support/UnreadableColumn.h"
 
@@ -220,6 +222,87 @@ private slots:
         if (posts) return;
         QCOMPARE(error, referenceOnLedgerText(earlier.first()) + u" It was not posted again."_s);
         QVERIFY2(error.contains(earlier.first().receipt_no), qPrintable(error));
+    }
+
+    // A code that could pass for one already posted without comparing as it is refused on every
+    // road, naming what it holds; one written with a minus sign for its hyphen is the earlier
+    // payment's, refused naming its receipt.
+    void lookAlikesPostNothing_data() {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("named");
+        for (const QString &road : {u"payment"_s, u"credit note"_s, u"bursary"_s}) {
+            const QByteArray name = road.toUtf8();
+            QTest::addRow("%s, small capital", name.constData())
+                << road << u"Q\u1d0b-05619ABC"_s << u"\"\u1d0b\" (U+1D0B)"_s;
+            QTest::addRow("%s, Arabic-Indic digits", name.constData())
+                << road << u"QK-\u0660\u0665619ABC"_s << u"\"\u0660\" (U+0660)"_s;
+            QTest::addRow("%s, grapheme joiner", name.constData())
+                << road << u"Q\u034fK-05619ABC"_s << u"\"\u034f\" (U+034F)"_s;
+            QTest::addRow("%s, variation selector", name.constData())
+                << road << u"QK-05619ABC\ufe0f"_s << u"\"\ufe0f\" (U+FE0F)"_s;
+            QTest::addRow("%s, minus sign", name.constData()) << road << u"QK\u221205619ABC"_s << QString();
+        }
+    }
+    void lookAlikesPostNothing() {
+        QFETCH(QString, road);
+        QFETCH(QString, typed);
+        QFETCH(QString, named);
+        QString error;
+        QVERIFY2(post(road, m_learner, u"QK-05619ABC"_s, &error), qPrintable(error));
+        const QString receipt =
+            DatabaseManager::instance()->fetchLearnerFeeTransactions(m_learner).value().first().receipt_no;
+        const int rows = ledgerRows();
+        QVERIFY(!post(road, m_learner, typed, &error));
+        QCOMPARE(ledgerRows(), rows);
+        QVERIFY2(error.contains(named.isEmpty() ? receipt : named), qPrintable(error));
+    }
+
+    // A reference is kept with its key, so a posting finds a code by searching the key's index,
+    // never by reading the ledger's references; a row another program wrote without a key is
+    // still found, and is keyed when the file is next opened.
+    void aCodeIsFoundThroughItsKey() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QString error;
+        for (int i = 0; i < 5; ++i)
+            QVERIFY2(post(u"payment"_s, m_learner, u"QKEY%1"_s.arg(i), &error), qPrintable(error));
+        QCOMPARE(ledgerRows(u"reference_key = 'QKEY3'"_s), 1);
+        QVERIFY(postFromAnotherDesk(m_school->path(), m_sibling, u"RCT-OLD-1"_s, u"qk old-77"_s));
+        QCOMPARE(ledgerRows(u"reference_key IS NULL"_s), 1);
+        // A row without a reference is keyed too, so that it is never read as one not keyed yet.
+        QVERIFY2(post(u"credit note"_s, m_learner, QString(), &error), qPrintable(error));
+        QCOMPARE(ledgerRows(u"reference_key IS NULL"_s), 1);
+
+        const int rows = ledgerRows();
+        QStringList statements;
+        for (const QString &road : {u"payment"_s, u"credit note"_s, u"bursary"_s}) {
+            statements += statementsRunBy(m_school->db(), [&] {
+                QVERIFY(!post(road, m_sibling, u"QKOLD77"_s, &error));
+                QVERIFY2(error.contains(u"RCT-OLD-1"_s), qPrintable(error));
+            });
+        }
+        QCOMPARE(ledgerRows(), rows);
+        statements += statementsRunBy(m_school->db(), [&] {
+            QCOMPARE(dbm->feeLedger().ledgerIdsByReference({u"qkey2"_s, u"QK-OLD77"_s}).value().size(), 2);
+        });
+        int lookUps = 0;
+        for (const QString &statement : std::as_const(statements)) {
+            if (!statement.contains(u"reference_key"_s)) continue;
+            ++lookUps;
+            const QString plan = planOf(m_school->db(), statement).join(u" | "_s);
+            // A learner's own rows may be reached through the learner; the ledger is never read.
+            const bool keyed =
+                plan.contains(u"idx_fee_tx_reference_key"_s) ||
+                (statement.contains(u"ft.student_id = ?"_s) && plan.contains(u"(student_id=?)"_s));
+            QVERIFY2(keyed && !plan.contains(u"SCAN ft"_s) && !plan.contains(u"SCAN fee_transactions"_s),
+                     qPrintable(statement + u"\n"_s + plan));
+        }
+        QVERIFY2(lookUps >= 4, qPrintable(statements.join(u"\n"_s)));
+
+        QString reason;
+        QVERIFY2(applySchema(m_school->db(), &reason), qPrintable(reason));
+        QCOMPARE(ledgerRows(u"reference_key IS NULL"_s), 0);
+        QCOMPARE(ledgerRows(u"reference_key = 'QKOLD77' AND receipt_no = 'RCT-OLD-1'"_s), 1);
     }
 
     // The posting's own look-up of the references cannot be read: nothing is posted, and the

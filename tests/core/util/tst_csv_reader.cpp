@@ -260,48 +260,6 @@ private slots:
         QVERIFY(normalizedCode(u"\u200B  "_s).isEmpty());
     }
 
-    // References compare whole: blanks and separators inside, width and case aside.
-    void referencesCompare_data() {
-        QTest::addColumn<QString>("a");
-        QTest::addColumn<QString>("b");
-        QTest::addColumn<bool>("same");
-        QTest::newRow("blank inside") << u"QK 40762ABC"_s << u"QK40762ABC"_s << true;
-        QTest::newRow("no-break and thin spaces") << u"QK\u00a040762\u2009ABC"_s << u"qk40762abc"_s << true;
-        QTest::newRow("hyphens, slashes, dots") << u"QKS-4Y7/Z2.CD"_s << u"QKS4Y7Z2CD"_s << true;
-        QTest::newRow("tab and zero-width space") << u"QK\t857\u200B89"_s << u"QK85789"_s << true;
-        QTest::newRow("full width") << u"\uff31\uff2b\uff18\uff15"_s << u"QK85"_s << true;
-        QTest::newRow("another digit") << u"QK 85189"_s << u"QK85188"_s << false;
-        QTest::newRow("Cyrillic look-alike") << u"Q\u041a85189"_s << u"QK85189"_s << false;
-    }
-    void referencesCompare() {
-        QFETCH(QString, a);
-        QFETCH(QString, b);
-        QFETCH(bool, same);
-        QCOMPARE(referenceKey(a) == referenceKey(b), same);
-        QVERIFY(referenceKey(u" - \u00a0"_s).isEmpty());
-    }
-
-    void referenceLetters_data() {
-        QTest::addColumn<QString>("reference");
-        QTest::addColumn<QString>("letter"); // empty: taken
-        QTest::newRow("Latin and digits") << u"QK-85189 ab"_s << QString();
-        QTest::newRow("Latin with accents") << u"ÉCOLE-1"_s << QString();
-        QTest::newRow("full width Latin") << u"\uff31\uff2b1"_s << QString();
-        QTest::newRow("Cyrillic") << u"Q\u041a85189"_s << u"\u041a"_s;
-        QTest::newRow("Greek") << u"QK\u039185"_s << u"\u0391"_s;
-    }
-    void referenceLetters() {
-        QFETCH(QString, reference);
-        QFETCH(QString, letter);
-        const QString refusal = referenceLetterRefusal(reference);
-        if (letter.isEmpty()) {
-            QCOMPARE(refusal, QString());
-            return;
-        }
-        QVERIFY2(refusal.contains(u"\"%1\""_s.arg(letter)), qPrintable(refusal));
-        QVERIFY2(refusal.contains(u"Latin"_s), qPrintable(refusal));
-    }
-
     // Peer text loses control characters and the direction overrides and isolates, and
     // nothing next to them: tabs and line breaks, marks and separators stay.
     void peerText_data() {

@@ -295,7 +295,8 @@ private slots:
             // Blanks and separators inside, as phones and desks type an M-Pesa code.
             {m_amina, u"QX7 MPESA1"_s, u"this learner's wallet"_s},
             {m_amina, u"qx7\u00a0mpesa\u20091"_s, u"this learner's wallet"_s},
-            {m_brian, u"QX7-MPESA-1"_s, u"another learner's wallet"_s}};
+            {m_brian, u"QX7-MPESA-1"_s, u"another learner's wallet"_s},
+            {m_amina, u"QX7\u2212MPESA1"_s, u"this learner's wallet"_s}};
         for (const auto &[learner, again, wallet] : taps) {
             PocketMoneyTxRecord tap = tx(learner, u"DEPOSIT"_s, cents(25000));
             tap.ref_code = again;
@@ -320,6 +321,20 @@ private slots:
             QVERIFY(!dbm->recordPocketMoney(lookAlike, nullptr, &error));
             QVERIFY2(error.startsWith(u"The reference QX7MP\u0415SA1 holds the letter \"\u0415\" (U+0415)"_s),
                      qPrintable(error));
+            QCOMPARE(rowCount(u"pocket_money_ledger"_s), before);
+        }
+        // A small capital, another script's digit or a mark the eye does not see would be filed
+        // as another code: each is refused by name.
+        for (const auto &[typed, named] : {std::pair{u"QX7MPESA\u1d0b1"_s, u"\"\u1d0b\" (U+1D0B)"_s},
+                                           std::pair{u"QX7MPESA\u0661"_s, u"\"\u0661\" (U+0661)"_s},
+                                           std::pair{u"QX7\u034fMPESA1"_s, u"\"\u034f\" (U+034F)"_s},
+                                           std::pair{u"QX7MPESA1\ufe0f"_s, u"\"\ufe0f\" (U+FE0F)"_s}}) {
+            PocketMoneyTxRecord lookAlike = tx(m_brian, u"DEPOSIT"_s, cents(25000));
+            lookAlike.ref_code = typed;
+            const qsizetype before = rowCount(u"pocket_money_ledger"_s);
+            QString error;
+            QVERIFY(!dbm->recordPocketMoney(lookAlike, nullptr, &error));
+            QVERIFY2(error.contains(named), qPrintable(error));
             QCOMPARE(rowCount(u"pocket_money_ledger"_s), before);
         }
         for (int tap = 0; tap < 2; ++tap)
