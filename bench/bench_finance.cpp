@@ -94,9 +94,14 @@ struct RawRow {
     double amount;
 };
 
-bool insertRaw(const QSqlDatabase &db, const std::vector<RawRow> &rows) {
+bool insertRaw(const QSqlDatabase &db, const std::vector<RawRow> &rows,
+               const std::function<bool()> &underTheLock = {}) {
     sqlite3 *raw = sqliteHandle(db);
     if (!rawExec(raw, "BEGIN IMMEDIATE")) return false;
+    if (underTheLock && !underTheLock()) {
+        rawExec(raw, "ROLLBACK");
+        return false;
+    }
     RawStatement insert(raw,
                         QStringLiteral("INSERT INTO fee_transactions (receipt_no, student_id, tx_type, "
                                        "votehead, payment_method, reference_code, reference_key, amount, "
@@ -127,33 +132,10 @@ bool insertRaw(const QSqlDatabase &db, const std::vector<RawRow> &rows) {
 // index (the question the bursar is asked), and again under the write lock, then the row with
 // its key and its chained audit entry, one transaction.
 bool postReferencedRaw(const QSqlDatabase &db, const RawRow &row) {
-    sqlite3 *raw = sqliteHandle(db);
-    RawStatement newest(raw, QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM fee_transactions WHERE "
-                                            "reference_key = ?"));
-    const QString key = referenceKey(row.reference);
-    newest.bind(1, key);
-    if (newest.run() < 0 || !rawExec(raw, "BEGIN IMMEDIATE")) return false;
-    RawStatement insert(raw,
-                        QStringLiteral("INSERT INTO fee_transactions (receipt_no, student_id, tx_type, "
-                                       "votehead, payment_method, reference_code, reference_key, amount, "
-                                       "term, academic_year, tx_date, recorded_by) VALUES (?, ?, ?, ?, ?, "
-                                       "?, ?, ?, 'Term 1', '2026', '2026-03-01', 'Bench Principal')"));
-    RawAuditChain audit(raw, benchPrincipal().username);
-    newest.bind(1, key);
-    const bool ok = newest.run() >= 0 && insert.ok() && audit.ok() &&
-                    insert.bind(1, row.receipt)
-                            .bind(2, qint64(row.student))
-                            .bind(3, row.type)
-                            .bind(4, row.votehead)
-                            .bind(5, row.method)
-                            .bind(6, row.reference)
-                            .bind(7, key)
-                            .bind(8, row.amount)
-                            .run() >= 0 &&
-                    audit.append(QStringLiteral("FINANCE_PAYMENT"),
-                                 QStringLiteral("%1 KES %2 (%3)")
-                                     .arg(row.receipt, QString::number(row.amount, 'f', 2), row.method));
-    return rawExec(raw, ok ? "COMMIT" : "ROLLBACK") && ok;
+    RawStatement newest(sqliteHandle(db), QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM fee_transactions "
+                                                         "WHERE reference_key = ?"));
+    newest.bind(1, referenceKey(row.reference));
+    return newest.run() >= 0 && insertRaw(db, {row}, [&] { return newest.run() >= 0; });
 }
 
 // A term's invoices for every learner, as the batch writes them.

@@ -3,10 +3,10 @@
 // ledger search reads the desk again (a page of the ledger and how many rows pass, the fee
 // structures, the receipt printer) and redraws it; the keystroke is timed with and without a
 // search against raw SQLite running the same statements on the same connection, the two in
-// alternating rounds.
+// alternating rounds. A search is read off the window's thread: it is timed until its answer is
+// drawn, and the longest the window's thread waits meanwhile is bounded.
 
 #include "bench/BenchSupport.h"
-#include "bench/PageBench.h"
 #include "bench/RawSqlite.h"
 #include "core/database/DatabaseManager.h"
 #include "core/finance/FeeLedgerStore.h"
@@ -16,8 +16,10 @@
 #include "ui/widgets/StyleKit.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -148,19 +150,34 @@ int main(int argc, char *argv[]) {
             return 1;
         }
         int typed = 0;
+        // A search is read off the window's thread: the keystroke is timed until its answer is
+        // drawn, while a timer on the window's thread notes its turns every few milliseconds.
+        qint64 longest = 0;
         const Paired timed = interleave(
             rounds, [&] { anchor.run(); },
             [&] {
+                QElapsedTimer clock;
+                clock.start();
+                qint64 last = 0;
+                QTimer ticks;
+                ticks.setInterval(5);
+                QObject::connect(&ticks, &QTimer::timeout, [&] {
+                    longest = std::max(longest, clock.elapsed() - last);
+                    last = clock.elapsed();
+                });
+                ticks.start();
                 search->setText(keystroke.texts.at(typed++ % 2));
                 QApplication::processEvents();
+                while (page.feesTab()->ledgerReadPending())
+                    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                longest = std::max(longest, clock.elapsed() - last);
             });
         report.compare(keystroke.name + QStringLiteral(", read and drawn"),
                        QStringLiteral("raw SQLite, what the keystroke reads"), timed, keystroke.goal);
+        report.value(keystroke.name + QStringLiteral(", the window's longest wait"), double(longest),
+                     QStringLiteral("ms"), 250.0);
     }
 
-    // Each key of a word typed in one burst reads the ledger again, as the desk answers every
-    // keystroke: as many reads as keys.
-    noteTypedBurst(report, search, dbm->database(), QStringLiteral("ADM-0012"));
     dbm->closeDatabase();
     return report.exitCode();
 }

@@ -1,6 +1,7 @@
 #include "core/database/SqliteHandle.h"
 
 #include "core/database/SqlQuery.h"
+#include "core/util/Csv.h"
 
 #include <QSqlDriver>
 #include <QString>
@@ -81,13 +82,14 @@ void foldFunction(sqlite3_context *context, int, sqlite3_value **argv) {
 }
 
 // A name that must be unique in its register (a club, a house, a route): "Chess  Club" typed
-// with a doubled blank is the "Chess Club" already there, so runs of blanks count as one.
+// with a doubled blank, or with a zero-width space inside, is the "Chess Club" already there,
+// so runs of blanks of any kind count as one and invisible format characters as nothing.
 void nameFoldFunction(sqlite3_context *context, int, sqlite3_value **argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(context);
         return;
     }
-    const QByteArray folded = textOf(argv[0]).simplified().toCaseFolded().toUtf8();
+    const QByteArray folded = withoutFormatCharacters(textOf(argv[0])).simplified().toCaseFolded().toUtf8();
     sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
 }
 

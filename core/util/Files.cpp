@@ -460,7 +460,43 @@ bool pairedSurrogates(const QString &text) {
 
 } // namespace
 
-std::optional<QString> decodeImportText(QByteArrayView bytes) {
+namespace {
+
+// The number (from 1) of the first line that is not UTF-8 when another line holds characters
+// beyond ASCII that are: 0 when every line is UTF-8, or none beyond ASCII is.
+int firstLineApartFromUtf8(QByteArrayView bytes) {
+    int line = 1, broken = 0;
+    bool utf8Beyond = false;
+    qsizetype start = 0;
+    const auto judge = [&](qsizetype end) {
+        const QByteArrayView text = bytes.sliced(start, end - start);
+        bool beyond = false;
+        for (const char byte : text)
+            beyond = beyond || static_cast<unsigned char>(byte) >= 0x80;
+        if (!beyond) return;
+        QStringDecoder utf8(QStringConverter::Utf8, QStringDecoder::Flag::Stateless);
+        // The decoder's answer is lazy: only the text made from it decodes the bytes.
+        const QString decoded = utf8(text);
+        if (!utf8.hasError())
+            utf8Beyond = true;
+        else if (broken == 0)
+            broken = line;
+    };
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char byte = bytes.at(i);
+        if (byte != '\n' && byte != '\r') continue;
+        judge(i);
+        if (byte == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n') ++i;
+        start = i + 1;
+        ++line;
+    }
+    judge(bytes.size());
+    return utf8Beyond ? broken : 0;
+}
+
+} // namespace
+
+std::optional<QString> decodeImportText(QByteArrayView bytes, int *brokenLine) {
     QString text;
     if (const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes)) {
         QStringDecoder decoder(*marked);
@@ -479,8 +515,15 @@ std::optional<QString> decodeImportText(QByteArrayView bytes) {
         // would be dropped without any error.
         QStringDecoder utf8(QStringConverter::Utf8, QStringDecoder::Flag::Stateless);
         text = utf8(bytes);
-        // Bytes that are not UTF-8 were saved in the spreadsheet's own code page.
-        if (utf8.hasError()) text = fromWindows1252(bytes);
+        // Bytes that are not UTF-8 were saved in the spreadsheet's own code page, unless other
+        // lines are UTF-8: then no one reading of the file keeps every name.
+        if (utf8.hasError()) {
+            if (const int broken = firstLineApartFromUtf8(bytes); broken > 0) {
+                if (brokenLine) *brokenLine = broken;
+                return std::nullopt;
+            }
+            text = fromWindows1252(bytes);
+        }
     }
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
     // A lone CR ends a line as LF and CRLF do (files saved on older Macs and by some programs).
@@ -489,13 +532,23 @@ std::optional<QString> decodeImportText(QByteArrayView bytes) {
     return text;
 }
 
-QString undecodableImportText(const QString &path) {
+namespace {
+
+// What a school is told when a file reads as ImportFileRead::Undecodable.
+QString undecodableImportText(const QString &path, int brokenLine) {
+    if (brokenLine > 0)
+        return QStringLiteral("Line %1 of %2 is not written in UTF-8 as other lines of the file are, so the "
+                              "file reads whole in no one encoding and nothing was taken from it. Save it "
+                              "again as \"CSV UTF-8\" and choose it again.")
+            .arg(QString::number(brokenLine), path);
     return QStringLiteral(
                "%1 looks like UTF-16 text saved without its byte-order mark, and it does not read "
                "as such, so nothing was taken from it. Save it again as \"CSV UTF-8\" and choose it "
                "again.")
         .arg(path);
 }
+
+} // namespace
 
 ImportFileRead readImportFile(const QString &path, QString *text, QString *reason) {
     QFile file;
@@ -529,8 +582,12 @@ ImportFileRead readImportFile(const QString &path, QString *text, QString *reaso
         if (reason) *reason = file.errorString();
         return ImportFileRead::Failed;
     }
-    std::optional<QString> decoded = decodeImportText(bytes);
-    if (!decoded) return ImportFileRead::Undecodable;
+    int brokenLine = 0;
+    std::optional<QString> decoded = decodeImportText(bytes, &brokenLine);
+    if (!decoded) {
+        if (reason) *reason = undecodableImportText(path, brokenLine);
+        return ImportFileRead::Undecodable;
+    }
     *text = std::move(*decoded);
     if (text->size() > kCsvImportMaxChars) {
         text->clear();

@@ -94,15 +94,17 @@ RegularFileOpen openRegularFile(QFile &file, const QString &path, QIODevice::Ope
 // mark says; without one, UTF-8 where the bytes are UTF-8, else Windows-1252, what a spreadsheet
 // saves as plain "CSV" on a Windows computer; UTF-16 without a mark where its zero bytes say
 // so. The mark is not kept, and every line end (CRLF, LF, a lone CR) becomes a line feed.
-// Nothing when the bytes look like UTF-16 without a mark but do not read as it.
-std::optional<QString> decodeImportText(QByteArrayView bytes);
+// Nothing when the bytes look like UTF-16 without a mark but do not read as it, and nothing
+// when some lines are UTF-8 and others are not: a list edited in two programs, read whole in
+// either encoding, would mangle the names of the other; brokenLine then receives the number
+// (from 1) of the first line that is not UTF-8.
+std::optional<QString> decodeImportText(QByteArrayView bytes, int *brokenLine = nullptr);
 
 enum class ImportFileRead { Read, NotRegular, TooLarge, Undecodable, Failed };
-// What a school is told when a file reads as ImportFileRead::Undecodable.
-QString undecodableImportText(const QString &path);
 // Reads a text file chosen for an import: only a regular file (a pipe would hang the window,
 // a device such as /dev/zero would never end) of at most kCsvImportMaxChars characters, decoded
-// as decodeImportText says. reason receives the system's words when it Failed.
+// as decodeImportText says. reason receives the system's words when it Failed, and what the
+// school is told when it is Undecodable.
 ImportFileRead readImportFile(const QString &path, QString *text, QString *reason = nullptr);
 
 } // namespace quellora

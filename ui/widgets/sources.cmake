@@ -17,6 +17,8 @@ target_sources(quellora_ui PRIVATE
     widgets/ElidedLabel.cpp
     widgets/FieldCells.h
     widgets/FieldCells.cpp
+    widgets/ReadOffTheWindow.h
+    widgets/ReadOffTheWindow.cpp
     widgets/LongWorkRunner.h
     widgets/LongWorkRunner.cpp
     widgets/FormGuards.h

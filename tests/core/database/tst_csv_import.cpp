@@ -12,8 +12,8 @@
 #include "core/util/Csv.h"
 #include "core/util/Files.h"
 #include "support/AuditChain.h"
-#include "support/TestFiles.h"
 #include "support/OtherConnection.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QMap>
@@ -894,9 +894,27 @@ private slots:
         const QString path = folder.filePath(u"class-list.csv"_s);
         QVERIFY(writeFileBytes(path, QByteArray("A\0d\0m\0\x01\xD8,\0N\0", 12)));
         QString text;
-        QCOMPARE(readImportFile(path, &text), ImportFileRead::Undecodable);
+        QString reason;
+        QCOMPARE(readImportFile(path, &text, &reason), ImportFileRead::Undecodable);
         QVERIFY(text.isEmpty());
-        QVERIFY(undecodableImportText(path).contains(u"byte-order mark"_s));
+        QVERIFY2(reason.contains(u"byte-order mark"_s), qPrintable(reason));
+    }
+
+    // A UTF-8 class list one row of which was saved again in the code page reads in no one
+    // encoding without mangling the other names: it is refused naming that row's line, and no
+    // learner is taken from it.
+    void aListOfTwoEncodingsIsRefused() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"class-list.csv"_s);
+        QVERIFY(
+            writeFileBytes(path, QByteArray("admission_no,full_name\r\nADM-1,Wanjir\xC5\xA9 K\xC4\xA9mani\r\n"
+                                            "ADM-2,Ren\xE9"
+                                            "e Otieno\r\nADM-3,Ach\xC3\xA9ng\r\n")));
+        QString text;
+        QString reason;
+        QCOMPARE(readImportFile(path, &text, &reason), ImportFileRead::Undecodable);
+        QVERIFY(text.isEmpty());
+        QVERIFY2(reason.startsWith(u"Line 3 of %1 is not written in UTF-8"_s.arg(path)), qPrintable(reason));
     }
 
     void learnerImportFillsDefaults() {

@@ -61,6 +61,11 @@ private slots:
             << u"Wanj\u0169ru\nK\u0169m"_s;
         QTest::newRow("UTF-16 without its mark, big end first")
             << QByteArray("\0W\0a\0n\0j\x01\x69\0r\0u", 14) << u"Wanj\u0169ru"_s;
+        // Every line in the code page, ASCII lines between them: one encoding throughout.
+        QTest::newRow("Windows-1252 on several lines") << QByteArray("Ren\xE9"
+                                                                     "e\r\nOtieno\r\nNu\xF1"
+                                                                     "ez")
+                                                       << u"Ren\u00E9e\nOtieno\nNu\u00F1ez"_s;
     }
     void importFileText() {
         QFETCH(QByteArray, bytes);
@@ -79,7 +84,30 @@ private slots:
     }
     void unmarkedUtf16ThatDoesNotReadIsRefused() {
         QFETCH(QByteArray, bytes);
-        QVERIFY(!decodeImportText(bytes).has_value());
+        int brokenLine = -1;
+        QVERIFY(!decodeImportText(bytes, &brokenLine).has_value());
+        QCOMPARE(brokenLine, -1);
+    }
+
+    // Lines of UTF-8 beside lines that are not: no one encoding reads the file, and the first
+    // line that breaks UTF-8 is named, whichever line ends the file uses.
+    void twoEncodingsAreRefused_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("line");
+        QTest::newRow("a code-page row among UTF-8") << QByteArray("Wanj\xC4\xA9ru\nRen\xE9"
+                                                                   "e\nK\xC4\xA9mani")
+                                                     << 2;
+        QTest::newRow("UTF-8 after the code page, lone CRs") << QByteArray("Adm\rNu\xF1"
+                                                                           "ez\rAch\xC3\xA9ng\r")
+                                                             << 2;
+        QTest::newRow("CRLF, the broken byte last") << QByteArray("Ach\xC3\xA9ng\r\n\r\nAndr\xE9") << 3;
+    }
+    void twoEncodingsAreRefused() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, line);
+        int brokenLine = 0;
+        QVERIFY(!decodeImportText(bytes, &brokenLine).has_value());
+        QCOMPARE(brokenLine, line);
     }
 
     void delimiter_data() {

@@ -70,9 +70,10 @@ private slots:
         QString error;
         QVERIFY(!dbm->saveClub(club(u"  "_s), &error));
         QCOMPARE(error, u"Club or sports team name is required."_s);
-        // Two clubs never differ by the case of their names alone, made or renamed; a club takes
-        // another case of its own name.
-        for (const QString &name : {u"Football"_s, u"football"_s, u" FOOTBALL "_s}) {
+        // Two clubs never differ by the case of their names alone, nor by a character nobody sees,
+        // made or renamed; a club takes another case of its own name.
+        for (const QString &name : {u"Football"_s, u"football"_s, u" FOOTBALL "_s, u"Foot\u200bball"_s,
+                                    u"\ufeffFootball\u2060"_s}) {
             QVERIFY(!dbm->saveClub(club(name), &error));
             QCOMPARE(error, u"A club named Football already exists."_s);
         }

@@ -51,8 +51,6 @@ void loadMarksheetFile(QDialog *dialog, QPlainTextEdit *text, QLabel *hint) {
         reason = QStringLiteral("%1 is not a regular file.").arg(path);
         break;
     case ImportFileRead::Undecodable:
-        reason = undecodableImportText(path);
-        break;
     case ImportFileRead::Failed:
         break;
     }

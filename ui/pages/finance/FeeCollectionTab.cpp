@@ -26,6 +26,7 @@
 #include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/CounterReceipt.h"
 #include "ui/widgets/Prompts.h"
+#include "ui/widgets/ReadOffTheWindow.h"
 #include "ui/widgets/RecordCellDelegate.h"
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/RegisterFilters.h"
@@ -112,6 +113,11 @@ FeeCollectionTab::FeeCollectionTab(QWidget *parent) : PageTab(parent) {
     layout->addLayout(filters);
     m_unread = new UnreadNotice(QStringLiteral("feesUnread"), this);
     layout->addWidget(m_unread);
+    m_searching = new QLabel(this);
+    m_searching->setObjectName(QStringLiteral("ledgerSearching"));
+    m_searching->setTextFormat(Qt::PlainText);
+    m_searching->hide();
+    layout->addWidget(m_searching);
 
     buildTables();
     layout->addWidget(m_splitter, 1);
@@ -211,14 +217,47 @@ void FeeCollectionTab::refreshTab() {
 void FeeCollectionTab::readLedger() {
     // This read answers whatever was typed so far.
     m_searchPause->stop();
-    DatabaseManager *dbm = DatabaseManager::instance();
     const QString search = m_search->text();
     const QString type = m_typeFilter->currentText();
-    Fetched<RecordPage<FeeTransactionRecord>> page =
-        dbm->fetchFeeTransactionPage(search, type, {m_pager->offset(), m_pager->pageSize()});
+    const PageWindow window{m_pager->offset(), m_pager->pageSize()};
+    const quint64 asked = ++m_ledgerReads;
+    if (search.trimmed().isEmpty()) {
+        m_ledgerPending = false;
+        m_searching->hide();
+        showLedger(DatabaseManager::instance()->fetchFeeTransactionPage(search, type, window));
+        return;
+    }
+    // A search compares every row of the ledger, which grows with the years: at 300,000 rows it
+    // held the window for seconds. It is read on a thread of its own; meanwhile the ledger shows
+    // nothing it has not read for these words, and says it is searching. A newer read (another
+    // word, page or type) makes this one's answer moot.
+    m_searching->setText(QStringLiteral("Searching the fee ledger for \"%1\"…").arg(search.trimmed()));
+    m_searching->show();
+    m_ledgerPending = true;
+    m_ledgerRows.clear();
+    fillRecordTable(m_ledgerTable, {});
+    const UserRecord actor = DatabaseManager::instance()->actingUser();
+    using Page = Fetched<RecordPage<FeeTransactionRecord>>;
+    readOffTheWindow<Page>(
+        this,
+        [actor, search, type, window] {
+            return FeeLedgerStore(DatabaseManager::instance()->database(), actor)
+                .fetchFeeTransactionPage(search, type, window);
+        },
+        [this, asked](Page page) {
+            if (asked != m_ledgerReads) return;
+            m_ledgerPending = false;
+            m_searching->hide();
+            showLedger(std::move(page));
+        });
+}
+
+void FeeCollectionTab::showLedger(Fetched<RecordPage<FeeTransactionRecord>> page) {
     // The ledger got shorter than the page shown: the last page is read instead.
-    if (page.ok() && m_pager->setTotal(page.value().total))
-        page = dbm->fetchFeeTransactionPage(search, type, {m_pager->offset(), m_pager->pageSize()});
+    if (page.ok() && m_pager->setTotal(page.value().total)) {
+        readLedger();
+        return;
+    }
     // A ledger that could not be read is said so once, on the tab, never shown as a school with no
     // payments nor as a first page of one; a refresh reads it more than once and a box at each read
     // said the same again.

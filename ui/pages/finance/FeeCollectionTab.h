@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "core/database/Fetched.h"
+#include "core/database/RecordPage.h"
 #include "core/finance/FinanceRecords.h"
 #include "ui/pages/PageTab.h"
 
@@ -44,6 +46,8 @@ public:
     QTableWidget *structureTable() const { return m_structureTable; }
     RegisterPager *pager() const { return m_pager; }
     const QList<FeeTransactionRecord> &ledgerRows() const { return m_ledgerRows; }
+    // A search of the ledger is being read and its answer is not shown yet.
+    bool ledgerReadPending() const { return m_ledgerPending; }
     const QList<FeeStructureRecord> &structureRows() const { return m_structureRows; }
 
 public slots:
@@ -70,11 +74,16 @@ public slots:
 
 protected:
     void refreshTab() override;
+    // A search still being read for the user before is never shown to the next.
+    void dropUserResults() override { ++m_ledgerReads; }
 
 private:
     void buildActions();
     void buildTables();
+    // The ledger's page under the search and type chosen: a search is read off the window's
+    // thread and shown when it is answered.
     void readLedger();
+    void showLedger(Fetched<RecordPage<FeeTransactionRecord>> page);
     void readStructures();
     void showPrinterBanner();
     // The fee slots are the bursary's: a store-only role is told so and stopped.
@@ -100,6 +109,10 @@ private:
     UnreadNotice *m_unread = nullptr;
     QLineEdit *m_search = nullptr;
     QTimer *m_searchPause = nullptr;
+    // Says a search is being read; the reads asked for so far, the newest the only one shown.
+    QLabel *m_searching = nullptr;
+    quint64 m_ledgerReads = 0;
+    bool m_ledgerPending = false;
     QComboBox *m_typeFilter = nullptr;
     QSplitter *m_splitter = nullptr;
     QTableWidget *m_ledgerTable = nullptr;

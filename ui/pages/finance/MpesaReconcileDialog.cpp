@@ -145,7 +145,7 @@ void MpesaReconcileDialog::browseStatementFile() {
     if (path.isEmpty()) return;
     QString text;
     QString refusal;
-    switch (readImportFile(path, &text, nullptr)) {
+    switch (readImportFile(path, &text, &refusal)) {
     case ImportFileRead::Read:
         // A spreadsheet or an archive chosen by mistake: its bytes would only fill the table with
         // noise.
@@ -166,7 +166,6 @@ void MpesaReconcileDialog::browseStatementFile() {
         refusal = QStringLiteral("%1 is not a regular file.").arg(path);
         break;
     case ImportFileRead::Undecodable:
-        refusal = undecodableImportText(path);
         break;
     case ImportFileRead::Failed:
         // A file that would not open is passed over; the text in the box stays.

@@ -118,8 +118,6 @@ void StudentImportDialog::onChooseFile() {
                                      QStringLiteral("%1 is not a regular file.").arg(path));
         return;
     case ImportFileRead::Undecodable:
-        Prompts::instance()->warning(this, QStringLiteral("Read Failed"), undecodableImportText(path));
-        return;
     case ImportFileRead::Failed:
         Prompts::instance()->warning(this, QStringLiteral("Read Failed"), reason);
         return;

@@ -10,9 +10,11 @@
 #include "support/DialogScript.h"
 #include "support/ElidedCells.h"
 #include "support/LearnerTyping.h"
+#include "support/QueryPlans.h"
 #include "support/ReceiptSamples.h"
 #include "support/TextCases.h"
 #include "ui/pages/finance/SchoolStoreTab.h"
+#include "ui/widgets/ReadOffTheWindow.h"
 #include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/RegisterPanes.h"
 #include "ui/widgets/ThemeTokens.h"
@@ -273,13 +275,14 @@ private slots:
         BarcodeScannerService::instance()->processScan(u"adm-002"_s, false);
         QCOMPARE(fees->search()->text(), u"ADM-002"_s);
         QVERIFY(!page->isVisible());
+        QVERIFY(!fees->ledgerReadPending());
         page->show();
         page->refreshNow();
-        QCOMPARE(shownReceipts(fees), QStringList{u"RCT-2026-0004"_s});
+        QTRY_COMPARE(shownReceipts(fees), QStringList{u"RCT-2026-0004"_s});
 
         BarcodeScannerService::instance()->processScan(u"RCT-2026-0002"_s, false);
         QCOMPARE(fees->search()->text(), u"RCT-2026-0002"_s);
-        QCOMPARE(shownReceipts(fees), QStringList{u"RCT-2026-0002"_s});
+        QTRY_COMPARE(shownReceipts(fees), QStringList{u"RCT-2026-0002"_s});
     }
 
     // A ledger or fee structure that could not be read is said so once, in a notice on the tab, never
@@ -333,6 +336,7 @@ private slots:
         QCOMPARE(shownReceipts(fees).first(), u"RCT-2026-0030"_s);
         QCOMPARE(fees->ledgerTable()->currentRow(), -1);
         fees->search()->setText(u"RCT-2026-01"_s);
+        QTRY_VERIFY(!fees->ledgerReadPending());
         QCOMPARE(fees->pager()->pageLabel()->text(), u"Page 1 of 1"_s);
         QCOMPARE(shownReceipts(fees).first(), u"RCT-2026-0130"_s);
     }
@@ -347,20 +351,66 @@ private slots:
         FeeCollectionTab *fees = page->feesTab();
         QCOMPARE(shownReceipts(fees).size(), 2);
         int burst = 0;
+        bool readMeanwhile = false;
         {
             const SqliteStatementCounter counter(m_fixture->db());
             QTest::keyClicks(fees->search(), u"ADM-002"_s);
             burst = counter.statements();
+            readMeanwhile = fees->ledgerReadPending();
             QTRY_COMPARE(shownReceipts(fees), QStringList{u"RCT-2026-0002"_s});
         }
         QCOMPARE(burst, 0);
+        QVERIFY(!readMeanwhile);
         // Set by the program, the same word is read at once: one read is what the burst cost.
-        const SqliteStatementCounter once(m_fixture->db());
         fees->search()->clear();
-        const int cleared = once.statements();
+        QVERIFY(!fees->ledgerReadPending());
         fees->search()->setText(u"ADM-002"_s);
-        QCOMPARE(shownReceipts(fees), QStringList{u"RCT-2026-0002"_s});
-        QVERIFY(once.statements() > cleared);
+        QVERIFY(fees->ledgerReadPending());
+        QTRY_COMPARE(shownReceipts(fees), QStringList{u"RCT-2026-0002"_s});
+    }
+
+    // A search compares every row of a ledger that grows with the years, so it is read on a
+    // thread of its own: none of its statements runs on the window's connection, the ledger says
+    // it is searching and shows no rows it has not read for the words, and only the newest
+    // search's answer is shown, never one read for the user signed in before.
+    void aSearchIsReadOffTheWindow() {
+        QVERIFY(seedLedger());
+        const auto page = FinancePageFixture::openPage();
+        FeeCollectionTab *fees = page->feesTab();
+        auto *searching = fees->findChild<QLabel *>(u"ledgerSearching"_s);
+        QVERIFY(searching);
+        const QStringList onTheWindow = statementsRunBy(m_fixture->db(), [&] {
+            fees->search()->setText(u"amina"_s);
+            QVERIFY(fees->ledgerReadPending());
+            QVERIFY(searching->isVisibleTo(fees));
+            QCOMPARE(searching->text(), u"Searching the fee ledger for \"amina\"\u2026"_s);
+            QCOMPARE(fees->ledgerTable()->rowCount(), 0);
+            QVERIFY(fees->ledgerRows().isEmpty());
+            QTRY_VERIFY(!fees->ledgerReadPending());
+        });
+        for (const QString &statement : onTheWindow)
+            QVERIFY2(!statement.contains(u"fee_transactions"_s), qPrintable(statement));
+        QVERIFY(!searching->isVisibleTo(fees));
+        QCOMPARE(shownReceipts(fees),
+                 (QStringList{u"CRN-2026-0003"_s, u"RCT-2026-0002"_s, u"INV-2026-0001"_s}));
+
+        // A word typed over one still being read: the first answer is dropped.
+        fees->search()->setText(u"amina"_s + u" "_s);
+        fees->search()->setText(u"ADM-002"_s);
+        QTRY_COMPARE(offthewindow::running(), 0);
+        QTRY_VERIFY(!fees->ledgerReadPending());
+        QCoreApplication::processEvents();
+        QCOMPARE(shownReceipts(fees), QStringList{u"RCT-2026-0004"_s});
+
+        // Another user signed in before the answer came: it is not shown to them, and the ledger
+        // reads again as the page is for them.
+        fees->search()->setText(u"CRN"_s);
+        fees->signedInUserChanged();
+        QTRY_COMPARE(offthewindow::running(), 0);
+        QTRY_VERIFY(!fees->ledgerReadPending());
+        QCoreApplication::processEvents();
+        QVERIFY(fees->search()->text().isEmpty());
+        QCOMPARE(shownReceipts(fees).size(), 4);
     }
 
     // The ledger shows a page of its rows, but its search, its type filter and a scanned code
@@ -397,7 +447,7 @@ private slots:
             fees->typeFilter()->setCurrentText(code);
         else
             BarcodeScannerService::instance()->processScan(code, false);
-        QCOMPARE(shownReceipts(fees), receipts);
+        QTRY_COMPARE(shownReceipts(fees), receipts);
 
         fees->search()->clear();
         fees->typeFilter()->setCurrentText(u"All Types"_s);

@@ -1,0 +1,61 @@
+#include "ui/widgets/ReadOffTheWindow.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QSet>
+#include <QThread>
+
+namespace quellora::offthewindow {
+
+namespace {
+
+QMutex g_mutex;
+QSet<QThread *> g_running;
+bool g_waitsAtExit = false;
+
+// A read still running when the program closes would outlive the connections and the objects
+// it reads through: the application's end waits for it.
+void waitForEveryRead() {
+    QSet<QThread *> threads;
+    {
+        const QMutexLocker lock(&g_mutex);
+        threads.swap(g_running);
+    }
+    for (QThread *thread : std::as_const(threads)) {
+        thread->wait();
+        delete thread;
+    }
+}
+
+} // namespace
+
+void start(QObject *receiver, std::function<void()> work, std::function<void()> answered) {
+    QThread *thread = QThread::create(std::move(work));
+    {
+        const QMutexLocker lock(&g_mutex);
+        if (!g_waitsAtExit) {
+            qAddPostRoutine(waitForEveryRead);
+            g_waitsAtExit = true;
+        }
+        g_running.insert(thread);
+    }
+    // Both run on the window's thread once the read has ended; the answer is dropped with its
+    // receiver.
+    QObject::connect(thread, &QThread::finished, receiver, std::move(answered));
+    QObject::connect(thread, &QThread::finished, thread, [thread] {
+        bool ours = false;
+        {
+            const QMutexLocker lock(&g_mutex);
+            ours = g_running.remove(thread);
+        }
+        if (ours) thread->deleteLater();
+    });
+    thread->start();
+}
+
+int running() {
+    const QMutexLocker lock(&g_mutex);
+    return int(g_running.size());
+}
+
+} // namespace quellora::offthewindow
