@@ -424,12 +424,16 @@ const QStringList &baseStatements() {
                        "portal_sign_in_failures (address, last_failure)"),
         // The answers the portal gave to writes that carried a request id: a repeat of the same
         // press, from any connection or desk, gets the first answer and stores nothing again; the
-        // digest of what the press asked tells an id sent again with another body.
+        // digest of what the press asked tells an id sent again with another body. The caller is
+        // the press's account and device, the account what bounds the answers kept, and the
+        // audit mark the trail's newest entry when the press came, so that what its run entered
+        // under the actor's name tells that it stored something.
         QStringLiteral("CREATE TABLE IF NOT EXISTS portal_request_answers (caller TEXT NOT NULL, route TEXT "
                        "NOT NULL, request_id TEXT NOT NULL, status INTEGER NOT NULL DEFAULT 0, reason TEXT "
                        "NOT NULL DEFAULT '', body BLOB, answered INTEGER NOT NULL DEFAULT 0, received_at "
-                       "TEXT NOT NULL, request_digest TEXT NOT NULL DEFAULT '', PRIMARY KEY (caller, route, "
-                       "request_id))"),
+                       "TEXT NOT NULL, request_digest TEXT NOT NULL DEFAULT '', account TEXT NOT NULL "
+                       "DEFAULT '', actor TEXT NOT NULL DEFAULT '', audit_mark INTEGER NOT NULL DEFAULT 0, "
+                       "PRIMARY KEY (caller, route, request_id))"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_portal_request_answers_received ON "
                        "portal_request_answers (received_at)"),
     };
@@ -490,6 +494,9 @@ const QStringList &migratedColumnIndexes() {
                        "(reference_key, student_id)"),
         QStringLiteral(
             "CREATE INDEX IF NOT EXISTS idx_pocket_money_ref_key ON pocket_money_ledger (ref_key)"),
+        // Every press keeps its account's newest answers only, found without reading the others'.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_portal_request_answers_account ON "
+                       "portal_request_answers (account, received_at)"),
     };
     return statements;
 }
@@ -554,6 +561,9 @@ const QStringList &columnMigrations() {
             "ALTER TABLE school_subjects ADD COLUMN curriculum_id TEXT NOT NULL DEFAULT 'kenyan_cbc'"),
         QStringLiteral(
             "ALTER TABLE portal_request_answers ADD COLUMN request_digest TEXT NOT NULL DEFAULT ''"),
+        QStringLiteral("ALTER TABLE portal_request_answers ADD COLUMN account TEXT NOT NULL DEFAULT ''"),
+        QStringLiteral("ALTER TABLE portal_request_answers ADD COLUMN actor TEXT NOT NULL DEFAULT ''"),
+        QStringLiteral("ALTER TABLE portal_request_answers ADD COLUMN audit_mark INTEGER NOT NULL DEFAULT 0"),
         QStringLiteral("ALTER TABLE portal_sign_in_failures ADD COLUMN stamped_by TEXT NOT NULL DEFAULT ''"),
         // A reference as it compares (referenceKey), kept with its row when it is written so a
         // code already posted is one index search away. NULL until a program that keeps it has

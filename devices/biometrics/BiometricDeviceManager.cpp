@@ -542,9 +542,13 @@ BiometricPunchLogRecord BiometricDeviceManager::reconcile(
         }
     }
 
-    if ((record.mapped_person_type == QLatin1String("STUDENT") ||
-         record.mapped_person_type == QLatin1String("STAFF")) &&
-        record.mapped_person_id >= 1 && mayMarkPerson &&
+    // A punch matched to nobody is asked about too, as "UNKNOWN" with id 0: a caller that reaches
+    // only some learners turns it down as it turns down one outside its reach, so that the two
+    // read alike and a code tried tells nothing of whom it names.
+    const bool person = (record.mapped_person_type == QLatin1String("STUDENT") ||
+                         record.mapped_person_type == QLatin1String("STAFF")) &&
+                        record.mapped_person_id >= 1;
+    if ((person || record.mapped_person_id < 1) && mayMarkPerson &&
         !mayMarkPerson(record.mapped_person_type, record.mapped_person_id)) {
         record.attendance_action = QStringLiteral("OUT_OF_SCOPE");
         return record;

@@ -55,9 +55,9 @@ public:
                                             std::function<void(int taken, QString message)> done);
 
     // A punch matched to a learner or a member of staff whom mayMarkPerson (when given; asked
-    // with the mapped person type, "STUDENT" or "STAFF", and the row's id) turns down changes
-    // nothing: no mark, no enrolment, no log row; the record comes back with the action
-    // "OUT_OF_SCOPE".
+    // with the mapped person type, "STUDENT" or "STAFF", and the row's id; a punch matched to
+    // nobody with "UNKNOWN" and 0) turns down changes nothing: no mark, no enrolment, no log row;
+    // the record comes back with the action "OUT_OF_SCOPE".
     // A punch's enrolment, mark and log row are written together or not at all: when any of
     // them cannot be read or written, nothing is kept, failure receives the driver's text and
     // the record says what the punch would have done (see punchNotRecordedText). Every caller

@@ -5,6 +5,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/util/Clock.h"
 #include "services/messaging/CommunicationGatewayManager.h"
+#include "services/messaging/ProviderExchange.h"
 #include "services/portal/SchoolLanServer.h"
 
 #include <QLocale>
@@ -103,7 +104,8 @@ bool CommunicationGatewayManager::sendAdminAlert(const QString &category, const 
     return sendSingleSms(recipient, text, error);
 }
 
-bool CommunicationGatewayManager::sendExecutiveDigest(QString *digestText, QString *error) {
+bool CommunicationGatewayManager::sendExecutiveDigest(QString *digestText, QString *error,
+                                                      DigestDelivery *delivery) {
     DatabaseManager *database = DatabaseManager::instance();
     const auto refuse = [digestText, error](const QString &why) {
         if (digestText) digestText->clear();
@@ -158,10 +160,30 @@ bool CommunicationGatewayManager::sendExecutiveDigest(QString *digestText, QStri
     if (digestText) *digestText = digest;
     if (recipient.trimmed().isEmpty()) return refuseUnconfigured(error);
 
-    database->logAudit(u"EXECUTIVE_DIGEST_DISPATCHED"_s,
-                       u"Sent daily operations digest to %1"_s.arg(recipient));
-    sendSingleWhatsApp(recipient, digest);
-    return sendSingleSms(recipient, digest, error);
+    // A channel without its credentials queues the digest in the message log and sends nothing:
+    // when neither has them, the trail says so rather than that the digest went out.
+    const bool held = settingsHeld(nullptr);
+    const bool deliverable = held && !distinctPhoneNumbers({recipient}).isEmpty();
+    const bool whatsAppReady = held && whatsAppCredentialsSet(m_config);
+    const bool smsReady = held && smsCredentialsSet(m_config);
+    if (deliverable && !whatsAppReady && !smsReady)
+        database->logAudit(
+            u"EXECUTIVE_DIGEST_QUEUED"_s,
+            u"Queued daily operations digest to %1: no SMS or WhatsApp gateway is configured"_s.arg(
+                recipient));
+    else
+        database->logAudit(u"EXECUTIVE_DIGEST_DISPATCHED"_s,
+                           u"Sent daily operations digest to %1"_s.arg(recipient));
+    const bool whatsAppSent = sendSingleWhatsApp(recipient, digest);
+    const bool smsSent = sendSingleSms(recipient, digest, error);
+    if (delivery) {
+        const auto way = [deliverable](bool ready, bool sent) {
+            if (sent) return DigestWay::Sent;
+            return deliverable && !ready ? DigestWay::Queued : DigestWay::Failed;
+        };
+        *delivery = {way(whatsAppReady, whatsAppSent), way(smsReady, smsSent)};
+    }
+    return smsSent;
 }
 
 } // namespace quellora

@@ -33,6 +33,15 @@ QString alertSettingsUnreadText();
 // be read.
 QString gatewaySettingsUnreadText();
 
+// What became of a digest on one channel: sent to the provider, queued in the message log for want
+// of the channel's credentials, or neither (the provider refused, the number or the settings
+// could not be used).
+enum class DigestWay { Sent, Queued, Failed };
+struct DigestDelivery {
+    DigestWay whatsApp = DigestWay::Failed;
+    DigestWay sms = DigestWay::Failed;
+};
+
 // What a connection test reports: whether the gateway answered as it should, and the text
 // to show.
 using GatewayTestCallback = std::function<void(bool ok, const QString &message)>;
@@ -110,10 +119,13 @@ public:
     bool sendAdminAlert(const QString &category, const QString &body, const QString &channel,
                         QString *error = nullptr);
     // The day's figures by WhatsApp and SMS (the SMS outcome is the answer). digestText receives
-    // the composed text before anything is sent. A stored but empty admin_notification_phone
-    // does not fall back to school_phone: nothing is sent then. Nor is anything composed or
-    // sent when the fee totals could not be read: the answer is false, error says so.
-    bool sendExecutiveDigest(QString *digestText = nullptr, QString *error = nullptr);
+    // the composed text before anything is sent, delivery what became of it on each channel. A
+    // stored but empty admin_notification_phone does not fall back to school_phone: nothing is
+    // sent then. Nor is anything composed or sent when the fee totals could not be read: the
+    // answer is false, error says so. The trail says "EXECUTIVE_DIGEST_QUEUED" when neither
+    // channel has its credentials, so both only queue the digest.
+    bool sendExecutiveDigest(QString *digestText = nullptr, QString *error = nullptr,
+                             DigestDelivery *delivery = nullptr);
 
     // --- connection tests for the settings page: each reports exactly once, through the
     // callback, before it returns. They send nothing but the SMTP test's login, log nothing

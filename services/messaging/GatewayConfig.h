@@ -46,4 +46,16 @@ struct GatewayConfig {
     bool operator==(const GatewayConfig &) const = default;
 };
 
+// Whether a send by SMS or by WhatsApp goes to its provider: without its credentials a message is
+// queued in the message log, and nothing goes out.
+inline bool smsCredentialsSet(const GatewayConfig &config) {
+    const bool needsUsername =
+        config.sms_provider != QLatin1String("termii") && config.sms_provider != QLatin1String("msg91");
+    return !config.sms_api_key.trimmed().isEmpty() &&
+           (!config.sms_username.trimmed().isEmpty() || !needsUsername);
+}
+inline bool whatsAppCredentialsSet(const GatewayConfig &config) {
+    return !config.whatsapp_api_key.isEmpty();
+}
+
 } // namespace quellora

@@ -49,8 +49,7 @@ bool CommunicationGatewayManager::sendSms(const QStringList &recipients, const Q
     DatabaseManager *database = DatabaseManager::instance();
     const QString apiKey = config.sms_api_key.trimmed();
     const QString username = config.sms_username.trimmed();
-    const bool needsUsername = config.sms_provider != "termii"_L1 && config.sms_provider != "msg91"_L1;
-    if (apiKey.isEmpty() || (username.isEmpty() && needsUsername)) {
+    if (!smsCredentialsSet(config)) {
         for (const QString &number : numbers) {
             database->logParentNotice(
                 smsNotice(number, message, u"QUEUED_AWAITING_CONFIG"_s, gatewayTimeStamp()));

@@ -46,7 +46,7 @@ bool CommunicationGatewayManager::sendWhatsApp(const QStringList &recipients, co
 
     const GatewayConfig config = m_config;
     DatabaseManager *database = DatabaseManager::instance();
-    if (config.whatsapp_api_key.isEmpty()) {
+    if (!whatsAppCredentialsSet(config)) {
         for (const QString &number : numbers) {
             database->logParentNotice(
                 whatsAppNotice(number, message, u"QUEUED_AWAITING_CONFIG"_s, gatewayTimeStamp()));

@@ -231,9 +231,8 @@ void studentDetail(LanExchange &exchange) {
         return;
     }
     if (!admitted.value()) {
-        replyJson(exchange, 403, "Forbidden",
-                  QByteArrayLiteral(
-                      R"({"ok":false,"message":"You do not have permission to view this learner."})"));
+        // Outside the caller's reach reads as a learner the school does not hold.
+        replyJson(exchange, 404, "Not Found", kLearnerNotFound);
         return;
     }
     CurriculumIdMemo curricula;
@@ -385,10 +384,8 @@ void recordAssessment(LanExchange &exchange) {
         return;
     }
     if (!admitted.value()) {
-        replyJson(
-            exchange, 403, "Forbidden",
-            QByteArrayLiteral(
-                R"({"ok":false,"message":"You can only record marks for learners in your assigned classes."})"));
+        // Outside the caller's reach reads as a learner the school does not hold.
+        replyJson(exchange, 404, "Not Found", kLearnerNotFound);
         return;
     }
     CurriculumIdMemo curricula;

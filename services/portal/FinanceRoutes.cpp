@@ -39,9 +39,32 @@ bool readAmount(const QJsonObject &body, Money *amount) {
     return true;
 }
 
+// What a digest that did not go out by SMS did: queued in the message log for a channel without
+// its credentials says so, since the phone would otherwise take nothing for done.
+QString unsentDigestText(const DigestDelivery &delivery) {
+    const auto queued = [](DigestWay way) { return way == DigestWay::Queued; };
+    if (queued(delivery.whatsApp) && queued(delivery.sms))
+        return QStringLiteral(
+            "Digest not sent: no SMS or WhatsApp gateway is configured, so it was queued in "
+            "the message log until one is configured in Settings -> Gateways.");
+    if (queued(delivery.sms))
+        return delivery.whatsApp == DigestWay::Sent
+                   ? QStringLiteral("Digest sent by WhatsApp; its SMS was queued in the message log until an "
+                                    "SMS gateway is configured in Settings -> Gateways.")
+                   : QStringLiteral("Digest not sent: its WhatsApp message failed, and its SMS was queued in "
+                                    "the message log until an SMS gateway is configured in Settings -> "
+                                    "Gateways.");
+    if (queued(delivery.whatsApp))
+        return QStringLiteral("Digest not sent: its SMS failed, and its WhatsApp message was queued in the "
+                              "message log until a WhatsApp gateway is configured in Settings -> Gateways.");
+    return QStringLiteral("Digest dispatch failed or gateway credentials needed.");
+}
+
 void sendDigest(LanExchange &exchange) {
     QString digest, error;
-    const bool sent = CommunicationGatewayManager::instance()->sendExecutiveDigest(&digest, &error);
+    DigestDelivery delivery;
+    const bool sent =
+        CommunicationGatewayManager::instance()->sendExecutiveDigest(&digest, &error, &delivery);
     // Only a digest that went out is news for the desktop.
     if (sent)
         announceLanAction(
@@ -52,7 +75,7 @@ void sendDigest(LanExchange &exchange) {
                               digestFiguresUnreadText(), alertSettingsUnreadText()}
                           .contains(error)
                       ? error
-                      : QStringLiteral("Digest dispatch failed or gateway credentials needed.");
+                      : unsentDigestText(delivery);
     const QJsonObject reply{{QStringLiteral("ok"), sent},
                             {QStringLiteral("message"), message},
                             {QStringLiteral("summary"), digest}};

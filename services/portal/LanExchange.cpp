@@ -94,6 +94,10 @@ LanRequest parseLanRequest(const QByteArray &bytes) {
             request.requestIdHeader = QString::fromUtf8(value);
             continue;
         }
+        if (name == "x-device-id") {
+            request.deviceIdHeader = QString::fromUtf8(value);
+            continue;
+        }
         if (name != "authorization") continue;
         const QString text = QString::fromUtf8(value);
         if (text.startsWith(QLatin1String("Bearer "), Qt::CaseInsensitive))

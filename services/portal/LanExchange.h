@@ -18,6 +18,8 @@ struct LanRequest {
     QString bearerToken;
     // The X-Request-Id header, as sent: the page makes one for each press of a button.
     QString requestIdHeader;
+    // The X-Device-Id header, as sent: the page makes one once for its browser and keeps it.
+    QString deviceIdHeader;
     QByteArray body;
 
     // The id of the press this request is, from the X-Request-Id header or, for clients that

@@ -1,8 +1,12 @@
 #include "services/portal/LearnerAccess.h"
 
+#include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/OneRow.h"
+#include "core/database/SqlQuery.h"
 #include "core/security/AccessPolicy.h"
 #include "core/util/Phones.h"
+#include "services/portal/PortalRouteSets.h"
 
 namespace quellora {
 
@@ -41,6 +45,50 @@ Fetched<bool> LearnerAccess::admits(const StudentRecord &learner) {
     // A teacher bound to no staff row teaches nobody, whatever the scope's lists say.
     if (scope.restricted && scope.staff_id <= 0) return Admitted::rows(false);
     return Admitted::rows(db->learnerInScope(learner, scope));
+}
+
+Fetched<bool> reachesLearner(const LanCaller &caller, int learnerId) {
+    // Only a parent and a teacher are narrowed: nothing is read for anybody else.
+    if (learnerId < 1 || (!caller.rights.isParent() && !AccessPolicy::isScopedTeacher(caller.role)))
+        return Fetched<bool>::rows(true);
+    const Fetched<StudentRecord> learner = DatabaseManager::instance()->fetchStudentById(learnerId);
+    if (!learner.ok()) return failedAs<bool>(learner);
+    if (learner.value().id < 1) return Fetched<bool>::rows(true);
+    return LearnerAccess(caller).admits(learner.value());
+}
+
+Fetched<bool> reachesLearnerOfRow(const LanCaller &caller, const QString &table, int rowId) {
+    if (!caller.rights.isParent() && !AccessPolicy::isScopedTeacher(caller.role))
+        return Fetched<bool>::rows(true);
+    // The name is formatted into the statement, so only the schema's own names may pass.
+    if (!isSchemaTable(table)) return Fetched<bool>::failed(QStringLiteral("No such table: %1").arg(table));
+    SqlQuery row(DatabaseManager::instance()->database(),
+                 QStringLiteral("SELECT student_id FROM %1 WHERE id = ?").arg(table));
+    row.add(rowId);
+    const Fetched<std::optional<int>> learner =
+        fetchOneRow(row, [](const SqlQuery &found) { return found.integer("student_id"); });
+    if (!learner.ok()) return failedAs<bool>(learner);
+    return learner.value() ? reachesLearner(caller, *learner.value()) : Fetched<bool>::rows(true);
+}
+
+bool refusedOutsideReach(LanExchange &exchange, int learnerId) {
+    if (learnerId < 1) return false;
+    // Asked of every caller: a learner the school does not hold is refused here, in the one
+    // sentence a learner outside the reach is, whatever a store would have said of it first (a
+    // withdrawal the balance of nobody's wallet).
+    const Fetched<StudentRecord> learner = DatabaseManager::instance()->fetchStudentById(learnerId);
+    const Fetched<bool> reached = !learner.ok() ? failedAs<bool>(learner)
+                                  : learner.value().id < 1
+                                      ? Fetched<bool>::rows(false)
+                                      : LearnerAccess(exchange.caller).admits(learner.value());
+    if (!reached.ok()) {
+        replyUnreadRecords(exchange);
+        return true;
+    }
+    if (reached.value()) return false;
+    replyJson(exchange, 400, "Bad Request",
+              lanFailure(QString::fromLatin1(learnerReference(learnerId).missing)));
+    return true;
 }
 
 Fetched<std::optional<QSet<int>>> learnersReached(const LanCaller &caller) {

@@ -35,6 +35,20 @@ private:
     std::optional<Fetched<TeacherScope>> m_scope;
 };
 
+// Whether the caller reaches the learner of that id, or the learner a row of the table belongs to
+// (its student_id). A learner, or a row, the school does not hold is reached: the route answers it
+// as it always has, and answers one outside the caller's reach the same, so that a refusal names
+// nobody the caller may not reach and tells nothing of who is on record. A reach that could not
+// be read is a failure.
+Fetched<bool> reachesLearner(const LanCaller &caller, int learnerId);
+Fetched<bool> reachesLearnerOfRow(const LanCaller &caller, const QString &table, int rowId);
+
+// For a write about the learner of that id: true when the school holds no such learner or the
+// caller does not reach it, and the request has been answered alike for both (400, "Learner not
+// found."), or when the learner or the reach could not be read (500). An id below 1 is left to
+// the route.
+bool refusedOutsideReach(LanExchange &exchange, int learnerId);
+
 // The ids of the learners whose records a caller may read in a register of the whole school:
 // a teacher's own, as on every other learner route (none for a teacher of no class); nullopt,
 // every learner, for everyone else. A scope that could not be read is a failure.

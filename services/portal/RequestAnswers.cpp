@@ -5,6 +5,8 @@
 #include "core/database/TransactionGuard.h"
 #include "core/util/Clock.h"
 
+#include <QCryptographicHash>
+
 namespace quellora {
 
 namespace {
@@ -15,9 +17,32 @@ struct Kept {
     bool samePress = false;
 };
 
+// Fixed in length whatever a phone sends as its device, and never a device id kept in the clear:
+// with a press's id it would fetch the press's answer.
+QString digestOf(const QString &text) {
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+bool namesDevice(const QString &device) {
+    return !device.isEmpty() && device.size() <= RequestAnswers::kMaxIdLength &&
+           !holdsControlCharacters(device);
+}
+
 } // namespace
 
-Fetched<RequestAnswers::Claim> RequestAnswers::claim(const QString &caller, const QString &route,
+PressOwner pressOwner(const QString &userName, const QString &role, const QString &device,
+                      const QString &session, bool sharedAccount) {
+    const QString account = userName + QLatin1Char('\n') + role;
+    const QString trimmedDevice = device.trimmed();
+    QString whose = QStringLiteral("account");
+    if (namesDevice(trimmedDevice))
+        whose = QStringLiteral("device\n") + trimmedDevice;
+    else if (sharedAccount)
+        whose = QStringLiteral("session\n") + session;
+    return {digestOf(account), digestOf(account + QLatin1Char('\n') + whose), userName};
+}
+
+Fetched<RequestAnswers::Claim> RequestAnswers::claim(const PressOwner &owner, const QString &route,
                                                      const QString &id, const QByteArray &digest,
                                                      LanReply *kept) const {
     using Claimed = Fetched<Claim>;
@@ -35,7 +60,7 @@ Fetched<RequestAnswers::Claim> RequestAnswers::claim(const QString &caller, cons
                                        "portal_request_answers WHERE caller = ? AND request_id = ? "
                                        "ORDER BY (route = ? AND request_digest = ?) DESC LIMIT 1"));
     const QString digestText = QString::fromLatin1(digest);
-    find.add(caller).add(id).add(route).add(digestText);
+    find.add(owner.key).add(id).add(route).add(digestText);
     const Fetched<std::optional<Kept>> found = fetchOneRow(find, [&](const SqlQuery &row) {
         return Kept{{row.integer("status"), row.text("reason").toLatin1(), row.value("body").toByteArray()},
                     row.integer("answered") != 0,
@@ -48,38 +73,54 @@ Fetched<RequestAnswers::Claim> RequestAnswers::claim(const QString &caller, cons
         if (kept) *kept = found.value()->answer;
         return Claimed::rows(Claim::Answered);
     }
-    SqlQuery take(m_db, QStringLiteral("INSERT INTO portal_request_answers (caller, route, request_id, "
-                                       "request_digest, received_at) VALUES (?, ?, ?, ?, ?)"));
-    take.add(caller).add(route).add(id).add(digestText).add(now.toString(Qt::ISODateWithMs));
-    // The session's oldest answers go first: a retry comes soon after its press, or not at all.
+    // The trail's newest entry now: whatever the run enters after it under the owner's name is
+    // what the press stored.
+    SqlQuery take(m_db,
+                  QStringLiteral("INSERT INTO portal_request_answers (caller, account, actor, route, "
+                                 "request_id, request_digest, received_at, audit_mark) VALUES (?, ?, ?, "
+                                 "?, ?, ?, ?, (SELECT COALESCE(MAX(id), 0) FROM audit_logs))"));
+    take.add(owner.key)
+        .add(owner.account)
+        .add(owner.actor)
+        .add(route)
+        .add(id)
+        .add(digestText)
+        .add(now.toString(Qt::ISODateWithMs));
+    // The account's oldest answers go first: a retry comes soon after its press, or not at all.
     SqlQuery bound(m_db,
-                   QStringLiteral("DELETE FROM portal_request_answers WHERE caller = ? AND rowid NOT IN "
-                                  "(SELECT rowid FROM portal_request_answers WHERE caller = ? "
+                   QStringLiteral("DELETE FROM portal_request_answers WHERE account = ? AND rowid NOT IN "
+                                  "(SELECT rowid FROM portal_request_answers WHERE account = ? "
                                   "ORDER BY received_at DESC, rowid DESC LIMIT ?)"));
-    bound.add(caller).add(caller).add(kKeptPerSession);
+    bound.add(owner.account).add(owner.account).add(kKeptPerAccount);
     if (!take.exec(&error) || !bound.exec(&error) || !transaction.commit(&error))
         return Claimed::failed(error);
     return Claimed::rows(Claim::Taken);
 }
 
-bool RequestAnswers::settle(const QString &caller, const QString &route, const QString &id,
+bool RequestAnswers::settle(const PressOwner &owner, const QString &route, const QString &id,
                             const LanReply &answer) const {
-    if (!answer.saysDone()) {
-        SqlQuery forget(m_db,
-                        QStringLiteral("DELETE FROM portal_request_answers WHERE caller = ? AND route = ? "
-                                       "AND request_id = ?"));
-        forget.add(caller).add(route).add(id);
-        return forget.exec();
-    }
-    SqlQuery keep(m_db, QStringLiteral("UPDATE portal_request_answers SET status = ?, reason = ?, body = ?, "
-                                       "answered = 1 WHERE caller = ? AND route = ? AND request_id = ?"));
+    // An answer that is not ok is kept too when the run stored anything (the digest queued for a
+    // gateway nobody configured, a register marked in part): sent again, the press would store it
+    // again.
+    QString sql = QStringLiteral("UPDATE portal_request_answers SET status = ?, reason = ?, body = ?, "
+                                 "answered = 1 WHERE caller = ? AND route = ? AND request_id = ?");
+    if (!answer.saysDone())
+        sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM audit_logs WHERE audit_logs.id > "
+                              "portal_request_answers.audit_mark AND audit_logs.actor = "
+                              "portal_request_answers.actor)");
+    SqlQuery keep(m_db, sql);
     keep.add(answer.status)
         .add(QString::fromLatin1(answer.reason))
         .add(answer.body)
-        .add(caller)
+        .add(owner.key)
         .add(route)
         .add(id);
-    return keep.exec();
+    if (!keep.exec()) return false;
+    if (answer.saysDone() || keep.rowsAffected() > 0) return true;
+    SqlQuery forget(m_db, QStringLiteral("DELETE FROM portal_request_answers WHERE caller = ? AND route = ? "
+                                         "AND request_id = ? AND answered = 0"));
+    forget.add(owner.key).add(route).add(id);
+    return forget.exec();
 }
 
 } // namespace quellora

@@ -15,6 +15,7 @@
 #include "core/util/Words.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
 #include "services/portal/LanBodyFields.h"
+#include "services/portal/LearnerAccess.h"
 #include "services/portal/PortalRouteSets.h"
 #include "services/portal/SchoolLanServer.h"
 #include "services/timetable/SmartTimetableEngine.h"
@@ -187,13 +188,19 @@ void markGateReturn(LanExchange &exchange) {
     bool numeric = false;
     int passId = exchange.request.queryValue(QStringLiteral("pass_id")).toInt(&numeric, 10);
     if (!numeric) passId = 0;
+    // A pass of a learner outside the caller's reach is one the caller does not know of.
+    const Fetched<bool> reached = reachesLearnerOfRow(exchange.caller, QStringLiteral("gate_passes"), passId);
+    if (!reached.ok()) {
+        replyUnreadRecords(exchange);
+        return;
+    }
     QString error;
     bool found = false;
     // A pass already back keeps the time it came back, which the refusal names; a second tap
     // on a phone must not move it.
     const FailureWatch checking;
-    const bool updated =
-        DatabaseManager::instance()->gatePasses().checkInPassOnce(passId, nullptr, &error, &found);
+    const bool updated = !reached.value() || DatabaseManager::instance()->gatePasses().checkInPassOnce(
+                                                 passId, nullptr, &error, &found);
     // A pass id that names no pass changed nothing: neither the phone nor the desktop is told
     // that a learner came back.
     const bool ok = updated && found;
@@ -215,6 +222,14 @@ void markGateReturn(LanExchange &exchange) {
 
 void attendancePunch(LanExchange &exchange) {
     const QString code = exchange.request.queryValue(QStringLiteral("code"));
+    // A punch of nobody would be logged as a card nobody holds.
+    if (code.trimmed().isEmpty()) {
+        exchange.server->writeHttpResponse(
+            exchange, 400, "Bad Request", kLanJsonType,
+            lanFailure(QStringLiteral("The punch names no learner: send a learner's admission number or card "
+                                      "code. Nothing was recorded.")));
+        return;
+    }
     // The page always names its mode; a request without one is the scan the route has always
     // taken it for, and one that names another is refused rather than stored as a mode no
     // terminal has.
@@ -230,11 +245,17 @@ void attendancePunch(LanExchange &exchange) {
     }
     const LanCaller &caller = exchange.caller;
     DatabaseManager *db = DatabaseManager::instance();
-    StudentRecord refused;
+    // A learner outside the caller's reach is refused as a code that names nobody it reaches is:
+    // a teacher counting codes learns nothing of whom they name.
+    bool outOfReach = false;
     bool refusedStaff = false;
     QString readError;
-    const auto mayMark = [&caller, db, &refused, &refusedStaff, &readError](const QString &personType,
-                                                                            int personId) {
+    const auto mayMark = [&caller, db, &outOfReach, &refusedStaff, &readError](const QString &personType,
+                                                                               int personId) {
+        if (personId < 1) {
+            outOfReach = AccessPolicy::isScopedTeacher(caller.role);
+            return !outOfReach;
+        }
         if (personType == QLatin1String("STAFF")) {
             // A phone clocks in its own account's staff row; a colleague's only for a head.
             if (AccessPolicy::mayTakeStaffAttendance(caller.role)) return true;
@@ -257,9 +278,8 @@ void attendancePunch(LanExchange &exchange) {
             readError = admitted.why();
             return false;
         }
-        if (admitted.value()) return true;
-        refused = read.value();
-        return false;
+        outOfReach = !admitted.value();
+        return !outOfReach;
     };
     QString failure;
     const FailureWatch punching;
@@ -283,10 +303,11 @@ void attendancePunch(LanExchange &exchange) {
             lanFailure(AccessPolicy::staffAttendanceRefusal(record.mapped_name, record.mapped_code)));
         return;
     }
-    if (refused.id > 0) {
+    if (outOfReach) {
         exchange.server->writeHttpResponse(
-            exchange, 403, "Forbidden", kLanJsonType,
-            lanFailure(AccessPolicy::attendanceScopeRefusal(refused.full_name, refused.admission_no)));
+            exchange, 404, "Not Found", kLanJsonType,
+            lanFailure(QStringLiteral("No learner in your classes has the code \"%1\". Nothing was recorded.")
+                           .arg(code.trimmed())));
         return;
     }
     const QString notice =

@@ -44,6 +44,12 @@ constexpr qint64 kSessionSeconds = 28800;
 const QLatin1String kPairedUser("lan_paired_admin");
 const QLatin1String kPairedRole("Principal");
 
+// Phones paired with the Staff Access Code share one account: each keeps its own presses.
+PressOwner pressOwnerOf(const LanExchange &exchange) {
+    return pressOwner(exchange.caller.userName, exchange.caller.role, exchange.request.deviceIdHeader,
+                      exchange.session, exchange.caller.userName == kPairedUser);
+}
+
 QByteArray base64Url(const QByteArray &bytes) {
     return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 }
@@ -793,12 +799,10 @@ void SchoolLanServer::dispatch(LanExchange &exchange) {
 }
 
 void SchoolLanServer::answerOnce(LanExchange &exchange, const LanRoute &route, const QString &press) {
-    // Kept per session: two phones paired with the Staff Access Code are one account, and one
-    // must never be handed the other's answer.
-    const QString &caller = exchange.session;
+    const PressOwner owner = pressOwnerOf(exchange);
     const QString path = QString::fromLatin1(route.path);
     const QByteArray digest = exchange.request.pressDigest();
-    const QString key = caller + QLatin1Char('\n') + path + QLatin1Char('\n') + press + QLatin1Char('\n') +
+    const QString key = owner.key + QLatin1Char('\n') + path + QLatin1Char('\n') + press + QLatin1Char('\n') +
                         QString::fromLatin1(digest);
     if (const auto underWay = m_pressesUnderWay.find(key); underWay != m_pressesUnderWay.end()) {
         // The press again while its first arrival is still being answered (its route waits on a
@@ -809,7 +813,7 @@ void SchoolLanServer::answerOnce(LanExchange &exchange, const LanRoute &route, c
     }
     const RequestAnswers answers(DatabaseManager::instance()->database());
     LanReply kept;
-    const Fetched<RequestAnswers::Claim> claim = answers.claim(caller, path, press, digest, &kept);
+    const Fetched<RequestAnswers::Claim> claim = answers.claim(owner, path, press, digest, &kept);
     if (!claim.ok()) {
         writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
                           lanFailure(lanReadFailureText()));
@@ -849,7 +853,7 @@ void SchoolLanServer::answerOnce(LanExchange &exchange, const LanRoute &route, c
 
 void SchoolLanServer::settlePress(LanExchange &exchange, const LanReply &answer) {
     RequestAnswers(DatabaseManager::instance()->database())
-        .settle(exchange.session, exchange.press.route, exchange.press.id, answer);
+        .settle(pressOwnerOf(exchange), exchange.press.route, exchange.press.id, answer);
     const QList<LanExchange> repeats = m_pressesUnderWay.take(exchange.press.key);
     exchange.answered = false;
     writeHttpResponse(exchange, answer.status, answer.reason, kLanJsonType, answer.body);

@@ -32,29 +32,6 @@ using lanbody::amountInRange;
 
 const QString kAmountOutOfRange = lanbody::amountOutOfRangeText();
 
-// Whether the caller may write about the learner here; when not, the refusal has been
-// answered. A teacher writes only for the learners of their classes, as they read only those.
-// An unknown learner is left to the store's own refusal.
-bool mayWriteFor(LanExchange &exchange, int learnerId,
-                 QString (*scopeRefusal)(const QString &learnerName, const QString &admissionNo)) {
-    if (learnerId < 1 || !AccessPolicy::isScopedTeacher(exchange.caller.role)) return true;
-    const Fetched<StudentRecord> learnerRead = DatabaseManager::instance()->fetchStudentById(learnerId);
-    const StudentRecord learner = learnerRead.ok() ? learnerRead.value() : StudentRecord();
-    if (!learnerRead.ok()) {
-        replyUnreadRecords(exchange);
-        return false;
-    }
-    if (learner.id < 1) return true;
-    const Fetched<bool> admitted = LearnerAccess(exchange.caller).admits(learner);
-    if (!admitted.ok()) {
-        replyUnreadRecords(exchange);
-        return false;
-    }
-    if (admitted.value()) return true;
-    replyJson(exchange, 403, "Forbidden", lanFailure(scopeRefusal(learner.full_name, learner.admission_no)));
-    return false;
-}
-
 void readTierTwo(LanExchange &exchange) {
     DatabaseManager *db = DatabaseManager::instance();
     // A list that could not be read is no school without projects, clubs or wallets.
@@ -189,7 +166,8 @@ void saveProject(LanExchange &exchange) {
         refuse(exchange, QStringLiteral("max_score must be greater than 0."));
         return;
     }
-    if (!mayWriteFor(exchange, project.student_id, AccessPolicy::projectScopeRefusal)) return;
+    // A teacher writes only for the learners of their classes, as they read only those.
+    if (refusedOutsideReach(exchange, project.student_id)) return;
     // Asked first, an unread period is told as the school's failure it is; the store files the
     // project under the period it reads itself.
     if (const Fetched<SchoolPeriod> period = DatabaseManager::instance()->settings().readPeriod();
@@ -216,7 +194,7 @@ void enrollInClub(LanExchange &exchange) {
     const QString role = lanbody::textOr(body, "role_in_club", QStringLiteral("Member"));
     const QString achievement = lanbody::textOr(body, "achievement", QStringLiteral("Active"));
     // Before anything is stored: a refused enrolment leaves nothing behind.
-    if (!mayWriteFor(exchange, studentId, AccessPolicy::clubScopeRefusal)) return;
+    if (refusedOutsideReach(exchange, studentId)) return;
     const bool creates = clubId <= 0 && !newClubName.isEmpty();
     if (!creates && (clubId <= 0 || studentId <= 0)) {
         if (clubId > 0)
@@ -299,7 +277,7 @@ void recordWalletMovement(LanExchange &exchange) {
         refuse(exchange, kAmountOutOfRange);
         return;
     }
-    if (!mayWriteFor(exchange, movement.student_id, AccessPolicy::pocketMoneyScopeRefusal)) return;
+    if (refusedOutsideReach(exchange, movement.student_id)) return;
     if (movement.tx_type.isEmpty()) {
         refuse(exchange, wrongType);
         return;

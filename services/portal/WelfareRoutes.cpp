@@ -232,6 +232,7 @@ void logSickbayVisit(LanExchange &exchange) {
     visit.status = visit.referred_hospital ? QStringLiteral("Referred") : QStringLiteral("Treated");
     visit.recorded_by = exchange.caller.userName;
     visit.parent_notified = false;
+    if (refusedOutsideReach(exchange, visit.student_id)) return;
     // The visit is stored before the guardian hears of it, so no text tells of a visit the
     // register refused.
     QString error;
@@ -264,6 +265,7 @@ void recordDisciplineCase(LanExchange &exchange) {
     record.parent_summoned = lanbody::flag(body, "parent_summoned");
     record.status = QStringLiteral("Open");
     record.recorded_by = exchange.caller.userName;
+    if (refusedOutsideReach(exchange, record.student_id)) return;
     QString error;
     if (const FailureWatch recording; !DatabaseManager::instance()->recordDisciplineCase(record, &error)) {
         replyRefusedWrite(exchange, recording.failure(error), {learnerReference(record.student_id)});
@@ -285,12 +287,19 @@ void updateDisciplineStatus(LanExchange &exchange) {
         refuse(exchange, wrongStatus);
         return;
     }
+    const int caseId = lanbody::integer(body, "case_id");
+    // A case of a learner outside the caller's reach is one the caller does not know of.
+    const Fetched<bool> reached =
+        reachesLearnerOfRow(exchange.caller, QStringLiteral("discipline_records"), caseId);
+    if (!reached.ok()) {
+        replyUnreadRecords(exchange);
+        return;
+    }
     QString error;
     bool found = false;
     const FailureWatch updating;
-    if (!DatabaseManager::instance()->welfareRegisters().updateDisciplineStatus(
-            lanbody::integer(body, "case_id"), status, lanbody::trimmedText(body, "action_taken"), &error,
-            &found)) {
+    if (reached.value() && !DatabaseManager::instance()->welfareRegisters().updateDisciplineStatus(
+                               caseId, status, lanbody::trimmedText(body, "action_taken"), &error, &found)) {
         replyRefusedWrite(exchange, updating.failure(error));
         return;
     }

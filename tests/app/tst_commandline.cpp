@@ -325,7 +325,7 @@ private slots:
         QVERIFY(process.waitForStarted(-1));
         // Tables, indexes of the schema, the four default settings and the portal's staff access
         // code (stored encrypted by the portal's start) with the check every desk tests codes by.
-        const QString freshSchool = QStringLiteral("42/42/6");
+        const QString freshSchool = QStringLiteral("42/45/6");
         const auto complete = [&database, &freshSchool] {
             if (!QFileInfo::exists(database + QStringLiteral("-wal"))) return false;
             return tableAndSettingCounts(database) == freshSchool;

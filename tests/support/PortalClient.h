@@ -36,6 +36,7 @@ public:
             QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(SchoolLanServer::instance()->port()).arg(path)));
         request.setRawHeader("Authorization", "Bearer " + token.toLatin1());
         if (!press.isEmpty()) request.setRawHeader("X-Request-Id", press);
+        if (!m_device.isEmpty()) request.setRawHeader("X-Device-Id", m_device);
         if (method == "POST")
             request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         return m_network.sendCustomRequest(request, method, body);
@@ -55,8 +56,12 @@ public:
         return finished(reply.get());
     }
 
+    // The device every request names from now on, as the page names its browser; empty: none.
+    void setDevice(const QByteArray &device) { m_device = device; }
+
 private:
     QNetworkAccessManager m_network;
+    QByteArray m_device;
 };
 
 } // namespace quellora::test

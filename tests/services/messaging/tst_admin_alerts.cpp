@@ -210,6 +210,52 @@ private slots:
         database->setCurrentUser(UserRecord());
     }
 
+    // A channel without its credentials queues the digest in the message log and sends nothing;
+    // the caller is told what became of it on each channel, and with neither channel able to send
+    // the trail says the digest was queued, not dispatched.
+    void digestWithoutGateways_data() {
+        QTest::addColumn<bool>("whatsAppKeyed");
+        QTest::addColumn<bool>("smsKeyed");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<int>("whatsAppWay");
+        QTest::addColumn<int>("smsWay");
+        QTest::addColumn<QString>("entry");
+        const int sent = int(DigestWay::Sent), queued = int(DigestWay::Queued);
+        const QString dispatched = u"EXECUTIVE_DIGEST_DISPATCHED|Sent daily operations digest to 0712345678"_s;
+        QTest::newRow("no gateway")
+            << false << false << false << queued << queued
+            << u"EXECUTIVE_DIGEST_QUEUED|Queued daily operations digest to 0712345678: no SMS or WhatsApp "
+               "gateway is configured"_s;
+        QTest::newRow("WhatsApp only") << true << false << false << sent << queued << dispatched;
+        QTest::newRow("SMS only") << false << true << true << queued << sent << dispatched;
+        QTest::newRow("both") << true << true << true << sent << sent << dispatched;
+    }
+
+    void digestWithoutGateways() {
+        QFETCH(bool, whatsAppKeyed);
+        QFETCH(bool, smsKeyed);
+        QFETCH(bool, sent);
+        QFETCH(int, whatsAppWay);
+        QFETCH(int, smsWay);
+        QFETCH(QString, entry);
+        GatewayConfig config = gateways()->config();
+        if (!whatsAppKeyed) config.whatsapp_api_key.clear();
+        if (!smsKeyed) config.sms_api_key.clear();
+        QVERIFY(gateways()->setConfig(config));
+        DigestDelivery delivery;
+        QCOMPARE(gateways()->sendExecutiveDigest(nullptr, nullptr, &delivery), sent);
+        QCOMPARE(int(delivery.whatsApp), whatsAppWay);
+        QCOMPARE(int(delivery.sms), smsWay);
+        QCOMPARE(m_scene.provider().requests().size(), int(whatsAppKeyed) + int(smsKeyed));
+        const auto way = [](bool keyed) { return keyed ? u"SENT"_s : u"QUEUED_AWAITING_CONFIG"_s; };
+        QCOMPARE(sentTo(m_scene.notices()), QStringList({u"WHATSAPP 0712345678 "_s + way(whatsAppKeyed),
+                                                         u"SMS 0712345678 "_s + way(smsKeyed)}));
+        QStringList digestEntries;
+        for (const QString &audit : m_scene.audits())
+            if (audit.startsWith(u"EXECUTIVE_DIGEST_"_s)) digestEntries << audit;
+        QCOMPARE(digestEntries, QStringList(entry));
+    }
+
     // A ledger that cannot be read gives no digest: one stating fees of 0.00 would tell the
     // administrator nothing was collected. Nothing is sent or on record as dispatched, and the
     // answer says why.

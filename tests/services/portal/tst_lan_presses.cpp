@@ -1,5 +1,6 @@
 // One tap is one press, and no phone holds the desk: the request id of a press names that press
-// only (its route, its body, its session), the answers kept for repeats stay few per session, a
+// only (its route, its body, its account and device), the answers kept for repeats stay few per
+// account, a press sent again after a restart is answered as it was the first time, a
 // terminal that never answers holds only the reply of the phone that asked for the sync, and a
 // batch beyond a register's worth is refused whole.
 
@@ -182,36 +183,139 @@ private slots:
                  theirs.body);
     }
 
-    // A phone sending press after press leaves only its latest answers in the school file; the
-    // newest are still answered once, another session's are untouched.
-    void answersKeptAreBoundedPerSession() {
-        const QString busy = m_school.token(u"pat"_s, u"Principal"_s);
-        const QString other = m_school.token(u"pat"_s, u"Principal"_s);
-        QCOMPARE(m_client.send("POST", u"/api/mark-attendance"_s, other, markBody(m_learnerB, "Late"), "kept")
+    // An account's presses leave only its latest answers in the school file, however many
+    // sessions and devices it sends them from; the newest are still answered once, another
+    // account's are untouched.
+    void answersKeptAreBoundedPerAccount() {
+        QCOMPARE(addPortalAccount(m_school.db(), u"pam"_s, u"Principal"_s), QString());
+        QCOMPARE(m_client
+                     .send("POST", u"/api/mark-attendance"_s, m_school.token(u"pam"_s, u"Principal"_s),
+                           markBody(m_learnerB, "Late"), "kept")
                      .status,
                  200);
-        const int presses = RequestAnswers::kKeptPerSession + 30;
+        const int presses = RequestAnswers::kKeptPerAccount + 30;
+        QString busy;
         PortalReply last;
         for (int i = 0; i < presses; ++i) {
+            // A sign-in again every ten presses, each from a device of its own.
+            if (i % 10 == 0) {
+                busy = m_school.token(u"pat"_s, u"Principal"_s);
+                m_client.setDevice("device-" + QByteArray::number(i / 10));
+            }
             last = m_client.send("POST", u"/api/mark-attendance"_s, busy,
                                  markBody(m_learnerA, i % 2 ? "Present" : "Absent"),
                                  "press-" + QByteArray::number(i));
             QCOMPARE(last.status, 200);
         }
         QCOMPARE(rows(u"SELECT COUNT(*) FROM portal_request_answers"_s),
-                 QStringList(QString::number(RequestAnswers::kKeptPerSession + 1)));
+                 QStringList(QString::number(RequestAnswers::kKeptPerAccount + 1)));
         QCOMPARE(
             rows(u"SELECT COUNT(*) FROM portal_request_answers WHERE request_id IN ('press-0', 'kept')"_s),
             QStringList(u"1"_s));
-        // The newest press again: its kept answer, nothing marked again.
+        // The newest press again, after a sign-in again: its kept answer, nothing marked again.
         QVERIFY(exec(m_school.db(),
                      u"UPDATE attendance SET status = 'Excused' WHERE student_id = %1"_s.arg(m_learnerA)));
         const PortalReply repeat =
-            m_client.send("POST", u"/api/mark-attendance"_s, busy, markBody(m_learnerA, "Present"),
-                          "press-" + QByteArray::number(presses - 1));
+            m_client.send("POST", u"/api/mark-attendance"_s, m_school.token(u"pat"_s, u"Principal"_s),
+                          markBody(m_learnerA, "Present"), "press-" + QByteArray::number(presses - 1));
         QCOMPARE(repeat.body, last.body);
         QCOMPARE(rows(u"SELECT status FROM attendance WHERE student_id = %1"_s.arg(m_learnerA)),
                  QStringList(u"Excused"_s));
+    }
+
+    // A hundred sign-ins of one account, each from a device of its own and each pressing 101
+    // times, keep no more answers than one account may.
+    void aHundredSignInsKeepABoundedNumber() {
+        const RequestAnswers answers(m_school.db());
+        const LanReply done{200, "OK", QByteArrayLiteral(R"({"ok":true})")};
+        const QString route = u"/api/mark-attendance"_s;
+        for (int signIn = 0; signIn < 100; ++signIn) {
+            const QString n = QString::number(signIn);
+            const PressOwner owner =
+                pressOwner(u"pat"_s, u"Principal"_s, u"device-"_s + n, u"session-"_s + n, false);
+            for (int press = 0; press < 101; ++press) {
+                const QString id = n + u'-' + QString::number(press);
+                const Fetched<RequestAnswers::Claim> claim =
+                    answers.claim(owner, route, id, "digest", nullptr);
+                QVERIFY2(claim.ok() && claim.value() == RequestAnswers::Claim::Taken, qPrintable(id));
+                QVERIFY(answers.settle(owner, route, id, done));
+            }
+        }
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM portal_request_answers"_s),
+                 QStringList(QString::number(RequestAnswers::kKeptPerAccount)));
+    }
+
+    // A press whose answer was lost to a restart (every session ends with it), sent again with its
+    // id after signing in again, gets its first answer and stores nothing more: a press is its
+    // account's and device's. One the restart cut off before its answer was kept is refused, and
+    // stores nothing; another phone of an account phones share has presses of its own.
+    void pressSentAgainAfterARestart_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QByteArray>("device");      // what the press named; empty: none
+        QTest::addColumn<QByteArray>("deviceAgain"); // what the press sent again names
+        QTest::addColumn<bool>("cutOff");
+        QTest::addColumn<QString>("expected"); // "first answer", "conflict" or "a press of its own"
+        const QString first = u"first answer"_s;
+        QTest::newRow("account, no device") << u"pat"_s << QByteArray() << QByteArray() << false << first;
+        QTest::newRow("account and device")
+            << u"pat"_s << QByteArray("tablet-1") << QByteArray("tablet-1") << false << first;
+        QTest::newRow("paired phone and its device")
+            << u"lan_paired_admin"_s << QByteArray("tablet-1") << QByteArray("tablet-1") << false << first;
+        QTest::newRow("cut off before its answer")
+            << u"pat"_s << QByteArray("tablet-1") << QByteArray("tablet-1") << true << u"conflict"_s;
+        QTest::newRow("another paired phone") << u"lan_paired_admin"_s << QByteArray("tablet-1")
+                                              << QByteArray("tablet-2") << false << u"a press of its own"_s;
+    }
+
+    void pressSentAgainAfterARestart() {
+        QFETCH(QString, user);
+        QFETCH(QByteArray, device);
+        QFETCH(QByteArray, deviceAgain);
+        QFETCH(bool, cutOff);
+        QFETCH(QString, expected);
+        const QByteArray body = markBody(m_learnerA, "Present");
+        PortalReply answered;
+        m_client.setDevice(device);
+        if (cutOff) {
+            // What a run killed between its write and its answer leaves: the press taken, no answer.
+            const LanRequest request = parseLanRequest(
+                "POST /api/mark-attendance HTTP/1.1\r\nContent-Length: " + QByteArray::number(body.size()) +
+                "\r\n\r\n" + body);
+            QVERIFY(
+                RequestAnswers(m_school.db())
+                    .claim(pressOwner(user, u"Principal"_s, QString::fromLatin1(device), u"gone"_s, false),
+                           u"/api/mark-attendance"_s, u"restart-1"_s, request.pressDigest(), nullptr)
+                    .ok());
+        } else {
+            answered = m_client.send("POST", u"/api/mark-attendance"_s, m_school.token(user, u"Principal"_s),
+                                     body, "restart-1");
+            QCOMPARE(answered.status, 200);
+        }
+        // The desk corrects the mark meanwhile: a press run again would mark the learner present.
+        QVERIFY(exec(m_school.db(), u"UPDATE attendance SET status = 'Excused'"_s));
+        const QString before = m_school.schoolRecords();
+        m_school.server()->renewSessionKey();
+        m_client.setDevice(deviceAgain);
+        // Another phone's press marks the learner late: from the same phone, the id sent with
+        // another body would be refused.
+        const bool own = expected == u"a press of its own"_s;
+        const PortalReply again =
+            m_client.send("POST", u"/api/mark-attendance"_s, m_school.token(user, u"Principal"_s),
+                          own ? markBody(m_learnerA, "Late") : body, "restart-1");
+        m_client.setDevice({});
+        if (expected == u"first answer"_s) {
+            QCOMPARE(again.body, answered.body);
+            QCOMPARE(m_school.schoolRecords(), before);
+        } else if (expected == u"conflict"_s) {
+            QCOMPARE(again.status, 409);
+            QCOMPARE(again.message(), u"This request was received before and its answer is not known yet. "
+                                      u"Check the records before sending it again."_s);
+            QCOMPARE(m_school.schoolRecords(), before);
+        } else {
+            QCOMPARE(again.status, 200);
+            QCOMPARE(rows(u"SELECT status FROM attendance WHERE student_id = %1"_s.arg(m_learnerA)),
+                     QStringList(u"Late"_s));
+        }
     }
 
     // A terminal that takes the connection and never says a word holds the reply of the phone

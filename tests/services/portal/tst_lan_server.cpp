@@ -293,7 +293,7 @@ private slots:
         addAccount(QStringLiteral("amina"), QStringLiteral("Teacher"));
         addAccount(QStringLiteral("tom"), QStringLiteral("Teacher"));
         QList<RawReply> replies;
-        // One session per caller: presses are kept per session, as each phone signs in once.
+        // One session per caller, as each phone signs in once; its presses are its account's.
         QHash<QByteArray, QString> sessions;
         for (const QByteArray &press : std::as_const(presses)) {
             const QList<QByteArray> parts = press.split('|');

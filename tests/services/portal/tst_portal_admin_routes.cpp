@@ -382,6 +382,50 @@ private slots:
         QCOMPARE(DatabaseManager::instance()->currentUser().username, u"desk"_s);
     }
 
+    // A digest whose press stored something (messages queued for want of a gateway, or logged as
+    // failed) says what it did, and keeps its answer though it is not ok: the press sent again
+    // gets it and queues or sends nothing more.
+    void digestThatStoredIsOnePress_data() {
+        QTest::addColumn<bool>("gateways");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("logged"); // channel and status of each message logged
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("no gateway configured")
+            << false
+            << u"Digest not sent: no SMS or WhatsApp gateway is configured, so it was queued in the message "
+               "log until one is configured in Settings -> Gateways."_s
+            << QStringList{u"WHATSAPP|QUEUED_AWAITING_CONFIG"_s, u"SMS|QUEUED_AWAITING_CONFIG"_s}
+            << u"EXECUTIVE_DIGEST_QUEUED"_s;
+        QTest::newRow("provider fails")
+            << true << u"Digest dispatch failed or gateway credentials needed."_s
+            << QStringList{u"WHATSAPP|FAILED"_s, u"SMS|FAILED"_s} << u"EXECUTIVE_DIGEST_DISPATCHED"_s;
+    }
+
+    void digestThatStoredIsOnePress() {
+        QFETCH(bool, gateways);
+        QFETCH(QString, message);
+        QFETCH(QStringList, logged);
+        QFETCH(QString, entry);
+        GatewayConfig config = CommunicationGatewayManager::instance()->config();
+        if (!gateways) config.sms_api_key.clear(), config.whatsapp_api_key.clear();
+        QVERIFY(CommunicationGatewayManager::instance()->setConfig(config));
+        m_provider->setReply(LoopbackHttpPeer::Reply{500, "Internal Server Error", {}, {}});
+        const QString token = m_school.token(u"pat"_s, u"Principal"_s);
+        const Reply first = m_client.send("POST", u"/api/send-digest"_s, token, {}, "digest-1");
+        QCOMPARE(first.status, 200);
+        QCOMPARE(first.json().value("ok"_L1).toBool(true), false);
+        QCOMPARE(first.message(), message);
+        QCOMPARE(rows(u"SELECT channel || '|' || status FROM parent_notices ORDER BY id"_s), logged);
+        QCOMPARE(rows(u"SELECT action FROM audit_logs WHERE action LIKE 'EXECUTIVE_DIGEST_%'"_s),
+                 QStringList(entry));
+        const QString stored = m_school.schoolRecords();
+        const qsizetype asked = m_provider->requests().size();
+        const Reply again = m_client.send("POST", u"/api/send-digest"_s, token, {}, "digest-1");
+        QCOMPARE(again.body, first.body);
+        QCOMPARE(m_school.schoolRecords(), stored);
+        QCOMPARE(m_provider->requests().size(), asked);
+    }
+
     // While the digest waits on a slow provider, other phones and the desktop go on; every
     // write names whoever made it.
     void digestWaitServesOthers() {

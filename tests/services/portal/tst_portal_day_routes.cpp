@@ -346,6 +346,22 @@ private slots:
                  QStringList(ok ? u"RETURNED|2026-03-02 07:30"_s : u"ACTIVE|"_s));
     }
 
+    // A teacher's return of a pass of a learner outside her classes reads as a pass that is not
+    // there: nothing of whose it is, and nothing moves.
+    void gateReturnOutsideTheClasses() {
+        const int passId = addGatePass(m_learnerC);
+        QVERIFY(passId > 0);
+        QSignalSpy notices(m_school.server(), &SchoolLanServer::lanActionExecuted);
+        const Reply got =
+            send("POST", u"/api/mark-gate-return?pass_id=%1"_s.arg(passId), token(u"tina"_s, u"Teacher"_s));
+        QCOMPARE(got.status, 200);
+        QCOMPARE(got.json(), QJsonObject({{u"ok"_s, false},
+                                          {u"message"_s, u"Gate pass #%1 was not found."_s.arg(passId)}}));
+        QCOMPARE(notices.count(), 0);
+        QCOMPARE(rows(u"SELECT status || '|' || actual_return_time FROM gate_passes"_s),
+                 QStringList(u"ACTIVE|"_s));
+    }
+
     // A pass already back keeps the time it came back: a second tap later says so and moves
     // nothing, and the desktop hears of no second return.
     void gateReturnTwice() {
@@ -375,24 +391,45 @@ private slots:
         QTest::addColumn<QString>("notice");
         QTest::addColumn<QStringList>("log"); // "code|mode|strategy|action"
         QTest::addColumn<QStringList>("marks");
+        QTest::addColumn<int>("status"); // of a refusal; 200: the punch was taken
+        QTest::addColumn<QString>("refusal");
         QTest::newRow("admission number, no mode")
             << u"pat"_s << u"Principal"_s << u"?code=ADM-001"_s
             << u"Learner ADM-001 (ADM-001): QR_BARCODE_MATCH [MARKED_PRESENT]"_s
             << QStringList{u"ADM-001|QR_BARCODE|QR_BARCODE_MATCH|MARKED_PRESENT"_s}
-            << QStringList{u"ADM-001:Present"_s};
+            << QStringList{u"ADM-001:Present"_s} << 200 << QString();
         QTest::newRow("teacher, own learner, page's mode")
             << u"tina"_s << u"Teacher"_s << u"?code=ADM-002&mode=FINGERPRINT"_s
             << u"Learner ADM-002 (ADM-002): QR_BARCODE_MATCH [MARKED_PRESENT]"_s
             << QStringList{u"ADM-002|FINGERPRINT|QR_BARCODE_MATCH|MARKED_PRESENT"_s}
-            << QStringList{u"ADM-002:Present"_s};
+            << QStringList{u"ADM-002:Present"_s} << 200 << QString();
         QTest::newRow("code that matches nobody")
             << u"pat"_s << u"Principal"_s << u"?code=ZZ"_s << u" (): UNMAPPED [UNMAPPED_PENDING]"_s
-            << QStringList{u"ZZ|QR_BARCODE|UNMAPPED|UNMAPPED_PENDING"_s} << QStringList();
-        QTest::newRow("teacher, learner outside the classes")
-            << u"tina"_s << u"Teacher"_s << u"?code=ADM-003"_s << QString() << QStringList() << QStringList();
-        QTest::newRow("teacher, outside the classes by PIN")
-            << u"tina"_s << u"Teacher"_s << u"?code=%1"_s.arg(1000) << QString() << QStringList()
-            << QStringList();
+            << QStringList{u"ZZ|QR_BARCODE|UNMAPPED|UNMAPPED_PENDING"_s} << QStringList() << 200 << QString();
+        // A teacher is told of a learner outside her classes what she is told of a code that names
+        // nobody: nothing of whom it names, and nothing is written.
+        const QString nobody = u"No learner in your classes has the code \"%1\". Nothing was recorded."_s;
+        const auto refused = [&nobody](const char *name, const char *user, const char *code) {
+            QTest::newRow(name) << QString::fromLatin1(user) << u"Teacher"_s
+                                << u"?code=%1"_s.arg(QLatin1String(code)) << QString() << QStringList()
+                                << QStringList() << 404 << nobody.arg(QLatin1String(code));
+        };
+        refused("teacher, learner outside the classes", "tina", "ADM-003");
+        refused("teacher, outside the classes by PIN", "tina", "1000");
+        refused("teacher, code that matches nobody", "tina", "ZZ");
+        refused("classless teacher, 1", "ned", "1");
+        refused("classless teacher, admission number", "ned", "ADM-001");
+        refused("classless teacher, admission year and number", "ned", "2026001");
+        refused("classless teacher, code that matches nobody", "ned", "ZZ");
+        // A punch of nobody is no card nobody holds.
+        const QString noCode =
+            u"The punch names no learner: send a learner's admission number or card code. Nothing was recorded."_s;
+        QTest::newRow("no code") << u"pat"_s << u"Principal"_s << u"?code=&mode=FINGERPRINT"_s << QString()
+                                 << QStringList() << QStringList() << 400 << noCode;
+        QTest::newRow("blank code") << u"tina"_s << u"Teacher"_s << u"?code=%20%09&mode=FINGERPRINT"_s
+                                    << QString() << QStringList() << QStringList() << 400 << noCode;
+        QTest::newRow("code left out") << u"pat"_s << u"Principal"_s << u"?mode=QR_BARCODE"_s << QString()
+                                       << QStringList() << QStringList() << 400 << noCode;
     }
 
     void attendancePunch() {
@@ -402,16 +439,17 @@ private slots:
         QFETCH(QString, notice);
         QFETCH(QStringList, log);
         QFETCH(QStringList, marks);
+        QFETCH(int, status);
+        QFETCH(QString, refusal);
         // The PIN row punches learner C by its id, as a terminal's numeric user id would.
-        query.replace(u"=1000"_s, u"="_s + QString::number(1000 + m_learnerC));
+        const QString pin = QString::number(1000 + m_learnerC);
+        query.replace(u"=1000"_s, u"="_s + pin);
+        refusal.replace(u"\"1000\""_s, u'"' + pin + u'"');
         QSignalSpy notices(m_school.server(), &SchoolLanServer::lanActionExecuted);
         const Reply got = send("POST", u"/api/attendance-punch"_s + query, token(user, role));
         if (notice.isEmpty()) {
-            QCOMPARE(got.status, 403);
-            QCOMPARE(
-                got.message(),
-                u"The attendance of Learner ADM-003 (ADM-003) is not available to you: the learner is not "
-                "in a class you teach."_s);
+            QCOMPARE(got.status, status);
+            QCOMPARE(got.message(), refusal);
             QCOMPARE(notices.count(), 0);
             QCOMPARE(rows(u"SELECT COUNT(*) FROM biometric_enrollments"_s), QStringList(u"0"_s));
         } else {

@@ -192,8 +192,6 @@ private slots:
         QTest::addColumn<QByteArray>("literal");
         const QByteArray noId = R"({"ok":false,"message":"Learner ID is required."})";
         const QByteArray notFound = R"({"ok":false,"message":"Learner not found."})";
-        const QByteArray hidden =
-            R"({"ok":false,"message":"You do not have permission to view this learner."})";
         QTest::newRow("no id") << QStringLiteral("pat") << QStringLiteral("Principal") << QByteArray() << 400
                                << noId;
         QTest::newRow("text") << QStringLiteral("pat") << QStringLiteral("Principal") << QByteArray("abc")
@@ -206,12 +204,13 @@ private slots:
                                         << QByteArray("4294967297") << 400 << noId;
         QTest::newRow("no such learner")
             << QStringLiteral("pat") << QStringLiteral("Principal") << QByteArray("999") << 404 << notFound;
+        // A learner the caller may not reach reads as one the school does not hold.
         QTest::newRow("parent, a stranger")
-            << QStringLiteral("ADM-1") << QStringLiteral("Parent:1") << QByteArray("4") << 403 << hidden;
+            << QStringLiteral("ADM-1") << QStringLiteral("Parent:1") << QByteArray("4") << 404 << notFound;
         QTest::newRow("teacher, another class")
-            << QStringLiteral("tkamau") << QStringLiteral("Teacher") << QByteArray("4") << 403 << hidden;
+            << QStringLiteral("tkamau") << QStringLiteral("Teacher") << QByteArray("4") << 404 << notFound;
         QTest::newRow("teacher without staff row")
-            << QStringLiteral("tnobody") << QStringLiteral("Teacher") << QByteArray("1") << 403 << hidden;
+            << QStringLiteral("tnobody") << QStringLiteral("Teacher") << QByteArray("1") << 404 << notFound;
     }
 
     void studentDetailReplies() {
@@ -377,11 +376,11 @@ private slots:
             << QStringLiteral("pat") << QStringLiteral("Principal")
             << QByteArray(R"({"student_id":999,"subject":"Math","score":50})") << 404
             << QByteArray(R"({"ok":false,"message":"Learner not found."})");
+        // Outside the teacher's classes reads as no such learner.
         QTest::newRow("teacher, another class")
             << QStringLiteral("tkamau") << QStringLiteral("Teacher")
-            << QByteArray(R"({"student_id":4,"subject":"Math","score":50})") << 403
-            << QByteArray(
-                   R"({"ok":false,"message":"You can only record marks for learners in your assigned classes."})");
+            << QByteArray(R"({"student_id":4,"subject":"Math","score":50})") << 404
+            << QByteArray(R"({"ok":false,"message":"Learner not found."})");
         QTest::newRow("role teacher may not record")
             << QStringLiteral("tlower") << QStringLiteral("teacher")
             << QByteArray(R"({"student_id":1,"subject":"Math","score":50})") << 403 << kMarksOnly;
@@ -909,17 +908,15 @@ private slots:
         }
     }
 
-    // A teacher records a project for their own learner only: another's is refused with the
-    // scope text and nothing is written.
+    // A teacher records a project for their own learner only: another's is refused as a learner
+    // the school does not hold is, and nothing is written.
     void projectWriteNarrowedForTeachers() {
         const QStringList before = tableRows(m_database->db(), QStringLiteral("cbc_projects"));
         const Reply refused =
             post("/api/projects", R"({"student_id":2,"subject":"Art","project_title":"Clay"})",
                  QStringLiteral("tkamau"), QStringLiteral("Teacher"));
-        QCOMPARE(refused.status, 403);
-        QCOMPARE(refused.json().value(QStringLiteral("ok")).toBool(true), false);
-        QCOMPARE(refused.json().value(QStringLiteral("message")).toString(),
-                 AccessPolicy::projectScopeRefusal(QStringLiteral("Learner ADM-2"), QStringLiteral("ADM-2")));
+        QCOMPARE(refused.status, 400);
+        QCOMPARE(refused.body, QByteArray(R"({"message":"Learner not found.","ok":false})"));
         QCOMPARE(tableRows(m_database->db(), QStringLiteral("cbc_projects")), before);
 
         QCOMPARE(post("/api/projects", R"({"student_id":1,"subject":"Art","project_title":"Clay"})",
@@ -931,53 +928,57 @@ private slots:
             QStringList{QStringLiteral("1|Clay")});
     }
 
-    // A teacher's club enrolments and pocket-money movements reach only their own learners, as
-    // their tier-two read does: another's are refused with the scope text and nothing is written,
+    // A teacher's writes about a learner (projects, club enrolments, pocket money, sickbay visits,
+    // discipline cases) reach only their own learners, as their reads do: another's is refused
+    // exactly as a learner the school does not hold is, naming nobody, and nothing is written,
     // not even the club the enrolment would have made. Other staff reach every learner.
-    void tierTwoWritesNarrowedForTeachers_data() {
+    void learnerWritesNarrowedForTeachers_data() {
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("role");
         QTest::addColumn<QByteArray>("path");
         QTest::addColumn<QByteArray>("body"); // %K: the club Chess
-        QTest::addColumn<QString>("refusal"); // empty: written
-        const QString club =
-            AccessPolicy::clubScopeRefusal(QStringLiteral("Learner ADM-2"), QStringLiteral("ADM-2"));
-        const QString wallet =
-            AccessPolicy::pocketMoneyScopeRefusal(QStringLiteral("Learner ADM-2"), QStringLiteral("ADM-2"));
+        QTest::addColumn<bool>("refused");
         const auto row = [](const char *name, const char *user, const char *role, const char *path,
-                            const char *body, const QString &refusal) {
+                            const char *body, bool refused) {
             QTest::newRow(name) << QString::fromLatin1(user) << QString::fromLatin1(role) << QByteArray(path)
-                                << QByteArray(body) << refusal;
+                                << QByteArray(body) << refused;
         };
+        row("project for another's learner", "tkamau", "Teacher", "/api/projects",
+            R"({"student_id":2,"subject":"Art","project_title":"Clay"})", true);
         row("enrol another's learner", "tkamau", "Teacher", "/api/clubs/enroll",
-            R"({"club_id":%K,"student_id":2})", club);
+            R"({"club_id":%K,"student_id":2})", true);
         row("new club for another's learner", "tkamau", "Teacher", "/api/clubs/enroll",
-            R"({"new_club_name":"Drama","student_id":2})", club);
+            R"({"new_club_name":"Drama","student_id":2})", true);
         row("deposit for another's learner", "tkamau", "Teacher", "/api/pocket-money/tx",
-            R"({"student_id":2,"amount":50,"tx_type":"DEPOSIT"})", wallet);
+            R"({"student_id":2,"amount":50,"tx_type":"DEPOSIT"})", true);
         row("withdraw from another's learner", "tkamau", "Teacher", "/api/pocket-money/tx",
-            R"({"student_id":2,"amount":5,"tx_type":"WITHDRAWAL"})", wallet);
+            R"({"student_id":2,"amount":5,"tx_type":"WITHDRAWAL"})", true);
+        row("sickbay visit of another's learner", "tkamau", "Teacher", "/api/welfare/sickbay",
+            R"({"student_id":2,"symptoms":"Cough"})", true);
+        row("discipline case of another's learner", "tkamau", "Teacher", "/api/welfare/discipline",
+            R"({"student_id":2,"description":"Late"})", true);
         row("teacher bound to nobody", "tnobody", "Teacher", "/api/pocket-money/tx",
-            R"({"student_id":1,"amount":50,"tx_type":"DEPOSIT"})",
-            AccessPolicy::pocketMoneyScopeRefusal(QStringLiteral("Learner ADM-1"), QStringLiteral("ADM-1")));
+            R"({"student_id":1,"amount":50,"tx_type":"DEPOSIT"})", true);
         row("enrol own learner", "tkamau", "Teacher", "/api/clubs/enroll", R"({"club_id":%K,"student_id":1})",
-            QString());
+            false);
         row("new club for own learner", "tkamau", "Teacher", "/api/clubs/enroll",
-            R"({"new_club_name":"Drama","student_id":1})", QString());
+            R"({"new_club_name":"Drama","student_id":1})", false);
         row("deposit for own learner", "tkamau", "Teacher", "/api/pocket-money/tx",
-            R"({"student_id":1,"amount":50,"tx_type":"DEPOSIT"})", QString());
+            R"({"student_id":1,"amount":50,"tx_type":"DEPOSIT"})", false);
+        row("sickbay visit of own learner", "tkamau", "Teacher", "/api/welfare/sickbay",
+            R"({"student_id":1,"symptoms":"Cough"})", false);
         row("matron, any learner", "matron", "Boarding Matron", "/api/pocket-money/tx",
-            R"({"student_id":2,"amount":50,"tx_type":"DEPOSIT"})", QString());
+            R"({"student_id":2,"amount":50,"tx_type":"DEPOSIT"})", false);
         row("principal, any learner", "pat", "Principal", "/api/clubs/enroll",
-            R"({"club_id":%K,"student_id":2})", QString());
+            R"({"club_id":%K,"student_id":2})", false);
     }
 
-    void tierTwoWritesNarrowedForTeachers() {
+    void learnerWritesNarrowedForTeachers() {
         QFETCH(QString, user);
         QFETCH(QString, role);
         QFETCH(QByteArray, path);
         QFETCH(QByteArray, body);
-        QFETCH(QString, refusal);
+        QFETCH(bool, refused);
         const int chess = addClub(QStringLiteral("Chess"));
         QVERIFY(chess > 0);
         // Something to withdraw, so a withdrawal is refused for its learner and not its balance.
@@ -987,20 +988,30 @@ private slots:
                  200);
         body.replace("%K", QByteArray::number(chess));
         const auto everything = [this] {
-            return tablesRows({QStringLiteral("cocurricular_clubs"), QStringLiteral("club_memberships"),
-                               QStringLiteral("pocket_money_ledger"), QStringLiteral("audit_logs")});
+            return tablesRows({QStringLiteral("cbc_projects"), QStringLiteral("cocurricular_clubs"),
+                               QStringLiteral("club_memberships"), QStringLiteral("pocket_money_ledger"),
+                               QStringLiteral("sickbay_visits"), QStringLiteral("discipline_records"),
+                               QStringLiteral("audit_logs")});
         };
         const QStringList before = everything();
         const Reply reply = post(path, body, user, role);
-        if (refusal.isEmpty()) {
+        if (!refused) {
             QVERIFY2(reply.status == 200, reply.body.constData());
             QVERIFY(everything() != before);
             return;
         }
-        QCOMPARE(reply.status, 403);
-        QCOMPARE(reply.json(),
-                 QJsonObject({{QStringLiteral("ok"), false}, {QStringLiteral("message"), refusal}}));
         QCOMPARE(everything(), before);
+        // The same write about a learner the school does not hold.
+        const QByteArray nobody = QString::fromUtf8(body)
+                                      .replace(QRegularExpression(QStringLiteral("\"student_id\":\\d+")),
+                                               QStringLiteral("\"student_id\":999"))
+                                      .toUtf8();
+        const Reply unknown = post(path, nobody, user, role);
+        QCOMPARE(everything(), before);
+        QCOMPARE(reply.status, 400);
+        QCOMPARE(reply.body, QByteArray(R"({"message":"Learner not found.","ok":false})"));
+        QCOMPARE(reply.status, unknown.status);
+        QCOMPARE(reply.body, unknown.body);
     }
 
     // A teacher's class binding that cannot be read is a fault the phone is told of, on every
@@ -1029,12 +1040,14 @@ private slots:
             << QByteArray("/api/mark-attendance")
             << QByteArray(R"({"date":"2026-03-04","records":[{"student_id":1,"status":"Present"}]})")
             << QString();
-        const QString unsaved =
-            QStringLiteral("The school's records could not be updated. Please try again.");
         QTest::newRow("gate return") << QByteArray("/api/mark-gate-return?pass_id=1") << QByteArray("{}")
-                                     << unsaved;
+                                     << unread;
         QTest::newRow("discipline status") << QByteArray("/api/welfare/discipline-status")
-                                           << QByteArray(R"({"case_id":1,"status":"Resolved"})") << unsaved;
+                                           << QByteArray(R"({"case_id":1,"status":"Resolved"})") << unread;
+        QTest::newRow("sickbay visit") << QByteArray("/api/welfare/sickbay")
+                                       << QByteArray(R"({"student_id":1,"symptoms":"Cough"})") << unread;
+        QTest::newRow("discipline case") << QByteArray("/api/welfare/discipline")
+                                         << QByteArray(R"({"student_id":1,"description":"Late"})") << unread;
         QTest::newRow("welfare registers") << QByteArray("/api/welfare") << QByteArray() << unread;
     }
 
@@ -1103,12 +1116,16 @@ private slots:
         QCOMPARE(returned.json().value(QStringLiteral("ok")).toBool(), reaches);
         QCOMPARE(resolved.json().value(QStringLiteral("ok")).toBool(), reaches);
         if (!reaches) {
-            QVERIFY2(returned.json()
-                         .value(QStringLiteral("message"))
-                         .toString()
-                         .contains(QStringLiteral("Learner ADM-3")),
-                     returned.body.constData());
+            // Read as a pass or a case that is not there: nothing of whose it is.
+            QCOMPARE(returned.status, 200);
+            QCOMPARE(returned.json(), QJsonObject({{QStringLiteral("ok"), false},
+                                                   {QStringLiteral("message"),
+                                                    QStringLiteral("Gate pass #2 was not found.")}}));
+            const Reply unknown =
+                post("/api/welfare/discipline-status", R"({"case_id":99,"status":"Resolved"})", user, role);
             QCOMPARE(resolved.status, 400);
+            QCOMPARE(resolved.body, QByteArray(R"({"message":"Discipline case not found.","ok":false})"));
+            QCOMPARE(resolved.body, unknown.body);
             QCOMPARE(tablesRows({QStringLiteral("gate_passes"), QStringLiteral("discipline_records")}),
                      before);
         }

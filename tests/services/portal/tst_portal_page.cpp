@@ -495,7 +495,7 @@ private slots:
     }
 
     // A school with nobody in it yet: each list says it is empty, and a punch with no learner
-    // to pick goes out with an empty code and shows what the route makes of it.
+    // to pick sends nothing and says so.
     void emptySchoolSaysSo() {
         if (browserMissing()) QSKIP(kNoBrowser);
         QVERIFY(exec(m_database->db(), u"DELETE FROM hardware_devices"_s));
@@ -519,10 +519,16 @@ private slots:
                         u"No biometric clocks or counter printers connected yet. Scan for connected devices "
                         u"from Hardware & Printers."_s}));
         QCOMPARE(browser.evaluate(tab, byId("learnerSelect") + u".options.length"_s).toInt(), 0);
-        const QString shownText =
-            runAction(browser, tab, "ops", u"[data-action=present]"_s,
-                      "/api/attendance-punch?code=&mode=FINGERPRINT", u"Attendance registered."_s);
-        QVERIFY2(!shownText.startsWith(u"<"_s), qPrintable(shownText));
+        showPane(browser, tab, "ops");
+        QVERIFY(browser.evaluate(tab, u"document.querySelector('[data-action=present]').click(); true"_s)
+                    .toBool());
+        QVERIFY(browser.waitUntil(tab, kNewestToastText + u" === 'No learner is chosen to mark.'"_s));
+        for (const QJsonObject &sent : browser.events(u"Network.requestWillBeSent"_s, tab))
+            QVERIFY(!sent.value(u"request"_s)
+                         .toObject()
+                         .value(u"url"_s)
+                         .toString()
+                         .contains(u"/api/attendance-punch"_s));
     }
 
     // Each action posts to its route and shows what the route answered, its refusal or its
@@ -569,7 +575,9 @@ private slots:
         QCOMPARE(scalar(m_database->db(), u"SELECT status FROM gate_passes WHERE id = 2"_s).toString(),
                  u"RETURNED"_s);
         assertOnlyThePortalWasAsked(browser);
-        // Each press went with an id of its own, by which the school answers a repeat of it once.
+        // Each press went with an id of its own, by which the school answers a repeat of it once;
+        // the digest's two buttons are one button, and the second tap soon after the first's answer
+        // is the same press.
         QStringList presses;
         for (const QJsonObject &sent : browser.events(u"Network.requestWillBeSent"_s, tab)) {
             const QJsonObject request = sent.value(u"request"_s).toObject();
@@ -581,10 +589,12 @@ private slots:
                 if (header.key().compare(u"X-Request-Id"_s, Qt::CaseInsensitive) == 0)
                     press = header.value().toString();
             QVERIFY2(press.size() >= 16, qPrintable(url));
-            QVERIFY2(!presses.contains(press), qPrintable(url));
+            QVERIFY2(!presses.contains(press) || url.endsWith(u"/api/send-digest"_s), qPrintable(url));
             presses << press;
         }
         QCOMPARE(presses.size(), actions.size());
+        QCOMPARE(QSet<QString>(presses.cbegin(), presses.cend()).size(), actions.size() - 1);
+        QCOMPARE(presses.at(1), presses.at(0));
     }
 
     // Every tab, signed in, at a phone's width and a laptop's: one pane at a time, nothing

@@ -1,9 +1,12 @@
 // The portal's page in a headless browser: a tap is one press (its button is off while it runs,
-// and a tap again after a lost answer is the same press), and the next user on a shared tab sees
-// nothing of the last one's.
+// a tap again soon after its answer or after a lost answer is the same press, and so is one sent
+// again after the sign-in a restart of the school's computer asks for), and the next user on a
+// shared tab sees nothing of the last one's.
 
 #include "PortalPageScene.h"
 #include "core/database/DatabaseManager.h"
+#include "devices/FakeTerminal.h"
+#include "services/messaging/CommunicationGatewayManager.h"
 #include "services/portal/LanRoutes.h"
 #include "services/portal/SchoolDayRoutes.h"
 #include "support/PortalFixtures.h"
@@ -29,6 +32,21 @@ const QString kTeacherPassword = u"Tom#2026"_s;
 
 const QString kLearnerOptions =
     u"[...document.getElementById('learnerSelect').options].map(o => o.value).join()"_s;
+
+const QString kPresentButton = u"document.querySelector('[data-action=present]')"_s;
+
+// Makes the page's fetch lose the answer of its first POST: the school got it and answered.
+const QString kFirstAnswerLost = uR"JS((() => {
+  const real = window.fetch;
+  let lost = false;
+  window.fetch = function (url, init) {
+    const sent = real.apply(this, arguments);
+    if (lost || !init || init.method !== 'POST') return sent;
+    lost = true;
+    return sent.then(() => { throw new TypeError('the answer was lost'); });
+  };
+  return true;
+})())JS"_s;
 
 // The punch route, held until the page shows what g_heldUntil asks, then run.
 HeadlessBrowser *g_browser = nullptr;
@@ -110,34 +128,131 @@ private slots:
         QCOMPARE(scalar(m_database->db(), u"SELECT COUNT(*) FROM biometric_punch_logs"_s).toInt(), 1);
     }
 
-    // The answer of a press lost on its way back: a tap again sends the same press, which the
-    // school answers once; the tap after an answer is a new press.
-    void tapAfterALostAnswerIsTheSamePress() {
+    // Two taps as a finger makes them, 30 ms or 150 ms apart and the second after the first's
+    // answer (a school's network answers before the finger is back), on every writing button of
+    // the page: one request id, one press stored.
+    void tapsAfterTheAnswerAreOnePress_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("stored"); // a count of what one press stores, and a second more
+        QTest::addColumn<int>("once");
+        QTest::addColumn<bool>("resent"); // whether the second tap reaches the school at all
+        QTest::addColumn<int>("gap");     // ms from the first tap to the second
+        const QString entries = u"SELECT COUNT(*) FROM audit_logs WHERE action = '%1'"_s;
+        for (const int gap : {30, 150}) {
+            const auto row = [gap](const char *name, const QString &button, const QString &path,
+                                   const QString &stored, int once, bool resent = true) {
+                QTest::addRow("%s, %d ms", name, gap) << button << path << stored << once << resent << gap;
+            };
+            row("overview's digest", u"#pane-overview [data-action=digest]"_s, u"/api/send-digest"_s,
+                u"SELECT COUNT(*) FROM parent_notices"_s, 2);
+            row("ops digest", u"#pane-ops [data-action=digest]"_s, u"/api/send-digest"_s,
+                entries.arg(u"EXECUTIVE_DIGEST_QUEUED"_s), 1);
+            row("timetable", u"[data-action=timetable]"_s, u"/api/generate-timetable"_s,
+                entries.arg(u"SMART_TIMETABLE"_s), 1);
+            row("duties", u"[data-action=duties]"_s, u"/api/generate-duties"_s,
+                entries.arg(u"DUTY_ROSTER_GEN"_s), 1);
+            // A second sync asks the terminal again: its sessions are counted by the terminal.
+            row("terminal sync", u"[data-action=zkteco]"_s, u"/api/sync-zkteco"_s, QString(), 1);
+            row("Mark Present", u"[data-action=present]"_s,
+                u"/api/attendance-punch?code=ADM-002&mode=FINGERPRINT"_s,
+                u"SELECT COUNT(*) FROM biometric_punch_logs"_s, 1);
+            row("Scan QR Code", u"[data-action=scan]"_s,
+                u"/api/attendance-punch?code=ADM-002&mode=QR_BARCODE"_s,
+                u"SELECT COUNT(*) FROM biometric_punch_logs"_s, 1);
+            // The answer reads the feed again, and the pass's button may be gone before the second tap.
+            row("Mark Return", u"[data-pass='1']"_s, u"/api/mark-gate-return?pass_id=1"_s,
+                u"SELECT COUNT(*) FROM gate_passes WHERE status = 'RETURNED'"_s, 1, false);
+        }
+    }
+
+    void tapsAfterTheAnswerAreOnePress() {
+        QFETCH(QString, button);
+        QFETCH(QString, path);
+        QFETCH(QString, stored);
+        QFETCH(int, once);
+        QFETCH(bool, resent);
+        QFETCH(int, gap);
         if (browserMissing()) QSKIP(kNoBrowser);
+        // What the presses act on: no messaging gateway (the digest is queued), a terminal with one
+        // punch, a pass out.
+        const QSqlDatabase db = m_database->db();
+        QVERIFY(DatabaseManager::instance()->setSetting(u"school_phone"_s, u"0712345678"_s));
+        CommunicationGatewayManager::instance()->loadConfig();
+        FakeTerminal terminal([](const TerminalRequest &r) -> QList<QByteArray> {
+            if (r.command == 13) return {reply(2000, 7, r, "ADM-001|FINGERPRINT|2026-03-04T07:10:00")};
+            return {reply(2000, 7, r)};
+        });
+        QVERIFY(DatabaseManager::instance()->setSetting(u"biometric_terminal_host"_s, u"127.0.0.1"_s));
+        QVERIFY(DatabaseManager::instance()->setSetting(u"biometric_terminal_port"_s,
+                                                        QString::number(terminal.port())));
+        QVERIFY(exec(db,
+                     u"INSERT INTO gate_passes (id, student_id, admission_no, student_name, grade_level, "
+                     "stream, pass_type, reason, authorized_by, departure_time, expected_return_time, "
+                     "status, created_at) SELECT 1, id, admission_no, full_name, grade_level, stream, "
+                     "'Medical', 'Clinic', 'Deputy', '2026-03-04 08:00', '2026-03-04 12:00', 'ACTIVE', '' "
+                     "FROM students WHERE admission_no = 'ADM-002'"_s));
         HeadlessBrowser browser;
         const QString tab = signedInTab(browser, u"amina"_s, kPrincipalPassword);
         QVERIFY(!tab.isEmpty());
-        // The first POST reaches the school and is answered there; the page never gets the answer.
+        QVERIFY(browser.waitUntil(tab, u"!!document.querySelector(\"[data-pass='1']\")"_s));
+        QVERIFY(browser.evaluate(tab, byId("learnerSelect") + u".value = 'ADM-002'"_s).isString());
+        // Counts what the page posts and what it is answered, to know when both answers are in.
         QVERIFY(browser
                     .evaluate(tab, uR"JS((() => {
   const real = window.fetch;
-  let lost = false;
+  window.sent = 0;
+  window.answers = 0;
   window.fetch = function (url, init) {
-    const sent = real.apply(this, arguments);
-    if (lost || !init || init.method !== 'POST') return sent;
-    lost = true;
-    return sent.then(() => { throw new TypeError('the answer was lost'); });
+    const answer = real.apply(this, arguments);
+    if (!init || init.method !== 'POST') return answer;
+    ++window.sent;
+    answer.then(() => ++window.answers, () => ++window.answers);
+    return answer;
   };
   return true;
 })())JS"_s)
                     .toBool());
-        QVERIFY(browser.evaluate(tab, byId("learnerSelect") + u".value = 'ADM-001'"_s).isString());
-        const QString button = u"document.querySelector('[data-action=present]')"_s;
-        QVERIFY(browser.evaluate(tab, button + u".click(); true"_s).toBool());
-        QVERIFY(browser.waitUntil(tab, kNewestToastText + u" === 'Error: the answer was lost'"_s));
-        QVERIFY(browser.waitUntil(tab, u"!"_s + button + u".disabled"_s));
-        QCOMPARE(scalar(m_database->db(), u"SELECT COUNT(*) FROM biometric_punch_logs"_s).toInt(), 1);
+        // The second tap comes a gap after the first, and never before the first's answer is shown.
+        const QJsonValue apart = browser.evaluate(tab, uR"JS((async (button, gap) => {
+  const pause = ms => new Promise(done => setTimeout(done, ms));
+  const first = performance.now();
+  button.click();
+  while (window.answers < 1 || button.disabled) await pause(1);
+  while (performance.now() - first < gap) await pause(1);
+  button.click();
+  return performance.now() - first;
+})(document.querySelector(%1), %2))JS"_s.arg(js(button))
+                                                           .arg(gap));
+        QVERIFY2(apart.toDouble() >= gap, qPrintable(QString::number(apart.toDouble())));
+        QVERIFY(browser.waitUntil(tab, u"window.answers === window.sent"_s));
+        const QStringList ids = postsTo(browser, tab, path);
+        QVERIFY2(resent ? ids.size() == 2 : !ids.isEmpty() && ids.size() <= 2, qPrintable(ids.join(u", "_s)));
+        QCOMPARE(QSet<QString>(ids.cbegin(), ids.cend()).size(), 1);
+        if (stored.isEmpty()) {
+            const QList<TerminalRequest> asked = terminal.requests();
+            QCOMPARE(std::count_if(asked.cbegin(), asked.cend(),
+                                   [](const TerminalRequest &r) { return r.command == 1000; }),
+                     once);
+        } else
+            QCOMPARE(scalar(db, stored).toInt(), once);
+    }
+
+    // The answer of a press lost on its way back: a tap again sends the same press, which the
+    // school answers once; a tap a while after an answer is a new press.
+    void tapAfterALostAnswerIsTheSamePress() {
+        if (browserMissing()) QSKIP(kNoBrowser);
+        HeadlessBrowser browser;
+        const QString tab = tabWhosePunchLostItsAnswer(browser);
+        QVERIFY(!tab.isEmpty());
+        const QString button = kPresentButton;
         for (int tap = 2; tap <= 3; ++tap) {
+            // The third tap a minute after the second's answer, by the page's clock.
+            if (tap == 3)
+                QVERIFY(browser
+                            .evaluate(tab, u"(() => { const now = Date.now; Date.now = () => now() + 60000; "
+                                           u"return true; })()"_s)
+                            .toBool());
             QVERIFY(browser
                         .evaluate(tab, u"document.getElementById('toast').textContent = ''; "_s + button +
                                            u".click(); true"_s)
@@ -152,12 +267,69 @@ private slots:
             postsTo(browser, tab, u"/api/attendance-punch?code=ADM-001&mode=FINGERPRINT"_s);
         QCOMPARE(ids.size(), 3);
         QCOMPARE(ids.at(1), ids.at(0));
-        // Answered, the press is over: the next tap is a press of its own.
+        // Answered a while ago, the press is over: the next tap is a press of its own.
         QVERIFY(ids.at(2) != ids.at(0));
     }
 
-    // After the principal's session ends, the page keeps nothing read under it; the teacher who
-    // signs in next on the same tab is offered her own class's learners only.
+    // A press whose answer was lost as the school's computer restarted: the tap again finds the
+    // session over and the sign-in card back; signed in again, the tap after sends the same press,
+    // which the school answers as it answered it first, storing nothing more.
+    void pressSentAgainAfterTheSignInARestartAsks() {
+        if (browserMissing()) QSKIP(kNoBrowser);
+        HeadlessBrowser browser;
+        const QString tab = tabWhosePunchLostItsAnswer(browser);
+        QVERIFY(!tab.isEmpty());
+        const QString button = kPresentButton;
+        // The restart: every session made before it ends.
+        m_server->renewSessionKey();
+        QVERIFY(browser.evaluate(tab, button + u".click(); true"_s).toBool());
+        QVERIFY2(browser.waitUntil(tab, shown("loginCard")), "still signed in");
+        typeSignIn(browser, tab, u"amina"_s, kPrincipalPassword);
+        QVERIFY(browser.waitUntil(tab, kLearnerOptions + u" !== ''"_s));
+        QVERIFY(browser.evaluate(tab, byId("learnerSelect") + u".value = 'ADM-001'"_s).isString());
+        QVERIFY(browser.evaluate(tab, button + u".click(); true"_s).toBool());
+        QVERIFY(browser.waitUntil(tab, kNewestToastText + u".includes('ADM-001')"_s));
+        QCOMPARE(scalar(m_database->db(), u"SELECT COUNT(*) FROM biometric_punch_logs"_s).toInt(), 1);
+        const QStringList ids =
+            postsTo(browser, tab, u"/api/attendance-punch?code=ADM-001&mode=FINGERPRINT"_s);
+        QCOMPARE(ids.size(), 3);
+        QCOMPARE(QSet<QString>(ids.cbegin(), ids.cend()).size(), 1);
+    }
+
+    // A teacher of no class: her overview counts nobody, so it shows no rate, and "Mark Present"
+    // with no learner listed sends nothing and says why.
+    void teacherWithNoLearners() {
+        if (browserMissing()) QSKIP(kNoBrowser);
+        QCOMPARE(addPortalAccount(m_database->db(), u"ned"_s, u"Teacher"_s, kTeacherPassword), QString());
+        HeadlessBrowser browser;
+        QVERIFY(browser.started());
+        const QString tab = browser.openTab(m_origin + u'/', kPhone);
+        QVERIFY(!tab.isEmpty());
+        typeSignIn(browser, tab, u"ned"_s, kTeacherPassword);
+        // The feed read: the roster no longer says it is loading.
+        QVERIFY2(browser.waitUntil(tab, textOf("todRoster") + u" !== 'Loading duty roster...'"_s),
+                 qPrintable(browser.text(tab, textOf("loginError"))));
+        QCOMPARE(browser.text(tab, textOf("kpiStudents")), u"0"_s);
+        QCOMPARE(browser.text(tab, textOf("kpiStudentsSub")), u"—"_s);
+        QCOMPARE(browser.text(tab, textOf("barAttendanceText")), u"—"_s);
+        QCOMPARE(browser.text(tab, kLearnerOptions), QString());
+        for (const char *action : {"present", "scan"}) {
+            QVERIFY(browser
+                        .evaluate(tab, u"document.querySelector('[data-action=%1]').click(); true"_s.arg(
+                                           QLatin1String(action)))
+                        .toBool());
+            QVERIFY(browser.waitUntil(tab, kNewestToastText + u" === 'No learner is chosen to mark.'"_s));
+        }
+        QVERIFY(browser
+                    .evaluate(tab, u"performance.getEntriesByType('resource')"
+                                   u".every(r => !r.name.includes('/api/attendance-punch'))"_s)
+                    .toBool());
+        QCOMPARE(scalar(m_database->db(), u"SELECT COUNT(*) FROM biometric_punch_logs"_s).toInt(), 0);
+    }
+
+    // After the principal's session ends, the page keeps nothing read under it, nor the name she
+    // typed to sign in, nor the refusals she was shown; the teacher who signs in next on the same
+    // tab is offered her own class's learners only.
     void nextUserSeesNothingOfTheLast() {
         if (browserMissing()) QSKIP(kNoBrowser);
         HeadlessBrowser browser;
@@ -166,9 +338,17 @@ private slots:
         QCOMPARE(browser.text(tab, kLearnerOptions), u"ADM-001,ADM-002,ADM-003"_s);
         QCOMPARE(browser.text(tab, textOf("kpiStudents")), u"3"_s);
 
+        // A refusal she has not tapped away: no school phone to send the digest to.
+        QVERIFY(
+            browser.evaluate(tab, u"document.querySelector('#pane-ops [data-action=digest]').click(); true"_s)
+                .toBool());
+        QVERIFY(browser.waitUntil(tab, u"!!document.querySelector('#toast .toast.refusal')"_s));
+
         QVERIFY(exec(m_database->db(), u"UPDATE users SET active = 0 WHERE username = 'amina'"_s));
         QVERIFY(browser.evaluate(tab, byId("refreshBtn") + u".click(); true"_s).toBool());
         QVERIFY2(browser.waitUntil(tab, shown("loginCard")), "still signed in");
+        QCOMPARE(browser.text(tab, byId("loginUser") + u".value"_s), QString());
+        QCOMPARE(browser.text(tab, textOf("toast")), QString());
         QCOMPARE(browser.text(tab, kLearnerOptions), QString());
         QCOMPARE(browser
                      .evaluate(tab, u"['kpiStudents', 'kpiStaff', 'kpiFees', 'feeCollected', 'kpiExeats']"
@@ -185,6 +365,20 @@ private slots:
     }
 
 private:
+    // A tab signed in whose Mark Present of ADM-001 reached the school and was answered there,
+    // the answer lost on its way back; its session, empty on failure.
+    QString tabWhosePunchLostItsAnswer(HeadlessBrowser &browser) {
+        const QString tab = signedInTab(browser, u"amina"_s, kPrincipalPassword);
+        if (tab.isEmpty() || !browser.evaluate(tab, kFirstAnswerLost).toBool()) return {};
+        browser.evaluate(tab, byId("learnerSelect") + u".value = 'ADM-001'"_s);
+        browser.evaluate(tab, kPresentButton + u".click(); true"_s);
+        if (!browser.waitUntil(tab, kNewestToastText + u" === 'Error: the answer was lost' && !"_s +
+                                        kPresentButton + u".disabled"_s) ||
+            scalar(m_database->db(), u"SELECT COUNT(*) FROM biometric_punch_logs"_s).toInt() != 1)
+            return {};
+        return tab;
+    }
+
     // A tab of the portal signed in, its first feed shown; its session, empty on failure.
     QString signedInTab(HeadlessBrowser &browser, const QString &username, const QString &password) {
         if (!browser.started()) return {};
