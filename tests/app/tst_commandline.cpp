@@ -5,6 +5,7 @@
 #include "support/VirtualScreen.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 
 using namespace quellora::test;
@@ -323,15 +325,18 @@ private slots:
         process.setProcessEnvironment(environment());
         process.start(QStringLiteral(QUELLORA_EXE), {});
         QVERIFY(process.waitForStarted(-1));
-        // Tables, indexes of the schema, the four default settings and the portal's staff access
-        // code (stored encrypted by the portal's start) with the check every desk tests codes by.
-        const QString freshSchool = QStringLiteral("42/45/6");
+        // Tables, indexes of the schema, the four default settings, the mark of how references
+        // are keyed and the portal's staff access code (stored encrypted by the portal's start)
+        // with the check every desk tests codes by.
+        const QString freshSchool = QStringLiteral("42/45/7");
         const auto complete = [&database, &freshSchool] {
             if (!QFileInfo::exists(database + QStringLiteral("-wal"))) return false;
             return tableAndSettingCounts(database) == freshSchool;
         };
-        // Until the file is complete or the program ends, however slow the machine.
-        while (!complete() && process.state() != QProcess::NotRunning)
+        // Until the file is complete or the program ends, however slow the machine; a file that
+        // never comes out as a fresh school's fails naming what it holds instead of hanging.
+        QDeadlineTimer patience(std::chrono::minutes(3));
+        while (!complete() && process.state() != QProcess::NotRunning && !patience.hasExpired())
             process.waitForFinished(50);
         const bool exitedByItself = process.state() == QProcess::NotRunning;
         if (!exitedByItself) {
