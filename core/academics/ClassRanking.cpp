@@ -49,6 +49,10 @@ QString newestMarkOfEachSitting(const QString &columns, const QString &source, S
            foldedApartMarkCondition() + QStringLiteral("))");
 }
 
+double shownMark(double score) {
+    return std::round(score);
+}
+
 void rankClassResults(ClassResults &results, const QList<StudentRecord> &learners,
                       const QStringList &curriculumSubjects, const QList<TermMark> &marks,
                       const GradeCode &gradeCode) {
@@ -64,9 +68,8 @@ void rankClassResults(ClassResults &results, const QList<StudentRecord> &learner
 
     const bool byExamType = examTypeFilterSet(results.exam_type);
     QStringList assessedSubjects;
-    QList<int> markCounts(results.rows.size(), 0);
-    QHash<QString, double> subjectTotals;
-    QHash<QString, int> subjectCounts;
+    // The points of the mark each cell shows, by row and subject.
+    QList<QHash<QString, double>> shownPoints(results.rows.size());
     // The marks are of one term and year; oldest first, so the last of a sitting is its newest.
     QHash<QString, qsizetype> newestOfSitting;
     for (qsizetype i = 0; i < marks.size(); ++i)
@@ -84,13 +87,23 @@ void rankClassResults(ClassResults &results, const QList<StudentRecord> &learner
         if (byExamType && mark.exam_type != results.exam_type) continue;
 
         ClassResultRow &row = results.rows[found.value()];
-        row.scores.insert(mark.subject, mark.score);
+        row.scores.insert(mark.subject, shownMark(mark.score));
         row.rubrics.insert(mark.subject, mark.rubric_level);
-        row.total_score += mark.score;
-        row.total_points_real += mark.points;
-        ++markCounts[found.value()];
-        subjectTotals[mark.subject] += mark.score;
-        ++subjectCounts[mark.subject];
+        shownPoints[found.value()].insert(mark.subject, mark.points);
+    }
+
+    // A row adds up what it shows: one figure a subject, as printed. A second exam type of a
+    // subject, or an older mark of a sitting, that no cell shows counts nowhere.
+    QHash<QString, double> subjectTotals;
+    QHash<QString, int> subjectCounts;
+    for (qsizetype i = 0; i < results.rows.size(); ++i) {
+        ClassResultRow &row = results.rows[i];
+        for (auto cell = row.scores.cbegin(); cell != row.scores.cend(); ++cell) {
+            row.total_score += cell.value();
+            row.total_points_real += shownPoints.at(i).value(cell.key());
+            subjectTotals[cell.key()] += cell.value();
+            ++subjectCounts[cell.key()];
+        }
     }
 
     results.subjects.clear();
@@ -106,12 +119,12 @@ void rankClassResults(ClassResults &results, const QList<StudentRecord> &learner
     for (qsizetype i = 0; i < results.rows.size(); ++i) {
         ClassResultRow &row = results.rows[i];
         row.total_points = int(std::lround(row.total_points_real));
-        if (markCounts[i] == 0) {
+        if (row.scores.isEmpty()) {
             row.mean_score = 0.0;
             row.grade_band = kNoGrade;
             continue;
         }
-        row.mean_score = row.total_score / markCounts[i];
+        row.mean_score = row.total_score / double(row.scores.size());
         row.grade_band = gradeCode(row.student.curriculum_id, row.mean_score);
         sumOfMeans += row.mean_score;
         ++learnersWithMarks;

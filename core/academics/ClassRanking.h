@@ -39,10 +39,17 @@ QString newestMarkOfEachSitting(const QString &columns, const QString &source,
 // The code of a score's band under a curriculum's scale.
 using GradeCode = std::function<QString(const QString &curriculumId, double score)>;
 
+// A mark as a broadsheet, its print, its file and a result slip show it: a whole percentage,
+// halves away from zero.
+double shownMark(double score);
+
 // Fills a broadsheet whose curriculum_id and exam_type are set from its learners, in
 // admission-number order, and the term's marks, oldest first. Reads nothing:
-// - a cell shows the latest mark of its subject, yet every sitting's mark (each exam type's)
-//   counts in the learner's total and mean; of marks of one sitting only the latest counts;
+// - a cell shows the latest mark of its subject (of marks of one sitting, the latest) as
+//   shownMark shows it, and a row adds up exactly its cells: the total is their sum, the mean
+//   that over their number and the points those of the marks they show; the subject means are
+//   of the cells of their column. A mark no cell shows (an earlier exam type of the subject)
+//   counts nowhere;
 // - an exam type (other than empty, "All Exams" or "All Assessment Types") narrows the
 //   cells but not the columns, which show every subject assessed in the term;
 // - the columns are the curriculum's subjects that were assessed (all of them when none

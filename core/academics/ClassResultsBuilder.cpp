@@ -194,7 +194,8 @@ Fetched<QString> ClassResultsBuilder::exportSbaCsv(const QString &grade, const Q
                              type.contains(QLatin1String("practical")) || type.contains(QLatin1String("sba")))
                               ? c.project
                               : c.summative;
-        part.sum += mark.score;
+        // Each mark as the broadsheet shows it, so a component of one mark is the learner's cell.
+        part.sum += shownMark(mark.score);
         ++part.count;
     }
 

@@ -1,3 +1,4 @@
+#include "core/academics/ClassRanking.h"
 #include "core/curriculum/CbcRubric.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/util/Clock.h"
@@ -161,16 +162,18 @@ QString reportCardLatex(const ReportCardData &card, const QString &term, const Q
     for (qsizetype i = 0; i < assessments.size(); ++i) {
         const AssessmentRecord &assessment = assessments.at(i);
         const GradeResult grade = registry->gradeForScore(curriculumId, assessment.score);
-        scoreSum += assessment.score;
-        totalPoints += assessment.points_real > 0 ? assessment.points_real : grade.points;
+        // The mean and the total add up the figures the rows print.
+        const double score = shownMark(assessment.score);
+        const double points = assessment.points_real > 0 ? assessment.points_real : grade.points;
+        scoreSum += score;
+        totalPoints += points;
         const QString remarks =
             assessment.teacher_remarks.isEmpty() ? grade.descriptor : assessment.teacher_remarks;
-        rows += fillPlaceholders(kSubjectRowTemplate,
-                                 {QString::number(i + 1), latexEscape(assessment.subject),
-                                  QString::number(assessment.score, 'f', 0),
-                                  QString::number(barLength(assessment.score)), latexEscape(grade.code),
-                                  QString::number(grade.points, 'g', 3), latexEscape(remarks),
-                                  latexColourName(grade.colour)});
+        rows += fillPlaceholders(
+            kSubjectRowTemplate,
+            {QString::number(i + 1), latexEscape(assessment.subject), QString::number(score, 'f', 0),
+             QString::number(barLength(assessment.score)), latexEscape(grade.code),
+             QString::number(points, 'g', 3), latexEscape(remarks), latexColourName(grade.colour)});
     }
     const double mean = assessments.isEmpty() ? 0.0 : scoreSum / double(assessments.size());
     const GradeResult overall = registry->gradeForScore(curriculumId, mean);

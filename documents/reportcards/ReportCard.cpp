@@ -1,5 +1,6 @@
 #include "documents/reportcards/ReportCard.h"
 
+#include "core/academics/ClassRanking.h"
 #include "core/curriculum/CbcRubric.h"
 #include "core/util/Clock.h"
 #include "documents/kit/DocumentKit.h"
@@ -18,7 +19,9 @@ constexpr int kLeft = documentAlign::left;
 constexpr int kCentred = documentAlign::centred;
 constexpr int kRight = documentAlign::right;
 
-constexpr int kRowsShown = 10;
+// Rows at their full height up to this many; more marks share the same height, each row lower.
+constexpr int kRowsAtFullHeight = 13;
+constexpr qreal kRowHeight = 38.0;
 constexpr int kCompetenciesShown = 7;
 constexpr int kBandsShown = 9;
 
@@ -53,6 +56,16 @@ QString oneDecimal(double value) {
 
 } // namespace
 
+double reportCardMarkScore(const AssessmentRecord &mark) {
+    return shownMark(mark.score);
+}
+
+double reportCardMarkPoints(const ReportCardFigures &figures, const AssessmentRecord &mark) {
+    return mark.points_real > 0.0
+               ? mark.points_real
+               : CurriculumRegistry::instance()->gradeForScore(figures.curriculumId, mark.score).points;
+}
+
 ReportCardFigures reportCardFigures(const StudentRecord &learner,
                                     const QList<AssessmentRecord> &assessments) {
     const CurriculumRegistry *registry = CurriculumRegistry::instance();
@@ -60,12 +73,11 @@ ReportCardFigures reportCardFigures(const StudentRecord &learner,
     figures.curriculumId = registry->normalizeCurriculumId(learner.curriculum_id, learner.grade_level);
     figures.curriculum = registry->findCurriculum(figures.curriculumId);
     figures.count = int(assessments.size());
+    // The card adds up what its rows print: each score as a whole percentage, each mark's points.
     double sum = 0.0;
     for (const AssessmentRecord &mark : assessments) {
-        sum += mark.score;
-        figures.totalPoints += mark.points_real > 0.0
-                                   ? mark.points_real
-                                   : registry->gradeForScore(figures.curriculumId, mark.score).points;
+        sum += reportCardMarkScore(mark);
+        figures.totalPoints += reportCardMarkPoints(figures, mark);
     }
     figures.mean = figures.count > 0 ? sum / figures.count : 0.0;
     figures.maximumPoints = figures.count * figures.curriculum.maxPoints;
@@ -229,48 +241,58 @@ void paintReportCard(QPainter *painter, const QRectF &target, const ReportCardDa
         plainText(p, QRectF(kEdges[j] + 8, 336, kEdges[j + 1] - kEdges[j] - 12, 36), headers[j].flags,
                   QString::fromLatin1(headers[j].text), headerFont);
 
-    const int rows = std::min(figures.count, kRowsShown);
-    const QFont numberFont = documentFont(10, true, false);
-    const QFont scoreFont = documentFont(11, true, false);
+    // Every mark is a row: the summary under them adds up nothing the card does not print.
+    const int rows = figures.count;
+    const qreal rowHeight = rows > kRowsAtFullHeight ? kRowHeight * kRowsAtFullHeight / rows : kRowHeight;
+    const qreal shrink = rowHeight / kRowHeight;
+    const auto scaled = [shrink](int size) { return std::max(5, int(std::lround(size * shrink))); };
+    const QFont numberFont = documentFont(scaled(10), true, false);
+    const QFont scoreFont = documentFont(scaled(11), true, false);
     for (int i = 0; i < rows; ++i) {
         const AssessmentRecord &mark = assessments.at(i);
         const GradeResult grade = registry->gradeForScore(figures.curriculumId, mark.score);
         const QColor colour = gradeColour(grade.colour);
-        const qreal y = 372 + 38.0 * i;
+        const qreal y = 372 + rowHeight * i;
         outlineShapes(p, documentPalette::border, 0.8,
                       i % 2 == 0 ? documentPalette::paper : documentPalette::panel);
-        p.drawRect(QRectF(54, y, 892, 38));
+        p.drawRect(QRectF(54, y, 892, rowHeight));
         for (int edge = 1; edge < 7; ++edge)
-            p.drawLine(QPointF(kEdges[edge], y), QPointF(kEdges[edge], y + 38));
+            p.drawLine(QPointF(kEdges[edge], y), QPointF(kEdges[edge], y + rowHeight));
         pen(p, documentPalette::label);
-        plainText(p, QRectF(54, y, 38, 38), kCentred, QString::number(i + 1), numberFont);
+        plainText(p, QRectF(54, y, 38, rowHeight), kCentred, QString::number(i + 1), numberFont);
         pen(p, documentPalette::ink);
-        drawFittedText(&p, QRectF(102, y, 246, 38), kLeft, mark.subject, 11, 7, true, false);
-        plainText(p, QRectF(352, y, 76, 38), kCentred,
-                  QStringLiteral("%1%").arg(QString::number(mark.score, 'f', 0)), scoreFont);
+        drawFittedText(&p, QRectF(102, y, 246, rowHeight), kLeft, mark.subject, scaled(11),
+                       std::min(7, scaled(7)), true, false);
+        plainText(p, QRectF(352, y, 76, rowHeight), kCentred,
+                  QStringLiteral("%1%").arg(QString::number(reportCardMarkScore(mark), 'f', 0)), scoreFont);
         fillShapes(p, documentPalette::track);
-        p.drawRoundedRect(QRectF(440, y + 13, 110, 12), 5, 5);
+        const qreal radius = 5 * shrink;
+        p.drawRoundedRect(QRectF(440, y + 13 * shrink, 110, 12 * shrink), radius, radius);
         fill(p, colour);
-        p.drawRoundedRect(QRectF(440, y + 13, 110 * std::clamp(mark.score / 100.0, 0.05, 1.0), 12), 5, 5);
-        p.drawRoundedRect(QRectF(574, y + 8, 56, 22), 5, 5);
+        p.drawRoundedRect(
+            QRectF(440, y + 13 * shrink, 110 * std::clamp(mark.score / 100.0, 0.05, 1.0), 12 * shrink),
+            radius, radius);
+        p.drawRoundedRect(QRectF(574, y + 8 * shrink, 56, 22 * shrink), radius, radius);
         pen(p, documentPalette::paper);
-        drawFittedText(&p, QRectF(576, y + 9, 52, 20), kCentred, grade.code, 10, 7, true, false);
+        drawFittedText(&p, QRectF(576, y + 9 * shrink, 52, 20 * shrink), kCentred, grade.code, scaled(10),
+                       std::min(7, scaled(7)), true, false);
         pen(p, documentPalette::navy);
-        plainText(p, QRectF(642, y, 62, 38), kCentred, QString::number(grade.points, 'g', 3), scoreFont);
+        plainText(p, QRectF(642, y, 62, rowHeight), kCentred,
+                  QString::number(reportCardMarkPoints(figures, mark), 'g', 3), scoreFont);
         pen(p, documentPalette::slate);
-        drawFittedText(&p, QRectF(714, y, 226, 38), kLeft,
-                       mark.teacher_remarks.isEmpty() ? grade.descriptor : mark.teacher_remarks, 10, 7, false,
-                       true);
+        drawFittedText(&p, QRectF(714, y, 226, rowHeight), kLeft,
+                       mark.teacher_remarks.isEmpty() ? grade.descriptor : mark.teacher_remarks, scaled(10),
+                       std::min(7, scaled(7)), false, true);
     }
 
-    const qreal ys = 372 + 38.0 * rows;
+    const qreal ys = 372 + rowHeight * rows;
     p.setPen(QPen(documentColour(documentPalette::navy), 1.2));
     p.setBrush(documentColour(documentPalette::band));
     p.drawRect(QRectF(54, ys, 892, 34));
     pen(p, documentPalette::navy);
     plainText(p, QRectF(66, ys, 440, 34), kLeft,
               QStringLiteral("AGGREGATE SUMMARY  \u2022  %1 Subjects Evaluated").arg(figures.count),
-              scoreFont);
+              documentFont(11, true, false));
     drawFittedText(&p, QRectF(500, ys, 434, 34), kRight,
                    QStringLiteral("Mean: %1%   |   Total Points: %2 / %3   |   Grade: %4")
                        .arg(oneDecimal(figures.mean), QString::number(figures.totalPoints, 'g', 4),

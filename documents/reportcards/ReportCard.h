@@ -19,7 +19,7 @@ class QPainter;
 
 namespace quellora {
 
-// What the card prints about all of the learner's marks, not only the ten rows it has room for.
+// What the card prints under its rows: the figures of exactly the marks its rows print.
 struct ReportCardFigures {
     QString curriculumId;
     CurriculumDefinition curriculum;
@@ -31,6 +31,11 @@ struct ReportCardFigures {
 };
 
 ReportCardFigures reportCardFigures(const StudentRecord &learner, const QList<AssessmentRecord> &assessments);
+// A mark's score as a card prints it (a whole percentage, halves away from zero) and its points
+// as a card prints them (those stored with the mark, else those of its grade): the figures the
+// card's mean and total points add up.
+double reportCardMarkScore(const AssessmentRecord &mark);
+double reportCardMarkPoints(const ReportCardFigures &figures, const AssessmentRecord &mark);
 
 // "QUELLORA|REPORT|<admission no>|<curriculum id>|<term>|<year>|<mean, one decimal>".
 QString reportCardPayload(const StudentRecord &learner, const ReportCardFigures &figures, const QString &term,

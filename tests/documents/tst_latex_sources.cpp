@@ -185,8 +185,11 @@ private slots:
                                       u"\\textit{\\color{gold}Motto: ``Strive \\& Shine''}"_s,
                                       u"\\rl{36mm}{UPI\\#9}"_s, u"\\textit{Well done.} \\\\[4mm]"_s,
                                       u"\\textit{Promoted} \\\\[4mm]"_s, u"NEXT SESSION OPENS: 5 May 2026}"_s,
-                                      // Mean 62.08, points 7.5 as stored, then 5 and 3 from the grades.
-                                      u"\\textbf{\\color{teal}ME2 (62.1\\%)}"_s, u"& \\textbf{15.5} &"_s}),
+                                      // The mean of the scores as printed (45.25 is 45): 62.0; points
+                                      // 7.5 as stored, then 5 and 3 from the grades, each printed on
+                                      // its row.
+                                      u"\\textbf{\\color{teal}ME2 (62.0\\%)}"_s, u"& \\textbf{15.5} &"_s,
+                                      u"& 45\\% &"_s, u"& 7.5 &"_s}),
                  QString());
         QVERIFY(reportCard(learner(), {}).contains(u"\\textit{Approved by Dr. A \\& B.}"_s));
     }

@@ -202,7 +202,8 @@ private slots:
         QVERIFY2(nameBox.bottom() <= 260, qPrintable(QString::number(nameBox.bottom())));
     }
 
-    // The figures cover every mark, however many rows the table has room for.
+    // The figures add up exactly what the rows print: every mark is a row, a score is printed
+    // as a whole percentage and counted as printed, and a row prints the points the total adds.
     void figures_data() {
         QTest::addColumn<QList<AssessmentRecord>>("marks");
         QTest::addColumn<int>("count");
@@ -215,6 +216,9 @@ private slots:
             twelve << mark(u"Subject %1"_s.arg(i + 1), i < 10 ? 90 : 30);
         QTest::newRow("twelve marks") << twelve << 12 << 80.0 << 10 * 8.0 + 2 * 2.0 << 96.0 << "EE2";
         QTest::newRow("no marks") << QList<AssessmentRecord>() << 0 << 0.0 << 0.0 << 0.0 << "BE2";
+        QTest::newRow("scores counted as printed")
+            << QList<AssessmentRecord>{mark(u"Maths"_s, 63.9), mark(u"English"_s, 79.9), mark(u"Art"_s, 62.5)}
+            << 3 << 69.0 << 5.0 + 6.0 + 5.0 << 24.0 << "ME2";
         QTest::newRow("stored points win, else the grade's")
             << QList<AssessmentRecord>{mark(u"Maths"_s, 95, 6.5), mark(u"English"_s, 55, 0.0)} << 2 << 75.0
             << 6.5 + 4.0 << 16.0 << "ME1";
@@ -229,17 +233,25 @@ private slots:
         QTEST(figures.overall.code, "overall");
     }
 
-    // Twelve marks print ten rows under a summary of all twelve; none prints the summary alone.
+    // Every mark is a row of the one page, however many, under the summary that adds them up; a
+    // row prints the points the total counts (stored 6.5 beside a score whose grade gives 8);
+    // none prints the summary alone.
     void rowsShownAndSummary() {
-        QList<AssessmentRecord> twelve;
-        for (int i = 0; i < 12; ++i)
-            twelve << mark(u"Learning Area %1"_s.arg(QChar(u'A' + i)), i < 10 ? 90 : 30);
+        QList<AssessmentRecord> twenty;
+        for (int i = 0; i < 20; ++i)
+            twenty << mark(u"Learning Area %1"_s.arg(QChar(u'A' + i)), i < 10 ? 90 : 30);
+        twenty[0].points_real = 6.5;
         QTemporaryDir dir;
-        QString text = foldBlanks(PdfProbe(written(learnerOf(u"kenyan_cbc"_s), twelve, dir)).text());
-        QVERIFY2(text.contains(u"Learning Area J"_s), qPrintable(text));
-        QVERIFY(!text.contains(u"Learning Area K"_s) && !text.contains(u"Learning Area L"_s));
-        QVERIFY(text.contains(u"12 Subjects Evaluated"_s));
-        QVERIFY(text.contains(u"Mean: 80.0% | Total Points: 84 / 96 | Grade: EE2"_s));
+        const QString path = written(learnerOf(u"kenyan_cbc"_s), twenty, dir);
+        QCOMPARE(PdfProbe(path).info().pages, 1);
+        QString text = foldBlanks(PdfProbe(path).text());
+        for (int i = 0; i < 20; ++i)
+            QVERIFY2(text.contains(u"Learning Area %1"_s.arg(QChar(u'A' + i))), qPrintable(text));
+        QVERIFY(text.contains(u"20 Subjects Evaluated"_s));
+        const ReportCardFigures figures = reportCardFigures(learnerOf(u"kenyan_cbc"_s), twenty);
+        QCOMPARE(figures.totalPoints, 6.5 + 9 * 8.0 + 10 * 2.0);
+        QVERIFY2(text.contains(u"Mean: 60.0% | Total Points: 98.5 / 160 | Grade: "_s), qPrintable(text));
+        QVERIFY2(text.contains(u" 6.5 "_s), qPrintable(text));
 
         // No marks of the term: no card of "0 Subjects Evaluated" and a failing grade, but a
         // refusal naming the learner and the term, and no file.

@@ -112,22 +112,56 @@ private slots:
             << QStringList{u"A3 Maths=80/P"_s, u"A2 Maths=0/F"_s} << maths
             << QStringList{u"Maths 40 cls:F"_s, u"class 40 cls:F"_s};
 
-        QTest::newRow("latest mark in the cell, every mark in the mean")
+        // A row adds up exactly what it shows: the latest mark of a subject is its cell, and an
+        // earlier exam type of the subject, shown nowhere, counts nowhere (total, mean, points,
+        // position and the subject's mean alike).
+        QTest::newRow("latest mark in the cell, the cells in the mean")
             << QStringList{u"A1|cbc"_s}
             << QStringList{u"A1|Maths|End|80|P|7"_s, u"A1|English|End|60|P|5"_s, u"A1|Maths|Opener|40|F|3"_s}
-            << QString() << QStringList{u"Maths"_s, u"English"_s} << QStringList{u"1 A1 180 60 cbc:P 15/15"_s}
+            << QString() << QStringList{u"Maths"_s, u"English"_s} << QStringList{u"1 A1 100 50 cbc:P 8/8"_s}
             << QStringList{u"A1 English=60/P"_s, u"A1 Maths=40/F"_s} << QStringList{u"Maths"_s, u"English"_s}
-            << QStringList{u"Maths 60 cls:P"_s, u"English 60 cls:P"_s, u"class 60 cls:P"_s};
+            << QStringList{u"Maths 40 cls:F"_s, u"English 60 cls:P"_s, u"class 50 cls:P"_s};
+        // Four subjects of one term, Mathematics under two exam types: the row shows 71, 62, 54
+        // and 94, so its total is 281, never the 365 of every mark read; and the learner whose
+        // shown cells are better ranks first.
+        QTest::newRow("a second exam type of a subject is not added to the row")
+            << QStringList{u"A4|cbc"_s, u"A5|cbc"_s}
+            << QStringList{u"A5|Maths|Opener|84|P|7"_s,     u"A5|Maths|End-Term|71|P|6"_s,
+                           u"A5|English|End-Term|62|P|5"_s, u"A5|Kiswahili|End-Term|54|P|4"_s,
+                           u"A5|Science|End-Term|94|P|8"_s, u"A4|Maths|End-Term|75|P|6"_s,
+                           u"A4|English|End-Term|71|P|6"_s, u"A4|Kiswahili|End-Term|70|P|6"_s,
+                           u"A4|Science|End-Term|70|P|6"_s}
+            << QString() << QStringList{u"Maths"_s, u"English"_s, u"Kiswahili"_s, u"Science"_s}
+            << QStringList{u"1 A4 286 71.5 cbc:P 24/24"_s, u"2 A5 281 70.25 cbc:P 23/23"_s}
+            << QStringList{u"A4 English=71/P"_s, u"A4 Kiswahili=70/P"_s, u"A4 Maths=75/P"_s,
+                           u"A4 Science=70/P"_s, u"A5 English=62/P"_s,   u"A5 Kiswahili=54/P"_s,
+                           u"A5 Maths=71/P"_s,   u"A5 Science=94/P"_s}
+            << QStringList{u"Maths"_s, u"English"_s, u"Kiswahili"_s, u"Science"_s}
+            << QStringList{u"Maths 73 cls:P"_s, u"English 66.5 cls:P"_s, u"Kiswahili 62 cls:P"_s,
+                           u"Science 82 cls:P"_s, u"class 70.875 cls:P"_s};
+        // A cell shows a whole percentage, and the row adds up the figures as shown: 64.4 and
+        // 79.6 are shown 64 and 80, so the total is 144 (not 144.0 printed as 144 beside cells of
+        // 64 and 80 by chance, nor 143.8 shown 144 beside 63.9 and 79.9 shown 64 and 80).
+        QTest::newRow("a row adds up its figures as shown")
+            << QStringList{u"A1|cbc"_s}
+            << QStringList{u"A1|Maths|End|63.9|P|5"_s, u"A1|English|End|79.9|P|6"_s, u"A1|Art|End|62.5|P|5"_s}
+            << QString() << QStringList{u"Maths"_s, u"English"_s, u"Art"_s}
+            << QStringList{u"1 A1 207 69 cbc:P 16/16"_s}
+            << QStringList{u"A1 Art=63/P"_s, u"A1 English=80/P"_s, u"A1 Maths=64/P"_s}
+            << QStringList{u"Maths"_s, u"English"_s, u"Art"_s}
+            << QStringList{u"Maths 64 cls:P"_s, u"English 80 cls:P"_s, u"Art 63 cls:P"_s,
+                           u"class 69 cls:P"_s};
 
         // An earlier version filed a sheet twice: the latest of the sitting counts, once, whatever
-        // the case its exam type was typed in; another exam type of the subject is another sitting.
+        // the case its exam type was typed in; another exam type of the subject is another sitting,
+        // and the cell shows the latest of them.
         QTest::newRow("one sitting's doubles count once, the latest")
             << QStringList{u"A1|cbc"_s}
             << QStringList{u"A1|Maths|End|50|F|4"_s, u"A1|English|End|60|P|5"_s, u"A1|Maths|end|65|P|5"_s,
                            u"A1|Maths|Opener|70|P|6"_s}
-            << QString() << QStringList{u"Maths"_s, u"English"_s} << QStringList{u"1 A1 195 65 cbc:P 16/16"_s}
+            << QString() << QStringList{u"Maths"_s, u"English"_s} << QStringList{u"1 A1 130 65 cbc:P 11/11"_s}
             << QStringList{u"A1 English=60/P"_s, u"A1 Maths=70/P"_s} << QStringList{u"Maths"_s, u"English"_s}
-            << QStringList{u"Maths 67.5 cls:P"_s, u"English 60 cls:P"_s, u"class 65 cls:P"_s};
+            << QStringList{u"Maths 70 cls:P"_s, u"English 60 cls:P"_s, u"class 65 cls:P"_s};
 
         const QStringList twoTypes = {u"A1|Maths|End|80|P|7"_s, u"A1|Music|Project|90|P|8"_s,
                                       u"A2|Maths|End|30|F|2"_s};
@@ -234,23 +268,28 @@ private slots:
         QCOMPARE(results.subject_means.size(), results.subjects.size());
     }
 
-    // 83.6, 79.8 and 76.6 average to 80 in decimals and a hair less in binary: the broadsheet
-    // prints 80.0% and must print the grade of 80 beside it, for the learner, the subject and
-    // the class.
+    // Learners whose cells average 83.6, 79.8 and 76.6 make a class mean of 80 in decimals and a
+    // hair less in binary: the broadsheet prints 80.0% and must print the grade of 80 beside it.
     void meanOnABoundTakesThatBand() {
-        const QList<StudentRecord> classList = learnersOf({u"A1|kenyan_cbc"_s});
-        const QList<TermMark> marks = marksOf(
-            {u"A1|Maths|CAT 1|83.6|EE2|7"_s, u"A1|Maths|CAT 2|79.8|ME1|6"_s, u"A1|Maths|End|76.6|ME1|6"_s},
-            classList);
+        const QList<StudentRecord> classList =
+            learnersOf({u"A1|kenyan_cbc"_s, u"A2|kenyan_cbc"_s, u"A3|kenyan_cbc"_s});
+        const QList<QList<int>> cells = {{84, 84, 84, 83, 83}, {80, 80, 80, 80, 79}, {77, 77, 77, 76, 76}};
+        QStringList lines;
+        QStringList subjects;
+        for (int s = 0; s < 5; ++s)
+            subjects << u"Subject %1"_s.arg(s);
+        for (int l = 0; l < 3; ++l)
+            for (int s = 0; s < 5; ++s)
+                lines << u"A%1|Subject %2|End|%3|x|6"_s.arg(QString::number(l + 1), QString::number(s),
+                                                            QString::number(cells.at(l).at(s)));
         ClassResults results;
         results.curriculum_id = u"kenyan_cbc"_s;
-        rankClassResults(results, classList, {u"Maths"_s}, marks,
+        rankClassResults(results, classList, subjects, marksOf(lines, classList),
                          [](const QString &curriculum, double score) {
                              return CurriculumRegistry::instance()->gradeForScore(curriculum, score).code;
                          });
-        QCOMPARE(QString::number(results.rows.first().mean_score, 'f', 1), u"80.0"_s);
-        QCOMPARE(results.rows.first().grade_band, u"EE2"_s);
-        QCOMPARE(results.subject_grades.value(u"Maths"_s), u"EE2"_s);
+        QCOMPARE(QString::number(results.rows.first().mean_score, 'f', 1), u"83.6"_s);
+        QCOMPARE(QString::number(results.class_mean, 'f', 1), u"80.0"_s);
         QCOMPARE(results.class_grade, u"EE2"_s);
     }
 };

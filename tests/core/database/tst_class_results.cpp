@@ -105,22 +105,24 @@ private slots:
                 .value();
         QCOMPARE(r.curriculum_id, u"kenyan_cbc"_s);
         QCOMPARE(r.subjects, (QStringList{u"Mathematics"_s, u"English"_s, u"Music"_s}));
-        // Points: Amina 7 + 5 + 3, Baraka 8 + 4, Chege 8 + 7 + 8.
+        // A row counts the cells it shows: Amina's Mathematics cell is her latest mark, the 40 of
+        // the Opener, and the End-Term 80 beside it counts nowhere. Points: Amina 3 + 5, Baraka
+        // 8 + 4, Chege 8 + 7 + 8.
         QCOMPARE(ranking(r), (QStringList{u"1 ADM-03 90 EE1 23"_s, u"2 ADM-02 70 ME1 12"_s,
-                                          u"3 ADM-01 60 ME2 15"_s, u"4 ADM-04 0 --- 0"_s}));
+                                          u"3 ADM-01 50 AE1 8"_s, u"4 ADM-04 0 --- 0"_s}));
         QCOMPARE(r.learner_count, 4);
-        QCOMPARE(r.subject_means.value(u"Mathematics"_s), 76.25);
+        QCOMPARE(r.subject_means.value(u"Mathematics"_s), 75.0);
         QCOMPARE(r.subject_grades.value(u"Mathematics"_s), u"ME1"_s);
         QCOMPARE(r.subject_means.value(u"English"_s), 65.0);
         QCOMPARE(r.subject_grades.value(u"English"_s), u"ME2"_s);
         QCOMPARE(r.subject_means.value(u"Music"_s), 90.0);
-        QCOMPARE(r.class_mean, (60.0 + 70.0 + 90.0) / 3.0);
+        QCOMPARE(r.class_mean, (50.0 + 70.0 + 90.0) / 3.0);
         QCOMPARE(r.class_grade, u"ME1"_s);
         const ClassResultRow &amina = r.rows.at(2);
         QCOMPARE(amina.scores.value(u"Mathematics"_s), 40.0); // the latest of the two marks
         QCOMPARE(amina.rubrics.value(u"Mathematics"_s), u"AE2"_s);
-        QCOMPARE(amina.total_score, 180.0);
-        QCOMPARE(amina.total_points, 15);
+        QCOMPARE(amina.total_score, 100.0);
+        QCOMPARE(amina.total_points, 8);
         QCOMPARE(r.rows.at(0).position, r.rows.at(0).stream_position);
     }
 

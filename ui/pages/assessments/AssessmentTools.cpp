@@ -1,5 +1,6 @@
 #include "ui/pages/assessments/AssessmentTools.h"
 
+#include "core/academics/ClassRanking.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/ScoreBands.h"
 #include "core/database/DatabaseManager.h"
@@ -100,42 +101,60 @@ bool storeMarkFromDialog(QDialog *dialog, const AssessmentRecord &mark) {
     return true;
 }
 
-SettledMark settleRecordedMark(QDialog *dialog, const AssessmentRecord &mark, bool sameExamType) {
+SettledMark settleRecordedMark(QDialog *dialog, const AssessmentRecord &mark) {
     // Every mark is kept, so a score typed again to correct one would stand beside it and pull the
     // learner's results down. Marks that could not be read may hold that one: nothing is saved.
     Fetched<QList<AssessmentRecord>> read = DatabaseManager::instance()->fetchAssessments(
         QString(), mark.term, mark.student_id, mark.academic_year);
     if (unreadWarned(dialog, read, QStringLiteral("learner's marks"))) return {};
     QList<AssessmentRecord> earlier = std::move(read).value();
-    const auto same = [](const QString &a, const QString &b) {
-        return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+    const auto sitting = [](const AssessmentRecord &of) {
+        return markSittingKey(of.student_id, QString(), QString(), of.subject, of.exam_type);
     };
+    const QString subjectKey = markSittingKey(mark.student_id, QString(), QString(), mark.subject, QString());
     earlier.removeIf([&](const AssessmentRecord &other) {
-        return other.student_id != mark.student_id || !same(other.subject, mark.subject) ||
-               (sameExamType && !same(other.exam_type, mark.exam_type));
+        return other.student_id != mark.student_id ||
+               markSittingKey(other.student_id, QString(), QString(), other.subject, QString()) != subjectKey;
     });
     if (earlier.isEmpty()) return {SettledMark::StoreNew, {}};
+    // A sitting holds one mark: a second of the same exam type is never added, only the one
+    // recorded corrected. Marks of other exam types leave room for this one beside them.
+    QList<AssessmentRecord> ofSitting = earlier;
+    ofSitting.removeIf([&](const AssessmentRecord &other) { return sitting(other) != sitting(mark); });
+    const bool sittingHeld = !ofSitting.isEmpty();
+    const QList<AssessmentRecord> &named = sittingHeld ? ofSitting : earlier;
     const AssessmentRecord latest =
-        *std::max_element(earlier.cbegin(), earlier.cend(),
+        *std::max_element(named.cbegin(), named.cend(),
                           [](const AssessmentRecord &a, const AssessmentRecord &b) { return a.id < b.id; });
     const QString where = QStringLiteral("%1 in %2, %3 %4")
                               .arg(latest.student_name, latest.subject, latest.term, latest.academic_year);
     const QString score = QStringLiteral("%1% (%2)").arg(QString::number(latest.score), latest.exam_type);
-    const QString found = earlier.size() == 1
+    const QString found = named.size() == 1
                               ? QStringLiteral("A mark already exists for %1: %2.").arg(where, score)
                               : QStringLiteral("%1 marks already exist for %2; the latest is %3.")
-                                    .arg(QString::number(earlier.size()), where, score);
+                                    .arg(QString::number(named.size()), where, score);
     const QString typed = QString::number(mark.score);
+    const QString examType = mark.exam_type.trimmed();
     // The key pressed out of habit opens the recorded mark: writing the typed score over it put a
     // figure there that nobody typed for it (a form's starting score, a sum of starting papers).
-    const int answer = Prompts::instance()->choose(
-        dialog, QStringLiteral("Mark Already Recorded"),
-        found + QStringLiteral("\n\nOpen that mark to change it, or record %1% as another mark?").arg(typed),
-        {QStringLiteral("Edit Recorded Mark"), QStringLiteral("Record Another Mark"),
-         QStringLiteral("Cancel")});
-    if (answer == 1) return {SettledMark::StoreNew, {}};
-    if (answer != 0) return {};
-    return {SettledMark::EditRecorded, latest};
+    const int answer =
+        sittingHeld
+            ? Prompts::instance()->choose(
+                  dialog, QStringLiteral("Mark Already Recorded"),
+                  found + QStringLiteral("\n\nA learner holds one %1 mark of a subject in a term: open that "
+                                         "mark to change it?")
+                              .arg(examType),
+                  {QStringLiteral("Edit Recorded Mark"), QStringLiteral("Cancel")})
+            : Prompts::instance()->choose(
+                  dialog, QStringLiteral("Mark Already Recorded"),
+                  found + QStringLiteral("\n\nOpen that mark to change it, or record %1% as another mark "
+                                         "under its own exam type, \"%2\"?")
+                              .arg(typed, examType),
+                  {QStringLiteral("Edit Recorded Mark"), QStringLiteral("Record Another Mark"),
+                   QStringLiteral("Cancel")});
+    if (answer == 0) return {SettledMark::EditRecorded, latest};
+    if (answer == 1 && !sittingHeld) return {SettledMark::StoreNew, {}};
+    return {};
 }
 
 void fillSubjectChoices(QComboBox *learnerBox, const QHash<int, QString> &curricula, QComboBox *subjectBox,

@@ -55,13 +55,14 @@ struct SettledMark {
     // The latest mark already recorded, for EditRecorded.
     AssessmentRecord recorded;
 };
-// A new mark whose learner already has one in that subject, term and year (of the same exam type
-// too, when sameExamType): says so and asks. No answer writes over the recorded mark: Enter
-// ("Edit Recorded Mark") opens the latest of them with its own score for the teacher to change
-// and save; a second mark is stored only by the deliberate "Record Another Mark"; Escape
-// (Cancel) stores nothing. StoreNothing too when the learner's marks could not be read (said so
-// over the dialog).
-SettledMark settleRecordedMark(QDialog *dialog, const AssessmentRecord &mark, bool sameExamType);
+// A new mark whose learner already has one in that subject, term and year, of any exam type:
+// says so and asks. No answer writes over the recorded mark: Enter ("Edit Recorded Mark") opens
+// the latest of them (of the new mark's exam type, when it has one) with its own score for the
+// teacher to change and save. A sitting holds one mark: "Record Another Mark" is offered only
+// when every mark recorded is of another exam type than the new one, which the question names,
+// and stores it beside them only as the deliberate second button. Escape (Cancel) stores nothing.
+// StoreNothing too when the learner's marks could not be read (said so over the dialog).
+SettledMark settleRecordedMark(QDialog *dialog, const AssessmentRecord &mark);
 
 // Refills the subject box for the learner now chosen in the learner box: the teacher's own
 // subjects first, then the active subjects of the learner's curriculum, then its learning

@@ -40,6 +40,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quellora {
@@ -447,6 +448,14 @@ void AssessmentsPage::onKeepThisMark() {
         QStringLiteral("%1 in %2 (%3, %4 %5)")
             .arg(mark.student_name, mark.subject, mark.exam_type, mark.term, mark.academic_year);
     if (others.value().isEmpty()) {
+        // A mark another desk deleted since the list was read has no sitting left to look in.
+        const std::optional<bool> held = markStillHeld(mark);
+        if (!held) return;
+        if (!*held) {
+            Prompts::instance()->warning(this, QStringLiteral("Keep This Mark"), markGoneText(mark, sitting));
+            refreshTable();
+            return;
+        }
         Prompts::instance()->information(
             this, QStringLiteral("Keep This Mark"),
             QStringLiteral("This is the only mark recorded for %1: there is no other to remove.")
@@ -464,9 +473,30 @@ void AssessmentsPage::onKeepThisMark() {
         return;
     QString error;
     int deleted = 0;
-    if (!store.keepOnlyMarkOfSitting(mark.id, &deleted, &error))
+    if (!store.keepOnlyMarkOfSitting(mark.id, &deleted, &error)) {
         Prompts::instance()->warning(this, QStringLiteral("Keep This Mark"), error);
+    } else if (deleted == 0) {
+        // Nothing went: the mark was deleted meanwhile, or its doubles were.
+        const std::optional<bool> held = markStillHeld(mark);
+        if (held && !*held)
+            Prompts::instance()->warning(this, QStringLiteral("Keep This Mark"), markGoneText(mark, sitting));
+    }
     refreshTable();
+}
+
+std::optional<bool> AssessmentsPage::markStillHeld(const AssessmentRecord &mark) {
+    const Fetched<QList<AssessmentRecord>> read = DatabaseManager::instance()->fetchAssessments(
+        QString(), mark.term, mark.student_id, mark.academic_year);
+    if (unreadWarned(this, read, QStringLiteral("learner's marks"))) return std::nullopt;
+    return std::any_of(read.value().cbegin(), read.value().cend(),
+                       [&mark](const AssessmentRecord &held) { return held.id == mark.id; });
+}
+
+QString AssessmentsPage::markGoneText(const AssessmentRecord &mark, const QString &sitting) {
+    return QStringLiteral("The mark of %1% for %2 is no longer recorded: it was deleted after this list was "
+                          "read, perhaps at another desk. Nothing was kept or deleted; the list is read "
+                          "again.")
+        .arg(QString::number(mark.score, 'g', 6), sitting);
 }
 
 AssessmentsPage::ReportCardChoice AssessmentsPage::reportCardChoice() const {

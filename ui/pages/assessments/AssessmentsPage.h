@@ -97,6 +97,11 @@ private:
     int currentTableRow() const;
     // The mark of the chosen row; none, after asking the user to select the one to what.
     std::optional<AssessmentRecord> chosenMark(const QString &what);
+    // Whether the school still holds the mark (by its id); none when the learner's marks could
+    // not be read (said so).
+    std::optional<bool> markStillHeld(const AssessmentRecord &mark);
+    // "Keep This Mark" of a mark deleted since the list was read.
+    static QString markGoneText(const AssessmentRecord &mark, const QString &sitting);
     void reloadLearnerFilter();
     void reloadMarks();
     // The card the two report-card buttons give. The learner: the learner filter's, else the

@@ -1,5 +1,6 @@
 #include "ui/pages/assessments/MarkDialog.h"
 
+#include "core/academics/ClassRanking.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/assessments/AssessmentTools.h"
@@ -165,13 +166,38 @@ void MarkDialog::saveMark() {
     mark.score = m_score->value();
     mark.teacher_remarks = m_remarks->text().trimmed();
     if (mark.id <= 0) {
-        const SettledMark settled = settleRecordedMark(this, mark, false);
+        const SettledMark settled = settleRecordedMark(this, mark);
         if (settled.choice == SettledMark::EditRecorded) openRecorded(settled.recorded);
         if (settled.choice != SettledMark::StoreNew) return;
+    } else if (movedOntoHeldSitting(mark)) {
+        return;
     }
     if (!storeMarkFromDialog(this, mark)) return;
     m_saved = mark;
     accept();
+}
+
+bool MarkDialog::movedOntoHeldSitting(const AssessmentRecord &mark) {
+    const auto sittingOf = [](const AssessmentRecord &of) {
+        return markSittingKey(of.student_id, of.term, of.academic_year, of.subject, of.exam_type);
+    };
+    // A mark corrected where it stands is the one of its sitting, whatever doubles it has.
+    if (sittingOf(mark) == sittingOf(m_record)) return false;
+    const Fetched<QList<AssessmentRecord>> read = DatabaseManager::instance()->fetchAssessments(
+        QString(), mark.term, mark.student_id, mark.academic_year);
+    if (unreadWarned(this, read, QStringLiteral("learner's marks"))) return true;
+    for (const AssessmentRecord &other : read.value()) {
+        if (other.id == mark.id || sittingOf(other) != sittingOf(mark)) continue;
+        Prompts::instance()->warning(
+            this, QStringLiteral("Mark Already Recorded"),
+            QStringLiteral("A mark already exists for %1 in %2, %3 %4: %5% (%6). A learner holds one mark "
+                           "of a subject and exam type in a term: change that mark, or keep this one where "
+                           "it was. Nothing was saved.")
+                .arg(other.student_name, other.subject, other.term, other.academic_year,
+                     QString::number(other.score), other.exam_type));
+        return true;
+    }
+    return false;
 }
 
 void MarkDialog::openRecorded(const AssessmentRecord &recorded) {

@@ -34,6 +34,10 @@ private:
     OfferedLearners learnersOffered() const;
     void refillSubjects();
     void saveMark();
+    // A stored mark moved to another subject or term where the learner holds a mark of its exam
+    // type already: says so over the dialog and true, so nothing is saved. True too when the
+    // learner's marks could not be read.
+    bool movedOntoHeldSitting(const AssessmentRecord &mark);
     // Turns the dialog to the mark already recorded, as "Edit Recorded Mark" asks.
     void openRecorded(const AssessmentRecord &recorded);
 

@@ -255,7 +255,7 @@ void WeightedDialog::saveWeightedMark() {
     const QString note = m_remarks->text().trimmed();
     mark.teacher_remarks =
         note.isEmpty() ? combined->breakdown : QStringLiteral("%1 %2").arg(note, combined->breakdown);
-    const SettledMark settled = settleRecordedMark(this, mark, true);
+    const SettledMark settled = settleRecordedMark(this, mark);
     if (settled.choice == SettledMark::EditRecorded) {
         // The recorded mark is opened with its own score, for the teacher to change and save.
         MarkDialog editor(settled.recorded, this);

@@ -19,9 +19,9 @@ struct WeightedScore;
 
 // The multi-paper calculator: the marks of up to three papers or components combined into one
 // percentage under a weighting preset, the grade it earns previewed, and the result saved as a
-// new mark with the paper marks in its remarks, or, as the teacher chooses, over the learner's
-// recorded mark of the subject, term, year and exam type. Save stores the mark before the dialog closes,
-// so a refused mark stays on screen with the papers typed.
+// new mark with the paper marks in its remarks. Where the learner has a mark of the subject, term
+// and year already, of any exam type, the dialog asks first as the mark dialog does. Save stores
+// the mark before the dialog closes, so a refused mark stays on screen with the papers typed.
 class WeightedDialog : public QDialog {
     Q_OBJECT
 

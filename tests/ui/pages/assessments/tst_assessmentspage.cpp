@@ -712,6 +712,56 @@ private slots:
         QCOMPARE(held(), (QStringList{QString::number(kept), QString::number(cat)}));
     }
 
+    // "Keep This Mark" of a mark another desk deleted after the list was read says the mark is
+    // gone, whether it went before the question (no sitting left to look in: never "the only
+    // mark") or between the question and the Yes (nothing deleted: never a silent success), and
+    // deletes nothing; the list is read again.
+    void keepThisMarkOfADeletedMark_data() {
+        QTest::addColumn<bool>("afterTheQuestion");
+        QTest::newRow("deleted before the question") << false;
+        QTest::newRow("deleted between the question and its Yes") << true;
+    }
+    void keepThisMarkOfADeletedMark() {
+        QFETCH(bool, afterTheQuestion);
+        const int amina = addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"));
+        const int older = addMark(amina, QStringLiteral("Mathematics"), 50);
+        const int chosen = addMark(amina, QStringLiteral("Mathematics"), 65);
+        QVERIFY(older > 0 && chosen > 0);
+        AssessmentsPage page;
+        for (int row = 0; row < page.pageMarks().size(); ++row)
+            if (page.pageMarks().at(row).id == chosen)
+                page.table()->setCurrentIndex(page.table()->model()->index(row, 0));
+        const auto deleteElsewhere = [this, chosen] {
+            return exec(m_fixture->db(), QStringLiteral("DELETE FROM assessments WHERE id = %1").arg(chosen));
+        };
+        // Another desk's deletion, made as the question is answered.
+        struct DeletingPrompts : ScriptedPrompts {
+            std::function<bool()> meanwhile;
+            bool askQuestion(QWidget *parent, const QString &title, const QString &text,
+                             Qt::TextFormat format) override {
+                const bool yes = ScriptedPrompts::askQuestion(parent, title, text, format);
+                return meanwhile() && yes;
+            }
+        };
+        DeletingPrompts prompts;
+        prompts.meanwhile = deleteElsewhere;
+        prompts.answers.enqueue(true);
+        if (!afterTheQuestion) QVERIFY(deleteElsewhere());
+        page.onKeepThisMark();
+        QVERIFY(!prompts.messages.isEmpty());
+        const ScriptedPrompts::Message said = prompts.messages.last();
+        QCOMPARE(said.kind, QStringLiteral("warning"));
+        QCOMPARE(said.title, QStringLiteral("Keep This Mark"));
+        QCOMPARE(
+            said.text,
+            QStringLiteral("The mark of 65% for Amina Hassan in Mathematics (End-Term Exam, Term 1 2026) is "
+                           "no longer recorded: it was deleted after this list was read, perhaps at another "
+                           "desk. Nothing was kept or deleted; the list is read again."));
+        QCOMPARE(queryRows(m_fixture->db(), QStringLiteral("SELECT id FROM assessments")),
+                 QStringList{QString::number(older)});
+        QCOMPARE(page.totalRows(), 1);
+    }
+
     // The mark chosen stays chosen when the page is read again: a second "Edit Selected" after a
     // save opens the same mark. A mark deleted leaves nobody chosen: the row it stood on (or the
     // last row of a page that got shorter) holds a mark nobody chose.

@@ -152,14 +152,14 @@ private slots:
             child<QLabel>(&dialog, QStringLiteral("classMeanValue"))->text(),
             QStringLiteral("%1% (%2)").arg(QString::number(results.class_mean, 'f', 1), results.class_grade));
         QCOMPARE(child<QLabel>(&dialog, QStringLiteral("topCandidateValue"))->text(),
-                 QStringLiteral("Dalia Wanjiru — 72.4%"));
+                 QStringLiteral("Dalia Wanjiru — 72.5%"));
         QCOMPARE(child<QLabel>(&dialog, QStringLiteral("bestAreaValue"))->text(),
                  QStringLiteral("English (78.5%)"));
 
         // The Opener type leaves Dalia's one opener mark.
         child<QComboBox>(&dialog, QStringLiteral("examTypeBox"))->setCurrentText(QStringLiteral("Opener"));
         QCOMPARE(child<QLabel>(&dialog, QStringLiteral("topCandidateValue"))->text(),
-                 QStringLiteral("Dalia Wanjiru — 79.9%"));
+                 QStringLiteral("Dalia Wanjiru — 80.0%"));
         child<QComboBox>(&dialog, QStringLiteral("streamBox"))->setCurrentText(QStringLiteral("West"));
         QCOMPARE(child<QLabel>(&dialog, QStringLiteral("totalCandidatesValue"))->text(),
                  QStringLiteral("1 Learners"));
@@ -303,7 +303,7 @@ private slots:
         QCOMPARE(child<QLabel>(&dialog, QStringLiteral("totalCandidatesValue"))->text(),
                  QStringLiteral("4 Learners"));
         QCOMPARE(child<QLabel>(&dialog, QStringLiteral("topCandidateValue"))->text(),
-                 QStringLiteral("Dalia Wanjiru — 72.4%"));
+                 QStringLiteral("Dalia Wanjiru — 72.5%"));
         QCOMPARE(comboItems(child<QComboBox>(&dialog, QStringLiteral("examTypeBox"))),
                  QStringList({QStringLiteral("All Assessment Types"), QStringLiteral("End-Term Exam"),
                               QStringLiteral("Opener")}));
@@ -358,16 +358,17 @@ private slots:
                                    << "45 (AE2)"
                                    << "#fef2f2"
                                    << "#b91c1c";
-        QTest::newRow("64.9 is amber") << "ADM-004"
-                                       << "Mathematics"
-                                       << "65 (ME2)"
-                                       << "#fffbeb"
-                                       << "#b45309";
-        QTest::newRow("79.9 is blue") << "ADM-004"
-                                      << "Kiswahili"
-                                      << "80 (ME1)"
-                                      << "#eff6ff"
-                                      << "#1d4ed8";
+        // A cell is coloured as it is printed: 64.9 shows 65, and 79.9 shows 80.
+        QTest::newRow("64.9, shown 65, is blue") << "ADM-004"
+                                                 << "Mathematics"
+                                                 << "65 (ME2)"
+                                                 << "#eff6ff"
+                                                 << "#1d4ed8";
+        QTest::newRow("79.9, shown 80, is green") << "ADM-004"
+                                                  << "Kiswahili"
+                                                  << "80 (ME1)"
+                                                  << "#ecfdf5"
+                                                  << "#047857";
         QTest::newRow("no mark, no colour") << "ADM-002"
                                             << "Kiswahili"
                                             << "-"
@@ -385,7 +386,7 @@ private slots:
                                          << "#b91c1c";
         QTest::newRow("mean") << "ADM-004"
                               << "Mean %"
-                              << "72.4%"
+                              << "72.5%"
                               << ""
                               << "";
         QTest::newRow("total") << "ADM-004"
@@ -416,14 +417,14 @@ private slots:
         QCOMPARE(index.data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
     }
 
-    // 83.6, 79.8 and 76.6 average to 80 in decimals and a hair less in binary: the mean shown as
+    // 83.6, 79.8 and 76.4 are shown 84, 80 and 76, which the row averages to 80: the mean shown as
     // 80.0% takes the grade and the green of 80 in the row and on the class card alike.
     void meanOnABoundShowsThatBand() {
         const int amina = addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"), kGrade7,
                                      QStringLiteral("East"));
         for (const auto &[subject, score] : {std::pair{QStringLiteral("Mathematics"), 83.6},
                                              {QStringLiteral("English"), 79.8},
-                                             {QStringLiteral("Kiswahili"), 76.6}})
+                                             {QStringLiteral("Kiswahili"), 76.4}})
             QVERIFY(addMark(amina, subject, score) > 0);
         BroadsheetDialog dialog;
         child<QComboBox>(&dialog, QStringLiteral("gradeBox"))->setCurrentText(kGrade7);
@@ -740,7 +741,7 @@ private slots:
     // A teacher sees, prints and exports only the learners of their own classes, and every figure
     // (class mean, best area, subject means, positions) is worked out over those learners: Tom of
     // the West stream, outside the scope, would pull the Mathematics mean to 63.3 and the class
-    // mean to 68.6, and rank ahead of Amina.
+    // mean to 68.7, and rank ahead of Amina.
     void teacherSeesOwnClass() {
         seedClass();
         addStaff(QStringLiteral("STF-01"), QStringLiteral("Jane Achieng"), QStringLiteral("jachieng"),
@@ -752,15 +753,15 @@ private slots:
         QCOMPARE(child<QLabel>(&dialog, QStringLiteral("totalCandidatesValue"))->text(),
                  QStringLiteral("3 Learners"));
         QCOMPARE(child<QLabel>(&dialog, QStringLiteral("topCandidateValue"))->text(),
-                 QStringLiteral("Dalia Wanjiru — 72.4%"));
+                 QStringLiteral("Dalia Wanjiru — 72.5%"));
         QCOMPARE(child<QLabel>(&dialog, QStringLiteral("classMeanValue"))->text().left(6),
-                 QStringLiteral("68.7% "));
+                 QStringLiteral("68.8% "));
         QCOMPARE(child<QLabel>(&dialog, QStringLiteral("bestAreaValue"))->text(),
                  QStringLiteral("Mathematics (72.5%)"));
         if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
             const QString printed = printedText(dialog, m_files->filePath(QStringLiteral("teacher.pdf")));
             QVERIFY(!printed.contains(QStringLiteral("Otieno")));
-            QVERIFY2(printed.contains(QStringLiteral("Class Mean: 68.7%")), qPrintable(printed));
+            QVERIFY2(printed.contains(QStringLiteral("Class Mean: 68.8%")), qPrintable(printed));
         }
         const QByteArray csv = dialog.broadsheetCsv();
         QVERIFY(!csv.contains("Otieno"));
@@ -771,7 +772,7 @@ private slots:
         const int means = table->model()->rowCount() - 1;
         QCOMPARE(cellText(table, means, columnOf(table, QStringLiteral("Mathematics"))).left(6),
                  QStringLiteral("72.5% "));
-        QCOMPARE(cellText(table, means, columnOf(table, QStringLiteral("Mean %"))), QStringLiteral("68.7%"));
+        QCOMPARE(cellText(table, means, columnOf(table, QStringLiteral("Mean %"))), QStringLiteral("68.8%"));
     }
 
     // A teacher is offered the grades of their own classes only, and the sheet says what is true

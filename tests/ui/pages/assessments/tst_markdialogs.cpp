@@ -3,10 +3,12 @@
 // its learner, the subjects offered, the weighting presets and the stored rounding.
 
 #include "AssessmentsFixture.h"
+#include "core/academics/AssessmentStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "support/LearnerTyping.h"
 #include "ui/pages/ThemedLook.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
+#include "ui/pages/assessments/MarkDialog.h"
 #include "ui/pages/assessments/WeightedDialog.h"
 #include "ui/widgets/ThemeTokens.h"
 
@@ -308,47 +310,77 @@ private slots:
     // A score typed for a subject the learner already has a mark in, that term and year, is
     // not added silently: the notice names the earlier score and exam type. No answer writes over
     // the recorded mark: Enter (the first button) opens it in the dialog with its own score and
-    // remarks, and the teacher's change saved there corrects it (one mark, its exam type kept); a
-    // second mark is stored only by the deliberate "Record Another Mark"; Cancel stores nothing
+    // remarks, and the teacher's change saved there corrects it (one mark, its exam type kept). A
+    // sitting holds one mark: "Record Another Mark" is offered only beside a mark of another exam
+    // type, which the question names, and stores the second only as that deliberate click; beside
+    // a mark of the dialog's own exam type (in any case) only "Edit Recorded Mark" and "Cancel" are
+    // offered, so no answer leaves the head a doubled sitting to be told of. Cancel stores nothing
     // and keeps the dialog open. Another term or another subject asks nothing.
     void earlierMarkIsOffered_data() {
+        QTest::addColumn<QString>("earlierType");
         QTest::addColumn<QString>("subject");
         QTest::addColumn<QString>("term");
         QTest::addColumn<int>("answer");
-        QTest::addColumn<bool>("asked");
+        // What the question says after the earlier mark, and its buttons; empty: not asked.
+        QTest::addColumn<QString>("asks");
+        QTest::addColumn<bool>("accepted");
         QTest::addColumn<QStringList>("stored");
-        QTest::newRow("same subject, Enter opens it")
-            << "Mathematics"
-            << "Term 1" << 0 << true << QStringList{QStringLiteral("Mathematics|Term 1|80|End-Term Exam")};
-        QTest::newRow("same subject, add another")
-            << "Mathematics"
-            << "Term 1" << 1 << true
+        const QString endTerm = QStringLiteral("End-Term Exam");
+        const QString own = QStringLiteral("Summative Assessment");
+        const QString beside = QStringLiteral(
+            "Open that mark to change it, or record 75% as another mark under its own exam type, "
+            "\"Summative Assessment\"?|Edit Recorded Mark/Record Another Mark/Cancel");
+        const QString held = QStringLiteral("A learner holds one Summative Assessment mark of a subject in a "
+                                            "term: open that mark to change it?|Edit Recorded Mark/Cancel");
+        QTest::newRow("another exam type, Enter opens it")
+            << endTerm << "Mathematics"
+            << "Term 1" << 0 << beside << true
+            << QStringList{QStringLiteral("Mathematics|Term 1|80|End-Term Exam")};
+        QTest::newRow("another exam type, add another")
+            << endTerm << "Mathematics"
+            << "Term 1" << 1 << beside << true
             << QStringList{QStringLiteral("Mathematics|Term 1|92|End-Term Exam"),
                            QStringLiteral("Mathematics|Term 1|75|Summative Assessment")};
-        QTest::newRow("same subject, cancelled")
-            << "Mathematics"
-            << "Term 1" << 2 << true << QStringList{QStringLiteral("Mathematics|Term 1|92|End-Term Exam")};
+        QTest::newRow("another exam type, cancelled")
+            << endTerm << "Mathematics"
+            << "Term 1" << 2 << beside << false
+            << QStringList{QStringLiteral("Mathematics|Term 1|92|End-Term Exam")};
+        QTest::newRow("same exam type, Enter opens it")
+            << own << "Mathematics"
+            << "Term 1" << 0 << held << true
+            << QStringList{QStringLiteral("Mathematics|Term 1|80|Summative Assessment")};
+        QTest::newRow("same exam type, the second button adds nothing")
+            << own << "Mathematics"
+            << "Term 1" << 1 << held << false
+            << QStringList{QStringLiteral("Mathematics|Term 1|92|Summative Assessment")};
+        QTest::newRow("same exam type in another case, the second button adds nothing")
+            << QStringLiteral("SUMMATIVE assessment") << "Mathematics"
+            << "Term 1" << 1 << held << false
+            << QStringList{QStringLiteral("Mathematics|Term 1|92|SUMMATIVE assessment")};
         QTest::newRow("another term")
-            << "Mathematics"
-            << "Term 2" << 0 << false
+            << endTerm << "Mathematics"
+            << "Term 2" << 0 << QString() << true
             << QStringList{QStringLiteral("Mathematics|Term 1|92|End-Term Exam"),
                            QStringLiteral("Mathematics|Term 2|75|Summative Assessment")};
         QTest::newRow("another subject")
-            << "English Language"
-            << "Term 1" << 0 << false
+            << endTerm << "English Language"
+            << "Term 1" << 0 << QString() << true
             << QStringList{QStringLiteral("Mathematics|Term 1|92|End-Term Exam"),
                            QStringLiteral("English Language|Term 1|75|Summative Assessment")};
     }
 
     void earlierMarkIsOffered() {
+        QFETCH(QString, earlierType);
         QFETCH(QString, subject);
         QFETCH(QString, term);
         QFETCH(int, answer);
-        QFETCH(bool, asked);
+        QFETCH(QString, asks);
+        QFETCH(bool, accepted);
         QFETCH(QStringList, stored);
+        const bool asked = !asks.isEmpty();
         const int amina = addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"));
         const int earlier = addMark(amina, QStringLiteral("Mathematics"), 92, QStringLiteral("Term 1"),
-                                    QStringLiteral("End-Term Exam"), QStringLiteral("Excellent"));
+                                    earlierType, QStringLiteral("Excellent"));
         QVERIFY(earlier > 0);
         AssessmentsPage page;
         m_fixture->prompts.choices.enqueue(answer);
@@ -377,17 +409,22 @@ private slots:
         for (const ScriptedPrompts::Message &message : m_fixture->prompts.messages)
             questions << message.kind + QLatin1Char('|') + message.title + QLatin1Char('|') + message.text +
                              QLatin1Char('|') + message.answers.join(QLatin1Char('/'));
-        QCOMPARE(questions,
-                 asked ? QStringList{QStringLiteral(
-                             "choice|Mark Already Recorded|A mark already exists for Amina Hassan in "
-                             "Mathematics, Term 1 2026: 92% (End-Term Exam).\n\nOpen that mark to change it, "
-                             "or record 75% as another mark?|Edit Recorded Mark/Record Another Mark/Cancel")}
-                       : QStringList());
+        QCOMPARE(questions, asked
+                                ? QStringList{QStringLiteral("choice|Mark Already Recorded|A mark already "
+                                                             "exists for Amina Hassan in Mathematics, Term 1 "
+                                                             "2026: 92% (%1).\n\n%2")
+                                                  .arg(earlierType.trimmed(), asks)}
+                                : QStringList());
         QCOMPARE(
             queryRows(m_fixture->db(),
                       QStringLiteral("SELECT subject, term, score, exam_type FROM assessments ORDER BY id")),
             stored);
-        QCOMPARE(result, asked && answer == 2 ? int(QDialog::Rejected) : int(QDialog::Accepted));
+        QCOMPARE(result, accepted ? int(QDialog::Accepted) : int(QDialog::Rejected));
+        // What the head is told of at sign-in is what no dialog of this version made.
+        const Fetched<QList<DoubledMarks>> doubled =
+            DatabaseManager::instance()->assessments().fetchDoubledMarks();
+        QVERIFY(doubled.ok());
+        QVERIFY2(doubled.value().isEmpty(), "the dialog stored a second mark of one sitting");
         if (asked && answer == 0) {
             QCOMPARE(storedWhenOpened, QStringList{QStringLiteral("92")});
             QCOMPARE(opened, (QStringList{QStringLiteral("Edit Assessment Score"),
@@ -398,39 +435,98 @@ private slots:
         }
     }
 
-    // The multi-paper calculator asks the same before it stores a second mark of one learner,
-    // subject, term, year and exam type; Enter opens the recorded one with its own score (40,
-    // never the 74.3 of the papers typed) in the mark dialog, where the teacher's change is saved
-    // over it. Another exam type is another mark and asks nothing.
+    // Editing a mark never moves it onto a sitting that holds one: another subject of the same exam
+    // type in that term is refused over the dialog, which stays open, and nothing is written.
+    void editNeverMovesOntoAHeldSitting() {
+        const int amina = addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"));
+        const int maths = addMark(amina, QStringLiteral("Mathematics"), 92);
+        const int english = addMark(amina, QStringLiteral("English Language"), 61);
+        QVERIFY(maths > 0 && english > 0);
+        const QStringList before = queryRows(
+            m_fixture->db(), QStringLiteral("SELECT id, subject, score FROM assessments ORDER BY id"));
+        AssessmentRecord record;
+        const Fetched<QList<AssessmentRecord>> marks = DatabaseManager::instance()->fetchAssessments(
+            QString(), QStringLiteral("Term 1"), amina, QStringLiteral("2026"));
+        QVERIFY(marks.ok());
+        for (const AssessmentRecord &mark : marks.value())
+            if (mark.id == english) record = mark;
+        QCOMPARE(record.id, english);
+        MarkDialog dialog(record);
+        child<QComboBox>(&dialog, QStringLiteral("subjectBox"))
+            ->setCurrentText(QStringLiteral("Mathematics"));
+        spin(&dialog, QStringLiteral("scoreBox"))->setValue(70);
+        QCOMPARE(pressSave(&dialog), int(QDialog::Rejected));
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.first().title, QStringLiteral("Mark Already Recorded"));
+        QVERIFY2(m_fixture->prompts.messages.first().text.startsWith(
+                     QStringLiteral("A mark already exists for Amina Hassan in Mathematics, Term 1 2026: 92% "
+                                    "(End-Term Exam).")),
+                 qPrintable(m_fixture->prompts.messages.first().text));
+        QCOMPARE(queryRows(m_fixture->db(),
+                           QStringLiteral("SELECT id, subject, score FROM assessments ORDER BY id")),
+                 before);
+        // Corrected where it stands, it saves.
+        child<QComboBox>(&dialog, QStringLiteral("subjectBox"))
+            ->setCurrentText(QStringLiteral("English Language"));
+        QCOMPARE(pressSave(&dialog), int(QDialog::Accepted));
+        QCOMPARE(storedMark(QStringLiteral("id = %1").arg(english)).score, 70.0);
+    }
+
+    // The multi-paper calculator asks as the mark dialog does, before it stores a mark beside one
+    // of the learner's subject, term and year, whatever its exam type: Enter opens the recorded
+    // one with its own score (40, never the 74.3 of the papers typed) in the mark dialog, where the
+    // teacher's change is saved over it. "Record Another Mark" is offered only beside a mark of
+    // another exam type (named in the question); beside one of the same, the second button is
+    // Cancel. Another subject asks nothing.
     void weightedMarkAsksBeforeASecond_data() {
         QTest::addColumn<QString>("examType");
+        QTest::addColumn<QString>("subject");
         QTest::addColumn<int>("answer");
-        QTest::addColumn<bool>("asked");
+        // The question's buttons; empty: not asked.
+        QTest::addColumn<QStringList>("buttons");
         QTest::addColumn<QStringList>("stored");
+        const QStringList held{QStringLiteral("Edit Recorded Mark"), QStringLiteral("Cancel")};
+        const QStringList beside{QStringLiteral("Edit Recorded Mark"), QStringLiteral("Record Another Mark"),
+                                 QStringLiteral("Cancel")};
         QTest::newRow("same exam type, Enter opens it")
-            << "End-Term Exam" << 0 << true
+            << "End-Term Exam"
+            << "Mathematics" << 0 << held
             << QStringList{QStringLiteral("Mathematics|Term 1|45|End-Term Exam")};
-        QTest::newRow("same exam type, add another")
-            << "End-Term Exam" << 1 << true
-            << QStringList{QStringLiteral("Mathematics|Term 1|40|End-Term Exam"),
-                           QStringLiteral("Mathematics|Term 1|74.3|End-Term Exam")};
-        QTest::newRow("same exam type, cancelled")
-            << "End-Term Exam" << 2 << true
+        QTest::newRow("same exam type, the second button adds nothing")
+            << "End-Term Exam"
+            << "Mathematics" << 1 << held
             << QStringList{QStringLiteral("Mathematics|Term 1|40|End-Term Exam")};
-        QTest::newRow("another exam type")
-            << "KCSE Trial / Mock" << 0 << false
+        QTest::newRow("another exam type, Enter opens the recorded mark")
+            << "KCSE Trial / Mock"
+            << "Mathematics" << 0 << beside
+            << QStringList{QStringLiteral("Mathematics|Term 1|45|End-Term Exam")};
+        QTest::newRow("another exam type, add another")
+            << "KCSE Trial / Mock"
+            << "Mathematics" << 1 << beside
             << QStringList{QStringLiteral("Mathematics|Term 1|40|End-Term Exam"),
                            QStringLiteral("Mathematics|Term 1|74.3|KCSE Trial / Mock")};
+        QTest::newRow("another exam type, cancelled")
+            << "KCSE Trial / Mock"
+            << "Mathematics" << 2 << beside
+            << QStringList{QStringLiteral("Mathematics|Term 1|40|End-Term Exam")};
+        QTest::newRow("another subject")
+            << "End-Term Exam"
+            << "English Language" << 0 << QStringList()
+            << QStringList{QStringLiteral("Mathematics|Term 1|40|End-Term Exam"),
+                           QStringLiteral("English Language|Term 1|74.3|End-Term Exam")};
     }
 
     void weightedMarkAsksBeforeASecond() {
         QFETCH(QString, examType);
+        QFETCH(QString, subject);
         QFETCH(int, answer);
-        QFETCH(bool, asked);
+        QFETCH(QStringList, buttons);
         QFETCH(QStringList, stored);
+        const bool asked = !buttons.isEmpty();
         const int amina = addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"));
         QVERIFY(addMark(amina, QStringLiteral("Mathematics"), 40, QStringLiteral("Term 1"),
                         QStringLiteral("End-Term Exam")) > 0);
+        QVERIFY(holdSubjectOfMark(amina, QStringLiteral("English Language")));
         AssessmentsPage page;
         m_fixture->prompts.choices.enqueue(answer);
         QString openedScore;
@@ -446,8 +542,7 @@ private slots:
                 return pressSave(dialog);
             }
             chooseLearnerOf(dialog, QStringLiteral("ADM-001"));
-            child<QComboBox>(dialog, QStringLiteral("subjectBox"))
-                ->setCurrentText(QStringLiteral("Mathematics"));
+            child<QComboBox>(dialog, QStringLiteral("subjectBox"))->setCurrentText(subject);
             child<QComboBox>(dialog, QStringLiteral("termBox"))->setCurrentText(QStringLiteral("Term 1"));
             child<QComboBox>(dialog, QStringLiteral("examTypeBox"))->setCurrentText(examType);
             typePapers(dialog);
@@ -462,7 +557,13 @@ private slots:
         }
         QStringList choices;
         for (const ScriptedPrompts::Message &message : m_fixture->prompts.messages)
-            if (message.kind == QStringLiteral("choice")) choices << message.title;
+            if (message.kind == QStringLiteral("choice")) {
+                choices << message.title;
+                QCOMPARE(message.answers, buttons);
+                if (buttons.size() == 3)
+                    QVERIFY2(message.text.contains(QStringLiteral("\"%1\"").arg(examType)),
+                             qPrintable(message.text));
+            }
         QCOMPARE(choices, asked ? QStringList{QStringLiteral("Mark Already Recorded")} : QStringList());
         QCOMPARE(
             queryRows(m_fixture->db(),

@@ -148,7 +148,7 @@ private slots:
         QTest::addColumn<QString>("box");
         QTest::newRow("eight subjects, first six, balance in the school's currency")
             << u"ADM-001"_s
-            << u"Mwangaza Academy o Term 1 Results: Amina Hassan (ADM-001) Mean 58.2% (AE1) Pos 3/6. "
+            << u"Mwangaza Academy o Term 1 Results: Amina Hassan (ADM-001) Mean 58.1% (AE1) Pos 3/6. "
                "AGRI:60ME2 BIOL:55AE1 CRE:70ME1 CHEM:45AE2 ENGL:65ME2 KISW:50AE1 | Fee Bal: UGX 12,346"_s
             << u"0712000001"_s << QString() << u"ticked/enabled"_s;
         QTest::newRow("no phone")
@@ -196,7 +196,7 @@ private slots:
         QCOMPARE(dialog.term(), u"Term 1"_s);
         QCOMPARE(admissions(dialog), (QStringList{u"ADM-006"_s, u"ADM-002"_s, u"ADM-001"_s, u"ADM-004"_s,
                                                   u"ADM-005"_s, u"ADM-003"_s}));
-        QCOMPARE(dialog.table()->model()->index(2, 4).data().toString(), u"58.2% • Pos 3"_s);
+        QCOMPARE(dialog.table()->model()->index(2, 4).data().toString(), u"58.1% • Pos 3"_s);
         QVERIFY(slipOf(dialog, u"ADM-006"_s)->message.contains(u"(ADM-006) Mean 95.0%"_s));
         child<QCheckBox>(&dialog, u"skipFeeLocked"_s)->setChecked(false);
         QCOMPARE(boxOf(dialog, u"ADM-004"_s), u"ticked/enabled"_s);
@@ -285,14 +285,14 @@ private slots:
         QTest::newRow("SMS")
             << 0 << u"SMS"_s << QByteArray("/smsapi/v2/sendtext")
             << QByteArray("{\"message\":\"Mwangaza Academy o Term 1 Results: Amina Hassan (ADM-001) "
-                          "Mean 58.2% (AE1) Pos 3/6. AGRI:60ME2 BIOL:55AE1 CRE:70ME1 CHEM:45AE2 "
+                          "Mean 58.1% (AE1) Pos 3/6. AGRI:60ME2 BIOL:55AE1 CRE:70ME1 CHEM:45AE2 "
                           "ENGL:65ME2 KISW:50AE1 | Fee Bal: UGX 12,346\",\"recipient\":\"0712000001\","
                           "\"senderId\":\"SHULE\",\"username\":\"shule_sms\"}");
         QTest::newRow("WhatsApp")
             << 1 << u"WHATSAPP"_s << QByteArray("/newSMS/WhatsAppAPI?action=send")
             << QByteArray(
                    "to=0712000001&message=Mwangaza%20Academy%20o%20Term%201%20Results%3A%20Amina%20Hassan%20"
-                   "%28ADM-001%29%20Mean%2058.2%25%20%28AE1%29%20Pos%203%2F6.%20AGRI%3A60ME2%20BIOL%3A55AE1%"
+                   "%28ADM-001%29%20Mean%2058.1%25%20%28AE1%29%20Pos%203%2F6.%20AGRI%3A60ME2%20BIOL%3A55AE1%"
                    "20"
                    "CRE%3A70ME1%20CHEM%3A45AE2%20ENGL%3A65ME2%20KISW%3A50AE1%20%7C%20Fee%20Bal%3A%20UGX%2012%"
                    "2C346");
