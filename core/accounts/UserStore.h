@@ -23,7 +23,10 @@ struct PersonsLogins {
 };
 
 // Accounts: password sign-in with its lockout and audit entries, password changes and the
-// staff logins the staff registry makes.
+// staff logins the staff registry makes. One class for its callers, written by concern:
+// AccountSignIn.cpp (passwords, locks, sign-ins), AccountAdministration.cpp (what a head does
+// with the accounts, and whether a session still stands), StaffLogins.cpp (the login a staff row
+// names) and PersonsLogins.cpp (gathering one person's logins, the head's notice at open).
 class UserStore : public DataStore {
 public:
     UserStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
@@ -174,11 +177,11 @@ public:
     // Whether any account exists.
     Fetched<bool> hasUsers() const;
     // The account under this username, compared without regard to case and in its composed
-    // form (canonicalUsername), one spelt exactly so first; none when there is none. An account that could not be read is a failed read, no
-    // answer that it is not there.
-    // credentialStamp receives a short digest that changes with every password change and every
-    // change of the account's role or state, counted in the file by whichever program made it: a
-    // session made before can tell it is stale, even when the role was set back since.
+    // form (canonicalUsername), one spelt exactly so first; none when there is none. An account that could
+    // not be read is a failed read, no answer that it is not there. credentialStamp receives a short digest
+    // that changes with every password change and every change of the account's role or state, counted in the
+    // file by whichever program made it: a session made before can tell it is stale, even when the role was
+    // set back since.
     Fetched<std::optional<UserRecord>> findAccount(const QString &username,
                                                    QString *credentialStamp = nullptr) const;
     // The default staff password (the built-in one when the setting is empty or was stored on
