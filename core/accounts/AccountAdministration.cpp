@@ -124,12 +124,11 @@ Fetched<QList<AccountRecord>> UserStore::fetchAccounts() const {
     using Read = Fetched<QList<AccountRecord>>;
     QString refusal;
     if (!checkActingHead(&refusal)) return Read::failed(refusal);
-    SqlQuery query(m_db, QStringLiteral("SELECT username, full_name, role, active, "
-                                        "COALESCE(locked_until, '') AS locked_until, "
+    SqlQuery query(m_db, QStringLiteral("SELECT id, username, full_name, role, active, "
+                                        "COALESCE(locked_until, '') AS locked_until, lock_stamped_by, "
                                         "password_hash <> '' AS password_given FROM users "
                                         "ORDER BY username"));
     if (!query.exec()) return Read::failed(QStringLiteral("The user accounts could not be read."));
-    const QDateTime now = Clock::currentDateTimeUtc();
     // The phones' locks are the file's, whichever desk serves the portal.
     const Fetched<QSet<QString>> portalLocked = PortalLocks(m_db).lockedAccounts();
     if (!portalLocked.ok()) return Read::failed(QStringLiteral("The user accounts could not be read."));
@@ -141,8 +140,8 @@ Fetched<QList<AccountRecord>> UserStore::fetchAccounts() const {
         account.role = query.text("role");
         account.active = query.flag("active");
         account.passwordGiven = query.flag("password_given");
-        const QDateTime lockEnd = QDateTime::fromString(query.text("locked_until"), Qt::ISODate);
-        account.locked = (lockEnd.isValid() && lockEnd > now) ||
+        account.locked = PortalLocks::lockLeft(deskLockKey(query.integer("id")), query.text("locked_until"),
+                                               query.text("lock_stamped_by")) > 0 ||
                          portalLocked.value().contains(PortalLocks::accountKey(account.username));
         accounts.append(account);
     }
@@ -208,6 +207,10 @@ bool UserStore::writeAccountActive(const UserRecord &target, bool active, QStrin
         return false;
     SqlQuery update(m_db, QStringLiteral("UPDATE users SET active = ? WHERE id = ?"));
     update.add(active ? 1 : 0).add(target.id);
+    // A login switched on again is no longer one the gathering joined to another.
+    SqlQuery unjoin(m_db, QStringLiteral("DELETE FROM school_settings WHERE key = ?"));
+    unjoin.add(joinedLoginKey(target.id));
+    if (active && !unjoin.exec()) return refuse(error, QStringLiteral("The account could not be changed."));
     if (!update.exec() || update.rowsAffected() < 1 ||
         !audit().append(
             active ? QStringLiteral("USER_ENABLED") : QStringLiteral("USER_DISABLED"),

@@ -77,6 +77,23 @@ Fetched<int> accountsNamedAlike(const QSqlDatabase &db, const QString &username)
 
 } // namespace
 
+Fetched<std::optional<UserRecord>> UserStore::signInAccount(const QString &username,
+                                                            QString *credentialStamp) const {
+    using Read = Fetched<std::optional<UserRecord>>;
+    // The account typed is found as every account is, whatever the case it was typed in.
+    const Read found = findAccount(username, credentialStamp);
+    if (!found.ok() || !found.value() || found.value()->username == canonicalUsername(username)) return found;
+    // Typed in a case neither of two accounts alike but for case is spelt in, it names neither:
+    // a password tried on the older would count against a person who never typed it.
+    const Fetched<int> alike = accountsNamedAlike(m_db, username);
+    if (!alike.ok()) return Read::failed(alike.failure());
+    return alike.value() > 1 ? Read::rows(std::nullopt) : found;
+}
+
+void UserStore::spendPasswordCheck(const QString &password) {
+    spendOneDerivation(password);
+}
+
 bool UserStore::signIn(const QString &username, const QString &password, UserRecord *user, QString *error) {
     return checkPassword(username, password, Place::Desk, 0, user, error);
 }
@@ -100,21 +117,14 @@ QString UserStore::signInUnrecordedText() {
 
 Fetched<std::optional<UserStore::Credentials>> UserStore::readCredentials(const QString &username) const {
     using Read = Fetched<std::optional<Credentials>>;
-    // The account typed is found as every account is, whatever the case it was typed in.
-    const Fetched<std::optional<UserRecord>> found = findAccount(username);
+    const Fetched<std::optional<UserRecord>> found = signInAccount(username);
     if (!found.ok()) return Read::failed(found.failure());
     if (!found.value()) return Read::rows(std::nullopt);
-    // Typed in a case neither of two accounts alike but for case is spelt in, it names neither:
-    // a password tried on the older would count against a person who never typed it.
-    if (found.value()->username != canonicalUsername(username)) {
-        const Fetched<int> alike = accountsNamedAlike(m_db, username);
-        if (!alike.ok()) return Read::failed(alike.failure());
-        if (alike.value() > 1) return Read::rows(std::nullopt);
-    }
     SqlQuery lookup(
         m_db, QStringLiteral("SELECT id, username, full_name, role, password_salt, password_hash, active, "
                              "must_choose_password, COALESCE(failed_attempts, 0) AS failed_attempts, "
-                             "COALESCE(locked_until, '') AS locked_until FROM users WHERE id = ?"));
+                             "COALESCE(locked_until, '') AS locked_until, lock_stamped_by FROM users "
+                             "WHERE id = ?"));
     lookup.add(found.value()->id);
     if (!lookup.exec()) return Read::failed(lookup.failure());
     if (!lookup.next()) return lookup.failed() ? Read::failed(lookup.failure()) : Read::rows(std::nullopt);
@@ -129,19 +139,22 @@ Fetched<std::optional<UserStore::Credentials>> UserStore::readCredentials(const 
     account.mustChoosePassword = lookup.flag("must_choose_password");
     account.failedAttempts = lookup.integer("failed_attempts");
     account.lockedUntil = lookup.text("locked_until");
+    account.lockStampedBy = lookup.text("lock_stamped_by");
     return Read::rows(std::move(account));
 }
 
 QString UserStore::lockRefusal(const Credentials &account, Place place) {
     if (account.lockedUntil.isEmpty()) return {};
-    const QDateTime now = Clock::currentDateTimeUtc();
-    const QDateTime lockEnd = QDateTime::fromString(account.lockedUntil, Qt::ISODate);
-    if (!lockEnd.isValid() || lockEnd <= now) return {};
+    // Judged as the portal's locks are: a desk whose clock runs ahead neither lifts nor wipes
+    // what another desk locked, and one whose clock runs behind holds it no longer than its time.
+    const qint64 left =
+        PortalLocks::lockLeft(deskLockKey(account.id), account.lockedUntil, account.lockStampedBy);
+    if (left <= 0) return {};
     enterLockedAttempt(m_db, account.username);
     if (place == Place::Portal) return QStringLiteral("Invalid username or password.");
     return QStringLiteral(
                "Account temporarily locked after repeated failed attempts. Try again in %1 minute(s).")
-        .arg(remainingLockMinutes(now.secsTo(lockEnd)));
+        .arg(remainingLockMinutes(left));
 }
 
 bool UserStore::passwordMatches(const Credentials &account, const QString &password,
@@ -182,12 +195,15 @@ int UserStore::countWrongPassword(const Credentials &account, Place place, int p
     const QDateTime now = Clock::currentDateTimeUtc();
     const int newCount = account.failedAttempts + 1;
     const bool lockNow = newCount >= kMaxFailedAttempts;
-    SqlQuery count(m_db, lockNow ? QStringLiteral("UPDATE users SET failed_attempts = 0, locked_until = ? "
-                                                  "WHERE id = ?")
+    SqlQuery count(m_db, lockNow ? QStringLiteral("UPDATE users SET failed_attempts = 0, locked_until = ?, "
+                                                  "lock_stamped_by = ? WHERE id = ?")
                                  : QStringLiteral("UPDATE users SET failed_attempts = ?, locked_until = '' "
                                                   "WHERE id = ?"));
-    count.add(lockNow ? QVariant(now.addSecs(kLockSeconds).toString(Qt::ISODate)) : QVariant(newCount))
-        .add(account.id);
+    if (lockNow)
+        count.add(now.addSecs(kLockSeconds).toString(Qt::ISODate)).add(PortalLocks::thisDesk());
+    else
+        count.add(newCount);
+    count.add(account.id);
     if (count.exec()) {
         const bool entered = lockNow ? enterLockout(m_db, account.username)
                                      : trail.append(QStringLiteral("AUTH_FAILED"),
@@ -248,8 +264,14 @@ bool UserStore::checkPassword(const QString &username, const QString &password, 
                                                   .arg(remaining);
                                           });
     if (!refusal.isEmpty()) return refuse(error, refusal);
-    // Only the right password may learn that the account is switched off.
-    if (!account->active) return refuse(error, QStringLiteral("This user account has been disabled."));
+    // Only the right password may learn that the account is switched off, and at the desk the
+    // owner of a login joined to another learns which login is theirs.
+    if (!account->active) {
+        const Fetched<QString> joined =
+            place == Place::Desk ? loginJoinedTo(account->id) : Fetched<QString>::rows(QString());
+        if (joined.ok() && !joined.value().isEmpty()) return refuse(error, joinedLoginText(joined.value()));
+        return refuse(error, QStringLiteral("This user account has been disabled."));
+    }
 
     UserRecord signedIn;
     signedIn.id = account->id;

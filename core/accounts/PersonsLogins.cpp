@@ -93,56 +93,68 @@ Fetched<UserRecord> UserStore::loginItsOwnerUses(const QList<UserRecord> &held) 
 
 Fetched<QList<PersonsLogins>> UserStore::personsWithSeveralLogins() const {
     using Read = Fetched<QList<PersonsLogins>>;
-    const Fetched<QHash<int, QList<UserRecord>>> bound = accountsBoundToRows(true);
-    if (!bound.ok()) return Read::failed(bound.failure());
-    QList<PersonsLogins> people;
-    if (bound.value().isEmpty()) return Read::rows(people);
-    // Each row with its login named, and how many rows name that login.
-    struct Row {
-        StaffRecord member;
-        QString key;
-    };
-    QList<Row> rows;
+    // Each row naming a login, and how many rows name that login in any spelling.
+    QList<StaffRecord> rows;
     QHash<QString, int> namings;
     {
         SqlQuery read(m_db, QStringLiteral("SELECT id, full_name, staff_no, trim(network_username) AS login "
-                                           "FROM staff ORDER BY id"));
+                                           "FROM staff WHERE trim(network_username) <> '' ORDER BY id"));
         if (!read.exec()) return Read::failed(accountsUnreadText());
         while (read.next()) {
-            Row row;
-            row.member.id = read.integer("id");
-            row.member.full_name = read.text("full_name");
-            row.member.staff_no = read.text("staff_no");
-            row.member.network_username = read.text("login");
-            row.key =
-                row.member.network_username.isEmpty() ? QString() : usernameKey(row.member.network_username);
-            if (!row.key.isEmpty()) ++namings[row.key];
-            if (bound.value().contains(row.member.id)) rows.append(row);
+            StaffRecord member;
+            member.id = read.integer("id");
+            member.full_name = read.text("full_name");
+            member.staff_no = read.text("staff_no");
+            member.network_username = read.text("login");
+            ++namings[usernameKey(member.network_username)];
+            rows.append(member);
         }
         if (read.failed()) return Read::failed(accountsUnreadText());
     }
-    for (const Row &row : std::as_const(rows)) {
-        QList<UserRecord> held = bound.value().value(row.member.id);
-        if (!row.key.isEmpty()) {
-            // A login two rows name is neither person's alone to keep or lose.
-            if (namings.value(row.key) > 1) continue;
-            const Fetched<std::optional<UserRecord>> named = findAccount(row.member.network_username);
-            if (!named.ok()) return Read::failed(named.failure());
-            if (named.value() && named.value()->active &&
-                !AccessPolicy::isPrincipalOrAdmin(named.value()->role))
-                held.prepend(*named.value());
+    QList<PersonsLogins> people;
+    SqlQuery alike(m_db, QStringLiteral("SELECT id, username, full_name, role, active FROM users WHERE %1 "
+                                        "ORDER BY id")
+                             .arg(alikeRows(QStringLiteral("users"), QStringLiteral("username"))));
+    for (const StaffRecord &member : std::as_const(rows)) {
+        // A login two rows name is neither person's alone to keep or lose: each spelling may be
+        // the other's.
+        if (namings.value(usernameKey(member.network_username)) > 1) continue;
+        const QString named = canonicalUsername(member.network_username);
+        alike.add(named);
+        if (!alike.exec()) return Read::failed(accountsUnreadText());
+        // The accounts the row's login names in any case or way of typing an accent: the one it
+        // spells and the teacher logins an earlier version's timetable made beside it under the
+        // same name, which it compared letter for letter. Never a head's, never one switched off.
+        QList<UserRecord> held;
+        std::optional<UserRecord> spelt;
+        while (alike.next()) {
+            const UserRecord account = accountOf(alike);
+            if (!sameUsername(account.username, named) || !account.active ||
+                AccessPolicy::isPrincipalOrAdmin(account.role))
+                continue;
+            const bool exact = account.username == named;
+            if (!exact && account.role != QLatin1String("Teacher")) continue;
+            held.append(account);
+            if (exact) spelt = account;
         }
+        if (alike.failed()) return Read::failed(accountsUnreadText());
         if (held.size() < 2) continue;
-        const Fetched<UserRecord> kept = loginItsOwnerUses(held);
+        // The row's own login stays; where the row spells none of them, the one whose owner chose
+        // its password.
+        const Fetched<UserRecord> kept = spelt ? Fetched<UserRecord>::rows(*spelt) : loginItsOwnerUses(held);
         if (!kept.ok()) return Read::failed(kept.failure());
         PersonsLogins person;
-        person.member = row.member;
+        person.member = member;
         person.kept = kept.value();
         for (const UserRecord &account : std::as_const(held))
             if (account.id != person.kept.id) person.others.append(account);
         people.append(person);
     }
     return Read::rows(std::move(people));
+}
+
+QString UserStore::joinedLoginKey(int accountId) {
+    return QStringLiteral("login_joined_to_") + QString::number(accountId);
 }
 
 bool UserStore::gatherPersonsLogins(QString *error) {
@@ -153,10 +165,15 @@ bool UserStore::gatherPersonsLogins(QString *error) {
     if (!transaction.isOpen()) return refuse(error, transaction.openError());
     SqlQuery off(m_db, QStringLiteral("UPDATE users SET active = 0 WHERE id = ? AND active <> 0"));
     SqlQuery name(m_db, QStringLiteral("UPDATE staff SET network_username = ? WHERE id = ?"));
+    // Kept by id, so the owner is told the login's name as it is when they next sign in.
+    SqlQuery joined(m_db, QStringLiteral("INSERT INTO school_settings (key, value) VALUES (?, ?) "
+                                         "ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
     for (const PersonsLogins &person : people.value()) {
         for (const UserRecord &other : person.others) {
             off.add(other.id);
             if (!off.exec(error)) return false;
+            joined.add(joinedLoginKey(other.id)).add(QString::number(person.kept.id));
+            if (!joined.exec(error)) return false;
             if (!audit().append(
                     QStringLiteral("USER_DISABLED"),
                     QStringLiteral("Disabled user account %1: a second login of %2 (%3), who signs "
@@ -173,6 +190,43 @@ bool UserStore::gatherPersonsLogins(QString *error) {
         }
     }
     return transaction.commit(error);
+}
+
+Fetched<QString> UserStore::loginJoinedTo(int accountId) const {
+    SqlQuery read(m_db,
+                  QStringLiteral("SELECT kept.username AS kept FROM school_settings joined JOIN users "
+                                 "kept ON kept.id = CAST(joined.value AS INTEGER) WHERE joined.key = ?"));
+    read.add(joinedLoginKey(accountId));
+    if (!read.exec()) return Fetched<QString>::failed(accountsUnreadText());
+    if (!read.next())
+        return read.failed() ? Fetched<QString>::failed(accountsUnreadText())
+                             : Fetched<QString>::rows(QString());
+    return Fetched<QString>::rows(read.text("kept"));
+}
+
+QString UserStore::joinedLoginText(const QString &kept) {
+    return QStringLiteral("This login was joined to %1, which is yours: sign in as %1.").arg(kept);
+}
+
+Fetched<QStringList> UserStore::joinedLoginsNotice() const {
+    using Read = Fetched<QStringList>;
+    SqlQuery read(m_db,
+                  QStringLiteral("SELECT other.username AS other, kept.username AS kept FROM "
+                                 "school_settings joined JOIN users other ON joined.key = "
+                                 "'login_joined_to_' || other.id JOIN users kept ON kept.id = "
+                                 "CAST(joined.value AS INTEGER) WHERE joined.key GLOB 'login_joined_to_*' "
+                                 "AND other.active = 0 ORDER BY other.id"));
+    if (!read.exec()) return Read::failed(accountsUnreadText());
+    QStringList lines;
+    while (read.next())
+        lines << QStringLiteral("\u2022 \u201c%1\u201d, joined to \u201c%2\u201d")
+                     .arg(read.text("other"), read.text("kept"));
+    if (read.failed()) return Read::failed(accountsUnreadText());
+    if (lines.isEmpty()) return Read::rows(lines);
+    lines.prepend(QStringLiteral("Opening this school switched off these logins, each a second login of a "
+                                 "person whose staff record names another; each owner is told at the desk "
+                                 "which login is theirs:"));
+    return Read::rows(lines);
 }
 
 Fetched<QList<QStringList>> UserStore::namesAlikeButForCase() const {
@@ -195,10 +249,13 @@ Fetched<QList<QStringList>> UserStore::namesAlikeButForCase() const {
 }
 
 Fetched<QString> UserStore::accountsNoticeAtOpen() const {
+    const Fetched<QStringList> joined = joinedLoginsNotice();
+    if (!joined.ok()) return Fetched<QString>::failed(joined.failure());
     const Fetched<QList<QStringList>> alike = namesAlikeButForCase();
     if (!alike.ok()) return Fetched<QString>::failed(alike.failure());
-    if (alike.value().isEmpty()) return Fetched<QString>::rows(QString());
-    QStringList lines;
+    if (alike.value().isEmpty()) return Fetched<QString>::rows(joined.value().join(QLatin1Char('\n')));
+    QStringList lines = joined.value();
+    if (!lines.isEmpty()) lines << QString();
     lines << QStringLiteral("Some user accounts have names that differ only in capital letters (or in how an "
                             "accented letter was typed). Each is a separate account with its own password, "
                             "role and AI key; nothing of one was given to the other:");

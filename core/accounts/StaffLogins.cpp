@@ -3,6 +3,7 @@
 #include "core/accounts/UserStoreRows.h"
 
 #include "core/accounts/ActingUser.h"
+#include "core/accounts/LookAlikeUsernames.h"
 #include "core/accounts/PortalLocks.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/OneRow.h"
@@ -115,6 +116,12 @@ bool UserStore::settleStaffLogin(const StaffRecord &row, const QString &former,
     }
 
     const bool keepsHeld = typed.isEmpty() || sameUsername(typed, held);
+    // A new name that reads as another, or as nothing at all where a character hides, is refused
+    // before it names anyone's login.
+    if (!keepsHeld) {
+        const QString lookAlike = lookAlikeUsernameRefusal(row.network_username);
+        if (!lookAlike.isEmpty()) return refuse(error, lookAlike);
+    }
     const QString wanted = keepsHeld ? held : typed;
     const Fetched<std::optional<UserRecord>> account = findAccount(wanted);
     const Fetched<std::optional<StaffRecord>> named = rowNamingLogin(m_db, wanted, row.id);
@@ -237,13 +244,8 @@ Fetched<StaffLoginFate> UserStore::staffLoginFate(const StaffRecord &member) con
                 fate.switchedOff.append(username);
         }
     }
-    // Every other login the person holds goes with them: one an earlier version made beside
-    // theirs, or one the binding gives their row though no row names it. Never a head's.
-    if (member.id <= 0) return Read::rows(std::move(fate));
-    const Fetched<QHash<int, QList<UserRecord>>> bound = accountsBoundToRows(true);
-    if (!bound.ok()) return Read::failed(bound.failure());
-    for (const UserRecord &account : bound.value().value(member.id))
-        if (!fate.switchedOff.contains(account.username)) fate.switchedOff.append(account.username);
+    // Only the login the row names: an account whose name reads like the member's is another
+    // person's until a row names it.
     return Read::rows(std::move(fate));
 }
 

@@ -30,4 +30,9 @@ QString usernameKey(const QString &name);
 // where one condition joining them with OR read every account and every staff row.
 QString alikeRows(const QString &table, const QString &column);
 
+// The desk's lock of an account among the locks a desk has seen (PortalLocks::lockLeft).
+inline QString deskLockKey(int accountId) {
+    return QStringLiteral("desk-lock:") + QString::number(accountId);
+}
+
 } // namespace quellora

@@ -11,6 +11,8 @@ target_sources(quellora_core PRIVATE
     accounts/AccountAdministration.cpp
     accounts/StaffLogins.cpp
     accounts/PersonsLogins.cpp
+    accounts/LookAlikeUsernames.h
+    accounts/LookAlikeUsernames.cpp
     accounts/SchoolRegistration.h
     accounts/SchoolRegistration.cpp
     accounts/AccountSettings.h

@@ -276,7 +276,9 @@ private slots:
         QCOMPARE(dbm->getSetting(QStringLiteral("current_term")).value(), QStringLiteral("Term 1"));
         QCOMPARE(dbm->getSetting(QStringLiteral("campus_name")).value(), QStringLiteral("Main Campus"));
         QCOMPARE(dbm->getSetting(QStringLiteral("school_registered")).value(), QStringLiteral("0"));
-        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM school_settings")).toInt(), 4);
+        // The four defaults, and the marks of the one-time steps an opened file has been through
+        // (reference keys made, persons' logins gathered).
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM school_settings")).toInt(), 6);
     }
 
     void reopeningChangesNothing() {
