@@ -259,6 +259,10 @@ private slots:
             QCOMPARE(nobody.status, 401);
             QCOMPARE(locked.json, nobody.json);
         }
+        // Both check a password: on a fast machine a check may take less than the 50 ms allowed.
+        QVERIFY2(real * 2 >= madeUp,
+                 qPrintable(u"a locked real name answered in %1 ms, a made-up one in %2 ms"_s.arg(real).arg(
+                     madeUp)));
         QVERIFY2(qAbs(real - madeUp) < 50,
                  qPrintable(u"a locked real name answered in %1 ms, a made-up one in %2 ms"_s.arg(real).arg(
                      madeUp)));
