@@ -163,22 +163,11 @@ private slots:
     // the right password included, for a full quarter hour of that desk's own clock; and a count
     // another desk wrote is carried on, never started afresh by a clock that reads it as old.
     void lockHoldsWhateverTheDesksClocks() {
-        QTemporaryDir otherKeys;
-        QVERIFY(otherKeys.isValid());
-        const auto restoreKey = qScopeGuard([] { resetWorkstationKeySource(); });
-        OtherConnection otherDesk(m_school.path());
-        QVERIFY(otherDesk.ok());
         QCOMPARE(addPortalAccount(m_school.db(), u"bob"_s, u"Teacher"_s, u"pass-bob"_s), QString());
         const QString account = PortalLocks::accountKey(u"amina"_s);
-        const QString counted = PortalLocks::accountKey(u"bob"_s);
         // At the other desk, on its clock: amina locked, bob four failures short of it.
-        setWorkstationKeySource(otherKeys.path(), QByteArrayLiteral("other-desk"));
-        PortalLocks otherPortal(otherDesk.db());
-        for (int i = 0; i < PortalLocks::kMaxFailures; ++i)
-            QVERIFY(otherPortal.recordFailure(PortalLocks::addressKey(u"10.0.0.%1"_s.arg(i)), account));
-        for (int i = 0; i < PortalLocks::kMaxFailures - 1; ++i)
-            QVERIFY(otherPortal.recordFailure(PortalLocks::addressKey(u"10.0.1.%1"_s.arg(i)), counted));
-        resetWorkstationKeySource();
+        QVERIFY(failAtTheOtherDesk({{account, PortalLocks::kMaxFailures},
+                                    {PortalLocks::accountKey(u"bob"_s), PortalLocks::kMaxFailures - 1}}));
 
         // This desk's clock reads twenty minutes later.
         const QDateTime ahead = kMorning.addSecs(20 * 60);
@@ -203,18 +192,8 @@ private slots:
     // holds a quarter hour of that desk's clock from when it first saw it, not twenty minutes
     // more.
     void lockSeenBehindEndsAQuarterHourAfter() {
-        QTemporaryDir otherKeys;
-        QVERIFY(otherKeys.isValid());
-        const auto restoreKey = qScopeGuard([] { resetWorkstationKeySource(); });
-        OtherConnection otherDesk(m_school.path());
-        QVERIFY(otherDesk.ok());
         QCOMPARE(addPortalAccount(m_school.db(), u"cate"_s, u"Secretary"_s, u"pass-cate"_s), QString());
-        setWorkstationKeySource(otherKeys.path(), QByteArrayLiteral("other-desk"));
-        PortalLocks otherPortal(otherDesk.db());
-        for (int i = 0; i < PortalLocks::kMaxFailures; ++i)
-            QVERIFY(otherPortal.recordFailure(PortalLocks::addressKey(u"10.0.2.%1"_s.arg(i)),
-                                              PortalLocks::accountKey(u"cate"_s)));
-        resetWorkstationKeySource();
+        QVERIFY(failAtTheOtherDesk({{PortalLocks::accountKey(u"cate"_s), PortalLocks::kMaxFailures}}));
 
         const QDateTime behind = kMorning.addSecs(-20 * 60);
         Clock::pin(behind);
@@ -378,6 +357,24 @@ private slots:
     }
 
 private:
+    // Failures counted at another desk on the school file, by that desk's own key and clock:
+    // each target's count, every failure from an address of its own.
+    bool failAtTheOtherDesk(const QList<std::pair<QString, int>> &counts) {
+        QTemporaryDir otherKeys;
+        OtherConnection otherDesk(m_school.path());
+        if (!otherKeys.isValid() || !otherDesk.ok()) return false;
+        const auto restoreKey = qScopeGuard([] { resetWorkstationKeySource(); });
+        setWorkstationKeySource(otherKeys.path(), QByteArrayLiteral("other-desk"));
+        PortalLocks otherPortal(otherDesk.db());
+        int address = 0;
+        for (const auto &[target, failures] : counts)
+            for (int i = 0; i < failures; ++i)
+                if (!otherPortal.recordFailure(PortalLocks::addressKey(u"10.0.0.%1"_s.arg(address++)),
+                                               target))
+                    return false;
+        return true;
+    }
+
     PortalRouteSchool m_school;
 };
 
