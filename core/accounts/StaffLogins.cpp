@@ -102,6 +102,9 @@ bool UserStore::settleStaffLogin(const StaffRecord &row, const QString &former,
         unnamed.network_username.clear();
         const QString base = canonicalUsername(StaffStore::loginNameFor(unnamed));
         if (base.isEmpty()) return refuse(error, unsaved);
+        // A name written with a look-alike letter would make a login that reads as another's.
+        if (const QString lookAlike = lookAlikeUsernameRefusal(base); !lookAlike.isEmpty())
+            return refuse(error, lookAlike);
         for (int suffix = 1; suffix <= kMaxUsernameSuffix && done.username.isEmpty(); ++suffix) {
             const QString candidate = suffix == 1 ? base : base + QString::number(suffix);
             const Fetched<std::optional<UserRecord>> account = findAccount(candidate);

@@ -857,22 +857,27 @@ private slots:
     }
 
     // A portal username that reads as another, or hides a character, is refused where the row is
-    // saved, naming the character; nothing is stored.
+    // saved, naming the character; nothing is stored. So is one made from a name written so.
     void lookAlikeUsernamesAreRefused_data() {
         QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("fullName");
         QTest::addColumn<QString>("named");
-        QTest::newRow("a Cyrillic letter among Latin ones") << u"k\u0430mau"_s << u"\"\u0430\" (U+0430)"_s;
-        QTest::newRow("a zero-width space") << u"ka\u200Bmau"_s << u"(U+200B)"_s;
-        QTest::newRow("a blank inside") << u"ka mau"_s << u"(U+0020)"_s;
+        QTest::newRow("a Cyrillic letter among Latin ones")
+            << u"k\u0430mau"_s << u"Jane Kamau"_s << u"\"\u0430\" (U+0430)"_s;
+        QTest::newRow("a zero-width space") << u"ka\u200Bmau"_s << u"Jane Kamau"_s << u"(U+200B)"_s;
+        QTest::newRow("a blank inside") << u"ka mau"_s << u"Jane Kamau"_s << u"(U+0020)"_s;
+        QTest::newRow("made from a name with a Cyrillic letter")
+            << QString() << u"Jane K\u0430mau"_s << u"\"\u0430\" (U+0430)"_s;
     }
     void lookAlikeUsernamesAreRefused() {
         QFETCH(QString, typed);
+        QFETCH(QString, fullName);
         QFETCH(QString, named);
         ScratchDatabase scratch;
         QVERIFY(openAsHead(scratch));
         DatabaseManager *dbm = DatabaseManager::instance();
         QString error;
-        QVERIFY(!dbm->saveStaff(member(u"S1"_s, u"Jane Kamau"_s, typed), &error));
+        QVERIFY(!dbm->saveStaff(member(u"S1"_s, fullName, typed), &error));
         QVERIFY2(error.contains(named) && error.contains(u"nothing was saved"_s), qPrintable(error));
         QVERIFY(dbm->fetchStaff(QString()).value().isEmpty());
         QCOMPARE(logins(scratch.db()), QStringList());
