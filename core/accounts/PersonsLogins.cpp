@@ -23,7 +23,7 @@
 
 namespace quellora {
 
-Fetched<QHash<int, QList<UserRecord>>> UserStore::accountsBoundToRows(bool activeOthersOnly) const {
+Fetched<QHash<int, QList<UserRecord>>> UserStore::accountsBoundToRows() const {
     using Read = Fetched<QHash<int, QList<UserRecord>>>;
     QSet<QString> named;
     {
@@ -41,10 +41,7 @@ Fetched<QHash<int, QList<UserRecord>>> UserStore::accountsBoundToRows(bool activ
         if (!read.exec()) return Read::failed(accountsUnreadText());
         while (read.next()) {
             const UserRecord account = accountOf(read);
-            if (named.contains(usernameKey(account.username))) continue;
-            if (activeOthersOnly && (!account.active || AccessPolicy::isPrincipalOrAdmin(account.role)))
-                continue;
-            accounts.append(account);
+            if (!named.contains(usernameKey(account.username))) accounts.append(account);
         }
         if (read.failed()) return Read::failed(accountsUnreadText());
     }
@@ -205,7 +202,7 @@ Fetched<QString> UserStore::loginJoinedTo(int accountId) const {
 }
 
 QString UserStore::joinedLoginText(const QString &kept) {
-    return QStringLiteral("This login was joined to %1, which is yours: sign in as %1.").arg(kept);
+    return QStringLiteral("This login was joined to %1, which is yours: sign in as %1").arg(kept);
 }
 
 Fetched<QStringList> UserStore::joinedLoginsNotice() const {

@@ -276,7 +276,7 @@ Fetched<QHash<int, UserRecord>> UserStore::loginsOfUnnamedRows() const {
     }
     QHash<int, UserRecord> logins;
     if (unnamed.isEmpty()) return Read::rows(logins);
-    const Fetched<QHash<int, QList<UserRecord>>> bound = accountsBoundToRows(false);
+    const Fetched<QHash<int, QList<UserRecord>>> bound = accountsBoundToRows();
     if (!bound.ok()) return Read::failed(bound.failure());
     // Several accounts bound to one row are one person's logins: the row's is the one they use,
     // so no save or timetable makes them another.

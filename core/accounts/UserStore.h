@@ -160,9 +160,10 @@ public:
     // gives that row, the one its person uses (loginItsOwnerUses). Keyed by the row's id.
     Fetched<QHash<int, UserRecord>> loginsOfUnnamedRows() const;
     // The accounts no staff row names, each under the row the binding of accounts to staff rows
-    // gives it (rows given none are absent); activeOthersOnly keeps the active ones that are no
-    // principal's or administrator's. Keyed by the row's id, each list oldest first.
-    Fetched<QHash<int, QList<UserRecord>>> accountsBoundToRows(bool activeOthersOnly) const;
+    // gives it (rows given none are absent), keyed by the row's id, each list oldest first. Only
+    // for naming the login of a row an earlier version left naming none: nothing is switched off
+    // by it.
+    Fetched<QHash<int, QList<UserRecord>>> accountsBoundToRows() const;
     // Of several accounts one person holds, the one they use: an active one before a disabled
     // one, then one with a password of its owner's own (not set by a head, not the default staff
     // password), then any password; among equals the oldest.

@@ -800,7 +800,7 @@ private slots:
             QString error;
             QVERIFY(!dbm->authenticateUser(other, password, nullptr, &error));
             dbm->setCurrentUser(head);
-            QCOMPARE(error, u"This login was joined to %1, which is yours: sign in as %1."_s.arg(kept));
+            QCOMPARE(error, u"This login was joined to %1, which is yours: sign in as %1"_s.arg(kept));
         }
         const Fetched<QString> notice = dbm->accounts().accountsNoticeAtOpen();
         QVERIFY2(notice.ok(), qPrintable(notice.why()));
