@@ -124,37 +124,52 @@ QString accountSettingKey(AccountSetting setting, int accountId) {
 bool carryAccountsOver(const QSqlDatabase &db, QString *error) {
     UserStore accounts(db, UserRecord());
     bool due = false;
+    bool gathered = false;
     {
         // Nearly every open finds nothing to carry: it takes no write lock for that.
         SqlQuery read(db,
                       QStringLiteral("SELECT EXISTS (SELECT 1 FROM staff WHERE trim(network_username) = '') "
                                      "OR EXISTS (SELECT 1 FROM school_settings WHERE key GLOB "
                                      "'ai_personal_*' OR key GLOB 'ai_prefer_personal_*') AS due, "
+                                     "EXISTS (SELECT 1 FROM school_settings WHERE key = "
+                                     "'persons_logins_gathered' AND value = '1') AS gathered, "
                                      "EXISTS (SELECT 1 FROM pragma_function_list WHERE name = "
                                      "'quellora_contains') AS compares"));
         QString reason;
         if (!read.exec(&reason) || !read.next())
             return fail(error, read.failed() ? read.errorText() : reason);
         due = read.flag("due");
+        gathered = read.flag("gathered");
         // The binding compares names with the program's own text functions, which a connection
         // opened elsewhere (a backup's image) does not have yet.
         if (!read.flag("compares") && !registerTextFunctions(db))
             return fail(error, QStringLiteral("the text functions could not be added."));
     }
+    // A person's logins are gathered once for a file: what a head switches on again afterwards
+    // stays on at every later open.
+    if (!due && gathered) return true;
     if (!due) {
         // Accounts that cannot be read are no school without accounts: what opens the file next
         // asks for them and stops there, naming the damage. Nothing is gathered meanwhile.
         const Fetched<QList<PersonsLogins>> people = accounts.personsWithSeveralLogins();
-        if (!people.ok() || people.value().isEmpty()) return true;
+        if (!people.ok()) return true;
     }
     TransactionGuard transaction(db);
     if (!transaction.isOpen()) return fail(error, transaction.openError());
-    // A person's logins are gathered first, so the row of a file from before rows named their
-    // logins is given the one its person uses.
+    // The rows of a file from before rows named their logins name theirs first, so the gathering
+    // finds each person's login through the row.
+    if (!carryLoginsOntoRows(db, error)) return false;
     QString reason;
-    if (!accounts.gatherPersonsLogins(&reason)) return fail(error, reason);
-    if (!carryLoginsOntoRows(db, error) || !fileSettingsUnderIds(db, error)) return false;
+    if (!gathered) {
+        SqlQuery mark(db, QStringLiteral("INSERT INTO school_settings (key, value) VALUES "
+                                         "('persons_logins_gathered', '1') ON CONFLICT(key) DO UPDATE SET "
+                                         "value = excluded.value"));
+        if (!accounts.gatherPersonsLogins(&reason)) return fail(error, reason);
+        if (!mark.exec(&reason)) return fail(error, reason);
+    }
+    if (!fileSettingsUnderIds(db, error)) return false;
     if (!transaction.commit(&reason)) return fail(error, reason);
+    SettingsStore::noteChanged();
     return true;
 }
 

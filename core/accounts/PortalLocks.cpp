@@ -92,26 +92,39 @@ FirstSights &firstSights() {
     return sights;
 }
 
+// A time another desk's clock puts this long before this desk's is taken as it reads: a lock left
+// from days before is no lock, whichever desk starts again, though desks' clocks may differ by
+// far more than a lock lasts.
+constexpr qint64 kClocksApartAtMostSeconds = 24 * 60 * 60;
+
 // How long ago, on this desk's clock, the row's time was written. Desks' clocks differ: a time
 // another desk wrote may read as long past on a desk whose clock runs ahead, though it was just
-// written. So such a time is aged from when this desk first saw it as well, and the younger of
-// the two ages counts: no desk's clock ends what another desk wrote before the time has passed
-// on its own clock. A time in this desk's future is younger than any.
+// written, or as not yet come on one whose clock runs behind. So such a time is aged from when
+// this desk first saw it, whatever either clock says: no desk's clock ends what another desk
+// wrote before the time has passed here, nor makes it last longer than its time after this desk
+// first saw it.
 qint64 secondsSince(const Count &count, const QString &stamp, const QDateTime &now) {
     const QDateTime written = instantOf(stamp);
     if (!written.isValid()) return std::numeric_limits<qint64>::max();
     const qint64 byTheStamp = written.secsTo(now);
-    if (count.stampedBy == thisDesk() || count.key.isEmpty()) return byTheStamp;
-    return std::min(byTheStamp, firstSights().sight(count.key, stamp, now).secsTo(now));
+    // A time no desk is named for was written by an earlier version, which counted by the clock.
+    if (count.stampedBy.isEmpty() || count.stampedBy == thisDesk() || count.key.isEmpty() ||
+        byTheStamp > kClocksApartAtMostSeconds)
+        return byTheStamp;
+    return firstSights().sight(count.key, stamp, now).secsTo(now);
 }
 
-// A refusal lasts kRefusalSeconds from its start, which is kept as the time it ends on the
-// clock of the desk that made it.
-bool refusing(const Count &count, const QDateTime &now) {
+// What is left of a refusal, in seconds: it lasts kRefusalSeconds from its start, which is kept
+// as the time it ends on the clock of the desk that made it.
+qint64 refusalLeft(const Count &count, const QDateTime &now) {
     const QDateTime until = instantOf(count.refusedUntil);
-    if (!until.isValid()) return false;
+    if (!until.isValid()) return 0;
     const QString start = instantText(until.addSecs(-PortalLocks::kRefusalSeconds));
-    return secondsSince(count, start, now) < PortalLocks::kRefusalSeconds;
+    return std::max<qint64>(0, PortalLocks::kRefusalSeconds - secondsSince(count, start, now));
+}
+
+bool refusing(const Count &count, const QDateTime &now) {
+    return refusalLeft(count, now) > 0;
 }
 
 bool stale(const Count &count, const QDateTime &now) {
@@ -232,12 +245,27 @@ bool dropStale(const QSqlDatabase &db, const QDateTime &now) {
 
 } // namespace
 
+QString PortalLocks::thisDesk() {
+    return quellora::thisDesk();
+}
+
+qint64 PortalLocks::lockLeft(const QString &lock, const QString &until, const QString &stampedBy) {
+    Count count;
+    count.key = lock;
+    count.refusedUntil = until;
+    count.stampedBy = stampedBy;
+    return refusalLeft(count, Clock::currentDateTimeUtc());
+}
+
 QString PortalLocks::addressKey(const QString &address) {
     return QStringLiteral("address:") + address;
 }
 
 QString PortalLocks::accountKey(const QString &username) {
-    return typedKey("account:", username);
+    // Case kept: two accounts alike but for case each have their own lock.
+    const QByteArray stored = username.trimmed().normalized(QString::NormalizationForm_C).toUtf8();
+    return QStringLiteral("account:") +
+           QLatin1String(QCryptographicHash::hash(stored, QCryptographicHash::Sha256).toHex());
 }
 
 QString PortalLocks::admissionKey(const QString &admissionNo) {

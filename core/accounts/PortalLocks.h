@@ -27,9 +27,10 @@ public:
 
     explicit PortalLocks(QSqlDatabase db) : m_db(std::move(db)) {}
 
-    // What is counted: a client address, an account (its username in any case and Unicode
-    // form), a learner's admission number (in any case). What was typed is kept as a short
-    // digest of one size, so a phone sending a megabyte of name stores no more than a word.
+    // What is counted: a client address, an account (its username as stored, in any Unicode
+    // form: two accounts alike but for case are two), a learner's admission number (in any
+    // case). What was typed is kept as a short digest of one size, so a phone sending a
+    // megabyte of name stores no more than a word.
     static QString addressKey(const QString &address);
     static QString accountKey(const QString &username);
     static QString admissionKey(const QString &admissionNo);
@@ -61,6 +62,12 @@ public:
     // Whether the address's try at the locked target is to be entered in the audit trail now:
     // the first in kLockedAttemptEntrySeconds is, and is remembered as entered.
     Fetched<bool> entersLockedAttempt(const QString &address, const QString &target);
+    // This desk, as the rows it writes name it.
+    static QString thisDesk();
+    // The seconds left, on this desk's clock, of a lock of kRefusalSeconds that the desk
+    // stampedBy wrote to end at until on its own clock (lock names it among the locks this desk
+    // has seen): judged as the portal's own, so the desk's lock of an account holds as they do.
+    static qint64 lockLeft(const QString &lock, const QString &until, const QString &stampedBy);
     // The keys (accountKey) of the accounts whose portal sign-in is refused now.
     Fetched<QSet<QString>> lockedAccounts() const;
 

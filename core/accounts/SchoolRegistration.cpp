@@ -1,5 +1,6 @@
 #include "core/accounts/SchoolRegistration.h"
 
+#include "core/accounts/LookAlikeUsernames.h"
 #include "core/accounts/UserStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
@@ -78,6 +79,8 @@ bool SchoolRegistration::registerSchool(const SchoolProfile &profile, bool clear
     // Checked before anything is written: a refused registration leaves the school as it was.
     const QString typedName = canonicalUsername(profile.adminUsername);
     const QString username = typedName.isEmpty() ? QStringLiteral("admin") : typedName;
+    if (const QString lookAlike = lookAlikeUsernameRefusal(username); !lookAlike.isEmpty())
+        return refuse(error, lookAlike);
     UserStore accounts(m_db, m_actor);
     // Registering replaces the school's accounts and records: over a school that has accounts,
     // only a head as the file holds them now may. Accounts that could not be read may well exist.

@@ -23,7 +23,10 @@ struct PersonsLogins {
 };
 
 // Accounts: password sign-in with its lockout and audit entries, password changes and the
-// staff logins the staff registry makes.
+// staff logins the staff registry makes. One class for its callers, written by concern:
+// AccountSignIn.cpp (passwords, locks, sign-ins), AccountAdministration.cpp (what a head does
+// with the accounts, and whether a session still stands), StaffLogins.cpp (the login a staff row
+// names) and PersonsLogins.cpp (gathering one person's logins, the head's notice at open).
 class UserStore : public DataStore {
 public:
     UserStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
@@ -49,6 +52,15 @@ public:
     // writes its "USER_LOGIN" entry here.
     bool signInFromPortal(const QString &username, const QString &password, int attempt, UserRecord *user,
                           QString *error);
+    // The account a typed username signs in to: found as findAccount finds it, except that a
+    // name typed in a case neither of two accounts alike but for case is spelt in names none.
+    // What a phone's failures are counted against (PortalLocks::accountKey of its username).
+    Fetched<std::optional<UserRecord>> signInAccount(const QString &username,
+                                                     QString *credentialStamp = nullptr) const;
+    // The time a password check takes, spent by a refusal that checks none (a sign-in refused
+    // before its password is looked at): every refusal then takes as long, for a real name and
+    // a made-up one, locked or not, so its time tells nothing of which names exist.
+    static void spendPasswordCheck(const QString &password);
     // The "USER_LOGIN" entry of a desk sign-in, naming the user as actor.
     bool recordSignIn(const UserRecord &user);
     // The portal's own lock of an account's portal sign-in, entered as the desk enters its
@@ -134,11 +146,10 @@ public:
     // Unchecked, as settleStaffLogin: the timetable and the staff save decide who may.
     bool createUserAccount(const StaffRecord &staff, const QString &initialPassword,
                            QString *accountUsername = nullptr);
-    // What leaving the registry does to the member's logins: the active account the row's
+    // What leaving the registry does to the member's login: the active account the row's
     // network_username names, switched off unless it is a principal's or administrator's (so
     // leaving the registry cannot lock the school out of its accounts) or another row names
-    // it too; and every other active account the binding of accounts to staff rows gives the
-    // row that no row names (a second login of the same person), never a head's.
+    // it too. No other account: a name, however like the member's, ties no account to a row.
     Fetched<StaffLoginFate> staffLoginFate(const StaffRecord &member) const;
     // Switches that login off, through the one account operation with its entry, before the
     // member's row changes; fate, when given, receives what became of it. A login that could
@@ -149,36 +160,47 @@ public:
     // gives that row, the one its person uses (loginItsOwnerUses). Keyed by the row's id.
     Fetched<QHash<int, UserRecord>> loginsOfUnnamedRows() const;
     // The accounts no staff row names, each under the row the binding of accounts to staff rows
-    // gives it (rows given none are absent); activeOthersOnly keeps the active ones that are no
-    // principal's or administrator's. Keyed by the row's id, each list oldest first.
-    Fetched<QHash<int, QList<UserRecord>>> accountsBoundToRows(bool activeOthersOnly) const;
+    // gives it (rows given none are absent), keyed by the row's id, each list oldest first. Only
+    // for naming the login of a row an earlier version left naming none: nothing is switched off
+    // by it.
+    Fetched<QHash<int, QList<UserRecord>>> accountsBoundToRows() const;
     // Of several accounts one person holds, the one they use: an active one before a disabled
     // one, then one with a password of its owner's own (not set by a head, not the default staff
     // password), then any password; among equals the oldest.
     Fetched<UserRecord> loginItsOwnerUses(const QList<UserRecord> &held) const;
-    // The staff rows holding more than one active login that is no head's: the one the row names
-    // and those accountsBoundToRows gives it. A row whose login another row names too is left out.
+    // The staff rows whose login names more than one active account that is no head's: the
+    // accounts spelt like the row's network_username but for case or the way an accent was
+    // typed (the Teacher logins an earlier version's timetable made beside the one the row
+    // named, comparing names letter for letter). Kept is the one the row spells, else the one
+    // its owner uses (loginItsOwnerUses). A row whose login another row names too is left out;
+    // no name of a person binds anything here.
     Fetched<QList<PersonsLogins>> personsWithSeveralLogins() const;
-    // Switches off every login personsWithSeveralLogins finds beside the one its person uses, each
-    // with an entry naming both, and makes the row name the one kept; in one transaction (or the
-    // caller's).
+    // Switches off every login personsWithSeveralLogins finds beside the one kept, each with an
+    // entry naming both and a note of the login kept (loginJoinedTo), and makes the row name the
+    // one kept; in one transaction (or the caller's). Run once for a file (carryAccountsOver).
     bool gatherPersonsLogins(QString *error);
+    // The username of the login the gathering kept for a person when it switched off this one;
+    // empty when it switched off none such.
+    Fetched<QString> loginJoinedTo(int accountId) const;
+    // What the owner of such a login is told at the desk when they sign in to it.
+    static QString joinedLoginText(const QString &kept);
     // The login a stored staff row (as stored: its id and network_username) stands for: the one
     // it names, else the one loginsOfUnnamedRows gives it; empty for none.
     Fetched<QString> loginNamedBy(const StaffRecord &stored) const;
     // The usernames that are one name but for case or the way an accented letter was typed, each
     // group oldest first: separate accounts, never merged.
     Fetched<QList<QStringList>> namesAlikeButForCase() const;
-    // What a head is told when the school is opened about such names; empty when there are none.
+    // What a head is told when the school is opened about such names, and of the logins the
+    // gathering switched off that are switched off still; empty when there are none.
     Fetched<QString> accountsNoticeAtOpen() const;
     // Whether any account exists.
     Fetched<bool> hasUsers() const;
     // The account under this username, compared without regard to case and in its composed
-    // form (canonicalUsername), one spelt exactly so first; none when there is none. An account that could not be read is a failed read, no
-    // answer that it is not there.
-    // credentialStamp receives a short digest that changes with every password change and every
-    // change of the account's role or state, counted in the file by whichever program made it: a
-    // session made before can tell it is stale, even when the role was set back since.
+    // form (canonicalUsername), one spelt exactly so first; none when there is none. An account that could
+    // not be read is a failed read, no answer that it is not there. credentialStamp receives a short digest
+    // that changes with every password change and every change of the account's role or state, counted in the
+    // file by whichever program made it: a session made before can tell it is stale, even when the role was
+    // set back since.
     Fetched<std::optional<UserRecord>> findAccount(const QString &username,
                                                    QString *credentialStamp = nullptr) const;
     // The default staff password (the built-in one when the setting is empty or was stored on
@@ -190,6 +212,10 @@ private:
     // another's account that exists; target receives it. Run inside the change's transaction,
     // so that a head demoted from another desk meanwhile is refused.
     bool admitAccountChange(const QString &username, UserRecord *target, QString *error) const;
+    // The setting noting the login kept for a login the gathering switched off.
+    static QString joinedLoginKey(int accountId);
+    // The lines of the head's notice at open about logins the gathering switched off.
+    Fetched<QStringList> joinedLoginsNotice() const;
     // Inserts a Teacher login under that username for the member.
     bool makeStaffLogin(const QString &username, const StaffRecord &staff, const QString &initialPassword);
     // The one writer of an account's active flag: the last active principal or administrator
@@ -203,7 +229,7 @@ private:
     // An account as a password check reads it.
     struct Credentials {
         int id = 0;
-        QString username, fullName, role, salt, hash, lockedUntil;
+        QString username, fullName, role, salt, hash, lockedUntil, lockStampedBy;
         bool active = true;
         bool mustChoosePassword = false;
         int failedAttempts = 0;

@@ -6,6 +6,13 @@ target_sources(quellora_core PRIVATE
     accounts/PortalLocks.cpp
     accounts/UserStore.h
     accounts/UserStore.cpp
+    accounts/UserStoreRows.h
+    accounts/AccountSignIn.cpp
+    accounts/AccountAdministration.cpp
+    accounts/StaffLogins.cpp
+    accounts/PersonsLogins.cpp
+    accounts/LookAlikeUsernames.h
+    accounts/LookAlikeUsernames.cpp
     accounts/SchoolRegistration.h
     accounts/SchoolRegistration.cpp
     accounts/AccountSettings.h

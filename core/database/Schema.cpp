@@ -531,6 +531,9 @@ const QStringList &columnMigrations() {
         // kept in the file, so a portal session made before a change stays ended whichever
         // program made it, and when the value is set back.
         QStringLiteral("ALTER TABLE users ADD COLUMN session_changes INTEGER NOT NULL DEFAULT 0"),
+        // The desk whose clock wrote locked_until: another desk judges the lock by when it first
+        // saw it, not by a clock that may run ahead or behind the writer's.
+        QStringLiteral("ALTER TABLE users ADD COLUMN lock_stamped_by TEXT NOT NULL DEFAULT ''"),
         QStringLiteral("ALTER TABLE staff ADD COLUMN assigned_class TEXT NOT NULL DEFAULT ''"),
         QStringLiteral("ALTER TABLE staff ADD COLUMN network_username TEXT NOT NULL DEFAULT ''"),
         QStringLiteral("ALTER TABLE staff ADD COLUMN teaching_subjects TEXT NOT NULL DEFAULT ''"),

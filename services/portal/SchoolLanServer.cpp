@@ -1038,21 +1038,25 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
     DatabaseManager *db = DatabaseManager::instance();
     PortalLocks locks(db->database());
     const QString address = PortalLocks::addressKey(exchange.clientAddress);
-    const QString account = PortalLocks::accountKey(username);
+    // What a session will stand on, read before the password is checked: a sign-in whose account
+    // cannot be read is a failure, never a token that fails at its first use. Each account is
+    // counted as its own, two alike but for case too.
+    QString stamp;
+    const Fetched<std::optional<UserRecord>> held = db->accounts().signInAccount(username, &stamp);
+    const QString account =
+        PortalLocks::accountKey(held.ok() && held.value() ? held.value()->username : username);
     const QByteArray refusal = lanFailure(QStringLiteral("Invalid username or password."));
     const Fetched<bool> refused = locks.refuses({address, account});
     const Fetched<bool> locked = locks.refuses({account});
     const Fetched<int> counted = locks.failures(account);
-    // What a session will stand on, read before the password is checked: a sign-in whose account
-    // cannot be read is a failure, never a token that fails at its first use.
-    QString stamp;
-    const Fetched<std::optional<UserRecord>> held = db->accounts().findAccount(username, &stamp);
     if (!refused.ok() || !locked.ok() || !counted.ok() || !held.ok()) {
         writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
                           lanFailure(held.ok() ? signInUnreadText() : UserStore::accountsUnreadText()));
         return;
     }
     if (refused.value()) {
+        // As long as a password checked: a locked real name answers as a made-up one does.
+        UserStore::spendPasswordCheck(password);
         if (locked.value()) {
             // A try at a locked account counts against the phone as a wrong password does, and is
             // entered as the desk enters one, once a minute: a phone hammering the account

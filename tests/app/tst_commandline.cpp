@@ -325,10 +325,11 @@ private slots:
         process.setProcessEnvironment(environment());
         process.start(QStringLiteral(QUELLORA_EXE), {});
         QVERIFY(process.waitForStarted(-1));
-        // Tables, indexes of the schema, the four default settings, the mark of how references
-        // are keyed and the portal's staff access code (stored encrypted by the portal's start)
-        // with the check every desk tests codes by.
-        const QString freshSchool = QStringLiteral("42/45/7");
+        // Tables, indexes of the schema, the four default settings, the marks of the one-time steps
+        // an opened file has been through (reference keys made, persons' logins gathered) and the
+        // portal's staff access code (stored encrypted by the portal's start) with the check every
+        // desk tests codes by.
+        const QString freshSchool = QStringLiteral("42/45/8");
         const auto complete = [&database, &freshSchool] {
             if (!QFileInfo::exists(database + QStringLiteral("-wal"))) return false;
             return tableAndSettingCounts(database) == freshSchool;

@@ -276,8 +276,9 @@ private slots:
         QCOMPARE(dbm->getSetting(QStringLiteral("current_term")).value(), QStringLiteral("Term 1"));
         QCOMPARE(dbm->getSetting(QStringLiteral("campus_name")).value(), QStringLiteral("Main Campus"));
         QCOMPARE(dbm->getSetting(QStringLiteral("school_registered")).value(), QStringLiteral("0"));
-        // ... and the mark of how its (no) references were keyed, so its first open keys nothing.
-        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM school_settings")).toInt(), 5);
+        // The four defaults, and the marks of the one-time steps an opened file has been through
+        // (reference keys made, persons' logins gathered).
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM school_settings")).toInt(), 6);
     }
 
     void reopeningChangesNothing() {

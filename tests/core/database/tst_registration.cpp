@@ -723,6 +723,13 @@ private slots:
         QTest::newRow("a commonly used password: qwerty123")
             << QStringLiteral("qwerty123") << QStringLiteral("admin")
             << common("it is based on a dictionary word");
+        // A principal's username that reads as another is refused as a row's would be.
+        QTest::newRow("a username with a Cyrillic letter")
+            << QStringLiteral("Mvua-Nyingi#2027") << QStringLiteral("k\u0430mau")
+            << QStringLiteral(
+                   "The username \"k\u0430mau\" holds the letter \"\u0430\" (U+0430), which is not a "
+                   "letter of the Latin alphabet like the others, so the name would look like "
+                   "another. Type the username again in Latin letters; nothing was saved.");
     }
 
     void weakPrincipalPasswordsAreRefused() {

@@ -4,6 +4,7 @@
 #include "core/database/SqlQuery.h"
 #include "core/security/AccessPolicy.h"
 #include "core/security/Crypto.h"
+#include "core/security/MachineKey.h"
 #include "core/security/PasswordHash.h"
 #include "core/staff/StaffRecords.h"
 #include "core/util/Clock.h"
@@ -11,6 +12,8 @@
 #include "support/TestDatabase.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace quellora;
@@ -322,6 +325,49 @@ private slots:
                  QStringLiteral("Invalid username or password (4 attempt(s) remaining before lockout)."));
         QVERIFY(dbm->authenticateUser(QStringLiteral("amina"), kPassword, nullptr, &error));
         QCOMPARE(storedUser(scratch.db(), QStringLiteral("amina")).failedAttempts, 0);
+    }
+
+    // The desk's own lock holds whatever the desks' clocks say: five wrong passwords at another
+    // desk lock the account here, whether this desk's clock runs twenty minutes ahead or behind.
+    // Neither the right password nor a wrong one lifts or wipes it until a quarter hour of this
+    // desk's clock has passed since it first saw it, and then it ends, not twenty minutes later.
+    void deskLockHoldsWhateverTheDesksClocks_data() {
+        QTest::addColumn<int>("apartMinutes");
+        QTest::addColumn<int>("lockedAtHour");
+        QTest::newRow("this desk ahead") << 20 << 0;
+        QTest::newRow("this desk behind") << -20 << 1;
+    }
+    void deskLockHoldsWhateverTheDesksClocks() {
+        QFETCH(int, apartMinutes);
+        QFETCH(int, lockedAtHour);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        auto *dbm = DatabaseManager::instance();
+        QVERIFY(insertUser(scratch.db(), u"amina"_s, m_hash, u"pbkdf2_v1"_s));
+        QTemporaryDir otherKeys;
+        QVERIFY(otherKeys.isValid());
+        const auto restoreKey = qScopeGuard([] { resetWorkstationKeySource(); });
+        setWorkstationKeySource(otherKeys.path(), QByteArrayLiteral("other-desk"));
+        const QDateTime lockedAt = kNow.addSecs(lockedAtHour * 3600);
+        Clock::pin(lockedAt);
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(!dbm->authenticateUser(u"amina"_s, u"guess"_s, nullptr, nullptr));
+        resetWorkstationKeySource();
+        const QString lock = storedUser(scratch.db(), u"amina"_s).lockedUntil;
+        QVERIFY(!lock.isEmpty());
+
+        const QDateTime here = lockedAt.addSecs(apartMinutes * 60);
+        QString error;
+        for (const int minutes : {0, 14}) {
+            Clock::pin(here.addSecs(minutes * 60));
+            for (const QString &password : {u"guess"_s, kPassword}) {
+                QVERIFY(!dbm->authenticateUser(u"amina"_s, password, nullptr, &error));
+                QVERIFY2(error.startsWith(u"Account temporarily locked"_s), qPrintable(error));
+            }
+            QCOMPARE(storedUser(scratch.db(), u"amina"_s).lockedUntil, lock);
+        }
+        Clock::pin(here.addSecs(15 * 60 + 1));
+        QVERIFY2(dbm->authenticateUser(u"amina"_s, kPassword, nullptr, &error), qPrintable(error));
     }
 
     void oldHashesAreUpgraded_data() {

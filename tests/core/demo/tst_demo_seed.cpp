@@ -475,25 +475,25 @@ private slots:
         }
     }
 
-    // Grace Wanjiru Mwangi holds two of the demonstration's logins, "teacher" and the one her row
-    // names, "mwangi", both on the teacher's password. Opened again, the school keeps the older
-    // one and switches the other off, with its entry; every other login stays as it was.
-    void reopenedDemonstrationKeepsOneLoginAPerson() {
+    // Grace Wanjiru Mwangi's row names the login "mwangi"; the demonstration's "teacher" login
+    // carries her name but no row names it. Opened again as a file an earlier version left, the
+    // school ties no login to her by a name: both stay as they were, and her row still names hers.
+    void reopenedDemonstrationTiesNoLoginByName() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         seedWithHashes(m_hashes);
+        const QSqlDatabase db = scratch.db();
+        QVERIFY(exec(db, u"DELETE FROM school_settings WHERE key = 'persons_logins_gathered'"_s));
         DatabaseManager *database = DatabaseManager::instance();
         database->closeDatabase();
         QVERIFY(database->openDatabase(scratch.path()));
-        const QSqlDatabase db = scratch.db();
-        QCOMPARE(queryRows(db, u"SELECT username FROM users WHERE active = 0"_s), QStringList{u"mwangi"_s});
-        QCOMPARE(queryRows(db, u"SELECT network_username FROM staff WHERE staff_no = 'STF-001'"_s),
-                 QStringList{u"teacher"_s});
-        QCOMPARE(queryRows(db, u"SELECT actor, details FROM audit_logs WHERE action = 'USER_DISABLED'"_s),
-                 QStringList{u"system|Disabled user account mwangi: a second login of Grace Wanjiru Mwangi "
-                             "(STF-001), who signs in as teacher"_s});
+        QCOMPARE(queryRows(scratch.db(), u"SELECT username FROM users WHERE active = 0"_s), QStringList());
+        QCOMPARE(queryRows(scratch.db(), u"SELECT network_username FROM staff WHERE staff_no = 'STF-001'"_s),
+                 QStringList{u"mwangi"_s});
+        QCOMPARE(queryRows(scratch.db(), u"SELECT details FROM audit_logs WHERE action = 'USER_DISABLED'"_s),
+                 QStringList());
         QVERIFY(database->authenticateUser(u"teacher"_s, u"teacher123"_s));
-        QVERIFY(!database->authenticateUser(u"mwangi"_s, u"teacher123"_s));
+        QVERIFY(database->authenticateUser(u"mwangi"_s, u"teacher123"_s));
         database->setCurrentUser(UserRecord());
     }
 

@@ -106,6 +106,11 @@ bool addPlainRow(const QSqlDatabase &db, const QString &staffNo, const QString &
                     "'', '', 'B.Ed', '%3', '%4')"_s.arg(staffNo, fullName, assignedClass, username));
 }
 
+// The file as an earlier version left it: its persons' logins not gathered yet.
+bool asAnEarlierVersionLeftIt(const QSqlDatabase &db) {
+    return exec(db, u"DELETE FROM school_settings WHERE key = 'persons_logins_gathered'"_s);
+}
+
 // Every field of every member of a list, in its order.
 QList<QStringList> fieldsOf(const QList<StaffRecord> &records) {
     QList<QStringList> all;
@@ -634,10 +639,10 @@ private slots:
     }
 
     // Opening a file from before rows named their logins writes each row's login onto it: the
-    // account the binding gives that row that no other row names. A row two accounts are bound
-    // to holds one person's two logins: it names the one its person uses (here, both without a
-    // password, the oldest) and the other is switched off with an entry naming both; opening
-    // again changes nothing more.
+    // account the binding gives that row that no other row names. Where two accounts are bound
+    // to a row it names the one its person uses: the one whose owner chose its password (not one
+    // a head set), else the oldest. The other is no login of the row's, so nothing switches it
+    // off; opening again changes nothing more.
     void openingCarriesLoginsOntoEarlierRows() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
@@ -654,9 +659,22 @@ private slots:
         QVERIFY(addPlainRow(scratch.db(), u"S3"_s, u"Paul Mwangi"_s));
         QVERIFY(addPlainRow(scratch.db(), u"S4"_s, u"Peter Ochieng"_s, u"ochieng"_s));
         QVERIFY(addPlainRow(scratch.db(), u"S5"_s, u"Mary Wanjiru"_s));
-        const QStringList carried{u"S1|kamau"_s, u"S2|AOtieno"_s, u"S3|mwangi"_s, u"S4|ochieng"_s, u"S5|"_s};
-        const QStringList accounts{u"kamau|1"_s, u"AOtieno|1"_s, u"mwangi|1"_s, u"pmwangi|0"_s,
-                                   u"ochieng|1"_s};
+        QVERIFY(addAccount(scratch.db(), u"njeri"_s, u"Ruth Njeri"_s, u"Teacher"_s, earlier));
+        QVERIFY(
+            addAccount(scratch.db(), u"rnjeri"_s, u"Ruth Njeri"_s, u"Teacher"_s, u"2025-06-01T08:00:00"_s));
+        const QString hash = formatPasswordHash(u"Mwanzo#2026"_s, QByteArray(), kPasswordHashIterations);
+        QVERIFY(exec(
+            scratch.db(),
+            u"UPDATE users SET password_hash = '%1', must_choose_password = 1 WHERE username = 'njeri'"_s.arg(
+                hash)));
+        QVERIFY(exec(scratch.db(),
+                     u"UPDATE users SET password_hash = '%1' WHERE username = 'rnjeri'"_s.arg(hash)));
+        QVERIFY(addPlainRow(scratch.db(), u"S6"_s, u"Ruth Njeri"_s));
+        QVERIFY(asAnEarlierVersionLeftIt(scratch.db()));
+        const QStringList carried{u"S1|kamau"_s,   u"S2|AOtieno"_s, u"S3|mwangi"_s,
+                                  u"S4|ochieng"_s, u"S5|"_s,        u"S6|rnjeri"_s};
+        const QStringList accounts{u"kamau|1"_s,   u"AOtieno|1"_s, u"mwangi|1"_s, u"pmwangi|1"_s,
+                                   u"ochieng|1"_s, u"njeri|1"_s,   u"rnjeri|1"_s};
         for (int open = 0; open < 2; ++open) {
             dbm->closeDatabase();
             QVERIFY(dbm->openDatabase(scratch.path()));
@@ -664,10 +682,8 @@ private slots:
                 queryRows(scratch.db(), u"SELECT staff_no, network_username FROM staff ORDER BY staff_no"_s),
                 carried);
             QCOMPARE(queryRows(scratch.db(), u"SELECT username, active FROM users ORDER BY id"_s), accounts);
-            QCOMPARE(
-                queryRows(scratch.db(), u"SELECT actor, action, details FROM audit_logs"_s),
-                QStringList{u"system|USER_DISABLED|Disabled user account pmwangi: a second login of Paul "
-                            "Mwangi (S3), who signs in as mwangi"_s});
+            QCOMPARE(queryRows(scratch.db(), u"SELECT actor, action, details FROM audit_logs"_s),
+                     QStringList());
         }
     }
 
@@ -686,7 +702,7 @@ private slots:
     // Removing a member switches off the login their row names (they can no longer sign in), and
     // only when no other row names it: two rows of an older file that name one login keep it for
     // the one who stays. The login the member's own save made, which their row no longer names,
-    // is still theirs and goes with them.
+    // is no row's login: nothing but a row ties a login to a person, so it stays as it is.
     void removalSwitchesOffTheLogin() {
         ScratchDatabase scratch;
         QVERIFY(openAsHead(scratch));
@@ -702,122 +718,171 @@ private slots:
         const Fetched<StaffLoginFate> fate = dbm->accounts().staffLoginFate(peter);
         QVERIFY2(fate.ok(), qPrintable(fate.why()));
         QCOMPARE(StaffStore::loginFateText(fate.value()),
-                 u"Their login \"otieno2\" will be switched off.\nThe login \"otieno\" is also the login of "
-                 "another staff record and stays active."_s);
+                 u"The login \"otieno\" is also the login of another staff record and stays active."_s);
         QVERIFY(dbm->deleteStaff(peter.id));
         QCOMPARE(logins(scratch.db()),
-                 (QStringList{u"otieno Grace Otieno Teacher 1"_s, u"otieno2 Peter Otieno Teacher 0"_s}));
-        QCOMPARE(queryRows(scratch.db(), u"SELECT details FROM audit_logs WHERE action = 'STAFF_REMOVED'"_s),
-                 QStringList{
-                     u"Removed Peter Otieno (S2) from the staff registry; login otieno2 switched off; login "
-                     "otieno kept active for another staff record"_s});
+                 (QStringList{u"otieno Grace Otieno Teacher 1"_s, u"otieno2 Peter Otieno Teacher 1"_s}));
+        QCOMPARE(
+            queryRows(scratch.db(), u"SELECT details FROM audit_logs WHERE action = 'STAFF_REMOVED'"_s),
+            QStringList{u"Removed Peter Otieno (S2) from the staff registry; login otieno kept active for "
+                        "another staff record"_s});
         QVERIFY(dbm->deleteStaff(grace.id));
         QCOMPARE(logins(scratch.db()),
-                 (QStringList{u"otieno Grace Otieno Teacher 0"_s, u"otieno2 Peter Otieno Teacher 0"_s}));
+                 (QStringList{u"otieno Grace Otieno Teacher 0"_s, u"otieno2 Peter Otieno Teacher 1"_s}));
         QVERIFY(!signsIn(u"otieno"_s, u"plimbow804"_s));
         QVERIFY(dbm->fetchStaff(QString()).value().isEmpty());
     }
 
-    // A person with two logins: a row naming a passwordless second login an earlier timetable
-    // made ("kamau2") while the first ("kamau") holds her own password, or a row two accounts
-    // are bound to (the one it names and one whose full name holds the member's). Removing or
-    // marking the member as left leaves none of them signing in, at the desk or on the phone,
-    // whether or not the file was opened since; opening it first keeps the login its person uses
-    // (a password of its own, else the oldest), switches the other off with an entry naming
-    // both, and the row names the one kept. A save of the row as its form shows it makes no
-    // third login.
-    void everyLoginOfAPersonEndsWithThem_data() {
-        QTest::addColumn<QString>("rowNames");   // the login the row names; empty for none
-        QTest::addColumn<QString>("second");     // the other account bound to the row
-        QTest::addColumn<QString>("secondName"); // its full name
-        QTest::addColumn<bool>("secondHasPassword");
-        QTest::addColumn<QString>("kept"); // the login gathering keeps
-        QTest::addColumn<bool>("reopened");
-        QTest::addColumn<bool>("markedLeft");
-        for (const bool reopened : {false, true}) {
-            for (const bool left : {false, true}) {
-                const QByteArray how =
-                    QByteArray(reopened ? "reopened, " : "").append(left ? "left" : "removed");
-                QTest::newRow(QByteArray("a timetable's second login, ").append(how).constData())
-                    << u"kamau2"_s << u"kamau"_s << u"Jane Kamau (Grade 7 (North))"_s << true << u"kamau"_s
-                    << reopened << left;
-                QTest::newRow(QByteArray("two accounts bound to one row, ").append(how).constData())
-                    << u"kamau"_s << u"teacher"_s << u"Jane Kamau (CBC Coordinator)"_s << true << u"kamau"_s
-                    << reopened << left;
-                QTest::newRow(QByteArray("two accounts bound to a row naming none, ").append(how).constData())
-                    << QString() << u"teacher"_s << u"Jane Kamau (CBC Coordinator)"_s << false << u"kamau"_s
-                    << reopened << left;
-            }
-        }
+    // Opening a file gathers a person's logins through the login their staff row names, never
+    // by a name: an earlier version's timetable made a second Teacher login under the row's login
+    // in another case beside the one the row named ("Kamau" and "kamau"). The login kept is the
+    // one the row spells; where it spells neither, the one whose owner chose its password (not one
+    // a head set, nor none), else the oldest. The other is switched off once, with an entry naming
+    // both: its owner is told at the desk which login is theirs, the head hears of it at open, and
+    // a head's enable of it stands at every later open. Removing the member then switches off the
+    // login the row names, and only that.
+    void personsLoginsGatherByTheRowsLogin_data() {
+        QTest::addColumn<QString>("rowNames");
+        QTest::addColumn<QString>("older"); // "Kamau"'s password: "own", "set" by a head, or none
+        QTest::addColumn<QString>("newer"); // "kamau"'s
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("the row spells the newer") << u"kamau"_s << u"own"_s << QString() << u"kamau"_s;
+        QTest::newRow("the row spells the older") << u"Kamau"_s << QString() << u"own"_s << u"Kamau"_s;
+        QTest::newRow("spelt as neither, the older set by a head")
+            << u"KAMAU"_s << u"set"_s << u"own"_s << u"kamau"_s;
+        QTest::newRow("spelt as neither, the older with none")
+            << u"KAMAU"_s << QString() << u"own"_s << u"kamau"_s;
+        QTest::newRow("spelt as neither, the older its owner's")
+            << u"KAMAU"_s << u"own"_s << u"set"_s << u"Kamau"_s;
     }
-    void everyLoginOfAPersonEndsWithThem() {
+    void personsLoginsGatherByTheRowsLogin() {
         QFETCH(QString, rowNames);
-        QFETCH(QString, second);
-        QFETCH(QString, secondName);
-        QFETCH(bool, secondHasPassword);
+        QFETCH(QString, older);
+        QFETCH(QString, newer);
         QFETCH(QString, kept);
-        QFETCH(bool, reopened);
-        QFETCH(bool, markedLeft);
         ScratchDatabase scratch;
         QVERIFY(openAsHead(scratch));
         DatabaseManager *dbm = DatabaseManager::instance();
-        // Read before the file is opened again, whose connection is then another.
         const QSqlDatabase db = scratch.db();
         const QString password = u"Mwanzo#2026"_s;
-        const auto withPassword = [&](const QString &username, const QString &fullName, const QString &at,
-                                      bool given) {
-            QVERIFY(addAccount(db, username, fullName, u"Teacher"_s, at));
-            if (given)
-                QVERIFY(exec(
-                    db, u"UPDATE users SET password_hash = '%1' WHERE username = '%2'"_s.arg(
-                            formatPasswordHash(password, QByteArray(), kPasswordHashIterations), username)));
+        const auto withPassword = [&](const QString &username, const QString &at, const QString &kind) {
+            QVERIFY(addAccount(db, username, u"Jane Kamau (Grade 7 (North))"_s, u"Teacher"_s, at));
+            if (!kind.isEmpty())
+                QVERIFY(exec(db, u"UPDATE users SET password_hash = '%1', must_choose_password = %2 WHERE "
+                                 "username = '%3'"_s
+                                     .arg(formatPasswordHash(password, QByteArray(), kPasswordHashIterations))
+                                     .arg(kind == u"set"_s ? 1 : 0)
+                                     .arg(username)));
         };
-        // The older account first: its person's own, or (the last row) without a password.
-        const bool timetableRow = rowNames == u"kamau2"_s;
-        if (timetableRow) {
-            withPassword(second, secondName, u"2025-01-01T08:00:00"_s, true);
-            withPassword(rowNames, u"Jane Kamau (Grade 7 (North))"_s, u"2025-06-01T08:00:00"_s, false);
-        } else {
-            withPassword(u"kamau"_s, u"Jane Kamau (Grade 7 (North))"_s, u"2025-01-01T08:00:00"_s,
-                         !rowNames.isEmpty());
-            withPassword(second, secondName, u"2025-06-01T08:00:00"_s, secondHasPassword);
-        }
+        withPassword(u"Kamau"_s, u"2025-01-01T08:00:00"_s, older);
+        withPassword(u"kamau"_s, u"2025-06-01T08:00:00"_s, newer);
         QVERIFY(addPlainRow(db, u"S1"_s, u"Jane Kamau"_s, rowNames, u"Grade 7 (North)"_s));
-        const int accounts = scalar(db, u"SELECT COUNT(*) FROM users"_s).toInt();
-        const QStringList held{u"kamau"_s, timetableRow ? rowNames : second};
-
-        if (reopened) {
+        QVERIFY(asAnEarlierVersionLeftIt(db));
+        const QString other = kept == u"kamau"_s ? u"Kamau"_s : u"kamau"_s;
+        const QString othersPassword = kept == u"kamau"_s ? older : newer;
+        const auto reopen = [&] {
             dbm->closeDatabase();
             QVERIFY(dbm->openDatabase(scratch.path()));
             QVERIFY(signInHead().id > 0);
-            const QString other = held.at(0) == kept ? held.at(1) : held.at(0);
-            QVERIFY(!active(other));
-            QVERIFY(active(kept));
-            QCOMPARE(dbm->fetchStaff(u"Jane"_s).value().value(0).network_username, kept);
-            QCOMPARE(
-                queryRows(scratch.db(),
-                          u"SELECT action, details FROM audit_logs WHERE details LIKE '%second login%'"_s),
-                QStringList{u"USER_DISABLED|Disabled user account %1: a second login of Jane Kamau (S1), "
-                            "who signs in as %2"_s.arg(other, kept)});
-        }
-        // The form shows the login the row stands for, and saved as shown it makes none.
-        StaffRecord jane = dbm->fetchStaff(u"Jane"_s).value().value(0);
-        const Fetched<QString> shown = dbm->accounts().loginNamedBy(jane);
-        QVERIFY2(shown.ok(), qPrintable(shown.why()));
-        QVERIFY2(held.contains(shown.value()), qPrintable(shown.value()));
-        jane.network_username = shown.value();
-        QString error;
-        QVERIFY2(dbm->saveStaff(jane, &error), qPrintable(error));
-        QCOMPARE(scalar(scratch.db(), u"SELECT COUNT(*) FROM users"_s).toInt(), accounts);
+        };
 
-        QVERIFY2(markedLeft ? dbm->staff().markStaffLeft(jane.id, &error)
-                            : dbm->staff().deleteStaff(jane.id, &error),
-                 qPrintable(error));
-        for (const QString &login : held) {
-            QVERIFY2(!active(login), qPrintable(login));
-            QVERIFY(!signsIn(login, password));
-            QVERIFY(!dbm->authenticatePortalUser(login, password));
+        reopen();
+        QVERIFY(active(kept));
+        QVERIFY(!active(other));
+        QCOMPARE(dbm->fetchStaff(u"Jane"_s).value().value(0).network_username, kept);
+        QCOMPARE(
+            queryRows(scratch.db(), u"SELECT details FROM audit_logs WHERE details LIKE '%second login%'"_s),
+            QStringList{
+                u"Disabled user account %1: a second login of Jane Kamau (S1), who signs in as %2"_s.arg(
+                    other, kept)});
+        if (!othersPassword.isEmpty()) {
+            const UserRecord head = dbm->currentUser();
+            QString error;
+            QVERIFY(!dbm->authenticateUser(other, password, nullptr, &error));
+            dbm->setCurrentUser(head);
+            QCOMPARE(error, u"This login was joined to %1, which is yours: sign in as %1"_s.arg(kept));
         }
+        const Fetched<QString> notice = dbm->accounts().accountsNoticeAtOpen();
+        QVERIFY2(notice.ok(), qPrintable(notice.why()));
+        QVERIFY2(notice.value().contains(u"\u201c%1\u201d, joined to \u201c%2\u201d"_s.arg(other, kept)),
+                 qPrintable(notice.value()));
+
+        // Switched on again by a head, it stays on.
+        QString error;
+        QVERIFY2(dbm->accounts().setAccountActive(other, true, &error), qPrintable(error));
+        reopen();
+        QVERIFY(active(other));
+        QVERIFY(active(kept));
+
+        QVERIFY2(dbm->staff().deleteStaff(dbm->fetchStaff(u"Jane"_s).value().value(0).id, &error),
+                 qPrintable(error));
+        QVERIFY(!active(kept));
+        QVERIFY(active(other));
+    }
+
+    // No name ties an account to a person: a Bursar and a Secretary whose full names are staff
+    // members' (the teacher who also keeps the books; another person of a teacher's name) stay
+    // active however often the file is opened, the rows keep naming their own logins, and
+    // removing the namesake's row switches off the row's login only.
+    void namesakesKeepTheirLogins() {
+        ScratchDatabase scratch;
+        QVERIFY(openAsHead(scratch));
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const QSqlDatabase db = scratch.db();
+        StaffRecord mary = member(u"S1"_s, u"Mary Wanjiku"_s);
+        StaffRecord john = member(u"S2"_s, u"John Otieno"_s);
+        QVERIFY(dbm->saveStaff(mary, nullptr, &mary.id));
+        QVERIFY(dbm->saveStaff(john, nullptr, &john.id));
+        QVERIFY(addAccount(db, u"mwbooks"_s, u"Mary Wanjiku"_s, u"Bursar"_s, u"2025-01-01T08:00:00"_s));
+        QVERIFY(addAccount(db, u"jotieno"_s, u"John Otieno"_s, u"Secretary"_s, u"2025-01-01T08:00:00"_s));
+        QVERIFY(
+            exec(db, u"UPDATE users SET password_hash = '%1' WHERE username IN ('mwbooks', 'jotieno')"_s.arg(
+                         formatPasswordHash(u"Mwanzo#2026"_s, QByteArray(), kPasswordHashIterations))));
+        const QString accounts =
+            u"SELECT username || ' ' || active FROM users WHERE username <> 'head' ORDER BY id"_s;
+        const QStringList everyone{u"wanjiku 1"_s, u"otieno 1"_s, u"mwbooks 1"_s, u"jotieno 1"_s};
+        QVERIFY(asAnEarlierVersionLeftIt(db));
+        for (int open = 0; open < 2; ++open) {
+            dbm->closeDatabase();
+            QVERIFY(dbm->openDatabase(scratch.path()));
+            QVERIFY(signInHead().id > 0);
+            QCOMPARE(queryRows(scratch.db(), accounts), everyone);
+            QCOMPARE(queryRows(scratch.db(), u"SELECT network_username FROM staff ORDER BY id"_s),
+                     (QStringList{u"wanjiku"_s, u"otieno"_s}));
+        }
+        QString error;
+        QVERIFY2(dbm->staff().deleteStaff(john.id, &error), qPrintable(error));
+        QCOMPARE(queryRows(scratch.db(), accounts),
+                 (QStringList{u"wanjiku 1"_s, u"otieno 0"_s, u"mwbooks 1"_s, u"jotieno 1"_s}));
+    }
+
+    // A portal username that reads as another, or hides a character, is refused where the row is
+    // saved, naming the character; nothing is stored. So is one made from a name written so.
+    void lookAlikeUsernamesAreRefused_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("fullName");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("a Cyrillic letter among Latin ones")
+            << u"k\u0430mau"_s << u"Jane Kamau"_s << u"\"\u0430\" (U+0430)"_s;
+        QTest::newRow("a zero-width space") << u"ka\u200Bmau"_s << u"Jane Kamau"_s << u"(U+200B)"_s;
+        QTest::newRow("a blank inside") << u"ka mau"_s << u"Jane Kamau"_s << u"(U+0020)"_s;
+        QTest::newRow("made from a name with a Cyrillic letter")
+            << QString() << u"Jane K\u0430mau"_s << u"\"\u0430\" (U+0430)"_s;
+    }
+    void lookAlikeUsernamesAreRefused() {
+        QFETCH(QString, typed);
+        QFETCH(QString, fullName);
+        QFETCH(QString, named);
+        ScratchDatabase scratch;
+        QVERIFY(openAsHead(scratch));
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QString error;
+        QVERIFY(!dbm->saveStaff(member(u"S1"_s, fullName, typed), &error));
+        QVERIFY2(error.contains(named) && error.contains(u"nothing was saved"_s), qPrintable(error));
+        QVERIFY(dbm->fetchStaff(QString()).value().isEmpty());
+        QCOMPARE(logins(scratch.db()), QStringList());
+        // Written in plain Latin letters it is saved.
+        QVERIFY(dbm->saveStaff(member(u"S1"_s, u"Jane Kamau"_s, u"kamau"_s), &error));
     }
 
     // A row from an older file names no login; the timetable still makes one from the name.

@@ -404,7 +404,7 @@ private slots:
         PortalLocks otherPortal(otherDesk.db());
         for (int i = 0; i < PortalLocks::kMaxFailures; ++i)
             QVERIFY(otherPortal.recordFailure(PortalLocks::addressKey(phone),
-                                              PortalLocks::accountKey(QStringLiteral("Bob"))));
+                                              PortalLocks::accountKey(QStringLiteral("bob"))));
         QCOMPARE(lockedAt(m_database->db(), head), QStringList{QStringLiteral("bob")});
         QCOMPARE(attempt("bob", "pass-bob", QStringLiteral("127.0.0.154")), refused);
         QVERIFY2(UserStore(m_database->db(), head).unlockAccount(QStringLiteral("bob"), &error),

@@ -16,6 +16,7 @@
 #include "support/TestDatabase.h"
 #include "support/WriteObstacle.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -107,13 +108,14 @@ private slots:
 
     void strangersTypingIsNotKept() {
         QFETCH(bool, parent);
-        // Whatever is typed is counted under a key of one short size, the same for every case
-        // and Unicode form of one name.
+        // Whatever is typed is counted under a key of one short size, the same for every Unicode
+        // form of one name; two names alike but for case are two accounts, counted apart.
         const QString megabyte(1000 * 1000, QLatin1Char('x'));
         QCOMPARE(PortalLocks::accountKey(megabyte).size(), PortalLocks::accountKey(u"x"_s).size());
         QCOMPARE(PortalLocks::admissionKey(megabyte).size(), PortalLocks::admissionKey(u"x"_s).size());
         QVERIFY(PortalLocks::accountKey(u"x"_s).size() < 80);
-        QCOMPARE(PortalLocks::accountKey(u"jose\u0301"_s), PortalLocks::accountKey(u" JOS\u00c9"_s));
+        QCOMPARE(PortalLocks::accountKey(u"jose\u0301"_s), PortalLocks::accountKey(u" jos\u00e9"_s));
+        QVERIFY(PortalLocks::accountKey(u"Jos\u00e9"_s) != PortalLocks::accountKey(u"jos\u00e9"_s));
         const QSqlDatabase db = m_school.db();
         const qint64 before = fileBytes(db);
         for (int phone = 0; phone < 10; ++phone) {
@@ -161,22 +163,11 @@ private slots:
     // the right password included, for a full quarter hour of that desk's own clock; and a count
     // another desk wrote is carried on, never started afresh by a clock that reads it as old.
     void lockHoldsWhateverTheDesksClocks() {
-        QTemporaryDir otherKeys;
-        QVERIFY(otherKeys.isValid());
-        const auto restoreKey = qScopeGuard([] { resetWorkstationKeySource(); });
-        OtherConnection otherDesk(m_school.path());
-        QVERIFY(otherDesk.ok());
         QCOMPARE(addPortalAccount(m_school.db(), u"bob"_s, u"Teacher"_s, u"pass-bob"_s), QString());
         const QString account = PortalLocks::accountKey(u"amina"_s);
-        const QString counted = PortalLocks::accountKey(u"bob"_s);
         // At the other desk, on its clock: amina locked, bob four failures short of it.
-        setWorkstationKeySource(otherKeys.path(), QByteArrayLiteral("other-desk"));
-        PortalLocks otherPortal(otherDesk.db());
-        for (int i = 0; i < PortalLocks::kMaxFailures; ++i)
-            QVERIFY(otherPortal.recordFailure(PortalLocks::addressKey(u"10.0.0.%1"_s.arg(i)), account));
-        for (int i = 0; i < PortalLocks::kMaxFailures - 1; ++i)
-            QVERIFY(otherPortal.recordFailure(PortalLocks::addressKey(u"10.0.1.%1"_s.arg(i)), counted));
-        resetWorkstationKeySource();
+        QVERIFY(failAtTheOtherDesk({{account, PortalLocks::kMaxFailures},
+                                    {PortalLocks::accountKey(u"bob"_s), PortalLocks::kMaxFailures - 1}}));
 
         // This desk's clock reads twenty minutes later.
         const QDateTime ahead = kMorning.addSecs(20 * 60);
@@ -195,6 +186,65 @@ private slots:
         QCOMPARE(signInFrom(u"127.0.0.33"_s, staffLogin(u"amina"_s, u"pass-amina"_s)).status, 401);
         Clock::pin(ahead.addSecs(PortalLocks::kRefusalSeconds + 1));
         QCOMPARE(signInFrom(u"127.0.0.34"_s, staffLogin(u"amina"_s, u"pass-amina"_s)).status, 200);
+    }
+
+    // A lock another desk's portal made, seen by a desk whose clock runs twenty minutes behind,
+    // holds a quarter hour of that desk's clock from when it first saw it, not twenty minutes
+    // more.
+    void lockSeenBehindEndsAQuarterHourAfter() {
+        QCOMPARE(addPortalAccount(m_school.db(), u"cate"_s, u"Secretary"_s, u"pass-cate"_s), QString());
+        QVERIFY(failAtTheOtherDesk({{PortalLocks::accountKey(u"cate"_s), PortalLocks::kMaxFailures}}));
+
+        const QDateTime behind = kMorning.addSecs(-20 * 60);
+        Clock::pin(behind);
+        QCOMPARE(signInFrom(u"127.0.0.35"_s, staffLogin(u"cate"_s, u"pass-cate"_s)).status, 401);
+        Clock::pin(behind.addSecs(PortalLocks::kRefusalSeconds + 1));
+        QCOMPARE(signInFrom(u"127.0.0.36"_s, staffLogin(u"cate"_s, u"pass-cate"_s)).status, 200);
+    }
+
+    // Two accounts alike but for case each have their own portal lock: five phones' wrong
+    // passwords for "Amina" lock hers, and "amina" still signs in from a sixth phone.
+    void caseTwinsHaveTheirOwnLocks() {
+        QCOMPARE(addPortalAccount(m_school.db(), u"Amina"_s, u"Teacher"_s, u"pass-twin"_s), QString());
+        for (int phone = 0; phone < PortalLocks::kMaxFailures; ++phone)
+            QCOMPARE(signInFrom(u"127.0.0.%1"_s.arg(140 + phone), staffLogin(u"Amina"_s, u"guess"_s)).status,
+                     401);
+        QCOMPARE(signInFrom(u"127.0.0.150"_s, staffLogin(u"Amina"_s, u"pass-twin"_s)).status, 401);
+        QCOMPARE(signInFrom(u"127.0.0.151"_s, staffLogin(u"amina"_s, u"pass-amina"_s)).status, 200);
+    }
+
+    // After five phones' wrong passwords lock a real name's portal sign-in, a try at it from a
+    // sixth phone and a try at a made-up name answer alike, in words and in time (within 50 ms):
+    // a locked name is refused after as long a check as a name nobody holds.
+    void realAndMadeUpNamesAnswerAlike() {
+        for (int phone = 0; phone < PortalLocks::kMaxFailures; ++phone)
+            QCOMPARE(signInFrom(u"127.0.0.%1"_s.arg(100 + phone), staffLogin(u"amina"_s, u"guess"_s)).status,
+                     401);
+        const auto timed = [](const QString &address, const QString &username, Answer *got) {
+            QElapsedTimer timer;
+            timer.start();
+            *got = signInFrom(address, staffLogin(username, u"guess"_s));
+            return timer.elapsed();
+        };
+        qint64 real = std::numeric_limits<qint64>::max();
+        qint64 madeUp = real;
+        for (int round = 0; round < 3; ++round) {
+            Answer locked;
+            Answer nobody;
+            real = std::min(real, timed(u"127.0.0.%1"_s.arg(110 + 2 * round), u"amina"_s, &locked));
+            madeUp = std::min(madeUp,
+                              timed(u"127.0.0.%1"_s.arg(111 + 2 * round), u"nobody%1"_s.arg(round), &nobody));
+            QCOMPARE(locked.status, 401);
+            QCOMPARE(nobody.status, 401);
+            QCOMPARE(locked.json, nobody.json);
+        }
+        // Both check a password: on a fast machine a check may take less than the 50 ms allowed.
+        QVERIFY2(real * 2 >= madeUp,
+                 qPrintable(u"a locked real name answered in %1 ms, a made-up one in %2 ms"_s.arg(real).arg(
+                     madeUp)));
+        QVERIFY2(qAbs(real - madeUp) < 50,
+                 qPrintable(u"a locked real name answered in %1 ms, a made-up one in %2 ms"_s.arg(real).arg(
+                     madeUp)));
     }
 
     // A sign-in whose try cannot be counted (the counts' table under another program's write lock,
@@ -307,6 +357,24 @@ private slots:
     }
 
 private:
+    // Failures counted at another desk on the school file, by that desk's own key and clock:
+    // each target's count, every failure from an address of its own.
+    bool failAtTheOtherDesk(const QList<std::pair<QString, int>> &counts) {
+        QTemporaryDir otherKeys;
+        OtherConnection otherDesk(m_school.path());
+        if (!otherKeys.isValid() || !otherDesk.ok()) return false;
+        const auto restoreKey = qScopeGuard([] { resetWorkstationKeySource(); });
+        setWorkstationKeySource(otherKeys.path(), QByteArrayLiteral("other-desk"));
+        PortalLocks otherPortal(otherDesk.db());
+        int address = 0;
+        for (const auto &[target, failures] : counts)
+            for (int i = 0; i < failures; ++i)
+                if (!otherPortal.recordFailure(PortalLocks::addressKey(u"10.0.0.%1"_s.arg(address++)),
+                                               target))
+                    return false;
+        return true;
+    }
+
     PortalRouteSchool m_school;
 };
 
