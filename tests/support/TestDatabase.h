@@ -4,9 +4,12 @@
 // decides the default file location, and a fresh file per test in a temporary folder.
 
 #include "core/database/DatabaseManager.h"
+#include "core/util/Clock.h"
 #include "support/OtherConnection.h"
 
 #include <QCoreApplication>
+#include <QDate>
+#include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
@@ -35,6 +38,38 @@ private:
     QTemporaryDir m_dir;
     bool m_ok = false;
 };
+
+// The demonstration school in the scratch file, as seedDemoData makes it, its administrator
+// signed in. Seeded once a program (and again when the clock's date has moved) and copied for
+// every later test: seeding, its accounts' password hashes above all, costs more than most
+// screen tests' own work.
+inline bool seedDemoSchoolCopy(const ScratchDatabase &scratch) {
+    struct Seeded {
+        QTemporaryDir dir;
+        QDate date;
+        UserRecord administrator;
+    };
+    static Seeded seeded;
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const QString copy = seeded.dir.filePath(QStringLiteral("demonstration.sqlite3"));
+    if (!seeded.date.isValid() || seeded.date != Clock::currentDate()) {
+        dbm->seedDemoData();
+        QFile::remove(copy);
+        QSqlQuery vacuum(dbm->database());
+        if (seeded.dir.isValid() && vacuum.prepare(QStringLiteral("VACUUM INTO ?"))) {
+            vacuum.addBindValue(copy);
+            seeded.date = vacuum.exec() ? Clock::currentDate() : QDate();
+        }
+        seeded.administrator = dbm->currentUser();
+        return true;
+    }
+    dbm->closeDatabase();
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(scratch.path() + suffix);
+    if (!QFile::copy(copy, scratch.path()) || !dbm->openDatabase(scratch.path())) return false;
+    dbm->setCurrentUser(seeded.administrator);
+    return true;
+}
 
 // The single value of a one-row, one-column query; an invalid QVariant on failure.
 inline QVariant scalar(const QSqlDatabase &db, const QString &sql) {

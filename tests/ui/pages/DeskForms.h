@@ -31,8 +31,7 @@ public:
         DatabaseManager *dbm = DatabaseManager::instance();
         dbm->setCurrentUser(
             userWith(QStringLiteral("Principal"), QStringLiteral("wkamau"), QStringLiteral("Wanjiru Kamau")));
-        m_ok = m_scratch.ok();
-        if (m_ok) dbm->seedDemoData();
+        m_ok = m_scratch.ok() && seedDemoSchoolCopy(m_scratch);
     }
     ~DemoSchoolFixture() { Clock::unpin(); }
 };

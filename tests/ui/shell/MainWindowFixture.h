@@ -55,9 +55,20 @@ public:
         m_ok = m_scratch.ok() && DatabaseManager::instance()->setSetting(QStringLiteral("setup_completed"),
                                                                          QStringLiteral("1"));
     }
-    ~MainWindowFixture() { DatabaseManager::instance()->setCurrentUser(UserRecord()); }
+    // The next test starts in the light theme start-up applies. Put back once the test's window
+    // is gone: restyling a window whose every page is built costs more than most tests' own work.
+    ~MainWindowFixture() {
+        DatabaseManager::instance()->setCurrentUser(UserRecord());
+        if (isDarkTheme()) applyLightTheme(qApp);
+    }
 
     bool ok() const { return m_ok; }
+    // The demonstration school, its administrator signed in (see seedDemoSchoolCopy), the
+    // set-up still finished.
+    bool seedDemoSchool() {
+        return seedDemoSchoolCopy(m_scratch) && DatabaseManager::instance()->setSetting(
+                                                    QStringLiteral("setup_completed"), QStringLiteral("1"));
+    }
     QSqlDatabase db() const { return m_scratch.db(); }
     QString folder() const { return m_scratch.folder(); }
 

@@ -419,7 +419,7 @@ private slots:
 
     void pageTitlesShowWhole() {
         QFETCH(bool, dark);
-        DatabaseManager::instance()->seedDemoData();
+        QVERIFY(m_fixture->seedDemoSchool());
         MainWindowFixture::signIn(QStringLiteral("Principal"));
         MainWindow window;
         window.resize(1366, 768);
@@ -454,8 +454,6 @@ private slots:
         QApplication::processEvents();
         for (const QWidget *chip : chips)
             QVERIFY(chip->isVisible());
-        if (dark) window.toggleDarkLightMode();
-        applyLightTheme(qApp);
     }
 
     // The sidebar narrows at 1079 px and below until the user uses the button; the header

@@ -691,7 +691,7 @@ private slots:
         QFETCH(bool, dark);
         MainWindowFixture fixture;
         QVERIFY(fixture.ok());
-        DatabaseManager::instance()->seedDemoData();
+        QVERIFY(fixture.seedDemoSchool());
         if (longNames) {
             QVERIFY(seedLongNamesAndCodes());
             FeeTransactionRecord charge;
@@ -781,8 +781,6 @@ private slots:
                               .arg(row)
                               .arg(figure.data().toString());
         }
-        if (dark) window.toggleDarkLightMode();
-        applyLightTheme(qApp);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
@@ -801,7 +799,7 @@ private slots:
         MainWindowFixture fixture;
         QVERIFY(fixture.ok());
         DatabaseManager *dbm = DatabaseManager::instance();
-        dbm->seedDemoData();
+        QVERIFY(fixture.seedDemoSchool());
         if (longNames) {
             // The registry is a head's, as the school's accounts hold them.
             const UserRecord before = dbm->currentUser();
@@ -918,8 +916,6 @@ private slots:
                                   .arg(cell.data().toString(), shownText(payroll, cell));
             }
         }
-        if (dark) window.toggleDarkLightMode();
-        applyLightTheme(qApp);
         qInfo("payroll at 1366x768: %s", qPrintable(measured));
         if (!faults.isEmpty()) faults << measured;
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
@@ -941,7 +937,7 @@ private slots:
         MainWindowFixture fixture;
         QVERIFY(fixture.ok());
         DatabaseManager *dbm = DatabaseManager::instance();
-        dbm->seedDemoData();
+        QVERIFY(fixture.seedDemoSchool());
         if (longNames) QVERIFY(seedFiftyFourCharacterNames());
         QVERIFY(dbm->generateMonthlyPayroll(Clock::currentDate().toString(QStringLiteral("yyyy-MM")), true) >
                 0);
@@ -1040,8 +1036,6 @@ private slots:
             faults += cutAtSomeBarPlace(table);
             qInfo("%s", qPrintable(columnLayout(table)));
         }
-        if (dark) window.toggleDarkLightMode();
-        applyLightTheme(qApp);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
@@ -1066,7 +1060,7 @@ private slots:
         MainWindowFixture fixture;
         QVERIFY(fixture.ok());
         DatabaseManager *dbm = DatabaseManager::instance();
-        dbm->seedDemoData();
+        QVERIFY(fixture.seedDemoSchool());
         QVERIFY(seedLongNamesAndCodes());
         const QString period = Clock::currentDate().toString(QStringLiteral("yyyy-MM"));
         const Fetched<QList<PayslipRecord>> read = dbm->fetchPayslips(period);
@@ -1112,7 +1106,6 @@ private slots:
         window.toggleDarkLightMode();
         QApplication::processEvents();
         check(QStringLiteral("light again"));
-        applyLightTheme(qApp);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
@@ -1124,7 +1117,7 @@ private slots:
         MainWindowFixture fixture;
         QVERIFY(fixture.ok());
         DatabaseManager *dbm = DatabaseManager::instance();
-        dbm->seedDemoData();
+        QVERIFY(fixture.seedDemoSchool());
         int number = 60;
         for (const QString &name : {kFortyCharacterName, kLongName}) {
             CbcProjectRecord project;
@@ -1202,7 +1195,7 @@ private slots:
         MainWindowFixture fixture;
         QVERIFY(fixture.ok());
         DatabaseManager *dbm = DatabaseManager::instance();
-        dbm->seedDemoData();
+        QVERIFY(fixture.seedDemoSchool());
         QVERIFY(seedFiftyFourCharacterNames());
         QVERIFY(dbm->generateMonthlyPayroll(Clock::currentDate().toString(QStringLiteral("yyyy-MM")), true) >
                 0);
@@ -1266,8 +1259,6 @@ private slots:
                 }
         }
         faults += cutAtSomeBarPlace(shown);
-        if (dark) window.toggleDarkLightMode();
-        applyLightTheme(qApp);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
@@ -1288,7 +1279,7 @@ private slots:
         QFETCH(bool, dark);
         MainWindowFixture fixture;
         QVERIFY(fixture.ok());
-        DatabaseManager::instance()->seedDemoData();
+        QVERIFY(fixture.seedDemoSchool());
         QVERIFY(seedLongNamesAndCodes());
         MainWindow window;
         window.resize(size);
@@ -1392,8 +1383,6 @@ private slots:
                 checkShown(shown, pageName + QStringLiteral("-tab%1").arg(tab));
             }
         }
-        if (dark) window.toggleDarkLightMode();
-        applyLightTheme(qApp);
         // Every register that shows codes was on screen and declares them.
         for (const char *table :
              {"studentsTable", "assessmentsTable", "catalogueTable",  "loansTable",    "allocationTable",
