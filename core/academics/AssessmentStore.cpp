@@ -572,11 +572,15 @@ QString AssessmentStore::examTypeRefusal(const QString &examType) {
 }
 
 bool AssessmentStore::saveAssessment(const AssessmentRecord &record, QString *error) {
+    if (!mayWriteForLearner(m_db, m_actor, record.student_id, AccessPolicy::markScopeRefusal, error))
+        return false;
     bool fault = false;
     return writeAssessment(record, error, &fault);
 }
 
 bool AssessmentStore::fileMarkOverHeld(const AssessmentRecord &record, MarkFiling *filing, QString *error) {
+    if (!mayWriteForLearner(m_db, m_actor, record.student_id, AccessPolicy::markScopeRefusal, error))
+        return false;
     AuditedChangeRunner marks(m_db, audit(), insertStatement(), correctHeldStatement());
     bool fault = false;
     MarkFiling filed;
@@ -1056,6 +1060,9 @@ bool AssessmentStore::keepOnlyMarkOfSitting(int id, int *deleted, QString *error
 }
 
 bool AssessmentStore::deleteAssessment(int id, QString *error) {
+    if (!mayWriteForLearnerOfRow(m_db, m_actor, QStringLiteral("assessments"), id,
+                                 AccessPolicy::markScopeRefusal, error))
+        return false;
     return deleteLearnerRowWithTrace(QStringLiteral("assessments"), QStringLiteral("Assessment"),
                                      QStringLiteral("ASSESSMENT_DELETED"), id, error);
 }

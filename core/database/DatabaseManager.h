@@ -632,6 +632,9 @@ public:
     // ActingUserScope: a portal request, a sign-in check) are theirs. A user the file does not
     // hold under that id and username (a test's made-up user) has no session in it to follow.
     void signInAtDesk(const UserRecord &user);
+    // How many times the desk has signed a user in (signInAtDesk, setCurrentUser): what a window
+    // or chooser opened under one sign-in compares to tell that another user may be at the desk.
+    quint64 deskSignIns() const { return m_deskSignIns; }
     // Asks the desk's admission now (the window's idle timer, a page switch): the reason the desk
     // was signed out, or empty while its account stands as it signed in.
     QString checkDeskSession();
@@ -751,6 +754,7 @@ private:
     UserRecord m_currentUser;
     // The account the desk signed in with, as it stood then, and why it may no longer write.
     UserRecord m_deskAccount;
+    quint64 m_deskSignIns = 0;
     QString m_deskSignOutReason;
     std::function<void(const QString &why)> m_deskSignOutHandler;
     // The file's change mark when the account was last found unchanged, and its session counter

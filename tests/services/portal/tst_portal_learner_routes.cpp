@@ -707,9 +707,18 @@ private slots:
                 .toString();
         QVERIFY2(QRegularExpression(QStringLiteral("^BOM-\\d{6}$")).match(tag).hasMatch(), qPrintable(tag));
 
+        // The wallets are money the school keeps: a matron's phone is refused by the writer itself,
+        // the bursar's posts.
+        const QString wallets = dumpTables(m_database->db(), {QStringLiteral("pocket_money_ledger")});
+        const Reply matron = post("/api/pocket-money/tx", R"({"student_id":1,"amount":50,"tx_type":"deposit"})",
+                                  QStringLiteral("matron"), QStringLiteral("Boarding Matron"));
+        QCOMPARE(matron.status, 400);
+        QCOMPARE(matron.json().value(QStringLiteral("message")).toString(),
+                 AccessPolicy::feesRefusal(QStringLiteral("Boarding Matron")));
+        QCOMPARE(dumpTables(m_database->db(), {QStringLiteral("pocket_money_ledger")}), wallets);
         const Reply deposit = post("/api/pocket-money/tx",
                                    R"({"student_id":1,"amount":50,"tx_type":" deposit ","ref_code":" R1 "})",
-                                   QStringLiteral("matron"), QStringLiteral("Boarding Matron"));
+                                   QStringLiteral("bursar"), QStringLiteral("Bursar"));
         QCOMPARE(deposit.status, 200);
         const QString receipt = deposit.json().value(QStringLiteral("receipt_no")).toString();
         QVERIFY2(QRegularExpression(QStringLiteral("^PKT-260304-[0-9A-F]{4}$")).match(receipt).hasMatch(),
@@ -720,12 +729,12 @@ private slots:
                      .toUtf8());
         const Reply withdrawal =
             post("/api/pocket-money/tx", R"({"student_id":1,"amount":20,"tx_type":"wItHdRaWaL"})",
-                 QStringLiteral("matron"), QStringLiteral("Boarding Matron"));
+                 QStringLiteral("bursar"), QStringLiteral("Bursar"));
         QCOMPARE(withdrawal.status, 200);
         QCOMPARE(
             queryRows(m_database->db(), QStringLiteral("SELECT tx_type, amount, ref_code, recorded_by FROM "
                                                        "pocket_money_ledger ORDER BY id")),
-            (QStringList{QStringLiteral("DEPOSIT|50|R1|matron"), QStringLiteral("WITHDRAWAL|20||matron")}));
+            (QStringList{QStringLiteral("DEPOSIT|50|R1|bursar"), QStringLiteral("WITHDRAWAL|20||bursar")}));
     }
 
     // Every route against every kind of caller: a refused caller gets the route's own literal
