@@ -8,6 +8,7 @@
 #include "core/util/Clock.h"
 #include "support/PlainMarkGroups.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -429,6 +430,8 @@ private slots:
     void markWritersAskTheActorsScope() {
         QFETCH(QString, road);
         DatabaseManager::instance()->setCurrentUser(UserRecord());
+        // Nobody stays signed in for the tests after this one, whatever this one finds.
+        const auto signOut = qScopeGuard([] { DatabaseManager::instance()->setCurrentUser(UserRecord()); });
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         QVERIFY(holdSchoolSubjects(scratch.db(), {u"English"_s}));
@@ -473,7 +476,6 @@ private slots:
         QCOMPARE(queryRows(scratch.db(), u"SELECT * FROM assessments ORDER BY id"_s), before);
         error.clear();
         QVERIFY2(write(own, &error), qPrintable(error));
-        dbm->setCurrentUser(UserRecord());
     }
 
     // The page read by the database holds the same marks in the same order as the whole list read
