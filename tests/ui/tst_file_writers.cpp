@@ -372,7 +372,8 @@ private slots:
     void exportChosenUnderAnotherSignInWritesNothing_data() {
         QTest::addColumn<QString>("writer");
         for (const auto &[name, writer] : writers())
-            if (!writer.fixedTarget && writer.fileName.endsWith(u".csv"_s) && name != u"candidate registration"_s)
+            if (!writer.fixedTarget && writer.fileName.endsWith(u".csv"_s) &&
+                name != u"candidate registration"_s)
                 QTest::newRow(qPrintable(name)) << name;
         QTest::newRow("LaTeX template source") << u"LaTeX template source"_s;
     }
@@ -385,7 +386,8 @@ private slots:
         const QString path = folder.filePath(u"export.out"_s);
         writers().at(writer).write(path, *m_prompts);
         QCOMPARE(DatabaseManager::instance()->currentUser().role, u"Teacher"_s);
-        QVERIFY2(!QFileInfo::exists(path), qPrintable(writer + u" wrote the head's export for the teacher"_s));
+        QVERIFY2(!QFileInfo::exists(path),
+                 qPrintable(writer + u" wrote the head's export for the teacher"_s));
         QCOMPARE(othersIn(folder.path(), {}), QStringList());
         QCOMPARE(m_prompts->messages.size(), 0);
     }

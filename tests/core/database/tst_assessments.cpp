@@ -443,11 +443,11 @@ private slots:
         signInHead();
         for (int learner : {own, other}) {
             QString error;
-            QVERIFY2(dbm->saveAssessment(assessmentMark(learner, u"English"_s, 40), &error), qPrintable(error));
+            QVERIFY2(dbm->saveAssessment(assessmentMark(learner, u"English"_s, 40), &error),
+                     qPrintable(error));
         }
         const auto markOf = [&](int learner) {
-            return scalar(scratch.db(),
-                          u"SELECT id FROM assessments WHERE student_id = %1"_s.arg(learner))
+            return scalar(scratch.db(), u"SELECT id FROM assessments WHERE student_id = %1"_s.arg(learner))
                 .toInt();
         };
         const std::function<bool(int, QString *)> write = [&](int learner, QString *error) -> bool {
@@ -458,9 +458,9 @@ private slots:
                 return dbm->assessments().fileMarkOverHeld(mark, &filed, error);
             }
             if (road == u"delete"_s) return dbm->deleteAssessment(markOf(learner), error);
-            const CsvImportResult sheet =
-                dbm->importAssessmentsCsv((learner == own ? u"ADM-5,Mathematics,70"_s : u"ADM-6,Mathematics,70"_s),
-                                          QString(), QString(), QString());
+            const CsvImportResult sheet = dbm->importAssessmentsCsv(
+                (learner == own ? u"ADM-5,Mathematics,70"_s : u"ADM-6,Mathematics,70"_s), QString(),
+                QString(), QString());
             if (error) *error = sheet.messages.join(u'\n');
             return sheet.imported + sheet.updated == 1;
         };

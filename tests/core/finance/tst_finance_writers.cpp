@@ -10,8 +10,8 @@
 #include "core/finance/FeeLedgerStore.h"
 #include "core/finance/FinanceRecords.h"
 #include "core/learners/FeeLock.h"
-#include "core/security/AccessPolicy.h"
 #include "core/payroll/PayrollRecords.h"
+#include "core/security/AccessPolicy.h"
 #include "core/staff/StaffRecords.h"
 #include "core/store/StoreRecords.h"
 #include "core/welfare/WelfareRecords.h"
@@ -140,8 +140,9 @@ QList<Writer> moneyWriters() {
                     deposit.amount = shillings(200);
                     return dbm->recordPocketMoney(deposit, nullptr, error);
                 }});
-    all.append({"payroll run", true,
-                [dbm](QString *error) { return dbm->generateMonthlyPayroll(u"2026-03"_s, true, error) > 0; }});
+    all.append({"payroll run", true, [dbm](QString *error) {
+                    return dbm->generateMonthlyPayroll(u"2026-03"_s, true, error) > 0;
+                }});
     all.append({"payslip", false, [dbm](QString *error) {
                     PayslipRecord slip;
                     slip.staff_id = 1;
@@ -151,8 +152,8 @@ QList<Writer> moneyWriters() {
                     slip.basic_salary = slip.gross_pay = slip.taxable_pay = slip.net_pay = shillings(30000);
                     return dbm->savePayslip(slip, error);
                 }});
-    all.append({"payslip paid", true,
-                [dbm](QString *error) { return dbm->markPayslipPaid(1, u"PAY-1"_s, error); }});
+    all.append(
+        {"payslip paid", true, [dbm](QString *error) { return dbm->markPayslipPaid(1, u"PAY-1"_s, error); }});
     return all;
 }
 
@@ -560,7 +561,8 @@ private slots:
         february.staff_no = u"TSC-0"_s;
         february.staff_name = u"Jane Wambui"_s;
         february.pay_period = u"2026-02"_s;
-        february.basic_salary = february.gross_pay = february.taxable_pay = february.net_pay = shillings(30000);
+        february.basic_salary = february.gross_pay = february.taxable_pay = february.net_pay =
+            shillings(30000);
         QVERIFY(dbm->savePayslip(february));
         const QList<QStringList> before = snapshot(m_school->db());
         dbm->setCurrentUser(userWith(role, u"colleague"_s, u"Desk Colleague"_s));
