@@ -270,7 +270,18 @@ class SignedInWhileChoosing : public ScriptedPrompts {
 public:
     QString askSaveFileName(QWidget *parent, const QString &title, const QString &suggested,
                             const QString &filter) override {
-        const QString chosen = ScriptedPrompts::askSaveFileName(parent, title, suggested, filter);
+        return signedInMeanwhile(ScriptedPrompts::askSaveFileName(parent, title, suggested, filter));
+    }
+    QString askOpenFileName(QWidget *parent, const QString &title, const QString &folder,
+                            const QString &filter) override {
+        return signedInMeanwhile(ScriptedPrompts::askOpenFileName(parent, title, folder, filter));
+    }
+    QString askExistingFolder(QWidget *parent, const QString &title, const QString &folder) override {
+        return signedInMeanwhile(ScriptedPrompts::askExistingFolder(parent, title, folder));
+    }
+
+private:
+    static QString signedInMeanwhile(const QString &chosen) {
         DatabaseManager::instance()->setCurrentUser(userWith(u"Teacher"_s, u"teacher"_s, u"Other Teacher"_s));
         return chosen;
     }
@@ -390,6 +401,23 @@ private slots:
                  qPrintable(writer + u" wrote the head's export for the teacher"_s));
         QCOMPARE(othersIn(folder.path(), {}), QStringList());
         QCOMPARE(m_prompts->messages.size(), 0);
+    }
+
+    // Every chooser (an export's file, an import's file, a backup's folder) answers the user who
+    // opened it, and nothing to one signed in while it was open.
+    void choosersAnswerOnlyTheirOpener() {
+        const auto answers = [](ScriptedPrompts &prompts) {
+            for (int i = 0; i < 3; ++i)
+                prompts.fileNames.enqueue(u"/chosen/%1"_s.arg(i));
+            Prompts *chooser = Prompts::instance();
+            return QStringList{chooser->saveFileName(nullptr, u"Save"_s, u"out.csv"_s, QString()),
+                               chooser->openFileName(nullptr, u"Open"_s, QString(), QString()),
+                               chooser->existingFolder(nullptr, u"Folder"_s, QString())};
+        };
+        QCOMPARE(answers(*m_prompts), (QStringList{u"/chosen/0"_s, u"/chosen/1"_s, u"/chosen/2"_s}));
+        m_prompts.reset();
+        m_prompts = std::make_unique<SignedInWhileChoosing>();
+        QCOMPARE(answers(*m_prompts), (QStringList{QString(), QString(), QString()}));
     }
 
     // Record text that a spreadsheet would run as a formula is written as text in the exports
