@@ -99,18 +99,55 @@ AssessmentRecord readMark(const SqlQuery &query, const MarkLearner &learner, Cur
     return r;
 }
 
-// A scoped teacher keeps the marks of the homeroom grade and of the subjects they teach.
+// A scoped teacher reaches the marks of the homeroom grade and of the subjects they teach.
+bool markInScope(const QString &grade, const QString &subject, const TeacherScope &scope) {
+    if (!scope.grade_level.isEmpty() && grade.compare(scope.grade_level, Qt::CaseInsensitive) == 0)
+        return true;
+    for (const QString &taught : scope.subjects) {
+        if (subject.compare(taught, Qt::CaseInsensitive) == 0) return true;
+    }
+    return false;
+}
+
 void keepInScope(QList<AssessmentRecord> &marks, const TeacherScope &scope) {
     if (!scope.restricted) return;
     marks.removeIf([&scope](const AssessmentRecord &mark) {
-        if (!scope.grade_level.isEmpty() &&
-            mark.grade_level.compare(scope.grade_level, Qt::CaseInsensitive) == 0)
-            return false;
-        for (const QString &subject : scope.subjects) {
-            if (mark.subject.compare(subject, Qt::CaseInsensitive) == 0) return false;
-        }
-        return true;
+        return !markInScope(mark.grade_level, mark.subject, scope);
     });
+}
+
+// Whether the actor may write a mark of the learner, or correct or delete the stored mark of that
+// id (0: a new mark), asked when the write runs, whatever form or route asked for it. Only a
+// teacher is narrowed: a new mark needs a learner of their classes; a stored one is theirs to
+// correct or delete when their lists show it (the homeroom grade's, or a subject they teach) and
+// it stays with its learner, else when its learner is of their classes.
+bool mayWriteMark(const QSqlDatabase &db, const UserRecord &actor, int studentId, int storedId,
+                  QString *error) {
+    if (!AccessPolicy::isScopedTeacher(actor.role)) return true;
+    if (storedId > 0) {
+        SqlQuery stored(db, QStringLiteral("SELECT a.student_id, a.subject, s.grade_level FROM assessments a "
+                                           "JOIN students s ON s.id = a.student_id WHERE a.id = ?"));
+        stored.add(storedId);
+        if (!stored.exec(error)) return false;
+        if (stored.next()) {
+            const int learner = stored.integer("student_id");
+            const Fetched<TeacherScope> scope = TeacherScopeResolver(db).resolve(actor);
+            if (!scope.ok()) {
+                if (error) *error = scope.why();
+                return false;
+            }
+            const bool shown =
+                !scope.value().restricted ||
+                (scope.value().staff_id > 0 &&
+                 markInScope(stored.text("grade_level"), stored.text("subject"), scope.value()));
+            if (shown && (studentId <= 0 || studentId == learner)) return true;
+            if (!mayWriteForLearner(db, actor, learner, AccessPolicy::markScopeRefusal, error)) return false;
+        } else if (stored.failed()) {
+            if (error) *error = stored.errorText();
+            return false;
+        }
+    }
+    return mayWriteForLearner(db, actor, studentId, AccessPolicy::markScopeRefusal, error);
 }
 
 // The narrowing of a marks list over "assessments a JOIN students s", as SQL and the values it
@@ -572,11 +609,13 @@ QString AssessmentStore::examTypeRefusal(const QString &examType) {
 }
 
 bool AssessmentStore::saveAssessment(const AssessmentRecord &record, QString *error) {
+    if (!mayWriteMark(m_db, m_actor, record.student_id, record.id, error)) return false;
     bool fault = false;
     return writeAssessment(record, error, &fault);
 }
 
 bool AssessmentStore::fileMarkOverHeld(const AssessmentRecord &record, MarkFiling *filing, QString *error) {
+    if (!mayWriteMark(m_db, m_actor, record.student_id, 0, error)) return false;
     AuditedChangeRunner marks(m_db, audit(), insertStatement(), correctHeldStatement());
     bool fault = false;
     MarkFiling filed;
@@ -1056,6 +1095,7 @@ bool AssessmentStore::keepOnlyMarkOfSitting(int id, int *deleted, QString *error
 }
 
 bool AssessmentStore::deleteAssessment(int id, QString *error) {
+    if (!mayWriteMark(m_db, m_actor, 0, id, error)) return false;
     return deleteLearnerRowWithTrace(QStringLiteral("assessments"), QStringLiteral("Assessment"),
                                      QStringLiteral("ASSESSMENT_DELETED"), id, error);
 }

@@ -69,6 +69,9 @@ public:
     // Why a mark cannot be saved under the exam type, or empty when it can.
     static QString examTypeRefusal(const QString &examType);
 
+    // Each writer of a mark (saving, filing, deleting, and the import row by row through its
+    // register) asks the acting user's scope when it writes: a teacher writes only the marks of
+    // the learners of their classes, whichever form or route opened the write.
     bool saveAssessment(const AssessmentRecord &record, QString *error = nullptr);
     // A new mark filed over its key, as an import files it: the learner's mark held of the same
     // subject, term, year and exam type takes the new figure (several held are merged into the

@@ -1325,6 +1325,7 @@ QString deskSessionBeforeFileWrite() {
 
 void DatabaseManager::signInAtDesk(const UserRecord &user) {
     setFileWriteCheck(&deskSessionBeforeFileWrite);
+    ++m_deskSignIns;
     m_currentUser = user;
     m_deskAccount = user;
     m_deskSignOutReason.clear();

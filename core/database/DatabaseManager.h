@@ -262,7 +262,7 @@ public:
 
     // --- fee-lock policy
     Fetched<FeeLockPolicy> feeLockPolicy() const;
-    // Store-only roles are refused, as by every fee writer.
+    // Only a role that keeps the school's money may, as by every fee writer.
     bool setFeeLockThreshold(Money threshold);
     bool setFeeLockEnabled(bool enabled);
     Fetched<bool> isStudentFeeLocked(int id) const;
@@ -380,8 +380,8 @@ public:
     Fetched<QList<CbcProjectRecord>> fetchCbcProjectsForUser(const UserRecord &user, int studentId,
                                                              const QString &grade) const;
 
-    // --- finance: the fee ledger, billing, bursaries and mobile-money statements (store-only
-    // roles are refused by every writer)
+    // --- finance: the fee ledger, billing, bursaries and mobile-money statements (only a role
+    // that keeps the school's money writes them, AccessPolicy::mayHandleFees)
     bool recordFeeTransaction(FeeTransactionRecord &record, QString *error = nullptr);
     Fetched<QList<FeeTransactionRecord>> fetchFeeTransactions(const QString &search,
                                                               const QString &txType) const;
@@ -492,7 +492,7 @@ public:
     Fetched<QList<PocketMoneyTxRecord>> fetchPocketMoneyLedger(int studentId) const;
     // --- the welfare page: a sickbay visit's guardian text goes after the visit is stored
     bool markSickbayParentNotified(int visitId, QString *error = nullptr);
-    // --- expenses: payment vouchers (store-only roles are refused by the writers)
+    // --- expenses: payment vouchers (only a role that keeps the school's money writes them)
     Fetched<QString> nextVoucherNumber() const;
     bool recordExpense(const ExpenseRecord &expense, QString *error = nullptr, QString *recordedNo = nullptr);
     bool updateExpenseStatus(int id, const QString &status, QString *error = nullptr);
@@ -632,6 +632,9 @@ public:
     // ActingUserScope: a portal request, a sign-in check) are theirs. A user the file does not
     // hold under that id and username (a test's made-up user) has no session in it to follow.
     void signInAtDesk(const UserRecord &user);
+    // How many times the desk has signed a user in (signInAtDesk, setCurrentUser): what a window
+    // or chooser opened under one sign-in compares to tell that another user may be at the desk.
+    quint64 deskSignIns() const { return m_deskSignIns; }
     // Asks the desk's admission now (the window's idle timer, a page switch): the reason the desk
     // was signed out, or empty while its account stands as it signed in.
     QString checkDeskSession();
@@ -751,6 +754,7 @@ private:
     UserRecord m_currentUser;
     // The account the desk signed in with, as it stood then, and why it may no longer write.
     UserRecord m_deskAccount;
+    quint64 m_deskSignIns = 0;
     QString m_deskSignOutReason;
     std::function<void(const QString &why)> m_deskSignOutHandler;
     // The file's change mark when the account was last found unchanged, and its session counter

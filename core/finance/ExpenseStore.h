@@ -10,8 +10,8 @@
 namespace quellora {
 
 // The school's expenditure: payment vouchers numbered "VCH-<year>-<row>", their status and
-// their total. Money going out is the bursary's, so store-only roles are refused by every
-// writer, as by the fee ledger's.
+// their total. Money going out is the bursary's, so only a role that keeps the school's money
+// writes, as the fee ledger's writers ask.
 class ExpenseStore : public DataStore {
 public:
     ExpenseStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}

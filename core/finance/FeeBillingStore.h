@@ -56,7 +56,7 @@ struct BatchInvoiceDone {
 
 // What the school charges and how it bills it: the fee structure of each grade and term, the
 // itemised fee invoices, and term billing, which turns a grade's structure into one
-// consolidated ledger invoice per active learner. Store-only roles are refused by every writer.
+// consolidated ledger invoice per active learner. Only a role that keeps the school's money writes.
 class FeeBillingStore : public DataStore {
 public:
     FeeBillingStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}

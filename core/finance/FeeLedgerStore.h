@@ -16,8 +16,8 @@ namespace quellora {
 // The fee ledger: every payment, invoice and credit note as one numbered row, written with its
 // audit entry in one transaction, and the list the finance page, receipts and the portal read;
 // bursary batches, which pay many learners from one sponsor's money at once; and the writers
-// of the fee-lock policy. Store-only roles are refused by every writer: fees are the
-// bursary's, not the store's.
+// of the fee-lock policy. Every writer asks who is acting when it writes: only a role that keeps
+// the school's money (AccessPolicy::mayHandleFees) posts, whatever window or route asked.
 // "The reference %1 is already on the ledger: receipt %2, %3 for %4 (%5) on %6.": the facts of
 // the earlier row that the desk's question and the posting's refusal both give.
 QString referenceOnLedgerText(const FeeTransactionRecord &earlier);

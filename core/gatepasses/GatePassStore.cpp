@@ -3,6 +3,7 @@
 #include "core/database/DataHelpers.h"
 #include "core/database/PagedRead.h"
 #include "core/database/SqlQuery.h"
+#include "core/database/TransactionGuard.h"
 #include "core/learners/TeacherScopes.h"
 #include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
@@ -142,19 +143,34 @@ bool GatePassStore::checkInPassOnce(int id, QString *returnedAt, QString *error,
     if (found) *found = false;
     if (!m_db.isOpen()) return false;
     if (!mayWriteForPass(id, error)) return false;
+    // The return and its entry are one write: the trail never misses a learner let back in, nor
+    // names one whose return was not kept.
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, transaction.openError());
+    const QString now = Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     SqlQuery checkIn(m_db,
                      QStringLiteral("UPDATE gate_passes SET status = 'RETURNED', actual_return_time = ? "
-                                    "WHERE id = ? AND status <> 'RETURNED'"));
-    checkIn.add(Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))).add(id);
+                                    "WHERE id = ? AND status <> 'RETURNED' RETURNING student_id"));
+    checkIn.add(now).add(id);
     if (!checkIn.exec(error)) return false;
-    if (checkIn.rowsAffected() > 0) {
+    if (checkIn.next()) {
+        const int learner = checkIn.integer("student_id");
+        checkIn.finish();
+        if (!AuditAppender(m_db, audit())
+                 .append(QStringLiteral("GATE_PASS_RETURNED"),
+                         QStringLiteral("Gate pass #%1 of Student #%2 returned at %3")
+                             .arg(QString::number(id), QString::number(learner), now),
+                         error) ||
+            !transaction.commit(error))
+            return false;
         if (found) *found = true;
         return true;
     }
+    if (checkIn.failed()) return refuse(error, checkIn.errorText());
     SqlQuery pass(m_db, QStringLiteral("SELECT actual_return_time FROM gate_passes WHERE id = ?"));
     pass.add(id);
     if (!pass.exec(error)) return false;
-    if (!pass.next()) return true;
+    if (!pass.next()) return !pass.failed() || refuse(error, pass.errorText());
     if (found) *found = true;
     const QString time = pass.text("actual_return_time");
     if (returnedAt) *returnedAt = time;

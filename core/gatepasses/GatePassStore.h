@@ -9,7 +9,8 @@
 namespace quellora {
 
 // The gate-pass (exeat) register: issue, edit, check-in, delete and list. Texts are stored as
-// the caller gives them; the callers check their own inputs. No audit entry is written.
+// the caller gives them; the callers check their own inputs. Only a phone's check-in writes an
+// audit entry, in the transaction of the return it records.
 class GatePassStore : public DataStore {
 public:
     GatePassStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
@@ -23,7 +24,8 @@ public:
                               bool *found = nullptr);
     // Checks in a pass that is still out, at the current time. A pass already returned keeps
     // the time it came back: false, with that time in returnedAt and the reason in error. An id
-    // that names no pass is no failure (found tells it apart) and changes nothing.
+    // that names no pass is no failure (found tells it apart) and changes nothing. The return and
+    // its "GATE_PASS_RETURNED" entry are written together or not at all.
     bool checkInPassOnce(int id, QString *returnedAt, QString *error = nullptr, bool *found = nullptr);
     // Every pass still 'ACTIVE' back as returned at returnTime; the number changed, -1 on failure.
     int markActiveGatePassesReturned(const QString &returnTime, QString *error = nullptr);

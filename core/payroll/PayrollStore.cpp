@@ -4,6 +4,7 @@
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
 #include "core/payroll/PayrollRules.h"
+#include "core/security/AccessPolicy.h"
 #include "core/staff/StaffStore.h"
 #include "core/util/Amounts.h"
 #include "core/util/Clock.h"
@@ -143,6 +144,7 @@ QString thisMonth() {
 
 bool PayrollStore::savePayslip(const PayslipRecord &slip, QString *error) {
     if (!m_db.isOpen()) return false;
+    if (!AccessPolicy::mayHandleFees(m_actor.role, error)) return false;
     SqlQuery save(m_db, kSaveSlip);
     return runSave(save, slip, error);
 }
@@ -192,6 +194,7 @@ Fetched<QList<PayslipRecord>> PayrollStore::fetchPayslips(const QString &payPeri
 int PayrollStore::generateMonthlyPayroll(const QString &payPeriod, bool statutory, QString *error,
                                          QList<PayslipRecord> *month) {
     if (!m_db.isOpen()) return 0;
+    if (!AccessPolicy::mayHandleFees(m_actor.role, error)) return 0;
     const QString period = payPeriod.trimmed().isEmpty() ? thisMonth() : payPeriod.trimmed();
 
     TransactionGuard transaction(m_db);
@@ -269,6 +272,7 @@ int PayrollStore::generateMonthlyPayroll(const QString &payPeriod, bool statutor
 
 bool PayrollStore::markPayslipPaid(int payslipId, const QString &reference, QString *error) {
     if (!m_db.isOpen()) return false;
+    if (!AccessPolicy::mayHandleFees(m_actor.role, error)) return false;
     QString ref = trimmedOrEmpty(reference);
     if (ref.isEmpty())
         ref = QStringLiteral("PAY-") + Clock::currentDate().toString(QStringLiteral("yyyyMMdd"));

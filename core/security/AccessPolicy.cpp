@@ -168,6 +168,15 @@ bool isStoreOnly(const QString &role) {
 }
 
 bool mayHandleFees(const QString &role, QString *error) {
+    // Nobody signed in is no role without the right: no desk page or route writes as nobody (the
+    // desk's pages open only to a sign-in, and a phone's request acts for its caller).
+    const bool nobody = role.trimmed().isEmpty();
+    if (nobody || (readsSchoolMoney(role) && !isStoreOnly(role))) return true;
+    if (error) *error = feesRefusal(role);
+    return false;
+}
+
+bool mayBillRoute(const QString &role, QString *error) {
     if (!isStoreOnly(role)) return true;
     if (error) *error = feesRefusal(role);
     return false;
@@ -217,6 +226,11 @@ QString attendanceScopeRefusal(const QString &learnerName, const QString &admiss
 
 QString projectScopeRefusal(const QString &learnerName, const QString &admissionNo) {
     return scopeRefusal(QStringLiteral("The CBC projects of %1 (%2) are"), learnerName, admissionNo);
+}
+
+QString markScopeRefusal(const QString &, const QString &) {
+    return QStringLiteral(
+        "This learner's marks are not available to you: the learner is not in a class you teach.");
 }
 
 QString clubScopeRefusal(const QString &learnerName, const QString &admissionNo) {

@@ -87,10 +87,18 @@ QString enrolmentRefusal(const QString &role);
 
 // Storekeepers work in the store only; fees, expenses and payments are the bursary's.
 bool isStoreOnly(const QString &role);
-// Whether the role may write fees, payments, bursaries and expenses: everybody but the
-// store-only roles. error receives feesRefusal when not.
+// Whether the role keeps the school's money: the roles the school's money figures are read for
+// (readsSchoolMoney: those that open the Finance page, and the portal's finance roles), the
+// store-only roles aside. Fee payments, credit notes and waivers, bursaries, invoices and the fee
+// structure, expenses, the fee-lock policy, pocket money and payroll are theirs, asked by every
+// writer of them when it writes, so a form opened under another account, a link or a route
+// cannot post money. Nobody signed in (no role) is let through as before: the windows and routes
+// that write money all act for someone. error receives feesRefusal when not.
 bool mayHandleFees(const QString &role, QString *error = nullptr);
 QString feesRefusal(const QString &role);
+// Whether the role may bill a bus route's term: everybody but the store-only roles, a teacher
+// only the riders of their classes (the writer narrows them). error receives feesRefusal when not.
+bool mayBillRoute(const QString &role, QString *error = nullptr);
 
 // Whether the role is shown the school's money figures (fees collected and pending, collections by
 // channel and month): the roles that open the Finance page. Everyone else's dashboards leave them out.
@@ -125,6 +133,9 @@ QString documentsScopeRefusal(const QString &learnerName, const QString &admissi
 QString attendanceScopeRefusal(const QString &learnerName, const QString &admissionNo);
 // And when a CBC project is recorded for such a learner.
 QString projectScopeRefusal(const QString &learnerName, const QString &admissionNo);
+// And when a mark of such a learner is saved, corrected or deleted: it names nobody, since the
+// learner is one the teacher may not reach.
+QString markScopeRefusal(const QString &learnerName, const QString &admissionNo);
 // And when such a learner is enrolled in a club, or pocket money is moved in their wallet.
 QString clubScopeRefusal(const QString &learnerName, const QString &admissionNo);
 QString pocketMoneyScopeRefusal(const QString &learnerName, const QString &admissionNo);

@@ -73,7 +73,7 @@ bool TransportStore::allocateTransport(int studentId, int routeId, const QString
 
 int TransportStore::billTransportRoute(int routeId, const QString &term, const QString &academicYear,
                                        QString *error) {
-    if (!AccessPolicy::mayHandleFees(m_actor.role, error)) return 0;
+    if (!AccessPolicy::mayBillRoute(m_actor.role, error)) return 0;
     // The whole run holds the write lock: the test for an earlier invoice and the new one cannot
     // be overtaken by another workstation billing the same route, and the run costs one commit
     // instead of one per rider.

@@ -80,14 +80,14 @@ public:
                                     const QString &details) override {
         record({QStringLiteral("information"), title, text, Qt::PlainText, details, {}});
     }
-    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override {
+    QString askOpenFileName(QWidget *, const QString &, const QString &, const QString &) override {
         return nextFile();
     }
-    QString saveFileName(QWidget *, const QString &, const QString &suggested, const QString &) override {
+    QString askSaveFileName(QWidget *, const QString &, const QString &suggested, const QString &) override {
         suggestedFileNames.append(suggested);
         return nextFile();
     }
-    QString existingFolder(QWidget *, const QString &, const QString &) override { return nextFile(); }
+    QString askExistingFolder(QWidget *, const QString &, const QString &) override { return nextFile(); }
     int runDialog(QDialog *dialog) override {
         dialogTitles.append(dialog ? dialog->windowTitle() : QString());
         return onDialog && dialog ? onDialog(dialog) : int(QDialog::Rejected);

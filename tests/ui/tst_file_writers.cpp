@@ -264,6 +264,29 @@ std::map<QString, Writer> writers() {
     return all;
 }
 
+// A desk where, while a file chooser was open, its user was signed out and another signed in
+// (a teacher, after the head who opened it).
+class SignedInWhileChoosing : public ScriptedPrompts {
+public:
+    QString askSaveFileName(QWidget *parent, const QString &title, const QString &suggested,
+                            const QString &filter) override {
+        return signedInMeanwhile(ScriptedPrompts::askSaveFileName(parent, title, suggested, filter));
+    }
+    QString askOpenFileName(QWidget *parent, const QString &title, const QString &folder,
+                            const QString &filter) override {
+        return signedInMeanwhile(ScriptedPrompts::askOpenFileName(parent, title, folder, filter));
+    }
+    QString askExistingFolder(QWidget *parent, const QString &title, const QString &folder) override {
+        return signedInMeanwhile(ScriptedPrompts::askExistingFolder(parent, title, folder));
+    }
+
+private:
+    static QString signedInMeanwhile(const QString &chosen) {
+        DatabaseManager::instance()->setCurrentUser(userWith(u"Teacher"_s, u"teacher"_s, u"Other Teacher"_s));
+        return chosen;
+    }
+};
+
 // Entries of the folder other than those named.
 QStringList othersIn(const QString &folder, const QStringList &named) {
     QStringList others;
@@ -353,6 +376,48 @@ private slots:
         QCOMPARE(othersIn(folder, {QFileInfo(target).fileName(), QFileInfo(plain).fileName()}),
                  QStringList());
         QFile::remove(target);
+    }
+
+    // An export writes only for the user who asked for it: a chooser the head opened and a teacher,
+    // signed in since, answered writes nothing of what the head's page read, and says nothing.
+    void exportChosenUnderAnotherSignInWritesNothing_data() {
+        QTest::addColumn<QString>("writer");
+        for (const auto &[name, writer] : writers())
+            if (!writer.fixedTarget && writer.fileName.endsWith(u".csv"_s) &&
+                name != u"candidate registration"_s)
+                QTest::newRow(qPrintable(name)) << name;
+        QTest::newRow("LaTeX template source") << u"LaTeX template source"_s;
+    }
+
+    void exportChosenUnderAnotherSignInWritesNothing() {
+        QFETCH(QString, writer);
+        m_prompts.reset();
+        m_prompts = std::make_unique<SignedInWhileChoosing>();
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"export.out"_s);
+        writers().at(writer).write(path, *m_prompts);
+        QCOMPARE(DatabaseManager::instance()->currentUser().role, u"Teacher"_s);
+        QVERIFY2(!QFileInfo::exists(path),
+                 qPrintable(writer + u" wrote the head's export for the teacher"_s));
+        QCOMPARE(othersIn(folder.path(), {}), QStringList());
+        QCOMPARE(m_prompts->messages.size(), 0);
+    }
+
+    // Every chooser (an export's file, an import's file, a backup's folder) answers the user who
+    // opened it, and nothing to one signed in while it was open.
+    void choosersAnswerOnlyTheirOpener() {
+        const auto answers = [](ScriptedPrompts &prompts) {
+            for (int i = 0; i < 3; ++i)
+                prompts.fileNames.enqueue(u"/chosen/%1"_s.arg(i));
+            Prompts *chooser = Prompts::instance();
+            return QStringList{chooser->saveFileName(nullptr, u"Save"_s, u"out.csv"_s, QString()),
+                               chooser->openFileName(nullptr, u"Open"_s, QString(), QString()),
+                               chooser->existingFolder(nullptr, u"Folder"_s, QString())};
+        };
+        QCOMPARE(answers(*m_prompts), (QStringList{u"/chosen/0"_s, u"/chosen/1"_s, u"/chosen/2"_s}));
+        m_prompts.reset();
+        m_prompts = std::make_unique<SignedInWhileChoosing>();
+        QCOMPARE(answers(*m_prompts), (QStringList{QString(), QString(), QString()}));
     }
 
     // Record text that a spreadsheet would run as a formula is written as text in the exports

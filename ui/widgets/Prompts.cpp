@@ -1,5 +1,6 @@
 #include "ui/widgets/Prompts.h"
 
+#include "core/database/DatabaseManager.h"
 #include "ui/widgets/FormGuards.h"
 
 #include <QApplication>
@@ -143,17 +144,44 @@ void DesktopPrompts::showInformationWithDetails(QWidget *parent, const QString &
     box.exec();
 }
 
-QString DesktopPrompts::openFileName(QWidget *parent, const QString &title, const QString &folder,
-                                     const QString &filter) {
+namespace {
+
+// What a chooser answered, or nothing when the desk's user changed while it was open: an export's
+// rows, an import's file or a backup's folder were asked for by the user who opened it.
+QString answeredToOpener(quint64 openedUnder, const QString &chosen) {
+    return DatabaseManager::instance()->deskSignIns() == openedUnder ? chosen : QString();
+}
+
+} // namespace
+
+QString Prompts::openFileName(QWidget *parent, const QString &title, const QString &folder,
+                              const QString &filter) {
+    const quint64 openedUnder = DatabaseManager::instance()->deskSignIns();
+    return answeredToOpener(openedUnder, askOpenFileName(parent, title, folder, filter));
+}
+
+QString Prompts::saveFileName(QWidget *parent, const QString &title, const QString &suggested,
+                              const QString &filter) {
+    const quint64 openedUnder = DatabaseManager::instance()->deskSignIns();
+    return answeredToOpener(openedUnder, askSaveFileName(parent, title, suggested, filter));
+}
+
+QString Prompts::existingFolder(QWidget *parent, const QString &title, const QString &folder) {
+    const quint64 openedUnder = DatabaseManager::instance()->deskSignIns();
+    return answeredToOpener(openedUnder, askExistingFolder(parent, title, folder));
+}
+
+QString DesktopPrompts::askOpenFileName(QWidget *parent, const QString &title, const QString &folder,
+                                        const QString &filter) {
     return QFileDialog::getOpenFileName(parent, title, folder, filter);
 }
 
-QString DesktopPrompts::saveFileName(QWidget *parent, const QString &title, const QString &suggested,
-                                     const QString &filter) {
+QString DesktopPrompts::askSaveFileName(QWidget *parent, const QString &title, const QString &suggested,
+                                        const QString &filter) {
     return QFileDialog::getSaveFileName(parent, title, suggested, filter);
 }
 
-QString DesktopPrompts::existingFolder(QWidget *parent, const QString &title, const QString &folder) {
+QString DesktopPrompts::askExistingFolder(QWidget *parent, const QString &title, const QString &folder) {
     return QFileDialog::getExistingDirectory(parent, title, folder);
 }
 

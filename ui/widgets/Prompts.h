@@ -54,12 +54,14 @@ public:
     void informationWithDetails(QWidget *parent, const QString &title, const QString &text,
                                 const QString &details);
 
-    // Empty when the chooser was cancelled.
-    virtual QString openFileName(QWidget *parent, const QString &title, const QString &folder,
-                                 const QString &filter) = 0;
-    virtual QString saveFileName(QWidget *parent, const QString &title, const QString &suggested,
-                                 const QString &filter) = 0;
-    virtual QString existingFolder(QWidget *parent, const QString &title, const QString &folder) = 0;
+    // Empty when the chooser was cancelled. A chooser answers only the sign-in that opened it:
+    // when the desk's user changed while it was open (Sign Out, Switch User, a sign-out for a
+    // change at another desk), it answers as cancelled, so nothing read or typed for the user
+    // before is written, read in or backed up for the one signed in now.
+    QString openFileName(QWidget *parent, const QString &title, const QString &folder, const QString &filter);
+    QString saveFileName(QWidget *parent, const QString &title, const QString &suggested,
+                         const QString &filter);
+    QString existingFolder(QWidget *parent, const QString &title, const QString &folder);
 
     // A progress window for work that may take more than a moment, shown while the returned
     // function lives: each call tells it how far the work is (done of total) and answers false
@@ -75,6 +77,12 @@ public:
     static PromptEvents *events();
 
 protected:
+    // The choosers themselves.
+    virtual QString askOpenFileName(QWidget *parent, const QString &title, const QString &folder,
+                                    const QString &filter) = 0;
+    virtual QString askSaveFileName(QWidget *parent, const QString &title, const QString &suggested,
+                                    const QString &filter) = 0;
+    virtual QString askExistingFolder(QWidget *parent, const QString &title, const QString &folder) = 0;
     // Shows the dialog and waits for its answer.
     virtual int runDialog(QDialog *dialog) = 0;
     // The boxes themselves, given the texts as the desk shows them.
@@ -95,15 +103,15 @@ protected:
 // The production prompts: QMessageBox, QFileDialog and QDialog::exec.
 class DesktopPrompts : public Prompts {
 public:
-    QString openFileName(QWidget *parent, const QString &title, const QString &folder,
-                         const QString &filter) override;
-    QString saveFileName(QWidget *parent, const QString &title, const QString &suggested,
-                         const QString &filter) override;
-    QString existingFolder(QWidget *parent, const QString &title, const QString &folder) override;
     std::function<bool(int done, int total)> progress(QWidget *parent, const QString &title,
                                                       const QString &label) override;
 
 protected:
+    QString askOpenFileName(QWidget *parent, const QString &title, const QString &folder,
+                            const QString &filter) override;
+    QString askSaveFileName(QWidget *parent, const QString &title, const QString &suggested,
+                            const QString &filter) override;
+    QString askExistingFolder(QWidget *parent, const QString &title, const QString &folder) override;
     int runDialog(QDialog *dialog) override;
     void showInformation(QWidget *parent, const QString &title, const QString &text,
                          Qt::TextFormat format) override;

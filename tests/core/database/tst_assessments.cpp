@@ -4,12 +4,15 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/EngineWords.h"
+#include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
 #include "support/PlainMarkGroups.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 using namespace quellora;
@@ -413,6 +416,66 @@ private slots:
                  (QStringList{u"A English 60"_s, u"A Mathematics 50"_s}));
         QCOMPARE(keys(userWith(QStringLiteral("Teacher"), QStringLiteral("stranger"))), QStringList());
         QCOMPARE(keys(userWith(QStringLiteral("Principal"))).size(), 4);
+    }
+
+    // Every road of a mark asks, when it writes, whom the user acting now may reach: a teacher
+    // signed in over a form another user opened, or a phone naming any learner, writes (or deletes)
+    // no mark of a learner outside her classes, and hears of no one by name; her own class's
+    // learner is written as before.
+    void markWritersAskTheActorsScope_data() {
+        QTest::addColumn<QString>("road");
+        for (const char *road : {"desk mark", "phone", "sheet import", "delete"})
+            QTest::newRow(road) << QString::fromLatin1(road);
+    }
+    void markWritersAskTheActorsScope() {
+        QFETCH(QString, road);
+        DatabaseManager::instance()->setCurrentUser(UserRecord());
+        // Nobody stays signed in for the tests after this one, whatever this one finds.
+        const auto signOut = qScopeGuard([] { DatabaseManager::instance()->setCurrentUser(UserRecord()); });
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"English"_s}));
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int own = addLearner(u"ADM-5"_s, u"Amina Own"_s, u"Grade 5"_s);
+        const int other = addLearner(u"ADM-6"_s, u"Brian Other"_s, u"Grade 6"_s);
+        addStaff(u"S1"_s, u"Class Teacher"_s, u"class5"_s, u"Grade 5 (North)"_s);
+        // Marks of both, filed by the head, for the delete to meet.
+        signInHead();
+        for (int learner : {own, other}) {
+            QString error;
+            QVERIFY2(dbm->saveAssessment(assessmentMark(learner, u"English"_s, 40), &error),
+                     qPrintable(error));
+        }
+        const auto markOf = [&](int learner) {
+            return scalar(scratch.db(), u"SELECT id FROM assessments WHERE student_id = %1"_s.arg(learner))
+                .toInt();
+        };
+        const std::function<bool(int, QString *)> write = [&](int learner, QString *error) -> bool {
+            const AssessmentRecord mark = assessmentMark(learner, u"Mathematics"_s, 70);
+            if (road == u"desk mark"_s) return dbm->saveAssessment(mark, error);
+            if (road == u"phone"_s) {
+                MarkFiling filed;
+                return dbm->assessments().fileMarkOverHeld(mark, &filed, error);
+            }
+            if (road == u"delete"_s) return dbm->deleteAssessment(markOf(learner), error);
+            const CsvImportResult sheet = dbm->importAssessmentsCsv(
+                (learner == own ? u"ADM-5,Mathematics,70"_s : u"ADM-6,Mathematics,70"_s), QString(),
+                QString(), QString());
+            if (error) *error = sheet.messages.join(u'\n');
+            return sheet.imported + sheet.updated == 1;
+        };
+        dbm->setCurrentUser(userWith(u"Teacher"_s, u"class5"_s, u"Class Teacher"_s));
+        const QStringList before = queryRows(scratch.db(), u"SELECT * FROM assessments ORDER BY id"_s);
+        QString error;
+        QVERIFY2(!write(other, &error), qPrintable(road + u" wrote a mark outside the teacher's classes"_s));
+        // The sheet's own notes name the row's number as the teacher typed it.
+        if (road != u"sheet import"_s) {
+            QCOMPARE(error, AccessPolicy::markScopeRefusal(u"Brian Other"_s, u"ADM-6"_s));
+            QVERIFY2(!error.contains(u"Brian"_s) && !error.contains(u"ADM-6"_s), qPrintable(error));
+        }
+        QCOMPARE(queryRows(scratch.db(), u"SELECT * FROM assessments ORDER BY id"_s), before);
+        error.clear();
+        QVERIFY2(write(own, &error), qPrintable(error));
     }
 
     // The page read by the database holds the same marks in the same order as the whole list read

@@ -11,6 +11,7 @@
 #include "core/finance/FinanceRecords.h"
 #include "core/learners/FeeLock.h"
 #include "core/payroll/PayrollRecords.h"
+#include "core/security/AccessPolicy.h"
 #include "core/staff/StaffRecords.h"
 #include "core/store/StoreRecords.h"
 #include "core/welfare/WelfareRecords.h"
@@ -127,6 +128,33 @@ QList<Writer> feeWriters() {
         {"voucher cancelled", true,
          [dbm](QString *error) { return dbm->updateExpenseStatus(1, u"Cancelled"_s, error); }},
     };
+}
+
+// Every writer of the school's money: the fee writers, the wallets and the payroll.
+QList<Writer> moneyWriters() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    QList<Writer> all = feeWriters();
+    all.append({"pocket-money deposit", true, [dbm](QString *error) {
+                    PocketMoneyTxRecord deposit;
+                    deposit.student_id = 1;
+                    deposit.amount = shillings(200);
+                    return dbm->recordPocketMoney(deposit, nullptr, error);
+                }});
+    all.append({"payroll run", true, [dbm](QString *error) {
+                    return dbm->generateMonthlyPayroll(u"2026-03"_s, true, error) > 0;
+                }});
+    all.append({"payslip", false, [dbm](QString *error) {
+                    PayslipRecord slip;
+                    slip.staff_id = 1;
+                    slip.staff_no = u"TSC-0"_s;
+                    slip.staff_name = u"Jane Wambui"_s;
+                    slip.pay_period = u"2026-04"_s;
+                    slip.basic_salary = slip.gross_pay = slip.taxable_pay = slip.net_pay = shillings(30000);
+                    return dbm->savePayslip(slip, error);
+                }});
+    all.append(
+        {"payslip paid", true, [dbm](QString *error) { return dbm->markPayslipPaid(1, u"PAY-1"_s, error); }});
+    return all;
 }
 
 // One figure handed to an operation the way any caller could (a form, the portal, a closing
@@ -509,6 +537,42 @@ private slots:
 
         // A store role that is also the bursary's may.
         DatabaseManager::instance()->setCurrentUser(userWith(u"Storekeeper & Bursar"_s, u"store"_s));
+        QVERIFY2(write(&error), qPrintable(error));
+    }
+
+    // Whoever is signed in when a writer of the school's money writes is asked, whatever form,
+    // link or route brought the write: a role that keeps no money (a teacher who signed in after
+    // the bursar, a secretary, a matron) posts nothing; the roles that keep it post.
+    void roleKeepingNoMoneyIsRefused_data() {
+        QTest::addColumn<Write>("write");
+        QTest::addColumn<QString>("role");
+        for (const Writer &writer : moneyWriters())
+            for (const char *role : {"Teacher", "Secretary", "Boarding Matron", "Librarian"})
+                QTest::addRow("%s, %s", writer.name, role) << writer.write << QString::fromLatin1(role);
+    }
+
+    void roleKeepingNoMoneyIsRefused() {
+        QFETCH(Write, write);
+        QFETCH(QString, role);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        // A payslip of February for the payment writer to pay.
+        PayslipRecord february;
+        february.staff_id = 1;
+        february.staff_no = u"TSC-0"_s;
+        february.staff_name = u"Jane Wambui"_s;
+        february.pay_period = u"2026-02"_s;
+        february.basic_salary = february.gross_pay = february.taxable_pay = february.net_pay =
+            shillings(30000);
+        QVERIFY(dbm->savePayslip(february));
+        const QList<QStringList> before = snapshot(m_school->db());
+        dbm->setCurrentUser(userWith(role, u"colleague"_s, u"Desk Colleague"_s));
+        QString error;
+        QVERIFY2(!write(&error), qPrintable(role + u" wrote the school's money"_s));
+        QCOMPARE(error, AccessPolicy::feesRefusal(role));
+        QCOMPARE(snapshot(m_school->db()), before);
+
+        dbm->setCurrentUser(userWith(u"Bursar"_s, u"bursar"_s, u"Jane Wambui"_s));
+        error.clear();
         QVERIFY2(write(&error), qPrintable(error));
     }
 };

@@ -5,6 +5,7 @@
 #include "core/util/Clock.h"
 #include "support/EngineSentence.h"
 #include "support/UnreadableColumn.h"
+#include "support/WriteObstacle.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -185,6 +186,50 @@ private slots:
         QCOMPARE(storedText(r.id, u"actual_return_time"_s), stored);
         QCOMPARE(storedText(other.id, u"status"_s), u"ACTIVE"_s);
         QCOMPARE(storedText(other.id, u"actual_return_time"_s), u""_s);
+    }
+
+    // A phone's check-in and its "GATE_PASS_RETURNED" entry are one write: kept together, and
+    // when the entry cannot be kept (a lock held elsewhere, a commit refused) the pass stays out.
+    void phoneCheckInKeepsItsEntry_data() {
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("written") << QString();
+        QTest::newRow("locked") << u"lock"_s;
+        QTest::newRow("commit refused") << u"commit"_s;
+    }
+    void phoneCheckInKeepsItsEntry() {
+        QFETCH(QString, obstacle);
+        // A lock held elsewhere is waited for a tenth of a second, not the desk's five.
+        DatabaseManager::setBusyTimeout(100);
+        ScratchDatabase scratch;
+        DatabaseManager::setBusyTimeout(5000);
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        GatePassRecord r = pass(addLearner(u"ADM-001"_s, u"Amina Wanjiru"_s), u"Amina Wanjiru"_s);
+        QVERIFY(dbm->saveGatePass(r));
+        std::unique_ptr<WriteObstacle> blocked;
+        if (!obstacle.isEmpty()) {
+            blocked = std::make_unique<WriteObstacle>(obstacle, scratch.path(), scratch.db());
+            QVERIFY(blocked->ok());
+        }
+        QString error;
+        bool found = false;
+        const bool returned = dbm->gatePasses().checkInPassOnce(r.id, nullptr, &error, &found);
+        if (blocked) {
+            blocked.reset();
+            QVERIFY(!returned);
+            QVERIFY2(!error.isEmpty(), "a return that was not kept was told as done");
+            QCOMPARE(storedText(r.id, u"status || '|' || actual_return_time"_s), u"ACTIVE|"_s);
+            QCOMPARE(auditCount(u"GATE_PASS_RETURNED"_s), 0);
+            return;
+        }
+        QVERIFY2(returned && found, qPrintable(error));
+        QCOMPARE(storedText(r.id, u"status || '|' || actual_return_time"_s), u"RETURNED|2026-03-14 08:15"_s);
+        QCOMPARE(auditCount(u"GATE_PASS_RETURNED"_s), 1);
+        QCOMPARE(lastAuditDetails(u"GATE_PASS_RETURNED"_s),
+                 u"Gate pass #%1 of Student #%2 returned at 2026-03-14 08:15"_s.arg(r.id).arg(r.student_id));
+        // A second tap keeps the first return and writes no second entry.
+        QVERIFY(!dbm->gatePasses().checkInPassOnce(r.id, nullptr, &error));
+        QCOMPARE(auditCount(u"GATE_PASS_RETURNED"_s), 1);
     }
 
     // Writers report whether their statement ran: an id that names no pass is no failure,

@@ -108,8 +108,9 @@ private slots:
         QCOMPARE(AccessPolicy::mayTakeStaffAttendance(role), anyMember);
     }
 
-    // Fee, payment, bursary and expense writers refuse the store-only roles with the one text, and
-    // leave the caller's error alone for everybody else.
+    // Fee, payment, bursary, expense, pocket-money and payroll writers admit only the roles that
+    // keep the school's money, refuse every other with the one text, and leave the caller's error
+    // alone for those they admit.
     void fees_data() {
         QTest::addColumn<QString>("role");
         QTest::addColumn<bool>("allowed");
@@ -117,6 +118,16 @@ private slots:
         QTest::newRow("inventory officer") << "Inventory Officer" << false;
         QTest::newRow("store and bursary") << "Bursar / Store" << true;
         QTest::newRow("bursar") << "Bursar" << true;
+        QTest::newRow("principal") << "Principal" << true;
+        QTest::newRow("administrator, capitals") << "SYSTEM ADMIN" << true;
+        QTest::newRow("accountant") << "Accountant" << true;
+        QTest::newRow("finance clerk") << "Finance Clerk" << true;
+        QTest::newRow("academic dean, the portal's finance role") << "Academic Dean" << true;
+        QTest::newRow("teacher") << "Teacher" << false;
+        QTest::newRow("senior teacher") << "Senior Teacher" << false;
+        QTest::newRow("secretary") << "Secretary" << false;
+        QTest::newRow("matron") << "Boarding Matron" << false;
+        QTest::newRow("librarian") << "Librarian" << false;
         QTest::newRow("nobody") << "" << true;
     }
     void fees() {
@@ -132,6 +143,25 @@ private slots:
                                              "Administrator to adjust your role permissions.")
                                   .arg(role));
         QCOMPARE(AccessPolicy::mayHandleFees(role), allowed);
+    }
+
+    // A bus route's term bill is refused only to the store-only roles; its writer narrows a
+    // teacher's bill to the riders of their classes.
+    void routeBills_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("storekeeper") << "Storekeeper" << false;
+        QTest::newRow("store and bursary") << "Bursar / Store" << true;
+        QTest::newRow("teacher") << "Teacher" << true;
+        QTest::newRow("transport officer") << "Transport Officer" << true;
+        QTest::newRow("nobody") << "" << true;
+    }
+    void routeBills() {
+        QFETCH(QString, role);
+        QFETCH(bool, allowed);
+        QString error;
+        QCOMPARE(AccessPolicy::mayBillRoute(role, &error), allowed);
+        QCOMPARE(error, allowed ? QString() : AccessPolicy::feesRefusal(role));
     }
 
     // A refusal for nobody signed in says so; it never names a role of nobody ("Your current

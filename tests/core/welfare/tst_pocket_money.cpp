@@ -191,7 +191,7 @@ private slots:
                       "pocket_money_ledger"_s),
             QStringList{u"OPEN-1|M-Pesa|QK7ABC|Parent Pocket Money Deposit|2026-03-01|Bursar Otieno"_s});
 
-        if (!signedIn.isNull()) dbm->setCurrentUser(userWith(u"Matron"_s, u"matron"_s, signedIn));
+        if (!signedIn.isNull()) dbm->setCurrentUser(userWith(u"Bursar"_s, u"bursar"_s, signedIn));
         PocketMoneyTxRecord sparse = tx(m_amina, type, cents(150000));
         sparse.payment_mode = u"   "_s;
         QString error;

@@ -707,9 +707,22 @@ private slots:
                 .toString();
         QVERIFY2(QRegularExpression(QStringLiteral("^BOM-\\d{6}$")).match(tag).hasMatch(), qPrintable(tag));
 
+        // The wallets are money the school keeps: a matron's phone is refused by the writer itself,
+        // the bursar's posts.
+        const QString wallets = dumpTables(m_database->db(), {QStringLiteral("pocket_money_ledger")});
+        for (const auto &[user, role] :
+             {std::pair{"matron", "Boarding Matron"}, std::pair{"tkamau", "Teacher"}}) {
+            const Reply refused =
+                post("/api/pocket-money/tx", R"({"student_id":1,"amount":50,"tx_type":"deposit"})",
+                     QString::fromLatin1(user), QString::fromLatin1(role));
+            QCOMPARE(refused.status, 400);
+            QCOMPARE(refused.json().value(QStringLiteral("message")).toString(),
+                     AccessPolicy::feesRefusal(QString::fromLatin1(role)));
+        }
+        QCOMPARE(dumpTables(m_database->db(), {QStringLiteral("pocket_money_ledger")}), wallets);
         const Reply deposit = post("/api/pocket-money/tx",
                                    R"({"student_id":1,"amount":50,"tx_type":" deposit ","ref_code":" R1 "})",
-                                   QStringLiteral("matron"), QStringLiteral("Boarding Matron"));
+                                   QStringLiteral("bursar"), QStringLiteral("Bursar"));
         QCOMPARE(deposit.status, 200);
         const QString receipt = deposit.json().value(QStringLiteral("receipt_no")).toString();
         QVERIFY2(QRegularExpression(QStringLiteral("^PKT-260304-[0-9A-F]{4}$")).match(receipt).hasMatch(),
@@ -720,12 +733,12 @@ private slots:
                      .toUtf8());
         const Reply withdrawal =
             post("/api/pocket-money/tx", R"({"student_id":1,"amount":20,"tx_type":"wItHdRaWaL"})",
-                 QStringLiteral("matron"), QStringLiteral("Boarding Matron"));
+                 QStringLiteral("bursar"), QStringLiteral("Bursar"));
         QCOMPARE(withdrawal.status, 200);
         QCOMPARE(
             queryRows(m_database->db(), QStringLiteral("SELECT tx_type, amount, ref_code, recorded_by FROM "
                                                        "pocket_money_ledger ORDER BY id")),
-            (QStringList{QStringLiteral("DEPOSIT|50|R1|matron"), QStringLiteral("WITHDRAWAL|20||matron")}));
+            (QStringList{QStringLiteral("DEPOSIT|50|R1|bursar"), QStringLiteral("WITHDRAWAL|20||bursar")}));
     }
 
     // Every route against every kind of caller: a refused caller gets the route's own literal
@@ -963,11 +976,11 @@ private slots:
             false);
         row("new club for own learner", "tkamau", "Teacher", "/api/clubs/enroll",
             R"({"new_club_name":"Drama","student_id":1})", false);
-        row("deposit for own learner", "tkamau", "Teacher", "/api/pocket-money/tx",
-            R"({"student_id":1,"amount":50,"tx_type":"DEPOSIT"})", false);
         row("sickbay visit of own learner", "tkamau", "Teacher", "/api/welfare/sickbay",
             R"({"student_id":1,"symptoms":"Cough"})", false);
-        row("matron, any learner", "matron", "Boarding Matron", "/api/pocket-money/tx",
+        // The wallets are the bursary's: a teacher's or a matron's deposit, even for her own
+        // learner, is refused by the writer (generatedNumbers); the bursar reaches every learner.
+        row("bursar, any learner", "bursar", "Bursar", "/api/pocket-money/tx",
             R"({"student_id":2,"amount":50,"tx_type":"DEPOSIT"})", false);
         row("principal, any learner", "pat", "Principal", "/api/clubs/enroll",
             R"({"club_id":%K,"student_id":2})", false);
