@@ -12,8 +12,10 @@
 #include "core/learners/TeacherScopes.h"
 #include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
+#include "core/util/Csv.h"
 
 #include <QHash>
+#include <QSet>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -30,23 +32,25 @@ bool termFilterSet(const QString &term) {
     return !term.isEmpty() && term != QLatin1String("All Terms");
 }
 
-const QLatin1String
-    kInsertMark("INSERT INTO assessments (student_id, curriculum_id, subject, term, academic_year, "
-                "exam_type, score, rubric_level, points, points_real, competency_summary, "
-                "teacher_remarks, assessed_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+const QLatin1String kInsertMark(
+    "INSERT INTO assessments (student_id, curriculum_id, subject, term, academic_year, "
+    "exam_type, score, rubric_level, points, points_real, competency_summary, "
+    "teacher_remarks, assessed_at, sitting_key) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 
 const QLatin1String
     kUpdateMark("UPDATE assessments SET student_id = ?, curriculum_id = ?, subject = ?, term = ?, "
                 "academic_year = ?, exam_type = ?, score = ?, rubric_level = ?, points = ?, "
-                "points_real = ?, competency_summary = ?, teacher_remarks = ?, assessed_at = ? "
-                "WHERE id = ?");
+                "points_real = ?, competency_summary = ?, teacher_remarks = ?, assessed_at = ?, "
+                "sitting_key = ? WHERE id = ?");
 
 // A held mark corrected by an import keeps its own spelling of the exam type it was found by
-// (compared without regard to case); the value is bound only to keep the insert's order.
+// (compared as names are); the value is bound only to keep the insert's order. It was found by
+// its sitting key, which stays.
 const QLatin1String kCorrectHeldMark(
     "UPDATE assessments SET student_id = ?, curriculum_id = ?, subject = ?, term = ?, academic_year = ?, "
     "exam_type = CASE WHEN ? IS NULL THEN exam_type ELSE exam_type END, score = ?, rubric_level = ?, "
-    "points = ?, points_real = ?, competency_summary = ?, teacher_remarks = ?, assessed_at = ? WHERE id = ?");
+    "points = ?, points_real = ?, competency_summary = ?, teacher_remarks = ?, assessed_at = ?, "
+    "sitting_key = ? WHERE id = ?");
 
 const char *const kMarkColumns =
     "SELECT a.id, a.student_id, a.subject, a.term, a.academic_year, a.exam_type, a.score, a.rubric_level, "
@@ -54,6 +58,10 @@ const char *const kMarkColumns =
     "COALESCE(NULLIF(a.points_real, 0.0), CAST(a.points AS REAL)) AS points_real";
 
 const char *const kMarkSource = " FROM assessments a JOIN students s ON s.id = a.student_id WHERE 1=1";
+
+// The marks that count: each sitting's newest, as its writers settled it. A sitting an earlier
+// version filed twice counts once wherever marks are added up or reported.
+const char *const kCountedMark = " AND a.superseded = 0";
 
 // The id settles marks that share a learner and a subject (one per term or exam), so that
 // a page read on its own meets the same order as the whole list.
@@ -680,7 +688,8 @@ bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *e
         result.points,
         summary.isEmpty() ? defaultCompetencySummary(registry->findCurriculum(curriculumId)) : summary,
         remarks.isEmpty() ? textOrEmpty(result.descriptor) : remarks,
-        assessedAt.isEmpty() ? Clock::currentDate().toString(Qt::ISODate) : assessedAt};
+        assessedAt.isEmpty() ? Clock::currentDate().toString(Qt::ISODate) : assessedAt,
+        storedSittingKey(*subject.value(), filedExamType)};
     if (!isNew) values << record.id;
     const QString action = QStringLiteral("ASSESSMENT_SAVED");
     const QString details = QStringLiteral("Student #%1 [%2] %3: %4 (%5)")
@@ -694,15 +703,13 @@ bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *e
         const QString subjectFiled = *subject.value();
         filing->merged = 0;
         const HeldRow held = [&]() -> Fetched<qint64> {
-            SqlQuery found(
-                m_db, QStringLiteral("SELECT id, score FROM assessments WHERE student_id = ? AND term = ? "
-                                     "AND academic_year = ? AND quellora_fold(subject) = ? AND "
-                                     "quellora_fold(exam_type) = ? ORDER BY id DESC"));
+            SqlQuery found(m_db, QStringLiteral("SELECT id, score FROM assessments WHERE student_id = ? AND "
+                                                "academic_year = ? AND term = ? AND sitting_key = ? ORDER BY "
+                                                "id DESC"));
             found.add(record.student_id)
-                .add(term)
                 .add(year)
-                .add(subjectFiled.toCaseFolded())
-                .add(filedExamType.toCaseFolded());
+                .add(term)
+                .add(storedSittingKey(subjectFiled, filedExamType));
             Fetched<QList<std::pair<qint64, double>>> ids = fetchRows(found, [](const SqlQuery &row) {
                 return std::pair<qint64, double>(row.int64("id"), row.real("score"));
             });
@@ -850,7 +857,7 @@ Fetched<MarkGroups> AssessmentStore::fetchMarkGroupsForAnalysis(const UserRecord
                        QLatin1String(yearBound ? "" : ", a.academic_year") +
                        QLatin1String(" FROM students s CROSS JOIN assessments a ON a.student_id = s.id "
                                      "WHERE 1=1") +
-                       conditions.sql() + QStringLiteral(" ORDER BY s.id"));
+                       QLatin1String(kCountedMark) + conditions.sql() + QStringLiteral(" ORDER BY s.id"));
     conditions.bindTo(marks);
     CohortGrouping grouping(scope, termBound ? term : QString(), yearBound ? academicYear : QString(),
                             learners);
@@ -866,10 +873,9 @@ Fetched<QHash<int, MarkTotals>> AssessmentStore::fetchMarkTotals(const QString &
     QHash<int, MarkTotals> totals;
     const MarkConditions conditions(grade, QString(), 0);
     // A sitting an earlier version filed twice adds its newest mark once, as the learner's card does.
-    SqlQuery query(m_db, QStringLiteral("SELECT student_id, SUM(score) AS total, COUNT(*) AS marks FROM (") +
-                             newestMarkOfEachSitting(QStringLiteral("a.student_id, a.score"),
-                                                     QLatin1String(kMarkSource) + conditions.sql()) +
-                             QLatin1String(") GROUP BY student_id"));
+    SqlQuery query(m_db, QStringLiteral("SELECT a.student_id, SUM(a.score) AS total, COUNT(*) AS marks") +
+                             QLatin1String(kMarkSource) + QLatin1String(kCountedMark) + conditions.sql() +
+                             QLatin1String(" GROUP BY a.student_id"));
     conditions.bindTo(query);
     const auto keep = [&totals](const SqlQuery &row) {
         totals.insert(row.integer("student_id"), {row.real("total"), row.integer("marks")});
@@ -911,6 +917,7 @@ AssessmentStore::fetchTermAssessments(const QList<int> &studentIds, const QStrin
             return Marks::failed(walked.failure());
 
         SqlQuery rows(m_db, QLatin1String(kMarkColumns) + QLatin1String(kMarkSource) +
+                                QLatin1String(kCountedMark) +
                                 QStringLiteral(" AND a.term = :term AND a.academic_year = :year "
                                                "AND a.student_id IN (%1) ORDER BY a.student_id ASC, "
                                                "a.subject ASC, a.id ASC")
@@ -926,9 +933,6 @@ AssessmentStore::fetchTermAssessments(const QList<int> &studentIds, const QStrin
         if (const Fetched<qsizetype> walked = forEachRow(rows, keepMark); !walked.ok())
             return Marks::failed(walked.failure());
     }
-    // A card lists each sitting once.
-    for (QList<AssessmentRecord> &learnerMarks : marks)
-        keepNewestOfEachSitting(learnerMarks);
     return Marks::rows(std::move(marks));
 }
 
@@ -974,21 +978,33 @@ Fetched<QStringList> AssessmentStore::fetchExamTypes(const QString &academicYear
     SqlQuery query(m_db, QStringLiteral("SELECT DISTINCT exam_type FROM assessments WHERE academic_year = ? "
                                         "AND trim(exam_type) <> '' ORDER BY exam_type ASC"));
     query.add(academicYear);
-    return fetchRows(query, [](const SqlQuery &row) { return row.text("exam_type"); });
+    Fetched<QStringList> read = fetchRows(query, [](const SqlQuery &row) { return row.text("exam_type"); });
+    if (!read.ok()) return read;
+    // Spellings of one exam type (blanks of any kind, case) are one sitting: offered once.
+    QStringList types;
+    QSet<QString> seen;
+    for (const QString &type : read.value()) {
+        const QString folded = nameFold(type);
+        if (seen.contains(folded)) continue;
+        seen.insert(folded);
+        types << type;
+    }
+    return Fetched<QStringList>::rows(std::move(types));
 }
 
 Fetched<double> AssessmentStore::classMeanScore(const QString &grade, const QString &stream,
                                                 const QString &term) const {
     // One statement over the class's active learners and their marks, filtered exactly as
     // the class list and the mark list filter them; a sitting filed twice counts its newest once.
-    QString source = QStringLiteral(" FROM assessments a JOIN students s ON s.id = a.student_id WHERE "
-                                    "s.status = 'Active'");
+    QString sql = QStringLiteral("SELECT a.score, s.stream FROM assessments a JOIN students s ON s.id = "
+                                 "a.student_id WHERE s.status = 'Active'") +
+                  QLatin1String(kCountedMark);
     const bool byGrade = gradeFilterSet(grade);
     const bool byTerm = termFilterSet(term);
-    if (byGrade) source += QLatin1String(" AND s.grade_level = :grade");
-    if (byTerm) source += QLatin1String(" AND a.term = :term");
+    if (byGrade) sql += QLatin1String(" AND s.grade_level = :grade");
+    if (byTerm) sql += QLatin1String(" AND a.term = :term");
 
-    SqlQuery query(m_db, newestMarkOfEachSitting(QStringLiteral("a.score, s.stream"), source));
+    SqlQuery query(m_db, sql);
     if (byGrade) query.bind(QStringLiteral(":grade"), grade);
     if (byTerm) query.bind(QStringLiteral(":term"), term);
     const bool byStream = streamFilterSet(stream);
@@ -1005,15 +1021,16 @@ Fetched<double> AssessmentStore::classMeanScore(const QString &grade, const QStr
 }
 
 Fetched<QList<DoubledMarks>> AssessmentStore::fetchDoubledMarks() const {
-    // Sittings compared as the writers compare them, the texts folded alike.
-    SqlQuery query(m_db, QStringLiteral("SELECT s.grade_level, d.term, d.academic_year, COUNT(DISTINCT "
-                                        "d.student_id) AS learners, COUNT(*) AS sittings, SUM(d.marks - 1) "
-                                        "AS extra FROM (SELECT student_id, term, academic_year, COUNT(*) AS "
-                                        "marks FROM assessments GROUP BY student_id, term, academic_year, "
-                                        "quellora_fold(subject), quellora_fold(exam_type) HAVING COUNT(*) > "
-                                        "1) d JOIN students s ON s.id = d.student_id GROUP BY s.grade_level, "
-                                        "d.term, d.academic_year ORDER BY d.academic_year, d.term, "
-                                        "s.grade_level"));
+    // The marks a newer one of their sitting replaced, settled as the marks were written: the few
+    // of them read from their own index, each sitting counted once.
+    SqlQuery query(m_db,
+                   QStringLiteral("SELECT s.grade_level, d.term, d.academic_year, COUNT(DISTINCT "
+                                  "d.student_id) AS learners, COUNT(*) AS sittings, SUM(d.marks) AS "
+                                  "extra FROM (SELECT student_id, term, academic_year, COUNT(*) AS marks "
+                                  "FROM assessments WHERE superseded <> 0 GROUP BY student_id, "
+                                  "academic_year, term, sitting_key) d JOIN students s ON s.id = "
+                                  "d.student_id GROUP BY s.grade_level, d.term, d.academic_year ORDER BY "
+                                  "d.academic_year, d.term, s.grade_level"));
     return fetchRows(query, [](const SqlQuery &row) {
         return DoubledMarks{row.text("grade_level"), row.text("term"),        row.text("academic_year"),
                             row.integer("learners"), row.integer("sittings"), row.integer("extra")};
@@ -1026,10 +1043,9 @@ Fetched<QList<AssessmentRecord>> AssessmentStore::fetchOtherMarksOfSitting(int i
                        QStringLiteral(", s.full_name, s.admission_no, s.grade_level, "
                                       "COALESCE(s.curriculum_id, '') AS learner_curriculum_id FROM "
                                       "assessments k JOIN assessments a ON a.student_id = k.student_id "
-                                      "AND a.term = k.term AND a.academic_year = k.academic_year AND "
-                                      "quellora_fold(a.subject) = quellora_fold(k.subject) AND "
-                                      "quellora_fold(a.exam_type) = quellora_fold(k.exam_type) AND a.id "
-                                      "<> k.id JOIN students s ON s.id = a.student_id WHERE k.id = ? "
+                                      "AND a.academic_year = k.academic_year AND a.term = k.term AND "
+                                      "a.sitting_key = k.sitting_key AND a.id <> k.id JOIN students s ON "
+                                      "s.id = a.student_id WHERE k.id = ? "
                                       "ORDER BY a.id"));
     query.add(id);
     CurriculumIdMemo curricula;

@@ -1022,11 +1022,11 @@ private slots:
                        ? planOf(scratch.db(), found.first())
                        : QStringList{u"%1 statements hold \"%2\""_s.arg(found.size()).arg(words)};
         };
-        // The sittings come in order from the index, none sorted: the only sort left is of the
-        // year's subjects.
+        // The year's counted marks come from their index already grouped by subject: the only
+        // sort left is of the year's subjects by their means.
         const QStringList means = planOfOne(u"AVG(score)"_s);
         QVERIFY2(
-            means.contains(u"SEARCH a USING COVERING INDEX idx_assessments_year_sitting (academic_year=?)"_s),
+            means.contains(u"SEARCH a USING COVERING INDEX idx_assessments_year_counted (academic_year=?)"_s),
             qPrintable(means.join(u'\n')));
         QCOMPARE(means.filter(u"TEMP B-TREE FOR GROUP BY"_s).size(), 1);
         const QStringList payments = planOfOne(u"tx_type = 'PAYMENT' AND term"_s);

@@ -5,6 +5,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/learners/ClassCells.h"
 #include "core/learners/LearnerRecords.h"
+#include "core/util/Csv.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/PeriodChoice.h"
@@ -107,9 +108,8 @@ SettledMark settleRecordedMark(QDialog *dialog, const AssessmentRecord &mark, bo
         QString(), mark.term, mark.student_id, mark.academic_year);
     if (unreadWarned(dialog, read, QStringLiteral("learner's marks"))) return {};
     QList<AssessmentRecord> earlier = std::move(read).value();
-    const auto same = [](const QString &a, const QString &b) {
-        return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
-    };
+    // Compared as the store files a sitting: as names are, blanks of any kind and case aside.
+    const auto same = [](const QString &a, const QString &b) { return nameFold(a) == nameFold(b); };
     earlier.removeIf([&](const AssessmentRecord &other) {
         return other.student_id != mark.student_id || !same(other.subject, mark.subject) ||
                (sameExamType && !same(other.exam_type, mark.exam_type));
