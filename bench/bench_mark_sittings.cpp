@@ -76,7 +76,9 @@ bool makeFormerSchool(const QString &from, const QString &to) {
         rawExec(db, "DROP TRIGGER assessments_sitting_added; DROP TRIGGER assessments_sitting_keyed; DROP "
                     "TRIGGER assessments_sitting_moved; DROP TRIGGER assessments_sitting_left; DROP INDEX "
                     "idx_assessments_year_counted; DROP INDEX idx_assessments_sitting_key; DROP INDEX "
-                    "idx_assessments_superseded; DROP INDEX idx_assessments_unkeyed; CREATE INDEX "
+                    "idx_assessments_superseded; DROP INDEX idx_assessments_unkeyed; DROP INDEX "
+                    "idx_assessments_student_counted; DROP INDEX idx_assessments_term_counted; CREATE INDEX "
+                    "idx_assessments_student_score ON assessments (student_id, score); CREATE INDEX "
                     "idx_assessments_year_subject ON assessments (academic_year COLLATE NOCASE, subject, "
                     "curriculum_id, score); CREATE INDEX idx_assessments_student_year ON assessments "
                     "(student_id, academic_year, term); PRAGMA journal_mode = WAL");
@@ -166,7 +168,8 @@ int main(int argc, char *argv[]) {
          [&] { return AssessmentStore(db, principal).classMeanScore(kGrade, QString(), kTerm).ok(); }},
         {QStringLiteral("fetchTermAssessments of 2,000 report cards"),
          [&] {
-             const auto marks = AssessmentStore(db, principal).fetchTermAssessments(cardLearners, kTerm, kYear);
+             const auto marks =
+                 AssessmentStore(db, principal).fetchTermAssessments(cardLearners, kTerm, kYear);
              return marks.ok() && marks.value().size() == 2000;
          }},
         {QStringLiteral("fetchMarkTotals of a grade"),

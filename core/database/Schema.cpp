@@ -374,10 +374,6 @@ const QStringList &baseStatements() {
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fee_tx_payments_term ON fee_transactions "
                        "(academic_year, term, amount, tx_type) WHERE tx_type = 'PAYMENT'"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_rubric ON assessments (rubric_level)"),
-        // The portal's learner list sums every learner's marks at once; from the index alone it
-        // never reads the marks' rows, which are most of a school's file.
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_student_score ON assessments (student_id, "
-                       "score)"),
         // 64: a month's payslips are read by the payroll tab and by every run; without the index
         // each read scans every month the school has paid. The names stay out of it: every run
         // rewrites them, and would rewrite the index with them.
@@ -456,15 +452,16 @@ const QStringList &migratedColumnIndexes() {
         QStringLiteral("DROP INDEX IF EXISTS idx_assessments_folded_apart"),
         // The dashboard summary's subject means of one academic year from the index alone, already
         // grouped by subject: the year's counted marks are one stretch of it, the years before
-        // never read, a teacher's learners picked from it. Its year is kept without regard to
+        // never read, a teacher's learners picked from it. The flag is among its columns, as SQLite
+        // reads from an index alone only the columns it holds. Its year is kept without regard to
         // case, and only a comparison made so can use it: the marks readers, which compare the
         // year exactly, keep reaching a grade's marks through the learners' index. A school keeps
         // no planner statistics, and a plain year index looked as narrow to the planner as a
         // learner's marks, so one grade's term was read through its whole year (80 ms instead of
         // 17 on a school of five years).
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_year_counted ON assessments "
-                       "(academic_year COLLATE NOCASE, subject, curriculum_id, score, student_id) WHERE "
-                       "superseded = 0"),
+                       "(academic_year COLLATE NOCASE, subject, curriculum_id, score, student_id, "
+                       "superseded) WHERE superseded = 0"),
         // A learner's sitting, found by every writer of a mark (and the triggers that settle it)
         // with one seek; a cohort analysis of one academic year reaches each learner's marks of
         // that year and term and reads every column it counts from the index alone: through the
@@ -474,6 +471,16 @@ const QStringList &migratedColumnIndexes() {
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_sitting_key ON assessments (student_id, "
                        "academic_year, term, sitting_key, superseded, subject, exam_type, score, points, "
                        "curriculum_id)"),
+        // The portal's learner list sums every learner's counted marks at once; from the index
+        // alone it never reads the marks' rows, which are most of a school's file.
+        QStringLiteral("DROP INDEX IF EXISTS idx_assessments_student_score"),
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idx_assessments_student_counted ON assessments (student_id, "
+            "score, superseded) WHERE superseded = 0"),
+        // A term's counted marks of a class (its broadsheet, its report cards) reached learner by
+        // learner, without stepping over the keys of the sitting index or the marks set aside.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_term_counted ON assessments (student_id, "
+                       "academic_year, term) WHERE superseded = 0"),
         // The marks a newer one of their sitting replaced (an earlier version filed them), counted
         // for the head without reading the others; and the marks written without a key (by an
         // earlier version, or a tool), keyed at the next open.
