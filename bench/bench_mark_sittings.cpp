@@ -86,30 +86,6 @@ bool makeFormerSchool(const QString &from, const QString &to) {
     return ok;
 }
 
-// A read-only connection set up as the program sets up its own.
-class FormerConnection {
-public:
-    explicit FormerConnection(const QString &path) {
-        const QByteArray file = path.toUtf8();
-        m_ok = sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-               rawExec(m_db, QStringLiteral("PRAGMA busy_timeout = 5000; PRAGMA temp_store = MEMORY; PRAGMA "
-                                            "cache_size = -%1")
-                                 .arg(DatabaseManager::kPageCacheKiB)
-                                 .toUtf8()
-                                 .constData());
-    }
-    ~FormerConnection() { sqlite3_close(m_db); }
-    FormerConnection(const FormerConnection &) = delete;
-    FormerConnection &operator=(const FormerConnection &) = delete;
-
-    bool ok() const { return m_ok; }
-    sqlite3 *handle() const { return m_db; }
-
-private:
-    sqlite3 *m_db = nullptr;
-    bool m_ok = false;
-};
-
 // The statements as the program before ran them: the same, without keeping the counted marks.
 QStringList formerStatements(QStringList statements) {
     for (QString &statement : statements) {
@@ -145,7 +121,7 @@ int main(int argc, char *argv[]) {
         report.note(QStringLiteral("cannot copy the school as the program before kept it"));
         return 1;
     }
-    const FormerConnection former(formerPath);
+    const ReadOnlyConnection former(formerPath, DatabaseManager::kPageCacheKiB);
     QSqlDatabase db = dbm->database();
     QList<int> cardLearners;
     for (int id = 1; id <= 2000; ++id)
