@@ -203,34 +203,23 @@ private:
 // out are made once, in their order, into a list of their final size.
 class CohortGrouping {
 public:
-    // term and year: what every mark read was bound to hold, null where the read names none and
-    // each mark's own is read. learners: the cohort's learners in ascending id, as the marks come,
-    // read alongside them.
-    CohortGrouping(const TeacherScope &scope, const QString &term, const QString &year, SqlQuery &learners)
-        : m_scope(scope), m_term(term), m_year(year), m_learnerRows(learners), m_learnerRow(learners.next()) {
-    }
+    // learners: the cohort's learners in ascending id, as the marks come, read alongside them.
+    CohortGrouping(const TeacherScope &scope, SqlQuery &learners)
+        : m_scope(scope), m_learnerRows(learners), m_learnerRow(learners.next()) {}
 
-    // A learner's marks are held until the learner's last is read (each learner's come together):
-    // of marks of one sitting, doubled by an earlier version, only the newest is counted.
+    // The marks read are the counted ones, each sitting's once: each is counted as it comes.
     void add(const SqlQuery &row) {
         const int studentId = row.integer("student_id");
-        if (studentId != m_studentId) {
-            countHeld();
-            enter(studentId);
-        }
+        if (studentId != m_studentId) enter(studentId);
         if (m_learner < 0) return;
-        const int subject = subjectOf(row);
-        m_held.push_back({.subject = subject,
-                          .sameSubject = m_subjects[size_t(subject)].folded,
-                          .sitting = sittingOf(row),
-                          .curriculum = curriculumOf(row),
-                          .id = row.int64("id"),
-                          .score = row.real("score"),
-                          .points = row.real("points")});
+        count({.subject = subjectOf(row),
+               .curriculum = curriculumOf(row),
+               .id = row.int64("id"),
+               .score = row.real("score"),
+               .points = row.real("points")});
     }
 
     MarkGroups groups() {
-        countHeld();
         MarkGroups read;
         // Texts in the database's order: that of their UTF-8 bytes.
         std::vector<int> subjectPlace(m_subjects.size());
@@ -298,8 +287,6 @@ private:
     struct Subject {
         QString text;
         QByteArray utf8;
-        // The place of the first subject met whose text folds to this one's.
-        int folded = 0;
         // Each score met and how many marks carry it, in ascending order of score: a subject's
         // marks carry a hundred or so scores, found by halving as every mark is counted.
         std::vector<std::pair<double, int>> scores;
@@ -314,33 +301,14 @@ private:
                 scores.insert(at, {score, 1});
         }
     };
-    // A mark of the learner being read, waiting to be counted.
+    // A mark of the learner being read.
     struct Held {
         int subject = 0;
-        // The place of the first subject met that folds to this one's text, and of the sitting.
-        int sameSubject = 0;
-        int sitting = 0;
         int curriculum = -1;
         qint64 id = 0;
         double score = 0.0;
         double points = 0.0;
     };
-
-    // Counts the marks held of the current learner, the newest of each sitting only.
-    void countHeld() {
-        if (m_held.empty()) return;
-        std::sort(m_held.begin(), m_held.end(), [](const Held &a, const Held &b) {
-            return std::tie(a.sameSubject, a.sitting, a.id) < std::tie(b.sameSubject, b.sitting, b.id);
-        });
-        for (size_t n = 0; n < m_held.size(); ++n) {
-            const Held &mark = m_held[n];
-            if (n + 1 < m_held.size() && m_held[n + 1].sameSubject == mark.sameSubject &&
-                m_held[n + 1].sitting == mark.sitting)
-                continue;
-            count(mark);
-        }
-        m_held.clear();
-    }
 
     void count(const Held &mark) {
         m_subjects[size_t(mark.subject)].count(mark.score);
@@ -369,36 +337,6 @@ private:
                              .highest = mark.score,
                              .lowest = mark.score,
                              .points = mark.points});
-    }
-
-    // A school files its marks under a few terms, years and exam types: each spelling met is
-    // kept once, compared where SQLite holds the row's text, and spellings that fold alike share
-    // the place of the first.
-    int sittingOf(const SqlQuery &row) {
-        const auto same = [&](const Sitting &known) {
-            return (!m_term.isNull() || row.textEquals("term", known.term)) &&
-                   (!m_year.isNull() || row.textEquals("academic_year", known.year)) &&
-                   row.textEquals("exam_type", known.examType);
-        };
-        if (m_lastSitting >= 0 && same(m_sittings[size_t(m_lastSitting)]))
-            return m_sittings[size_t(m_lastSitting)].folded;
-        for (size_t n = 0; n < m_sittings.size(); ++n)
-            if (same(m_sittings[n])) {
-                m_lastSitting = int(n);
-                return m_sittings[n].folded;
-            }
-        Sitting sitting{m_term.isNull() ? row.text("term") : m_term,
-                        m_year.isNull() ? row.text("academic_year") : m_year, row.text("exam_type"),
-                        int(m_sittings.size())};
-        const QString key = markSittingKey(0, sitting.term, sitting.year, QString(), sitting.examType);
-        const auto folded = m_sittingKeys.constFind(key);
-        if (folded != m_sittingKeys.constEnd())
-            sitting.folded = *folded;
-        else
-            m_sittingKeys.insert(key, sitting.folded);
-        m_sittings.push_back(sitting);
-        m_lastSitting = int(m_sittings.size() - 1);
-        return sitting.folded;
     }
 
     // A group's figures as its marks are read; its curriculum is the place of the stored text of
@@ -489,10 +427,7 @@ private:
         const QString text = row.text("subject");
         const auto known = m_subjectIndex.constFind(text);
         if (known != m_subjectIndex.constEnd()) return m_lastSubject = *known;
-        const QString folded = text.trimmed().toCaseFolded();
-        const auto same = m_foldedSubjects.constFind(folded);
-        m_subjects.push_back({text, text.toUtf8(), same != m_foldedSubjects.constEnd() ? *same : count, {}});
-        m_foldedSubjects.insert(folded, m_subjects.back().folded);
+        m_subjects.push_back({text, text.toUtf8(), {}});
         m_subjectIndex.insert(text, count);
         return m_lastSubject = count;
     }
@@ -517,7 +452,6 @@ private:
     }
 
     const TeacherScope &m_scope;
-    const QString m_term, m_year;
     int m_studentId = 0;
     int m_learner = -1;
     int m_lastSubject = -1;
@@ -530,15 +464,6 @@ private:
     QHash<QString, int> m_curriculumIndex;
     QStringList m_curriculumTexts;
     int m_lastCurriculum = -1;
-    QHash<QString, int> m_foldedSubjects;
-    struct Sitting {
-        QString term, year, examType;
-        int folded = 0;
-    };
-    std::vector<Sitting> m_sittings;
-    QHash<QString, int> m_sittingKeys;
-    int m_lastSitting = -1;
-    std::vector<Held> m_held;
     std::vector<Tally> m_tallies;
     CurriculumIdMemo m_curricula;
 };
@@ -846,21 +771,15 @@ Fetched<MarkGroups> AssessmentStore::fetchMarkGroupsForAnalysis(const UserRecord
     if (!learners.exec()) return Groups::failed(learners.failure());
     // Reached learner by learner through their index of year and term, which holds every column
     // read: left to itself, with no grade named, the planner scanned every mark of every year.
-    // The term and year the read is bound to are not read again. Scores as the list reads them:
-    // a missing one is 0, points are whole.
-    const bool termBound = termFilterSet(term);
-    const bool yearBound = !academicYear.isEmpty();
+    // Only the counted marks, each sitting's once. Scores as the list reads them: a missing one
+    // is 0, points are whole.
     SqlQuery marks(m_db,
-                   QStringLiteral("SELECT a.student_id, a.id, a.subject, a.exam_type, COALESCE(a.score, "
-                                  "0) AS score, CAST(a.points AS INTEGER) AS points, a.curriculum_id") +
-                       QLatin1String(termBound ? "" : ", a.term") +
-                       QLatin1String(yearBound ? "" : ", a.academic_year") +
-                       QLatin1String(" FROM students s CROSS JOIN assessments a ON a.student_id = s.id "
-                                     "WHERE 1=1") +
+                   QStringLiteral("SELECT a.student_id, a.id, a.subject, COALESCE(a.score, 0) AS score, "
+                                  "CAST(a.points AS INTEGER) AS points, a.curriculum_id FROM students s "
+                                  "CROSS JOIN assessments a ON a.student_id = s.id WHERE 1=1") +
                        QLatin1String(kCountedMark) + conditions.sql() + QStringLiteral(" ORDER BY s.id"));
     conditions.bindTo(marks);
-    CohortGrouping grouping(scope, termBound ? term : QString(), yearBound ? academicYear : QString(),
-                            learners);
+    CohortGrouping grouping(scope, learners);
     if (const Fetched<qsizetype> walked =
             forEachRow(marks, [&grouping](const SqlQuery &row) { grouping.add(row); });
         !walked.ok())
