@@ -5,6 +5,7 @@
 // a bench times what comes after.
 #pragma once
 
+#include "core/academics/ClassRanking.h"
 #include "core/accounts/UserRecord.h"
 
 #include <QApplication>
@@ -627,8 +628,8 @@ public:
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?, '', ?)"));
         m_mark.prepare(QStringLiteral(
             "INSERT INTO assessments (student_id, curriculum_id, subject, term, academic_year, exam_type, "
-            "score, rubric_level, points, points_real, competency_summary, teacher_remarks, assessed_at) "
-            "VALUES (?, 'kenyan_cbc', ?, ?, ?, ?, ?, 'ME1', 6, 6.0, ?, ?, '2026-03-01')"));
+            "score, rubric_level, points, points_real, competency_summary, teacher_remarks, assessed_at, "
+            "sitting_key) VALUES (?, 'kenyan_cbc', ?, ?, ?, ?, ?, 'ME1', 6, 6.0, ?, ?, '2026-03-01', ?)"));
         m_fee.prepare(QStringLiteral(
             "INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, payment_method, "
             "reference_code, amount, term, academic_year, tx_date, recorded_by) "
@@ -671,8 +672,9 @@ public:
     }
 
     bool addMark(const Mark &m) {
-        return exec(m_mark,
-                    {m.studentId, m.subject, m.term, m.year, m.examType, m.score, m.competency, m.remarks});
+        // Keyed as the program's writers key a mark.
+        return exec(m_mark, {m.studentId, m.subject, m.term, m.year, m.examType, m.score, m.competency,
+                             m.remarks, storedSittingKey(m.subject, m.examType)});
     }
 
     // The new staff row's id, 0 when it (or its login) could not be written.

@@ -1,9 +1,9 @@
 #pragma once
 
 // The generated schools the dashboard benches read: a five-year school of 2,000 active and 3,000
-// former learners (80 staff, 600 lessons, 360,000 marks, 1.9 million register marks, 120,000
-// ledger rows, 200,000 terminal punches, 100,000 audit rows) and a one-year school of 200, each
-// seeded into the database open at the time.
+// former learners (80 staff, 600 lessons, 360,000 marks, nine a learner a term, 1.9 million
+// register marks, 120,000 ledger rows, 200,000 terminal punches, 100,000 audit rows) and a
+// one-year school of 200, each seeded into the database open at the time.
 
 #include "bench/BenchSupport.h"
 #include "core/database/DatabaseManager.h"
@@ -92,12 +92,14 @@ inline bool seedSchool(const Shape &shape) {
                         periods.at(p), schoolSubjects().at((g + d + p) % schoolSubjects().size()),
                         staff.at((g * 8 + p + d * 3) % staff.size()), QStringLiteral("Room %1").arg(1 + g)))
                     return false;
-    // Five years of marks, each learner's spread over the years they were at school.
+    // Marks as a school files them: each learner a mark of every learning area a term, the terms
+    // of this year first and then the years before, as far as the school's marks go.
+    const int areas = int(schoolSubjects().size());
     for (int m = 0; m < shape.marks; ++m)
         if (!seeder.addMark({.studentId = 1 + m % learners,
-                             .subject = schoolSubjects().at((m / learners) % schoolSubjects().size()),
-                             .term = QStringLiteral("Term %1").arg(1 + m % 3),
-                             .year = QString::number(2026 - m % 5),
+                             .subject = schoolSubjects().at((m / learners) % areas),
+                             .term = QStringLiteral("Term %1").arg(1 + (m / learners / areas) % 3),
+                             .year = QString::number(2026 - (m / learners / areas / 3) % 5),
                              .examType = QStringLiteral("End Term"),
                              .score = double((m * 37) % 101)}))
             return false;

@@ -208,4 +208,29 @@ inline bool rawExec(sqlite3 *db, const char *sql) {
     return db && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// A second connection to a school's file, read-only, set up as the program sets up its own with
+// a page cache of cacheKiB.
+class ReadOnlyConnection {
+public:
+    ReadOnlyConnection(const QString &path, int cacheKiB) {
+        const QByteArray file = path.toUtf8();
+        m_ok = sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+               rawExec(m_db, QStringLiteral("PRAGMA busy_timeout = 5000; PRAGMA temp_store = MEMORY; PRAGMA "
+                                            "cache_size = -%1")
+                                 .arg(cacheKiB)
+                                 .toUtf8()
+                                 .constData());
+    }
+    ~ReadOnlyConnection() { sqlite3_close(m_db); }
+    ReadOnlyConnection(const ReadOnlyConnection &) = delete;
+    ReadOnlyConnection &operator=(const ReadOnlyConnection &) = delete;
+
+    bool ok() const { return m_ok; }
+    sqlite3 *handle() const { return m_db; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_ok = false;
+};
+
 } // namespace quellora::bench

@@ -161,30 +161,6 @@ struct Day {
     Paired againstFormer() const { return {former, summary}; }
 };
 
-// A second connection to a school's file, read-only, set up as the program sets up its own.
-class OwnConnection {
-public:
-    explicit OwnConnection(const QString &path) {
-        const QByteArray file = path.toUtf8();
-        m_ok = sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-               rawExec(m_db, QStringLiteral("PRAGMA busy_timeout = 5000; PRAGMA temp_store = MEMORY; PRAGMA "
-                                            "cache_size = -%1")
-                                 .arg(DatabaseManager::kPageCacheKiB)
-                                 .toUtf8()
-                                 .constData());
-    }
-    ~OwnConnection() { sqlite3_close(m_db); }
-    OwnConnection(const OwnConnection &) = delete;
-    OwnConnection &operator=(const OwnConnection &) = delete;
-
-    bool ok() const { return m_ok; }
-    sqlite3 *handle() const { return m_db; }
-
-private:
-    sqlite3 *m_db = nullptr;
-    bool m_ok = false;
-};
-
 struct School {
     Shape shape;
     QString path;
@@ -257,7 +233,7 @@ int main(int argc, char *argv[]) {
             School &school = schools.at(std::size_t((round + visit) % 2));
             if (!dbm->openDatabase(school.path)) return 1;
             sqlite3 *handle = sqliteHandle(dbm->database());
-            const OwnConnection formerConnection(school.path);
+            const ReadOnlyConnection formerConnection(school.path, DatabaseManager::kPageCacheKiB);
             // A file just opened starts cold; every side is timed warm. The summary's own reads
             // are recorded as it runs them again on this school and day.
             summaryOn(kToday)();

@@ -1,13 +1,13 @@
 // The main window on a generated school of 2,000 learners at the end of a term's work (a term's
-// register for every learner, 15 marks and three ledger rows each, staff and the week's lessons;
-// the clock on the register's last day), and on one ten times the size: built and shown to its
-// first frame, which shows the dashboard's figures (the page reads them as it is first shown,
-// before the window is drawn), the pages refreshed as after a currency, curriculum or user change
-// (the page on screen reads, the others when next shown), and one tick of the status line. The
-// start to the figures shown holds its absolute goal on the 20,000-learner school: the
-// dashboard's read grows with the school, so a slowdown that grows with it would pass unseen on
-// the smaller one. The first window of the day is timed too, in a process of its own per sample,
-// as the school meets it each morning: from the moment the process is started, through the
+// register for every learner, 18 marks (nine a term) and three ledger rows each, staff and the
+// week's lessons; the clock on the register's last day), and on one ten times the size: built and
+// shown to its first frame, which shows the dashboard's figures (the page reads them as it is first
+// shown, before the window is drawn), the pages refreshed as after a currency, curriculum or user
+// change (the page on screen reads, the others when next shown), and one tick of the status line.
+// The start to the figures shown holds its absolute goal on the 20,000-learner school: the
+// dashboard's read grows with the school, so a slowdown that grows with it would pass unseen on the
+// smaller one. The first window of the day is timed too, in a process of its own per sample, as the
+// school meets it each morning: from the moment the process is started, through the
 // program's own start-up steps (the application, the school file opened where the program keeps
 // it, the preferences, the single-instance channel, the portal, the theme), its sign-in window
 // drawn, the head's name and password put in and Sign In pressed (the password checked), to the
@@ -56,8 +56,9 @@ namespace {
 const QString kHeadPassword = QStringLiteral("Morning-Bench-2026");
 
 // A school at the end of a term's work, as the window opens on it most days: every learner on a
-// term's register (65 school days, today the last), fifteen marks each, three ledger rows each, a
-// teacher to 25 learners, the week's lessons of 27 streams and the term's audit trail.
+// term's register (65 school days, today the last), eighteen marks each (nine a term, two terms),
+// three ledger rows each, a teacher to 25 learners, the week's lessons of 27 streams and the
+// term's audit trail.
 bool seedTermSchool(int learners) {
     const Shape shape{QStringLiteral("%1-learner school").arg(learners),
                       learners,
@@ -65,7 +66,7 @@ bool seedTermSchool(int learners) {
                       std::max(10, learners / 25),
                       27,
                       40,
-                      15 * learners,
+                      18 * learners,
                       65,
                       3 * learners,
                       50,
@@ -227,8 +228,9 @@ int main(int argc, char *argv[]) {
     // offscreen desk would hold the bench for good, and a sample that ran one timed the dialog.
     test::ScriptedPrompts prompts;
     report.note(
-        QStringLiteral("schools: %1 and %2 learners, each with a term's register, 15 marks a learner, "
-                       "staff and lessons")
+        QStringLiteral(
+            "schools: %1 and %2 learners, each with a term's register, 18 marks a learner (nine a term), "
+            "staff and lessons")
             .arg(learners)
             .arg(largeLearners));
     db->setCurrentUser(benchPrincipal());

@@ -17,7 +17,6 @@
 #include "bench/DashboardSchool.h"
 #include "bench/PlainHttp.h"
 #include "bench/RawSqlite.h"
-#include "core/academics/ClassRanking.h"
 #include "core/database/DatabaseManager.h"
 #include "core/util/Clock.h"
 #include "services/portal/SchoolLanServer.h"
@@ -79,12 +78,10 @@ public:
                                  "CASE WHEN f.tx_type = 'INVOICE' THEN 1 ELSE -1 END) FROM fee_transactions "
                                  "f WHERE f.student_id = s.id), 0) AS balance_cents FROM students s ORDER BY "
                                  "s.admission_no ASC")),
-          // Each sitting's newest mark once, by the statement rule the list reads by.
-          m_marks(db, QStringLiteral("SELECT student_id, SUM(score), COUNT(*) FROM (%1) GROUP BY student_id")
-                          .arg(newestMarkOfEachSitting(
-                              QStringLiteral("a.student_id, a.score"),
-                              QStringLiteral(" FROM assessments a JOIN students s ON s.id = a.student_id "
-                                             "WHERE 1=1")))),
+          // Each sitting's newest mark once, as the list reads it: the marks its writers left counted.
+          m_marks(db, QStringLiteral("SELECT a.student_id, SUM(a.score), COUNT(*) FROM assessments a JOIN "
+                                     "students s ON s.id = a.student_id WHERE 1=1 AND a.superseded = 0 GROUP "
+                                     "BY a.student_id")),
           m_attendance(
               db,
               QStringLiteral(

@@ -12,8 +12,10 @@
 #include "core/learners/TeacherScopes.h"
 #include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
+#include "core/util/Csv.h"
 
 #include <QHash>
+#include <QSet>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -30,23 +32,25 @@ bool termFilterSet(const QString &term) {
     return !term.isEmpty() && term != QLatin1String("All Terms");
 }
 
-const QLatin1String
-    kInsertMark("INSERT INTO assessments (student_id, curriculum_id, subject, term, academic_year, "
-                "exam_type, score, rubric_level, points, points_real, competency_summary, "
-                "teacher_remarks, assessed_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+const QLatin1String kInsertMark(
+    "INSERT INTO assessments (student_id, curriculum_id, subject, term, academic_year, "
+    "exam_type, score, rubric_level, points, points_real, competency_summary, "
+    "teacher_remarks, assessed_at, sitting_key) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 
 const QLatin1String
     kUpdateMark("UPDATE assessments SET student_id = ?, curriculum_id = ?, subject = ?, term = ?, "
                 "academic_year = ?, exam_type = ?, score = ?, rubric_level = ?, points = ?, "
-                "points_real = ?, competency_summary = ?, teacher_remarks = ?, assessed_at = ? "
-                "WHERE id = ?");
+                "points_real = ?, competency_summary = ?, teacher_remarks = ?, assessed_at = ?, "
+                "sitting_key = ? WHERE id = ?");
 
 // A held mark corrected by an import keeps its own spelling of the exam type it was found by
-// (compared without regard to case); the value is bound only to keep the insert's order.
+// (compared as names are); the value is bound only to keep the insert's order. It was found by
+// its sitting key, which stays.
 const QLatin1String kCorrectHeldMark(
     "UPDATE assessments SET student_id = ?, curriculum_id = ?, subject = ?, term = ?, academic_year = ?, "
     "exam_type = CASE WHEN ? IS NULL THEN exam_type ELSE exam_type END, score = ?, rubric_level = ?, "
-    "points = ?, points_real = ?, competency_summary = ?, teacher_remarks = ?, assessed_at = ? WHERE id = ?");
+    "points = ?, points_real = ?, competency_summary = ?, teacher_remarks = ?, assessed_at = ?, "
+    "sitting_key = ? WHERE id = ?");
 
 const char *const kMarkColumns =
     "SELECT a.id, a.student_id, a.subject, a.term, a.academic_year, a.exam_type, a.score, a.rubric_level, "
@@ -54,6 +58,10 @@ const char *const kMarkColumns =
     "COALESCE(NULLIF(a.points_real, 0.0), CAST(a.points AS REAL)) AS points_real";
 
 const char *const kMarkSource = " FROM assessments a JOIN students s ON s.id = a.student_id WHERE 1=1";
+
+// The marks that count: each sitting's newest, as its writers settled it. A sitting an earlier
+// version filed twice counts once wherever marks are added up or reported.
+const char *const kCountedMark = " AND a.superseded = 0";
 
 // The id settles marks that share a learner and a subject (one per term or exam), so that
 // a page read on its own meets the same order as the whole list.
@@ -232,34 +240,23 @@ private:
 // out are made once, in their order, into a list of their final size.
 class CohortGrouping {
 public:
-    // term and year: what every mark read was bound to hold, null where the read names none and
-    // each mark's own is read. learners: the cohort's learners in ascending id, as the marks come,
-    // read alongside them.
-    CohortGrouping(const TeacherScope &scope, const QString &term, const QString &year, SqlQuery &learners)
-        : m_scope(scope), m_term(term), m_year(year), m_learnerRows(learners), m_learnerRow(learners.next()) {
-    }
+    // learners: the cohort's learners in ascending id, as the marks come, read alongside them.
+    CohortGrouping(const TeacherScope &scope, SqlQuery &learners)
+        : m_scope(scope), m_learnerRows(learners), m_learnerRow(learners.next()) {}
 
-    // A learner's marks are held until the learner's last is read (each learner's come together):
-    // of marks of one sitting, doubled by an earlier version, only the newest is counted.
+    // The marks read are the counted ones, each sitting's once: each is counted as it comes.
     void add(const SqlQuery &row) {
         const int studentId = row.integer("student_id");
-        if (studentId != m_studentId) {
-            countHeld();
-            enter(studentId);
-        }
+        if (studentId != m_studentId) enter(studentId);
         if (m_learner < 0) return;
-        const int subject = subjectOf(row);
-        m_held.push_back({.subject = subject,
-                          .sameSubject = m_subjects[size_t(subject)].folded,
-                          .sitting = sittingOf(row),
-                          .curriculum = curriculumOf(row),
-                          .id = row.int64("id"),
-                          .score = row.real("score"),
-                          .points = row.real("points")});
+        count({.subject = subjectOf(row),
+               .curriculum = curriculumOf(row),
+               .id = row.int64("id"),
+               .score = row.real("score"),
+               .points = row.real("points")});
     }
 
     MarkGroups groups() {
-        countHeld();
         MarkGroups read;
         // Texts in the database's order: that of their UTF-8 bytes.
         std::vector<int> subjectPlace(m_subjects.size());
@@ -327,8 +324,6 @@ private:
     struct Subject {
         QString text;
         QByteArray utf8;
-        // The place of the first subject met whose text folds to this one's.
-        int folded = 0;
         // Each score met and how many marks carry it, in ascending order of score: a subject's
         // marks carry a hundred or so scores, found by halving as every mark is counted.
         std::vector<std::pair<double, int>> scores;
@@ -343,33 +338,14 @@ private:
                 scores.insert(at, {score, 1});
         }
     };
-    // A mark of the learner being read, waiting to be counted.
+    // A mark of the learner being read.
     struct Held {
         int subject = 0;
-        // The place of the first subject met that folds to this one's text, and of the sitting.
-        int sameSubject = 0;
-        int sitting = 0;
         int curriculum = -1;
         qint64 id = 0;
         double score = 0.0;
         double points = 0.0;
     };
-
-    // Counts the marks held of the current learner, the newest of each sitting only.
-    void countHeld() {
-        if (m_held.empty()) return;
-        std::sort(m_held.begin(), m_held.end(), [](const Held &a, const Held &b) {
-            return std::tie(a.sameSubject, a.sitting, a.id) < std::tie(b.sameSubject, b.sitting, b.id);
-        });
-        for (size_t n = 0; n < m_held.size(); ++n) {
-            const Held &mark = m_held[n];
-            if (n + 1 < m_held.size() && m_held[n + 1].sameSubject == mark.sameSubject &&
-                m_held[n + 1].sitting == mark.sitting)
-                continue;
-            count(mark);
-        }
-        m_held.clear();
-    }
 
     void count(const Held &mark) {
         m_subjects[size_t(mark.subject)].count(mark.score);
@@ -398,36 +374,6 @@ private:
                              .highest = mark.score,
                              .lowest = mark.score,
                              .points = mark.points});
-    }
-
-    // A school files its marks under a few terms, years and exam types: each spelling met is
-    // kept once, compared where SQLite holds the row's text, and spellings that fold alike share
-    // the place of the first.
-    int sittingOf(const SqlQuery &row) {
-        const auto same = [&](const Sitting &known) {
-            return (!m_term.isNull() || row.textEquals("term", known.term)) &&
-                   (!m_year.isNull() || row.textEquals("academic_year", known.year)) &&
-                   row.textEquals("exam_type", known.examType);
-        };
-        if (m_lastSitting >= 0 && same(m_sittings[size_t(m_lastSitting)]))
-            return m_sittings[size_t(m_lastSitting)].folded;
-        for (size_t n = 0; n < m_sittings.size(); ++n)
-            if (same(m_sittings[n])) {
-                m_lastSitting = int(n);
-                return m_sittings[n].folded;
-            }
-        Sitting sitting{m_term.isNull() ? row.text("term") : m_term,
-                        m_year.isNull() ? row.text("academic_year") : m_year, row.text("exam_type"),
-                        int(m_sittings.size())};
-        const QString key = markSittingKey(0, sitting.term, sitting.year, QString(), sitting.examType);
-        const auto folded = m_sittingKeys.constFind(key);
-        if (folded != m_sittingKeys.constEnd())
-            sitting.folded = *folded;
-        else
-            m_sittingKeys.insert(key, sitting.folded);
-        m_sittings.push_back(sitting);
-        m_lastSitting = int(m_sittings.size() - 1);
-        return sitting.folded;
     }
 
     // A group's figures as its marks are read; its curriculum is the place of the stored text of
@@ -518,10 +464,7 @@ private:
         const QString text = row.text("subject");
         const auto known = m_subjectIndex.constFind(text);
         if (known != m_subjectIndex.constEnd()) return m_lastSubject = *known;
-        const QString folded = text.trimmed().toCaseFolded();
-        const auto same = m_foldedSubjects.constFind(folded);
-        m_subjects.push_back({text, text.toUtf8(), same != m_foldedSubjects.constEnd() ? *same : count, {}});
-        m_foldedSubjects.insert(folded, m_subjects.back().folded);
+        m_subjects.push_back({text, text.toUtf8(), {}});
         m_subjectIndex.insert(text, count);
         return m_lastSubject = count;
     }
@@ -546,7 +489,6 @@ private:
     }
 
     const TeacherScope &m_scope;
-    const QString m_term, m_year;
     int m_studentId = 0;
     int m_learner = -1;
     int m_lastSubject = -1;
@@ -559,15 +501,6 @@ private:
     QHash<QString, int> m_curriculumIndex;
     QStringList m_curriculumTexts;
     int m_lastCurriculum = -1;
-    QHash<QString, int> m_foldedSubjects;
-    struct Sitting {
-        QString term, year, examType;
-        int folded = 0;
-    };
-    std::vector<Sitting> m_sittings;
-    QHash<QString, int> m_sittingKeys;
-    int m_lastSitting = -1;
-    std::vector<Held> m_held;
     std::vector<Tally> m_tallies;
     CurriculumIdMemo m_curricula;
 };
@@ -719,7 +652,8 @@ bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *e
         result.points,
         summary.isEmpty() ? defaultCompetencySummary(registry->findCurriculum(curriculumId)) : summary,
         remarks.isEmpty() ? textOrEmpty(result.descriptor) : remarks,
-        assessedAt.isEmpty() ? Clock::currentDate().toString(Qt::ISODate) : assessedAt};
+        assessedAt.isEmpty() ? Clock::currentDate().toString(Qt::ISODate) : assessedAt,
+        storedSittingKey(*subject.value(), filedExamType)};
     if (!isNew) values << record.id;
     const QString action = QStringLiteral("ASSESSMENT_SAVED");
     const QString details = QStringLiteral("Student #%1 [%2] %3: %4 (%5)")
@@ -733,15 +667,13 @@ bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *e
         const QString subjectFiled = *subject.value();
         filing->merged = 0;
         const HeldRow held = [&]() -> Fetched<qint64> {
-            SqlQuery found(
-                m_db, QStringLiteral("SELECT id, score FROM assessments WHERE student_id = ? AND term = ? "
-                                     "AND academic_year = ? AND quellora_fold(subject) = ? AND "
-                                     "quellora_fold(exam_type) = ? ORDER BY id DESC"));
+            SqlQuery found(m_db, QStringLiteral("SELECT id, score FROM assessments WHERE student_id = ? AND "
+                                                "academic_year = ? AND term = ? AND sitting_key = ? ORDER BY "
+                                                "id DESC"));
             found.add(record.student_id)
-                .add(term)
                 .add(year)
-                .add(subjectFiled.toCaseFolded())
-                .add(filedExamType.toCaseFolded());
+                .add(term)
+                .add(storedSittingKey(subjectFiled, filedExamType));
             Fetched<QList<std::pair<qint64, double>>> ids = fetchRows(found, [](const SqlQuery &row) {
                 return std::pair<qint64, double>(row.int64("id"), row.real("score"));
             });
@@ -878,21 +810,15 @@ Fetched<MarkGroups> AssessmentStore::fetchMarkGroupsForAnalysis(const UserRecord
     if (!learners.exec()) return Groups::failed(learners.failure());
     // Reached learner by learner through their index of year and term, which holds every column
     // read: left to itself, with no grade named, the planner scanned every mark of every year.
-    // The term and year the read is bound to are not read again. Scores as the list reads them:
-    // a missing one is 0, points are whole.
-    const bool termBound = termFilterSet(term);
-    const bool yearBound = !academicYear.isEmpty();
+    // Only the counted marks, each sitting's once. Scores as the list reads them: a missing one
+    // is 0, points are whole.
     SqlQuery marks(m_db,
-                   QStringLiteral("SELECT a.student_id, a.id, a.subject, a.exam_type, COALESCE(a.score, "
-                                  "0) AS score, CAST(a.points AS INTEGER) AS points, a.curriculum_id") +
-                       QLatin1String(termBound ? "" : ", a.term") +
-                       QLatin1String(yearBound ? "" : ", a.academic_year") +
-                       QLatin1String(" FROM students s CROSS JOIN assessments a ON a.student_id = s.id "
-                                     "WHERE 1=1") +
-                       conditions.sql() + QStringLiteral(" ORDER BY s.id"));
+                   QStringLiteral("SELECT a.student_id, a.id, a.subject, COALESCE(a.score, 0) AS score, "
+                                  "CAST(a.points AS INTEGER) AS points, a.curriculum_id FROM students s "
+                                  "CROSS JOIN assessments a ON a.student_id = s.id WHERE 1=1") +
+                       QLatin1String(kCountedMark) + conditions.sql() + QStringLiteral(" ORDER BY s.id"));
     conditions.bindTo(marks);
-    CohortGrouping grouping(scope, termBound ? term : QString(), yearBound ? academicYear : QString(),
-                            learners);
+    CohortGrouping grouping(scope, learners);
     if (const Fetched<qsizetype> walked =
             forEachRow(marks, [&grouping](const SqlQuery &row) { grouping.add(row); });
         !walked.ok())
@@ -905,10 +831,9 @@ Fetched<QHash<int, MarkTotals>> AssessmentStore::fetchMarkTotals(const QString &
     QHash<int, MarkTotals> totals;
     const MarkConditions conditions(grade, QString(), 0);
     // A sitting an earlier version filed twice adds its newest mark once, as the learner's card does.
-    SqlQuery query(m_db, QStringLiteral("SELECT student_id, SUM(score) AS total, COUNT(*) AS marks FROM (") +
-                             newestMarkOfEachSitting(QStringLiteral("a.student_id, a.score"),
-                                                     QLatin1String(kMarkSource) + conditions.sql()) +
-                             QLatin1String(") GROUP BY student_id"));
+    SqlQuery query(m_db, QStringLiteral("SELECT a.student_id, SUM(a.score) AS total, COUNT(*) AS marks") +
+                             QLatin1String(kMarkSource) + QLatin1String(kCountedMark) + conditions.sql() +
+                             QLatin1String(" GROUP BY a.student_id"));
     conditions.bindTo(query);
     const auto keep = [&totals](const SqlQuery &row) {
         totals.insert(row.integer("student_id"), {row.real("total"), row.integer("marks")});
@@ -950,6 +875,7 @@ AssessmentStore::fetchTermAssessments(const QList<int> &studentIds, const QStrin
             return Marks::failed(walked.failure());
 
         SqlQuery rows(m_db, QLatin1String(kMarkColumns) + QLatin1String(kMarkSource) +
+                                QLatin1String(kCountedMark) +
                                 QStringLiteral(" AND a.term = :term AND a.academic_year = :year "
                                                "AND a.student_id IN (%1) ORDER BY a.student_id ASC, "
                                                "a.subject ASC, a.id ASC")
@@ -965,9 +891,6 @@ AssessmentStore::fetchTermAssessments(const QList<int> &studentIds, const QStrin
         if (const Fetched<qsizetype> walked = forEachRow(rows, keepMark); !walked.ok())
             return Marks::failed(walked.failure());
     }
-    // A card lists each sitting once.
-    for (QList<AssessmentRecord> &learnerMarks : marks)
-        keepNewestOfEachSitting(learnerMarks);
     return Marks::rows(std::move(marks));
 }
 
@@ -1013,21 +936,33 @@ Fetched<QStringList> AssessmentStore::fetchExamTypes(const QString &academicYear
     SqlQuery query(m_db, QStringLiteral("SELECT DISTINCT exam_type FROM assessments WHERE academic_year = ? "
                                         "AND trim(exam_type) <> '' ORDER BY exam_type ASC"));
     query.add(academicYear);
-    return fetchRows(query, [](const SqlQuery &row) { return row.text("exam_type"); });
+    Fetched<QStringList> read = fetchRows(query, [](const SqlQuery &row) { return row.text("exam_type"); });
+    if (!read.ok()) return read;
+    // Spellings of one exam type (blanks of any kind, case) are one sitting: offered once.
+    QStringList types;
+    QSet<QString> seen;
+    for (const QString &type : read.value()) {
+        const QString folded = nameFold(type);
+        if (seen.contains(folded)) continue;
+        seen.insert(folded);
+        types << type;
+    }
+    return Fetched<QStringList>::rows(std::move(types));
 }
 
 Fetched<double> AssessmentStore::classMeanScore(const QString &grade, const QString &stream,
                                                 const QString &term) const {
     // One statement over the class's active learners and their marks, filtered exactly as
     // the class list and the mark list filter them; a sitting filed twice counts its newest once.
-    QString source = QStringLiteral(" FROM assessments a JOIN students s ON s.id = a.student_id WHERE "
-                                    "s.status = 'Active'");
+    QString sql = QStringLiteral("SELECT a.score, s.stream FROM assessments a JOIN students s ON s.id = "
+                                 "a.student_id WHERE s.status = 'Active'") +
+                  QLatin1String(kCountedMark);
     const bool byGrade = gradeFilterSet(grade);
     const bool byTerm = termFilterSet(term);
-    if (byGrade) source += QLatin1String(" AND s.grade_level = :grade");
-    if (byTerm) source += QLatin1String(" AND a.term = :term");
+    if (byGrade) sql += QLatin1String(" AND s.grade_level = :grade");
+    if (byTerm) sql += QLatin1String(" AND a.term = :term");
 
-    SqlQuery query(m_db, newestMarkOfEachSitting(QStringLiteral("a.score, s.stream"), source));
+    SqlQuery query(m_db, sql);
     if (byGrade) query.bind(QStringLiteral(":grade"), grade);
     if (byTerm) query.bind(QStringLiteral(":term"), term);
     const bool byStream = streamFilterSet(stream);
@@ -1044,15 +979,16 @@ Fetched<double> AssessmentStore::classMeanScore(const QString &grade, const QStr
 }
 
 Fetched<QList<DoubledMarks>> AssessmentStore::fetchDoubledMarks() const {
-    // Sittings compared as the writers compare them, the texts folded alike.
-    SqlQuery query(m_db, QStringLiteral("SELECT s.grade_level, d.term, d.academic_year, COUNT(DISTINCT "
-                                        "d.student_id) AS learners, COUNT(*) AS sittings, SUM(d.marks - 1) "
-                                        "AS extra FROM (SELECT student_id, term, academic_year, COUNT(*) AS "
-                                        "marks FROM assessments GROUP BY student_id, term, academic_year, "
-                                        "quellora_fold(subject), quellora_fold(exam_type) HAVING COUNT(*) > "
-                                        "1) d JOIN students s ON s.id = d.student_id GROUP BY s.grade_level, "
-                                        "d.term, d.academic_year ORDER BY d.academic_year, d.term, "
-                                        "s.grade_level"));
+    // The marks a newer one of their sitting replaced, settled as the marks were written: the few
+    // of them read from their own index, each sitting counted once.
+    SqlQuery query(m_db,
+                   QStringLiteral("SELECT s.grade_level, d.term, d.academic_year, COUNT(DISTINCT "
+                                  "d.student_id) AS learners, COUNT(*) AS sittings, SUM(d.marks) AS "
+                                  "extra FROM (SELECT student_id, term, academic_year, COUNT(*) AS marks "
+                                  "FROM assessments WHERE superseded <> 0 GROUP BY student_id, "
+                                  "academic_year, term, sitting_key) d JOIN students s ON s.id = "
+                                  "d.student_id GROUP BY s.grade_level, d.term, d.academic_year ORDER BY "
+                                  "d.academic_year, d.term, s.grade_level"));
     return fetchRows(query, [](const SqlQuery &row) {
         return DoubledMarks{row.text("grade_level"), row.text("term"),        row.text("academic_year"),
                             row.integer("learners"), row.integer("sittings"), row.integer("extra")};
@@ -1065,10 +1001,9 @@ Fetched<QList<AssessmentRecord>> AssessmentStore::fetchOtherMarksOfSitting(int i
                        QStringLiteral(", s.full_name, s.admission_no, s.grade_level, "
                                       "COALESCE(s.curriculum_id, '') AS learner_curriculum_id FROM "
                                       "assessments k JOIN assessments a ON a.student_id = k.student_id "
-                                      "AND a.term = k.term AND a.academic_year = k.academic_year AND "
-                                      "quellora_fold(a.subject) = quellora_fold(k.subject) AND "
-                                      "quellora_fold(a.exam_type) = quellora_fold(k.exam_type) AND a.id "
-                                      "<> k.id JOIN students s ON s.id = a.student_id WHERE k.id = ? "
+                                      "AND a.academic_year = k.academic_year AND a.term = k.term AND "
+                                      "a.sitting_key = k.sitting_key AND a.id <> k.id JOIN students s ON "
+                                      "s.id = a.student_id WHERE k.id = ? "
                                       "ORDER BY a.id"));
     query.add(id);
     CurriculumIdMemo curricula;

@@ -1,6 +1,6 @@
 #include "core/academics/ClassRanking.h"
 
-#include "core/database/Schema.h"
+#include "core/util/Csv.h"
 
 #include <QHash>
 
@@ -20,33 +20,15 @@ bool examTypeFilterSet(const QString &examType) {
 
 } // namespace
 
+QString storedSittingKey(const QString &subject, const QString &examType) {
+    return nameFold(subject) + QChar(u'\x1f') + nameFold(examType);
+}
+
 QString markSittingKey(int studentId, const QString &term, const QString &year, const QString &subject,
                        const QString &examType) {
     const QChar separator(u'\x1f');
     return QString::number(studentId) + separator + term + separator + year + separator +
-           subject.trimmed().toCaseFolded() + separator + examType.trimmed().toCaseFolded();
-}
-
-QString newestMarkOfEachSitting(const QString &columns, const QString &source, SittingYears years) {
-    // SQLite reads the other columns of a MAX() group from the row holding the maximum. Marks of
-    // printable ASCII without a blank at either end fold to their letters lowered, so their
-    // sittings are the groups of NOCASE, which the sitting index hands over in order: no sort, no
-    // fold. A mark whose texts need the program's fold may be one sitting with another group of
-    // its learner's term; of those terms (the index of them is small) a group's newest mark is
-    // set aside when a newer one of the term folds to the same sitting.
-    return QStringLiteral("SELECT * FROM (SELECT ") + columns +
-           QStringLiteral(", MAX(a.id) AS newest_of_sitting") + source +
-           QStringLiteral(" GROUP BY a.student_id, ") +
-           QLatin1String(years == SittingYears::Several ? "a.academic_year, " : "") +
-           QStringLiteral(
-               "a.term, a.subject COLLATE NOCASE, a.exam_type COLLATE NOCASE) WHERE newest_of_sitting NOT IN "
-               "(SELECT o.id FROM assessments o JOIN "
-               "assessments n ON n.student_id = o.student_id AND n.academic_year = o.academic_year AND "
-               "n.term = o.term AND n.id > o.id AND quellora_fold(trim(n.subject)) = "
-               "quellora_fold(trim(o.subject)) AND quellora_fold(trim(n.exam_type)) = "
-               "quellora_fold(trim(o.exam_type)) WHERE (o.student_id, o.academic_year, o.term) IN (SELECT "
-               "student_id, academic_year, term FROM assessments WHERE ") +
-           foldedApartMarkCondition() + QStringLiteral("))");
+           storedSittingKey(subject, examType);
 }
 
 double shownMark(double score) {
@@ -67,6 +49,8 @@ void rankClassResults(ClassResults &results, const QList<StudentRecord> &learner
     }
 
     const bool byExamType = examTypeFilterSet(results.exam_type);
+    // The exam type chosen is a sitting, however its marks spell it.
+    const QString examTypeFolded = nameFold(results.exam_type);
     QStringList assessedSubjects;
     // The points of the mark each cell shows, by row and subject.
     QList<QHash<QString, double>> shownPoints(results.rows.size());
@@ -84,7 +68,8 @@ void rankClassResults(ClassResults &results, const QList<StudentRecord> &learner
                 markSittingKey(mark.student_id, QString(), QString(), mark.subject, mark.exam_type)) != i)
             continue;
         if (!assessedSubjects.contains(mark.subject)) assessedSubjects << mark.subject;
-        if (byExamType && mark.exam_type != results.exam_type) continue;
+        if (byExamType && mark.exam_type != results.exam_type && nameFold(mark.exam_type) != examTypeFolded)
+            continue;
 
         ClassResultRow &row = results.rows[found.value()];
         row.scores.insert(mark.subject, shownMark(mark.score));

@@ -20,21 +20,15 @@ struct TermMark {
     double points = 0.0;
 };
 
-// What tells one sitting of a learner's from another: the learner, term, year, subject and exam
-// type, texts compared without regard to case. Of several marks of one sitting (an earlier
-// version filed a sheet twice) only the newest counts anywhere a mark is counted.
+// A mark's sitting within its learner's term and year, as every mark keeps it (sitting_key):
+// its subject and exam type compared as names are (nameFold: case, runs of blanks of any kind
+// and invisible format characters aside). Of several marks of one sitting (an earlier version
+// filed a sheet twice) only the newest counts anywhere a mark is counted; the writers settle
+// which it is (superseded = 0) as they write, so a reader takes `superseded = 0` alone.
+QString storedSittingKey(const QString &subject, const QString &examType);
+// What tells one sitting of a learner's from another: the learner, term, year and stored key.
 QString markSittingKey(int studentId, const QString &term, const QString &year, const QString &subject,
                        const QString &examType);
-
-// The same rule in a statement that adds marks up: `columns` (of the marks, `a`, and of whatever
-// else `source` joins) read once for each sitting, from its newest mark, the one of the highest
-// id. `source` is the statement's FROM and WHERE; what it reads is grouped by sitting, so an
-// outer statement adds the sittings up.
-// OneOfSource: `source` keeps the marks of one academic year, so its sittings are told apart
-// without the year, and an index holding the year without regard to case hands them over in order.
-enum class SittingYears { Several, OneOfSource };
-QString newestMarkOfEachSitting(const QString &columns, const QString &source,
-                                SittingYears years = SittingYears::Several);
 
 // The code of a score's band under a curriculum's scale.
 using GradeCode = std::function<QString(const QString &curriculumId, double score)>;

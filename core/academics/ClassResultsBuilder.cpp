@@ -20,8 +20,8 @@ namespace quellora {
 namespace {
 
 // The term's marks of the learners, one subject's when given, oldest first, so that of several
-// marks of one subject the latest saved is the one a cell shows. Read by the learners' ids: a
-// class of an earlier year holds learners who are in another grade now, or have left.
+// marks of one subject the latest saved is the one a cell shows; of a sitting, the one counted. Read by the
+// learners' ids: a class of an earlier year holds learners who are in another grade now, or have left.
 Fetched<QList<TermMark>> readTermMarks(const QSqlDatabase &db, const QList<StudentRecord> &learners,
                                        const QString &term, const QString &year,
                                        const QString &subject = QString()) {
@@ -37,7 +37,7 @@ Fetched<QList<TermMark>> readTermMarks(const QSqlDatabase &db, const QList<Stude
             QStringLiteral("SELECT a.student_id, a.subject, a.exam_type, a.score, a.rubric_level, "
                            "COALESCE(NULLIF(a.points_real, 0.0), CAST(a.points AS REAL)) AS points_real "
                            "FROM assessments a WHERE a.term = :term AND a.academic_year = :year AND "
-                           "a.student_id IN (%1)")
+                           "a.superseded = 0 AND a.student_id IN (%1)")
                 .arg(placeholders.join(QStringLiteral(", ")));
         if (!subject.isEmpty()) sql += QLatin1String(" AND a.subject = :subject");
         sql += QLatin1String(" ORDER BY a.id ASC");

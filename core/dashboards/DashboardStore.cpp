@@ -1,6 +1,5 @@
 #include "core/dashboards/DashboardStore.h"
 
-#include "core/academics/ClassRanking.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/Schema.h"
 #include "core/database/SettingsStore.h"
@@ -317,17 +316,13 @@ Fetched<MarkSummary> readMarks(const QSqlDatabase &db, const LearnerReach &reach
     if (!year.ok()) return failedAs<MarkSummary>(year);
     marks.meansYear = year.value().trimmed();
     const CurriculumRegistry *registry = CurriculumRegistry::instance();
-    // A sitting an earlier version filed twice counts its newest mark once, as the cards do. The
-    // year's sitting index hands the year's sittings over in order, without reading other years.
-    SqlQuery subjects(
-        db,
-        QStringLiteral("SELECT subject, AVG(score) AS mean_score, COUNT(*) AS marks, MAX(curriculum_id) AS "
-                       "curriculum_id FROM (%1) GROUP BY subject ORDER BY AVG(score) DESC")
-            .arg(newestMarkOfEachSitting(
-                QStringLiteral("a.subject, a.score, a.curriculum_id"),
-                QStringLiteral(" FROM assessments a WHERE a.academic_year = ? COLLATE NOCASE%1")
-                    .arg(reachedBy(reach, "a.student_id")),
-                SittingYears::OneOfSource)));
+    // A sitting an earlier version filed twice counts its newest mark once, as the cards do: the
+    // year's counted marks are their own index, grouped by subject.
+    SqlQuery subjects(db, QStringLiteral("SELECT subject, AVG(score) AS mean_score, COUNT(*) AS marks, "
+                                         "MAX(curriculum_id) AS curriculum_id FROM assessments a WHERE "
+                                         "a.academic_year = ? COLLATE NOCASE AND a.superseded = 0%1 GROUP BY "
+                                         "subject ORDER BY AVG(score) DESC")
+                              .arg(reachedBy(reach, "a.student_id")));
     subjects.add(year.value());
     bindReach(subjects, reach);
     const auto bySubject = [&marks, registry](const SqlQuery &subject) {

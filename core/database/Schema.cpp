@@ -374,10 +374,6 @@ const QStringList &baseStatements() {
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fee_tx_payments_term ON fee_transactions "
                        "(academic_year, term, amount, tx_type) WHERE tx_type = 'PAYMENT'"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_rubric ON assessments (rubric_level)"),
-        // The portal's learner list sums every learner's marks at once; from the index alone it
-        // never reads the marks' rows, which are most of a school's file.
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_student_score ON assessments (student_id, "
-                       "score)"),
         // 64: a month's payslips are read by the payroll tab and by every run; without the index
         // each read scans every month the school has paid. The names stay out of it: every run
         // rewrites them, and would rewrite the index with them.
@@ -443,39 +439,55 @@ const QStringList &baseStatements() {
 // Indexes over columns the migrations add, made once an older file has them.
 const QStringList &migratedColumnIndexes() {
     static const QStringList statements = {
-        // The dashboard summary's subject means of one academic year from the index alone, its
-        // sittings in order: the year's marks are one stretch of it, the years before never read,
-        // and a sitting filed twice lies side by side as in the sitting index below. Its year is
-        // kept without regard to case, and only a comparison made so can use it: the marks
-        // readers, which compare the year exactly, keep reaching a grade's marks through the
-        // learners' index. A school keeps no planner statistics, and a plain year index looked
-        // as narrow to the planner as a learner's marks, so one grade's term was read through
-        // its whole year (80 ms instead of 17 on a school of five years). It takes the place of
-        // the year's index by subject, which knew no sittings.
+        // A mark keeps its sitting's key (its subject and exam type as names compare) and whether
+        // a newer mark of the sitting replaced it, settled when it is written: readers take the
+        // marks not replaced, one a sitting, without grouping the year's marks at every read.
+        // The indexes that served that grouping go.
         QStringLiteral("DROP INDEX IF EXISTS idx_assessments_subject_score"),
         QStringLiteral("DROP INDEX IF EXISTS idx_assessments_subject_curriculum"),
         QStringLiteral("DROP INDEX IF EXISTS idx_assessments_year_subject"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_year_sitting ON assessments "
-                       "(academic_year COLLATE NOCASE, student_id, term, subject COLLATE NOCASE, exam_type "
-                       "COLLATE NOCASE, score, curriculum_id)"),
-        // A cohort analysis of one academic year reaches each learner's marks of that year (and
-        // term) without walking the marks of every year the learner was at school, and reads
-        // every column it counts from the index alone: through the index of year and term only,
-        // each mark was a seek into the table's rows, scattered over the file as the marks were
-        // entered sheet by sheet, and a term of 20,000 learners took most of a second to read.
-        // It takes the place of that index, whose columns it begins with.
-        // A sitting filed twice (an earlier version did) counts its newest mark once in every
-        // reader that adds marks up. Marks of one sitting equal but for ASCII case lie side by side
-        // in the same index, so its doubled sittings are found without sorting the marks or
-        // folding their texts; the few marks whose texts need the program's fold are the second
-        // index, and only their learners' terms are compared folded.
+        QStringLiteral("DROP INDEX IF EXISTS idx_assessments_year_sitting"),
         QStringLiteral("DROP INDEX IF EXISTS idx_assessments_student_year"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_sitting ON assessments (student_id, "
-                       "academic_year, term, subject COLLATE NOCASE, exam_type COLLATE NOCASE, score, "
-                       "points, curriculum_id)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_folded_apart ON assessments (student_id, "
-                       "academic_year, term) WHERE ") +
-            foldedApartMarkCondition(),
+        QStringLiteral("DROP INDEX IF EXISTS idx_assessments_sitting"),
+        QStringLiteral("DROP INDEX IF EXISTS idx_assessments_folded_apart"),
+        // The dashboard summary's subject means of one academic year from the index alone, already
+        // grouped by subject: the year's counted marks are one stretch of it, the years before
+        // never read, a teacher's learners picked from it. The flag is among its columns, as SQLite
+        // reads from an index alone only the columns it holds. Its year is kept without regard to
+        // case, and only a comparison made so can use it: the marks readers, which compare the
+        // year exactly, keep reaching a grade's marks through the learners' index. A school keeps
+        // no planner statistics, and a plain year index looked as narrow to the planner as a
+        // learner's marks, so one grade's term was read through its whole year (80 ms instead of
+        // 17 on a school of five years).
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_year_counted ON assessments "
+                       "(academic_year COLLATE NOCASE, subject, curriculum_id, score, student_id, "
+                       "superseded) WHERE superseded = 0"),
+        // A learner's sitting, found by every writer of a mark (and the triggers that settle it)
+        // with one seek; a cohort analysis of one academic year reaches each learner's marks of
+        // that year and term and reads every column it counts from the index alone: through the
+        // index of year and term only, each mark was a seek into the table's rows, scattered over
+        // the file as the marks were entered sheet by sheet, and a term of 20,000 learners took
+        // most of a second to read.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_sitting_key ON assessments (student_id, "
+                       "academic_year, term, sitting_key, superseded, subject, exam_type, score, points, "
+                       "curriculum_id)"),
+        // The portal's learner list sums every learner's counted marks at once; from the index
+        // alone it never reads the marks' rows, which are most of a school's file.
+        QStringLiteral("DROP INDEX IF EXISTS idx_assessments_student_score"),
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idx_assessments_student_counted ON assessments (student_id, "
+            "score, superseded) WHERE superseded = 0"),
+        // A term's counted marks of a class (its broadsheet, its report cards) reached learner by
+        // learner, without stepping over the keys of the sitting index or the marks set aside.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_term_counted ON assessments (student_id, "
+                       "academic_year, term) WHERE superseded = 0"),
+        // The marks a newer one of their sitting replaced (an earlier version filed them), counted
+        // for the head without reading the others; and the marks written without a key (by an
+        // earlier version, or a tool), keyed at the next open.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_superseded ON assessments (student_id, "
+                       "academic_year, term) WHERE superseded <> 0"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_unkeyed ON assessments (id) WHERE "
+                       "sitting_key IS NULL"),
         // A login is found by its name in any case, among the accounts and among the staff rows
         // naming their logins, on every sign-in and every staff save: each the names equal but
         // for ASCII case, and the few that hold a letter beyond ASCII, which the program compares
@@ -505,6 +517,50 @@ const QStringList &migratedColumnIndexes() {
 // someone other than its owner (marked must_choose_password) or a guardian phone (a desk, an
 // import, a second program) ends the portal's and the desks' sessions made before. Written as
 // SQLite keeps them in the file, so a trigger already as written is found unchanged.
+// A mark's sitting settled, for the row `row` (NEW or OLD) of a trigger: of the marks of its
+// learner, year, term and sitting key only the newest is not superseded. Rows already so are not
+// written again.
+QString settleSitting(const char *row) {
+    const QString same = QStringLiteral("student_id = %1.student_id AND academic_year = %1.academic_year AND "
+                                        "term = %1.term AND sitting_key = %1.sitting_key")
+                             .arg(QLatin1String(row));
+    const QString superseded = QStringLiteral("(id <> (SELECT MAX(id) FROM assessments WHERE %1))").arg(same);
+    return QStringLiteral("UPDATE assessments SET superseded = %1 WHERE %2 AND superseded IS NOT %1; ")
+        .arg(superseded, same);
+}
+
+// Texts whose sitting key SQL makes as the program does: printable ASCII with no blank at either
+// end and none doubled fold to their letters lowered.
+QString foldsAsAscii(const char *column) {
+    return QStringLiteral("NEW.%1 NOT GLOB '*[^ -~]*' AND NEW.%1 NOT GLOB ' *' AND NEW.%1 NOT GLOB '* ' AND "
+                          "NEW.%1 NOT GLOB '*  *'")
+        .arg(QLatin1String(column));
+}
+
+// Counted by the file itself, so every writer of a mark (a desk, an import, a phone, a tool) keeps
+// each sitting's newest mark the one counted. A writer of this program gives the key; a mark
+// written without one is keyed here when SQL folds its texts as the program does, else at the
+// next open.
+const QStringList &markSittingTriggers() {
+    static const QStringList statements = {
+        QStringLiteral("CREATE TRIGGER assessments_sitting_added AFTER INSERT ON assessments WHEN "
+                       "NEW.sitting_key IS NOT NULL BEGIN ") +
+            settleSitting("NEW") + QStringLiteral("END"),
+        QStringLiteral("CREATE TRIGGER assessments_sitting_keyed AFTER INSERT ON assessments WHEN "
+                       "NEW.sitting_key IS NULL AND ") +
+            foldsAsAscii("subject") + QStringLiteral(" AND ") + foldsAsAscii("exam_type") +
+            QStringLiteral(" BEGIN UPDATE assessments SET sitting_key = lower(subject) || char(31) || "
+                           "lower(exam_type) WHERE id = NEW.id; END"),
+        QStringLiteral("CREATE TRIGGER assessments_sitting_moved AFTER UPDATE OF student_id, academic_year, "
+                       "term, sitting_key ON assessments BEGIN ") +
+            settleSitting("OLD") + settleSitting("NEW") + QStringLiteral("END"),
+        QStringLiteral("CREATE TRIGGER assessments_sitting_left AFTER DELETE ON assessments WHEN "
+                       "OLD.superseded = 0 AND OLD.sitting_key IS NOT NULL BEGIN ") +
+            settleSitting("OLD") + QStringLiteral("END"),
+    };
+    return statements;
+}
+
 const QStringList &sessionChangeTriggers() {
     static const QStringList statements = {
         QStringLiteral("CREATE TRIGGER users_session_changes AFTER UPDATE OF role, active, username, "
@@ -573,6 +629,11 @@ const QStringList &columnMigrations() {
         // keyed the row: an earlier version writes rows without one.
         QStringLiteral("ALTER TABLE fee_transactions ADD COLUMN reference_key TEXT"),
         QStringLiteral("ALTER TABLE pocket_money_ledger ADD COLUMN ref_key TEXT"),
+        // A mark's subject and exam type as names compare (storedSittingKey), and whether a newer
+        // mark of its sitting replaced it: settled as it is written, so readers count one mark a
+        // sitting from an index. NULL until keyed: an earlier version writes marks without one.
+        QStringLiteral("ALTER TABLE assessments ADD COLUMN sitting_key TEXT"),
+        QStringLiteral("ALTER TABLE assessments ADD COLUMN superseded INTEGER NOT NULL DEFAULT 0"),
     };
     return migrations;
 }
@@ -618,8 +679,8 @@ bool addMissingColumns(const QSqlDatabase &db, QString *error) {
 // name counts what that version reads, and the sessions this one checks would never end. Made
 // again in one transaction, so no write meanwhile goes uncounted; a file whose triggers are as
 // written is only read.
-bool settleSessionChangeTriggers(const QSqlDatabase &db, QString *error) {
-    const QString step = QStringLiteral("Making the session-change triggers");
+bool settleTriggers(const QSqlDatabase &db, QString *error) {
+    const QString step = QStringLiteral("Making the triggers");
     QString reason;
     QHash<QString, QString> stored;
     {
@@ -630,10 +691,11 @@ bool settleSessionChangeTriggers(const QSqlDatabase &db, QString *error) {
         if (query.failed()) return fail(error, step, query.errorText());
     }
     QList<std::pair<QString, QString>> due;
-    for (const QString &statement : sessionChangeTriggers()) {
-        const QString name = statement.section(QLatin1Char(' '), 2, 2);
-        if (stored.value(name) != statement) due.append({name, statement});
-    }
+    for (const QStringList *triggers : {&sessionChangeTriggers(), &markSittingTriggers()})
+        for (const QString &statement : *triggers) {
+            const QString name = statement.section(QLatin1Char(' '), 2, 2);
+            if (stored.value(name) != statement) due.append({name, statement});
+        }
     if (due.isEmpty()) return true;
     TransactionGuard transaction(db);
     if (!transaction.isOpen()) return fail(error, step, transaction.openError());
@@ -814,6 +876,51 @@ bool keyReferences(const QSqlDatabase &db, QString *error) {
     return true;
 }
 
+const QLatin1String kSittingKeysMarkKey("mark_sittings_folded_as");
+// Raised whenever storedSittingKey folds otherwise, so every mark is keyed again at the next open.
+constexpr int kSittingKeyVersion = 1;
+
+// Keys the marks an earlier version, or a tool, wrote without a key, and every mark again when the
+// keys were made by another folding: the triggers settle each sitting a key joins or leaves, so
+// marks an earlier version filed twice (or under exam types differing only by blanks) become one
+// sitting whose newest counts. An open finding none to key reads one index entry.
+bool keyMarkSittings(const QSqlDatabase &db, QString *error) {
+    const QString step = QStringLiteral("Keying the marks' sittings");
+    QString reason;
+    QString folding;
+    {
+        SqlQuery query(db, QStringLiteral("SELECT value FROM school_settings WHERE key = ?"));
+        query.add(kSittingKeysMarkKey);
+        if (!query.exec(&reason)) return fail(error, step, reason);
+        if (query.next()) folding = query.text("value");
+        if (query.failed()) return fail(error, step, query.errorText());
+    }
+    const bool again = folding != QString::number(kSittingKeyVersion);
+    if (!again) {
+        SqlQuery unkeyed(db, QStringLiteral("SELECT id FROM assessments WHERE sitting_key IS NULL LIMIT 1"));
+        if (!unkeyed.exec(&reason)) return fail(error, step, reason);
+        const bool any = unkeyed.next();
+        if (unkeyed.failed()) return fail(error, step, unkeyed.errorText());
+        if (!any) return true;
+    }
+    TransactionGuard batch(db);
+    if (!batch.isOpen()) return fail(error, step, batch.openError());
+    const QString key =
+        QStringLiteral("quellora_name_fold(subject) || char(31) || quellora_name_fold(exam_type)");
+    if (!execStatement(db,
+                       QStringLiteral("UPDATE assessments SET sitting_key = %1 WHERE %2")
+                           .arg(key, again ? QStringLiteral("sitting_key IS NOT %1").arg(key)
+                                           : QStringLiteral("sitting_key IS NULL")),
+                       &reason))
+        return fail(error, step, reason);
+    SqlQuery remember(db, QStringLiteral("INSERT INTO school_settings (key, value) VALUES (?, ?) "
+                                         "ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
+    remember.add(kSittingKeysMarkKey).add(QString::number(kSittingKeyVersion));
+    if (!remember.exec(&reason)) return fail(error, step, reason);
+    if (!batch.commit(&reason)) return fail(error, step, reason);
+    return true;
+}
+
 } // namespace
 
 const QStringList &schemaTables() {
@@ -838,11 +945,6 @@ QString missedMarkCondition() {
     return QStringLiteral("status IS NOT 'Present' AND status IS NOT 'Late'");
 }
 
-QString foldedApartMarkCondition() {
-    return QStringLiteral("subject GLOB '*[^ -~]*' OR exam_type GLOB '*[^ -~]*' OR subject GLOB ' *' OR "
-                          "subject GLOB '* ' OR exam_type GLOB ' *' OR exam_type GLOB '* '");
-}
-
 bool applySchema(const QSqlDatabase &db, QString *error) {
     QString reason;
     // The statement is named whole: cut short, it would hide the very column or table the
@@ -854,9 +956,9 @@ bool applySchema(const QSqlDatabase &db, QString *error) {
     for (const QString &statement : migratedColumnIndexes()) {
         if (!execStatement(db, statement, &reason)) return fail(error, statement.simplified(), reason);
     }
-    return settleSessionChangeTriggers(db, error) && rebuildClassesAndStreams(db, error) &&
+    return settleTriggers(db, error) && rebuildClassesAndStreams(db, error) &&
            backfillLearnerCurriculumIds(db, error) && keyReferences(db, error) &&
-           carryAccountsOver(db, error);
+           keyMarkSittings(db, error) && carryAccountsOver(db, error);
 }
 
 } // namespace quellora

@@ -16,9 +16,4 @@ bool applySchema(const QSqlDatabase &db, QString *error);
 // of them must use this condition word for word for SQLite to walk that index.
 QString missedMarkCondition();
 
-// The marks whose subject or exam type is not printable ASCII without a blank at either end, as
-// the partial index of them is made: only these can be one sitting with a mark their texts do
-// not equal but for ASCII case. A read of them must use this condition word for word.
-QString foldedApartMarkCondition();
-
 } // namespace quellora

@@ -89,7 +89,7 @@ void nameFoldFunction(sqlite3_context *context, int, sqlite3_value **argv) {
         sqlite3_result_null(context);
         return;
     }
-    const QByteArray folded = withoutFormatCharacters(textOf(argv[0])).simplified().toCaseFolded().toUtf8();
+    const QByteArray folded = nameFold(textOf(argv[0])).toUtf8();
     sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
 }
 

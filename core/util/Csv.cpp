@@ -327,6 +327,18 @@ QString withoutFormatCharacters(QString text) {
     return text;
 }
 
+QString nameFold(const QString &name) {
+    // Nearly every name is printable ASCII with single blanks inside, which folds to its letters
+    // lowered: readers fold a name a mark, and the general fold costs several copies.
+    bool plain = name.isEmpty() || (name.front() != u' ' && name.back() != u' ');
+    for (qsizetype i = 0; plain && i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        plain = c >= 0x20 && c < 0x7f && !(c == u' ' && i > 0 && name.at(i - 1) == u' ');
+    }
+    if (plain) return name.toLower();
+    return withoutFormatCharacters(name).simplified().toCaseFolded();
+}
+
 QString withoutControlCharacters(QString text) {
     for (QChar &c : text)
         if (c == u'\t' || c == u'\n' || c == u'\r') c = u' ';

@@ -94,6 +94,11 @@ QString withoutFormulaGuard(const QString &cell);
 QString normalizedCode(const QString &code);
 // The text without invisible format characters, otherwise as it was.
 QString withoutFormatCharacters(QString text);
+// A name as names compare (a club, a house, an exam type): case folded, runs of blanks of any
+// kind one blank, blanks at either end and invisible format characters dropped, so "Opener  CAT"
+// with a doubled or no-break blank, or a zero-width space inside, is "Opener CAT". SQL has the
+// same as quellora_name_fold.
+QString nameFold(const QString &name);
 // The text as a device may be sent it: tabs and line breaks become blanks, every other control
 // character (NUL, escape, a printer's command bytes) is dropped.
 QString withoutControlCharacters(QString text);

@@ -1504,13 +1504,14 @@ private slots:
                                            "'idx_users_username_%' OR name LIKE 'idx_staff_login_%'"))
                      .toInt(),
                  4);
-        // And today's indexes of a sitting's marks, in place of the one of a learner's year and term.
+        // And today's indexes of a sitting's marks, in place of those an earlier version read by.
         QCOMPARE(sqliteCli(dbm()->databasePath(),
                            QStringLiteral(
                                "SELECT name FROM sqlite_master WHERE name IN ('idx_assessments_sitting', "
-                               "'idx_assessments_folded_apart', 'idx_assessments_student_year') "
+                               "'idx_assessments_folded_apart', 'idx_assessments_student_year', "
+                               "'idx_assessments_sitting_key', 'idx_assessments_year_counted') "
                                "ORDER BY name;")),
-                 QStringLiteral("idx_assessments_folded_apart\nidx_assessments_sitting"));
+                 QStringLiteral("idx_assessments_sitting_key\nidx_assessments_year_counted"));
         const int accounts = scalar(db, QStringLiteral("SELECT COUNT(*) FROM users")).toInt();
         const auto rowNaming = [&](const QString &login) {
             for (const StaffRecord &member : dbm()->fetchStaff(QString()).value())

@@ -885,7 +885,8 @@ private slots:
             u"DROP TABLE assessments"_s,
             // A sitting's learner, term and exam type left NULL as well.
             u"CREATE TABLE assessments (id INTEGER PRIMARY KEY, subject TEXT, score REAL, rubric_level TEXT, "
-            "curriculum_id TEXT, academic_year TEXT, student_id INTEGER, term TEXT, exam_type TEXT)"_s,
+            "curriculum_id TEXT, academic_year TEXT, student_id INTEGER, term TEXT, exam_type TEXT, "
+            "sitting_key TEXT, superseded INTEGER NOT NULL DEFAULT 0)"_s,
             u"INSERT INTO assessments (subject, score, rubric_level, curriculum_id, academic_year) VALUES "
             u"(NULL, "
             "90, NULL, NULL, '2026')"_s,
@@ -987,6 +988,8 @@ private slots:
                        sittingMark(u"Mathematics"_s, u"Term 1"_s, u"cat"_s, u"65"_s),
                        sittingMark(u"FRANÇAIS"_s, u"Term 1"_s, u"CAT"_s, u"70"_s),
                        sittingMark(u"Mathematics"_s, u"Term 2"_s, u" CAT"_s, u"40"_s)}));
+        // Opened by this version, the earlier version's marks are keyed by sitting.
+        QVERIFY(dbm->createSchema());
         QStringList shown;
         if (reader == u"subject means"_s) {
             for (const SubjectMeanRow &row : summaryAt(kWednesday, kMorning).subjectMeans)
@@ -1022,13 +1025,13 @@ private slots:
                        ? planOf(scratch.db(), found.first())
                        : QStringList{u"%1 statements hold \"%2\""_s.arg(found.size()).arg(words)};
         };
-        // The sittings come in order from the index, none sorted: the only sort left is of the
-        // year's subjects.
+        // The year's counted marks come from their index already grouped by subject: the only
+        // sort left is of the year's subjects by their means.
         const QStringList means = planOfOne(u"AVG(score)"_s);
         QVERIFY2(
-            means.contains(u"SEARCH a USING COVERING INDEX idx_assessments_year_sitting (academic_year=?)"_s),
+            means.contains(u"SEARCH a USING COVERING INDEX idx_assessments_year_counted (academic_year=?)"_s),
             qPrintable(means.join(u'\n')));
-        QCOMPARE(means.filter(u"TEMP B-TREE FOR GROUP BY"_s).size(), 1);
+        QCOMPARE(means.filter(u"TEMP B-TREE FOR GROUP BY"_s).size(), 0);
         const QStringList payments = planOfOne(u"tx_type = 'PAYMENT' AND term"_s);
         QVERIFY2(payments.contains(u"SEARCH fee_transactions USING COVERING INDEX idx_fee_tx_payments_term "
                                    "(academic_year=? AND term=?)"_s),

@@ -624,6 +624,105 @@ private slots:
         QCOMPARE(dbm->classMeanScore(QStringLiteral("Grade 6"), QString(), QString()).value(), 0.0);
     }
 
+    // An exam type is compared as names are on every road that finds a sitting: typed with a
+    // doubled or no-break blank, a zero-width space inside or another case, it corrects the mark
+    // held, by a phone's or an import's filing and on a sheet, and the year's exam types offer it
+    // once.
+    void examTypesCompareAsNames_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("doubled blank") << u"Opener  CAT"_s;
+        QTest::newRow("blanks at the ends") << u" Opener CAT\t"_s;
+        QTest::newRow("no-break blank") << u"Opener\u00a0CAT"_s;
+        QTest::newRow("zero-width space inside") << u"Open\u200ber CAT"_s;
+        QTest::newRow("zero-width space beside the blank") << u"Opener\u200b CAT"_s;
+        QTest::newRow("another case") << u"OPENER cat"_s;
+    }
+
+    void examTypesCompareAsNames() {
+        QFETCH(QString, typed);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"Mathematics"_s}));
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int id = addLearner(u"A"_s, u"A"_s, u"Grade 5"_s);
+        QVERIFY(dbm->saveAssessment(assessmentMark(id, u"Mathematics"_s, 40, u"Term 1"_s, u"Opener CAT"_s)));
+        MarkFiling filing;
+        QString error;
+        QVERIFY2(dbm->assessments().fileMarkOverHeld(
+                     assessmentMark(id, u"Mathematics"_s, 70, u"Term 1"_s, typed), &filing, &error),
+                 qPrintable(error));
+        QVERIFY2(filing.updated, "a mark whose exam type differs only by blanks was filed as a second mark");
+        const CsvImportResult imported = dbm->assessments().importAssessmentsCsv(
+            u"admission_no,subject,score\nA,Mathematics,75\n"_s, u"Term 1"_s, QString(), typed);
+        QCOMPARE(imported.updated, 1);
+        const QList<AssessmentRecord> marks = dbm->fetchAssessments(QString(), QString(), id).value();
+        QCOMPARE(marks.size(), 1);
+        QCOMPARE(marks.first().exam_type, u"Opener CAT"_s);
+        QCOMPARE(marks.first().score, 75.0);
+        // A mark stored beside it under the spelling typed (as "Record Another Mark" did) is a
+        // double of the sitting: the head is told of it, and only the newer counts.
+        QVERIFY(dbm->saveAssessment(assessmentMark(id, u"Mathematics"_s, 90, u"Term 1"_s, typed)));
+        const QList<DoubledMarks> doubled = dbm->assessments().fetchDoubledMarks().value();
+        QCOMPARE(doubled.size(), 1);
+        QCOMPARE(doubled.first().sittings, 1);
+        QCOMPARE(doubled.first().extra, 1);
+        QCOMPARE(dbm->classMeanScore(u"Grade 5"_s, QString(), u"Term 1"_s).value(), 90.0);
+        QCOMPARE(dbm->assessments().fetchExamTypes(dbm->readAcademicYearSetting().value()).value().size(), 1);
+    }
+
+    // Which mark of a sitting counts is settled as marks are written, by every writer: a newer
+    // mark replaces the one counted, deleting it gives the count back to the one before, moving a
+    // mark to another exam type makes it that sitting's, and a mark written without a key (by an
+    // earlier version, or a tool) is keyed, here or at the next open.
+    void sittingSettledAsMarksAreWritten() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"Mathematics"_s}));
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int id = addLearner(u"A"_s, u"A"_s, u"Grade 5"_s);
+        const auto counted = [&]() {
+            return queryRows(scratch.db(), u"SELECT exam_type, score FROM assessments WHERE superseded = 0 "
+                                           "ORDER BY id"_s);
+        };
+        QVERIFY(dbm->saveAssessment(assessmentMark(id, u"Mathematics"_s, 40, u"Term 1"_s, u"Opener CAT"_s)));
+        const QString year = dbm->readAcademicYearSetting().value();
+        // Filed as an earlier version filed it: no key, the exam type with a no-break blank.
+        QVERIFY(exec(scratch.db(), u"INSERT INTO assessments (student_id, subject, term, academic_year, "
+                                   "exam_type, score, rubric_level, points, competency_summary, "
+                                   "teacher_remarks, assessed_at) VALUES (%1, 'Mathematics', 'Term 1', '%2', "
+                                   "'Opener\u00a0CAT', 60, 'ME1', 6, '', '', '2026-03-01')"_s.arg(id)
+                                       .arg(year)));
+        QVERIFY(dbm->createSchema());
+        QCOMPARE(counted(), QStringList{u"Opener\u00a0CAT|60"_s});
+        // An earlier version's key of plain texts is made as it is written.
+        QVERIFY(exec(scratch.db(), u"INSERT INTO assessments (student_id, subject, term, academic_year, "
+                                   "exam_type, score, rubric_level, points, competency_summary, "
+                                   "teacher_remarks, assessed_at) VALUES (%1, 'mathematics', 'Term 1', '%2', "
+                                   "'opener cat', 65, 'ME1', 6, '', '', '2026-03-01')"_s.arg(id)
+                                       .arg(year)));
+        QCOMPARE(counted(), QStringList{u"opener cat|65"_s});
+        const int newest = scalar(scratch.db(), u"SELECT MAX(id) FROM assessments"_s).toInt();
+        QVERIFY(dbm->deleteAssessment(newest));
+        QCOMPARE(counted(), QStringList{u"Opener\u00a0CAT|60"_s});
+        // The oldest moved to another exam type counts there; the sitting it left keeps its newest.
+        AssessmentRecord moved = dbm->fetchAssessments(QString(), QString(), id).value().first();
+        QCOMPARE(moved.score, 40.0);
+        moved.exam_type = u"Mid-Term"_s;
+        QVERIFY(dbm->saveAssessment(moved));
+        QCOMPARE(counted(), QStringList({u"Mid-Term|40"_s, u"Opener\u00a0CAT|60"_s}));
+        QCOMPARE(dbm->assessments().fetchDoubledMarks().value().size(), 0);
+        // Doubles of one sitting under spellings of its exam type are merged as any doubles are.
+        QVERIFY(dbm->saveAssessment(assessmentMark(id, u"Mathematics"_s, 70, u"Term 1"_s, u"Opener CAT"_s)));
+        QCOMPARE(dbm->assessments().fetchDoubledMarks().value().size(), 1);
+        MarkFiling filing;
+        QVERIFY(dbm->assessments().fileMarkOverHeld(
+            assessmentMark(id, u"Mathematics"_s, 75, u"Term 1"_s, u"Opener  CAT"_s), &filing));
+        QVERIFY(filing.updated);
+        QCOMPARE(filing.merged, 1);
+        QCOMPARE(counted(), QStringList({u"Mid-Term|40"_s, u"Opener CAT|75"_s}));
+        QCOMPARE(scalar(scratch.db(), u"SELECT COUNT(*) FROM assessments"_s).toInt(), 2);
+    }
+
     void deletingAMarkLeavesATrace() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());

@@ -250,7 +250,7 @@ private slots:
             scalar(db, QStringLiteral(
                            "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"))
                 .toInt(),
-            45);
+            47);
 
         QFile golden(QStringLiteral(QUELLORA_TESTS_DIR "/core/database/schema.golden.txt"));
         QVERIFY(golden.open(QIODevice::ReadOnly));
@@ -277,8 +277,8 @@ private slots:
         QCOMPARE(dbm->getSetting(QStringLiteral("campus_name")).value(), QStringLiteral("Main Campus"));
         QCOMPARE(dbm->getSetting(QStringLiteral("school_registered")).value(), QStringLiteral("0"));
         // The four defaults, and the marks of the one-time steps an opened file has been through
-        // (reference keys made, persons' logins gathered).
-        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM school_settings")).toInt(), 6);
+        // (reference keys and marks' sittings made by their foldings, persons' logins gathered).
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM school_settings")).toInt(), 7);
     }
 
     void reopeningChangesNothing() {
@@ -297,9 +297,10 @@ private slots:
         QCOMPARE(dbm->getSetting(QStringLiteral("current_term")).value(), QStringLiteral("Term 1"));
     }
 
-    // The triggers that count role, state and phone changes are those of the program that opens
-    // the file: one another version left under the same name (here counting nothing) is made
-    // again, and a file whose triggers are already as written is not written at its open.
+    // The triggers that count role, state and phone changes (and settle marks' sittings) are those
+    // of the program that opens the file: one another version left under the same name (here
+    // counting nothing) is made again, and a file whose triggers are already as written is not
+    // written at its open.
     void triggersAreTheOpeningPrograms() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
@@ -318,7 +319,7 @@ private slots:
         QCOMPARE(scalar(scratch.db(), QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = "
                                                      "'trigger'"))
                      .toInt(),
-                 2);
+                 6);
         const int schema = scalar(scratch.db(), QStringLiteral("PRAGMA schema_version")).toInt();
         dbm->closeDatabase();
         QVERIFY(dbm->openDatabase(scratch.path()));
@@ -576,24 +577,26 @@ private slots:
                  0);
         QStringList columns;
         QSqlQuery info(db);
-        QVERIFY(info.exec(QStringLiteral("PRAGMA index_info(idx_assessments_sitting)")));
+        QVERIFY(info.exec(QStringLiteral("PRAGMA index_info(idx_assessments_sitting_key)")));
         while (info.next())
             columns << info.value(2).toString();
         QCOMPARE(
             columns.join(QLatin1Char(',')),
-            QStringLiteral("student_id,academic_year,term,subject,exam_type,score,points,curriculum_id"));
+            QStringLiteral("student_id,academic_year,term,sitting_key,superseded,subject,exam_type,score,"
+                           "points,curriculum_id"));
 
         // A term's marks, learner by learner, never reach the marks' own rows.
         QSqlQuery plan(db);
         QVERIFY(plan.exec(QStringLiteral(
             "EXPLAIN QUERY PLAN SELECT a.student_id, a.id, a.subject, a.exam_type, COALESCE(a.score, 0), "
             "CAST(a.points AS INTEGER), a.curriculum_id FROM students s CROSS JOIN assessments a ON "
-            "a.student_id = s.id WHERE a.term = 'Term 1' AND a.academic_year = '2026'")));
+            "a.student_id = s.id WHERE a.superseded = 0 AND a.term = 'Term 1' AND a.academic_year = "
+            "'2026'")));
         QStringList steps;
         while (plan.next())
             steps << plan.value(3).toString();
         QVERIFY2(steps.join(QLatin1Char('\n'))
-                     .contains(QStringLiteral("COVERING INDEX idx_assessments_sitting")),
+                     .contains(QStringLiteral("COVERING INDEX idx_assessments_sitting_key")),
                  qPrintable(steps.join(QLatin1Char('\n'))));
         dbm->closeDatabase();
     }

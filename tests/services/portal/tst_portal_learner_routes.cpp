@@ -462,6 +462,17 @@ private slots:
         QTest::newRow("the exam type in another case")
             << QList<double>{40} << QStringLiteral(" end-term assessment ") << QStringLiteral("Updated")
             << QStringList{QStringLiteral("End-Term Assessment|80")} << 0;
+        // An exam type is compared as names are: blanks of any kind, doubled, and invisible
+        // format characters aside.
+        QTest::newRow("the exam type with a doubled blank")
+            << QList<double>{40} << QStringLiteral("End-Term  Assessment") << QStringLiteral("Updated")
+            << QStringList{QStringLiteral("End-Term Assessment|80")} << 0;
+        QTest::newRow("the exam type with a no-break blank")
+            << QList<double>{40} << QStringLiteral("End-Term\u00a0Assessment") << QStringLiteral("Updated")
+            << QStringList{QStringLiteral("End-Term Assessment|80")} << 0;
+        QTest::newRow("the exam type with a zero-width space inside")
+            << QList<double>{40} << QStringLiteral("End-\u200bTerm Assessment") << QStringLiteral("Updated")
+            << QStringList{QStringLiteral("End-Term Assessment|80")} << 0;
         QTest::newRow("doubles an earlier version left")
             << QList<double>{50, 65, 40} << QString() << QStringLiteral("Updated")
             << QStringList{QStringLiteral("End-Term Assessment|80")} << 2;

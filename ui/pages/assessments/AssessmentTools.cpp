@@ -6,6 +6,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/learners/ClassCells.h"
 #include "core/learners/LearnerRecords.h"
+#include "core/util/Csv.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/PeriodChoice.h"

@@ -1,0 +1,182 @@
+// The reads that count one mark a sitting, on a school of 20,000 learners with nine marks each a
+// term (two terms of the year, 360,000 marks, one learner in fifty with a sitting an earlier
+// version filed twice): the dashboard summary (what every phone's status feed reads as well),
+// a grade's broadsheet (2,222 learners), a class mean, 2,000 report cards' marks and a grade's
+// mark totals (the portal's learner list). Each is timed against its anchor, the statements the
+// same read ran before sittings were counted once (before a mark kept its sitting's key and
+// whether a newer one replaced it): its own statements as SQLite ran them, recorded, without the
+// condition that keeps the counted marks, on a copy of the same school holding the indexes of
+// marks that program had. Both sides run bare through SQLite, every value made a Qt value, in
+// turn sample by sample; each read's own samples are shown beside its bare statements. Goal:
+// each read's statements within 1.25 times the old ones.
+
+#include "bench/BenchSupport.h"
+#include "bench/RawSqlite.h"
+#include "core/academics/AssessmentStore.h"
+#include "core/academics/ClassResultsBuilder.h"
+#include "core/dashboards/DashboardStore.h"
+#include "core/database/DatabaseManager.h"
+#include "core/learners/TeacherScopes.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+
+using namespace quellora;
+using namespace quellora::bench;
+
+namespace {
+
+constexpr int kLearners = 20000;
+const QString kYear = QStringLiteral("2026");
+const QString kTerm = QStringLiteral("Term 2");
+const QString kGrade = QStringLiteral("Grade 5");
+
+bool seed(const QSqlDatabase &db) {
+    SchoolSeeder seeder(db);
+    for (int n = 0; n < schoolSubjects().size(); ++n)
+        if (!seeder.addSubject(schoolSubjects().at(n), n)) return false;
+    for (int id = 1; id <= kLearners; ++id)
+        if (!seeder.addLearner(schoolLearner(id))) return false;
+    for (const QString &term : {QStringLiteral("Term 1"), kTerm})
+        for (const QString &subject : schoolSubjects())
+            for (int id = 1; id <= kLearners; ++id)
+                if (!seeder.addMark({.studentId = id,
+                                     .subject = subject,
+                                     .term = term,
+                                     .year = kYear,
+                                     .examType = QStringLiteral("End Term"),
+                                     .score = double((id * 37 + subject.size()) % 101)}))
+                    return false;
+    // An earlier version's second filing of one sheet, in another case.
+    for (int id = 1; id <= kLearners; id += 50)
+        if (!seeder.addMark({.studentId = id,
+                             .subject = QStringLiteral("Mathematics"),
+                             .term = kTerm,
+                             .year = kYear,
+                             .examType = QStringLiteral("end term"),
+                             .score = double(id % 101)}))
+            return false;
+    if (!seeder.commit()) return false;
+    QSqlQuery settings(db);
+    return settings.exec(QStringLiteral("INSERT INTO school_settings (key, value) VALUES ('academic_year', "
+                                        "'2026'), ('current_term', 'Term 2') ON CONFLICT(key) DO UPDATE SET "
+                                        "value = excluded.value"));
+}
+
+// The copy of the school as the program before kept it: its indexes of marks and no more.
+bool makeFormerSchool(const QString &from, const QString &to) {
+    if (!QFile::copy(from, to)) return false;
+    sqlite3 *db = nullptr;
+    const QByteArray file = to.toUtf8();
+    const bool ok =
+        sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        rawExec(db, "DROP TRIGGER assessments_sitting_added; DROP TRIGGER assessments_sitting_keyed; DROP "
+                    "TRIGGER assessments_sitting_moved; DROP TRIGGER assessments_sitting_left; DROP INDEX "
+                    "idx_assessments_year_counted; DROP INDEX idx_assessments_sitting_key; DROP INDEX "
+                    "idx_assessments_superseded; DROP INDEX idx_assessments_unkeyed; DROP INDEX "
+                    "idx_assessments_student_counted; DROP INDEX idx_assessments_term_counted; CREATE INDEX "
+                    "idx_assessments_student_score ON assessments (student_id, score); CREATE INDEX "
+                    "idx_assessments_year_subject ON assessments (academic_year COLLATE NOCASE, subject, "
+                    "curriculum_id, score); CREATE INDEX idx_assessments_student_year ON assessments "
+                    "(student_id, academic_year, term); PRAGMA journal_mode = WAL");
+    sqlite3_close(db);
+    return ok;
+}
+
+// The statements as the program before ran them: the same, without keeping the counted marks.
+QStringList formerStatements(QStringList statements) {
+    for (QString &statement : statements) {
+        statement.replace(QStringLiteral(" AND a.superseded = 0"), QString());
+        statement.replace(QStringLiteral("a.superseded = 0 AND "), QString());
+    }
+    return statements;
+}
+
+struct Read {
+    QString name;
+    std::function<bool()> run;
+};
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    nameBenchApplication();
+    Report report(QStringLiteral("mark_sittings"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("school.sqlite3"));
+    const QString formerPath = dir.filePath(QStringLiteral("former.sqlite3"));
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const UserRecord principal = benchPrincipal();
+    dbm->setCurrentUser(principal);
+    if (!dbm->openDatabase(path) || !seed(dbm->database())) {
+        report.note(QStringLiteral("cannot seed the school"));
+        return 1;
+    }
+    dbm->closeDatabase();
+    if (!makeFormerSchool(path, formerPath) || !dbm->openDatabase(path)) {
+        report.note(QStringLiteral("cannot copy the school as the program before kept it"));
+        return 1;
+    }
+    const ReadOnlyConnection former(formerPath, DatabaseManager::kPageCacheKiB);
+    QSqlDatabase db = dbm->database();
+    QList<int> cardLearners;
+    for (int id = 1; id <= 2000; ++id)
+        cardLearners << id;
+    int failures = 0;
+    const std::vector<Read> reads = {
+        {QStringLiteral("fetchDashboardSummary"),
+         [&] {
+             const DashboardSummary summary = DashboardStore(db, principal).fetchDashboardSummary();
+             return summary.marks.ok() && !summary.marks.value().subjectMeans.isEmpty();
+         }},
+        {QStringLiteral("buildClassResults of a grade (2,222 learners)"),
+         [&] {
+             const Fetched<ClassResults> sheet = ClassResultsBuilder(db, principal)
+                                                     .buildClassResults(kGrade, QString(), kTerm, kYear,
+                                                                        QString(), QString(), TeacherScope{});
+             return sheet.ok() && !sheet.value().rows.isEmpty();
+         }},
+        {QStringLiteral("classMeanScore"),
+         [&] { return AssessmentStore(db, principal).classMeanScore(kGrade, QString(), kTerm).ok(); }},
+        {QStringLiteral("fetchTermAssessments of 2,000 report cards"),
+         [&] {
+             const auto marks =
+                 AssessmentStore(db, principal).fetchTermAssessments(cardLearners, kTerm, kYear);
+             return marks.ok() && marks.value().size() == 2000;
+         }},
+        {QStringLiteral("fetchMarkTotals of a grade"),
+         [&] { return AssessmentStore(db, principal).fetchMarkTotals(kGrade).ok(); }},
+    };
+    const int rounds = intArgument(argc, argv, 1, 7);
+    for (const Read &read : reads) {
+        if (!read.run()) {
+            report.note(read.name + QStringLiteral(": the read failed"));
+            return 1;
+        }
+        const QStringList statements = recordedReads(db, [&] { read.run(); });
+        RawStatements current(sqliteHandle(db), statements);
+        RawStatements before(former.handle(), formerStatements(statements));
+        if (!former.ok() || !current.ok() || !before.ok()) {
+            report.note(read.name + QStringLiteral(": cannot prepare the bare statements"));
+            return 1;
+        }
+        Paired bare = interleave(
+            rounds, [&] { failures += before.run() < 0; }, [&] { failures += current.run() < 0; });
+        Paired whole = interleave(
+            rounds, [&] { failures += current.run() < 0; }, [&] { failures += read.run() ? 0 : 1; });
+        report.compare(read.name + QStringLiteral(", its statements"),
+                       QStringLiteral("the statements before sittings were kept"), bare,
+                       Goal::ratioAtMost(1.25).onPairs());
+        report.compare(read.name, QStringLiteral("its statements run bare"), whole, Goal::none().onPairs());
+    }
+    dbm->closeDatabase();
+    if (failures > 0) {
+        report.note(QStringLiteral("%1 runs failed").arg(failures));
+        return 1;
+    }
+    return report.exitCode();
+}
