@@ -327,9 +327,8 @@ private slots:
         QVERIFY(process.waitForStarted(-1));
         // Tables, indexes of the schema, the four default settings, the marks of the one-time steps
         // an opened file has been through (reference keys and marks' sittings made, persons'
-        // logins gathered) and the
-        // portal's staff access code (stored encrypted by the portal's start) with the check every
-        // desk tests codes by.
+        // logins gathered) and the portal's staff access code (stored encrypted by the portal's
+        // start) with the check every desk tests codes by.
         const QString freshSchool = QStringLiteral("42/47/9");
         const auto complete = [&database, &freshSchool] {
             if (!QFileInfo::exists(database + QStringLiteral("-wal"))) return false;
