@@ -256,6 +256,10 @@ const QString &darkRules() {
                                       "solid @secondary-edge; }",
         BUTTON("SecondaryButton",
                ":hover") " { background-color: @secondary-hover; color: @secondary-hover-ink; }",
+        // The base style rings the focused button in the selection colour, which is the dark
+        // theme's button colour: a ring of the button's own ink marks it instead.
+        "QPushButton:focus { outline: 2px solid @on-accent; outline-radius: 4px; }",
+        BUTTON("SecondaryButton", ":focus") " { outline-color: @secondary-ink; }",
         COLOURED_BUTTON_RULES,
         FIELD_RULES,
         COMBO_AND_SPIN_RULES,
