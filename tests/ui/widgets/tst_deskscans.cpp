@@ -9,12 +9,14 @@
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/ThemeTokens.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -217,6 +219,52 @@ private slots:
         QTest::keyClick(rich, Qt::Key_Tab);
         QVERIFY2(next->hasFocus(), "Tab stayed in the second multi-line box");
         QVERIFY(!rich->toPlainText().contains(u'\t'));
+    }
+
+    // The button Tab reaches is marked in both themes: the focused button differs from its twin
+    // beside it by a mark that stands out from the button's fill (3:1 or more), so keys alone
+    // show which button Enter or Space will press.
+    void focusedButtonIsMarked_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("kind");
+        for (const bool dark : {false, true})
+            for (const char *kind : {"", "SecondaryButton"})
+                QTest::addRow("%s, %s", dark ? "dark" : "light", *kind ? kind : "plain")
+                    << dark << QString::fromLatin1(kind);
+    }
+    void focusedButtonIsMarked() {
+        QFETCH(bool, dark);
+        QFETCH(QString, kind);
+        dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+        QDialog dialog;
+        auto *rows = new QVBoxLayout(&dialog);
+        auto *field = new QLineEdit(&dialog);
+        auto *focused = new QPushButton(u"Save"_s, &dialog);
+        auto *twin = new QPushButton(u"Save"_s, &dialog);
+        for (QPushButton *button : {focused, twin}) {
+            if (!kind.isEmpty()) button->setProperty("class", kind);
+            button->setFixedSize(120, 36);
+        }
+        rows->addWidget(field);
+        rows->addWidget(focused);
+        rows->addWidget(twin);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        field->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(field, Qt::Key_Tab);
+        QVERIFY(focused->hasFocus());
+        const QImage marked = focused->grab().toImage();
+        const QImage plain = twin->grab().toImage();
+        if (!qEnvironmentVariableIsEmpty("QUELLORA_SCREENSHOTS"))
+            dialog.grab().save(qEnvironmentVariable("QUELLORA_SCREENSHOTS") + u"/focus-%1-%2.png"_s.arg(
+                                                                                  dark ? u"dark"_s : u"light"_s,
+                                                                                  kind.isEmpty() ? u"plain"_s : kind));
+        double strongest = 1.0;
+        for (int y = 0; y < std::min(marked.height(), plain.height()); ++y)
+            for (int x = 0; x < std::min(marked.width(), plain.width()); ++x)
+                strongest = std::max(strongest, contrastRatio(marked.pixelColor(x, y), plain.pixelColor(x, y)));
+        applyLightTheme(qApp);
+        QVERIFY2(strongest >= 3.0, qPrintable(u"the focused button's mark stands out %1:1"_s.arg(strongest)));
     }
 };
 
