@@ -38,12 +38,17 @@ Money atLeastZero(Money amount) {
     return amount.isNegative() ? Money() : amount;
 }
 
-// Billed (never below zero) less collected, floored at zero. A ledger can hold amounts near the
-// limits of what cents can count; only a negative collection can then overflow, upwards.
-Money pendingOf(Money billed, Money collected) {
-    qint64 cents = 0;
-    if (qSubOverflow(billed.cents(), collected.cents(), &cents)) cents = std::numeric_limits<qint64>::max();
-    return atLeastZero(Money::fromCents(cents));
+// What the learners still owe: each learner's invoices less their credit notes and payments (the
+// lines billed and collected count), summed over those who owe. A learner in credit owes nothing
+// and lends nothing to the others: netted, one advance payment hid a class's debts. Each amount is
+// taken to whole cents before it is added; the ledger's balance index holds the rows.
+Fetched<Money> readPending(const QSqlDatabase &db) {
+    SqlQuery owed(
+        db, QStringLiteral("SELECT TOTAL(owed) AS total FROM (SELECT ") +
+                centsTotalSql(QStringLiteral("CASE WHEN tx_type = 'INVOICE' THEN amount ELSE -amount END")) +
+                QStringLiteral(" AS owed FROM fee_transactions WHERE tx_type IN ('INVOICE', 'CREDIT_NOTE', "
+                               "'PAYMENT') GROUP BY student_id) WHERE owed > 0"));
+    return readCentsTotal(owed, "total");
 }
 
 // The texts beginning with an ASCII prefix are exactly those from the prefix up to, not
@@ -172,7 +177,9 @@ Fetched<FeeSummary> readFees(const QSqlDatabase &db) {
         if (!read.ok()) return failedAs<FeeSummary>(read);
     fees.billed = atLeastZero(Money::fromDouble(billed));
     fees.collected = Money::fromDouble(collected);
-    fees.pending = pendingOf(fees.billed, fees.collected);
+    const Fetched<Money> pending = readPending(db);
+    if (!pending.ok()) return failedAs<FeeSummary>(pending);
+    fees.pending = pending.value();
     if (const Fetched<qsizetype> read = forEachRow(months, month); !read.ok())
         return failedAs<FeeSummary>(read);
     return Fetched<FeeSummary>::rows(std::move(fees));

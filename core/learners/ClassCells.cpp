@@ -168,6 +168,15 @@ QList<LearnerClass> classesNamedBy(const QString &cell, const QList<LearnerClass
     return whole.isEmpty() ? byGrade : whole;
 }
 
+QString schoolGradeNamedBy(const QString &text, const QList<LearnerClass> &schoolClasses) {
+    QString grade;
+    for (const LearnerClass &named : classesNamedBy(text, schoolClasses)) {
+        if (!grade.isEmpty() && named.grade != grade) return QString();
+        grade = named.grade;
+    }
+    return grade;
+}
+
 QList<LearnerClass> classesNamedBy(const QString &grade, const QString &stream,
                                    const QList<LearnerClass> &schoolClasses) {
     const QList<NamePart> written = nameParts(stream);

@@ -29,6 +29,11 @@ QList<LearnerClass> classesNamedBy(const QString &cell, const QList<LearnerClass
 QList<LearnerClass> classesNamedBy(const QString &grade, const QString &stream,
                                    const QList<LearnerClass> &schoolClasses);
 
+// The one grade of the school's classes a grade box's text names, written as the school writes
+// it ("7" and "grade 7 (jss)" name "Grade 7 (JSS)"); empty when it names no grade of a class or
+// more than one.
+QString schoolGradeNamedBy(const QString &text, const QList<LearnerClass> &schoolClasses);
+
 // "Grade 7 (JSS) East": how a class is named to the user.
 QString classText(const LearnerClass &learnerClass);
 

@@ -74,15 +74,23 @@ bool StaffStore::saveStaff(const StaffRecord &record, QString *error, int *newId
     // rows named their logins, the one the binding gave it, so no second login is made for a
     // member who has one.
     QString former;
+    // The homeroom as stored: a save that leaves it moves no class teacher.
+    std::optional<QString> storedHomeroom;
     if (!isNew) {
-        SqlQuery stored(m_db, QStringLiteral("SELECT network_username FROM staff WHERE id = ?"));
+        SqlQuery stored(m_db, QStringLiteral("SELECT network_username, COALESCE(assigned_class, '') AS "
+                                             "assigned_class FROM staff WHERE id = ?"));
         stored.add(record.id);
-        const Fetched<std::optional<QString>> named =
-            fetchOneRow(stored, [](const SqlQuery &row) { return row.text("network_username"); });
+        const Fetched<std::optional<std::pair<QString, QString>>> named =
+            fetchOneRow(stored, [](const SqlQuery &row) {
+                return std::pair{row.text("network_username"), row.text("assigned_class")};
+            });
         if (!named.ok()) return refuse(error, named.why());
         StaffRecord asStored;
         asStored.id = record.id;
-        asStored.network_username = named.value().value_or(QString());
+        if (named.value()) {
+            asStored.network_username = named.value()->first;
+            storedHomeroom = named.value()->second.trimmed();
+        }
         const Fetched<QString> standsFor = accounts.loginNamedBy(asStored);
         if (!standsFor.ok()) return refuse(error, standsFor.why());
         former = standsFor.value();
@@ -134,9 +142,18 @@ bool StaffStore::saveStaff(const StaffRecord &record, QString *error, int *newId
     // "None" as the homeroom takes the member off the class too, or the class list (which the
     // teacher's scope reads first) would still give them its learners.
     bool classesChanged = false;
-    if (!settleClassTeacher(m_db, id, record.full_name, record.assigned_class, error, &classesChanged))
-        return false;
     const QString homeroom = record.assigned_class.trimmed();
+    if (storedHomeroom == homeroom) {
+        // The class the member teaches keeps them; only the name it shows follows a rename.
+        SqlQuery renamed(m_db, QStringLiteral("UPDATE classes_and_streams SET class_teacher_name = ? "
+                                              "WHERE class_teacher_id = ? AND class_teacher_name IS NOT ?"));
+        const QString name = textOrEmpty(record.full_name.trimmed());
+        renamed.add(name).add(id).add(name);
+        if (!renamed.exec(error)) return false;
+    } else if (!settleClassTeacher(m_db, id, record.full_name, record.assigned_class, error,
+                                   &classesChanged)) {
+        return false;
+    }
     if (classesChanged &&
         !audit().append(
             QStringLiteral("CLASS_TEACHER_SET"),

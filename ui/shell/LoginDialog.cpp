@@ -161,10 +161,10 @@ LoginDialog::LoginDialog(QWidget *parent, Purpose purpose) : QDialog(parent) {
     }
     form->addStretch();
 
-    if (usernameEdit->text().trimmed().isEmpty())
-        usernameEdit->setFocus();
-    else
-        passwordEdit->setFocus();
+    // The name proposed is only a proposal: at a desk two people share, the one who is not its
+    // owner types over it, never a password against the other's account.
+    usernameEdit->selectAll();
+    usernameEdit->setFocus();
 }
 
 void LoginDialog::resizeEvent(QResizeEvent *event) {

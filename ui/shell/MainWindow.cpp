@@ -116,6 +116,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     statusBar()->addWidget(sessionLabel, 1);
     telemetryLabel = statusLabel(QStringLiteral("telemetryLabel"));
     statusBar()->addPermanentWidget(telemetryLabel, 1);
+    // A message (a scan punched or refused) is drawn left of the permanent labels, which stretch
+    // over the whole bar: the telemetry steps aside while one shows, or the message gets no width.
+    connect(statusBar(), &QStatusBar::messageChanged, telemetryLabel,
+            [label = telemetryLabel](const QString &message) { label->setVisible(message.isEmpty()); });
 
     // Queued, so that whoever ran the dialog finishes with its answer first.
     connect(Prompts::events(), &PromptEvents::dialogClosed, this, &MainWindow::releaseHeldActivation,

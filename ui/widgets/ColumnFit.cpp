@@ -260,7 +260,7 @@ private:
     // column a step, and at the last place the last column's right edge at the view's. The view
     // places them only as its bar moves, so columns refitted under a still bar (another theme,
     // a refill) would stand where the old widths put them, the edge cutting a column (which then
-    // shows nothing) at that place until the bar was moved. Beside identity columns (see
+    // shows only its part in view) at that place until the bar was moved. Beside identity columns (see
     // identityColumns) a place scrolls only the columns after them: they stand over the view's
     // left, and the first column not scrolled past starts at their right edge. The view counts
     // its places without them, so its range and offset are put right here after its own.

@@ -1,7 +1,10 @@
 #include "ui/widgets/FormGuards.h"
 
+#include "core/academics/AcademicRecords.h"
+#include "core/database/DatabaseManager.h"
 #include "core/util/Clock.h"
 #include "ui/widgets/Prompts.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -18,10 +21,12 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QObject>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <algorithm>
@@ -167,6 +172,15 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Polish) {
+            // Tab leaves a multi-line box as it leaves every other field: keys alone could not
+            // otherwise get past notes or details to Save.
+            if (auto *plain = qobject_cast<QPlainTextEdit *>(watched))
+                plain->setTabChangesFocus(true);
+            else if (auto *rich = qobject_cast<QTextEdit *>(watched))
+                rich->setTabChangesFocus(true);
+            return false;
+        }
         if (event->type() == QEvent::Show) {
             // Sent once the dialog's children are shown, so after the button box chose its default.
             if (QDialog *dialog = guardedDialog(watched)) clearDefaultButtons(dialog);
@@ -189,6 +203,9 @@ protected:
             QKeyEvent tab(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab,
                           back ? Qt::ShiftModifier : Qt::NoModifier);
             QCoreApplication::sendEvent(dialog, &tab);
+            // Sent to the dialog, the Tab passes no scroll area on its way: the field it reached
+            // is brought into view as a Tab typed in the field brings it.
+            bringIntoView(dialog->focusWidget());
         }
         return true;
     }
@@ -792,6 +809,43 @@ bool checkListChosen(QComboBox *box, const QString &title, const QString &text, 
     return false;
 }
 
+std::optional<LearnerClass> checkSchoolClass(QComboBox *grade, QComboBox *stream, const QString &title,
+                                             const QString &gradeName, QWidget *form) {
+    QWidget *over = form ? form : grade->window();
+    const Fetched<QList<ClassStreamRecord>> read =
+        DatabaseManager::instance()->fetchClassStreams(QString(), QString());
+    if (unreadWarned(over, read, QStringLiteral("class list"))) return std::nullopt;
+    QList<LearnerClass> classes;
+    for (const ClassStreamRecord &each : read.value())
+        classes.append({each.grade_level, each.stream_name});
+    const auto refuse = [&](QComboBox *box, const QString &text) {
+        Prompts::instance()->warning(over, title, text);
+        box->setFocus(Qt::OtherFocusReason);
+        bringIntoView(box);
+        return std::nullopt;
+    };
+    const QString typedGrade = grade->currentText().trimmed();
+    const QString nothing = QStringLiteral(" Nothing was saved.");
+    if (typedGrade.isEmpty())
+        return refuse(grade,
+                      QStringLiteral("Choose the %1 from the school's classes.").arg(gradeName) + nothing);
+    const QString named = schoolGradeNamedBy(typedGrade, classes);
+    if (named.isEmpty())
+        return refuse(grade, QStringLiteral("%1 \"%2\" is not a grade of the school's classes: choose one "
+                                            "from the list, or set up its class first.")
+                                     .arg(gradeName, typedGrade) +
+                                 nothing);
+    const QString typedStream = stream ? stream->currentText().trimmed() : QString();
+    if (typedStream.isEmpty()) return LearnerClass{named, QString()};
+    const QList<LearnerClass> found = classesNamedBy(named, typedStream, classes);
+    if (found.size() != 1)
+        return refuse(stream, QStringLiteral("Class Stream / Section \"%1\" is not a stream of %2: choose "
+                                             "one of its streams from the list.")
+                                      .arg(typedStream, named) +
+                                  nothing);
+    return found.first();
+}
+
 void keepWheelForScrolling(QApplication *app) {
     if (!app || app->findChild<QObject *>(QLatin1String(kGuardName), Qt::FindDirectChildrenOnly)) return;
     auto *guard = new WheelGuard(app);
@@ -821,12 +875,21 @@ void letEnterPressDefault(QDialog *dialog) {
     dialog->setProperty(kEnterPressesDefault, true);
 }
 
+// The room kept around a field brought into view.
+constexpr int kViewMargin = 8;
+
 void bringIntoView(QWidget *field) {
     if (!field) return;
     QWidget *inner = field;
     for (QWidget *parent = field->parentWidget(); parent; parent = parent->parentWidget()) {
         if (auto *area = qobject_cast<QScrollArea *>(parent); area && area->widget()) {
-            area->ensureWidgetVisible(inner);
+            // The whole field, never only its text cursor (what the area's own look at a
+            // field keeps in view), so the row a key reaches is read whole.
+            const QRect shown(inner->mapTo(area->widget(), QPoint(0, 0)), inner->size());
+            const QSize room = area->viewport()->size();
+            area->ensureVisible(shown.center().x(), shown.center().y(),
+                                std::min(shown.width() / 2 + kViewMargin, room.width() / 2),
+                                std::min(shown.height() / 2 + kViewMargin, room.height() / 2));
             inner = area;
         }
         if (parent->isWindow()) break;

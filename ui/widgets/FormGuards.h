@@ -6,6 +6,8 @@
 #include <QSpinBox>
 #include <QTimeEdit>
 
+#include "core/learners/ClassCells.h"
+
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -36,8 +38,9 @@ void keepKeysFromDisabledFields(QApplication *app);
 // field as Tab does (a multi-line box keeps it for a new line), Enter on a focused button presses
 // that button, and no button is the dialog's default or takes Enter by default when it gains the
 // focus. A card scanner ends every scan with Enter, and a form that saved on it posted whatever
-// else the form held. Qt's own boxes (messages, file choosers) keep their keys. Installed once;
-// the prompts install it before they run a dialog.
+// else the form held. Qt's own boxes (messages, file choosers) keep their keys. Tab leaves a
+// multi-line box as it leaves any other field. Installed once; the prompts install it before they
+// run a dialog.
 void keepEnterFromSaving(QApplication *app);
 // A window whose Enter presses its default button: signing in, and a password asked to open a
 // file, which write nothing the person has not typed.
@@ -209,5 +212,14 @@ void takeOnlyListedChoices(QComboBox *box, const QString &placeholder);
 // when none is given) says so with title and text, the box is given the focus, and the answer is
 // false.
 bool checkListChosen(QComboBox *box, const QString &title, const QString &text, QWidget *form = nullptr);
+
+// A grade box and the stream box beside it (none for a grade alone) as one of the school's
+// classes, read when the form saves: the grade the text names, however written, with the stream
+// of that grade typed or chosen (empty when none is). A text that names no grade of the school's
+// classes, or a stream the grade does not hold, is refused in a warning over the form naming the
+// box (gradeName, "Class Stream / Section") and what was typed; the box is given the focus and
+// brought into view, and nothing is returned. A class list that could not be read is said so.
+std::optional<LearnerClass> checkSchoolClass(QComboBox *grade, QComboBox *stream, const QString &title,
+                                             const QString &gradeName, QWidget *form = nullptr);
 
 } // namespace quellora

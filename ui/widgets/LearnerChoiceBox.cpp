@@ -23,6 +23,7 @@
 #include <QLayout>
 #include <QScreen>
 #include <QStyleOptionComboBox>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +42,8 @@ constexpr int kMeasured = 5;
 // a short list that scrolls to the learner typed serves a form high on the screen better than a
 // long one over the field the clerk clicks next, where the click would take a learner.
 constexpr int kRowsAbove = 1;
+// What every learner card's QR begins with.
+const QLatin1String kCardPrefix("QUELLORA|ID|");
 
 // The learners behind the box, one row each: no item is made for each of thousands of learners.
 class LearnerChoiceModel : public QAbstractListModel {
@@ -198,7 +201,7 @@ int LearnerChoiceBox::findTyped(const QString &typed) const {
     // A learner's card read by a scanner types what its codes hold: the QR's
     // "QUELLORA|ID|<admission>|<UPI>|<year>", or the barcode's "<admission>-<UPI>". Either is
     // that learner whole, or nobody.
-    if (code.startsWith(QLatin1String("QUELLORA|ID|")))
+    if (code.startsWith(kCardPrefix))
         return int(m_codes.indexOf(normalizedCode(idCardQrAdmissionNumber(code))));
     if (const auto carded = m_cardCodes.constFind(code); carded != m_cardCodes.cend())
         return findData(carded.value());
@@ -216,18 +219,29 @@ void LearnerChoiceBox::setNoneChosenRefusal(const QString &title, const QString 
     m_refusalText = text;
 }
 
+QString LearnerChoiceBox::refusalOf(const QString &typedText) const {
+    const QString typed = typedText.trimmed();
+    // A card's QR is spoken of by the admission number it holds.
+    const QString carded = idCardQrAdmissionNumber(typed);
+    const QString number = carded.isEmpty() ? typed : carded;
+    if (m_outsideScope.contains(normalizedCode(number)))
+        return QStringLiteral("The learner with the admission number \"%1\" is not in a class you teach: "
+                              "choose one of your own learners from the list.")
+            .arg(number);
+    if (!carded.isEmpty())
+        return QStringLiteral("The card read names the admission number \"%1\", which no learner in "
+                              "the list has: choose the learner from the list.")
+            .arg(number);
+    return QStringLiteral("No learner has the admission number or name \"%1\": type it again or choose the "
+                          "learner from the list.")
+        .arg(typed);
+}
+
 std::pair<QString, QString> LearnerChoiceBox::noneChosenRefusal() const {
     if (!m_refusalText.isEmpty()) return {m_refusalTitle, m_refusalText};
     const QString typed = placeholderText().trimmed();
     if (typed.isEmpty()) return {m_refusalTitle, noLearnerChosenText()};
-    if (m_outsideScope.contains(normalizedCode(typed)))
-        return {m_refusalTitle,
-                QStringLiteral("The learner with the admission number \"%1\" is not in a class you teach: "
-                               "choose one of your own learners from the list. Nothing was saved.")
-                    .arg(typed)};
-    return {m_refusalTitle, QStringLiteral("No learner has the admission number or name \"%1\": type it "
-                                           "again or choose the learner from the list. Nothing was saved.")
-                                .arg(typed)};
+    return {m_refusalTitle, refusalOf(typed) + QStringLiteral(" Nothing was saved.")};
 }
 
 int LearnerChoiceBox::widthFor(int nameLength) const {
@@ -288,6 +302,23 @@ void LearnerChoiceBox::changeEvent(QEvent *event) {
     ElidedComboBox::changeEvent(event);
 }
 
+void LearnerChoiceBox::endText() {
+    const QString typed = m_search;
+    if (!typed.isEmpty()) chooseFound(findTyped(typed), typed);
+    // A scanner ends each card with Enter: the next card is a text of its own, never joined to
+    // this one, whose learner the joined text would still find.
+    m_search.clear();
+    m_freshSearch = true;
+    if (!typed.isEmpty() && currentLearnerId() == 0) {
+        // A card or text of nobody the user reaches chooses nobody and says so where the clerk
+        // looks; the focus stays for the next card.
+        QToolTip::showText(mapToGlobal(QPoint(0, height())), refusalOf(typed), this);
+        return;
+    }
+    // Moves on as Tab does, so the figure typed next goes to the next box, brought into view.
+    focusNextChild();
+}
+
 bool LearnerChoiceBox::takeTypedKey(const QKeyEvent *event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
     if (event->matches(QKeySequence::Paste)) {
@@ -303,6 +334,9 @@ bool LearnerChoiceBox::takeTypedKey(const QKeyEvent *event) {
         if (typed.isEmpty() || !typed.at(0).isPrint() || modifiers) return false;
         if (m_freshSearch) m_search.clear();
         m_search += typed;
+        // A card read into a box that held a text begins a text of its own where its code begins.
+        if (const qsizetype card = m_search.lastIndexOf(kCardPrefix, -1, Qt::CaseInsensitive); card > 0)
+            m_search.remove(0, card);
     }
     m_freshSearch = false;
     return true;
@@ -326,8 +360,9 @@ void LearnerChoiceBox::keyPressEvent(QKeyEvent *event) {
     const int key = event->key();
     if (key == Qt::Key_Enter || key == Qt::Key_Return) {
         // The box already chose what the text finds; Enter here is never the form's Save.
-        if (!m_search.isEmpty()) chooseFound(findTyped(m_search), m_search);
         event->accept();
+        m_enterTaken = false;
+        endText();
         return;
     }
     if (!takeTypedKey(event)) {
@@ -371,14 +406,19 @@ bool LearnerChoiceBox::eventFilter(QObject *watched, QEvent *event) {
         // claimed, and again as it is pressed: both are the learner typed, once.
         if (type == QEvent::KeyPress && m_enterTaken) {
             m_enterTaken = false;
+            endText();
             return true;
         }
         if (!m_typedInList && m_movedByKeys && view()->currentIndex().isValid()) return false;
         // The learner typed (hidePopup takes it), or, with nothing typed and nothing highlighted,
-        // the list only closes.
+        // the learner chosen before.
+        if (!m_typedInList) m_search.clear();
         hidePopup();
         key->accept();
+        // The press that follows the claim ends the text, wherever it lands: moving on now would
+        // hand it to the next field.
         m_enterTaken = type == QEvent::ShortcutOverride;
+        if (!m_enterTaken) endText();
         return true;
     }
     if (type != QEvent::KeyPress) return false;

@@ -108,6 +108,12 @@ private:
     // Takes a key into the text being searched: a printable key, a paste, a backspace. False for
     // any other key, which is left to the box or its list.
     bool takeTypedKey(const QKeyEvent *event);
+    // Enter ends the text: the learner it found is chosen and the focus moves on as Tab moves it;
+    // a text that found nobody says why beside the box and keeps the focus. The next key begins
+    // a new text.
+    void endText();
+    // Why the text typed chooses nobody, without the form's closing words.
+    QString refusalOf(const QString &typed) const;
     // Chooses the row typed found (none at -1, showing typed in its place).
     void chooseFound(int row, const QString &typed);
     // Closes the open list on a key (Enter, Tab, Escape): the learner typed when keys were typed

@@ -173,16 +173,15 @@ const RecordCellDelegate::Laid *RecordCellDelegate::laidFor(QStyleOptionViewItem
         !(cell.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration));
     if (table && textOnly) {
         const int edge = table->viewport()->width();
-        const bool cutByEdge = cell.rect.right() >= edge || cell.rect.left() < 0;
-        // A cell the view's edge cuts shows nothing until the scroll brings its column whole:
-        // "KES …" or "RCT-2026-…" would read as a value. A column wider than the view, which no
-        // scroll shows whole, is laid out in the part that shows and ends in "…" there.
-        if (cutByEdge && cell.rect.width() <= edge) {
-            cell.text.clear();
-            return nullptr;
+        // A cell the view's edge cuts is drawn as it stands whole, the edge cutting off the rest,
+        // so the part in view shows what is there: blank, its column read as empty, and an "…" at
+        // the edge would read as the whole of another value ("KES …", "RCT-2026-…"). A column
+        // wider than the view, which no scroll shows whole, is laid out in the part that shows and
+        // ends in "…" there.
+        if (cell.rect.width() > edge) {
+            if (cell.rect.right() >= edge) textRect->setRight(std::max(textRect->left(), edge - 1 - margin));
+            if (cell.rect.left() < 0) textRect->setLeft(std::min(textRect->right(), margin));
         }
-        if (cell.rect.right() >= edge) textRect->setRight(std::max(textRect->left(), edge - 1 - margin));
-        if (cell.rect.left() < 0) textRect->setLeft(std::min(textRect->right(), margin));
     }
     const bool plain = textOnly && !(cell.state & (QStyle::State_HasFocus | QStyle::State_Editing)) &&
                        !cell.text.contains(QChar::LineSeparator) && !cell.text.contains(QLatin1Char('\n'));

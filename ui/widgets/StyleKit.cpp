@@ -54,6 +54,11 @@ QString joinRules(std::initializer_list<const char *> rules) {
     "QLabel.SidebarSection { color: @section-ink; font-size: 11px; font-weight: 700; text-transform: "       \
     "uppercase; "                                                                                            \
     "letter-spacing: 0.6px; padding-top: 10px; padding-bottom: 2px; padding-left: 8px; }"
+// The base style marks the focused button in the selection colour, which is the button's own
+// colour in both themes: a ring of the button's ink marks it instead.
+#define FOCUS_RING_RULES                                                                                     \
+    "QPushButton:focus { outline: 2px solid @on-accent; outline-radius: 4px; }",                            \
+        BUTTON("SecondaryButton", ":focus") " { outline-color: @secondary-ink; }"
 #define COLOURED_BUTTON_RULES                                                                                \
     BUTTON("SuccessButton", "")                                                                              \
     " { background-color: @success; color: @on-accent; border: 1px solid @success-deep; }",                  \
@@ -191,6 +196,7 @@ const QString &lightRules() {
                                       "solid @secondary-edge; }",
         BUTTON("SecondaryButton",
                ":hover") " { background-color: @secondary-hover; border-color: @secondary-hover-edge; }",
+        FOCUS_RING_RULES,
         COLOURED_BUTTON_RULES,
         FIELD_RULES,
         EDITS(":disabled") " { background-color: @field-disabled; color: @disabled-ink; border-color: "
@@ -256,6 +262,7 @@ const QString &darkRules() {
                                       "solid @secondary-edge; }",
         BUTTON("SecondaryButton",
                ":hover") " { background-color: @secondary-hover; color: @secondary-hover-ink; }",
+        FOCUS_RING_RULES,
         COLOURED_BUTTON_RULES,
         FIELD_RULES,
         COMBO_AND_SPIN_RULES,

@@ -2,6 +2,7 @@
 #include "core/dashboards/DashboardStore.h"
 #include "core/dashboards/DashboardSummary.h"
 #include "core/security/AccessPolicy.h"
+#include "core/util/Amounts.h"
 #include "core/util/Clock.h"
 #include "core/util/Money.h"
 #include "support/EngineSentence.h"
@@ -165,13 +166,21 @@ QString member(int id, const QString &name, const QString &status = u"Active"_s,
                     quoted(status), quoted(homeroom));
 }
 
-QString fee(const QString &type, const QString &amount, const QString &date = u"2026-03-01"_s,
-            const QString &method = u"Cash"_s) {
+QString feeOf(int learner, const QString &type, const QString &amount, const QString &date = u"2026-03-01"_s,
+              const QString &method = u"Cash"_s) {
     static int serial = 0;
     return u"INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, payment_method, "
-           "reference_code, amount, term, academic_year, tx_date, recorded_by) VALUES (%1, 1, %2, 'Tuition', "
-           "%3, '', %4, 'Term 1', '2026', %5, 'Bursar')"_s.arg(quoted(u"R-%1"_s.arg(++serial)), quoted(type),
-                                                               quoted(method), amount, quoted(date));
+           "reference_code, amount, term, academic_year, tx_date, recorded_by) VALUES (%1, %6, %2, "
+           "'Tuition', "
+           "%3, '', %4, 'Term 1', '2026', %5, 'Bursar')"_s
+               .arg(quoted(u"R-%1"_s.arg(++serial)), quoted(type), quoted(method), amount, quoted(date))
+               .arg(learner);
+}
+
+// A line of the first learner's ledger.
+QString fee(const QString &type, const QString &amount, const QString &date = u"2026-03-01"_s,
+            const QString &method = u"Cash"_s) {
+    return feeOf(1, type, amount, date, method);
 }
 
 // `count` marks of one day, each of a learner of its own.
@@ -415,6 +424,20 @@ QList<Case> cases() {
             s.feesPending = cents(499);
             s.collectionsByPaymentMethod = {{u"Cash"_s, cents(501)}};
             s.monthlyCollections = {{u"2026-03"_s, cents(501)}};
+        });
+
+    // Pending is what each learner still owes, added up: the first learner's advance of 8,000 pays
+    // their own 5,000 and lends the 3,000 over to nobody; the others owe 2,000 and 1,500.
+    add("a learner in credit lends nothing",
+        {feeOf(1, u"INVOICE"_s, u"5000"_s), feeOf(1, u"PAYMENT"_s, u"8000"_s),
+         feeOf(2, u"INVOICE"_s, u"2000"_s), feeOf(3, u"INVOICE"_s, u"2500"_s),
+         feeOf(3, u"CREDIT_NOTE"_s, u"500"_s), feeOf(3, u"PAYMENT"_s, u"500"_s)},
+        kWednesday, kMorning, [](Figures &s) {
+            s.feesBilled = cents(900000);
+            s.feesCollected = cents(850000);
+            s.feesPending = cents(350000);
+            s.collectionsByPaymentMethod = {{u"Cash"_s, cents(850000)}};
+            s.monthlyCollections = {{u"2026-03"_s, cents(850000)}};
         });
 
     add("Present, Late, Absent and a lower-case present",
@@ -682,8 +705,9 @@ QList<Case> cases() {
         [](Figures &s) {
             s.feesBilled = cents(kMostCents);
             s.feesCollected = cents(-50000);
-            // Saturated, not wrapped round to a negative.
-            s.feesPending = cents(kMostCents);
+            // The learner owes the bill, held to the most any amount may be, and the payment
+            // taken back: never a sum wrapped round to a negative.
+            s.feesPending = kAmountCeiling + cents(50000);
             s.collectionsByPaymentMethod = {{u"Cash"_s, cents(-50000)}};
             s.monthlyCollections = {{u"2026-02"_s, cents(-50000)}};
         });
@@ -691,7 +715,7 @@ QList<Case> cases() {
         kWednesday, kMorning, [](Figures &s) {
             s.feesBilled = cents(10000);
             s.feesCollected = cents(-kMostCents);
-            s.feesPending = cents(kMostCents);
+            s.feesPending = kAmountCeiling + cents(10000);
             s.collectionsByPaymentMethod = {{u"Cash"_s, cents(-kMostCents)}};
             s.monthlyCollections = {{u"2026-03"_s, cents(-kMostCents)}};
         });
@@ -874,8 +898,10 @@ private slots:
             u"'Present'), "
             "(NULL, 'Present')"_s,
             u"DROP TABLE fee_transactions"_s,
-            u"CREATE TABLE fee_transactions (id INTEGER PRIMARY KEY, tx_type TEXT, amount REAL, tx_date "
-            u"TEXT, "
+            // Whose each line is, left NULL too.
+            u"CREATE TABLE fee_transactions (id INTEGER PRIMARY KEY, student_id INTEGER, tx_type TEXT, "
+            u"amount "
+            u"REAL, tx_date TEXT, "
             "payment_method TEXT)"_s,
             u"INSERT INTO fee_transactions (tx_type, amount, tx_date, payment_method) VALUES ('PAYMENT', 70, "
             u"NULL, "

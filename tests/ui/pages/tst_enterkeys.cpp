@@ -127,8 +127,9 @@ private slots:
             false, {u"authorizedEdit=Deputy Principal"_s, u"guardianPhoneEdit=0712345678"_s}, "reasonEdit",
             card);
         row("enrolment, name typed", StudentsPageIndex, -1, "+ Enroll New Student", false,
-            {u"gradeCombo=Grade 7"_s, u"streamCombo=East"_s, u"dobEdit=2013-05-14"_s}, "fullNameEdit",
-            u"Achieng Wanjiru Otieno"_s);
+            {u"genderCombo=Female"_s, u"residencyCombo=Day Scholar"_s, u"gradeCombo=Grade 7"_s,
+             u"streamCombo=West"_s, u"dobEdit=2013-05-14"_s},
+            "fullNameEdit", u"Achieng Wanjiru Otieno"_s);
         row("staff member, portal username", StaffPageIndex, 2, "+ Add Staff / Teacher", false,
             {u"fullNameEdit=Grace Wanjiru Mwangi"_s, u"phoneEdit=0712345678"_s, u"salarySpin=45000"_s},
             "usernameEdit", u"gmwangi"_s);

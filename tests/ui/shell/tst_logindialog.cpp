@@ -84,17 +84,17 @@ private slots:
 
     void cleanup() { m_fixture.reset(); }
 
+    // The focus is in Username with the name proposed selected, so a person who is not the last
+    // one here types their own name over it.
     void prefillAndFocus_data() {
         QTest::addColumn<QString>("lastUsername");
-        QTest::addColumn<bool>("focusOnPassword");
-        QTest::newRow("first sign-in") << QString() << false;
-        QTest::newRow("remembered name") << QStringLiteral("aotieno") << true;
-        QTest::newRow("remembered blanks") << QStringLiteral("   ") << false;
+        QTest::newRow("first sign-in") << QString();
+        QTest::newRow("remembered name") << QStringLiteral("aotieno");
+        QTest::newRow("remembered blanks") << QStringLiteral("   ");
     }
 
     void prefillAndFocus() {
         QFETCH(QString, lastUsername);
-        QFETCH(bool, focusOnPassword);
         if (!lastUsername.isNull()) QVERIFY(rememberDeskUsername(lastUsername));
         LoginDialog dialog;
         const Parts parts = partsOf(dialog);
@@ -107,7 +107,11 @@ private slots:
         QVERIFY(parts.error->isHidden());
         QVERIFY(parts.signIn->isDefault());
         QVERIFY(showAndActivate(dialog));
-        QCOMPARE(QApplication::focusWidget(), focusOnPassword ? parts.password : parts.username);
+        QCOMPARE(QApplication::focusWidget(), parts.username);
+        QCOMPARE(parts.username->selectedText(), parts.username->text());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("bursar"));
+        QCOMPARE(parts.username->text(), QStringLiteral("bursar"));
+        QVERIFY(parts.password->text().isEmpty());
     }
 
     // The start-up window proposes only the name last used at this workstation: the one the school

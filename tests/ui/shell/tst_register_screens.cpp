@@ -558,16 +558,16 @@ QStringList cutAtSomeBarPlace(QTableView *table) {
             if (right <= 0 || left >= room) continue;
             const bool whole = left >= 0 && right <= room;
             seenWhole[column] = seenWhole.at(column) || whole;
+            // A column the view's edge cuts is drawn as it stands whole, the edge cutting off the
+            // rest: its cells are judged as the column's whole cells are.
             const ColumnFit fit = columnFitOf(table, column);
-            if (whole && fit == ColumnFit::Text) continue;
+            if (fit == ColumnFit::Text) continue;
             for (int row = 0; row < model->rowCount(); ++row) {
                 const QModelIndex index = model->index(row, column);
                 const QString text = index.data().toString();
                 const QString shown = shownText(table, index);
                 bool cut = false;
-                if (!whole)
-                    cut = !shown.isEmpty();
-                else if (fit == ColumnFit::Name)
+                if (fit == ColumnFit::Name)
                     cut = shown != text && !shown.startsWith(text.left(
                                                std::min<qsizetype>(nameLength(text), kShortestNameLength)));
                 else
@@ -764,14 +764,11 @@ private slots:
         for (int row = 0; row < students->model()->rowCount(); ++row) {
             const QModelIndex figure = students->model()->index(row, balance);
             const QString shown = shownText(students, figure);
-            // Wholly past the edge, or but a sliver of it in view, nothing of it is drawn.
+            // Wholly past the edge, nothing of it is drawn.
             if (students->columnViewportPosition(balance) >= students->viewport()->width()) continue;
-            // Whole, its end must show; cut, it ends in "…".
-            const bool pastTheEdge =
-                students->visualRect(figure).left() + students->sizeHintForIndex(figure).width() >
-                students->viewport()->width();
-            if ((shown == figure.data().toString() && pastTheEdge) ||
-                (!shown.isEmpty() && shown != figure.data().toString() && !shown.contains(QChar(0x2026))))
+            // Whole, or cut by the view's edge, it is drawn as it stands whole, the edge cutting
+            // off the rest; never another figure.
+            if (!shown.isEmpty() && shown != figure.data().toString() && !shown.contains(QChar(0x2026)))
                 faults << QStringLiteral("studentsTable row %1 shows \"%2\" for \"%3\"")
                               .arg(row)
                               .arg(shown, figure.data().toString());

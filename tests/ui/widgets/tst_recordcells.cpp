@@ -264,11 +264,12 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
-    // A cell the view's edge cuts shows nothing until the scroll brings its column whole, at
-    // either edge and whatever it holds: a figure or a code cut there ("KES -1,11…",
-    // "RCT-2026-…") would read as another value, a name as another name. Brought whole, it shows
-    // whole. A column wider than the view, which no scroll shows whole, shows what fits and "…".
-    void aCellCutAtTheViewsEdgeShowsNothing() {
+    // A cell the view's edge cuts is drawn as it stands whole, at either edge and whatever it
+    // holds, the edge cutting off the rest: its part in view is never blank, and never ends in an
+    // "…" that would read as the whole of another value ("KES -1,11…", "RCT-2026-…"). Brought
+    // whole, it shows whole. A column wider than the view, which no scroll shows whole, shows what
+    // fits and "…".
+    void aCellCutAtTheViewsEdgeShowsItsPartInView() {
         RecordTableModel<Row> model(rowColumns());
         model.setRecords(
             {{QStringLiteral("ADM-001"), QStringLiteral("Achieng Otieno"),
@@ -299,18 +300,18 @@ private slots:
         const QModelIndex figure = model.index(0, 3);
         QVERIFY(view->visualRect(figure).right() >= view->viewport()->width());
         QVERIFY(view->visualRect(figure).left() < view->viewport()->width());
-        QCOMPARE(shownText(view, delegate, figure), QString());
-        QVERIFY(!inked(figure));
+        QCOMPARE(shownText(view, delegate, figure), QStringLiteral("KES -1,111,111.11"));
+        QVERIFY2(inked(figure), "the figure cut by the right edge is drawn blank");
 
-        // Scrolled to the end: the figure whole; the name, cut at the left edge now, shows nothing.
+        // Scrolled to the end: the figure whole; the name, cut at the left edge now, shows its end.
         view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
         QApplication::processEvents();
         QVERIFY(view->viewport()->rect().contains(view->visualRect(figure)));
         QCOMPARE(shownText(view, delegate, figure), QStringLiteral("KES -1,111,111.11"));
         const QModelIndex name = model.index(0, 1);
         QVERIFY(view->visualRect(name).left() < 0 && view->visualRect(name).right() > 0);
-        QCOMPARE(shownText(view, delegate, name), QString());
-        QVERIFY(!inked(name));
+        QCOMPARE(shownText(view, delegate, name), QStringLiteral("Achieng Otieno"));
+        QVERIFY2(inked(name), "the name cut by the left edge is drawn blank");
 
         // Wider than the view: what fits, ended in "…" at the edge.
         view->horizontalScrollBar()->setValue(0);

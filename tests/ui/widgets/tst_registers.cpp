@@ -1109,8 +1109,8 @@ private slots:
 
     // A new look refits a register where it stands: scrolled to its last place, its last column
     // stays whole in the view when the look widens the columns, and scrolled part way, the view's
-    // left edge stays a column's. A column the edge cuts shows nothing, so a place left as the
-    // old widths had it would blank the column until the bar was moved.
+    // left edge stays a column's. A column the edge cuts shows only its part in view, so a place
+    // left as the old widths had it would hide the column's end until the bar was moved.
     void aNewLookKeepsTheScrolledPlaceWhole_data() {
         QTest::addColumn<bool>("atTheEnd");
         QTest::newRow("at the last place") << true;

@@ -200,6 +200,12 @@ BarList barList(const QRectF &cell, double leastNameWidth, const QStringList &na
     return {cell, std::clamp(widest, leastNameWidth, most)};
 }
 
+QString barListSubtitle(const QString &subtitle, qsizetype entries, const QString &one, const QString &many) {
+    const qsizetype left = entries - kBarListRows;
+    if (left <= 0) return subtitle;
+    return QStringLiteral("%1; %2 more %3 not shown").arg(subtitle).arg(left).arg(left == 1 ? one : many);
+}
+
 double enrolmentBarShare(int count, int maxCount) {
     return std::clamp(double(count) / double(std::max(1, maxCount)), 0.12, 1.0);
 }
@@ -223,7 +229,10 @@ QString moneyNotShownText() {
 }
 
 std::optional<double> collectedShare(Money billed, Money collected, Money pending) {
-    if (billed.isPositive()) return std::min(100.0, collected.toDouble() * 100.0 / billed.toDouble());
+    if (billed.isPositive()) {
+        const double settled = std::min(collected.toDouble(), billed.toDouble() - pending.toDouble());
+        return std::clamp(settled * 100.0 / billed.toDouble(), 0.0, 100.0);
+    }
     const Money owed = pending + collected;
     if (owed.isPositive()) return std::min(100.0, collected.toDouble() * 100.0 / owed.toDouble());
     return std::nullopt;

@@ -98,6 +98,12 @@ QFont barListFont();
 // margin for kerning; 0 when the text holds anything else before that, or never gets that wide.
 qsizetype latinCut(QStringView text, const QFontMetricsF &metrics, double room);
 
+// The most rows a bar list draws in its card.
+constexpr qsizetype kBarListRows = 5;
+// A bar list's subtitle, saying how many of its entries (grades, subjects) the card left out
+// when it holds more than it draws: "…; 2 more grades not shown".
+QString barListSubtitle(const QString &subtitle, qsizetype entries, const QString &one, const QString &many);
+
 // Bar lengths as shares of their track, never below the track's smallest bar.
 double enrolmentBarShare(int count, int maxCount);
 double subjectBarShare(double meanScore);
@@ -110,8 +116,10 @@ QColor readableOnPanel(const QColor &ink, const QColor &panel);
 // What stands where a fee figure would, for a role that does not keep the school's money.
 QString moneyNotShownText();
 
-// The share of the fees collected, in percent, capped at 100; none while nothing was billed,
-// collected or owed, when there is nothing to take a share of.
+// The share of the fees billed that was collected, in percent: what was collected, but no more
+// than the bills less what the learners still owe (an advance pays its own learner's bill, never
+// another's), so the rate agrees with the pending figure beside it. Without bills, the share of
+// what was collected and is owed; none while nothing was billed, collected or owed.
 std::optional<double> collectedShare(Money billed, Money collected, Money pending);
 // The points of the collection line: spread over the plot's width, or in its middle when alone;
 // 14 px kept free above the largest amount.

@@ -634,8 +634,12 @@ void GpuAnalyticsWidget::drawGradeSpread(QPainter &painter, const QRectF &cell) 
 
 void GpuAnalyticsWidget::drawEnrollmentByGrade(QPainter &painter, const QRectF &cell) const {
     const ChartInks inks = chartInks();
-    drawPanelFrame(painter, cell, QStringLiteral("Enrollment by Grade / Class"),
-                   QStringLiteral("Active students across classes and streams"));
+    // A school of more grades than the card draws is told how many it left out.
+    drawPanelFrame(
+        painter, cell, QStringLiteral("Enrollment by Grade / Class"),
+        barListSubtitle(QStringLiteral("Active students across classes and streams"),
+                        m_summary.learners.ok() ? m_summary.learners.value().enrolmentByGrade.size() : 0,
+                        QStringLiteral("grade"), QStringLiteral("grades")));
     if (!m_summary.learners.ok()) {
         drawEmptyText(painter, inks, distributionEmptyBox(cell), unreadFiguresText());
         return;
@@ -648,7 +652,7 @@ void GpuAnalyticsWidget::drawEnrollmentByGrade(QPainter &painter, const QRectF &
     int maxCount = 1;
     for (const auto &grade : grades)
         maxCount = std::max(maxCount, grade.second);
-    const qsizetype rows = std::min<qsizetype>(grades.size(), 5);
+    const qsizetype rows = std::min<qsizetype>(grades.size(), kBarListRows);
     QStringList names;
     for (qsizetype k = 0; k < rows; ++k)
         names << grades.at(k).first;
@@ -675,10 +679,12 @@ void GpuAnalyticsWidget::drawSubjectAverages(QPainter &painter, const QRectF &ce
     // The averages are of the school's year alone: the panel names it, and a year just opened
     // says it has no marks yet rather than look like a school that never marked.
     const QString year = m_summary.marks.value().meansYear;
-    drawPanelFrame(painter, cell, QStringLiteral("Subject Performance Averages"),
-                   year.isEmpty() ? QStringLiteral("Recorded assessment score averages")
-                                  : QStringLiteral("Recorded assessment score averages for %1").arg(year));
     const auto &subjects = m_summary.marks.value().subjectMeans;
+    drawPanelFrame(painter, cell, QStringLiteral("Subject Performance Averages"),
+                   barListSubtitle(
+                       year.isEmpty() ? QStringLiteral("Recorded assessment score averages")
+                                      : QStringLiteral("Recorded assessment score averages for %1").arg(year),
+                       subjects.size(), QStringLiteral("subject"), QStringLiteral("subjects")));
     if (subjects.isEmpty()) {
         drawEmptyText(painter, inks, distributionEmptyBox(cell),
                       year.isEmpty()
@@ -686,7 +692,7 @@ void GpuAnalyticsWidget::drawSubjectAverages(QPainter &painter, const QRectF &ce
                           : QStringLiteral("No subject assessments recorded for %1 yet").arg(year));
         return;
     }
-    const qsizetype rows = std::min<qsizetype>(subjects.size(), 5);
+    const qsizetype rows = std::min<qsizetype>(subjects.size(), kBarListRows);
     QStringList names;
     for (qsizetype k = 0; k < rows; ++k)
         names << subjects.at(k).subject;

@@ -2,6 +2,7 @@
 
 #include "ui/pages/finance/FeeBillingForms.h"
 
+#include "core/academics/AcademicRecords.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
@@ -47,18 +48,32 @@ bool gradeChosen(const BillingPeriod &period, QWidget *form, const QString &titl
     return false;
 }
 
+// The grade of the school's classes chosen or typed, as the school writes it: a fee line is
+// priced for a grade the school teaches. When none was chosen, or the text names no such grade,
+// the form says so over itself.
+std::optional<QString> schoolGradeChosen(const BillingPeriod &period, QWidget *form, const QString &title) {
+    if (!gradeChosen(period, form, title)) return std::nullopt;
+    const std::optional<LearnerClass> chosen =
+        checkSchoolClass(period.grade, nullptr, title, QStringLiteral("Grade / Class"), form);
+    if (!chosen) return std::nullopt;
+    return chosen->grade;
+}
+
 BillingPeriod addBillingPeriodRows(const FormDialog &form) {
     DatabaseManager *dbm = DatabaseManager::instance();
     BillingPeriod period;
 
     period.grade = new QComboBox(form.dialog);
     period.grade->setObjectName(QStringLiteral("gradeBox"));
-    // A grade the school has no class for yet can still be typed.
+    // Typed too, as a class cell is written ("7", "grade 7"): Save takes only the school's classes.
     period.grade->setEditable(true);
     // Grades that could not be read are said so and offered none: the grade can still be typed.
-    const Fetched<QStringList> grades = dbm->fetchGradeLevels();
-    if (!unreadWarned(form.dialog, grades, QStringLiteral("grade list")))
-        period.grade->addItems(grades.value());
+    // The grades of the school's classes only, never a curriculum's names the school has no class of.
+    const Fetched<QList<ClassStreamRecord>> classes = dbm->fetchClassStreams(QString(), QString());
+    if (!unreadWarned(form.dialog, classes, QStringLiteral("grade list")))
+        for (const ClassStreamRecord &each : classes.value())
+            if (period.grade->findText(each.grade_level, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
+                period.grade->addItem(each.grade_level);
     // None is chosen for the bursar: a grade billed or priced is one somebody chose.
     period.grade->setCurrentIndex(-1);
 
@@ -107,7 +122,9 @@ void addFeeStructureItem(QWidget *parent, const std::function<void()> &written) 
                              QStringLiteral("Please enter a votehead name."));
             return false;
         }
-        if (!gradeChosen(period, form.dialog, QStringLiteral("Fee Item"))) return false;
+        const std::optional<QString> grade =
+            schoolGradeChosen(period, form.dialog, QStringLiteral("Fee Item"));
+        if (!grade) return false;
         const std::optional<QString> year = billingYear(form.dialog, QStringLiteral("Fee Item"));
         if (!year) return false;
         if (period.term->currentIndex() < 0) {
@@ -116,7 +133,7 @@ void addFeeStructureItem(QWidget *parent, const std::function<void()> &written) 
             return false;
         }
         FeeStructureRecord line;
-        line.grade_level = period.grade->currentText().trimmed();
+        line.grade_level = *grade;
         line.term = period.term->currentText();
         line.academic_year = *year;
         line.votehead = votehead->text().trimmed();

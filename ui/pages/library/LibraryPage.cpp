@@ -256,6 +256,8 @@ void LibraryPage::onIssueBook() {
     for (const LibraryBookRecord &book : catalogue.value())
         bookBox->addItem(
             QStringLiteral("%1 (%2 avail)").arg(book.title, QString::number(book.available_copies)), book.id);
+    // The first title is nobody's choice: a loan is of the book the librarian chose.
+    takeOnlyListedChoices(bookBox, QStringLiteral("— Choose a book —"));
     const Fetched<OfferedLearners> register_ = readOfferedLearners();
     if (unreadWarned(this, register_, QStringLiteral("learner register"))) {
         delete form.dialog;
@@ -272,6 +274,9 @@ void LibraryPage::onIssueBook() {
     form.form->addRow(QStringLiteral("Due Date:"), due);
     addOkCancel(form);
     runFormDialog(form, [&] {
+        if (!checkListChosen(bookBox, kDesk, QStringLiteral("Choose the book to lend. Nothing was saved."),
+                             form.dialog))
+            return false;
         QString error;
         const bool lent = dbm->borrowBook(bookBox->currentData().toInt(), learnerBox->currentData().toInt(),
                                           due->date().toString(Qt::ISODate), &error);

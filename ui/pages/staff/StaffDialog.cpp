@@ -35,21 +35,25 @@ QString classCode(const ClassStreamRecord &stream) {
     return QStringLiteral("%1 (%2)").arg(stream.grade_level, stream.stream_name);
 }
 
-// The streams as homeroom choices, the member's own chosen: by its whole class code, else the
-// last stream of the grade the record names alone. A stored class no stream answers to any more
-// is offered as it stands, so opening and saving the member does not drop it.
-QComboBox *homeroomCombo(const QList<ClassStreamRecord> &streams, const QString &assigned, QWidget *parent) {
+// The streams as homeroom choices, opened on the class the school holds as the member's: the
+// one whose class teacher they are, else the one their stored class code names. A stored class no
+// stream answers to (a grade alone, a class since renamed) is offered as it stands, so opening and
+// saving the member changes nothing; never a stream of that grade nobody chose.
+QComboBox *homeroomCombo(const QList<ClassStreamRecord> &streams, const StaffRecord &member,
+                         QWidget *parent) {
     QComboBox *combo = makeFormCombo(QStringLiteral("homeroomCombo"), parent);
     combo->addItem(QStringLiteral("— None (Subject Specialist / Non-Homeroom) —"), QString());
+    const QString assigned = member.assigned_class.trimmed();
+    int byTeacher = -1;
     int byCode = -1;
-    int byGrade = -1;
     for (const ClassStreamRecord &stream : streams) {
         const QString code = classCode(stream);
         combo->addItem(code, code);
+        if (byTeacher < 0 && member.id > 0 && stream.class_teacher_id == member.id)
+            byTeacher = combo->count() - 1;
         if (byCode < 0 && code == assigned) byCode = combo->count() - 1;
-        if (stream.grade_level == assigned) byGrade = combo->count() - 1;
     }
-    int chosen = byCode >= 0 ? byCode : std::max(byGrade, 0);
+    int chosen = byTeacher >= 0 ? byTeacher : std::max(byCode, 0);
     if (chosen == 0 && !assigned.isEmpty()) {
         combo->addItem(assigned, assigned);
         chosen = combo->count() - 1;
@@ -58,9 +62,10 @@ QComboBox *homeroomCombo(const QList<ClassStreamRecord> &streams, const QString 
     return combo;
 }
 
-// The active subjects to tick, those the member teaches ticked: the stored list, else every
-// subject the department's text names. A stored subject the catalogue no longer lists as active
-// stays on the list, ticked, so it is not lost by opening and saving the member.
+// The active subjects to tick, those the member teaches ticked: the stored list, nothing more (a
+// subject the department's name holds is no subject the school gave the member). A stored subject
+// the catalogue no longer lists as active stays on the list, ticked, so it is not lost by opening
+// and saving the member.
 MultiSelectComboBox *subjectsCombo(const QStringList &names, const StaffRecord &record, QWidget *parent) {
     auto *combo = new MultiSelectComboBox(parent);
     combo->setObjectName(QStringLiteral("subjectsCombo"));
@@ -69,15 +74,10 @@ MultiSelectComboBox *subjectsCombo(const QStringList &names, const StaffRecord &
     combo->setPlaceholderText(QStringLiteral("— Select Subjects / Learning Areas Assigned —"));
     combo->addItems(names);
     QStringList taught;
-    if (!record.teaching_subjects.isEmpty()) {
-        for (const QString &part : record.teaching_subjects.split(QLatin1Char(','), Qt::SkipEmptyParts))
-            if (!part.trimmed().isEmpty()) taught << part.trimmed();
-        for (const QString &subject : std::as_const(taught))
-            if (!names.contains(subject, Qt::CaseInsensitive)) combo->addItem(subject);
-    } else if (!record.role_department.isEmpty()) {
-        for (const QString &name : names)
-            if (record.role_department.contains(name, Qt::CaseInsensitive)) taught << name;
-    }
+    for (const QString &part : record.teaching_subjects.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (!part.trimmed().isEmpty()) taught << part.trimmed();
+    for (const QString &subject : std::as_const(taught))
+        if (!names.contains(subject, Qt::CaseInsensitive)) combo->addItem(subject);
     combo->setSelectedItems(taught);
     return combo;
 }
@@ -148,7 +148,9 @@ std::optional<StaffRecord> editStaffMember(QWidget *parent, const StaffRecord &r
                                 QStringLiteral("e.g. teacher@school.example"));
     QComboBox *qualification = makeFormCombo(QStringLiteral("qualificationCombo"), on, true);
     qualification->addItems(kQualifications);
-    if (!record.qualification.isEmpty()) qualification->setEditText(record.qualification);
+    // What the school holds, empty included: the first entry is nobody's choice.
+    qualification->setCurrentIndex(-1);
+    qualification->setEditText(record.qualification);
 
     form.grid->addLayout(makeFormField(QStringLiteral("Staff Identification No"), staffNo, true), 0, 0);
     form.grid->addLayout(makeFormField(QStringLiteral("Full Name"), fullName, true), 0, 1);
@@ -162,10 +164,12 @@ std::optional<StaffRecord> editStaffMember(QWidget *parent, const StaffRecord &r
                          1, 2);
 
     QGridLayout *teaching = addFormCard(form, QStringLiteral("Teaching Allocation & Curriculum"));
-    QComboBox *homeroom = homeroomCombo(streams.value(), record.assigned_class, on);
+    QComboBox *homeroom = homeroomCombo(streams.value(), record, on);
+    const int homeroomShown = homeroom->currentIndex();
     QComboBox *department = makeFormCombo(QStringLiteral("departmentCombo"), on, true);
     department->addItems(departments.value());
-    if (!record.role_department.isEmpty()) department->setEditText(record.role_department);
+    department->setCurrentIndex(-1);
+    department->setEditText(record.role_department);
     MultiSelectComboBox *subjects = subjectsCombo(subjectNames.value(), record, on);
     teaching->addLayout(makeFormField(QStringLiteral("Homeroom Class Assigned"), homeroom, false), 0, 0);
     teaching->addLayout(makeFormField(QStringLiteral("Academic Department"), department, false), 0, 1);
@@ -196,7 +200,9 @@ std::optional<StaffRecord> editStaffMember(QWidget *parent, const StaffRecord &r
         stored.staff_no = staffNo->text().trimmed();
         stored.full_name = fullName->text().trimmed();
         stored.tsc_number = tsc->text().trimmed();
-        stored.assigned_class = homeroom->currentData().toString();
+        // Untouched, the homeroom stays as stored: the class it opened on is the same fact.
+        if (homeroom->currentIndex() != homeroomShown)
+            stored.assigned_class = homeroom->currentData().toString();
         stored.network_username = username->text().trimmed().toLower();
         stored.role_department = department->currentText().trimmed();
         stored.teaching_subjects = subjects->selectedItems().join(QStringLiteral(", "));

@@ -69,7 +69,10 @@ QPlainTextEdit *plainEdit(const QString &text, const QString &placeholder, int m
 // Puts a stored text into an editable list. For a new learner an empty text leaves the
 // list's first entry; an existing learner's text is shown as stored, empty included.
 void showStoredText(QComboBox *combo, const QString &stored, bool isNew) {
-    if (!isNew || !stored.isEmpty()) combo->setEditText(stored);
+    if (!isNew || !stored.isEmpty())
+        combo->setEditText(stored);
+    else
+        combo->setCurrentIndex(-1);
 }
 
 // The same for the learner's grade and stream, where a new learner's empty text chooses nothing:
@@ -172,6 +175,9 @@ QComboBox *StudentProfileDialog::fixedCombo(const QStringList &items, const QStr
     } else if (!m_isNew) {
         combo->addItem(stored);
         combo->setCurrentIndex(combo->count() - 1);
+    } else {
+        // A new learner's choice nobody made is none: Save names the box (see onSave).
+        takeOnlyListedChoices(combo, QStringLiteral("— Choose —"));
     }
     return combo;
 }
@@ -382,18 +388,29 @@ void StudentProfileDialog::onSave() {
         bringIntoView(m_fullName);
         return;
     }
-    if (m_isNew && m_grade->currentText().trimmed().isEmpty()) {
-        Prompts::instance()->warning(this, QStringLiteral("Validation"),
-                                     QStringLiteral("Choose the learner's Grade / Year Level from the "
-                                                    "school's classes. Nothing was saved."));
-        m_tabs->setCurrentIndex(0);
-        m_grade->setFocus();
-        bringIntoView(m_grade);
-        return;
+    // The choices of the first tab nobody made, and a class the school does not hold, are named
+    // with their box in view.
+    const int shownTab = m_tabs->currentIndex();
+    m_tabs->setCurrentIndex(0);
+    for (const auto &[box, name] : {std::pair{m_gender, QStringLiteral("Gender")},
+                                    std::pair{m_residency, QStringLiteral("Residency Mode")}})
+        if (m_isNew &&
+            !checkListChosen(box, QStringLiteral("Validation"),
+                             QStringLiteral("Choose the learner's %1. Nothing was saved.").arg(name), this))
+            return;
+    StudentRecord typed = formRecord();
+    // A learner kept in the class the record holds is not asked again; a class typed or chosen
+    // is one of the school's, as the school writes it.
+    if (m_isNew || typed.grade_level != m_record.grade_level || typed.stream != m_record.stream) {
+        const std::optional<LearnerClass> chosen = checkSchoolClass(
+            m_grade, m_stream, QStringLiteral("Validation"), QStringLiteral("Grade / Year Level"), this);
+        if (!chosen) return;
+        typed.grade_level = chosen->grade;
+        typed.stream = chosen->stream;
     }
+    m_tabs->setCurrentIndex(shownTab);
     // A date or phone the register cannot take is said with its field in view; the register's
     // writer holds the same rules for every other road.
-    const StudentRecord typed = formRecord();
     QString refusal;
     QString stored;
     QString storedSecond;

@@ -56,14 +56,23 @@ QString vacantBedsText(const DormitoryRecord &house) {
                                 : kUnknown;
 }
 
-// The houses as a dialog offers them, the one on the table's current row chosen.
+// The houses as a dialog offers them, the one the user chose on the table chosen; with none
+// chosen there, none: the first house is nobody's choice.
 QComboBox *houseChoice(const QList<DormitoryRecord> &houses, int currentRow,
                        const std::function<QString(const DormitoryRecord &)> &text, QWidget *parent) {
     QComboBox *box = makeFormCombo(QStringLiteral("houseBox"), parent);
     for (const DormitoryRecord &house : houses)
         box->addItem(text(house), house.id);
+    takeOnlyListedChoices(box, QStringLiteral("— Choose a house —"));
     if (currentRow >= 0 && currentRow < houses.size()) box->setCurrentIndex(currentRow);
     return box;
+}
+
+// Save with no house chosen names the box and stores nothing.
+bool houseChosen(QComboBox *box, QWidget *form) {
+    return checkListChosen(box, QStringLiteral("No House Chosen"),
+                           QStringLiteral("Choose the dormitory or house from the list. Nothing was saved."),
+                           form);
 }
 
 } // namespace
@@ -189,9 +198,16 @@ void DormitoriesTab::onSaveDormitory(bool editSelected) {
     name->setText(house.house_name);
     QComboBox *gender = makeFormCombo(QStringLiteral("genderBox"), form.dialog);
     gender->addItems({QStringLiteral("Girls"), QStringLiteral("Boys"), QStringLiteral("Mixed")});
+    // None chosen for the user: "Girls" stood for a house nobody said was one.
+    takeOnlyListedChoices(gender, QStringLiteral("— Choose —"));
     if (!house.gender.isEmpty()) {
-        const int index = gender->findText(house.gender);
-        if (index >= 0) gender->setCurrentIndex(index);
+        int index = gender->findText(house.gender);
+        // A stored allocation the list no longer offers is kept as it stands.
+        if (index < 0) {
+            gender->addItem(house.gender);
+            index = gender->count() - 1;
+        }
+        gender->setCurrentIndex(index);
     }
     auto *capacity = new CheckedSpinBox(form.dialog);
     capacity->setObjectName(QStringLiteral("capacitySpin"));
@@ -214,6 +230,10 @@ void DormitoriesTab::onSaveDormitory(bool editSelected) {
         const QString houseName = name->text().trimmed();
         if (houseName.isEmpty())
             return sayInvalid(form.dialog, QStringLiteral("Dormitory name is required."));
+        if (!checkListChosen(gender, QStringLiteral("Validation"),
+                             QStringLiteral("Choose the house's Gender Allocation. Nothing was saved."),
+                             form.dialog))
+            return false;
         DormitoryRecord edited = house;
         edited.house_name = houseName;
         edited.gender = gender->currentText();
@@ -277,6 +297,7 @@ void DormitoriesTab::onAssignDormBed() {
     form.form->addRow(QStringLiteral("Bed Number *:"), bed);
     addSaveCancel(form);
     const bool saved = runFormDialog(form, [&] {
+        if (!houseChosen(houseBox, form.dialog)) return false;
         return writeOrSay(form.dialog, QStringLiteral("Bed Assignment Failed"), [&](QString *error) {
             return DatabaseManager::instance()->allocateDormitory(
                 learnerBox->currentData().toInt(), houseBox->currentData().toInt(), cubicle->text().trimmed(),
@@ -310,6 +331,7 @@ void DormitoriesTab::onAwardHousePoints() {
     form.form->addRow(QStringLiteral("Reason:"), reason);
     addSaveCancel(form);
     const bool saved = runFormDialog(form, [&] {
+        if (!houseChosen(houseBox, form.dialog)) return false;
         return writeOrSay(form.dialog, QStringLiteral("Update Failed"), [&](QString *error) {
             return DatabaseManager::instance()->awardHousePoints(houseBox->currentData().toInt(),
                                                                  points->value(), error);

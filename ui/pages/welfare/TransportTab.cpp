@@ -49,10 +49,6 @@ bool expiresSoon(const QString &stored, const QDate &limit) {
     return date.isValid() && date <= limit;
 }
 
-QString sixMonthsOnIfEmpty(const QString &stored) {
-    return stored.isEmpty() ? Clock::currentDate().addMonths(6).toString(Qt::ISODate) : stored;
-}
-
 } // namespace
 
 TransportTab::TransportTab(QWidget *parent) : PageTab(parent) {
@@ -185,8 +181,9 @@ void TransportTab::onSaveTransportRoute(bool editSelected) {
     fee->setPrefix(LocalizationManager::instance()->currencyCode() + QLatin1Char(' '));
     // A new route's fee is typed; 9,500 is only what one looks like.
     if (route.term_fee <= Money()) startEmpty(fee);
-    QLineEdit *insurance = line("insuranceEdit", QString(), sixMonthsOnIfEmpty(route.insurance_expiry));
-    QLineEdit *inspection = line("inspectionEdit", QString(), sixMonthsOnIfEmpty(route.inspection_expiry));
+    // Dates the school typed: a date nobody typed would hold off the alert nobody earned.
+    QLineEdit *insurance = line("insuranceEdit", QStringLiteral("YYYY-MM-DD"), route.insurance_expiry);
+    QLineEdit *inspection = line("inspectionEdit", QStringLiteral("YYYY-MM-DD"), route.inspection_expiry);
     form.form->addRow(QStringLiteral("Route Name *:"), name);
     form.form->addRow(QStringLiteral("Bus Plate / Reg *:"), reg);
     form.form->addRow(QStringLiteral("Driver Full Name:"), driver);
@@ -204,7 +201,13 @@ void TransportTab::onSaveTransportRoute(bool editSelected) {
         for (const auto &[box, what] : {std::pair{insurance, QStringLiteral("PSV insurance expiry")},
                                         std::pair{inspection, QStringLiteral("NTSA inspection expiry")}}) {
             const QString typed = box->text().trimmed();
-            if (!typed.isEmpty() && !QDate::fromString(typed, Qt::ISODate).isValid())
+            if (typed.isEmpty()) {
+                box->setFocus(Qt::OtherFocusReason);
+                return sayInvalid(form.dialog, QStringLiteral("Type the %1, written YYYY-MM-DD as in %2. "
+                                                              "Nothing was saved.")
+                                                   .arg(what, Clock::currentDate().toString(Qt::ISODate)));
+            }
+            if (!QDate::fromString(typed, Qt::ISODate).isValid())
                 return sayInvalid(form.dialog,
                                   QStringLiteral("The %1 takes a date written YYYY-MM-DD, as in %2: \"%3\" "
                                                  "is no such date: %4. Nothing was saved.")

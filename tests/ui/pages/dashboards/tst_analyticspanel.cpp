@@ -385,6 +385,11 @@ private slots:
             QVERIFY2(texts.contains(text), qPrintable(text));
         for (const QString &absent : {u"Card"_s, u"Bank Transfer"_s, u"Grade 6"_s, u"Art"_s, u"0%"_s})
             QVERIFY2(!texts.contains(absent), qPrintable(absent));
+        // The grades and subjects a card leaves out are counted on it, never dropped unsaid.
+        const QString read = texts.join(u' ').simplified();
+        for (const QString &said : {u"Active students across classes and streams; 3 more grades not shown"_s,
+                                    u"Recorded assessment score averages; 1 more subject not shown"_s})
+            QVERIFY2(read.contains(said), qPrintable(said));
         QVERIFY(texts.contains(u"25% (USh 50,000.00)"_s) || texts.filter(u"25% (USh"_s).size() == 1);
 
         // The subject averages are of one year and say which, and that it has no marks yet; the

@@ -406,6 +406,10 @@ private slots:
         QTest::newRow("all zero") << qint64(0) << qint64(0) << qint64(0) << u"\u2014"_s;
         QTest::newRow("over collected") << qint64(1000) << qint64(1200) << qint64(0) << u"100.0%"_s;
         QTest::newRow("a share") << qint64(200000) << qint64(87500) << qint64(0) << u"43.8%"_s;
+        // One learner's advance of 45,000 against a bill of 3,000: the others still owe 37,000 of
+        // the 40,000 billed, and only the 3,000 of bills settled is collected.
+        QTest::newRow("an advance pays its own bill only")
+            << qint64(40000) << qint64(45000) << qint64(37000) << u"7.5%"_s;
     }
     void figures() {
         QFETCH(qint64, billed);

@@ -4,6 +4,7 @@
 // store-only role gets; and how the dialogs look in both themes.
 
 #include "FinancePageFixture.h"
+#include "core/academics/AcademicRecords.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/finance/FeeBillingStore.h"
 #include "core/security/AccessPolicy.h"
@@ -109,6 +110,18 @@ QString spinFacts(const QDoubleSpinBox *spin) {
 
 } // namespace
 
+namespace {
+
+// A class of the grade, so a fee line may be priced for it.
+bool addClassOf(const QString &grade) {
+    ClassStreamRecord stream;
+    stream.grade_level = grade;
+    stream.stream_name = u"East"_s;
+    return DatabaseManager::instance()->saveClassStream(stream);
+}
+
+} // namespace
+
 class FeeBillingTest : public PageTest<FinancePageFixture> {
     Q_OBJECT
 
@@ -135,6 +148,11 @@ private slots:
             << u"Trimester 4"_s << u"Grade 4"_s << QString() << u"Term 1"_s
             << u"Grade 4|Term 1|2026|Boarding|12000"_s
             << QStringList{u"Grade 4"_s, u"Term 1 2026"_s, u"Boarding"_s, u"KES 12,000.00"_s};
+        // The school's writing of the grade, however it was typed.
+        QTest::newRow("grade typed short")
+            << u"Term 1"_s << u"grade 4"_s << QString() << u"Term 1"_s
+            << u"Grade 4|Term 1|2026|Boarding|12000"_s
+            << QStringList{u"Grade 4"_s, u"Term 1 2026"_s, u"Boarding"_s, u"KES 12,000.00"_s};
     }
     void feeItemThroughTheDialog() {
         QFETCH(QString, currentTerm);
@@ -144,6 +162,7 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(QStringList, shown);
         QVERIFY(DatabaseManager::instance()->setSetting(u"current_term"_s, currentTerm));
+        QVERIFY(addClassOf(u"Grade 4"_s));
         const auto page = FinancePageFixture::openPage();
 
         QString opened, amountFacts;
@@ -335,6 +354,7 @@ private slots:
         QFETCH(QString, said);
         QVERIFY(addLearnerIn(u"Grade 4"_s, u"ADM-001"_s, u"Achieng Otieno"_s) > 0);
         QVERIFY(addStructureLine(u"Grade 4"_s, u"Term 1"_s, u"Tuition"_s, 2000000));
+        QVERIFY(addClassOf(u"Grade 4"_s));
         const QStringList lines = storedLines();
         const auto page = FinancePageFixture::openPage();
         m_fixture->prompts.onDialog = fillAndSave([](QDialog *dialog) {
@@ -388,6 +408,34 @@ private slots:
         QCOMPARE(storedLedger(), QStringList());
     }
 
+    // A fee line is priced only for a grade of the school's classes: a grade no class holds
+    // ("PP1", which the curriculum names) is refused naming the box, and nothing is stored; the
+    // list offers the classes' grades alone.
+    void feeItemTakesOnlyTheSchoolsGrades() {
+        QVERIFY(addClassOf(u"Grade 4"_s));
+        const auto page = FinancePageFixture::openPage();
+        QStringList offered;
+        int result = -1;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            auto *grade = dialogField<QComboBox>(dialog, "gradeBox");
+            offered = comboTexts(grade);
+            grade->setCurrentText(u"PP1"_s);
+            dialogField<QLineEdit>(dialog, "voteheadEdit")->setText(u"Tuition"_s);
+            dialogField<QDoubleSpinBox>(dialog, "amountSpin")->setValue(2500);
+            result = pressSave(dialog);
+            return result;
+        };
+        buttonWithText(page.get(), u"+ Fee Item"_s)->click();
+        QCOMPARE(offered, QStringList{u"Grade 4"_s});
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QVERIFY2(messageLine(m_fixture->prompts.messages.first())
+                     .startsWith(
+                         u"warning|Fee Item|Grade / Class \"PP1\" is not a grade of the school's classes"_s),
+                 qPrintable(messageLine(m_fixture->prompts.messages.first())));
+        QCOMPARE(storedLines(), QStringList());
+    }
+
     void feeItemRefusalKeepsTheForm_data() {
         QTest::addColumn<bool>("blankVotehead");
         QTest::addColumn<QString>("said");
@@ -398,6 +446,7 @@ private slots:
     void feeItemRefusalKeepsTheForm() {
         QFETCH(bool, blankVotehead);
         QFETCH(QString, said);
+        QVERIFY(addClassOf(u"Grade 4"_s));
         const auto page = FinancePageFixture::openPage();
         std::unique_ptr<WriteObstacle> obstacle;
         if (!blankVotehead) {

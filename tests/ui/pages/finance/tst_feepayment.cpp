@@ -457,6 +457,48 @@ private slots:
         QCOMPARE(scalar(m_fixture->db(), u"SELECT COUNT(*) FROM attendance"_s).toInt(), 0);
     }
 
+    // A second card scanned into the learner box names the second learner, however the first
+    // ended; each scan's Enter moves on as Tab does, so the amount and reference typed by keys
+    // alone after it land in their boxes, and the payment is the second learner's, with the
+    // figure and reference typed.
+    void secondCardAndKeysAlonePayForTheSecondLearner() {
+        WelfarePageFixture::addLearner(u"ADM-016"_s, u"Amani Otieno"_s);
+        const int brian = WelfarePageFixture::addLearner(u"ADM-017"_s, u"Brian Kamau"_s);
+        const auto page = FinancePageFixture::openPage();
+        int chosen = -1;
+        PreviewCapture receipt;
+        answerFormThenPreview(receipt, [&](QDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowActive(dialog)) return int(QDialog::Rejected);
+            auto *box = dialogField<LearnerChoiceBox>(dialog, "learnerBox");
+            box->setFocus(Qt::TabFocusReason);
+            // The first card ended by its own Enter; the bursar back in the box for the second
+            // when the first moved on.
+            QTest::keyClicks(box, u"QUELLORA|ID|ADM-016||2026"_s);
+            QTest::keyClick(box, Qt::Key_Return);
+            if (!box->hasFocus()) box->setFocus(Qt::MouseFocusReason);
+            QTest::keyClicks(QApplication::focusWidget(), u"QUELLORA|ID|ADM-017||2026"_s);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            chosen = box->currentLearnerId();
+            // Payment Method, then the reference, the votehead as proposed, and the amount.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::keyClicks(QApplication::focusWidget(), u"QK12ABC"_s);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::keyClicks(QApplication::focusWidget(), u"500"_s);
+            return pressSave(dialog);
+        });
+        buttonWithText(page.get(), u"+ Record Payment"_s)->click();
+        QCOMPARE(chosen, brian);
+        QVERIFY2(m_fixture->prompts.messages.isEmpty(),
+                 qPrintable(m_fixture->prompts.messages.value(0).text));
+        QCOMPARE(scalar(m_fixture->db(),
+                        u"SELECT student_id || '|' || amount || '|' || reference_code FROM fee_transactions "
+                        "WHERE tx_type = 'PAYMENT'"_s)
+                     .toString(),
+                 u"%1|500.0|QK12ABC"_s.arg(brian));
+    }
+
     // A click drops the learner list down; the admission number typed into the open list and
     // Enter choose that learner, not the first, whose name the open list's own search would have
     // looked at; the payment is hers. A text no learner has chooses nobody: Save says so and

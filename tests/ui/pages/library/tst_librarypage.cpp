@@ -46,8 +46,11 @@ std::function<int(QDialog *)> addBook(const QString &isbn, const QString &title,
 }
 
 // Issues the first book to ADM-001, noting the due date the dialog proposed.
+// Lends the first book of the list to ADM-001, the book chosen as the librarian chooses it.
 std::function<int(QDialog *)> issueFirst(QDate *proposedDue = nullptr) {
     return [proposedDue](QDialog *dialog) {
+        auto *book = field<QComboBox>(dialog, "bookBox");
+        if (book->count() > 0) book->setCurrentIndex(0);
         chooseLearnerOf(dialog, u"ADM-001"_s);
         if (proposedDue) *proposedDue = field<QDateEdit>(dialog, "dueDateEdit")->date();
         return pressSave(dialog);
@@ -222,15 +225,42 @@ private slots:
         QCOMPARE(m_fixture->prompts.messages.at(0).text, u"Loan record is already returned or invalid."_s);
     }
 
+    // A loan is of the book the librarian chose: the list starts on none, and Save with none
+    // chosen says so and lends nothing.
+    void bookStartsUnchosen() {
+        QVERIFY(WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s) > 0);
+        LibraryBookRecord book;
+        book.isbn = u"111"_s;
+        book.title = u"Atlas"_s;
+        book.total_copies = book.available_copies = 2;
+        QVERIFY(DatabaseManager::instance()->saveLibraryBook(book));
+        LibraryPage page;
+        int shown = -2;
+        m_fixture->prompts.onDialog = [&shown](QDialog *dialog) {
+            shown = field<QComboBox>(dialog, "bookBox")->currentIndex();
+            chooseLearnerOf(dialog, u"ADM-001"_s);
+            return pressSave(dialog);
+        };
+        buttonWithText(&page, u"Issue Book to Learner"_s)->click();
+        QCOMPARE(shown, -1);
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.at(0).text, u"Choose the book to lend. Nothing was saved."_s);
+        QCOMPARE(page.loansTable()->rowCount(), 0);
+    }
+
+    // An empty catalogue offers no book to choose, and Save says so; a book with no copy left is
+    // refused by the loan itself.
     void refusalsAreShown_data() {
         QTest::addColumn<bool>("withBook");
         QTest::addColumn<int>("copiesOut");
-        QTest::newRow("empty catalogue") << false << 0;
-        QTest::newRow("no copy left") << true << 1;
+        QTest::addColumn<QString>("said");
+        QTest::newRow("empty catalogue") << false << 0 << u"Choose the book to lend. Nothing was saved."_s;
+        QTest::newRow("no copy left") << true << 1 << u"No available copies remaining for this book."_s;
     }
     void refusalsAreShown() {
         QFETCH(bool, withBook);
         QFETCH(int, copiesOut);
+        QFETCH(QString, said);
         const int learner = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s);
         DatabaseManager *dbm = DatabaseManager::instance();
         if (withBook) {
@@ -247,7 +277,7 @@ private slots:
         buttonWithText(&page, u"Issue Book to Learner"_s)->click();
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
         QCOMPARE(m_fixture->prompts.messages.at(0).kind, u"warning"_s);
-        QCOMPARE(m_fixture->prompts.messages.at(0).text, u"No available copies remaining for this book."_s);
+        QCOMPARE(m_fixture->prompts.messages.at(0).text, said);
         QCOMPARE(page.loansTable()->rowCount(), copiesOut);
 
         m_fixture->prompts.messages.clear();
@@ -403,6 +433,7 @@ private slots:
         m_fixture->prompts.onDialog = [&titlesOffered](QDialog *dialog) {
             chooseLearnerOf(dialog, u"ADM-001"_s);
             titlesOffered = field<QComboBox>(dialog, "bookBox")->count();
+            field<QComboBox>(dialog, "bookBox")->setCurrentIndex(0);
             return pressSave(dialog);
         };
         buttonWithText(&page, u"Issue Book to Learner"_s)->click();

@@ -262,11 +262,9 @@ private slots:
         QCOMPARE(shown, proposed);
         QCOMPARE(tpad, u"90"_s);
         const QString login = proposed.section(u'|', 1);
-        // A department left as the form offers it is the first one listed.
+        // A department nobody chose is none: the first one listed was stored for her.
         QCOMPARE(storedStaff().last(),
-                 u"%1|Faith Kariuki|%2||%3||Active"_s.arg(
-                     proposed.section(u'|', 0, 0),
-                     DatabaseManager::instance()->fetchSubjectDepartments().value().value(0), login));
+                 u"%1|Faith Kariuki|||%2||Active"_s.arg(proposed.section(u'|', 0, 0), login));
         QCOMPARE(accounts().last(), u"%1|Faith Kariuki|1"_s.arg(login));
     }
 
@@ -358,7 +356,7 @@ private slots:
         QVERIFY(DatabaseManager::instance()->verifyDeskUser(u"kamau"_s, u"Mwanzo#2026"_s));
     }
 
-    // The subjects ticked as the form opens: the stored list, else those the department names;
+    // The subjects ticked as the form opens: the stored list, nothing the department's name holds;
     // a stored subject no longer active stays ticked, so an unchanged save keeps it.
     void subjectsTicked_data() {
         QTest::addColumn<QString>("subjects");
@@ -366,8 +364,8 @@ private slots:
         QTest::addColumn<QStringList>("ticked");
         QTest::newRow("stored list") << u"Mathematics, Physics"_s << u"Mathematics & Computing"_s
                                      << QStringList{u"Mathematics"_s, u"Physics"_s};
-        QTest::newRow("from the department, any case")
-            << QString() << u"mathematics & computing"_s << QStringList{u"Mathematics"_s};
+        QTest::newRow("none stored, a department naming one")
+            << QString() << u"mathematics & computing"_s << QStringList();
         QTest::newRow("a subject no longer offered")
             << u" Physics ,,Latin"_s << QString() << QStringList{u"Physics"_s, u"Latin"_s};
         QTest::newRow("neither") << QString() << QString() << QStringList();
@@ -394,23 +392,29 @@ private slots:
         QCOMPARE(storedStaff().value(0).section(u'|', 5, 5), ticked.join(u", "_s));
     }
 
-    // The homeroom shown: the stream of that class code, else the last stream of a grade named
-    // alone, else a stored class no stream answers to, as it stands. Saved unchanged, the member
-    // is active again, keeps the class and becomes the class teacher of the first stream of that
-    // code; the classes tab reads it when next shown.
+    // The homeroom shown is the class the school holds as the member's: the class whose class
+    // teacher they are, else the stream of the stored class code, else the stored class as it
+    // stands (a grade alone, a class no stream answers to), never a stream of the grade nobody
+    // chose. Saved with only the phone changed, the member is active again and every class keeps
+    // its class teacher, the member's homeroom, subjects and login account stay as they were, and
+    // nothing is written of a class teacher.
     void homeroom_data() {
         QTest::addColumn<QString>("stored");
-        QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("teacherOf");
-        QTest::newRow("class code") << u"Grade 4 (East)"_s << u"Grade 4 (East)"_s << u"generic East"_s;
-        QTest::newRow("grade alone") << u"Grade 4"_s << u"Grade 4 (West)"_s << u"kenyan_cbc West"_s;
-        QTest::newRow("no such stream") << u"Grade 9 (Old)"_s << u"Grade 9 (Old)"_s << QString();
-        QTest::newRow("none") << QString() << u"— None (Subject Specialist / Non-Homeroom) —"_s << QString();
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("class teacher, a grade alone stored")
+            << u"Grade 4"_s << u"kenyan_cbc East"_s << u"Grade 4 (East)"_s;
+        QTest::newRow("class teacher of another than stored")
+            << u"Grade 4 (West)"_s << u"kenyan_cbc East"_s << u"Grade 4 (East)"_s;
+        QTest::newRow("class code") << u"Grade 4 (East)"_s << QString() << u"Grade 4 (East)"_s;
+        QTest::newRow("grade alone") << u"Grade 4"_s << QString() << u"Grade 4"_s;
+        QTest::newRow("no such stream") << u"Grade 9 (Old)"_s << QString() << u"Grade 9 (Old)"_s;
+        QTest::newRow("none") << QString() << QString() << u"— None (Subject Specialist / Non-Homeroom) —"_s;
     }
     void homeroom() {
         QFETCH(QString, stored);
-        QFETCH(QString, shown);
         QFETCH(QString, teacherOf);
+        QFETCH(QString, shown);
         const QHash<QString, int> streams = {
             {u"generic East"_s,
              addStream(u"Grade 4"_s, u"East"_s, 45, 0, u"Unassigned"_s, u"Room 1"_s, u"generic"_s)},
@@ -421,7 +425,24 @@ private slots:
                                       .name = u"Amina Otieno"_s,
                                       .homeroom = stored,
                                       .username = u"aotieno"_s,
+                                      .subjects = QString(),
                                       .status = u"Inactive"_s});
+        QVERIFY(addSubjects({u"Mathematics"_s}));
+        if (!teacherOf.isEmpty())
+            QVERIFY(exec(m_fixture->db(),
+                         u"UPDATE classes_and_streams SET class_teacher_id = %1, class_teacher_name = "
+                         "'Amina Otieno' WHERE id = %2"_s.arg(member)
+                             .arg(streams.value(teacherOf))));
+        QVERIFY(exec(m_fixture->db(),
+                     u"INSERT INTO users (username, full_name, role, password_salt, password_hash, active, "
+                     "failed_attempts, locked_until, created_at) VALUES ('aotieno', '%1', 'Teacher', "
+                     "'pbkdf2_v1', 'none', 1, 0, '', '2026-01-01T08:00:00')"_s.arg(
+                         // As the program names a class teacher's login.
+                         stored.isEmpty() ? u"Amina Otieno"_s : u"Amina Otieno (%1)"_s.arg(stored))));
+        const QStringList accountsBefore = accounts();
+        const QString teachersSql =
+            u"SELECT id || ':' || class_teacher_id FROM classes_and_streams ORDER BY id"_s;
+        const QStringList teachersBefore = queryRows(m_fixture->db(), teachersSql);
         StaffPage page;
         StaffRegistryTab *tab = page.staffRegistryTab();
         page.resize(kLaptopPage);
@@ -433,22 +454,59 @@ private slots:
         m_fixture->prompts.onDialog = [&chosen](QDialog *dialog) {
             DIALOG_COMPARE(dialog->windowTitle(), u"Edit Staff & Teaching Allocation"_s);
             chosen = field<QComboBox>(dialog, "homeroomCombo")->currentText();
+            field<QLineEdit>(dialog, "phoneEdit")->setText(u"0722 333 444"_s);
             return clickAction(dialog, "saveStaffButton");
         };
         tab->onEditSelected();
         QCOMPARE(chosen, shown);
-        const QString kept = shown.startsWith(u'—') ? QString() : shown;
-        QCOMPARE(storedStaff().value(0).section(u'|', 3, 3), kept);
+        QCOMPARE(storedStaff().value(0).section(u'|', 3, 3), stored);
+        QCOMPARE(storedStaff().value(0).section(u'|', 5, 5), QString());
         QCOMPARE(storedStaff().value(0).section(u'|', 6, 6), u"Active"_s);
-        for (auto stream = streams.cbegin(); stream != streams.cend(); ++stream)
-            QCOMPARE(scalar(m_fixture->db(),
-                            u"SELECT class_teacher_id FROM classes_and_streams WHERE id = %1"_s.arg(
-                                stream.value()))
-                         .toInt(),
-                     stream.key() == teacherOf ? member : 0);
+        QCOMPARE(queryRows(m_fixture->db(), teachersSql), teachersBefore);
+        QCOMPARE(accounts(), accountsBefore);
+        QCOMPARE(
+            scalar(m_fixture->db(), u"SELECT COUNT(*) FROM audit_logs WHERE action = 'CLASS_TEACHER_SET'"_s)
+                .toInt(),
+            0);
+    }
+
+    // A homeroom chosen on the form moves the class teacher: the member takes the class chosen and
+    // leaves the one held, saying so once; the classes tab reads it when next shown.
+    void homeroomChosen() {
+        const int east = addStream(u"Grade 4"_s, u"East"_s);
+        const int west = addStream(u"Grade 4"_s, u"West"_s);
+        const int member = addMember({.staffNo = u"STF-001"_s,
+                                      .name = u"Amina Otieno"_s,
+                                      .homeroom = u"Grade 4 (East)"_s,
+                                      .username = u"aotieno"_s});
+        QVERIFY(exec(
+            m_fixture->db(),
+            u"UPDATE classes_and_streams SET class_teacher_id = %1 WHERE id = %2"_s.arg(member).arg(east)));
+        StaffPage page;
+        StaffRegistryTab *tab = page.staffRegistryTab();
+        page.showStaffRegistryTab();
+        readWithFirstRowCurrent(*tab);
+        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            auto *homeroom = field<QComboBox>(dialog, "homeroomCombo");
+            homeroom->setCurrentIndex(homeroom->findText(u"Grade 4 (West)"_s));
+            return clickAction(dialog, "saveStaffButton");
+        };
+        tab->onEditSelected();
+        QCOMPARE(storedStaff().value(0).section(u'|', 3, 3), u"Grade 4 (West)"_s);
+        QCOMPARE(scalar(m_fixture->db(),
+                        u"SELECT class_teacher_id FROM classes_and_streams WHERE id = %1"_s.arg(east))
+                     .toInt(),
+                 0);
+        QCOMPARE(scalar(m_fixture->db(),
+                        u"SELECT class_teacher_id FROM classes_and_streams WHERE id = %1"_s.arg(west))
+                     .toInt(),
+                 member);
+        QCOMPARE(
+            scalar(m_fixture->db(), u"SELECT COUNT(*) FROM audit_logs WHERE action = 'CLASS_TEACHER_SET'"_s)
+                .toInt(),
+            1);
         QVERIFY(page.classesTab()->isStale());
-        QCOMPARE(lastText().section(u'\n', 1, 1),
-                 u"Homeroom Class: %1"_s.arg(kept.isEmpty() ? u"None (Subject Specialist)"_s : kept));
+        QCOMPARE(lastText().section(u'\n', 1, 1), u"Homeroom Class: Grade 4 (West)"_s);
     }
 
     // A missing name or staff number, or a staff number another member has, says why over the
@@ -506,9 +564,7 @@ private slots:
         QVERIFY2(m_fixture->prompts.messages.value(0).text.contains(sentenceForEngineWords(text)),
                  qPrintable(m_fixture->prompts.messages.value(0).text));
         QCOMPARE(titles().value(1), u"information|Staff Saved"_s);
-        QCOMPARE(storedStaff().last(),
-                 u"STF-009|Faith Kariuki|%1||staff2||Active"_s.arg(
-                     DatabaseManager::instance()->fetchSubjectDepartments().value().value(0)));
+        QCOMPARE(storedStaff().last(), u"STF-009|Faith Kariuki|||staff2||Active"_s);
         QCOMPARE(tab.staff().last().basic_salary, Money::fromCents(5200000));
     }
 

@@ -51,6 +51,23 @@ QVariantMap storedRow(const QString &admission) {
     return row;
 }
 
+// The school's classes of the grades given, each with the streams given.
+bool addClasses(const QString &grade, const QStringList &streams) {
+    ClassStreamRecord stream;
+    stream.grade_level = grade;
+    for (const QString &name : streams) {
+        stream.stream_name = name;
+        if (!DatabaseManager::instance()->saveClassStream(stream)) return false;
+    }
+    return true;
+}
+
+// The choices a new learner's form asks for besides the class, as a clerk makes them.
+void chooseGenderAndResidency(QDialog *dialog) {
+    for (const char *name : {"genderCombo", "residencyCombo"})
+        dialog->findChild<QComboBox *>(QString::fromLatin1(name))->setCurrentIndex(0);
+}
+
 QStringList itemsOf(QComboBox *combo) {
     QStringList items;
     for (int i = 0; i < combo->count(); ++i)
@@ -73,6 +90,7 @@ private slots:
     // A new learner typed in through every tab and saved with the mouse.
     void admitsANewLearnerByKeyboardAndMouse() {
         QVERIFY(m_fixture->seedRegister());
+        QVERIFY(addClasses(u"Grade 10 (Senior)"_s, {u"Blue"_s}));
         StudentsPage page;
         int saveResult = -1;
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
@@ -87,6 +105,8 @@ private slots:
                 return int(QDialog::Rejected);
             QTest::keyClicks(field<QLineEdit>(dialog, "fullNameEdit"),
                              QStringLiteral("  Zawadi Chebet Rono "));
+            // Each list starts on nothing chosen: the first key takes its first entry.
+            QTest::keyClick(field<QComboBox>(dialog, "genderCombo"), Qt::Key_Down);
             QTest::keyClick(field<QComboBox>(dialog, "genderCombo"), Qt::Key_Down);
             QTest::keyClicks(field<QLineEdit>(dialog, "dobEdit"), QStringLiteral("2013-06-30"));
             QTest::keyClicks(field<QLineEdit>(dialog, "nemisUpiEdit"), QStringLiteral("NEM-77"));
@@ -98,8 +118,9 @@ private slots:
             QLineEdit *stream = field<QComboBox>(dialog, "streamCombo")->lineEdit();
             stream->selectAll();
             QTest::keyClicks(stream, QStringLiteral("Blue"));
-            QTest::keyClick(field<QComboBox>(dialog, "pathwayCombo"), Qt::Key_Down);
-            QTest::keyClick(field<QComboBox>(dialog, "residencyCombo"), Qt::Key_Down);
+            for (const char *name : {"pathwayCombo", "residencyCombo"})
+                for (int i = 0; i < 2; ++i)
+                    QTest::keyClick(field<QComboBox>(dialog, name), Qt::Key_Down);
             tabs->setCurrentIndex(1);
             QTest::keyClick(field<QComboBox>(dialog, "enrollmentCombo"), Qt::Key_Down);
             QTest::keyClicks(field<QLineEdit>(dialog, "previousSchoolEdit"), QStringLiteral("Moi Primary"));
@@ -171,7 +192,9 @@ private slots:
         QCOMPARE(fresh.findChild<QLabel *>(QStringLiteral("profileTitle"))->text(),
                  QStringLiteral("Kenyan School Multi-Step Learner Onboarding"));
         QCOMPARE(field<QLineEdit>(&fresh, "admissionNoEdit")->text(), QStringLiteral("ADM-2026-001"));
-        QCOMPARE(field<QComboBox>(&fresh, "genderCombo")->currentText(), QStringLiteral("Female"));
+        // No gender, residency or pathway is chosen for a new learner.
+        for (const char *name : {"genderCombo", "residencyCombo", "pathwayCombo"})
+            QVERIFY2(field<QComboBox>(&fresh, name)->currentText().isEmpty(), name);
         QCOMPARE(field<QComboBox>(&fresh, "enrollmentCombo")->currentText(),
                  QStringLiteral("New Admission (Standard Entry)"));
         QCOMPARE(field<QComboBox>(&fresh, "bloodGroupCombo")->currentText(),
@@ -245,6 +268,7 @@ private slots:
             shown = {grade->currentText(), streamBox->currentText()};
             grades = itemsOf(grade);
             QTest::keyClicks(field<QLineEdit>(dialog, "fullNameEdit"), u"Neema Atieno"_s);
+            chooseGenderAndResidency(dialog);
             QTest::mouseClick(field<QPushButton>(dialog, "saveLearnerButton"), Qt::LeftButton);
             result = dialog->result();
             grade->setCurrentIndex(grade->findText(QStringLiteral("Grade 7 (JSS)")));
@@ -261,6 +285,62 @@ private slots:
         QVERIFY2(m_fixture->prompts.messages[0].text.contains(u"Grade / Year Level"_s),
                  qPrintable(m_fixture->prompts.messages[0].text));
         QCOMPARE(auditCount(QStringLiteral("STUDENT_ENROLL")), 7);
+    }
+
+    // A new learner's class is one the school holds, however typed, stored as the school writes
+    // it; a grade or stream no class holds ("PP1"), a gender or residency nobody chose, is refused
+    // naming its box, and nothing is stored.
+    void newLearnerTakesOnlyTheSchoolsChoices_data() {
+        QTest::addColumn<QString>("grade");
+        QTest::addColumn<QString>("stream");
+        QTest::addColumn<bool>("chosen");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a class as written")
+            << u"Grade 7 (JSS)"_s << u"North"_s << true << u"Grade 7 (JSS)|North"_s << QString();
+        QTest::newRow("a class written short")
+            << u"7"_s << u"south"_s << true << u"Grade 7 (JSS)|South"_s << QString();
+        QTest::newRow("a grade with no class")
+            << u"PP1"_s << u"East"_s << true << QString() << u"Grade / Year Level \"PP1\" is not a grade"_s;
+        QTest::newRow("a stream the grade has not")
+            << u"Grade 7 (JSS)"_s << u"East"_s << true << QString()
+            << u"Class Stream / Section \"East\" is not a stream of Grade 7 (JSS)"_s;
+        QTest::newRow("gender and residency untouched")
+            << u"Grade 7 (JSS)"_s << u"North"_s << false << QString() << u"Choose the learner's Gender"_s;
+    }
+    void newLearnerTakesOnlyTheSchoolsChoices() {
+        QFETCH(QString, grade);
+        QFETCH(QString, stream);
+        QFETCH(bool, chosen);
+        QFETCH(QString, stored);
+        QFETCH(QString, said);
+        QVERIFY(addClasses(u"Grade 7 (JSS)"_s, {u"North"_s, u"South"_s}));
+        StudentsPage page;
+        int result = -1;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            field<QLineEdit>(dialog, "admissionNoEdit")->setText(u"ADM-2026-777"_s);
+            QTest::keyClicks(field<QLineEdit>(dialog, "fullNameEdit"), u"Neema Atieno"_s);
+            field<QComboBox>(dialog, "gradeCombo")->setEditText(grade);
+            field<QComboBox>(dialog, "streamCombo")->setEditText(stream);
+            if (chosen) chooseGenderAndResidency(dialog);
+            QTest::mouseClick(field<QPushButton>(dialog, "saveLearnerButton"), Qt::LeftButton);
+            result = dialog->result();
+            return result;
+        };
+        page.openNewStudentDialog();
+        const QVariantMap row = storedRow(u"ADM-2026-777"_s);
+        if (said.isEmpty()) {
+            QCOMPARE(result, int(QDialog::Accepted));
+            QCOMPARE(row.value(u"grade_level"_s).toString() + u'|' + row.value(u"stream"_s).toString(),
+                     stored);
+            QCOMPARE(row.value(u"gender"_s).toString(), u"Female"_s);
+            return;
+        }
+        QVERIFY(result != int(QDialog::Accepted));
+        QVERIFY(row.isEmpty());
+        QCOMPARE(m_fixture->messageTitles(), QStringList{u"Validation"_s});
+        QVERIFY2(m_fixture->prompts.messages[0].text.contains(said),
+                 qPrintable(m_fixture->prompts.messages[0].text));
     }
 
     // The suggestion counts the listed learners and skips numbers already on record.
@@ -381,6 +461,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, title);
         QVERIFY(m_fixture->seedRegister());
+        QVERIFY(addClasses(u"Grade 7 (JSS)"_s, {u"North"_s}));
         StudentsPage page;
         int firstResult = -1;
         QString keptGuardian, keptName;
@@ -390,6 +471,7 @@ private slots:
             QTest::keyClicks(field<QLineEdit>(dialog, "fullNameEdit"), name);
             QTest::keyClicks(field<QLineEdit>(dialog, "guardianNameEdit"), QStringLiteral("Rose Atieno"));
             field<QComboBox>(dialog, "gradeCombo")->setEditText(QStringLiteral("Grade 7 (JSS)"));
+            chooseGenderAndResidency(dialog);
             QPushButton *save = field<QPushButton>(dialog, "saveLearnerButton");
             QTest::mouseClick(save, Qt::LeftButton);
             firstResult = dialog->result();
@@ -448,6 +530,7 @@ private slots:
         QFETCH(QString, said);
         QFETCH(int, tab);
         QVERIFY(m_fixture->seedRegister());
+        QVERIFY(addClasses(u"Grade 7 (JSS)"_s, {u"North"_s}));
         StudentsPage page;
         int firstResult = -1;
         int shownTab = -1;
@@ -458,6 +541,7 @@ private slots:
             field<QLineEdit>(dialog, "admissionNoEdit")->setText(u"ADM-2026-950"_s);
             QTest::keyClicks(field<QLineEdit>(dialog, "fullNameEdit"), u"Neema Atieno"_s);
             field<QComboBox>(dialog, "gradeCombo")->setEditText(QStringLiteral("Grade 7 (JSS)"));
+            chooseGenderAndResidency(dialog);
             auto *edit = dialog->findChild<QLineEdit *>(fieldName);
             edit->setText(typed);
             QPushButton *save = field<QPushButton>(dialog, "saveLearnerButton");
@@ -539,7 +623,8 @@ private slots:
         gender->setFocus();
         QVERIFY(gender->hasFocus());
         wheel(gender, 1);
-        QCOMPARE(gender->currentIndex(), 1);
+        // From nothing chosen, the first entry.
+        QCOMPARE(gender->currentIndex(), 0);
     }
 
     // Both themes, drawn; with QUELLORA_SCREENSHOT_DIR set the pictures are kept there.

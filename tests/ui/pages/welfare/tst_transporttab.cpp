@@ -111,7 +111,8 @@ private slots:
     void routeDialog() {
         TransportTab tab;
         tab.refresh();
-        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+        int undated = -1;
+        m_fixture->prompts.onDialog = [&undated](QDialog *dialog) {
             DIALOG_COMPARE(dialog->windowTitle(), u"Add School Bus Route"_s);
             auto *fee = field<QDoubleSpinBox>(dialog, "termFeeSpin");
             // The fee is typed: 9,500 is only its placeholder.
@@ -119,13 +120,22 @@ private slots:
             DIALOG_COMPARE(fee->findChild<QLineEdit *>()->placeholderText(), u"e.g. 9,500.00"_s);
             DIALOG_COMPARE(fee->prefix(), u"KES "_s);
             fee->setValue(9500);
-            DIALOG_COMPARE(field<QLineEdit>(dialog, "insuranceEdit")->text(), u"2026-09-01"_s);
-            DIALOG_COMPARE(field<QLineEdit>(dialog, "inspectionEdit")->text(), u"2026-09-01"_s);
+            // The expiry dates are typed: a date six months on was stored though nobody typed it.
+            DIALOG_COMPARE(field<QLineEdit>(dialog, "insuranceEdit")->text(), QString());
+            DIALOG_COMPARE(field<QLineEdit>(dialog, "inspectionEdit")->text(), QString());
             field<QLineEdit>(dialog, "routeNameEdit")->setText(u" RT-05 Thika Road "_s);
             field<QLineEdit>(dialog, "vehicleRegEdit")->setText(u"kdl 412b "_s);
+            undated = pressSave(dialog);
+            field<QLineEdit>(dialog, "insuranceEdit")->setText(u"2026-09-01"_s);
+            field<QLineEdit>(dialog, "inspectionEdit")->setText(u"2026-10-15"_s);
             return pressSave(dialog);
         };
         buttonWithText(&tab, u"+ Add Bus Route"_s)->click();
+        QCOMPARE(undated, int(QDialog::Rejected));
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QVERIFY2(m_fixture->prompts.messages.first().text.startsWith(u"Type the PSV insurance expiry"_s),
+                 qPrintable(m_fixture->prompts.messages.first().text));
+        m_fixture->prompts.messages.clear();
         QCOMPARE(queryRows(m_fixture->db(),
                            u"SELECT route_name, vehicle_reg, term_fee, status, insurance_expiry "
                            "FROM transport_routes"_s),
@@ -181,7 +191,7 @@ private slots:
                      qPrintable(m_fixture->prompts.messages.last().text));
             QCOMPARE(queryRows(m_fixture->db(),
                                u"SELECT insurance_expiry, inspection_expiry FROM transport_routes"_s),
-                     QStringList{u"2026-09-01|2026-09-01"_s});
+                     QStringList{u"2026-09-01|2026-10-15"_s});
         }
     }
 

@@ -15,7 +15,9 @@
 #include "ui/pages/welfare/TransportTab.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -279,6 +281,51 @@ private slots:
             << u"SELECT COUNT(*) FROM pocket_money_ledger WHERE ref_code = 'QX14' AND amount = 25000"_s;
     }
 
+    // A choice nobody made is none: the house a bed or points go to, and a house's gender
+    // allocation, start unchosen, and Save names the box and stores nothing.
+    void choicesNobodyMadeAreNone_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("bed") << u"Assign Boarder to Bed"_s << u"houseBox"_s
+                             << u"Choose the dormitory or house from the list."_s
+                             << u"SELECT COUNT(*) FROM dorm_allocations"_s;
+        QTest::newRow("house points")
+            << u"Award House Points"_s << u"houseBox"_s << u"Choose the dormitory or house from the list."_s
+            << u"SELECT COUNT(*) FROM dormitories WHERE house_points <> 0"_s;
+        QTest::newRow("house gender")
+            << u"+ Add Dormitory / House"_s << u"genderBox"_s << u"Choose the house's Gender Allocation."_s
+            << u"SELECT COUNT(*) FROM dormitories WHERE house_name = 'Aberdare'"_s;
+    }
+    void choicesNobodyMadeAreNone() {
+        QFETCH(QString, button);
+        QFETCH(QString, box);
+        QFETCH(QString, said);
+        QFETCH(QString, stored);
+        fillSchool();
+        const std::unique_ptr<PageTab> shown = buildTab(WelfareTab::Dormitories);
+        shown->refresh();
+        int index = -2;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            index = dialog->findChild<QComboBox *>(box)->currentIndex();
+            chooseLearnerOf(dialog, u"ADM-001"_s);
+            for (const auto &[name, text] :
+                 {std::pair{"bedEdit", u"Bed B-04"_s}, std::pair{"houseNameEdit", u"Aberdare"_s},
+                  std::pair{"reasonEdit", u"Athletics"_s}})
+                if (auto *line = dialog->findChild<QLineEdit *>(QString::fromLatin1(name)))
+                    line->setText(text);
+            if (auto *points = dialog->findChild<QSpinBox *>(u"pointsSpin"_s)) points->setValue(10);
+            return pressSave(dialog);
+        };
+        buttonWithText(shown.get(), button)->click();
+        QCOMPARE(index, -1);
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QVERIFY2(m_fixture->prompts.messages.at(0).text.startsWith(said),
+                 qPrintable(m_fixture->prompts.messages.at(0).text));
+        QCOMPARE(scalar(m_fixture->db(), stored).toInt(), 0);
+    }
+
     void refusedSaveKeepsTheForm() {
         QFETCH(WelfareTab, tab);
         QFETCH(QString, button);
@@ -302,8 +349,17 @@ private slots:
         QString typedAfterRefusal;
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
             const QSignalSpy finished(dialog, &QDialog::finished);
-            // The learner forms' learner, as the clerk chooses them first.
+            // The learner forms' learner, and the choices no form makes for the clerk (a house,
+            // its gender allocation, a route's expiry dates), as the clerk makes them first.
             chooseLearnerOf(dialog, u"ADM-001"_s);
+            for (const char *name : {"houseBox", "genderBox"})
+                if (auto *box = dialog->findChild<QComboBox *>(QString::fromLatin1(name));
+                    box && box->currentIndex() < 0)
+                    box->setCurrentIndex(0);
+            for (const char *name : {"insuranceEdit", "inspectionEdit"})
+                if (auto *date = dialog->findChild<QLineEdit *>(QString::fromLatin1(name));
+                    date && date->text().isEmpty())
+                    date->setText(u"2027-06-30"_s);
             refused(dialog);
             const int result = pressSave(dialog);
             closedOnRefusal = int(finished.size()) + (result == QDialog::Accepted ? 1 : 0);

@@ -423,10 +423,11 @@ private slots:
         QVERIFY(exec(m_fixture->db(), u"UPDATE dormitories SET bed_capacity = 0"_s));
         DormitoriesTab tab;
         tab.refresh();
-        // A new house starts at Girls and 40 beds; saved, it takes the trimmed texts.
+        // A new house starts with no gender allocation chosen and 40 beds; saved, it takes the
+        // trimmed texts.
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             DIALOG_COMPARE(dialog->windowTitle(), u"Add Dormitory / Boarding House"_s);
-            DIALOG_COMPARE(field<QComboBox>(dialog, "genderBox")->currentText(), u"Girls"_s);
+            DIALOG_COMPARE(field<QComboBox>(dialog, "genderBox")->currentIndex(), -1);
             DIALOG_COMPARE(field<QSpinBox>(dialog, "capacitySpin")->value(), 40);
             field<QLineEdit>(dialog, "houseNameEdit")->setText(u"  Mt. Kenya House "_s);
             field<QComboBox>(dialog, "genderBox")->setCurrentText(u"Boys"_s);
@@ -515,6 +516,9 @@ private slots:
         QVERIFY(addHouse(u"Aberdare"_s, 10, 100));
         tab.refresh();
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            // No house is chosen for the user; the one listed is chosen by hand.
+            DIALOG_COMPARE(field<QComboBox>(dialog, "houseBox")->currentIndex(), -1);
+            field<QComboBox>(dialog, "houseBox")->setCurrentIndex(0);
             DIALOG_COMPARE(field<QComboBox>(dialog, "houseBox")->currentText(), u"Aberdare (100 pts)"_s);
             // The points are typed; 10 is only the placeholder.
             DIALOG_COMPARE(field<QSpinBox>(dialog, "pointsSpin")->text(), QString());
@@ -545,6 +549,10 @@ private slots:
             if (auto *name = field<QLineEdit>(dialog, "houseNameEdit")) name->setText(u"Renamed"_s);
             if (auto *bed = field<QLineEdit>(dialog, "bedEdit")) bed->setText(u"Bed 9"_s);
             if (auto *points = field<QSpinBox>(dialog, "pointsSpin")) points->setValue(10);
+            // The house and its gender allocation, as the clerk chooses them.
+            for (const char *name : {"houseBox", "genderBox"})
+                if (auto *box = field<QComboBox>(dialog, name); box && box->currentIndex() < 0)
+                    box->setCurrentIndex(0);
             return pressSave(dialog);
         };
         buttonWithText(&tab, u"+ Add Dormitory / House"_s)->click();
