@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace quellora::test {
 
@@ -48,6 +49,8 @@ public:
     QStringList dialogTitles;
     // The name each save-file chooser suggested, in order.
     QStringList suggestedFileNames;
+    // Runs while a chooser is open, before it answers: what happens at the desk meanwhile.
+    std::function<void()> whileChoosing;
     // Every (done, total) a progress window was told, and how far work may go before the
     // scripted person cancels (-1: never).
     QList<std::pair<int, int>> progressSteps;
@@ -80,14 +83,14 @@ public:
                                     const QString &details) override {
         record({QStringLiteral("information"), title, text, Qt::PlainText, details, {}});
     }
-    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override {
+    QString askOpenFileName(QWidget *, const QString &, const QString &, const QString &) override {
         return nextFile();
     }
-    QString saveFileName(QWidget *, const QString &, const QString &suggested, const QString &) override {
+    QString askSaveFileName(QWidget *, const QString &, const QString &suggested, const QString &) override {
         suggestedFileNames.append(suggested);
         return nextFile();
     }
-    QString existingFolder(QWidget *, const QString &, const QString &) override { return nextFile(); }
+    QString askExistingFolder(QWidget *, const QString &, const QString &) override { return nextFile(); }
     int runDialog(QDialog *dialog) override {
         dialogTitles.append(dialog ? dialog->windowTitle() : QString());
         return onDialog && dialog ? onDialog(dialog) : int(QDialog::Rejected);
@@ -110,7 +113,10 @@ private:
         messages.append(message);
         progressWindowsOpenAtMessage.append(progressWindowsOpen);
     }
-    QString nextFile() { return fileNames.isEmpty() ? QString() : fileNames.dequeue(); }
+    QString nextFile() {
+        if (whileChoosing) std::exchange(whileChoosing, nullptr)();
+        return fileNames.isEmpty() ? QString() : fileNames.dequeue();
+    }
 };
 
 } // namespace quellora::test

@@ -18,6 +18,8 @@ class PromptEvents : public QObject {
 signals:
     // A dialog run through Prompts::exec() has closed; an outer one may still be open.
     void dialogClosed();
+    // Every prompt of an ended session has returned to whoever opened it.
+    void promptsUnwound();
 };
 
 // Everything that stops and waits for the person at the desk (message boxes, questions,
@@ -54,12 +56,11 @@ public:
     void informationWithDetails(QWidget *parent, const QString &title, const QString &text,
                                 const QString &details);
 
-    // Empty when the chooser was cancelled.
-    virtual QString openFileName(QWidget *parent, const QString &title, const QString &folder,
-                                 const QString &filter) = 0;
-    virtual QString saveFileName(QWidget *parent, const QString &title, const QString &suggested,
-                                 const QString &filter) = 0;
-    virtual QString existingFolder(QWidget *parent, const QString &title, const QString &folder) = 0;
+    // Empty when the chooser was cancelled, or closed with the session that opened it.
+    QString openFileName(QWidget *parent, const QString &title, const QString &folder, const QString &filter);
+    QString saveFileName(QWidget *parent, const QString &title, const QString &suggested,
+                         const QString &filter);
+    QString existingFolder(QWidget *parent, const QString &title, const QString &folder);
 
     // A progress window for work that may take more than a moment, shown while the returned
     // function lives: each call tells it how far the work is (done of total) and answers false
@@ -69,14 +70,36 @@ public:
 
     // Runs a modal dialog and returns its result (QDialog::Accepted or Rejected). Kept here
     // rather than in each implementation, so that a scripted dialog counts as open too.
+    // A dialog whose session ended while it was open answers Rejected, whatever was pressed.
     int exec(QDialog *dialog);
     // The innermost dialog a run of exec() is showing; nullptr when none is.
     static QDialog *openDialog();
     static PromptEvents *events();
 
+    // The desk's session has ended (its account changed elsewhere, a switch of user): every
+    // prompt it opened is closed unanswered (a dialog Rejected, a question No, a choice its last
+    // answer, a chooser empty, a progress cancelled) and none opens until beginSession(). True
+    // when a dialog still open had been typed into: that work was not saved.
+    static bool endSession();
+    // The next user's prompts may open.
+    static void beginSession();
+    static bool sessionEnded();
+    // Prompts still running (their nested loops not yet returned); once the last of an ended
+    // session has returned, events() tells promptsUnwound.
+    static int promptsRunning();
+    // Registers a box or chooser an implementation shows, so that an ended session closes it;
+    // the dialogs run through exec() are registered already.
+    static void closeWithSession(QDialog *dialog);
+
 protected:
     // Shows the dialog and waits for its answer.
     virtual int runDialog(QDialog *dialog) = 0;
+    // The choosers themselves.
+    virtual QString askOpenFileName(QWidget *parent, const QString &title, const QString &folder,
+                                    const QString &filter) = 0;
+    virtual QString askSaveFileName(QWidget *parent, const QString &title, const QString &suggested,
+                                    const QString &filter) = 0;
+    virtual QString askExistingFolder(QWidget *parent, const QString &title, const QString &folder) = 0;
     // The boxes themselves, given the texts as the desk shows them.
     virtual void showInformation(QWidget *parent, const QString &title, const QString &text,
                                  Qt::TextFormat format) = 0;
@@ -95,15 +118,15 @@ protected:
 // The production prompts: QMessageBox, QFileDialog and QDialog::exec.
 class DesktopPrompts : public Prompts {
 public:
-    QString openFileName(QWidget *parent, const QString &title, const QString &folder,
-                         const QString &filter) override;
-    QString saveFileName(QWidget *parent, const QString &title, const QString &suggested,
-                         const QString &filter) override;
-    QString existingFolder(QWidget *parent, const QString &title, const QString &folder) override;
     std::function<bool(int done, int total)> progress(QWidget *parent, const QString &title,
                                                       const QString &label) override;
 
 protected:
+    QString askOpenFileName(QWidget *parent, const QString &title, const QString &folder,
+                            const QString &filter) override;
+    QString askSaveFileName(QWidget *parent, const QString &title, const QString &suggested,
+                            const QString &filter) override;
+    QString askExistingFolder(QWidget *parent, const QString &title, const QString &folder) override;
     int runDialog(QDialog *dialog) override;
     void showInformation(QWidget *parent, const QString &title, const QString &text,
                          Qt::TextFormat format) override;

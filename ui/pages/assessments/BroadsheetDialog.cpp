@@ -8,6 +8,7 @@
 #include "ui/pages/assessments/AssessmentTools.h"
 #include "ui/pages/assessments/BroadsheetPrint.h"
 #include "ui/pages/assessments/BroadsheetTableModel.h"
+#include "ui/previews/DocumentPreview.h"
 #include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/GradeChoices.h"
 #include "ui/widgets/PeriodChoice.h"
@@ -21,7 +22,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -278,15 +278,13 @@ void BroadsheetDialog::printBroadsheet() {
         Prompts::instance()->warning(this, QStringLiteral("Broadsheet"), m_unreadSettings);
         return;
     }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(QPageLayout::Landscape);
-    QPrintPreviewDialog preview(&printer, this);
-    preview.setWindowTitle(QStringLiteral("Official Broadsheet Print Preview — %1 %2")
-                               .arg(m_grade->currentText(), m_term->currentText()));
-    preview.resize(1100, 800);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, &BroadsheetDialog::renderBroadsheet);
-    Prompts::instance()->exec(&preview);
+    // Through the one preview of every print: it asks the desk's account first, so a desk signed
+    // out at another desk prints nothing more under it.
+    runDocumentPreview(this,
+                       {QStringLiteral("Official Broadsheet Print Preview — %1 %2")
+                            .arg(m_grade->currentText(), m_term->currentText()),
+                        PageOrientation::Landscape, QSize(1100, 800)},
+                       [this](QPrinter *printer) { renderBroadsheet(printer); });
 }
 
 BroadsheetHeading BroadsheetDialog::printHeading() const {
