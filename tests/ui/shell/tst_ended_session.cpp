@@ -9,6 +9,7 @@
 #include "support/OtherConnection.h"
 #include "ui/pages/Page.h"
 #include "ui/pages/PageIndex.h"
+#include "ui/pages/assessments/BroadsheetDialog.h"
 #include "ui/shell/LoginDialog.h"
 #include "ui/shell/MainWindow.h"
 
@@ -251,6 +252,39 @@ private slots:
         QCOMPARE(details.contains(QStringLiteral("shown only to a signed-in principal or administrator")),
                  !shown);
         DatabaseManager::instance()->setCurrentUser(UserRecord());
+    }
+
+    // The broadsheet's Print asks the desk's account as every print does: a desk whose account
+    // was changed at the other desk opens no preview and is told why.
+    void broadsheetPrintAsksTheAccount() {
+        switchTo(kHead);
+        BroadsheetDialog broadsheet(m_window.get());
+        {
+            OtherConnection otherDesk(m_fixture->folder() + QStringLiteral("/school.sqlite3"));
+            QVERIFY(otherDesk.ok());
+            QVERIFY(
+                otherDesk.exec(QStringLiteral("UPDATE users SET role = 'Teacher' WHERE username = 'admin'")));
+            QVERIFY(otherDesk.exec(
+                QStringLiteral("UPDATE users SET role = 'Principal' WHERE username = 'admin'")));
+        }
+        ScriptedPrompts &prompts = m_fixture->prompts;
+        QStringList previews;
+        prompts.onDialog = [&previews](QDialog *dialog) -> int {
+            if (qobject_cast<LoginDialog *>(dialog)) {
+                signInAs(dialog, kTeacher);
+                return dialog->result();
+            }
+            previews << dialog->windowTitle();
+            return int(QDialog::Rejected);
+        };
+        const qsizetype before = prompts.messages.size();
+        broadsheet.findChild<QPushButton *>(QStringLiteral("printButton"))->click();
+        QCOMPARE(previews, QStringList());
+        QCOMPARE(prompts.messages.size(), before + 1);
+        QVERIFY2(prompts.messages.last().text.startsWith(QStringLiteral("Your role was changed")),
+                 qPrintable(prompts.messages.last().text));
+        QTRY_COMPARE(DatabaseManager::instance()->currentUser().username, kTeacher.username);
+        prompts.onDialog = nullptr;
     }
 };
 
