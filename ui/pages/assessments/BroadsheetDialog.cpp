@@ -5,10 +5,10 @@
 #include "core/database/SettingsStore.h"
 #include "core/util/Csv.h"
 #include "core/util/Files.h"
+#include "documents/kit/SchoolProfile.h"
 #include "ui/pages/assessments/AssessmentTools.h"
 #include "ui/pages/assessments/BroadsheetPrint.h"
 #include "ui/pages/assessments/BroadsheetTableModel.h"
-#include "ui/previews/DocumentPreview.h"
 #include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/GradeChoices.h"
 #include "ui/widgets/PeriodChoice.h"
@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -278,13 +279,24 @@ void BroadsheetDialog::printBroadsheet() {
         Prompts::instance()->warning(this, QStringLiteral("Broadsheet"), m_unreadSettings);
         return;
     }
-    // Through the one preview of every print: it asks the desk's account first, so a desk signed
-    // out at another desk prints nothing more under it.
-    runDocumentPreview(this,
-                       {QStringLiteral("Official Broadsheet Print Preview — %1 %2")
-                            .arg(m_grade->currentText(), m_term->currentText()),
-                        PageOrientation::Landscape, QSize(1100, 800)},
-                       [this](QPrinter *printer) { renderBroadsheet(printer); });
+    // Asked as every print asks before its preview: a desk signed out at another desk prints
+    // nothing more under its account.
+    const Fetched<SchoolProfile> school = readSchoolProfile();
+    if (!school.ok()) {
+        Prompts::instance()->warning(
+            this, QStringLiteral("Broadsheet"),
+            unreadSchoolProfileText(school, QStringLiteral("nothing was shown or printed")));
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setWindowTitle(QStringLiteral("Official Broadsheet Print Preview — %1 %2")
+                               .arg(m_grade->currentText(), m_term->currentText()));
+    preview.resize(1100, 800);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, &BroadsheetDialog::renderBroadsheet);
+    Prompts::instance()->exec(&preview);
 }
 
 BroadsheetHeading BroadsheetDialog::printHeading() const {
