@@ -29,6 +29,7 @@
 
 using namespace quellora;
 using namespace quellora::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -285,6 +286,55 @@ private slots:
                  qPrintable(prompts.messages.last().text));
         QTRY_COMPARE(DatabaseManager::instance()->currentUser().username, kTeacher.username);
         prompts.onDialog = nullptr;
+    }
+
+    // The desk's own boxes and choosers, shown by Qt, close unanswered when the session ends
+    // under them: a question answers No, a choice its last answer, a chooser nothing, and a
+    // dialog Rejected though OK was pressed as the session ended. Nothing opens until the next
+    // session begins.
+    void desktopPromptsCloseWithTheSession_data() {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"question", "choice", "save-file chooser", "folder chooser", "dialog"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+    void desktopPromptsCloseWithTheSession() {
+        QFETCH(QString, kind);
+        DesktopPrompts desk;
+        QWidget parent;
+        QDialog dialog(&parent);
+        QString shown = QStringLiteral("<nothing shown>");
+        // Runs in the box's own loop, once it is on screen.
+        QTimer::singleShot(0, &parent, [&] {
+            QWidget *open = QApplication::activeModalWidget();
+            shown = open ? QString::fromLatin1(open->metaObject()->className()) : QStringLiteral("<none>");
+            Prompts::endSession();
+            dialog.accept();
+        });
+        QString answer;
+        if (kind == QLatin1String("question"))
+            answer = desk.question(&parent, u"Delete"_s, u"Delete it?"_s) ? u"yes"_s : u"no"_s;
+        else if (kind == QLatin1String("choice"))
+            answer = QString::number(desk.choose(&parent, u"Mark"_s, u"Which?"_s, {u"Edit"_s, u"Cancel"_s}));
+        else if (kind == QLatin1String("save-file chooser"))
+            answer = desk.saveFileName(&parent, u"Export"_s, m_fixture->folder() + u"/out.csv"_s,
+                                       u"CSV (*.csv)"_s);
+        else if (kind == QLatin1String("folder chooser"))
+            answer = desk.existingFolder(&parent, u"Folder"_s, m_fixture->folder());
+        else
+            answer = desk.exec(&dialog) == QDialog::Accepted ? u"accepted"_s : u"rejected"_s;
+        const QString expected = kind == QLatin1String("question") ? u"no"_s
+                                 : kind == QLatin1String("choice") ? u"1"_s
+                                 : kind == QLatin1String("dialog") ? u"rejected"_s
+                                                                   : QString();
+        const bool endedMeanwhile = Prompts::sessionEnded();
+        // Nothing opens for the ended session: answered at once, shown to nobody.
+        const bool refusedWhileEnded = !desk.question(&parent, u"Again"_s, u"Again?"_s);
+        Prompts::beginSession();
+        QVERIFY2(shown != QLatin1String("<none>"), "nothing was on screen");
+        QCOMPARE(answer, expected);
+        QVERIFY(endedMeanwhile);
+        QVERIFY(refusedWhileEnded);
+        QCOMPARE(windowsShownBesides(m_window.get(), nullptr), QStringList());
     }
 };
 
