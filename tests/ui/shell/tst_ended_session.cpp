@@ -12,6 +12,7 @@
 #include "ui/pages/assessments/BroadsheetDialog.h"
 #include "ui/shell/LoginDialog.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/widgets/UnreadRecords.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -286,6 +287,18 @@ private slots:
                  qPrintable(prompts.messages.last().text));
         QTRY_COMPARE(DatabaseManager::instance()->currentUser().username, kTeacher.username);
         prompts.onDialog = nullptr;
+    }
+
+    // A register refused because the desk was signed out says so, not that it could not be read.
+    void registerRefusedAtSignOutSaysSo() {
+        const QString why =
+            QStringLiteral("Your user account was disabled at another desk, so nothing more is "
+                           "saved under it: you have been signed out.");
+        QCOMPARE(
+            unreadRecordsText(QStringLiteral("learner register"), Failure{why, EngineTrouble::SignedOut}),
+            why);
+        QVERIFY(unreadRecordsText(QStringLiteral("learner register"), Failure{why, EngineTrouble::Busy})
+                    .startsWith(QStringLiteral("The learner register could not be read")));
     }
 
     // The desk's own boxes and choosers, shown by Qt, close unanswered when the session ends
