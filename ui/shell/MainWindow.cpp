@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -566,9 +567,10 @@ void MainWindow::signOutAndSignInAgain(const QString &why) {
 
 bool MainWindow::closeSessionWindows() {
     const bool typedLost = Prompts::endSession();
-    // A window the prompts did not open (one Qt shows by itself, a menu left open) goes too.
+    // A window the prompts did not open (one Qt shows by itself, a menu left open) goes too; a
+    // progress window stays with the work it shows, which the sign-out waits for.
     for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window == this || !window->isVisible()) continue;
+        if (window == this || !window->isVisible() || qobject_cast<QProgressDialog *>(window)) continue;
         if (auto *dialog = qobject_cast<QDialog *>(window))
             dialog->reject();
         else

@@ -23,7 +23,7 @@ namespace {
 Prompts *g_installed = nullptr;
 // The dialogs exec() is running, innermost last; an entry turns null if its dialog is deleted.
 QList<QPointer<QDialog>> g_openDialogs;
-// The boxes, choosers and progress windows shown, in the order they opened.
+// The boxes and choosers shown, in the order they opened.
 QList<QPointer<QDialog>> g_closable;
 // Counted up each time a session ends: a prompt opened under an earlier count belongs to a
 // session that is over.
@@ -78,11 +78,6 @@ template <typename Answer, typename Ask> Answer runPrompt(const Answer &closed, 
 
 void closeUnanswered(QDialog *dialog) {
     if (!dialog) return;
-    if (auto *progress = qobject_cast<QProgressDialog *>(dialog)) {
-        progress->cancel();
-        progress->hide();
-        return;
-    }
     dialog->reject();
     // A dialog that asks before it lets go is closed all the same: nobody is there to answer.
     if (dialog->isVisible()) dialog->QDialog::done(QDialog::Rejected);
@@ -318,7 +313,6 @@ std::function<bool(int, int)> DesktopPrompts::progress(QWidget *parent, const QS
     dialog->setMinimumDuration(400);
     dialog->setAutoClose(false);
     dialog->setAutoReset(false);
-    closeWithSession(dialog.get());
     return [dialog](int done, int total) {
         dialog->setMaximum(total);
         dialog->setValue(done);

@@ -78,7 +78,8 @@ public:
 
     // The desk's session has ended (its account changed elsewhere, a switch of user): every
     // prompt it opened is closed unanswered (a dialog Rejected, a question No, a choice its last
-    // answer, a chooser empty, a progress cancelled) and none opens until beginSession(). True
+    // answer, a chooser empty) and none opens until beginSession(). A progress window stays with
+    // its work, which ends the sign-out waits for. True
     // when a dialog still open had been typed into: that work was not saved.
     static bool endSession();
     // The next user's prompts may open.
