@@ -123,8 +123,9 @@ bool Prompts::endSession() {
         typed = typed || (dialog && dialog->property(kTypedInto).toBool());
     g_sessionEnded = true;
     ++g_session;
-    // Innermost first: each nested loop returns to the one that opened it.
-    const QList<QPointer<QDialog>> open = g_closable + g_openDialogs;
+    // The latest first: a box or chooser, then the dialogs innermost first, so each nested loop
+    // returns to the one that opened it.
+    const QList<QPointer<QDialog>> open = g_openDialogs + g_closable;
     for (auto it = open.crbegin(); it != open.crend(); ++it)
         closeUnanswered(it->data());
     g_closable.clear();
