@@ -276,7 +276,8 @@ private slots:
         QCOMPARE(dbm->getSetting(QStringLiteral("current_term")).value(), QStringLiteral("Term 1"));
         QCOMPARE(dbm->getSetting(QStringLiteral("campus_name")).value(), QStringLiteral("Main Campus"));
         QCOMPARE(dbm->getSetting(QStringLiteral("school_registered")).value(), QStringLiteral("0"));
-        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM school_settings")).toInt(), 4);
+        // The four above and the mark of the reference keys' version.
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM school_settings")).toInt(), 5);
     }
 
     void reopeningChangesNothing() {
