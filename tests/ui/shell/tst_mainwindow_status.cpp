@@ -25,8 +25,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSqlQuery>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -441,11 +441,12 @@ private slots:
         // school's accounts, with that role.
         if (!role.isEmpty()) {
             QSqlQuery account(m_fixture->db());
-            QVERIFY(account.exec(QStringLiteral("INSERT INTO users (id, username, full_name, role, password_salt, "
-                                                "password_hash, active, created_at) VALUES (7, 'wkamau', "
-                                                "'Wanjiru Kamau', '%1', 'pbkdf2_v1', '', 1, "
-                                                "'2026-01-01T08:00:00')")
-                                     .arg(role)));
+            QVERIFY(account.exec(
+                QStringLiteral("INSERT INTO users (id, username, full_name, role, password_salt, "
+                               "password_hash, active, created_at) VALUES (7, 'wkamau', "
+                               "'Wanjiru Kamau', '%1', 'pbkdf2_v1', '', 1, "
+                               "'2026-01-01T08:00:00')")
+                    .arg(role)));
         }
         MainWindow window;
         QString details;
