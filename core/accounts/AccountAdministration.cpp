@@ -4,6 +4,7 @@
 
 #include "core/accounts/ActingUser.h"
 #include "core/accounts/PortalLocks.h"
+#include "core/accounts/SessionChanges.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/OneRow.h"
 #include "core/database/SqlQuery.h"
@@ -56,8 +57,8 @@ Fetched<std::optional<qint64>> UserStore::sessionChanges() const {
 Fetched<QString> UserStore::deskAccountChange(qint64 sessionChangesAtSignIn) const {
     using Read = Fetched<QString>;
     SqlQuery account(m_db,
-                     QStringLiteral("SELECT username, role, active, must_choose_password, session_changes "
-                                    "FROM users WHERE id = ?"));
+                     QStringLiteral("SELECT username, role, active, must_choose_password, session_changes, "
+                                    "session_change_kinds FROM users WHERE id = ?"));
     account.add(m_actor.id);
     if (!account.exec()) return Read::failed(accountsUnreadText());
     if (!account.next()) {
@@ -89,9 +90,8 @@ Fetched<QString> UserStore::deskAccountChange(qint64 sessionChangesAtSignIn) con
         return Read::rows(QStringLiteral("Your password was set by someone else at another desk, so nothing "
                                          "more is saved under the session it ended: you have been signed "
                                          "out. Sign in with the new password and choose your own."));
-    return Read::rows(QStringLiteral("Your user account was changed at another desk since you signed in "
-                                     "(switched off or given another role, then back), so nothing more is "
-                                     "saved under that session: you have been signed out. Sign in again."));
+    return Read::rows(changedBackSentence(account.text("session_change_kinds"), sessionChangesAtSignIn,
+                                          account.int64("session_changes"), role, username));
 }
 
 bool UserStore::admitAccountChange(const QString &username, UserRecord *target, QString *error) const {

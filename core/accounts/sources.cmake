@@ -19,4 +19,6 @@ target_sources(quellora_core PRIVATE
     accounts/AccountCarryOver.h
     accounts/AccountCarryOver.cpp
     accounts/DeskUsername.h
-    accounts/DeskUsername.cpp)
+    accounts/DeskUsername.cpp
+    accounts/SessionChanges.h
+    accounts/SessionChanges.cpp)

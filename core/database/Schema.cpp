@@ -513,10 +513,6 @@ const QStringList &migratedColumnIndexes() {
     return statements;
 }
 
-// Counted by the file itself, so every writer of a role, a state, a username, a password set by
-// someone other than its owner (marked must_choose_password) or a guardian phone (a desk, an
-// import, a second program) ends the portal's and the desks' sessions made before. Written as
-// SQLite keeps them in the file, so a trigger already as written is found unchanged.
 // A mark's sitting settled, for the row `row` (NEW or OLD) of a trigger: of the marks of its
 // learner, year, term and sitting key only the newest is not superseded. Rows already so are not
 // written again.
@@ -561,13 +557,23 @@ const QStringList &markSittingTriggers() {
     return statements;
 }
 
+// Counted by the file itself, so every writer of a role, a state, a username, a password set by
+// someone other than its owner (marked must_choose_password) or a guardian phone (a desk, an
+// import, a second program) ends the portal's and the desks' sessions made before. Written as
+// SQLite keeps them in the file, so a trigger already as written is found unchanged.
 const QStringList &sessionChangeTriggers() {
     static const QStringList statements = {
-        QStringLiteral("CREATE TRIGGER users_session_changes AFTER UPDATE OF role, active, username, "
-                       "password_hash ON users WHEN OLD.role IS NOT NEW.role OR OLD.active IS NOT NEW.active "
-                       "OR OLD.username IS NOT NEW.username OR (NEW.must_choose_password <> 0 AND "
-                       "OLD.password_hash IS NOT NEW.password_hash) BEGIN UPDATE users SET "
-                       "session_changes = session_changes + 1 WHERE id = NEW.id; END"),
+        QStringLiteral(
+            "CREATE TRIGGER users_session_changes AFTER UPDATE OF role, active, username, "
+            "password_hash ON users WHEN OLD.role IS NOT NEW.role OR OLD.active IS NOT NEW.active "
+            "OR OLD.username IS NOT NEW.username OR (NEW.must_choose_password <> 0 AND "
+            "OLD.password_hash IS NOT NEW.password_hash) BEGIN UPDATE users SET "
+            "session_changes = session_changes + 1, session_change_kinds = "
+            "substr(session_change_kinds || (session_changes + 1) || ':' || CASE WHEN OLD.role "
+            "IS NOT NEW.role THEN 'r' ELSE '' END || CASE WHEN OLD.active IS NOT NEW.active THEN "
+            "'a' ELSE '' END || CASE WHEN OLD.username IS NOT NEW.username THEN 'u' ELSE '' END || "
+            "CASE WHEN NEW.must_choose_password <> 0 AND OLD.password_hash IS NOT "
+            "NEW.password_hash THEN 'p' ELSE '' END || ';', -160) WHERE id = NEW.id; END"),
         QStringLiteral("CREATE TRIGGER students_guardian_phone_changes AFTER UPDATE OF guardian_phone ON "
                        "students WHEN OLD.guardian_phone IS NOT NEW.guardian_phone BEGIN UPDATE students SET "
                        "guardian_phone_changes = guardian_phone_changes + 1 WHERE id = NEW.id; END"),
@@ -590,6 +596,9 @@ const QStringList &columnMigrations() {
         // The desk whose clock wrote locked_until: another desk judges the lock by when it first
         // saw it, not by a clock that may run ahead or behind the writer's.
         QStringLiteral("ALTER TABLE users ADD COLUMN lock_stamped_by TEXT NOT NULL DEFAULT ''"),
+        // What kind each of the latest of those changes was, with the count it gave ("12:r;"), so
+        // a desk signed out by a change made and undone is told which.
+        QStringLiteral("ALTER TABLE users ADD COLUMN session_change_kinds TEXT NOT NULL DEFAULT ''"),
         QStringLiteral("ALTER TABLE staff ADD COLUMN assigned_class TEXT NOT NULL DEFAULT ''"),
         QStringLiteral("ALTER TABLE staff ADD COLUMN network_username TEXT NOT NULL DEFAULT ''"),
         QStringLiteral("ALTER TABLE staff ADD COLUMN teaching_subjects TEXT NOT NULL DEFAULT ''"),

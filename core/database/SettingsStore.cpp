@@ -44,16 +44,29 @@ Fetched<QHash<QString, QString>> SettingsStore::readAll() const {
     return Settings::rows(std::move(settings));
 }
 
+namespace {
+
+// A read refused because the desk was signed out says so: the setting was not unreadable.
+template <typename T>
+Fetched<T> unreadAs(const Fetched<QString> &read, const QString &setting, const QString &nothingDone) {
+    if (read.trouble() == EngineTrouble::SignedOut) return failedAs<T>(read);
+    return Fetched<T>::failed(unreadSettingText(setting, nothingDone));
+}
+
+} // namespace
+
 Fetched<QString> SettingsStore::readTerm(const QString &defaultTerm) const {
     Fetched<QString> term = read(QStringLiteral("current_term"), defaultTerm);
-    if (!term.ok()) return Fetched<QString>::failed(unreadSettingText(QStringLiteral("current term")));
+    if (!term.ok())
+        return unreadAs<QString>(term, QStringLiteral("current term"), QStringLiteral("nothing was saved"));
     return term;
 }
 
 Fetched<QString> SettingsStore::readAcademicYear() const {
     Fetched<QString> year =
         read(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()));
-    if (!year.ok()) return Fetched<QString>::failed(unreadSettingText(QStringLiteral("academic year")));
+    if (!year.ok())
+        return unreadAs<QString>(year, QStringLiteral("academic year"), QStringLiteral("nothing was saved"));
     return year;
 }
 
@@ -63,16 +76,12 @@ Fetched<SchoolPeriod> SettingsStore::readPeriod(const QString &term, const QStri
     SchoolPeriod period{term.trimmed(), year.trimmed()};
     if (period.term.isEmpty()) {
         const Fetched<QString> read = readTerm(defaultTerm);
-        if (!read.ok())
-            return Fetched<SchoolPeriod>::failed(
-                unreadSettingText(QStringLiteral("current term"), nothingDone));
+        if (!read.ok()) return unreadAs<SchoolPeriod>(read, QStringLiteral("current term"), nothingDone);
         period.term = textOrEmpty(read.value());
     }
     if (period.year.isEmpty()) {
         const Fetched<QString> read = readAcademicYear();
-        if (!read.ok())
-            return Fetched<SchoolPeriod>::failed(
-                unreadSettingText(QStringLiteral("academic year"), nothingDone));
+        if (!read.ok()) return unreadAs<SchoolPeriod>(read, QStringLiteral("academic year"), nothingDone);
         period.year = textOrEmpty(read.value());
     }
     return Fetched<SchoolPeriod>::rows(std::move(period));

@@ -16,7 +16,7 @@ bool writeStoppablePdfDocument(const QString &path, const PdfDocument &document,
     // print a made-up name, so nothing is written, and an existing file stays as it was.
     const Fetched<SchoolProfile> school = readSchoolProfile();
     if (!school.ok()) {
-        if (error) *error = unreadSchoolProfileText(QStringLiteral("no PDF was written"));
+        if (error) *error = unreadSchoolProfileText(school, QStringLiteral("no PDF was written"));
         return false;
     }
     const PaintedSchool painted(school.value());

@@ -104,7 +104,7 @@ Fetched<SchoolProfile> readSchoolProfile() {
     // Every print, preview and PDF reads the profile first, and a kept one reads nothing: a desk
     // whose account was changed at another desk prints nothing more under it.
     if (const QString signedOut = DatabaseManager::instance()->checkDeskSession(); !signedOut.isEmpty())
-        return Fetched<SchoolProfile>::failed(signedOut);
+        return Fetched<SchoolProfile>::failed(signedOut, EngineTrouble::SignedOut);
     if (!profileKept.load()) return readProfileNow();
     ProfileCache &kept = cache();
     {
@@ -130,7 +130,8 @@ Fetched<QString> documentSetting(const QString &key, const QString &defaultValue
     return Fetched<QString>::rows(profile.value().text(key, defaultValue));
 }
 
-QString unreadSchoolProfileText(const QString &nothingDone) {
+QString unreadSchoolProfileText(const Fetched<SchoolProfile> &read, const QString &nothingDone) {
+    if (read.trouble() == EngineTrouble::SignedOut) return read.why();
     return unreadSettingText(QStringLiteral("school's name and details"), nothingDone);
 }
 

@@ -43,8 +43,8 @@ Fetched<SchoolProfile> readSchoolProfile();
 Fetched<QString> documentSetting(const QString &key, const QString &defaultValue = QString());
 
 // Why a document was not made when the school's settings could not be read; nothingDone says
-// what was not done ("no PDF was written").
-QString unreadSchoolProfileText(const QString &nothingDone);
+// what was not done ("no PDF was written"). A desk signed out meanwhile is told that instead.
+QString unreadSchoolProfileText(const Fetched<SchoolProfile> &read, const QString &nothingDone);
 
 // The profile the documents painted on this thread take their settings from while it lives:
 // what a writer, a preview or a canvas read before painting.

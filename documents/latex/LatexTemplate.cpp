@@ -42,7 +42,8 @@ Fetched<QString> withSchoolProfile(const std::function<QString()> &build) {
     // Through the documents' profile cache: the studio rebuilds a source on every keystroke.
     const Fetched<SchoolProfile> school = readSchoolProfile();
     if (!school.ok())
-        return Fetched<QString>::failed(unreadSchoolProfileText(QStringLiteral("no LaTeX source was made")));
+        return Fetched<QString>::failed(
+            unreadSchoolProfileText(school, QStringLiteral("no LaTeX source was made")));
     const PaintedSchool painted(school.value());
     return Fetched<QString>::rows(build());
 }

@@ -184,7 +184,7 @@ Fetched<QByteArray> buildEscPosReceipt(const FeeTransactionRecord &transaction, 
     const Fetched<SchoolProfile> school = readSchoolProfile();
     if (!school.ok())
         return Fetched<QByteArray>::failed(
-            unreadSchoolProfileText(QStringLiteral("nothing was sent to the receipt printer")));
+            unreadSchoolProfileText(school, QStringLiteral("nothing was sent to the receipt printer")));
     const PaintedSchool painted(school.value());
     const ReceiptProfile profile = receiptProfile();
     const auto money = [&profile](Money amount) -> QString {

@@ -76,7 +76,7 @@ Fetched<MasterTimetableSheet> masterTimetableSheet(const QString &grade) {
     const Fetched<SchoolProfile> school = readSchoolProfile();
     if (!school.ok())
         return Fetched<MasterTimetableSheet>::failed(
-            unreadSchoolProfileText(QStringLiteral("nothing was printed")));
+            unreadSchoolProfileText(school, QStringLiteral("nothing was printed")));
     const SchoolProfile &profile = school.value();
     MasterTimetableSheet sheet;
     sheet.schoolName = profile.text(QStringLiteral("school_name"), QStringLiteral("Your School"));
@@ -85,7 +85,8 @@ Fetched<MasterTimetableSheet> masterTimetableSheet(const QString &grade) {
     sheet.academicYear =
         profile.text(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()));
     sheet.grade = grade;
-    const Fetched<QList<TimetableEntryRecord>> lessons = DatabaseManager::instance()->fetchTimetableForGrade(grade);
+    const Fetched<QList<TimetableEntryRecord>> lessons =
+        DatabaseManager::instance()->fetchTimetableForGrade(grade);
     if (!lessons.ok()) return failedAs<MasterTimetableSheet>(lessons);
     sheet.lessons = lessons.value();
     return Fetched<MasterTimetableSheet>::rows(sheet);

@@ -100,6 +100,17 @@ Fetched<QString> StaffAccessCode::shown() const {
     return Fetched<QString>::rows(!code.isEmpty() && matchesCheck(code, check.value()) ? code : QString());
 }
 
+Fetched<QString> StaffAccessCode::shownTo(const UserRecord &actor) const {
+    QString refusal;
+    const auto notHead = [](const QString &) {
+        return QStringLiteral(
+            "The Staff Access Code is shown only to a signed-in principal or administrator.");
+    };
+    if (!UserStore(m_db, actor).checkActingHead(&refusal, notHead)) return Fetched<QString>::failed(refusal);
+    ensure();
+    return shown();
+}
+
 Fetched<bool> StaffAccessCode::accepts(const QString &typed) const {
     const Fetched<QString> check = SettingsStore(m_db).read(kCheckSetting);
     if (!check.ok()) return failedAs<bool>(check);

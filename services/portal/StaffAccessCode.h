@@ -24,6 +24,10 @@ public:
     // The code as this desk can show it; empty when another workstation made it, or the file
     // holds none. A failure when the settings could not be read.
     Fetched<QString> shown() const;
+    // The code as shown(), read only for a principal or administrator as the file holds the
+    // account now, each time it is shown: a window left open to a demoted or signed-out desk
+    // shows nothing. Made first when the file holds none, as ensure() does. A failure names why.
+    Fetched<QString> shownTo(const UserRecord &actor) const;
     // Whether a typed code is the school's.
     Fetched<bool> accepts(const QString &typed) const;
     // What a session opened with the code stands on: the same at every desk, and another with

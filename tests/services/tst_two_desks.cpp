@@ -7,6 +7,7 @@
 #include "core/accounts/ActingUser.h"
 #include "core/accounts/UserStore.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SettingsStore.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/SqliteHandle.h"
 #include "core/learners/LearnerRecords.h"
@@ -361,26 +362,53 @@ private slots:
     void deskSessionFollowsItsAccount_data() {
         QTest::addColumn<Operation>("change");
         QTest::addColumn<QString>("reason");
-        const QString changedBack =
-            u"Your user account was changed at another desk since you signed in (switched off or given "
-            "another role, then back), so nothing more is saved under that session: you have been signed "
-            "out. Sign in again."_s;
+        // Changed and set back, each says what was done and that it stands as it did.
+        const QString signedOut =
+            u", so nothing more is saved under that session: you have been signed out. Sign in again."_s;
         QTest::newRow("disabled")
             << Operation([](QString *error) {
                    return otherHead().accounts().setAccountActive(u"secretary"_s, false, error);
                })
             << u"Your user account was disabled at another desk, so nothing more is saved under it: you have "
                "been signed out."_s;
-        QTest::newRow("disabled and enabled again") << Operation([](QString *error) {
-            const OtherDeskHead desk = otherHead();
-            return desk.accounts().setAccountActive(u"secretary"_s, false, error) &&
-                   desk.accounts().setAccountActive(u"secretary"_s, true, error);
-        }) << changedBack;
-        QTest::newRow("role changed and back") << Operation([](QString *error) {
-            const OtherDeskHead desk = otherHead();
-            return desk.accounts().setAccountRole(u"secretary"_s, u"Bursar"_s, error) &&
-                   desk.accounts().setAccountRole(u"secretary"_s, u"Secretary"_s, error);
-        }) << changedBack;
+        QTest::newRow("disabled and enabled again")
+            << Operation([](QString *error) {
+                   const OtherDeskHead desk = otherHead();
+                   return desk.accounts().setAccountActive(u"secretary"_s, false, error) &&
+                          desk.accounts().setAccountActive(u"secretary"_s, true, error);
+               })
+            << u"Your user account was switched off at another desk since you signed in and switched on again"_s +
+                   signedOut;
+        QTest::newRow("role changed and back")
+            << Operation([](QString *error) {
+                   const OtherDeskHead desk = otherHead();
+                   return desk.accounts().setAccountRole(u"secretary"_s, u"Bursar"_s, error) &&
+                          desk.accounts().setAccountRole(u"secretary"_s, u"Secretary"_s, error);
+               })
+            << u"Your role was changed at another desk since you signed in and is Secretary again, as it was"_s +
+                   signedOut;
+        QTest::newRow("renamed and back")
+            << Operation([](QString *) {
+                   const OtherDeskHead desk = otherHead();
+                   return exec(desk.db(),
+                               u"UPDATE users SET username = 'wanjiku' WHERE username = 'secretary'"_s) &&
+                          exec(desk.db(),
+                               u"UPDATE users SET username = 'secretary' WHERE username = 'wanjiku'"_s);
+               })
+            << u"Your user account was renamed at another desk since you signed in and renamed back to secretary"_s +
+                   signedOut;
+        // Two kinds of change: told without naming one.
+        QTest::newRow("role changed and back, switched off and on")
+            << Operation([](QString *error) {
+                   const OtherDeskHead desk = otherHead();
+                   return desk.accounts().setAccountRole(u"secretary"_s, u"Bursar"_s, error) &&
+                          desk.accounts().setAccountRole(u"secretary"_s, u"Secretary"_s, error) &&
+                          desk.accounts().setAccountActive(u"secretary"_s, false, error) &&
+                          desk.accounts().setAccountActive(u"secretary"_s, true, error);
+               })
+            << u"Your user account was changed at another desk since you signed in (switched off, renamed or "
+               "given another role, then back)"_s +
+                   signedOut;
         QTest::newRow("new password by a head")
             << Operation([](QString *error) {
                    return otherHead().accounts().setAccountPassword(u"secretary"_s, u"Mkuu#Wetu2026"_s,
@@ -427,6 +455,11 @@ private slots:
         const Fetched<QList<StudentRecord>> learners = dbm->fetchStudents(QString(), QString(), QString());
         QVERIFY(!learners.ok());
         QCOMPARE(learners.why(), reason);
+        // A report card's term and year: refused because the desk was signed out, and saying so.
+        const Fetched<SchoolPeriod> period =
+            dbm->settings().readPeriod(QString(), QString(), u"Term 1"_s, u"no report card was made"_s);
+        QVERIFY(!period.ok());
+        QCOMPARE(period.why(), reason);
         QVERIFY(!dbm->setSetting(u"school_motto"_s, u"Written anyway"_s));
         QCOMPARE(dbm->checkDeskSession(), reason);
         QCOMPARE(told.size(), 1);

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace quellora::test {
 
@@ -48,6 +49,8 @@ public:
     QStringList dialogTitles;
     // The name each save-file chooser suggested, in order.
     QStringList suggestedFileNames;
+    // Runs while a chooser is open, before it answers: what happens at the desk meanwhile.
+    std::function<void()> whileChoosing;
     // Every (done, total) a progress window was told, and how far work may go before the
     // scripted person cancels (-1: never).
     QList<std::pair<int, int>> progressSteps;
@@ -110,7 +113,10 @@ private:
         messages.append(message);
         progressWindowsOpenAtMessage.append(progressWindowsOpen);
     }
-    QString nextFile() { return fileNames.isEmpty() ? QString() : fileNames.dequeue(); }
+    QString nextFile() {
+        if (whileChoosing) std::exchange(whileChoosing, nullptr)();
+        return fileNames.isEmpty() ? QString() : fileNames.dequeue();
+    }
 };
 
 } // namespace quellora::test

@@ -17,8 +17,9 @@ void runDocumentPreview(QWidget *parent, const PreviewWindow &window, const Prin
     // read, and a school that could not be read opens no preview of a made-up one.
     const Fetched<SchoolProfile> school = readSchoolProfile();
     if (!school.ok()) {
-        Prompts::instance()->warning(parent, window.title,
-                                     unreadSchoolProfileText(QStringLiteral("nothing was shown or printed")));
+        Prompts::instance()->warning(
+            parent, window.title,
+            unreadSchoolProfileText(school, QStringLiteral("nothing was shown or printed")));
         return;
     }
     const SchoolProfile profile = school.value();

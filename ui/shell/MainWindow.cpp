@@ -14,13 +14,16 @@
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 
+#include <QApplication>
 #include <QButtonGroup>
+#include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -123,6 +126,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
 
     // Queued, so that whoever ran the dialog finishes with its answer first.
     connect(Prompts::events(), &PromptEvents::dialogClosed, this, &MainWindow::releaseHeldActivation,
+            Qt::QueuedConnection);
+    // Queued, so that the code waiting on the last dialog of an ended session has finished with
+    // its answer before anyone signs in.
+    connect(Prompts::events(), &PromptEvents::promptsUnwound, this, &MainWindow::openPendingSignIn,
             Qt::QueuedConnection);
 
     telemetryTimer.setObjectName(QStringLiteral("telemetryTimer"));
@@ -550,12 +557,41 @@ void MainWindow::signOutChangedAccount() {
 }
 
 void MainWindow::signOutAndSignInAgain(const QString &why) {
+    const bool typedLost = closeSessionWindows();
     // The dashboard first, so that the page on screen is not read once more for nobody on its
     // way out.
     showPage(DashboardPageIndex);
     adoptSignedInUser(UserRecord());
+    const bool lost = typedLost || (pendingSignIn && pendingSignIn->typedLost);
+    pendingSignIn = PendingSignIn{why, lost};
+    // Opened inside the loop of a dialog of the ended session, the sign-in window would hand
+    // that dialog, and the code waiting on its answer, to whoever signs in next.
+    if (Prompts::promptsRunning() == 0) openPendingSignIn();
+}
+
+bool MainWindow::closeSessionWindows() {
+    const bool typedLost = Prompts::endSession();
+    // A window the prompts did not open (one Qt shows by itself, a menu left open) goes too; a
+    // progress window stays with the work it shows, which the sign-out waits for.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window == this || !window->isVisible() || qobject_cast<QProgressDialog *>(window)) continue;
+        if (auto *dialog = qobject_cast<QDialog *>(window))
+            dialog->reject();
+        else
+            window->close();
+    }
+    return typedLost;
+}
+
+void MainWindow::openPendingSignIn() {
+    if (!pendingSignIn || Prompts::promptsRunning() > 0) return;
+    const PendingSignIn signIn = *std::exchange(pendingSignIn, std::nullopt);
+    Prompts::beginSession();
     LoginDialog dialog(this, LoginDialog::Purpose::SwitchUser);
-    if (!why.isEmpty()) dialog.showReason(why);
+    QStringList reason;
+    if (!signIn.why.isEmpty()) reason << signIn.why;
+    if (signIn.typedLost) reason << QStringLiteral("What was typed in the open form was not saved.");
+    if (!reason.isEmpty()) dialog.showReason(reason.join(QStringLiteral("\n\n")));
     if (Prompts::instance()->exec(&dialog) == QDialog::Accepted) {
         adoptSignedInUser(dialog.signedInUser());
         switchToPage(DashboardPageIndex);

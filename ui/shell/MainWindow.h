@@ -10,6 +10,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <optional>
+
 class QAction;
 class QBoxLayout;
 class QButtonGroup;
@@ -156,8 +158,16 @@ private:
     // a session that ended).
     bool showPage(int index);
     // Nobody is signed in until someone signs in again (why, when given, shown in the sign-in
-    // window); a cancelled sign-in ends the program as at start-up.
+    // window); a cancelled sign-in ends the program as at start-up. Every window the ended
+    // session opened closes first, unsaved, and the sign-in window opens once each has returned
+    // to whatever opened it.
     void signOutAndSignInAgain(const QString &why);
+    // The one way every window of an ended session goes (a sign-out, a switch of user): its
+    // prompts and dialogs close unanswered, and any other window of the program but this one.
+    // True when a form still open had been typed into.
+    bool closeSessionWindows();
+    // The sign-in window of a sign-out, once nothing of the ended session is still running.
+    void openPendingSignIn();
     void changeOwnPassword();
     void refreshNavigationStyles();
     // Builds the page at an index in place of its stand-in, with its connections.
@@ -240,6 +250,13 @@ private:
     // The latest link or file handed over while a modal dialog was open, and that dialog.
     QString heldActivation;
     QPointer<QWidget> heldUntilClosed;
+    // The sign-in a sign-out waits to open: why the desk was signed out, and whether what was
+    // typed in a form was lost with it.
+    struct PendingSignIn {
+        QString why;
+        bool typedLost = false;
+    };
+    std::optional<PendingSignIn> pendingSignIn;
 };
 
 } // namespace quellora

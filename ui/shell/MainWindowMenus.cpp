@@ -7,6 +7,7 @@
 #include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
 #include "services/portal/SchoolLanServer.h"
+#include "services/portal/StaffAccessCode.h"
 #include "services/timetable/SmartTimetableEngine.h"
 #include "ui/pages/Page.h"
 #include "ui/pages/backup/BackupAndPeriodPage.h"
@@ -295,6 +296,9 @@ void MainWindow::switchSignedInUser() {
     LoginDialog dialog(this, LoginDialog::Purpose::SwitchUser);
     if (Prompts::instance()->exec(&dialog) != QDialog::Accepted) return;
     const UserRecord user = dialog.signedInUser();
+    // Nothing the previous user left open serves the next.
+    closeSessionWindows();
+    Prompts::beginSession();
     adoptSignedInUser(user);
     // The new user starts on the dashboard; every other page reads for them when shown.
     switchToPage(DashboardPageIndex);
@@ -418,8 +422,11 @@ void MainWindow::showMobileQrPortalDialog() {
                                          dark)
                            .arg(portal->portalUrl().toHtmlEscaped());
         // A code made at another workstation can be read only there: this desk says so rather
-        // than show a code the phones no longer take.
-        const Fetched<QString> code = head ? portal->pairingToken() : Fetched<QString>::rows(QString());
+        // than show a code the phones no longer take. Read for the account as it stands now, each
+        // time: a head demoted or signed out meanwhile is shown why, not the code.
+        const DatabaseManager *db = DatabaseManager::instance();
+        const Fetched<QString> code = head ? StaffAccessCode(db->database()).shownTo(db->actingUser())
+                                           : Fetched<QString>::rows(QString());
         if (head)
             html +=
                 expandThemeTokens(
@@ -427,12 +434,13 @@ void MainWindow::showMobileQrPortalDialog() {
                                    "@portal-code;border:1px solid @portal-code-edge;border-radius:8px;"
                                    "font-size:13px;color:@portal-code-ink;'>%1</div>"),
                     dark)
-                    .arg(code.ok() && code.value().isEmpty()
+                    .arg(!code.ok() ? code.why().toHtmlEscaped()
+                         : code.value().isEmpty()
                              ? QStringLiteral("The Staff Access Code was made at another workstation and is "
                                               "shown there. New Code makes one that is shown here.")
                              : QStringLiteral("Staff Access Code: <b style='font-size:16px;letter-spacing:"
                                               "2px;'>%1</b>")
-                                   .arg(shownOrDash(code).toHtmlEscaped()));
+                                   .arg(code.value().toHtmlEscaped()));
         html += expandThemeTokens(
             QStringLiteral("<div style='text-align:center;font-size:11px;color:@muted;"
                            "margin-top:6px;'>Sign in with your Quellora username and "

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
@@ -22,6 +24,65 @@ namespace {
 Prompts *g_installed = nullptr;
 // The dialogs exec() is running, innermost last; an entry turns null if its dialog is deleted.
 QList<QPointer<QDialog>> g_openDialogs;
+// The boxes and choosers shown, in the order they opened.
+QList<QPointer<QDialog>> g_closable;
+// Counted up each time a session ends: a prompt opened under an earlier count belongs to a
+// session that is over.
+quint64 g_session = 0;
+bool g_sessionEnded = false;
+int g_running = 0;
+constexpr char kTypedInto[] = "quelloraTypedInto";
+
+// Marks the open dialog a person typed into: if the session ends under it, the next sign-in says
+// that what was typed was not saved.
+class TypingWatch : public QObject {
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (g_openDialogs.isEmpty() || !typing(event) || !watched->isWidgetType()) return false;
+        const QWidget *window = static_cast<QWidget *>(watched)->window();
+        for (const QPointer<QDialog> &dialog : std::as_const(g_openDialogs))
+            if (dialog == window) dialog->setProperty(kTypedInto, true);
+        return false;
+    }
+
+private:
+    static bool typing(const QEvent *event) {
+        if (event->type() == QEvent::InputMethod) return true;
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete ||
+            key->matches(QKeySequence::Paste))
+            return true;
+        return !key->text().isEmpty() && key->text().at(0).isPrint();
+    }
+};
+
+void watchTyping() {
+    static bool installed = false;
+    if (installed || !qobject_cast<QApplication *>(QCoreApplication::instance())) return;
+    installed = true;
+    QCoreApplication::instance()->installEventFilter(new TypingWatch);
+}
+
+// Runs one prompt of the session now open; closed is its answer when the session ends before or
+// while it is shown, whatever was pressed in it.
+template <typename Answer, typename Ask> Answer runPrompt(const Answer &closed, Ask &&ask) {
+    if (g_sessionEnded) return closed;
+    const quint64 session = g_session;
+    ++g_running;
+    Answer answer = ask();
+    --g_running;
+    if (session != g_session) answer = closed;
+    if (g_sessionEnded && g_running == 0) emit Prompts::events()->promptsUnwound();
+    return answer;
+}
+
+void closeUnanswered(QDialog *dialog) {
+    if (!dialog) return;
+    dialog->reject();
+    // A dialog that asks before it lets go is closed all the same: nobody is there to answer.
+    if (dialog->isVisible()) dialog->QDialog::done(QDialog::Rejected);
+}
 
 int showBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
             Qt::TextFormat format, QMessageBox::StandardButtons buttons,
@@ -29,6 +90,7 @@ int showBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const
     QMessageBox box(icon, title, text, buttons, parent);
     box.setTextFormat(format);
     box.setDefaultButton(fallback);
+    Prompts::closeWithSession(&box);
     return box.exec();
 }
 
@@ -46,11 +108,46 @@ void Prompts::install(Prompts *prompts) {
 int Prompts::exec(QDialog *dialog) {
     // Every dialog the program runs comes here, whoever made the application object.
     keepEnterFromSaving(qobject_cast<QApplication *>(QCoreApplication::instance()));
-    g_openDialogs.append(dialog);
-    const int result = runDialog(dialog);
-    g_openDialogs.removeLast();
-    emit events()->dialogClosed();
-    return result;
+    watchTyping();
+    return runPrompt(int(QDialog::Rejected), [this, dialog] {
+        g_openDialogs.append(dialog);
+        const int result = runDialog(dialog);
+        g_openDialogs.removeLast();
+        emit events()->dialogClosed();
+        return result;
+    });
+}
+
+bool Prompts::endSession() {
+    bool typed = false;
+    for (const QPointer<QDialog> &dialog : std::as_const(g_openDialogs))
+        typed = typed || (dialog && dialog->property(kTypedInto).toBool());
+    g_sessionEnded = true;
+    ++g_session;
+    // The latest first: a box or chooser, then the dialogs innermost first, so each nested loop
+    // returns to the one that opened it.
+    const QList<QPointer<QDialog>> open = g_openDialogs + g_closable;
+    for (auto it = open.crbegin(); it != open.crend(); ++it)
+        closeUnanswered(it->data());
+    g_closable.clear();
+    return typed;
+}
+
+void Prompts::beginSession() {
+    g_sessionEnded = false;
+}
+
+bool Prompts::sessionEnded() {
+    return g_sessionEnded;
+}
+
+int Prompts::promptsRunning() {
+    return g_running;
+}
+
+void Prompts::closeWithSession(QDialog *dialog) {
+    g_closable.removeAll(nullptr);
+    g_closable.append(dialog);
 }
 
 QDialog *Prompts::openDialog() {
@@ -65,29 +162,75 @@ PromptEvents *Prompts::events() {
 }
 
 void Prompts::information(QWidget *parent, const QString &title, const QString &text, Qt::TextFormat format) {
-    showInformation(parent, title, text, format);
+    runPrompt(false, [&] {
+        showInformation(parent, title, text, format);
+        return true;
+    });
 }
 
 void Prompts::warning(QWidget *parent, const QString &title, const QString &text, Qt::TextFormat format) {
-    showWarning(parent, title, text, format);
+    runPrompt(false, [&] {
+        showWarning(parent, title, text, format);
+        return true;
+    });
 }
 
 void Prompts::critical(QWidget *parent, const QString &title, const QString &text, Qt::TextFormat format) {
-    showCritical(parent, title, text, format);
+    runPrompt(false, [&] {
+        showCritical(parent, title, text, format);
+        return true;
+    });
 }
 
 bool Prompts::question(QWidget *parent, const QString &title, const QString &text, Qt::TextFormat format) {
-    return askQuestion(parent, title, text, format);
+    return runPrompt(false, [&] { return askQuestion(parent, title, text, format); });
 }
 
 int Prompts::choose(QWidget *parent, const QString &title, const QString &text, const QStringList &answers,
                     Qt::TextFormat format) {
-    return askChoice(parent, title, text, answers, format);
+    // Closed unanswered, a choice answers as Escape does: its last, which does nothing.
+    return runPrompt(int(answers.size()) - 1,
+                     [&] { return askChoice(parent, title, text, answers, format); });
 }
 
 void Prompts::informationWithDetails(QWidget *parent, const QString &title, const QString &text,
                                      const QString &details) {
-    showInformationWithDetails(parent, title, text, details);
+    runPrompt(false, [&] {
+        showInformationWithDetails(parent, title, text, details);
+        return true;
+    });
+}
+
+namespace {
+
+// What a chooser answered, or nothing when the desk's user changed while it was open: an export's
+// rows, an import's file or a backup's folder were asked for by the user who opened it.
+QString answeredToOpener(quint64 openedUnder, const QString &chosen) {
+    return DatabaseManager::instance()->deskSignIns() == openedUnder ? chosen : QString();
+}
+
+} // namespace
+
+QString Prompts::openFileName(QWidget *parent, const QString &title, const QString &folder,
+                              const QString &filter) {
+    const quint64 openedUnder = DatabaseManager::instance()->deskSignIns();
+    return answeredToOpener(openedUnder, runPrompt(QString(), [&] {
+                                return askOpenFileName(parent, title, folder, filter);
+                            }));
+}
+
+QString Prompts::saveFileName(QWidget *parent, const QString &title, const QString &suggested,
+                              const QString &filter) {
+    const quint64 openedUnder = DatabaseManager::instance()->deskSignIns();
+    return answeredToOpener(openedUnder, runPrompt(QString(), [&] {
+                                return askSaveFileName(parent, title, suggested, filter);
+                            }));
+}
+
+QString Prompts::existingFolder(QWidget *parent, const QString &title, const QString &folder) {
+    const quint64 openedUnder = DatabaseManager::instance()->deskSignIns();
+    return answeredToOpener(openedUnder,
+                            runPrompt(QString(), [&] { return askExistingFolder(parent, title, folder); }));
 }
 
 void DesktopPrompts::showInformation(QWidget *parent, const QString &title, const QString &text,
@@ -125,6 +268,7 @@ int DesktopPrompts::askChoice(QWidget *parent, const QString &title, const QStri
     if (buttons.isEmpty()) return -1;
     box.setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
     box.setEscapeButton(buttons.last());
+    closeWithSession(&box);
     box.exec();
     // Closed by the window's own button, the box answers as Escape does.
     const qsizetype pressed = buttons.indexOf(box.clickedButton());
@@ -141,48 +285,38 @@ void DesktopPrompts::showInformationWithDetails(QWidget *parent, const QString &
         area->setMinimumWidth(area->fontMetrics().averageCharWidth() * 64);
         area->setFixedHeight(area->fontMetrics().lineSpacing() * 12);
     }
+    closeWithSession(&box);
     box.exec();
 }
 
 namespace {
 
-// What a chooser answered, or nothing when the desk's user changed while it was open: an export's
-// rows, an import's file or a backup's folder were asked for by the user who opened it.
-QString answeredToOpener(quint64 openedUnder, const QString &chosen) {
-    return DatabaseManager::instance()->deskSignIns() == openedUnder ? chosen : QString();
+// A chooser as Qt's own static functions make it, kept where an ended session can close it.
+QString runChooser(QWidget *parent, const QString &title, const QString &start, const QString &filter,
+                   QFileDialog::AcceptMode accept, QFileDialog::FileMode mode) {
+    QFileDialog chooser(parent, title, start, filter);
+    chooser.setAcceptMode(accept);
+    chooser.setFileMode(mode);
+    if (mode == QFileDialog::Directory) chooser.setOption(QFileDialog::ShowDirsOnly);
+    Prompts::closeWithSession(&chooser);
+    if (chooser.exec() != QDialog::Accepted) return {};
+    return chooser.selectedFiles().value(0);
 }
 
 } // namespace
 
-QString Prompts::openFileName(QWidget *parent, const QString &title, const QString &folder,
-                              const QString &filter) {
-    const quint64 openedUnder = DatabaseManager::instance()->deskSignIns();
-    return answeredToOpener(openedUnder, askOpenFileName(parent, title, folder, filter));
-}
-
-QString Prompts::saveFileName(QWidget *parent, const QString &title, const QString &suggested,
-                              const QString &filter) {
-    const quint64 openedUnder = DatabaseManager::instance()->deskSignIns();
-    return answeredToOpener(openedUnder, askSaveFileName(parent, title, suggested, filter));
-}
-
-QString Prompts::existingFolder(QWidget *parent, const QString &title, const QString &folder) {
-    const quint64 openedUnder = DatabaseManager::instance()->deskSignIns();
-    return answeredToOpener(openedUnder, askExistingFolder(parent, title, folder));
-}
-
 QString DesktopPrompts::askOpenFileName(QWidget *parent, const QString &title, const QString &folder,
                                         const QString &filter) {
-    return QFileDialog::getOpenFileName(parent, title, folder, filter);
+    return runChooser(parent, title, folder, filter, QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
 }
 
 QString DesktopPrompts::askSaveFileName(QWidget *parent, const QString &title, const QString &suggested,
                                         const QString &filter) {
-    return QFileDialog::getSaveFileName(parent, title, suggested, filter);
+    return runChooser(parent, title, suggested, filter, QFileDialog::AcceptSave, QFileDialog::AnyFile);
 }
 
 QString DesktopPrompts::askExistingFolder(QWidget *parent, const QString &title, const QString &folder) {
-    return QFileDialog::getExistingDirectory(parent, title, folder);
+    return runChooser(parent, title, folder, QString(), QFileDialog::AcceptOpen, QFileDialog::Directory);
 }
 
 int DesktopPrompts::runDialog(QDialog *dialog) {

@@ -18,6 +18,8 @@ class PromptEvents : public QObject {
 signals:
     // A dialog run through Prompts::exec() has closed; an outer one may still be open.
     void dialogClosed();
+    // Every prompt of an ended session has returned to whoever opened it.
+    void promptsUnwound();
 };
 
 // Everything that stops and waits for the person at the desk (message boxes, questions,
@@ -54,10 +56,10 @@ public:
     void informationWithDetails(QWidget *parent, const QString &title, const QString &text,
                                 const QString &details);
 
-    // Empty when the chooser was cancelled. A chooser answers only the sign-in that opened it:
-    // when the desk's user changed while it was open (Sign Out, Switch User, a sign-out for a
-    // change at another desk), it answers as cancelled, so nothing read or typed for the user
-    // before is written, read in or backed up for the one signed in now.
+    // Empty when the chooser was cancelled or closed with the session that opened it. A chooser
+    // answers only the sign-in that opened it: when the desk's user changed while it was open, it
+    // answers as cancelled, so nothing read or typed for the user before is written, read in or
+    // backed up for the one signed in now.
     QString openFileName(QWidget *parent, const QString &title, const QString &folder, const QString &filter);
     QString saveFileName(QWidget *parent, const QString &title, const QString &suggested,
                          const QString &filter);
@@ -71,10 +73,27 @@ public:
 
     // Runs a modal dialog and returns its result (QDialog::Accepted or Rejected). Kept here
     // rather than in each implementation, so that a scripted dialog counts as open too.
+    // A dialog whose session ended while it was open answers Rejected, whatever was pressed.
     int exec(QDialog *dialog);
     // The innermost dialog a run of exec() is showing; nullptr when none is.
     static QDialog *openDialog();
     static PromptEvents *events();
+
+    // The desk's session has ended (its account changed elsewhere, a switch of user): every
+    // prompt it opened is closed unanswered (a dialog Rejected, a question No, a choice its last
+    // answer, a chooser empty) and none opens until beginSession(). A progress window stays with
+    // its work, which ends the sign-out waits for. True
+    // when a dialog still open had been typed into: that work was not saved.
+    static bool endSession();
+    // The next user's prompts may open.
+    static void beginSession();
+    static bool sessionEnded();
+    // Prompts still running (their nested loops not yet returned); once the last of an ended
+    // session has returned, events() tells promptsUnwound.
+    static int promptsRunning();
+    // Registers a box or chooser an implementation shows, so that an ended session closes it;
+    // the dialogs run through exec() are registered already.
+    static void closeWithSession(QDialog *dialog);
 
 protected:
     // The choosers themselves.

@@ -17,6 +17,8 @@ Q_LOGGING_CATEGORY(lcUnread, "quellora.unread")
 } // namespace
 
 QString unreadRecordsText(const QString &what, const Failure &why) {
+    // Refused because the desk was signed out: the records were not unreadable.
+    if (why.is(EngineTrouble::SignedOut)) return why.text;
     return QStringLiteral("The %1 could not be read (%2). Please try again.").arg(what, failureReason(why));
 }
 

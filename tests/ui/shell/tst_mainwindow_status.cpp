@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -436,6 +437,17 @@ private slots:
         QFETCH(QString, role);
         QFETCH(bool, code);
         MainWindowFixture::signIn(role);
+        // The code is read for the account as the file holds it: the signed-in user is one of the
+        // school's accounts, with that role.
+        if (!role.isEmpty()) {
+            QSqlQuery account(m_fixture->db());
+            QVERIFY(account.exec(
+                QStringLiteral("INSERT INTO users (id, username, full_name, role, password_salt, "
+                               "password_hash, active, created_at) VALUES (7, 'wkamau', "
+                               "'Wanjiru Kamau', '%1', 'pbkdf2_v1', '', 1, "
+                               "'2026-01-01T08:00:00')")
+                    .arg(role)));
+        }
         MainWindow window;
         QString details;
         QString qrText;

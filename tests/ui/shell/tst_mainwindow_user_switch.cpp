@@ -354,21 +354,28 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QStringList>("changes");
         QTest::addColumn<QString>("reason");
-        const QString changedBack = QStringLiteral(
-            "Your user account was changed at another desk since you signed in (switched off or given "
-            "another role, then back), so nothing more is saved under that session: you have been signed "
-            "out. Sign in again.");
+        const QString signedOut = QStringLiteral(
+            ", so nothing more is saved under that session: you have been signed out. Sign in again.");
+        const QString offAndOnAgain =
+            QStringLiteral("Your user account was switched off at another desk since you signed in and "
+                           "switched on again") +
+            signedOut;
+        const QString roleAsItWas =
+            QStringLiteral(
+                "Your role was changed at another desk since you signed in and is Teacher again, as "
+                "it was") +
+            signedOut;
         const QStringList offAndOn{QStringLiteral("UPDATE users SET active = 0 WHERE username = 'teacher'"),
                                    QStringLiteral("UPDATE users SET active = 1 WHERE username = 'teacher'")};
         const QStringList roleAndBack{
             QStringLiteral("UPDATE users SET role = 'Bursar' WHERE username = 'teacher'"),
             QStringLiteral("UPDATE users SET role = 'Teacher' WHERE username = 'teacher'")};
-        QTest::newRow("idle, disabled and enabled") << QStringLiteral("idle") << offAndOn << changedBack;
-        QTest::newRow("idle, role changed and back") << QStringLiteral("idle") << roleAndBack << changedBack;
+        QTest::newRow("idle, disabled and enabled") << QStringLiteral("idle") << offAndOn << offAndOnAgain;
+        QTest::newRow("idle, role changed and back") << QStringLiteral("idle") << roleAndBack << roleAsItWas;
         QTest::newRow("page switch, disabled and enabled")
-            << QStringLiteral("page") << offAndOn << changedBack;
+            << QStringLiteral("page") << offAndOn << offAndOnAgain;
         QTest::newRow("export, role changed and back")
-            << QStringLiteral("export") << roleAndBack << changedBack;
+            << QStringLiteral("export") << roleAndBack << roleAsItWas;
     }
     void deskSignedOutAtItsNextActionOrIdle() {
         QFETCH(QString, action);

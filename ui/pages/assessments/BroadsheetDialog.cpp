@@ -5,6 +5,7 @@
 #include "core/database/SettingsStore.h"
 #include "core/util/Csv.h"
 #include "core/util/Files.h"
+#include "documents/kit/SchoolProfile.h"
 #include "ui/pages/assessments/AssessmentTools.h"
 #include "ui/pages/assessments/BroadsheetPrint.h"
 #include "ui/pages/assessments/BroadsheetTableModel.h"
@@ -276,6 +277,15 @@ void BroadsheetDialog::loadExamTypes(const QString &year) {
 void BroadsheetDialog::printBroadsheet() {
     if (!m_unreadSettings.isEmpty()) {
         Prompts::instance()->warning(this, QStringLiteral("Broadsheet"), m_unreadSettings);
+        return;
+    }
+    // Asked as every print asks before its preview: a desk signed out at another desk prints
+    // nothing more under its account.
+    const Fetched<SchoolProfile> school = readSchoolProfile();
+    if (!school.ok()) {
+        Prompts::instance()->warning(
+            this, QStringLiteral("Broadsheet"),
+            unreadSchoolProfileText(school, QStringLiteral("nothing was shown or printed")));
         return;
     }
     QPrinter printer(QPrinter::HighResolution);

@@ -42,7 +42,7 @@ void ExamPaperPreviewCanvas::paintEvent(QPaintEvent *) {
         painter.fillRect(page, Qt::white);
         painter.setPen(QColor::fromString("#0f172a"));
         painter.drawText(page.adjusted(24, 24, -24, -24), Qt::AlignCenter | Qt::TextWordWrap,
-                         unreadSchoolProfileText(QStringLiteral("no paper is shown")));
+                         unreadSchoolProfileText(school, QStringLiteral("no paper is shown")));
         return;
     }
     const PaintedSchool painted(school.value());

@@ -130,7 +130,7 @@ void VectorDocumentCanvas::paintEvent(QPaintEvent *) {
     const Fetched<SchoolProfile> school = readSchoolProfile();
     if (!school.ok()) {
         paintNotice(painter, page, QStringLiteral("School Details Not Read"),
-                    unreadSchoolProfileText(QStringLiteral("no document is shown")));
+                    unreadSchoolProfileText(school, QStringLiteral("no document is shown")));
         return;
     }
     const PaintedSchool painted(school.value());
