@@ -15,4 +15,7 @@ bool refuseSchoolFileAsTarget(const QString &target, const QString &openPath, co
 // restore has a safety backup of its own). Empty for an empty path.
 QString restoreSafetyNote(const QString &safetyPath);
 
+// The version of the program that writes a backup's header and reads it back.
+QString programVersion();
+
 } // namespace quellora

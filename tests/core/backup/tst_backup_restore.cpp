@@ -41,6 +41,7 @@
 #include <unistd.h>
 
 using namespace quellora;
+using namespace Qt::StringLiterals;
 using namespace quellora::test;
 
 namespace {
@@ -1346,6 +1347,18 @@ private slots:
         QCOMPARE(entries(school.folder()), folder);
         QCOMPARE(sqliteCli(school.path(), QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
         QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("live"));
+
+        // A sandbox judges the image as the restore does: a consultant's copy of a damaged school
+        // would show whatever the damage left.
+        const QString beforeSandbox = entries(school.folder());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("integrity.check")));
+        QVERIFY(!dbm()->openConsultantSandbox(backup, QString(), nullptr, &error));
+        QCOMPARE(error,
+                 QStringLiteral("The school records inside this backup could not be read, so no sandbox "
+                                "was opened. The backup may be damaged: try another backup."));
+        QVERIFY(!dbm()->isSandboxOpen());
+        QCOMPARE(dbm()->databasePath(), school.path());
+        QCOMPARE(entries(school.folder()), beforeSandbox);
     }
 
     // An image that lost a table every version of the program writes is refused, naming what it
@@ -1359,6 +1372,12 @@ private slots:
         for (const char *table : {"fee_transactions", "students", "assessments", "staff"})
             QTest::newRow(table) << QStringList{QLatin1String(table)}
                                  << QStringLiteral("table %1").arg(QLatin1String(table));
+        // A table a later version added, lost from an image of a version that had it (its other
+        // later tables and columns tell which): made anew and empty, the school's class history or
+        // the phones' answered presses would be gone.
+        for (const char *table : {"learner_class_history", "portal_request_answers"})
+            QTest::addRow("later version's %s", table)
+                << QStringList{QLatin1String(table)} << QStringLiteral("table %1").arg(QLatin1String(table));
         QTest::newRow("only users") << QStringList{QStringLiteral("*")}
                                     << QStringLiteral(
                                            "tables assessments, attendance, audit_logs, "
@@ -1409,6 +1428,55 @@ private slots:
         QCOMPARE(dbm()->databasePath(), school.path());
         QCOMPARE(entries(school.folder()), folder);
         QCOMPARE(liveHash(school.path()), live);
+    }
+
+    // An image a newer version wrote is refused saying so, before anything is replaced or a
+    // sandbox opened: its header names a later program, its file a later format, or it holds a
+    // table or column this version does not know and would not keep.
+    void newerVersionsImageIsRefused_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("program version in the header") << QString() << u"9.0.0"_s;
+        QTest::newRow("file format") << u"PRAGMA user_version = 99;"_s << QString();
+        QTest::newRow("unknown column")
+            << u"ALTER TABLE students ADD COLUMN house_colour TEXT NOT NULL DEFAULT '';"_s << QString();
+        QTest::newRow("unknown table") << u"CREATE TABLE exam_rooms (id INTEGER PRIMARY KEY);"_s << QString();
+    }
+
+    void newerVersionsImageIsRefused() {
+        QFETCH(QString, change);
+        QFETCH(QString, version);
+        School school;
+        QVERIFY(school.ok());
+        const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
+        QVERIFY(backUpMarked(backup));
+        const QString image = school.folder() + QStringLiteral("/image.sqlite3");
+        QString error;
+        const Fetched<VaultHeader> header = readBackupHeader(backup);
+        QVERIFY(header.ok());
+        QVERIFY2(decryptVaultToFile(backup, image, QString(), &error), qPrintable(error));
+        if (!change.isEmpty()) QCOMPARE(sqliteCli(image, change), QString());
+        VaultHeader written = header.value();
+        if (!version.isEmpty()) written.app_version = version;
+        QVERIFY2(encryptFileToVault(image, written, backup, QString(), &error), qPrintable(error));
+        QVERIFY(QFile::remove(image));
+
+        QVERIFY(setMarker(QStringLiteral("live")));
+        const QByteArray live = liveHash(school.path());
+        const QString folder = entries(school.folder());
+        const QString refusal =
+            u"This backup was written by a newer version of Quellora%1 than this one (%2), "
+            "so this computer cannot read all of it. Update Quellora here first. "_s.arg(
+                version.isEmpty() ? QString() : u" (%1)"_s.arg(version), QStringLiteral(QUELLORA_VERSION));
+        QVERIFY(!dbm()->restoreEncryptedBackup(backup, QString(), &error));
+        QCOMPARE(error, refusal + QStringLiteral("Nothing was restored."));
+        QCOMPARE(liveHash(school.path()), live);
+        QCOMPARE(entries(school.folder()), folder);
+        QVERIFY(!dbm()->openConsultantSandbox(backup, QString(), nullptr, &error));
+        QCOMPARE(error, refusal + QStringLiteral("No sandbox was opened."));
+        QVERIFY(!dbm()->isSandboxOpen());
+        QCOMPARE(entries(school.folder()), folder);
+        QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("live"));
     }
 
     // A backup written by an earlier version of the program, with or without a password (the
