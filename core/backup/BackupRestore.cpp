@@ -749,6 +749,9 @@ bool DatabaseManager::createEncryptedBackup(const QString &targetPath, const QSt
                                             QString *error, const LongWork *longWork) {
     const LongWork inPlace;
     const LongWork &work = longWork ? *longWork : inPlace;
+    // Read here, on the thread whose connection the school's key is read from.
+    const VaultKeyHold key;
+    if (!key.ok()) return fail(error, key.why());
     bool written = false;
     QString why;
     // The whole of it runs where the long work runs, on that thread's own connection: the

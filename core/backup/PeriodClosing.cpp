@@ -772,6 +772,13 @@ bool DatabaseManager::closeAcademicPeriod(const PeriodCloseOptions &options, Per
         return fail(error, QStringLiteral("Target academic year and term cannot be empty."));
     const LongWork inPlace;
     const LongWork &work = longWork ? *longWork : inPlace;
+    // Read here, on the thread whose connection the school's key is read from, when a safety
+    // backup needs it.
+    std::optional<VaultKeyHold> key;
+    if (!options.pre_close_backup_path.trimmed().isEmpty()) {
+        key.emplace();
+        if (!key->ok()) return fail(error, key->why());
+    }
     QString why;
     PeriodCloseResult done;
     // Run whole where the long work runs, on that thread's own connection: the safety backup,
@@ -1225,6 +1232,10 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
                                                 const LongWork *longWork) {
     const LongWork inPlace;
     const LongWork &work = longWork ? *longWork : inPlace;
+    // Read here, on the thread whose connection the school's key is read from: the package and
+    // its safety backup need it.
+    const VaultKeyHold key;
+    if (!key.ok()) return fail(error, key.why());
     QString why;
     PeriodCloseResult done;
     // Run whole where the long work runs, on that thread's own connection, as a closing is.

@@ -562,7 +562,12 @@ void BackupAndPeriodPage::applyPackage(const QString &path, FileArrival arrival)
 
     PeriodCloseResult result;
     QString error;
-    if (!dbm()->applyPeriodClosingPackage(path, password, &result, &error)) {
+    const bool applied = runShowingProgress(
+        this, u"Applying Period-Closing Package"_s,
+        u"Saving a safety backup of the school, then applying the package."_s, [&](const LongWork *work) {
+            return dbm()->applyPeriodClosingPackage(path, password, &result, &error, work);
+        });
+    if (!applied) {
         Prompts::instance()->warning(this, u"Package Error"_s, error);
         return;
     }
@@ -594,7 +599,7 @@ void BackupAndPeriodPage::onCreateEncryptedBackup() {
         Prompts::instance()->saveFileName(this, u"Save Encrypted School Backup"_s, suggested, kBackupFilter);
     if (path.isEmpty()) return;
     QString error;
-    if (!dbm()->createEncryptedBackup(path, password, &error)) {
+    if (!createBackupShowingProgress(this, path, password, &error)) {
         Prompts::instance()->critical(this, u"Backup Failed"_s, error);
         return;
     }
@@ -752,7 +757,10 @@ void BackupAndPeriodPage::onClosePeriodNow() {
 
     PeriodCloseResult result;
     QString error;
-    if (!dbm()->closeAcademicPeriod(options, &result, &error)) {
+    const bool closed = runShowingProgress(
+        this, u"Closing the Period"_s, u"Saving a safety backup of the school, then closing the period."_s,
+        [&](const LongWork *work) { return dbm()->closeAcademicPeriod(options, &result, &error, work); });
+    if (!closed) {
         Prompts::instance()->critical(this, u"Period Closing Failed"_s, error);
         return;
     }
