@@ -5,6 +5,7 @@
 #include "core/academics/ReportCardStore.h"
 #include "core/backup/BackupCounts.h"
 #include "core/backup/BackupSteps.h"
+#include "core/backup/LongWork.h"
 #include "core/backup/PeriodClose.h"
 #include "core/database/DatabaseManager.h"
 #include "core/finance/FeeBillingStore.h"
@@ -356,6 +357,99 @@ private slots:
                               "s.stream)"_s)
                      .toInt(),
                  0);
+    }
+
+    // A backup, a closing and a package apply run whole where the window runs long work, off the
+    // asking thread, and move its progress on; a Cancel takes everything back until the point of
+    // no return (the backup's record, the closing's commit) and changes nothing after it.
+    void longWorkRunsOffTheAskingThread_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("cancelAt");
+        QTest::addColumn<QString>("refusal");
+        const QString backupCancelled = u"The backup was cancelled, so no backup was saved."_s;
+        const QString closingCancelled = u"The closing was cancelled, so nothing was closed."_s;
+        const QString applyCancelled = u"Applying the package was cancelled, so nothing of it was applied."_s;
+        for (const char *operation : {"backup", "closing", "package apply"})
+            QTest::addRow("%s, no cancel", operation) << operation << QString() << QString();
+        QTest::newRow("backup, cancelled while it seals") << "backup"
+                                                          << "snapshot-written" << backupCancelled;
+        QTest::newRow("backup, cancelled once recorded") << "backup"
+                                                         << "vault-sealed" << QString();
+        QTest::newRow("closing, cancelled while its safety backup seals")
+            << "closing"
+            << "snapshot-written" << closingCancelled;
+        QTest::newRow("closing, cancelled while it promotes") << "closing"
+                                                              << "period-promoted" << closingCancelled;
+        QTest::newRow("closing, cancelled once committed") << "closing"
+                                                           << "period-committed" << QString();
+        QTest::newRow("package apply, cancelled while it adds its rows")
+            << "package apply"
+            << "period-package-rows" << applyCancelled;
+        QTest::newRow("package apply, cancelled once committed") << "package apply"
+                                                                 << "period-committed" << QString();
+    }
+
+    void longWorkRunsOffTheAskingThread() {
+        QFETCH(QString, operation);
+        QFETCH(QString, cancelAt);
+        QFETCH(QString, refusal);
+        const QString package = folder() + u"/next.qlaclose"_s;
+        QVERIFY(writePackage(package, packagePayload({})));
+        const QString target = folder() + u"/made.qlabackup"_s;
+        PeriodCloseOptions options = toTerm2();
+        options.pre_close_backup_path = target;
+        const QString before = schoolDump();
+        const QString backupRecord = storedSetting(u"last_backup_path"_s);
+
+        WorkProgress progress;
+        QThread *asking = QThread::currentThread();
+        bool offTheAskingThread = true;
+        int parts = 0;
+        const LongWork work{[&](const std::function<void()> &part, WorkProgress &) {
+                                ++parts;
+                                std::unique_ptr<QThread> worker(QThread::create([&] {
+                                    offTheAskingThread =
+                                        offTheAskingThread && QThread::currentThread() != asking;
+                                    part();
+                                }));
+                                worker->start();
+                                worker->wait();
+                            },
+                            &progress};
+        setBackupStepHook([&](const char *reached) {
+            if (cancelAt == QLatin1String(reached)) progress.cancel();
+        });
+        QString error;
+        PeriodCloseResult result;
+        bool done = false;
+        if (operation == u"backup"_s)
+            done = dbm()->createEncryptedBackup(target, QString(), &error, &work);
+        else if (operation == u"closing"_s)
+            done = dbm()->closeAcademicPeriod(options, &result, &error, &work);
+        else
+            done = dbm()->applyPeriodClosingPackage(package, QString(), &result, &error, &work);
+        setBackupStepHook({});
+        QVERIFY(offTheAskingThread);
+        QCOMPARE(parts, 1);
+        if (!refusal.isEmpty()) {
+            QVERIFY(!done);
+            QCOMPARE(error, refusal);
+            QCOMPARE(schoolDump(), before);
+            if (operation != u"closing"_s || cancelAt == u"snapshot-written"_s) {
+                QCOMPARE(storedSetting(u"last_backup_path"_s), backupRecord);
+                QVERIFY(!QFileInfo::exists(target));
+            }
+            return;
+        }
+        QVERIFY2(done, qPrintable(error));
+        QCOMPARE(progress.percent(), 100);
+        if (operation == u"backup"_s) {
+            QVERIFY(QFileInfo(target).isFile());
+            QCOMPARE(storedSetting(u"last_backup_path"_s), target);
+        } else {
+            QCOMPARE(storedSetting(u"current_term"_s), u"Term 2"_s);
+            QVERIFY(QFileInfo(result.safety_backup_path).isFile());
+        }
     }
 
     void closingMovesTheSchool() {
