@@ -1366,55 +1366,83 @@ private slots:
     // table anew and empty, and the school would come back without its ledger, register, marks or
     // staff (or, holding only its accounts, without anything). A table added by later versions is
     // no reason to refuse (earlierVersionsBackupsRestore).
+    //
+    // An image a newer version wrote is refused alike, saying so: its header names a later
+    // program, its file a later format, or it holds a table or column this version does not know
+    // and would not keep.
     void imageThatLostATableIsRefused_data() {
         QTest::addColumn<QStringList>("dropped");
         QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("version");
         for (const char *table : {"fee_transactions", "students", "assessments", "staff"})
             QTest::newRow(table) << QStringList{QLatin1String(table)}
-                                 << QStringLiteral("table %1").arg(QLatin1String(table));
+                                 << QStringLiteral("table %1").arg(QLatin1String(table)) << QString()
+                                 << QString();
         // A table a later version added, lost from an image of a version that had it (its other
         // later tables and columns tell which): made anew and empty, the school's class history or
         // the phones' answered presses would be gone.
         for (const char *table : {"learner_class_history", "portal_request_answers"})
             QTest::addRow("later version's %s", table)
-                << QStringList{QLatin1String(table)} << QStringLiteral("table %1").arg(QLatin1String(table));
+                << QStringList{QLatin1String(table)} << QStringLiteral("table %1").arg(QLatin1String(table))
+                << QString() << QString();
         QTest::newRow("only users") << QStringList{QStringLiteral("*")}
                                     << QStringLiteral(
                                            "tables assessments, attendance, audit_logs, "
                                            "biometric_enrollments, biometric_punch_logs, book_loans, "
-                                           "cbc_projects, certificate_collections and 30 more");
+                                           "cbc_projects, certificate_collections and 30 more")
+                                    << QString() << QString();
+        QTest::newRow("newer program in the header") << QStringList() << QString() << QString() << u"9.0.0"_s;
+        QTest::newRow("newer file format")
+            << QStringList() << QString() << u"PRAGMA user_version = 99;"_s << QString();
+        QTest::newRow("unknown column")
+            << QStringList() << QString()
+            << u"ALTER TABLE students ADD COLUMN house_colour TEXT NOT NULL DEFAULT '';"_s << QString();
+        QTest::newRow("unknown table") << QStringList() << QString()
+                                       << u"CREATE TABLE exam_rooms (id INTEGER PRIMARY KEY);"_s << QString();
     }
 
     void imageThatLostATableIsRefused() {
         QFETCH(QStringList, dropped);
         QFETCH(QString, named);
+        QFETCH(QString, change);
+        QFETCH(QString, version);
         School school;
         QVERIFY(school.ok());
         const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
         QVERIFY(backUpMarked(backup));
         const QString image = school.folder() + QStringLiteral("/image.sqlite3");
         QString error;
+        const Fetched<VaultHeader> header = readBackupHeader(backup);
+        QVERIFY(header.ok());
         QVERIFY2(decryptVaultToFile(backup, image, QString(), &error), qPrintable(error));
         if (dropped == QStringList{QStringLiteral("*")})
             dropped =
                 sqliteCli(image, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
                                                 "name <> 'users' AND name NOT LIKE 'sqlite_%';"))
                     .split(u'\n');
-        QString drops;
+        QString drops = change;
         for (const QString &table : std::as_const(dropped))
             drops += QStringLiteral("DROP TABLE %1;").arg(table);
         QCOMPARE(sqliteCli(image, drops), QString());
         QCOMPARE(sqliteCli(image, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
-        QVERIFY2(encryptFileToVault(image, backup, QString(), &error), qPrintable(error));
+        VaultHeader written = header.value();
+        if (!version.isEmpty()) written.app_version = version;
+        QVERIFY2(encryptFileToVault(image, written, backup, QString(), &error), qPrintable(error));
         QVERIFY(QFile::remove(image));
 
         QVERIFY(setMarker(QStringLiteral("live")));
         const QByteArray live = liveHash(school.path());
         const QString folder = entries(school.folder());
         const QString refusal =
-            QStringLiteral("This backup is not a whole school: it lacks the school's %1, so "
-                           "their records would be lost. ")
-                .arg(named);
+            !named.isEmpty()
+                ? QStringLiteral("This backup is not a whole school: it lacks the school's %1, so "
+                                 "their records would be lost. ")
+                      .arg(named)
+                : u"This backup was written by a newer version of Quellora%1 than this one (%2), so this "
+                  "computer cannot read all of it. Update Quellora here first. "_s.arg(
+                      version.isEmpty() ? QString() : u" (%1)"_s.arg(version),
+                      QStringLiteral(QUELLORA_VERSION));
         QVERIFY(!dbm()->restoreEncryptedBackup(backup, QString(), &error));
         QCOMPARE(error, refusal + QStringLiteral("Nothing was restored."));
         QCOMPARE(liveHash(school.path()), live);
@@ -1428,55 +1456,6 @@ private slots:
         QCOMPARE(dbm()->databasePath(), school.path());
         QCOMPARE(entries(school.folder()), folder);
         QCOMPARE(liveHash(school.path()), live);
-    }
-
-    // An image a newer version wrote is refused saying so, before anything is replaced or a
-    // sandbox opened: its header names a later program, its file a later format, or it holds a
-    // table or column this version does not know and would not keep.
-    void newerVersionsImageIsRefused_data() {
-        QTest::addColumn<QString>("change");
-        QTest::addColumn<QString>("version");
-        QTest::newRow("program version in the header") << QString() << u"9.0.0"_s;
-        QTest::newRow("file format") << u"PRAGMA user_version = 99;"_s << QString();
-        QTest::newRow("unknown column")
-            << u"ALTER TABLE students ADD COLUMN house_colour TEXT NOT NULL DEFAULT '';"_s << QString();
-        QTest::newRow("unknown table") << u"CREATE TABLE exam_rooms (id INTEGER PRIMARY KEY);"_s << QString();
-    }
-
-    void newerVersionsImageIsRefused() {
-        QFETCH(QString, change);
-        QFETCH(QString, version);
-        School school;
-        QVERIFY(school.ok());
-        const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
-        QVERIFY(backUpMarked(backup));
-        const QString image = school.folder() + QStringLiteral("/image.sqlite3");
-        QString error;
-        const Fetched<VaultHeader> header = readBackupHeader(backup);
-        QVERIFY(header.ok());
-        QVERIFY2(decryptVaultToFile(backup, image, QString(), &error), qPrintable(error));
-        if (!change.isEmpty()) QCOMPARE(sqliteCli(image, change), QString());
-        VaultHeader written = header.value();
-        if (!version.isEmpty()) written.app_version = version;
-        QVERIFY2(encryptFileToVault(image, written, backup, QString(), &error), qPrintable(error));
-        QVERIFY(QFile::remove(image));
-
-        QVERIFY(setMarker(QStringLiteral("live")));
-        const QByteArray live = liveHash(school.path());
-        const QString folder = entries(school.folder());
-        const QString refusal =
-            u"This backup was written by a newer version of Quellora%1 than this one (%2), "
-            "so this computer cannot read all of it. Update Quellora here first. "_s.arg(
-                version.isEmpty() ? QString() : u" (%1)"_s.arg(version), QStringLiteral(QUELLORA_VERSION));
-        QVERIFY(!dbm()->restoreEncryptedBackup(backup, QString(), &error));
-        QCOMPARE(error, refusal + QStringLiteral("Nothing was restored."));
-        QCOMPARE(liveHash(school.path()), live);
-        QCOMPARE(entries(school.folder()), folder);
-        QVERIFY(!dbm()->openConsultantSandbox(backup, QString(), nullptr, &error));
-        QCOMPARE(error, refusal + QStringLiteral("No sandbox was opened."));
-        QVERIFY(!dbm()->isSandboxOpen());
-        QCOMPARE(entries(school.folder()), folder);
-        QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("live"));
     }
 
     // A backup written by an earlier version of the program, with or without a password (the
