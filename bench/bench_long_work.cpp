@@ -6,7 +6,7 @@
 // long work on a worker thread while the window's thread turns its event loop, and each against
 // the same operation run in place, which is what the window waited for before: the longest time
 // between two turns of the window's loop, from the call to its return, is held under 250 ms, and
-// the question the closing asks first (its count of what it will do) too. Each sample runs in a
+// so while the count the closing's question shows first is read. Each sample runs in a
 // child process of its own on a fresh copy of the school; the way and its anchor take turns.
 
 #include "bench/BenchSupport.h"
@@ -23,6 +23,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <optional>
 
 using namespace quellora;
 using namespace quellora::bench;
@@ -177,9 +179,15 @@ int runOne(const QString &measure, const QString &database, const QString &file)
         if (operation == QLatin1String("backup")) {
             ok = dbm->createEncryptedBackup(file, QStringLiteral("bench password"), &error, work);
         } else if (operation == QLatin1String("preview")) {
-            const Fetched<PeriodClosePreview> preview = dbm->previewPeriodClose(closingOptions(file));
-            ok = preview.ok() && preview.value().to_promote > 0;
-            if (!preview.ok()) error = preview.why();
+            // The question's count, where the page counts it.
+            std::optional<Fetched<PeriodClosePreview>> preview;
+            const auto count = [&] { preview = dbm->previewPeriodClose(closingOptions(file)); };
+            if (work)
+                work->run(count);
+            else
+                count();
+            ok = preview && preview->ok() && preview->value().to_promote > 0;
+            if (preview && !preview->ok()) error = preview->why();
         } else if (operation == QLatin1String("closing")) {
             PeriodCloseResult result;
             ok = dbm->closeAcademicPeriod(closingOptions(file), &result, &error, work) && result.promoted > 0;
@@ -266,7 +274,7 @@ int main(int argc, char *argv[]) {
     };
     for (int round = 0; round < rounds && ok; ++round) {
         Samples previews;
-        sample(QStringLiteral("preview-in-place"), previews, &previewWaitMs);
+        sample(QStringLiteral("preview-window"), previews, &previewWaitMs);
         for (Measured &each : measured)
             inTurn(
                 round,

@@ -32,6 +32,9 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 
+#include <functional>
+#include <optional>
+
 namespace quellora {
 
 using namespace Qt::StringLiterals;
@@ -154,6 +157,24 @@ SessionProposal proposeNextSession(int closingAction, const QString &year, const
 
 // Learners kept back named in a question or result; beyond them the activity log names every one.
 constexpr qsizetype kKeptBackNamed = 30;
+
+// Counts what a closing or package would change, off the window's thread with a progress
+// window (at a large school the count reads every learner), for the question asked before it
+// runs. Nothing when the person cancelled the count.
+std::optional<Fetched<PeriodClosePreview>>
+countShowingProgress(QWidget *parent, const QString &title,
+                     const std::function<Fetched<PeriodClosePreview>()> &count) {
+    // A package is read with the school's key, read here on the window's connection.
+    const VaultKeyHold key;
+    std::optional<Fetched<PeriodClosePreview>> counted;
+    const bool done =
+        runShowingProgress(parent, title, u"Counting what it will change\u2026"_s, [&](const LongWork *work) {
+            work->run([&] { counted = count(); });
+            return !work->cancelled();
+        });
+    if (!done) return std::nullopt;
+    return counted;
+}
 
 // "1 learner", "3 learners".
 QString counted(int count, const QString &one, const QString &many) {
@@ -543,7 +564,11 @@ void BackupAndPeriodPage::applyPackage(const QString &path, FileArrival arrival)
 
     // A package that would leave learners uninvoiced says so first; one that cannot be read or
     // would be refused is told by the apply itself.
-    const Fetched<PeriodClosePreview> counted = dbm()->previewPeriodClosingPackage(path, password);
+    const std::optional<Fetched<PeriodClosePreview>> packageCount =
+        countShowingProgress(this, u"Apply Period-Closing Package"_s,
+                             [&] { return dbm()->previewPeriodClosingPackage(path, password); });
+    if (!packageCount) return;
+    const Fetched<PeriodClosePreview> &counted = *packageCount;
     if (counted.ok() &&
         (!counted.value().unbilled_grades.isEmpty() || !counted.value().kept_back.isEmpty())) {
         const PeriodClosePreview &preview = counted.value();
@@ -746,7 +771,10 @@ void BackupAndPeriodPage::onClosePeriodNow() {
     options.pre_close_backup_path = path;
     options.backup_password = m_protectionPasswordBox->text();
     // Figures that could not be read ask nobody to agree to promoting or invoicing "0 learners".
-    const Fetched<PeriodClosePreview> preview = dbm()->previewPeriodClose(options);
+    const std::optional<Fetched<PeriodClosePreview>> read = countShowingProgress(
+        this, u"Confirm Period Closing"_s, [&] { return dbm()->previewPeriodClose(options); });
+    if (!read) return;
+    const Fetched<PeriodClosePreview> &preview = *read;
     if (!preview.ok()) {
         warnUnreadRecords(this, u"school's records for the closing"_s, preview.failure());
         return;
