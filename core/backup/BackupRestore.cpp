@@ -229,8 +229,7 @@ QString newerVersionRefusal(const QString &version, const QString &undone) {
 // Why an image a later version wrote cannot be taken in, or nothing: its header names a later
 // program, or its file a later format. Its records this version would neither show nor keep right.
 Fetched<QString> newerVersionOf(const QSqlDatabase &db, const VaultHeader &header, const QString &undone) {
-    const QVersionNumber written = QVersionNumber::fromString(header.app_version.trimmed());
-    if (!written.isNull() && written > QVersionNumber::fromString(programVersion()))
+    if (writtenByNewerProgram(header.app_version))
         return Fetched<QString>::rows(newerVersionRefusal(header.app_version.trimmed(), undone));
     SqlQuery format(db, QStringLiteral("PRAGMA user_version"));
     const Fetched<std::optional<int>> version =
@@ -729,6 +728,11 @@ int removeSandboxSafetyCopies(const QString &workspace) {
 
 QString programVersion() {
     return QStringLiteral(QUELLORA_VERSION);
+}
+
+bool writtenByNewerProgram(const QString &appVersion) {
+    const QVersionNumber written = QVersionNumber::fromString(appVersion.trimmed());
+    return !written.isNull() && written > QVersionNumber::fromString(programVersion());
 }
 
 QString restoreSafetyNote(const QString &safetyPath) {

@@ -18,4 +18,8 @@ QString restoreSafetyNote(const QString &safetyPath);
 // The version of the program that writes a backup's header and reads it back.
 QString programVersion();
 
+// Whether a header's program version is a later one than this program's: what it wrote holds
+// what this one may not read whole.
+bool writtenByNewerProgram(const QString &appVersion);
+
 } // namespace quellora

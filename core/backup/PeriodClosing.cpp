@@ -1020,6 +1020,12 @@ Fetched<ClosingPackage> readClosingPackage(const QString &path, const QString &p
         return refused(
             QStringLiteral("This is a full school backup (.qlabackup), not a Period-Closing Package "
                            "(.qlaclose). Use 'Restore' or 'Consultant Sandbox' instead."));
+    if (writtenByNewerProgram(header.app_version))
+        return refused(
+            QStringLiteral("This package was written by a newer version of Quellora (%1) than this one "
+                           "(%2), so this computer cannot read all of it. Update Quellora here first. "
+                           "Period-Closing Package was not applied.")
+                .arg(header.app_version.trimmed(), programVersion()));
     const QJsonDocument document = QJsonDocument::fromJson(payload);
     if (!document.isObject()) return refused(corrupted);
     const QJsonObject root = document.object();

@@ -137,9 +137,10 @@ PeriodCloseOptions toTerm2(bool promote = true) {
 
 // A package written as the export writes one, with the payload given.
 bool writePackage(const QString &path, const QByteArray &payload,
-                  const QString &kind = u"PERIOD_CLOSE_DELTA"_s) {
+                  const QString &kind = u"PERIOD_CLOSE_DELTA"_s, const QString &appVersion = QString()) {
     VaultHeader header;
     header.package_kind = kind;
+    header.app_version = appVersion;
     header.school_name = u"Hill School"_s;
     return writeEncryptedVault(payload, header, path, QString());
 }
@@ -1541,6 +1542,22 @@ private slots:
         QVERIFY(!dbm()->applyPeriodClosingPackage(package, QString(), nullptr, &error));
         QCOMPARE(error, u"Corrupted Period-Closing Package payload."_s);
         QCOMPARE(schoolDump(), before);
+    }
+
+    // A package a newer version wrote may carry what this one cannot apply whole: refused, saying
+    // so, with nothing changed and no safety copy left.
+    void packageOfANewerVersionIsRefused() {
+        const QString package = folder() + u"/newer.qlaclose"_s;
+        QVERIFY(writePackage(package, packagePayload({}), u"PERIOD_CLOSE_DELTA"_s, u"9.0.0"_s));
+        const QString before = schoolDump();
+        QString why;
+        QVERIFY(!dbm()->applyPeriodClosingPackage(package, QString(), nullptr, &why));
+        QCOMPARE(why,
+                 u"This package was written by a newer version of Quellora (9.0.0) than this one (%1), so "
+                 "this computer cannot read all of it. Update Quellora here first. Period-Closing Package "
+                 "was not applied."_s.arg(QStringLiteral(QUELLORA_VERSION)));
+        QCOMPARE(schoolDump(), before);
+        QCOMPARE(QDir(folder()).entryList({u"PreClose_*"_s}), QStringList());
     }
 
     void applyRefusals() {
