@@ -300,8 +300,9 @@ int main(int argc, char *argv[]) {
                          .arg(names.value(each.operation), schoolName),
                      each.longestWaitMs, QStringLiteral("ms"), 250);
     }
-    report.value(
-        QStringLiteral("the closing's question counted on the window's thread, %1, worst").arg(schoolName),
-        previewWaitMs, QStringLiteral("ms"), 250);
+    report.value(QStringLiteral(
+                     "longest wait of the window's thread while the closing's question is counted, %1, worst")
+                     .arg(schoolName),
+                 previewWaitMs, QStringLiteral("ms"), 250);
     return report.exitCode();
 }
