@@ -753,6 +753,8 @@ bool DatabaseManager::createEncryptedBackup(const QString &targetPath, const QSt
                                             QString *error, const LongWork *longWork) {
     const LongWork inPlace;
     const LongWork &work = longWork ? *longWork : inPlace;
+    // Asked here, where the desk's session is watched: the work's own connection is not.
+    if (const QString signedOut = checkDeskSession(); !signedOut.isEmpty()) return fail(error, signedOut);
     // Read here, on the thread whose connection the school's key is read from.
     const VaultKeyHold key;
     if (!key.ok()) return fail(error, key.why());

@@ -772,6 +772,8 @@ bool DatabaseManager::closeAcademicPeriod(const PeriodCloseOptions &options, Per
         return fail(error, QStringLiteral("Target academic year and term cannot be empty."));
     const LongWork inPlace;
     const LongWork &work = longWork ? *longWork : inPlace;
+    // Asked here, where the desk's session is watched: the work's own connection is not.
+    if (const QString signedOut = checkDeskSession(); !signedOut.isEmpty()) return fail(error, signedOut);
     // Read here, on the thread whose connection the school's key is read from, when a safety
     // backup needs it.
     std::optional<VaultKeyHold> key;
@@ -1238,6 +1240,8 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
                                                 const LongWork *longWork) {
     const LongWork inPlace;
     const LongWork &work = longWork ? *longWork : inPlace;
+    // Asked here, where the desk's session is watched: the work's own connection is not.
+    if (const QString signedOut = checkDeskSession(); !signedOut.isEmpty()) return fail(error, signedOut);
     // Read here, on the thread whose connection the school's key is read from: the package and
     // its safety backup need it.
     const VaultKeyHold key;

@@ -453,6 +453,39 @@ private slots:
         }
     }
 
+    // A desk whose account was changed at another desk does no long work: the work runs on a
+    // connection of its own, so the desk's session is asked before it starts.
+    void longWorkOfADeskSignedOutElsewhereIsRefused() {
+        UserRecord head;
+        head.username = u"head"_s;
+        head.fullName = u"Head Teacher"_s;
+        head.role = u"Principal"_s;
+        dbm()->setCurrentUser(onTheAccounts(head));
+        {
+            OtherConnection otherDesk(m_school->path());
+            QVERIFY(otherDesk.ok());
+            QVERIFY(otherDesk.exec(u"UPDATE users SET active = 0 WHERE username = 'head'"_s));
+            QVERIFY(otherDesk.exec(u"UPDATE users SET active = 1 WHERE username = 'head'"_s));
+        }
+        const QString before = schoolDump();
+        WorkProgress progress;
+        int parts = 0;
+        const LongWork work{[&](const std::function<void()> &part, WorkProgress &) {
+                                ++parts;
+                                std::unique_ptr<QThread> worker(QThread::create(part));
+                                worker->start();
+                                worker->wait();
+                            },
+                            &progress};
+        QString error;
+        QVERIFY(!dbm()->closeAcademicPeriod(toTerm2(), nullptr, &error, &work));
+        QVERIFY2(error.contains(u"signed out"_s), qPrintable(error));
+        QVERIFY(!dbm()->createEncryptedBackup(folder() + u"/made.qlabackup"_s, QString(), &error, &work));
+        QVERIFY2(error.contains(u"signed out"_s), qPrintable(error));
+        QCOMPARE(parts, 0);
+        QCOMPARE(schoolDump(), before);
+    }
+
     void closingMovesTheSchool() {
         PeriodCloseResult result;
         QString error;
