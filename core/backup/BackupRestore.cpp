@@ -247,8 +247,12 @@ Fetched<QString> unknownTablesOf(const QSqlDatabase &db, const QString &undone) 
     if (!held.ok()) return failedAs<QString>(held);
     const QHash<QString, QSet<QString>> &today = todaysColumns();
     if (today.isEmpty()) return Fetched<QString>::failed(QStringLiteral("Today's tables could not be made."));
+    // Made by this version when first needed, not by its schema: the feature requests kept
+    // before they are sent (ui/pages/settings/FeatureRequestDialog.cpp).
+    static const QSet<QString> madeWhenNeeded = {QStringLiteral("feature_requests")};
     for (auto table = held.value().cbegin(); table != held.value().cend(); ++table) {
-        if (table.key().startsWith(QLatin1String("sqlite_"))) continue;
+        if (table.key().startsWith(QLatin1String("sqlite_")) || madeWhenNeeded.contains(table.key()))
+            continue;
         const auto known = today.constFind(table.key());
         if (known == today.cend()) return Fetched<QString>::rows(newerVersionRefusal(QString(), undone));
         for (const QString &column : table.value())

@@ -1458,6 +1458,30 @@ private slots:
         QCOMPARE(liveHash(school.path()), live);
     }
 
+    // A table this version makes when first needed, outside its schema (the feature requests
+    // kept before they are sent), is no newer version's: such a school restores and opens as a
+    // sandbox.
+    void tableMadeWhenNeededIsNoNewerVersions() {
+        School school;
+        QVERIFY(school.ok());
+        QVERIFY(exec(
+            school.db(),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS feature_requests (id INTEGER PRIMARY KEY "
+                           "AUTOINCREMENT, title TEXT NOT NULL, category TEXT NOT NULL, priority TEXT NOT "
+                           "NULL, description TEXT NOT NULL, contact_name TEXT NOT NULL, contact_email "
+                           "TEXT NOT NULL, contact_phone TEXT NOT NULL, curriculum TEXT NOT NULL, status "
+                           "TEXT NOT NULL DEFAULT 'SUBMITTED', created_at TEXT NOT NULL)")));
+        const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
+        QVERIFY(backUpMarked(backup));
+        QVERIFY(setMarker(QStringLiteral("live")));
+        QString error;
+        QVERIFY2(dbm()->restoreEncryptedBackup(backup, QString(), &error), qPrintable(error));
+        QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("in the backup"));
+        QVERIFY2(dbm()->openConsultantSandbox(backup, QString(), nullptr, &error), qPrintable(error));
+        QVERIFY(dbm()->reopenDatabase());
+        leaveSandboxState();
+    }
+
     // A backup written by an earlier version of the program, with or without a password (the
     // school's own and the safety copy its year closing made), restores on a fresh installation's
     // first window, where nobody is signed in and no account exists yet, and over a school, and
