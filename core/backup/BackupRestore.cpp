@@ -30,6 +30,7 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
+#include <QVersionNumber>
 
 #include <algorithm>
 #include <cerrno>
@@ -161,16 +162,130 @@ const QStringList &everyVersionsTables() {
     return tables;
 }
 
-// The tables of everyVersionsTables the image does not hold, in that order. Read before the
-// migration, which would make every one of them.
+// The tables later versions added, in the order they came, with the marks (their own presence,
+// or a column added no earlier) that tell an image was written by a version that had them. An
+// image's own version is the latest whose mark it shows: it must hold every table that version
+// and the ones before it had, or it has lost one, and the migration would make it anew and empty.
+struct LaterTables {
+    QStringList tables;
+    // "table.column" added to an older table by a version that had these tables.
+    QStringList columns;
+};
+
+const QList<LaterTables> &laterVersionsTables() {
+    static const QList<LaterTables> generations = {
+        {{QStringLiteral("learner_class_history")}, {}},
+        {{QStringLiteral("portal_sign_in_failures"), QStringLiteral("portal_request_answers")},
+         {QStringLiteral("fee_transactions.reference_key"), QStringLiteral("pocket_money_ledger.ref_key")}},
+    };
+    return generations;
+}
+
+// Each table of the file with its columns, in lower case.
+Fetched<QHash<QString, QSet<QString>>> tableColumns(const QSqlDatabase &db) {
+    SqlQuery query(db,
+                   QStringLiteral("SELECT m.name AS table_name, p.name AS column_name FROM sqlite_master m "
+                                  "JOIN pragma_table_info(m.name) p WHERE m.type = 'table'"));
+    QHash<QString, QSet<QString>> columns;
+    const Fetched<qsizetype> walked = forEachRow(query, [&columns](const SqlQuery &row) {
+        columns[row.text("table_name")].insert(row.text("column_name").toLower());
+    });
+    if (!walked.ok()) return failedAs<QHash<QString, QSet<QString>>>(walked);
+    return Fetched<QHash<QString, QSet<QString>>>::rows(std::move(columns));
+}
+
+// The tables and columns a school file of this version holds, as its schema makes them.
+const QHash<QString, QSet<QString>> &todaysColumns() {
+    static const QHash<QString, QSet<QString>> columns = [] {
+        const QString name = QStringLiteral("quellora_todays_schema");
+        QHash<QString, QSet<QString>> found;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(QStringLiteral(":memory:"));
+            QString why;
+            if (db.open() && DatabaseManager::prepareSchoolFile(db, &why)) {
+                const Fetched<QHash<QString, QSet<QString>>> read = tableColumns(db);
+                if (read.ok()) found = read.value();
+            }
+            releaseStatements(db);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return found;
+    }();
+    return columns;
+}
+
+// The user_version this program's school files carry: it sets none, so a file with a higher
+// one was written by a later program.
+constexpr int kSchoolFileVersion = 0;
+
+QString newerVersionRefusal(const QString &version, const QString &undone) {
+    return QStringLiteral("This backup was written by a newer version of Quellora%1 than this one (%2), so "
+                          "this computer cannot read all of it. Update Quellora here first. %3")
+        .arg(version.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(version), programVersion(), undone);
+}
+
+// Why an image a later version wrote cannot be taken in, or nothing: its header names a later
+// program, or its file a later format. Its records this version would neither show nor keep right.
+Fetched<QString> newerVersionOf(const QSqlDatabase &db, const VaultHeader &header, const QString &undone) {
+    if (writtenByNewerProgram(header.app_version))
+        return Fetched<QString>::rows(newerVersionRefusal(header.app_version.trimmed(), undone));
+    SqlQuery format(db, QStringLiteral("PRAGMA user_version"));
+    const Fetched<std::optional<int>> version =
+        fetchOneRow(format, [](const SqlQuery &row) { return row.integer("user_version"); });
+    if (!version.ok()) return failedAs<QString>(version);
+    if (version.value().value_or(0) > kSchoolFileVersion)
+        return Fetched<QString>::rows(newerVersionRefusal(QString(), undone));
+    return Fetched<QString>::rows(QString());
+}
+
+// The same told by the image's tables: one holding a table or column this version does not know
+// was written by a later one. Asked of a school image only: another program's file is no school.
+Fetched<QString> unknownTablesOf(const QSqlDatabase &db, const QString &undone) {
+    const Fetched<QHash<QString, QSet<QString>>> held = tableColumns(db);
+    if (!held.ok()) return failedAs<QString>(held);
+    const QHash<QString, QSet<QString>> &today = todaysColumns();
+    if (today.isEmpty()) return Fetched<QString>::failed(QStringLiteral("Today's tables could not be made."));
+    // Made by this version when first needed, not by its schema: the feature requests kept
+    // before they are sent (ui/pages/settings/FeatureRequestDialog.cpp).
+    static const QSet<QString> madeWhenNeeded = {QStringLiteral("feature_requests")};
+    for (auto table = held.value().cbegin(); table != held.value().cend(); ++table) {
+        if (table.key().startsWith(QLatin1String("sqlite_")) || madeWhenNeeded.contains(table.key()))
+            continue;
+        const auto known = today.constFind(table.key());
+        if (known == today.cend()) return Fetched<QString>::rows(newerVersionRefusal(QString(), undone));
+        for (const QString &column : table.value())
+            if (!known->contains(column))
+                return Fetched<QString>::rows(newerVersionRefusal(QString(), undone));
+    }
+    return Fetched<QString>::rows(QString());
+}
+
+// The tables the image's own version had that it does not hold, in order: every version's, and
+// those of the later versions up to its own (laterVersionsTables). Read before the migration,
+// which would make every one of them.
 Fetched<QStringList> lackedSchoolTables(const QSqlDatabase &db) {
-    SqlQuery tables(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
-    const Fetched<QList<QString>> held =
-        fetchRows(tables, [](const SqlQuery &row) { return row.text("name"); });
+    const Fetched<QHash<QString, QSet<QString>>> held = tableColumns(db);
     if (!held.ok()) return failedAs<QStringList>(held);
-    const QSet<QString> present(held.value().cbegin(), held.value().cend());
+    const QHash<QString, QSet<QString>> &present = held.value();
+    const auto holds = [&present](const QString &mark) {
+        const QString table = mark.section(u'.', 0, 0);
+        const QString column = mark.section(u'.', 1);
+        return present.contains(table) && (column.isEmpty() || present.value(table).contains(column));
+    };
+    qsizetype own = -1;
+    for (qsizetype at = 0; at < laterVersionsTables().size(); ++at) {
+        const LaterTables &generation = laterVersionsTables().at(at);
+        if (std::any_of(generation.tables.cbegin(), generation.tables.cend(), holds) ||
+            std::any_of(generation.columns.cbegin(), generation.columns.cend(), holds))
+            own = at;
+    }
+    QStringList had = everyVersionsTables();
+    for (qsizetype at = 0; at <= own; ++at)
+        had += laterVersionsTables().at(at).tables;
     QStringList lacked;
-    for (const QString &table : everyVersionsTables())
+    for (const QString &table : had)
         if (!present.contains(table)) lacked << table;
     return Fetched<QStringList>::rows(lacked);
 }
@@ -178,7 +293,9 @@ Fetched<QStringList> lackedSchoolTables(const QSqlDatabase &db) {
 // Why an image lacking school tables is refused, naming them; one holding none of them is no
 // school's file at all. undone says what was not done.
 QString lackedTablesRefusal(const QStringList &lacked, const QString &undone) {
-    if (lacked.size() == everyVersionsTables().size()) return kNotAnImage;
+    if (std::all_of(everyVersionsTables().cbegin(), everyVersionsTables().cend(),
+                    [&lacked](const QString &table) { return lacked.contains(table); }))
+        return kNotAnImage;
     constexpr qsizetype kNamed = 8;
     QString named = lacked.mid(0, kNamed).join(QStringLiteral(", "));
     if (lacked.size() > kNamed)
@@ -331,6 +448,25 @@ Fetched<VaultKind> vaultKindOf(const QString &path) {
     return Fetched<VaultKind>::rows(package ? VaultKind::ClosingPackage : VaultKind::Other);
 }
 
+// Stops a statement of a connection once the person cancelled (SQLite's progress handler): the
+// integrity check of a large school reads every page, and a backup's snapshot copies them.
+class StopWhenCancelled {
+public:
+    StopWhenCancelled(const QSqlDatabase &db, const LongWork &work) : m_connection(sqliteConnection(db)) {
+        if (m_connection && work.progress)
+            sqlite3_progress_handler(m_connection, 1000, &StopWhenCancelled::stop, work.progress);
+    }
+    ~StopWhenCancelled() {
+        if (m_connection) sqlite3_progress_handler(m_connection, 0, nullptr, nullptr);
+    }
+    StopWhenCancelled(const StopWhenCancelled &) = delete;
+    StopWhenCancelled &operator=(const StopWhenCancelled &) = delete;
+
+private:
+    static int stop(void *progress) { return static_cast<WorkProgress *>(progress)->cancelled() ? 1 : 0; }
+    sqlite3 *m_connection = nullptr;
+};
+
 // The header of a full backup of the open database, read from its settings.
 VaultHeader fullBackupHeader(const DatabaseManager &dbm) {
     VaultHeader header;
@@ -348,7 +484,7 @@ VaultHeader fullBackupHeader(const DatabaseManager &dbm) {
     const Fetched<int> learners = dbm.countActiveStudents();
     header.student_count = learners.ok() ? learners.value() : kUnknownStudentCount;
     header.created_at = Clock::currentDateTime().toString(Qt::ISODate);
-    header.app_version = QStringLiteral("1.0.0");
+    header.app_version = programVersion();
     return header;
 }
 
@@ -594,6 +730,15 @@ int removeSandboxSafetyCopies(const QString &workspace) {
         .removed;
 }
 
+QString programVersion() {
+    return QStringLiteral(QUELLORA_VERSION);
+}
+
+bool writtenByNewerProgram(const QString &appVersion) {
+    const QVersionNumber written = QVersionNumber::fromString(appVersion.trimmed());
+    return !written.isNull() && written > QVersionNumber::fromString(programVersion());
+}
+
 QString restoreSafetyNote(const QString &safetyPath) {
     if (safetyPath.isEmpty()) return {};
     return QStringLiteral("\n\nThe data this restore replaced is kept in its safety backup:\n%1")
@@ -609,28 +754,55 @@ void reachBackupStep(const char *step) {
 }
 
 bool DatabaseManager::createEncryptedBackup(const QString &targetPath, const QString &password,
-                                            QString *error) {
-    return writeBackup(targetPath, password, nullptr, error);
+                                            QString *error, const LongWork *longWork) {
+    const LongWork inPlace;
+    const LongWork &work = longWork ? *longWork : inPlace;
+    // Asked here, where the desk's session is watched: the work's own connection is not.
+    if (const QString signedOut = checkDeskSession(); !signedOut.isEmpty()) return fail(error, signedOut);
+    // Read here, on the thread whose connection the school's key is read from.
+    const VaultKeyHold key;
+    if (!key.ok()) return fail(error, key.why());
+    bool written = false;
+    QString why;
+    // The whole of it runs where the long work runs, on that thread's own connection: the
+    // snapshot and the sealing take seconds at a large school.
+    work.run([&] { written = writeBackup(targetPath, password, nullptr, &why, work.within(0, 100)); });
+    if (!written) fail(error, why);
+    return written;
 }
 
 bool DatabaseManager::writeBackup(const QString &targetPath, const QString &password, QString *createdAt,
-                                  QString *error) {
+                                  QString *error, const LongWork &work) {
     if (refuseSchoolFileAsTarget(targetPath, m_databasePath, m_primaryDatabasePath, error)) return false;
+    const QString cancelled = QStringLiteral("The backup was cancelled, so no backup was saved.");
     QString why;
     const auto workspace = privateFolderBeside(m_databasePath, &why);
     if (!workspace) return fail(error, why);
     const QString snapshot = workspace->filePath(QStringLiteral("snapshot.sqlite3"));
+    work.reach(0, QStringLiteral("Copying the school's records…"));
     // A consistent copy of the live file, its WAL included, without closing it. The path is
     // bound, so no folder name can change the statement.
     {
         const SnapshotCacheLimit limit(database());
+        const StopWhenCancelled stoppable(database(), work);
         SqlQuery vacuum(database(), QStringLiteral("VACUUM INTO ?"));
         vacuum.add(snapshot);
-        if (!vacuum.exec(&why)) return fail(error, why);
+        const bool copied = vacuum.exec(&why);
+        if (work.cancelled()) return fail(error, cancelled);
+        if (!copied) return fail(error, why);
     }
     QFile::setPermissions(snapshot, kOwnerOnly);
     if (!QFileInfo(snapshot).isFile()) return fail(error, QStringLiteral("Failed to read snapshot image."));
     reachBackupStep("snapshot-written");
+    constexpr int kSnapshotAt = 45;
+    work.reach(kSnapshotAt, QStringLiteral("Sealing the backup…"));
+    const qint64 snapshotBytes = std::max<qint64>(1, QFileInfo(snapshot).size());
+    const StreamWatch sealing = [&](qint64 streamed) {
+        work.reach(kSnapshotAt + int(std::min<qint64>(100 - kSnapshotAt,
+                                                      streamed * (100 - kSnapshotAt) / snapshotBytes)),
+                   QStringLiteral("Sealing the backup…"));
+        return !work.cancelled();
+    };
 
     const auto written = [&](bool done) {
         if (!done) {
@@ -650,7 +822,9 @@ bool DatabaseManager::writeBackup(const QString &targetPath, const QString &pass
             reachBackupStep("vault-sealed");
             return true;
         };
-        if (!written(encryptFileToVault(snapshot, header, targetPath, password, error, sealed))) return false;
+        const bool done = encryptFileToVault(snapshot, header, targetPath, password, error, sealed, sealing);
+        if (!done && work.cancelled()) return fail(error, cancelled);
+        if (!written(done)) return false;
         *createdAt = header.created_at;
         return true;
     }
@@ -672,8 +846,11 @@ bool DatabaseManager::writeBackup(const QString &targetPath, const QString &pass
         if (refused) qCWarning(lcSql).noquote() << "The backup's record could not commit:" << commitError;
         return !refused;
     };
-    const bool sealed = encryptFileToVault(snapshot, header, targetPath, password, error, commit);
+    // The record's commit, once the file has its name, is the point of no return: a Cancel
+    // after it changes nothing.
+    const bool sealed = encryptFileToVault(snapshot, header, targetPath, password, error, commit, sealing);
     if (!sealed && refused) return fail(error, kBackupUnrecorded);
+    if (!sealed && work.cancelled()) return fail(error, cancelled);
     return written(sealed);
 }
 
@@ -713,6 +890,8 @@ struct RestoreImage {
     // The restore's own audit entry, written into the image (see notePendingEntry).
     QString actor;
     QString details;
+    // The backup's header, which names the program that wrote it.
+    VaultHeader header;
 };
 
 // Shares of the whole restore, for its progress: reading the backup, checking the image, writing
@@ -720,25 +899,33 @@ struct RestoreImage {
 constexpr int kDecryptedAt = 40;
 constexpr int kCheckedAt = 65;
 constexpr int kSafetyWrittenAt = 95;
+// A sandbox's share of reading the backup; the rest is checking the image.
+constexpr int kSandboxDecryptedAt = 60;
 
-// Stops a statement of the image's connection once the person cancelled (SQLite's progress
-// handler): the integrity check of a large school reads every page.
-class StopWhenCancelled {
-public:
-    StopWhenCancelled(const QSqlDatabase &db, const LongWork &work) : m_connection(sqliteConnection(db)) {
-        if (m_connection && work.progress)
-            sqlite3_progress_handler(m_connection, 1000, &StopWhenCancelled::stop, work.progress);
+// Why an image cannot be taken in as the school, or nothing; judged as it came out of its
+// backup, before anything brings it up to date, by the restore and the sandbox alike. One with a
+// damaged page may hold anything there, and is refused whole; one a later version wrote holds
+// what this one cannot keep; one without a table its own version had has lost its records.
+// unread is the refusal when the image cannot be read through, undone what was not done. Empty
+// too when the person cancelled: the caller asks work.
+QString imageRefusal(const QSqlDatabase &db, const VaultHeader &header, const LongWork &work,
+                     const QString &unread, const QString &undone) {
+    {
+        const StopWhenCancelled stoppable(db, work);
+        const Fetched<bool> whole = passesIntegrityCheck(db);
+        if (work.cancelled()) return {};
+        if (!whole.ok() || !whole.value()) return unread;
     }
-    ~StopWhenCancelled() {
-        if (m_connection) sqlite3_progress_handler(m_connection, 0, nullptr, nullptr);
-    }
-    StopWhenCancelled(const StopWhenCancelled &) = delete;
-    StopWhenCancelled &operator=(const StopWhenCancelled &) = delete;
-
-private:
-    static int stop(void *progress) { return static_cast<WorkProgress *>(progress)->cancelled() ? 1 : 0; }
-    sqlite3 *m_connection = nullptr;
-};
+    const Fetched<QString> newer = newerVersionOf(db, header, undone);
+    if (!newer.ok()) return unread;
+    if (!newer.value().isEmpty()) return newer.value();
+    const Fetched<QStringList> lacked = lackedSchoolTables(db);
+    if (!lacked.ok()) return unread;
+    if (!lacked.value().isEmpty()) return lackedTablesRefusal(lacked.value(), undone);
+    const Fetched<QString> unknown = unknownTablesOf(db, undone);
+    if (!unknown.ok()) return unread;
+    return unknown.value();
+}
 
 // Decrypts the backup into the image, checks every page of it, brings it to today's tables and
 // judges it a school; the school's own file and connection are not touched, so this may run on
@@ -761,18 +948,11 @@ bool prepareRestoreImage(const RestoreImage &wanted, const LongWork &work, QStri
     if (!sqliteImage.value()) return fail(error, kNotAnImage);
     const ImageConnection restored(wanted.image);
     if (!restored.isOpen() || !readsAsDatabase(restored.db())) return fail(error, kNotAnImage);
-    {
-        // One with a damaged page may hold anything there, and is refused whole.
-        const StopWhenCancelled stoppable(restored.db(), work);
-        const Fetched<bool> whole = passesIntegrityCheck(restored.db());
-        if (work.cancelled()) return fail(error, restoreCancelledText());
-        if (!whole.ok() || !whole.value()) return fail(error, kImageUnread);
-    }
     // Judged as it came, before the migration below would make what it lacks.
-    const Fetched<QStringList> lacked = lackedSchoolTables(restored.db());
-    if (!lacked.ok()) return fail(error, kImageUnread);
-    if (!lacked.value().isEmpty())
-        return fail(error, lackedTablesRefusal(lacked.value(), QStringLiteral("Nothing was restored.")));
+    const QString refusal = imageRefusal(restored.db(), wanted.header, work, kImageUnread,
+                                         QStringLiteral("Nothing was restored."));
+    if (work.cancelled()) return fail(error, restoreCancelledText());
+    if (!refusal.isEmpty()) return fail(error, refusal);
     work.reach(kCheckedAt - 5, QStringLiteral("Bringing the backup up to date…"));
     // Brought to today's tables as an opened file is, before it is judged: a backup of any
     // earlier version holds the tables of its day, and a table added since is no reason to
@@ -846,8 +1026,14 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
     // The whole new image is written, checked and brought up to date beside the live file before
     // anything happens to it; the window goes on answering meanwhile.
     const QString image = workspace->filePath(QStringLiteral("restored.sqlite3"));
-    const RestoreImage wanted{backupPath, password, image, actingUser().username,
-                              QStringLiteral("Restored database snapshot from: %1").arg(backup.fileName())};
+    const Fetched<VaultHeader> backupHeader = readBackupHeader(backupPath);
+    if (!backupHeader.ok()) return fail(error, backupHeader.why());
+    const RestoreImage wanted{backupPath,
+                              password,
+                              image,
+                              actingUser().username,
+                              QStringLiteral("Restored database snapshot from: %1").arg(backup.fileName()),
+                              backupHeader.value()};
     bool prepared = false;
     QString unprepared;
     work.run([&] { prepared = prepareRestoreImage(wanted, work, &unprepared); });
@@ -1028,32 +1214,48 @@ bool DatabaseManager::openConsultantSandbox(const QString &backupPath, const QSt
     const LongWork &work = longWork ? *longWork : inPlace;
     const qint64 backupBytes = std::max<qint64>(1, QFileInfo(backupPath).size());
     const StreamWatch reading = [&](qint64 streamed) {
-        work.reach(int(std::min<qint64>(100, streamed * 100 / backupBytes)),
+        work.reach(int(std::min<qint64>(kSandboxDecryptedAt, streamed * kSandboxDecryptedAt / backupBytes)),
                    QStringLiteral("Reading the backup…"));
         return !work.cancelled();
     };
+    const Fetched<VaultHeader> header = readBackupHeader(backupPath);
+    if (!header.ok()) return refuse(header.why());
     bool decrypted = false;
+    QString refusal;
     work.run([&] {
         decrypted = decryptVaultToFile(backupPath, sandbox, password, error, &outputFailed, reading);
+        if (!decrypted || work.cancelled()) return;
+        const Fetched<bool> sqliteImage = beginsWithSqliteImage(sandbox);
+        if (!sqliteImage.ok()) {
+            refusal = sqliteImage.why();
+            return;
+        }
+        if (!sqliteImage.value()) {
+            refusal = kNotAnImage;
+            return;
+        }
+        const ImageConnection image(sandbox);
+        if (!image.isOpen() || !readsAsDatabase(image.db())) {
+            refusal = QStringLiteral("Failed to open isolated sandbox database.");
+            return;
+        }
+        // Judged as a restore judges it, before the open's migration makes what it lacks: a
+        // consultant's sandbox of a damaged school, or of one without its ledger, would show
+        // every balance as 0.
+        work.reach(kSandboxDecryptedAt, QStringLiteral("Checking every record of the backup…"));
+        refusal =
+            imageRefusal(image.db(), header.value(), work,
+                         QStringLiteral("The school records inside this backup could not be read, so no "
+                                        "sandbox was opened. The backup may be damaged: try another "
+                                        "backup."),
+                         QStringLiteral("No sandbox was opened."));
     });
     if (work.cancelled())
         return refuse(QStringLiteral("Opening the backup was cancelled, so no sandbox was opened."));
     if (!decrypted)
         return refuse(outputFailed ? QStringLiteral("Could not create isolated sandbox database file.")
                                    : QString());
-    const Fetched<bool> sqliteImage = beginsWithSqliteImage(sandbox);
-    if (!sqliteImage.ok()) return refuse(sqliteImage.why());
-    if (!sqliteImage.value()) return refuse(kNotAnImage);
-    {
-        // Judged as a restore judges it, before the open's migration makes what it lacks: a
-        // consultant's sandbox of a school without its ledger would show every balance as 0.
-        const ImageConnection image(sandbox);
-        const Fetched<QStringList> lacked =
-            image.isOpen() ? lackedSchoolTables(image.db()) : Fetched<QStringList>::failed(QString());
-        if (!lacked.ok()) return refuse(QStringLiteral("Failed to open isolated sandbox database."));
-        if (!lacked.value().isEmpty())
-            return refuse(lackedTablesRefusal(lacked.value(), QStringLiteral("No sandbox was opened.")));
-    }
+    if (!refusal.isEmpty()) return refuse(refusal);
     reachBackupStep("sandbox-written");
 
     if (m_primaryDatabasePath.isEmpty()) m_primaryDatabasePath = m_databasePath;

@@ -15,4 +15,11 @@ bool refuseSchoolFileAsTarget(const QString &target, const QString &openPath, co
 // restore has a safety backup of its own). Empty for an empty path.
 QString restoreSafetyNote(const QString &safetyPath);
 
+// The version of the program that writes a backup's header and reads it back.
+QString programVersion();
+
+// Whether a header's program version is a later one than this program's: what it wrote holds
+// what this one may not read whole.
+bool writtenByNewerProgram(const QString &appVersion);
+
 } // namespace quellora

@@ -2,6 +2,8 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
+
 namespace quellora {
 
 namespace {
@@ -43,7 +45,12 @@ void LongWork::run(const std::function<void()> &part) const {
 }
 
 void LongWork::reach(int percent, const QString &step) const {
-    if (progress) progress->reach(percent, step);
+    if (progress) progress->reach(from + (to - from) * std::clamp(percent, 0, 100) / 100, step);
+}
+
+LongWork LongWork::within(int shareFrom, int shareTo) const {
+    const auto at = [this](int percent) { return from + (to - from) * std::clamp(percent, 0, 100) / 100; };
+    return LongWork{{}, progress, at(shareFrom), at(shareTo)};
 }
 
 } // namespace quellora

@@ -28,18 +28,24 @@ private:
 
 // Runs a part of a long operation where its caller wants it run, and returns once it is done.
 // The window runs it on a worker thread while its own thread goes on answering and shows the
-// progress with a Cancel (ui/widgets/LongWorkDialog); anything else runs it in place. A part
+// progress with a Cancel (ui/widgets/LongWorkRunner); anything else runs it in place. A part
 // touches no connection of the thread that asked, only its own files and connections.
 using WorkRunner = std::function<void(const std::function<void()> &part, WorkProgress &progress)>;
 
 struct LongWork {
     WorkRunner runner;
     WorkProgress *progress = nullptr;
+    // The stretch of the whole bar this work's 0 to 100 fills.
+    int from = 0;
+    int to = 100;
 
     // The part run where the runner says, or in place without one.
     void run(const std::function<void()> &part) const;
     void reach(int percent, const QString &step) const;
     bool cancelled() const { return progress && progress->cancelled(); }
+    // A share of this work done inside a part already running (so run in place), filling the
+    // stretch of this work's bar from from to to, with the same Cancel.
+    LongWork within(int shareFrom, int shareTo) const;
 };
 
 // Held while a restore works towards putting a backup in the school's place. The window goes on

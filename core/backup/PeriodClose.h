@@ -7,6 +7,21 @@
 
 namespace quellora {
 
+// An active learner a promotion leaves where they are, and why: the head places them by hand.
+struct KeptBackLearner {
+    QString name;
+    QString admission;
+    // The class as the learner's record names it ("Grade 6 Blue").
+    QString from;
+    QString why;
+    bool operator==(const KeptBackLearner &) const = default;
+};
+
+// The learners kept back, each named with the class the record gives and the reason, grouped
+// by reason; at most named of them by name when so many would not be read, the rest counted.
+// Zero names every one.
+QString keptBackText(const QList<KeptBackLearner> &kept, qsizetype named = 0);
+
 // What a period closing is asked to do: filled by the backup and period page, or by the
 // apply of a period-closing package from the package's own choices.
 struct PeriodCloseOptions {
@@ -27,12 +42,8 @@ struct PeriodCloseOptions {
 struct PeriodCloseResult {
     int promoted = 0;
     int graduated = 0;
-    // Active learners a promotion left where they are: their grade is not on their curriculum's
-    // ladder, so it has no next grade.
-    int off_ladder = 0;
-    // Grades the ladder leads into that none of the school's classes holds, with the active
-    // learners kept where they are for want of one.
-    QList<UnbilledGrade> classless_grades;
+    // Active learners a promotion left where they are, each named with the reason.
+    QList<KeptBackLearner> kept_back;
     int invoices_generated = 0;
     int gate_passes_closed = 0;
     QString safety_backup_path;
@@ -48,11 +59,8 @@ struct PeriodCloseResult {
 struct PeriodClosePreview {
     int to_promote = 0;
     int to_graduate = 0;
-    // Active learners a promotion leaves where they are, their grade not being on the ladder.
-    int off_ladder = 0;
-    // Grades the ladder leads into that no class of the school holds, with the learners kept where
-    // they are for want of one.
-    QList<UnbilledGrade> classless_grades;
+    // Active learners a promotion would leave where they are, each named with the reason.
+    QList<KeptBackLearner> kept_back;
     int classes = 0;
     // Active learners who stay in school: the most the new term's invoicing can bill.
     int learners_to_invoice = 0;

@@ -4,6 +4,7 @@
 #include "core/audit/AuditTrail.h"
 #include "core/backup/BackupSteps.h"
 #include "core/backup/BackupTarget.h"
+#include "core/backup/LongWork.h"
 #include "core/backup/PeriodClose.h"
 #include "core/backup/SafetyClaims.h"
 #include "core/curriculum/CurriculumRegistry.h"
@@ -17,6 +18,7 @@
 #include "core/finance/FeeBillingStore.h"
 #include "core/finance/FinanceRecords.h"
 #include "core/gatepasses/GatePassStore.h"
+#include "core/learners/ClassCells.h"
 #include "core/security/Vault.h"
 #include "core/util/Clock.h"
 #include "core/util/Files.h"
@@ -76,6 +78,12 @@ void sayNothingDone(QString *error, const FailureWatch &watch, const QString &no
 }
 
 const QString kNothingClosed = QStringLiteral("Nothing was closed.");
+const QString kClosingCancelled = QStringLiteral("The closing was cancelled, so nothing was closed.");
+const QString kApplyCancelled =
+    QStringLiteral("Applying the package was cancelled, so nothing of it was applied.");
+// The share of a closing's or a package's progress its safety backup takes: it copies and seals
+// the whole school, where the rest changes a few rows per learner.
+constexpr int kSafetyBackupShare = 80;
 const QString kNothingApplied = QStringLiteral("Nothing of the Period-Closing Package was applied.");
 
 bool sameText(const QString &a, const QString &b) {
@@ -208,44 +216,139 @@ int intMember(const QJsonObject &object, const char *key, int fallback) {
     return object.value(QLatin1String(key)).toInt(fallback);
 }
 
-// Where promotion takes one active learner: the next grade of the learner's own curriculum's
-// ladder, or out of school from its last grade. Learners off their ladder stay as they are, and
-// are counted in offLadder.
+// Where promotion takes one active learner: into a class of the next grade of the learner's own
+// curriculum's ladder, or out of school from its last grade.
 struct LearnerStep {
     int id = 0;
     QString grade; // as stored
     QString next_grade;
+    QString next_stream;
     bool graduates = false;
 };
 
-// Each active learner's step up the ladder of their curriculum, and how many stand on no rung of
-// it (a grade their curriculum does not name).
+// Each active learner's step up the ladder of their curriculum, and who stays where they are.
 struct Promotion {
     QList<LearnerStep> steps;
-    int offLadder = 0;
-    // The next grades no class of the school holds, and how many learners each would have taken.
-    QHash<QString, int> classless;
+    QList<KeptBackLearner> kept;
 };
 
 // The text before a grade's bracketed note: "Grade 6" of "Grade 6 (KPSEA)".
 QString gradeBase(const QString &grade) {
     const qsizetype open = grade.indexOf(QLatin1Char('('));
-    return (open < 0 ? grade : grade.left(open)).trimmed();
+    const QString base = (open < 0 ? grade : grade.left(open)).trimmed();
+    return base.isEmpty() ? grade : base;
 }
 
-// The school's own class grade a ladder's rung names: the grade written the same, else the one
-// grade whose text before its bracketed note is the rung's ("Grade 6" or "Grade 6 (Primary)" for
-// "Grade 6 (KPSEA)"); empty when no class holds it, or two do.
-QString classGradeFor(const QString &rung, const QStringList &classGrades) {
-    for (const QString &grade : classGrades)
-        if (sameText(grade, rung)) return grade;
-    QString found;
-    for (const QString &grade : classGrades) {
-        if (gradeBase(grade).compare(gradeBase(rung), Qt::CaseInsensitive) != 0) continue;
-        if (!found.isEmpty()) return QString();
-        found = grade;
+// How closely two spellings name one grade, read as an import reads a class cell: written the
+// same; one naming the other ("Grade 6" and "Grade 6 (KPSEA)", "Gr 7" and "Grade 7 (JSS)"); or
+// so with their stages in brackets aside ("Grade 9 (JSS)" and "Grade 9 (KJSEA)").
+enum class GradeMatch { None, Base, Named, Same };
+
+GradeMatch gradeMatch(const QString &a, const QString &b) {
+    if (sameText(a.simplified(), b.simplified())) return GradeMatch::Same;
+    const auto names = [](const QString &cell, const QString &grade) {
+        return !classesNamedBy(cell, {LearnerClass{grade, QString()}}).isEmpty();
+    };
+    if (names(a, b) || names(b, a)) return GradeMatch::Named;
+    if (names(gradeBase(a), gradeBase(b)) || names(gradeBase(b), gradeBase(a))) return GradeMatch::Base;
+    return GradeMatch::None;
+}
+
+// Of candidates, the indexes of those naming grade most closely, however closely that is.
+QList<qsizetype> closestGrades(const QString &grade, const QStringList &candidates) {
+    QList<qsizetype> found;
+    GradeMatch best = GradeMatch::None;
+    for (qsizetype at = 0; at < candidates.size(); ++at) {
+        const GradeMatch match = gradeMatch(grade, candidates.at(at));
+        if (match == GradeMatch::None || match < best) continue;
+        if (match > best) found.clear();
+        best = match;
+        found << at;
     }
     return found;
+}
+
+// The rung of the ladder a grade stands on, read as closestGrades reads it; -1 when none, or
+// more than one.
+qsizetype rungOf(const QString &grade, const QStringList &ladder) {
+    const QList<qsizetype> found = closestGrades(grade, ladder);
+    return found.size() == 1 ? found.first() : -1;
+}
+
+bool sameStreamName(const QString &a, const QString &b) {
+    return sameText(a.simplified(), b.simplified());
+}
+
+// Where one learner of a class goes, worked out once for every learner written the same way.
+struct Placement {
+    bool graduates = false;
+    QString grade;
+    QString stream;
+    QString why; // kept back when set
+};
+
+Placement placeLearner(const QString &grade, const QString &stream, const QStringList &ladder,
+                       const QList<LearnerClass> &schoolClasses) {
+    // A school that keeps no class list has nothing to hold the ladder to, and climbs it as written.
+    if (schoolClasses.isEmpty()) {
+        const qsizetype rung = rungOf(grade, ladder);
+        if (rung < 0)
+            return {.why =
+                        QStringLiteral("%1 is not a grade of the promotion ladder").arg(grade.simplified())};
+        if (rung + 1 >= ladder.size()) return {.graduates = true};
+        return {.grade = ladder.at(rung + 1), .stream = stream};
+    }
+    // The class the record names, read as an import reads its class cells; a stream the school
+    // does not hold in the grade leaves the grade read all the same, so the learner still goes
+    // into a class that exists.
+    const QList<LearnerClass> named =
+        stream.trimmed().isEmpty() ? QList<LearnerClass>() : classesNamedBy(grade, stream, schoolClasses);
+    QString currentGrade = grade;
+    QString currentStream = stream;
+    if (named.size() == 1) {
+        currentGrade = named.first().grade;
+        currentStream = named.first().stream;
+    } else if (const QList<LearnerClass> ofGrade = classesNamedBy(grade, schoolClasses);
+               !ofGrade.isEmpty() &&
+               std::all_of(ofGrade.cbegin(), ofGrade.cend(),
+                           [&](const LearnerClass &c) { return c.grade == ofGrade.first().grade; })) {
+        currentGrade = ofGrade.first().grade;
+    }
+    const qsizetype rung = rungOf(currentGrade, ladder);
+    if (rung < 0)
+        return {
+            .why =
+                QStringLiteral("%1 is not a grade of the promotion ladder").arg(currentGrade.simplified())};
+    // Leaving from the last grade needs no class to go to.
+    if (rung + 1 >= ladder.size()) return {.graduates = true};
+    const QString nextRung = ladder.at(rung + 1);
+    QStringList grades;
+    for (const LearnerClass &held : schoolClasses)
+        grades << held.grade;
+    // The classes of the one grade that names the rung most closely: a school's classes of two
+    // grades that each name it ("Grade 6 (KPSEA)" and "Grade 6 (Middle School)") are not one grade.
+    QList<LearnerClass> next;
+    for (const qsizetype at : closestGrades(nextRung, grades))
+        if (next.isEmpty() || sameText(next.first().grade.simplified(), grades.at(at).simplified()))
+            next << schoolClasses.at(at);
+    if (next.isEmpty()) return {.why = QStringLiteral("the school has no class in %1").arg(nextRung)};
+    for (const LearnerClass &held : next)
+        if (sameStreamName(held.stream, currentStream)) return {.grade = held.grade, .stream = held.stream};
+    // A stream written shorter ("E" for East) is the same stream.
+    if (const QList<LearnerClass> same = classesNamedBy(next.first().grade, currentStream, next);
+        same.size() == 1)
+        return {.grade = same.first().grade, .stream = same.first().stream};
+    // A grade of one class takes the whole grade below it, whatever its streams.
+    if (next.size() == 1) return {.grade = next.first().grade, .stream = next.first().stream};
+    QStringList streams;
+    for (const LearnerClass &held : next)
+        streams << held.stream.simplified();
+    if (currentStream.trimmed().isEmpty())
+        return {.why = QStringLiteral("the record names no stream, and %1 has %2")
+                           .arg(next.first().grade.simplified(), streams.join(QStringLiteral(", ")))};
+    return {.why = QStringLiteral("%1 has no %2 stream, only %3")
+                       .arg(next.first().grade.simplified(), currentStream.simplified(),
+                            streams.join(QStringLiteral(", ")))};
 }
 
 // In order of the grades, as the unbilled grades are named.
@@ -266,28 +369,35 @@ Fetched<Promotion> promotionSteps(const QSqlDatabase &db) {
         int id;
         QString curriculum;
         QString grade;
+        QString stream;
+        QString name;
+        QString admission;
     };
     QList<Learner> learners;
     {
-        SqlQuery active(db, QStringLiteral("SELECT id, curriculum_id, grade_level FROM students WHERE "
-                                           "status = 'Active' ORDER BY admission_no"));
+        SqlQuery active(db, QStringLiteral("SELECT id, curriculum_id, grade_level, stream, full_name, "
+                                           "admission_no FROM students WHERE status = 'Active' ORDER BY "
+                                           "admission_no"));
         const auto keep = [&learners](const SqlQuery &row) {
-            learners.append({row.integer("id"), row.text("curriculum_id"), row.text("grade_level")});
+            learners.append({row.integer("id"), row.text("curriculum_id"), row.text("grade_level"),
+                             row.text("stream"), row.text("full_name"), row.text("admission_no")});
         };
         // A read that stopped part-way would promote part of the school under a closing told done.
         if (const Fetched<qsizetype> walked = forEachRow(active, keep); !walked.ok())
             return failedAs<Promotion>(walked);
     }
-    // Learners are promoted only into a grade one of the school's classes holds, spelled as the
-    // class spells it: the curricula's ladders name grades ("Grade 6 (KPSEA)") a school may teach
-    // under another name or not at all. A school that keeps no class list has nothing to hold the
-    // ladder to, and climbs it as written.
-    QStringList classGrades;
+    // Learners are promoted only into a class the school holds, spelled as the class spells it:
+    // the curricula's ladders name grades ("Grade 6 (KPSEA)") a school may write otherwise.
+    QHash<QString, QList<LearnerClass>> classesByCurriculum;
+    QList<LearnerClass> allClasses;
     {
-        SqlQuery classes(db, QStringLiteral("SELECT DISTINCT grade_level FROM classes_and_streams"));
-        const auto keep = [&classGrades](const SqlQuery &row) {
-            if (!row.text("grade_level").trimmed().isEmpty())
-                classGrades.append(row.text("grade_level").trimmed());
+        SqlQuery classes(db, QStringLiteral("SELECT curriculum_id, grade_level, stream_name FROM "
+                                            "classes_and_streams ORDER BY id"));
+        const auto keep = [&](const SqlQuery &row) {
+            if (row.text("grade_level").trimmed().isEmpty()) return;
+            const LearnerClass held{row.text("grade_level"), row.text("stream_name")};
+            allClasses << held;
+            classesByCurriculum[row.text("curriculum_id")] << held;
         };
         if (const Fetched<qsizetype> walked = forEachRow(classes, keep); !walked.ok())
             return failedAs<Promotion>(walked);
@@ -295,30 +405,29 @@ Fetched<Promotion> promotionSteps(const QSqlDatabase &db) {
     Promotion promotion;
     const CurriculumRegistry *registry = CurriculumRegistry::instance();
     QHash<QString, QStringList> ladders;
+    // A school's learners are written in a few ways, each placed once.
+    QHash<QString, Placement> placed;
     for (const Learner &learner : learners) {
         const QString curriculum = registry->normalizeCurriculumId(learner.curriculum, learner.grade);
-        auto ladder = ladders.constFind(curriculum);
-        if (ladder == ladders.constEnd())
-            ladder = ladders.insert(curriculum, registry->gradeLevelsFor(curriculum));
-        const QString grade = learner.grade.trimmed();
-        const auto match = std::find_if(ladder->cbegin(), ladder->cend(),
-                                        [&](const QString &entry) { return sameText(entry, grade); });
-        if (match == ladder->cend()) {
-            ++promotion.offLadder;
+        const QString key = curriculum + u'\n' + learner.grade + u'\n' + learner.stream;
+        auto placement = placed.constFind(key);
+        if (placement == placed.constEnd()) {
+            auto ladder = ladders.constFind(curriculum);
+            if (ladder == ladders.constEnd())
+                ladder = ladders.insert(curriculum, registry->gradeLevelsFor(curriculum));
+            // The classes of the learner's own curriculum, where the school files any under it.
+            const auto own = classesByCurriculum.constFind(curriculum);
+            placement =
+                placed.insert(key, placeLearner(learner.grade, learner.stream, *ladder,
+                                                own != classesByCurriculum.constEnd() ? *own : allClasses));
+        }
+        if (!placement->why.isEmpty()) {
+            promotion.kept.append({learner.name.simplified(), learner.admission,
+                                   classText({learner.grade, learner.stream}), placement->why});
             continue;
         }
-        const qsizetype step = match - ladder->cbegin();
-        const bool last = step + 1 >= ladder->size();
-        QString next = last ? QString() : ladder->at(step + 1);
-        if (!last && !classGrades.isEmpty()) {
-            const QString held = classGradeFor(next, classGrades);
-            if (held.isEmpty()) {
-                ++promotion.classless[next];
-                continue;
-            }
-            next = held;
-        }
-        promotion.steps.append({learner.id, learner.grade, next, last});
+        promotion.steps.append(
+            {learner.id, learner.grade, placement->grade, placement->stream, placement->graduates});
     }
     return Fetched<Promotion>::rows(std::move(promotion));
 }
@@ -417,8 +526,7 @@ Fetched<PeriodClosePreview> countClosing(const QSqlDatabase &db, const PeriodClo
         options.promote_classes ? promotionSteps(db) : Fetched<Promotion>::rows({});
     if (!promotion.ok()) unread(promotion.why());
     if (options.promote_classes && promotion.ok()) {
-        preview.off_ladder = promotion.value().offLadder;
-        preview.classless_grades = namedGrades(promotion.value().classless);
+        preview.kept_back = promotion.value().kept;
         for (const LearnerStep &learner : promotion.value().steps) {
             ++(learner.graduates ? preview.to_graduate : preview.to_promote);
             --byGrade[learner.grade];
@@ -473,14 +581,40 @@ bool claimFreeName(const QString &path, SafetyNameClaim *claim, QString *name, Q
 
 } // namespace
 
+QString keptBackText(const QList<KeptBackLearner> &kept, qsizetype named) {
+    QStringList reasons;
+    QHash<QString, QList<const KeptBackLearner *>> byReason;
+    for (const KeptBackLearner &learner : kept) {
+        if (!byReason.contains(learner.why)) reasons << learner.why;
+        byReason[learner.why] << &learner;
+    }
+    QStringList lines;
+    qsizetype left = named > 0 ? named : kept.size();
+    for (const QString &why : reasons) {
+        const QList<const KeptBackLearner *> &group = byReason.value(why);
+        QStringList names;
+        for (const KeptBackLearner *learner : group) {
+            if (left <= 0) break;
+            --left;
+            names << QStringLiteral("%1 (%2, %3)").arg(learner->name, learner->admission, learner->from);
+        }
+        if (names.size() < group.size())
+            names << QStringLiteral("and %1 more").arg(QString::number(group.size() - names.size()));
+        QString reason = why;
+        if (!reason.isEmpty()) reason[0] = reason.at(0).toUpper();
+        lines << QStringLiteral("%1: %2").arg(reason, names.join(QStringLiteral(", ")));
+    }
+    return lines.join(u'\n');
+}
+
 bool DatabaseManager::writeSafetyBackup(const QString &path, const QString &password, QString *written,
-                                        QString *error, QString *unrecordedAt) {
+                                        QString *error, QString *unrecordedAt, const LongWork &work) {
     // Refused as the backup refuses it, not moved to a free name beside the school's own file.
     if (refuseSchoolFileAsTarget(path, m_databasePath, m_primaryDatabasePath, error)) return false;
     SafetyNameClaim claim;
     QString name;
     if (!claimFreeName(path, &claim, &name, error)) return false;
-    if (!writeBackup(name, password, unrecordedAt, error)) {
+    if (!writeBackup(name, password, unrecordedAt, error, work)) {
         // The claim, still empty, goes; a file the backup did not replace is no backup.
         claim.dropIfEmpty();
         return false;
@@ -543,8 +677,7 @@ bool DatabaseManager::closePeriodInTransaction(const PeriodCloseOptions &options
         if (!ClassHistory(db, actingUser()).keepClasses(source.term, source.year, error)) return false;
         const Fetched<Promotion> promotion = promotionSteps(db);
         if (!promotion.ok()) return fail(error, promotion.why());
-        done->off_ladder += promotion.value().offLadder;
-        done->classless_grades = namedGrades(promotion.value().classless);
+        done->kept_back = promotion.value().kept;
         for (const LearnerStep &learner : promotion.value().steps) {
             if (learner.graduates) {
                 SqlQuery graduate(db,
@@ -552,8 +685,9 @@ bool DatabaseManager::closePeriodInTransaction(const PeriodCloseOptions &options
                 graduate.add(learner.id);
                 if (applied(graduate)) ++done->graduated;
             } else {
-                SqlQuery promote(db, QStringLiteral("UPDATE students SET grade_level = ? WHERE id = ?"));
-                promote.add(learner.next_grade).add(learner.id);
+                SqlQuery promote(
+                    db, QStringLiteral("UPDATE students SET grade_level = ?, stream = ? WHERE id = ?"));
+                promote.add(learner.next_grade).add(learner.next_stream).add(learner.id);
                 if (applied(promote)) ++done->promoted;
             }
             if (!fault.isEmpty()) return fail(error, fault);
@@ -617,10 +751,15 @@ bool DatabaseManager::closePeriodInTransaction(const PeriodCloseOptions &options
              .append(QStringLiteral("PERIOD_CLOSED"),
                      QStringLiteral("Closed %1 %2 -> %3 %4 | Promoted: %5 | Graduated: %6 | Invoices: %7 | "
                                     "Gate passes closed: %8")
-                         .arg(source.term, source.year, targetTerm, targetYear,
-                              QString::number(done->promoted), QString::number(done->graduated),
-                              QString::number(done->invoices_generated),
-                              QString::number(done->gate_passes_closed))))
+                             .arg(source.term, source.year, targetTerm, targetYear,
+                                  QString::number(done->promoted), QString::number(done->graduated),
+                                  QString::number(done->invoices_generated),
+                                  QString::number(done->gate_passes_closed)) +
+                         // Every learner kept back is on record, however many the result shows.
+                         (done->kept_back.isEmpty()
+                              ? QString()
+                              : QStringLiteral(" | Kept back: ") +
+                                    keptBackText(done->kept_back).replace(u'\n', QStringLiteral("; ")))))
         return fail(error, QStringLiteral("The period closing's audit entry could not be written, so nothing "
                                           "was closed."));
     reachBackupStep("period-audited");
@@ -628,27 +767,53 @@ bool DatabaseManager::closePeriodInTransaction(const PeriodCloseOptions &options
 }
 
 bool DatabaseManager::closeAcademicPeriod(const PeriodCloseOptions &options, PeriodCloseResult *result,
-                                          QString *error) {
+                                          QString *error, const LongWork *longWork) {
     if (options.target_year.trimmed().isEmpty() || options.target_term.trimmed().isEmpty())
         return fail(error, QStringLiteral("Target academic year and term cannot be empty."));
-    const FailureWatch closing;
-    auto toldNothingClosed =
-        qScopeGuard([error, &closing] { sayNothingDone(error, closing, kNothingClosed); });
-    QString backupPath = options.pre_close_backup_path.trimmed();
-    if (!backupPath.isEmpty() && !writeSafetyBackup(backupPath, options.backup_password, &backupPath, error))
-        return false;
-    reachBackupStep("period-backup-written");
-
-    TransactionGuard transaction(database());
-    if (!transaction.isOpen()) return fail(error, transaction.openError());
-    SqliteCommitFence fence(database());
+    const LongWork inPlace;
+    const LongWork &work = longWork ? *longWork : inPlace;
+    // Asked here, where the desk's session is watched: the work's own connection is not.
+    if (const QString signedOut = checkDeskSession(); !signedOut.isEmpty()) return fail(error, signedOut);
+    // Read here, on the thread whose connection the school's key is read from, when a safety
+    // backup needs it.
+    std::optional<VaultKeyHold> key;
+    if (!options.pre_close_backup_path.trimmed().isEmpty()) {
+        key.emplace();
+        if (!key->ok()) return fail(error, key->why());
+    }
+    QString why;
     PeriodCloseResult done;
-    if (!closePeriodInTransaction(options, &done, error)) return false;
-    fence.allowCommit();
-    if (!transaction.commit(error)) return false;
-    toldNothingClosed.dismiss();
-    reachBackupStep("period-committed");
-    done.safety_backup_path = backupPath;
+    // Run whole where the long work runs, on that thread's own connection: the safety backup,
+    // the promotion and the new term's invoices take seconds at a large school.
+    const auto close = [&](const LongWork &part) {
+        const FailureWatch closing;
+        auto toldNothingClosed =
+            qScopeGuard([&why, &closing] { sayNothingDone(&why, closing, kNothingClosed); });
+        QString backupPath = options.pre_close_backup_path.trimmed();
+        if (!backupPath.isEmpty() && !writeSafetyBackup(backupPath, options.backup_password, &backupPath,
+                                                        &why, nullptr, part.within(0, kSafetyBackupShare)))
+            return part.cancelled() ? fail(&why, kClosingCancelled) : false;
+        reachBackupStep("period-backup-written");
+        if (part.cancelled()) return fail(&why, kClosingCancelled);
+        part.reach(kSafetyBackupShare, QStringLiteral("Promoting the learners and opening the new term…"));
+
+        TransactionGuard transaction(database());
+        if (!transaction.isOpen()) return fail(&why, transaction.openError());
+        SqliteCommitFence fence(database());
+        if (!closePeriodInTransaction(options, &done, &why)) return false;
+        // The commit is the point of no return: until it, a Cancel takes the whole closing back.
+        if (part.cancelled()) return fail(&why, kClosingCancelled);
+        fence.allowCommit();
+        if (!transaction.commit(&why)) return false;
+        toldNothingClosed.dismiss();
+        reachBackupStep("period-committed");
+        part.reach(100, QStringLiteral("The period is closed."));
+        done.safety_backup_path = backupPath;
+        return true;
+    };
+    bool closed = false;
+    work.run([&] { closed = close(work.within(0, 100)); });
+    if (!closed) return fail(error, why);
     if (result) *result = done;
     return true;
 }
@@ -758,7 +923,7 @@ bool DatabaseManager::exportPeriodClosingPackage(const QString &targetPath, cons
     if (!learners.ok()) return fail(error, learners.why());
     header.student_count = learners.value();
     header.created_at = Clock::currentDateTime().toString(Qt::ISODate);
-    header.app_version = QStringLiteral("1.0.0");
+    header.app_version = programVersion();
     header.password_protected = !password.trimmed().isEmpty();
     if (!writeEncryptedVault(QJsonDocument(root).toJson(QJsonDocument::Compact), header, targetPath, password,
                              error))
@@ -857,6 +1022,12 @@ Fetched<ClosingPackage> readClosingPackage(const QString &path, const QString &p
         return refused(
             QStringLiteral("This is a full school backup (.qlabackup), not a Period-Closing Package "
                            "(.qlaclose). Use 'Restore' or 'Consultant Sandbox' instead."));
+    if (writtenByNewerProgram(header.app_version))
+        return refused(
+            QStringLiteral("This package was written by a newer version of Quellora (%1) than this one "
+                           "(%2), so this computer cannot read all of it. Update Quellora here first. "
+                           "Period-Closing Package was not applied.")
+                .arg(header.app_version.trimmed(), programVersion()));
     const QJsonDocument document = QJsonDocument::fromJson(payload);
     if (!document.isObject()) return refused(corrupted);
     const QJsonObject root = document.object();
@@ -1065,90 +1236,115 @@ Fetched<PeriodClosePreview> DatabaseManager::previewPeriodClosingPackage(const Q
 }
 
 bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, const QString &password,
-                                                PeriodCloseResult *result, QString *error) {
-    const FailureWatch applying;
-    auto toldNothingApplied =
-        qScopeGuard([error, &applying] { sayNothingDone(error, applying, kNothingApplied); });
-    const Fetched<AcceptedPackage> accepted = acceptPackage(packagePath, password, settings());
-    if (!accepted.ok()) return fail(error, accepted.why());
-    const auto &[package, options] = accepted.value();
-
-    // The safety backup comes before any row of the package, so restoring it gives the school
-    // exactly as it was. It is recorded as the school's last backup only with the package, in its
-    // transaction: a package refused from here on, under another desk's write lock too, leaves
-    // the record as it was, naming a backup that is still there.
-    const Fetched<QString> lastBackupAt = readSetting(QStringLiteral("last_backup_at"));
-    const Fetched<QString> lastBackupPath = readSetting(QStringLiteral("last_backup_path"));
-    QString backupPath;
-    QString backupAt;
-    if (!m_databasePath.isEmpty() && !writeSafetyBackup(preCloseBackupPath(m_databasePath, options),
-                                                        QString(), &backupPath, error, &backupAt))
-        return false;
-    // A package refused from here on changed nothing, so its copy of the school goes: each retry
-    // would otherwise leave one more passwordless copy of the whole school beside it. The name
-    // was claimed free for this copy, so no other file is removed.
-    bool applied = false;
-    const auto dropOwnCopy = qScopeGuard([&] {
-        if (!applied && !backupPath.isEmpty()) QFile::remove(backupPath);
-    });
-    reachBackupStep("period-backup-written");
-
-    TransactionGuard transaction(database());
-    if (!transaction.isOpen()) return fail(error, transaction.openError());
-    SqliteCommitFence fence(database());
-    // Asked again under the write lock: a closing or another package that committed since the
-    // question above has moved the school on, and this one would close a period a second time.
-    const Fetched<SourcePeriod> now = storedPeriod(settings(), kPackageNotApplied);
-    if (!now.ok()) return fail(error, now.why());
-    if (const QString refusal =
-            packageRefusal(now.value(), package.source, package.targetYear, package.targetTerm);
-        !refusal.isEmpty())
-        return fail(error, refusal);
-    if (!backupPath.isEmpty()) {
-        // The record names the newest backup: this copy, unless a backup recorded since it was
-        // begun (at another desk) is newer still.
-        const Fetched<QString> namedAt = readSetting(QStringLiteral("last_backup_at"));
-        const Fetched<QString> named = readSetting(QStringLiteral("last_backup_path"));
-        if (!namedAt.ok() || !named.ok())
-            return fail(error,
-                        unreadSettingText(QStringLiteral("record of the last backup"), kPackageNotApplied));
-        const bool newerRecorded =
-            lastBackupAt.ok() && lastBackupPath.ok() &&
-            (namedAt.value() != lastBackupAt.value() || named.value() != lastBackupPath.value());
-        if (!recordBackup(backupPath, backupAt, !newerRecorded, error)) return false;
-    }
-
-    FeeBillingStore billing = feeBilling();
-    // Lines that could not be read would all count as new, and be added a second time.
-    const Fetched<QList<FeeStructureRecord>> held = billing.fetchFeeStructures(QString());
-    if (!held.ok()) return fail(error, held.why());
-    if (!addFeeLines(billing, newFeeLines(held.value(), package.feeLines), package.targetTerm,
-                     package.targetYear, error))
-        return false;
-    // A class or subject the school cannot take is named, and the package applies whole or not
-    // at all: a term opened without a class its learners were meant to sit in is found only
-    // when nobody can say any more what the package held.
-    NamedRefusals notAdded;
-    ClassStore classStore = classes();
-    addPackageClasses(classStore, package.classes, &notAdded);
-    addPackageSubjects(classStore, package.subjects, &notAdded);
-    if (!notAdded.isEmpty())
-        return fail(error, QStringLiteral("These classes and subjects could not be added, so Period-Closing "
-                                          "Package was not applied:\n%1")
-                               .arg(notAdded.text()));
-    SettingsStore store = settings();
-    if (!storePackageSettings(store, package.settings, error)) return false;
-    reachBackupStep("period-package-rows");
-
+                                                PeriodCloseResult *result, QString *error,
+                                                const LongWork *longWork) {
+    const LongWork inPlace;
+    const LongWork &work = longWork ? *longWork : inPlace;
+    // Asked here, where the desk's session is watched: the work's own connection is not.
+    if (const QString signedOut = checkDeskSession(); !signedOut.isEmpty()) return fail(error, signedOut);
+    // Read here, on the thread whose connection the school's key is read from: the package and
+    // its safety backup need it.
+    const VaultKeyHold key;
+    if (!key.ok()) return fail(error, key.why());
+    QString why;
     PeriodCloseResult done;
-    if (!closePeriodInTransaction(options, &done, error)) return false;
-    fence.allowCommit();
-    if (!transaction.commit(error)) return false;
-    toldNothingApplied.dismiss();
-    reachBackupStep("period-committed");
-    applied = true;
+    // Run whole where the long work runs, on that thread's own connection, as a closing is.
+    const auto apply = [&](const LongWork &part) {
+        const FailureWatch applying;
+        auto toldNothingApplied =
+            qScopeGuard([&why, &applying] { sayNothingDone(&why, applying, kNothingApplied); });
+        const Fetched<AcceptedPackage> accepted = acceptPackage(packagePath, password, settings());
+        if (!accepted.ok()) return fail(&why, accepted.why());
+        const auto &[package, options] = accepted.value();
+
+        // The safety backup comes before any row of the package, so restoring it gives the school
+        // exactly as it was. It is recorded as the school's last backup only with the package, in its
+        // transaction: a package refused from here on, under another desk's write lock too, leaves
+        // the record as it was, naming a backup that is still there.
+        const Fetched<QString> lastBackupAt = readSetting(QStringLiteral("last_backup_at"));
+        const Fetched<QString> lastBackupPath = readSetting(QStringLiteral("last_backup_path"));
+        QString backupPath;
+        QString backupAt;
+        if (!m_databasePath.isEmpty() &&
+            !writeSafetyBackup(preCloseBackupPath(m_databasePath, options), QString(), &backupPath, &why,
+                               &backupAt, part.within(0, kSafetyBackupShare)))
+            return part.cancelled() ? fail(&why, kApplyCancelled) : false;
+        // A package refused from here on changed nothing, so its copy of the school goes: each retry
+        // would otherwise leave one more passwordless copy of the whole school beside it. The name
+        // was claimed free for this copy, so no other file is removed.
+        bool applied = false;
+        const auto dropOwnCopy = qScopeGuard([&] {
+            if (!applied && !backupPath.isEmpty()) QFile::remove(backupPath);
+        });
+        reachBackupStep("period-backup-written");
+        if (part.cancelled()) return fail(&why, kApplyCancelled);
+        part.reach(kSafetyBackupShare, QStringLiteral("Adding the package and opening the new term…"));
+
+        TransactionGuard transaction(database());
+        if (!transaction.isOpen()) return fail(&why, transaction.openError());
+        SqliteCommitFence fence(database());
+        // Asked again under the write lock: a closing or another package that committed since the
+        // question above has moved the school on, and this one would close a period a second time.
+        const Fetched<SourcePeriod> now = storedPeriod(settings(), kPackageNotApplied);
+        if (!now.ok()) return fail(&why, now.why());
+        if (const QString refusal =
+                packageRefusal(now.value(), package.source, package.targetYear, package.targetTerm);
+            !refusal.isEmpty())
+            return fail(&why, refusal);
+        if (!backupPath.isEmpty()) {
+            // The record names the newest backup: this copy, unless a backup recorded since it was
+            // begun (at another desk) is newer still.
+            const Fetched<QString> namedAt = readSetting(QStringLiteral("last_backup_at"));
+            const Fetched<QString> named = readSetting(QStringLiteral("last_backup_path"));
+            if (!namedAt.ok() || !named.ok())
+                return fail(
+                    &why, unreadSettingText(QStringLiteral("record of the last backup"), kPackageNotApplied));
+            const bool newerRecorded =
+                lastBackupAt.ok() && lastBackupPath.ok() &&
+                (namedAt.value() != lastBackupAt.value() || named.value() != lastBackupPath.value());
+            if (!recordBackup(backupPath, backupAt, !newerRecorded, &why)) return false;
+        }
+
+        FeeBillingStore billing = feeBilling();
+        // Lines that could not be read would all count as new, and be added a second time.
+        const Fetched<QList<FeeStructureRecord>> held = billing.fetchFeeStructures(QString());
+        if (!held.ok()) return fail(&why, held.why());
+        if (!addFeeLines(billing, newFeeLines(held.value(), package.feeLines), package.targetTerm,
+                         package.targetYear, &why))
+            return false;
+        // A class or subject the school cannot take is named, and the package applies whole or not
+        // at all: a term opened without a class its learners were meant to sit in is found only
+        // when nobody can say any more what the package held.
+        NamedRefusals notAdded;
+        ClassStore classStore = classes();
+        addPackageClasses(classStore, package.classes, &notAdded);
+        addPackageSubjects(classStore, package.subjects, &notAdded);
+        if (!notAdded.isEmpty())
+            return fail(&why,
+                        QStringLiteral("These classes and subjects could not be added, so Period-Closing "
+                                       "Package was not applied:\n%1")
+                            .arg(notAdded.text()));
+        SettingsStore store = settings();
+        if (!storePackageSettings(store, package.settings, &why)) return false;
+        reachBackupStep("period-package-rows");
+
+        if (!closePeriodInTransaction(options, &done, &why)) return false;
+        // The commit is the point of no return: until it, a Cancel takes the whole apply back.
+        if (part.cancelled()) return fail(&why, kApplyCancelled);
+        fence.allowCommit();
+        if (!transaction.commit(&why)) return false;
+        toldNothingApplied.dismiss();
+        reachBackupStep("period-committed");
+        applied = true;
+        part.reach(100, QStringLiteral("The package is applied."));
+        done.safety_backup_path = backupPath;
+        return true;
+    };
+    bool applied = false;
+    work.run([&] { applied = apply(work.within(0, 100)); });
+    if (!applied) return fail(error, why);
+    // The curricula the package set are the window's to load, on its own thread.
     CurriculumRegistry::instance()->loadCurriculumSettings();
-    done.safety_backup_path = backupPath;
     if (result) *result = done;
     return true;
 }

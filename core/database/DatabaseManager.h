@@ -169,8 +169,11 @@ public:
 
     // --- backup, restore and the consultant sandbox (core/backup/)
     // The open database, snapshotted and encrypted into a vault at targetPath; an earlier file
-    // there is replaced only by a complete new one.
-    bool createEncryptedBackup(const QString &targetPath, const QString &password, QString *error = nullptr);
+    // there is replaced only by a complete new one. longWork, when given, says where it runs (the
+    // window's worker thread, with its progress and Cancel); a Cancel is heeded until the backup
+    // has its name and its record.
+    bool createEncryptedBackup(const QString &targetPath, const QString &password, QString *error = nullptr,
+                               const LongWork *longWork = nullptr);
     bool createPasswordlessBackup(const QString &targetPath, QString *error = nullptr);
     // Replaces the open database (the sandbox's while one is open) with the image inside a full
     // backup, after a passwordless safety backup beside it; nothing is replaced unless the safety
@@ -206,8 +209,10 @@ public:
     // After the safety backup, everything the closing changes (gate passes, learners, classes,
     // the session settings, fee lines, invoices and its audit entry) commits together or not at
     // all. result is filled only on success, error only on failure.
+    // longWork, when given, says where it runs (the window's worker thread, with its progress and
+    // Cancel); a Cancel is heeded until the closing commits. So for applying a package.
     bool closeAcademicPeriod(const PeriodCloseOptions &options, PeriodCloseResult *result = nullptr,
-                             QString *error = nullptr);
+                             QString *error = nullptr, const LongWork *longWork = nullptr);
     // What the closing would change, counted now, for the question asked before it runs.
     Fetched<PeriodClosePreview> previewPeriodClose(const PeriodCloseOptions &options) const;
     bool exportPeriodClosingPackage(const QString &targetPath, const PeriodCloseOptions &options,
@@ -215,7 +220,8 @@ public:
     // Takes its safety backup before any change; the package's rows and settings and the closing
     // then commit together or not at all.
     bool applyPeriodClosingPackage(const QString &packagePath, const QString &password,
-                                   PeriodCloseResult *result = nullptr, QString *error = nullptr);
+                                   PeriodCloseResult *result = nullptr, QString *error = nullptr,
+                                   const LongWork *longWork = nullptr);
     // What applying the package would change, counted now, for the question asked before it
     // runs; the reason instead when the package would be refused or the school could not be read.
     Fetched<PeriodClosePreview> previewPeriodClosingPackage(const QString &packagePath,
@@ -714,12 +720,14 @@ private:
     // there already; written receives where it went. Recorded as the school's last backup unless
     // unrecordedAt is given (see writeBackup).
     bool writeSafetyBackup(const QString &path, const QString &password, QString *written, QString *error,
-                           QString *unrecordedAt = nullptr);
+                           QString *unrecordedAt, const LongWork &work);
     // A backup of the open school at targetPath. With createdAt null it is recorded as the
     // school's last backup, the record committing as the file takes its name; otherwise the school
     // is not changed at all, and createdAt receives the backup's time for the caller's own record
     // (recordBackup) once what the backup was taken for has come about.
-    bool writeBackup(const QString &targetPath, const QString &password, QString *createdAt, QString *error);
+    // work, run in place, shows its progress and takes its Cancel.
+    bool writeBackup(const QString &targetPath, const QString &password, QString *createdAt, QString *error,
+                     const LongWork &work);
     // The record of a backup written, on the caller's open transaction: its "DB_BACKUP" entry and,
     // when nameIt, the school's last backup.
     bool recordBackup(const QString &targetPath, const QString &createdAt, bool nameIt, QString *error);

@@ -11,6 +11,7 @@
 #include "ui/shell/LoginDialog.h"
 #include "ui/shell/SideNavigation.h"
 #include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/LongWorkRunner.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -551,6 +552,12 @@ void MainWindow::checkDeskSession() {
 }
 
 void MainWindow::signOutChangedAccount() {
+    // A long part's progress window holds every other window's keys: the sign-in window waits
+    // until the part has ended, or it would open taking no input.
+    if (longWorkUnderway()) {
+        whenNoLongWork(this, [this] { signOutChangedAccount(); });
+        return;
+    }
     // Signed in again meanwhile (the switch-user window was open): nothing to do.
     const QString why = DatabaseManager::instance()->deskSignOutReason();
     if (!why.isEmpty()) signOutAndSignInAgain(why);

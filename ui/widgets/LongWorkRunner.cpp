@@ -12,10 +12,24 @@
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 
 namespace quellora {
 
 namespace {
+
+// The long parts running now, and what waits for them to end; the window's thread's own.
+int g_partsRunning = 0;
+QList<std::pair<QPointer<QObject>, std::function<void()>>> &waitingForNoLongWork() {
+    static QList<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+    return waiting;
+}
+
+void runWhatWaited() {
+    const auto waiting = std::exchange(waitingForNoLongWork(), {});
+    for (const auto &[context, then] : waiting)
+        if (context) QMetaObject::invokeMethod(context, then, Qt::QueuedConnection);
+}
 
 // Often enough for the bar to move smoothly, seldom enough to cost nothing.
 constexpr int kProgressTickMs = 100;
@@ -73,10 +87,21 @@ LongWorkRunner::LongWorkRunner(QWidget *parent, const QString &title, const QStr
         worker->start();
         tick.start();
         // The window's events go on (painting, the Cancel, the portal's phones) until the part is done.
+        ++g_partsRunning;
         loop.exec();
         worker->wait();
+        if (--g_partsRunning == 0) runWhatWaited();
         show();
     };
+}
+
+bool longWorkUnderway() {
+    return g_partsRunning > 0;
+}
+
+void whenNoLongWork(QObject *context, std::function<void()> then) {
+    waitingForNoLongWork().append({QPointer<QObject>(context), std::move(then)});
+    if (!longWorkUnderway()) runWhatWaited();
 }
 
 } // namespace quellora

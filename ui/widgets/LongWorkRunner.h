@@ -7,6 +7,7 @@
 #include <functional>
 #include <utility>
 
+class QObject;
 class QWidget;
 
 namespace quellora {
@@ -25,6 +26,14 @@ private:
     // Holds the progress window, from the first part on, until the runner is gone.
     LongWork m_work;
 };
+
+// Whether a long part runs now, its progress window holding what a person does everywhere else.
+bool longWorkUnderway();
+
+// Runs then on context's thread once no long part runs: queued at once when none does, else
+// when the part under way has ended. What would open a window that waits for a person (a
+// sign-in after the desk was signed out) waits so, since the part would hold its keys.
+void whenNoLongWork(QObject *context, std::function<void()> then);
 
 // Runs an operation whose long parts (see LongWork) show one progress window. The runner, and
 // its window with it, is gone before the outcome reaches the caller, so that whatever the caller

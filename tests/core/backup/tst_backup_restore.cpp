@@ -41,6 +41,7 @@
 #include <unistd.h>
 
 using namespace quellora;
+using namespace Qt::StringLiterals;
 using namespace quellora::test;
 
 namespace {
@@ -1346,6 +1347,18 @@ private slots:
         QCOMPARE(entries(school.folder()), folder);
         QCOMPARE(sqliteCli(school.path(), QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
         QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("live"));
+
+        // A sandbox judges the image as the restore does: a consultant's copy of a damaged school
+        // would show whatever the damage left.
+        const QString beforeSandbox = entries(school.folder());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("integrity.check")));
+        QVERIFY(!dbm()->openConsultantSandbox(backup, QString(), nullptr, &error));
+        QCOMPARE(error,
+                 QStringLiteral("The school records inside this backup could not be read, so no sandbox "
+                                "was opened. The backup may be damaged: try another backup."));
+        QVERIFY(!dbm()->isSandboxOpen());
+        QCOMPARE(dbm()->databasePath(), school.path());
+        QCOMPARE(entries(school.folder()), beforeSandbox);
     }
 
     // An image that lost a table every version of the program writes is refused, naming what it
@@ -1353,49 +1366,83 @@ private slots:
     // table anew and empty, and the school would come back without its ledger, register, marks or
     // staff (or, holding only its accounts, without anything). A table added by later versions is
     // no reason to refuse (earlierVersionsBackupsRestore).
+    //
+    // An image a newer version wrote is refused alike, saying so: its header names a later
+    // program, its file a later format, or it holds a table or column this version does not know
+    // and would not keep.
     void imageThatLostATableIsRefused_data() {
         QTest::addColumn<QStringList>("dropped");
         QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("version");
         for (const char *table : {"fee_transactions", "students", "assessments", "staff"})
             QTest::newRow(table) << QStringList{QLatin1String(table)}
-                                 << QStringLiteral("table %1").arg(QLatin1String(table));
+                                 << QStringLiteral("table %1").arg(QLatin1String(table)) << QString()
+                                 << QString();
+        // A table a later version added, lost from an image of a version that had it (its other
+        // later tables and columns tell which): made anew and empty, the school's class history or
+        // the phones' answered presses would be gone.
+        for (const char *table : {"learner_class_history", "portal_request_answers"})
+            QTest::addRow("later version's %s", table)
+                << QStringList{QLatin1String(table)} << QStringLiteral("table %1").arg(QLatin1String(table))
+                << QString() << QString();
         QTest::newRow("only users") << QStringList{QStringLiteral("*")}
                                     << QStringLiteral(
                                            "tables assessments, attendance, audit_logs, "
                                            "biometric_enrollments, biometric_punch_logs, book_loans, "
-                                           "cbc_projects, certificate_collections and 30 more");
+                                           "cbc_projects, certificate_collections and 30 more")
+                                    << QString() << QString();
+        QTest::newRow("newer program in the header") << QStringList() << QString() << QString() << u"9.0.0"_s;
+        QTest::newRow("newer file format")
+            << QStringList() << QString() << u"PRAGMA user_version = 99;"_s << QString();
+        QTest::newRow("unknown column")
+            << QStringList() << QString()
+            << u"ALTER TABLE students ADD COLUMN house_colour TEXT NOT NULL DEFAULT '';"_s << QString();
+        QTest::newRow("unknown table") << QStringList() << QString()
+                                       << u"CREATE TABLE exam_rooms (id INTEGER PRIMARY KEY);"_s << QString();
     }
 
     void imageThatLostATableIsRefused() {
         QFETCH(QStringList, dropped);
         QFETCH(QString, named);
+        QFETCH(QString, change);
+        QFETCH(QString, version);
         School school;
         QVERIFY(school.ok());
         const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
         QVERIFY(backUpMarked(backup));
         const QString image = school.folder() + QStringLiteral("/image.sqlite3");
         QString error;
+        const Fetched<VaultHeader> header = readBackupHeader(backup);
+        QVERIFY(header.ok());
         QVERIFY2(decryptVaultToFile(backup, image, QString(), &error), qPrintable(error));
         if (dropped == QStringList{QStringLiteral("*")})
             dropped =
                 sqliteCli(image, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
                                                 "name <> 'users' AND name NOT LIKE 'sqlite_%';"))
                     .split(u'\n');
-        QString drops;
+        QString drops = change;
         for (const QString &table : std::as_const(dropped))
             drops += QStringLiteral("DROP TABLE %1;").arg(table);
         QCOMPARE(sqliteCli(image, drops), QString());
         QCOMPARE(sqliteCli(image, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
-        QVERIFY2(encryptFileToVault(image, backup, QString(), &error), qPrintable(error));
+        VaultHeader written = header.value();
+        if (!version.isEmpty()) written.app_version = version;
+        QVERIFY2(encryptFileToVault(image, written, backup, QString(), &error), qPrintable(error));
         QVERIFY(QFile::remove(image));
 
         QVERIFY(setMarker(QStringLiteral("live")));
         const QByteArray live = liveHash(school.path());
         const QString folder = entries(school.folder());
         const QString refusal =
-            QStringLiteral("This backup is not a whole school: it lacks the school's %1, so "
-                           "their records would be lost. ")
-                .arg(named);
+            !named.isEmpty()
+                ? QStringLiteral("This backup is not a whole school: it lacks the school's %1, so "
+                                 "their records would be lost. ")
+                      .arg(named)
+                : u"This backup was written by a newer version of Quellora%1 than this one (%2), so this "
+                  "computer cannot read all of it. Update Quellora here first. "_s.arg(
+                      version.isEmpty() ? QString() : u" (%1)"_s.arg(version),
+                      QStringLiteral(QUELLORA_VERSION));
         QVERIFY(!dbm()->restoreEncryptedBackup(backup, QString(), &error));
         QCOMPARE(error, refusal + QStringLiteral("Nothing was restored."));
         QCOMPARE(liveHash(school.path()), live);
@@ -1409,6 +1456,30 @@ private slots:
         QCOMPARE(dbm()->databasePath(), school.path());
         QCOMPARE(entries(school.folder()), folder);
         QCOMPARE(liveHash(school.path()), live);
+    }
+
+    // A table this version makes when first needed, outside its schema (the feature requests
+    // kept before they are sent), is no newer version's: such a school restores and opens as a
+    // sandbox.
+    void tableMadeWhenNeededIsNoNewerVersions() {
+        School school;
+        QVERIFY(school.ok());
+        QVERIFY(exec(
+            school.db(),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS feature_requests (id INTEGER PRIMARY KEY "
+                           "AUTOINCREMENT, title TEXT NOT NULL, category TEXT NOT NULL, priority TEXT NOT "
+                           "NULL, description TEXT NOT NULL, contact_name TEXT NOT NULL, contact_email "
+                           "TEXT NOT NULL, contact_phone TEXT NOT NULL, curriculum TEXT NOT NULL, status "
+                           "TEXT NOT NULL DEFAULT 'SUBMITTED', created_at TEXT NOT NULL)")));
+        const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
+        QVERIFY(backUpMarked(backup));
+        QVERIFY(setMarker(QStringLiteral("live")));
+        QString error;
+        QVERIFY2(dbm()->restoreEncryptedBackup(backup, QString(), &error), qPrintable(error));
+        QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("in the backup"));
+        QVERIFY2(dbm()->openConsultantSandbox(backup, QString(), nullptr, &error), qPrintable(error));
+        QVERIFY(dbm()->reopenDatabase());
+        leaveSandboxState();
     }
 
     // A backup written by an earlier version of the program, with or without a password (the

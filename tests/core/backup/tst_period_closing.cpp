@@ -5,6 +5,7 @@
 #include "core/academics/ReportCardStore.h"
 #include "core/backup/BackupCounts.h"
 #include "core/backup/BackupSteps.h"
+#include "core/backup/LongWork.h"
 #include "core/backup/PeriodClose.h"
 #include "core/database/DatabaseManager.h"
 #include "core/finance/FeeBillingStore.h"
@@ -136,9 +137,10 @@ PeriodCloseOptions toTerm2(bool promote = true) {
 
 // A package written as the export writes one, with the payload given.
 bool writePackage(const QString &path, const QByteArray &payload,
-                  const QString &kind = u"PERIOD_CLOSE_DELTA"_s) {
+                  const QString &kind = u"PERIOD_CLOSE_DELTA"_s, const QString &appVersion = QString()) {
     VaultHeader header;
     header.package_kind = kind;
+    header.app_version = appVersion;
     header.school_name = u"Hill School"_s;
     return writeEncryptedVault(payload, header, path, QString());
 }
@@ -274,16 +276,17 @@ private slots:
         Clock::unpin();
     }
 
-    // Learners are promoted only into a grade one of the school's classes holds, spelled as the
-    // class spells it ("Grade 6" for the ladder's "Grade 6 (KPSEA)"); a grade no class holds
-    // ("Grade 9 (KJSEA)" here) keeps its learners where they are, and the question and the result
-    // name it with its learners, as they name grades without fee lines.
+    // Learners are promoted only into a class the school holds, spelled as the class spells it
+    // ("Grade 6" for the ladder's "Grade 6 (KPSEA)"); a grade no class holds ("Grade 9 (KJSEA)"
+    // here) keeps its learners where they are, and the question and the result name each of them
+    // and why.
     void promotionGoesOnlyIntoTheSchoolsClasses() {
         QVERIFY(exec(db(), u"DELETE FROM classes_and_streams WHERE grade_level != 'Grade 5'"_s));
-        QVERIFY(exec(db(),
-                     u"INSERT INTO classes_and_streams (curriculum_id, grade_level, stream_name, "
-                     "class_teacher_id, class_teacher_name, room, capacity, academic_year, created_at) "
-                     "VALUES ('kenyan_cbc', 'Grade 6', 'East', 0, '', 'R2', 40, '2026', '2026-01-01')"_s));
+        for (const QString &grade : {u"Grade 6"_s, u"Grade 8 (JSS)"_s})
+            QVERIFY(exec(db(), u"INSERT INTO classes_and_streams (curriculum_id, grade_level, stream_name, "
+                               "class_teacher_id, class_teacher_name, room, capacity, academic_year, "
+                               "created_at) VALUES ('kenyan_cbc', '%1', 'East', 0, '', 'R2', 40, '2026', "
+                               "'2026-01-01')"_s.arg(grade)));
         QVERIFY(exec(db(),
                      u"UPDATE students SET status = 'Transferred' WHERE admission_no IN ('A002', 'A005')"_s));
         for (const QString &admission : {u"B001"_s, u"B002"_s})
@@ -292,17 +295,195 @@ private slots:
         options.batch_invoice_new_term = false;
         const PeriodClosePreview preview = dbm()->previewPeriodClose(options).value();
         QCOMPARE(preview.to_promote, 1);
-        QCOMPARE(unbilledGradesText(preview.classless_grades), u"Grade 9 (KJSEA) (2 learners)"_s);
+        const QString kept = u"The school has no class in Grade 9 (KJSEA): Learner B001 (B001, Grade 8 (JSS) "
+                             "East), Learner B002 (B002, Grade 8 (JSS) East)"_s;
+        QCOMPARE(keptBackText(preview.kept_back), kept);
         PeriodCloseResult result;
         QString error;
         QVERIFY2(dbm()->closeAcademicPeriod(options, &result, &error), qPrintable(error));
         QCOMPARE(result.promoted, 1);
         QCOMPARE(result.graduated, 1);
-        QCOMPARE(unbilledGradesText(result.classless_grades), u"Grade 9 (KJSEA) (2 learners)"_s);
+        QCOMPARE(keptBackText(result.kept_back), kept);
+        // Named one by one only so far; the rest counted.
+        QCOMPARE(
+            keptBackText(result.kept_back, 1),
+            u"The school has no class in Grade 9 (KJSEA): Learner B001 (B001, Grade 8 (JSS) East), and 1 "
+            "more"_s);
         QCOMPARE(learners(), (QStringList{u"A001|Grade 6|Active"_s, u"A002|grade 5|Transferred"_s,
                                           u"A003|Grade 12 (Senior)|Graduated"_s,
                                           u"A004|Grade 1|Transferred"_s, u"A005|Space Cadets|Transferred"_s,
                                           u"B001|Grade 8 (JSS)|Active"_s, u"B002|Grade 8 (JSS)|Active"_s}));
+    }
+
+    // The demonstration school's year closing: each learner's class is read as an import reads a
+    // class cell ("Grade 6" Green on the ladder's "Grade 6 (KPSEA)"), and each goes into a class
+    // the school holds, the same stream where the next grade has it, else the next grade's one
+    // class. Grade 9 (JSS) North leads into a grade no class holds: its two learners stay, named
+    // with why in the preview, the result and the activity log.
+    void demonstrationSchoolPromotesIntoItsClasses() {
+        m_school.reset();
+        m_school = std::make_unique<ScratchDatabase>();
+        QVERIFY(m_school->ok());
+        QVERIFY(dbm()->seedDemoSchool());
+        PeriodCloseOptions options;
+        options.target_year = u"2027"_s;
+        options.target_term = u"Term 1"_s;
+        options.promote_classes = true;
+        const Fetched<PeriodClosePreview> preview = dbm()->previewPeriodClose(options);
+        QVERIFY2(preview.ok(), qPrintable(preview.why()));
+        const QString kept =
+            u"The school has no class in Grade 10 (Senior): Chebet Nasimiyu Wekesa (ADM-2026-003, "
+            "Grade 9 (JSS) North), David Mwenda Kirimi (ADM-2026-004, Grade 9 (JSS) North)"_s;
+        QCOMPARE(keptBackText(preview.value().kept_back), kept);
+        QCOMPARE(preview.value().to_promote, 8);
+        PeriodCloseResult result;
+        QString error;
+        QVERIFY2(dbm()->closeAcademicPeriod(options, &result, &error), qPrintable(error));
+        QCOMPARE(result.promoted, 8);
+        QCOMPARE(result.kept_back, preview.value().kept_back);
+        QVERIFY2(lastEntry(u"PERIOD_CLOSED"_s).endsWith(u" | Kept back: "_s + kept),
+                 qPrintable(lastEntry(u"PERIOD_CLOSED"_s)));
+        QCOMPARE(
+            queryRows(db(), u"SELECT full_name, grade_level, stream FROM students ORDER BY admission_no"_s),
+            (QStringList{
+                u"Amani Wanjiku Njoroge|Grade 9 (JSS)|North"_s,
+                u"Brian Kipchumba Rotich|Grade 9 (JSS)|North"_s,
+                u"Chebet Nasimiyu Wekesa|Grade 9 (JSS)|North"_s, u"David Mwenda Kirimi|Grade 9 (JSS)|North"_s,
+                u"Esther Atieno Owino|Grade 8 (JSS)|West"_s, u"Felix Kamau Gitau|Grade 8 (JSS)|West"_s,
+                u"Gladys Moraa Nyaboke|Grade 7 (JSS)|West"_s, u"Hassan Abdi Omar|Grade 7 (JSS)|West"_s,
+                u"Imani Zawadi Mutiso|Grade 6|Green"_s, u"Joel Kibet Langat|Grade 5|Blue"_s}));
+        // No learner is left in a class the school does not hold.
+        QCOMPARE(scalar(db(), u"SELECT COUNT(*) FROM students s WHERE NOT EXISTS (SELECT 1 FROM "
+                              "classes_and_streams c WHERE c.grade_level = s.grade_level AND c.stream_name = "
+                              "s.stream)"_s)
+                     .toInt(),
+                 0);
+    }
+
+    // A backup, a closing and a package apply run whole where the window runs long work, off the
+    // asking thread, and move its progress on; a Cancel takes everything back until the point of
+    // no return (the backup's record, the closing's commit) and changes nothing after it.
+    void longWorkRunsOffTheAskingThread_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("cancelAt");
+        QTest::addColumn<QString>("refusal");
+        const QString backupCancelled = u"The backup was cancelled, so no backup was saved."_s;
+        const QString closingCancelled = u"The closing was cancelled, so nothing was closed."_s;
+        const QString applyCancelled = u"Applying the package was cancelled, so nothing of it was applied."_s;
+        for (const char *operation : {"backup", "closing", "package apply"})
+            QTest::addRow("%s, no cancel", operation) << operation << QString() << QString();
+        QTest::newRow("backup, cancelled while it seals") << "backup"
+                                                          << "snapshot-written" << backupCancelled;
+        QTest::newRow("backup, cancelled once recorded") << "backup"
+                                                         << "vault-sealed" << QString();
+        QTest::newRow("closing, cancelled while its safety backup seals")
+            << "closing"
+            << "snapshot-written" << closingCancelled;
+        QTest::newRow("closing, cancelled while it promotes") << "closing"
+                                                              << "period-promoted" << closingCancelled;
+        QTest::newRow("closing, cancelled once committed") << "closing"
+                                                           << "period-committed" << QString();
+        QTest::newRow("package apply, cancelled while it adds its rows")
+            << "package apply"
+            << "period-package-rows" << applyCancelled;
+        QTest::newRow("package apply, cancelled once committed") << "package apply"
+                                                                 << "period-committed" << QString();
+    }
+
+    void longWorkRunsOffTheAskingThread() {
+        QFETCH(QString, operation);
+        QFETCH(QString, cancelAt);
+        QFETCH(QString, refusal);
+        const QString package = folder() + u"/next.qlaclose"_s;
+        QVERIFY(writePackage(package, packagePayload({})));
+        const QString target = folder() + u"/made.qlabackup"_s;
+        PeriodCloseOptions options = toTerm2();
+        options.pre_close_backup_path = target;
+        const QString before = schoolDump();
+        const QString backupRecord = storedSetting(u"last_backup_path"_s);
+
+        WorkProgress progress;
+        QThread *asking = QThread::currentThread();
+        bool offTheAskingThread = true;
+        int parts = 0;
+        const LongWork work{[&](const std::function<void()> &part, WorkProgress &) {
+                                ++parts;
+                                std::unique_ptr<QThread> worker(QThread::create([&] {
+                                    offTheAskingThread =
+                                        offTheAskingThread && QThread::currentThread() != asking;
+                                    part();
+                                }));
+                                worker->start();
+                                worker->wait();
+                            },
+                            &progress};
+        setBackupStepHook([&](const char *reached) {
+            if (cancelAt == QLatin1String(reached)) progress.cancel();
+        });
+        QString error;
+        PeriodCloseResult result;
+        bool done = false;
+        if (operation == u"backup"_s)
+            done = dbm()->createEncryptedBackup(target, QString(), &error, &work);
+        else if (operation == u"closing"_s)
+            done = dbm()->closeAcademicPeriod(options, &result, &error, &work);
+        else
+            done = dbm()->applyPeriodClosingPackage(package, QString(), &result, &error, &work);
+        setBackupStepHook({});
+        QVERIFY(offTheAskingThread);
+        QCOMPARE(parts, 1);
+        if (!refusal.isEmpty()) {
+            QVERIFY(!done);
+            QCOMPARE(error, refusal);
+            QCOMPARE(schoolDump(), before);
+            if (operation != u"closing"_s || cancelAt == u"snapshot-written"_s) {
+                QCOMPARE(storedSetting(u"last_backup_path"_s), backupRecord);
+                QVERIFY(!QFileInfo::exists(target));
+            }
+            return;
+        }
+        QVERIFY2(done, qPrintable(error));
+        QCOMPARE(progress.percent(), 100);
+        if (operation == u"backup"_s) {
+            QVERIFY(QFileInfo(target).isFile());
+            QCOMPARE(storedSetting(u"last_backup_path"_s), target);
+        } else {
+            QCOMPARE(storedSetting(u"current_term"_s), u"Term 2"_s);
+            QVERIFY(QFileInfo(result.safety_backup_path).isFile());
+        }
+    }
+
+    // A desk whose account was changed at another desk does no long work: the work runs on a
+    // connection of its own, so the desk's session is asked before it starts.
+    void longWorkOfADeskSignedOutElsewhereIsRefused() {
+        UserRecord head;
+        head.username = u"head"_s;
+        head.fullName = u"Head Teacher"_s;
+        head.role = u"Principal"_s;
+        dbm()->setCurrentUser(onTheAccounts(head));
+        {
+            OtherConnection otherDesk(m_school->path());
+            QVERIFY(otherDesk.ok());
+            QVERIFY(otherDesk.exec(u"UPDATE users SET active = 0 WHERE username = 'head'"_s));
+            QVERIFY(otherDesk.exec(u"UPDATE users SET active = 1 WHERE username = 'head'"_s));
+        }
+        const QString before = schoolDump();
+        WorkProgress progress;
+        int parts = 0;
+        const LongWork work{[&](const std::function<void()> &part, WorkProgress &) {
+                                ++parts;
+                                std::unique_ptr<QThread> worker(QThread::create(part));
+                                worker->start();
+                                worker->wait();
+                            },
+                            &progress};
+        QString error;
+        QVERIFY(!dbm()->closeAcademicPeriod(toTerm2(), nullptr, &error, &work));
+        QVERIFY2(error.contains(u"signed out"_s), qPrintable(error));
+        QVERIFY(!dbm()->createEncryptedBackup(folder() + u"/made.qlabackup"_s, QString(), &error, &work));
+        QVERIFY2(error.contains(u"signed out"_s), qPrintable(error));
+        QCOMPARE(parts, 0);
+        QCOMPARE(schoolDump(), before);
     }
 
     void closingMovesTheSchool() {
@@ -311,11 +492,13 @@ private slots:
         PeriodCloseOptions options = toTerm2();
         options.pre_close_backup_path = folder() + u"/safety.qlabackup"_s;
         // "Space Cadets" is on no ladder: told before the closing and after it, and left as it is.
-        QCOMPARE(dbm()->previewPeriodClose(options).value().off_ladder, 1);
+        const QString offLadder =
+            u"Space Cadets is not a grade of the promotion ladder: Learner A005 (A005, Space Cadets East)"_s;
+        QCOMPARE(keptBackText(dbm()->previewPeriodClose(options).value().kept_back), offLadder);
         QVERIFY2(dbm()->closeAcademicPeriod(options, &result, &error), qPrintable(error));
         QCOMPARE(result.promoted, 2);
         QCOMPARE(result.graduated, 1);
-        QCOMPARE(result.off_ladder, 1);
+        QCOMPARE(keptBackText(result.kept_back), offLadder);
         QCOMPARE(result.gate_passes_closed, 2);
         QCOMPARE(result.invoices_generated, 2);
         QCOMPARE(result.safety_backup_path, options.pre_close_backup_path);
@@ -323,7 +506,8 @@ private slots:
         QCOMPARE(
             lastEntry(u"PERIOD_CLOSED"_s),
             u"Closed Term 1 2026 -> Term 2 2026 | Promoted: 2 | Graduated: 1 | Invoices: 2 | Gate passes "
-            "closed: 2"_s);
+            "closed: 2 | Kept back: "_s +
+                offLadder);
         // Each learner climbs the own curriculum's ladder, spelled as the ladder spells it.
         QCOMPARE(learners(),
                  (QStringList{u"A001|Grade 6 (KPSEA)|Active"_s, u"A002|Grade 6 (Middle School)|Active"_s,
@@ -1391,6 +1575,22 @@ private slots:
         QVERIFY(!dbm()->applyPeriodClosingPackage(package, QString(), nullptr, &error));
         QCOMPARE(error, u"Corrupted Period-Closing Package payload."_s);
         QCOMPARE(schoolDump(), before);
+    }
+
+    // A package a newer version wrote may carry what this one cannot apply whole: refused, saying
+    // so, with nothing changed and no safety copy left.
+    void packageOfANewerVersionIsRefused() {
+        const QString package = folder() + u"/newer.qlaclose"_s;
+        QVERIFY(writePackage(package, packagePayload({}), u"PERIOD_CLOSE_DELTA"_s, u"9.0.0"_s));
+        const QString before = schoolDump();
+        QString why;
+        QVERIFY(!dbm()->applyPeriodClosingPackage(package, QString(), nullptr, &why));
+        QCOMPARE(why,
+                 u"This package was written by a newer version of Quellora (9.0.0) than this one (%1), so "
+                 "this computer cannot read all of it. Update Quellora here first. Period-Closing Package "
+                 "was not applied."_s.arg(QStringLiteral(QUELLORA_VERSION)));
+        QCOMPARE(schoolDump(), before);
+        QCOMPARE(QDir(folder()).entryList({u"PreClose_*"_s}), QStringList());
     }
 
     void applyRefusals() {

@@ -17,6 +17,7 @@
 #include "ui/pages/exams/ExamStudioPage.h"
 #include "ui/pages/reports/VectorDocumentCanvas.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/widgets/LongWorkRunner.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QAbstractButton>
@@ -32,11 +33,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSemaphore>
 #include <QSet>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 
 using namespace quellora;
@@ -421,6 +424,50 @@ private slots:
         QVERIFY(!QFile::exists(exported));
         QCOMPARE(DatabaseManager::instance()->currentUser().username, QLatin1String(kPrincipal.username));
         QCOMPARE(DatabaseManager::instance()->checkDeskSession(), QString());
+    }
+
+    // A desk signed out while a long part runs (a closing, a backup) opens its sign-in window only
+    // once the part has ended: the part's progress window holds every other window's keys, and a
+    // sign-in window opened under it would take none.
+    void deskSignedOutDuringALongPartWaitsForItsEnd() {
+        MainWindow window;
+        QVERIFY(openOnScreen(window));
+        switchTo(window, kTeacher);
+        auto *timer = window.findChild<QTimer *>(QStringLiteral("deskSessionTimer"));
+        QVERIFY(timer);
+        {
+            OtherConnection otherDesk(m_fixture->folder() + QStringLiteral("/school.sqlite3"));
+            QVERIFY(otherDesk.ok());
+            QVERIFY(otherDesk.exec(QStringLiteral("UPDATE users SET active = 0 WHERE username = 'teacher'")));
+            QVERIFY(otherDesk.exec(QStringLiteral("UPDATE users SET active = 1 WHERE username = 'teacher'")));
+        }
+        bool partDone = false;
+        bool openedDuringThePart = false;
+        int signIns = 0;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            ++signIns;
+            openedDuringThePart = openedDuringThePart || !partDone;
+            return signInAs(kPrincipal)(dialog);
+        };
+        QSemaphore checked;
+        QTimer::singleShot(0, &window, [&] {
+            QMetaObject::invokeMethod(timer, "timeout");
+            checked.release();
+        });
+        {
+            const LongWorkRunner running(&window, QStringLiteral("Closing the Period"),
+                                         QStringLiteral("Closing"));
+            running.work().run([&] {
+                checked.acquire();
+                // Time for the sign-out queued meanwhile to have opened its window, were it not held.
+                QThread::msleep(200);
+            });
+            partDone = true;
+        }
+        QTRY_COMPARE(signIns, 1);
+        m_fixture->prompts.onDialog = nullptr;
+        QVERIFY(!openedDuringThePart);
+        QCOMPARE(DatabaseManager::instance()->currentUser().username, QLatin1String(kPrincipal.username));
     }
 
     // A teacher of no class after the principal: the report studio shows no learner's document,

@@ -56,6 +56,38 @@ private slots:
         QVERIFY(m_prompts.progressSteps.contains(std::pair{50, 100}));
     }
 
+    // What waits for no long work (a sign-in window after the desk was signed out) runs only once
+    // the part has ended: opened while the part holds every other window's keys, it would take none.
+    void whatWaitsRunsOnceThePartHasEnded() {
+        QObject context;
+        int ran = 0;
+        bool ranUnderway = true;
+        bool askedUnderway = false;
+        QSemaphore asked;
+        QTimer::singleShot(0, this, [&] {
+            askedUnderway = longWorkUnderway();
+            whenNoLongWork(&context, [&] {
+                ++ran;
+                ranUnderway = longWorkUnderway();
+            });
+            asked.release();
+        });
+        {
+            const LongWorkRunner running(nullptr, u"Closing"_s, u"Closing the period"_s);
+            running.work().run([&] {
+                asked.acquire();
+                // Time for anything queued meanwhile to have been run, were it not held.
+                QThread::msleep(100);
+            });
+            QVERIFY(askedUnderway);
+        }
+        QTRY_COMPARE(ran, 1);
+        QVERIFY(!ranUnderway);
+        // With no long work, at the next turn of the events.
+        whenNoLongWork(&context, [&] { ++ran; });
+        QTRY_COMPARE(ran, 2);
+    }
+
 private:
     ScriptedPrompts m_prompts;
 };

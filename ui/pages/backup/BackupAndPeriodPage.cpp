@@ -32,6 +32,9 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 
+#include <functional>
+#include <optional>
+
 namespace quellora {
 
 using namespace Qt::StringLiterals;
@@ -152,6 +155,27 @@ SessionProposal proposeNextSession(int closingAction, const QString &year, const
     return {next, kFirstTerm, next != year};
 }
 
+// Learners kept back named in a question or result; beyond them the activity log names every one.
+constexpr qsizetype kKeptBackNamed = 30;
+
+// Counts what a closing or package would change, off the window's thread with a progress
+// window (at a large school the count reads every learner), for the question asked before it
+// runs. Nothing when the person cancelled the count.
+std::optional<Fetched<PeriodClosePreview>>
+countShowingProgress(QWidget *parent, const QString &title,
+                     const std::function<Fetched<PeriodClosePreview>()> &count) {
+    // A package is read with the school's key, read here on the window's connection.
+    const VaultKeyHold key;
+    std::optional<Fetched<PeriodClosePreview>> counted;
+    const bool done =
+        runShowingProgress(parent, title, u"Counting what it will change\u2026"_s, [&](const LongWork *work) {
+            work->run([&] { counted = count(); });
+            return !work->cancelled();
+        });
+    if (!done) return std::nullopt;
+    return counted;
+}
+
 // "1 learner", "3 learners".
 QString counted(int count, const QString &one, const QString &many) {
     return u"%1 %2"_s.arg(QString::number(count), count == 1 ? one : many);
@@ -181,9 +205,9 @@ QString closingQuestion(const PeriodCloseOptions &options, const PeriodClosePrev
             counted(preview.to_promote, u"learner"_s, u"learners"_s),
             counted(preview.to_graduate, u"final-year learner"_s, u"final-year learners"_s));
         // Said, so that promotions short of the school's learners are not taken for a fault.
-        if (preview.off_ladder > 0)
-            will << u"keep %1 where they are, their grade not being on the promotion ladder"_s.arg(
-                counted(preview.off_ladder, u"learner"_s, u"learners"_s));
+        if (!preview.kept_back.isEmpty())
+            will << u"keep %1 where they are, named below"_s.arg(
+                counted(int(preview.kept_back.size()), u"learner"_s, u"learners"_s));
         will << u"move %1 to academic year %2"_s.arg(counted(preview.classes, u"class"_s, u"classes"_s),
                                                      options.target_year.trimmed());
     }
@@ -196,22 +220,21 @@ QString closingQuestion(const PeriodCloseOptions &options, const PeriodClosePrev
                                                                         options.source_year, target);
     if (!will.isEmpty()) text += u" It will:\n\n\u2022 "_s + will.join(u"\n\u2022 "_s);
     text += unbilledWarning(target, preview.unbilled_grades);
-    if (options.promote_classes && !preview.classless_grades.isEmpty())
-        text += u"\n\nNo class of the school is in these grades, so their learners will stay where they "
-                "are: %1."_s.arg(unbilledGradesText(preview.classless_grades));
+    if (options.promote_classes && !preview.kept_back.isEmpty())
+        text += u"\n\nThese learners will stay where they are:\n"_s +
+                keptBackText(preview.kept_back, kKeptBackNamed);
     return text +
            u"\n\nA safety backup of the current data is written first to:\n%1\n\nProceed?"_s.arg(backupPath);
 }
 
-// The line a closing's result adds, after lead, for the learners it kept where they were.
-QString offLadderLine(const PeriodCloseResult &result, const QString &lead) {
-    QString line;
-    if (result.off_ladder > 0)
-        line = lead + u"Learners kept where they are (grade not on the promotion ladder): %1"_s.arg(
-                          QString::number(result.off_ladder));
-    if (!result.classless_grades.isEmpty())
-        line += lead + u"Learners kept where they are (no class of the school in the grade): %1"_s.arg(
-                           unbilledGradesText(result.classless_grades));
+// The lines a closing's result adds, after lead, for the learners it kept where they were.
+QString keptBackLine(const PeriodCloseResult &result, const QString &lead) {
+    if (result.kept_back.isEmpty()) return {};
+    QString line = lead +
+                   u"Learners kept where they are: %1\n"_s.arg(QString::number(result.kept_back.size())) +
+                   keptBackText(result.kept_back, kKeptBackNamed);
+    if (result.kept_back.size() > kKeptBackNamed)
+        line += u"\n(Every one of them is named in the activity log.)"_s;
     return line;
 }
 
@@ -541,21 +564,35 @@ void BackupAndPeriodPage::applyPackage(const QString &path, FileArrival arrival)
 
     // A package that would leave learners uninvoiced says so first; one that cannot be read or
     // would be refused is told by the apply itself.
-    const Fetched<PeriodClosePreview> counted = dbm()->previewPeriodClosingPackage(path, password);
-    if (counted.ok() && !counted.value().unbilled_grades.isEmpty()) {
+    const std::optional<Fetched<PeriodClosePreview>> packageCount =
+        countShowingProgress(this, u"Apply Period-Closing Package"_s,
+                             [&] { return dbm()->previewPeriodClosingPackage(path, password); });
+    if (!packageCount) return;
+    const Fetched<PeriodClosePreview> &counted = *packageCount;
+    if (counted.ok() &&
+        (!counted.value().unbilled_grades.isEmpty() || !counted.value().kept_back.isEmpty())) {
         const PeriodClosePreview &preview = counted.value();
+        const QString kept = preview.kept_back.isEmpty()
+                                 ? QString()
+                                 : u"\n\nThese learners will stay where they are:\n"_s +
+                                       keptBackText(preview.kept_back, kKeptBackNamed);
         if (!Prompts::instance()->question(
                 this, u"Apply Period-Closing Package"_s,
                 u"This package moves the school to %1 %2."_s.arg(preview.target_term, preview.target_year) +
                     unbilledWarning(u"%1 %2"_s.arg(preview.target_term, preview.target_year),
                                     preview.unbilled_grades) +
-                    u"\n\nApply the package anyway?"_s))
+                    kept + u"\n\nApply the package anyway?"_s))
             return;
     }
 
     PeriodCloseResult result;
     QString error;
-    if (!dbm()->applyPeriodClosingPackage(path, password, &result, &error)) {
+    const bool applied = runShowingProgress(
+        this, u"Applying Period-Closing Package"_s,
+        u"Saving a safety backup of the school, then applying the package."_s, [&](const LongWork *work) {
+            return dbm()->applyPeriodClosingPackage(path, password, &result, &error, work);
+        });
+    if (!applied) {
         Prompts::instance()->warning(this, u"Package Error"_s, error);
         return;
     }
@@ -565,7 +602,7 @@ void BackupAndPeriodPage::applyPackage(const QString &path, FileArrival arrival)
         "students.\n\nStudents promoted: %1\nGraduated: %2\nNew invoices generated: %3\nSafety backup: %4"_s
                 .arg(QString::number(result.promoted), QString::number(result.graduated),
                      QString::number(result.invoices_generated), result.safety_backup_path) +
-            offLadderLine(result, u"\n"_s) + unbilledLine(result, u"\n"_s));
+            keptBackLine(result, u"\n"_s) + unbilledLine(result, u"\n"_s));
 }
 
 void BackupAndPeriodPage::onApplyPeriodClosePackage() {
@@ -587,7 +624,7 @@ void BackupAndPeriodPage::onCreateEncryptedBackup() {
         Prompts::instance()->saveFileName(this, u"Save Encrypted School Backup"_s, suggested, kBackupFilter);
     if (path.isEmpty()) return;
     QString error;
-    if (!dbm()->createEncryptedBackup(path, password, &error)) {
+    if (!createBackupShowingProgress(this, path, password, &error)) {
         Prompts::instance()->critical(this, u"Backup Failed"_s, error);
         return;
     }
@@ -734,7 +771,10 @@ void BackupAndPeriodPage::onClosePeriodNow() {
     options.pre_close_backup_path = path;
     options.backup_password = m_protectionPasswordBox->text();
     // Figures that could not be read ask nobody to agree to promoting or invoicing "0 learners".
-    const Fetched<PeriodClosePreview> preview = dbm()->previewPeriodClose(options);
+    const std::optional<Fetched<PeriodClosePreview>> read = countShowingProgress(
+        this, u"Confirm Period Closing"_s, [&] { return dbm()->previewPeriodClose(options); });
+    if (!read) return;
+    const Fetched<PeriodClosePreview> &preview = *read;
     if (!preview.ok()) {
         warnUnreadRecords(this, u"school's records for the closing"_s, preview.failure());
         return;
@@ -745,7 +785,10 @@ void BackupAndPeriodPage::onClosePeriodNow() {
 
     PeriodCloseResult result;
     QString error;
-    if (!dbm()->closeAcademicPeriod(options, &result, &error)) {
+    const bool closed = runShowingProgress(
+        this, u"Closing the Period"_s, u"Saving a safety backup of the school, then closing the period."_s,
+        [&](const LongWork *work) { return dbm()->closeAcademicPeriod(options, &result, &error, work); });
+    if (!closed) {
         Prompts::instance()->critical(this, u"Period Closing Failed"_s, error);
         return;
     }
@@ -757,7 +800,7 @@ void BackupAndPeriodPage::onClosePeriodNow() {
                                        QString::number(result.promoted), QString::number(result.graduated),
                                        QString::number(result.invoices_generated),
                                        QString::number(result.gate_passes_closed)) +
-            offLadderLine(result, u"\n\u2022 "_s) + unbilledLine(result, u"\n\u2022 "_s));
+            keptBackLine(result, u"\n\u2022 "_s) + unbilledLine(result, u"\n\u2022 "_s));
 }
 
 void BackupAndPeriodPage::onExportPeriodClosePackage() {

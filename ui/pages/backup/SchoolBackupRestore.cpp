@@ -55,6 +55,17 @@ QString restoringLabel() {
            "the end; until then Cancel leaves it as it is."_s;
 }
 
+bool createBackupShowingProgress(QWidget *parent, const QString &path, const QString &password,
+                                 QString *error) {
+    return runShowingProgress(parent, u"Creating School Backup"_s,
+                              u"Copying and sealing the school's records. Cancel leaves any earlier file "
+                              "there as it was."_s,
+                              [&](const LongWork *work) {
+                                  return DatabaseManager::instance()->createEncryptedBackup(path, password,
+                                                                                            error, work);
+                              });
+}
+
 bool mayRestoreSchoolBackup(QWidget *parent) {
     QString refusal;
     if (DatabaseManager::instance()->admitRestore(&refusal)) return true;

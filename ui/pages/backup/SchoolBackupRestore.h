@@ -23,6 +23,11 @@ bool askBackupPassword(QWidget *parent, const QString &title, const QString &lab
 // What the progress window of a restore says while it runs.
 QString restoringLabel();
 
+// Writes an encrypted backup of the open school at path, its copying and sealing off the window's
+// thread with a progress window and its Cancel; error receives why not.
+bool createBackupShowingProgress(QWidget *parent, const QString &path, const QString &password,
+                                 QString *error);
+
 // Whether the signed-in person may restore a backup (a head, as the school's file holds their
 // account now); when not, says why and answers false, before any file is chosen or password typed.
 bool mayRestoreSchoolBackup(QWidget *parent);

@@ -134,7 +134,7 @@ void SettingsPage::onCreateBackup() {
                            &password))
         return;
     QString error;
-    if (DatabaseManager::instance()->createEncryptedBackup(path, password, &error))
+    if (createBackupShowingProgress(this, path, password, &error))
         Prompts::instance()->information(this, u"Backup Created"_s,
                                          u"Created protected school backup file:\n%1"_s.arg(path));
     else

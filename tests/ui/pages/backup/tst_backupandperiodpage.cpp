@@ -944,12 +944,12 @@ private slots:
         QCOMPARE(scalar(m_fixture->db(), u"SELECT grade_level FROM students"_s).toString(), u"Grade 5"_s);
     }
 
-    // On the demonstration school four of its ten learners are in grades that are not on the
-    // promotion ladder ("Grade 6", "Grade 9 (JSS)"): the closing leaves them where they are, and
-    // its box says so before it runs and its result after, beside the six it promotes. The six
-    // go into the school's own classes ("Grade 6", "Grade 9 (JSS)"), never into the ladder's
-    // "Grade 6 (KPSEA)" or "Grade 9 (KJSEA)", which no class has: those grades have fee lines, so
-    // nobody is left uninvoiced.
+    // On the demonstration school every learner's class is read as an import reads a class cell
+    // ("Grade 6" Green stands on the ladder's "Grade 6 (KPSEA)"): eight go into the school's own
+    // classes of the next grade, never into the ladder's "Grade 6 (KPSEA)" or "Grade 9 (KJSEA)",
+    // which no class has, nor into a stream the grade does not hold. Grade 9 (JSS) North leads into
+    // a grade no class holds: its two learners stay, each named with why in the box before and the
+    // result after. Every grade has fee lines, so nobody is left uninvoiced.
     void closingNamesLearnersOffTheLadder() {
         QVERIFY(dbm()->seedDemoSchool());
         const QString session = dbm()->getSetting(u"current_term"_s).value();
@@ -961,13 +961,15 @@ private slots:
         m_fixture->prompts.fileNames.enqueue(safety);
         page.onClosePeriodNow(); // unanswered: No
         const QString asked = m_fixture->prompts.messages.value(0).text;
-        QVERIFY2(
-            asked.contains(u"\u2022 promote 6 learners to the next grade and mark 0 final-year learners "
-                           "Graduated\n\u2022 keep 4 learners where they are, their grade not being on the "
-                           "promotion ladder\n"_s),
-            qPrintable(asked));
-        for (const QString &absent :
-             {u"No fee lines"_s, u"(KPSEA)"_s, u"(KJSEA)"_s, u"No class of the school"_s})
+        const QString kept =
+            u"The school has no class in Grade 10 (Senior): Chebet Nasimiyu Wekesa "
+            "(ADM-2026-003, Grade 9 (JSS) North), David Mwenda Kirimi (ADM-2026-004, Grade 9 "
+            "(JSS) North)"_s;
+        QVERIFY2(asked.contains(u"\u2022 promote 8 learners to the next grade and mark 0 final-year learners "
+                                "Graduated\n\u2022 keep 2 learners where they are, named below\n"_s) &&
+                     asked.contains(u"\n\nThese learners will stay where they are:\n"_s + kept + u"\n\n"_s),
+                 qPrintable(asked));
+        for (const QString &absent : {u"No fee lines"_s, u"(KPSEA)"_s, u"(KJSEA)"_s})
             QVERIFY2(!asked.contains(absent), qPrintable(asked));
         QCOMPARE(dbm()->getSetting(u"current_term"_s).value(), session);
         const QString faults =
@@ -979,10 +981,16 @@ private slots:
         page.onClosePeriodNow();
         const ScriptedPrompts::Message told = m_fixture->prompts.messages.last();
         QCOMPARE(told.title, u"Period Closed Successfully"_s);
-        QVERIFY2(told.text.contains(u"\u2022 Students promoted: 6\n"_s) &&
-                     told.text.endsWith(u"\n\u2022 Learners kept where they are (grade not on the promotion "
-                                        "ladder): 4"_s),
+        QVERIFY2(told.text.contains(u"\u2022 Students promoted: 8\n"_s) &&
+                     told.text.endsWith(u"\n\u2022 Learners kept where they are: 2\n"_s + kept),
                  qPrintable(told.text));
+        // Nobody is left in a class the school does not hold.
+        QCOMPARE(
+            scalar(m_fixture->db(),
+                   u"SELECT COUNT(*) FROM students s WHERE NOT EXISTS (SELECT 1 FROM classes_and_streams c "
+                   "WHERE c.grade_level = s.grade_level AND c.stream_name = s.stream)"_s)
+                .toInt(),
+            0);
         QCOMPARE(scalar(m_fixture->db(),
                         u"SELECT COUNT(*) FROM students WHERE grade_level IN ('Grade 6 (KPSEA)', "
                         "'Grade 9 (KJSEA)')"_s)
@@ -998,8 +1006,8 @@ private slots:
             0);
     }
 
-    // A grade the ladder leads into that no class of the school holds is named with its learners in
-    // the closing's question and its result, and they stay where they are.
+    // A learner whose next grade no class of the school holds is named, with why, in the closing's
+    // question and its result, and stays where they are.
     void closingNamesGradesNoClassHolds() {
         QVERIFY(dbm()->setSetting(u"academic_year"_s, u"2026"_s));
         QVERIFY(dbm()->setSetting(u"current_term"_s, u"Term 3"_s));
@@ -1020,14 +1028,15 @@ private slots:
         m_fixture->prompts.answers.enqueue(true);
         page.onClosePeriodNow();
         const QString asked = m_fixture->prompts.messages.value(0).text;
-        QVERIFY2(asked.contains(u"\n\nNo class of the school is in these grades, so their learners will stay "
-                                "where they are: Grade 6 (KPSEA) (1 learner).\n\n"_s),
+        QVERIFY2(asked.contains(u"\n\nThese learners will stay where they are:\nThe school has no class in "
+                                "Grade 6 (KPSEA): "_s) &&
+                     asked.contains(u"(ADM-1, Grade 5"_s),
                  qPrintable(asked));
         page.onClosePeriodNow();
         const ScriptedPrompts::Message told = m_fixture->prompts.messages.last();
         QCOMPARE(told.title, u"Period Closed Successfully"_s);
-        QVERIFY2(told.text.contains(u"Learners kept where they are (no class of the school in the grade): "
-                                    "Grade 6 (KPSEA) (1 learner)"_s),
+        QVERIFY2(told.text.contains(u"Learners kept where they are: 1\nThe school has no class in Grade 6 "
+                                    "(KPSEA): "_s),
                  qPrintable(told.text));
         QCOMPARE(scalar(m_fixture->db(), u"SELECT grade_level FROM students"_s).toString(), u"Grade 5"_s);
     }
