@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -102,12 +103,21 @@ private:
     // it may run on a worker thread. The comm key is read before, by the caller's thread.
     bool downloadLog(const QString &host, quint16 port, const Fetched<QString> &commKey, QByteArray *data,
                      QString *failure) const;
-    // Runs downloadLog on a thread of its own; `done` runs in context's thread once it is over.
-    void downloadOnWorker(
-        const QString &host, quint16 port, QObject *context,
-        std::function<void(bool downloaded, const QByteArray &data, const QString &failure)> done);
-    // The log reconciled: the count and summary syncAttendanceTerminal gives.
-    int reconcileLog(const QString &host, quint16 port, const QByteArray &data, QString *message);
+    // What a sync of a log did: the count and summary syncAttendanceTerminal gives, and the
+    // punches the desk's pages are told of once the log is committed.
+    struct SyncOutcome {
+        int taken = 0;
+        QString message;
+        QList<BiometricPunchLogRecord> processed;
+        bool committed = false;
+    };
+    // Runs downloadLog and reconciles the log, on a thread of its own and for `actor`; the punches
+    // are announced and `done` runs in context's thread once it is over.
+    void syncOnWorker(const QString &host, quint16 port, const UserRecord &actor, QObject *context,
+                      std::function<void(int taken, const QString &message)> done);
+    // The log reconciled in one transaction, on the calling thread's connection.
+    void reconcileLog(const QString &host, quint16 port, const QByteArray &data, SyncOutcome *outcome);
+    QHash<int, QDateTime> lastPunchTimes() const;
     Fetched<QString> commKey() const;
     // The configured terminal when one can be asked, else false with what the caller is told.
     bool configuredTerminal(TerminalEndpoint *endpoint, QString *failure) const;
@@ -117,6 +127,9 @@ private:
     QThread *m_demoThread = nullptr;
     DemoTerminal *m_demo = nullptr;
     quint16 m_demoPort = 14370;
+    // Each learner's last punch, for the debounce: read and written by the desk's punches and by a
+    // log reconciled on a worker thread.
+    mutable QMutex m_punchTimesMutex;
     QHash<int, QDateTime> m_lastPunchTimes;
     struct SyncWaiter {
         QPointer<QObject> context;

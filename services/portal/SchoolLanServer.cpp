@@ -19,17 +19,19 @@
 #include "services/portal/HardwareRoutes.h"
 #include "services/portal/LearnerAccess.h"
 #include "services/portal/PortalRouteSets.h"
+#include "services/portal/PortalWorkers.h"
 #include "services/portal/RequestAnswers.h"
 #include "services/portal/SchoolDayRoutes.h"
 #include "services/portal/StaffAccessCode.h"
 #include "services/portal/StatusFeed.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 
@@ -65,7 +67,7 @@ QString sandboxRefusal() {
     return QStringLiteral("Portal changes are paused while a consultant sandbox is open.");
 }
 
-bool sandboxOpen() {
+bool sandboxOpenAtDesk() {
     const DatabaseManager *db = DatabaseManager::instance();
     return db->isSandboxOpen() ||
            (!db->primaryDatabasePath().isEmpty() && db->primaryDatabasePath() != db->databasePath());
@@ -95,7 +97,11 @@ QHostAddress portalListenAddress() {
     return loopbackOnly() ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::Any);
 }
 
-SchoolLanServer::SchoolLanServer() : m_sessionKey(randomBytes(32)) {
+SchoolLanServer::SchoolLanServer()
+    : m_sessionKey(randomBytes(32)), m_workers(std::make_unique<PortalWorkers>(kWorkerThreads)) {
+    // The requests still running on the worker threads finish before the program's connections
+    // and objects go; those not begun are dropped with their connections.
+    qAddPostRoutine(stopWorkersAtExit);
     installSchoolDayRoutes();
     installHardwareRoutes();
     attachStatusRoute();
@@ -107,6 +113,14 @@ SchoolLanServer::SchoolLanServer() : m_sessionKey(randomBytes(32)) {
 }
 
 SchoolLanServer::~SchoolLanServer() = default;
+
+void SchoolLanServer::stopWorkersAtExit() {
+    SchoolLanServer::instance()->m_workers->stop();
+}
+
+int SchoolLanServer::requestsOffTheWindow() const {
+    return m_workers->pending();
+}
 
 SchoolLanServer *SchoolLanServer::instance() {
     static SchoolLanServer *server = new SchoolLanServer;
@@ -170,6 +184,7 @@ QImage SchoolLanServer::portalQrImage(int side) const {
 // --- session tokens
 
 void SchoolLanServer::ensureSessionKey() {
+    const QMutexLocker lock(&m_keyMutex);
     const DatabaseManager *db = DatabaseManager::instance();
     const QString path = db->databasePath();
     // A restore swaps the file at the same path, so the swaps are counted as well as the path.
@@ -187,14 +202,20 @@ void SchoolLanServer::ensureSessionKey() {
 }
 
 void SchoolLanServer::renewSessionKey() {
+    const QMutexLocker lock(&m_keyMutex);
     m_sessionKey = randomBytes(32);
+}
+
+QByteArray SchoolLanServer::sessionKey() {
+    if (QThread::currentThread() == thread()) ensureSessionKey();
+    const QMutexLocker lock(&m_keyMutex);
+    return m_sessionKey;
 }
 
 QString SchoolLanServer::bindingStamp(const QString &kind, const QString &value) {
     // The key the token will be signed with: a swapped school file renews it first.
-    ensureSessionKey();
     return QString::fromLatin1(
-        hmacSha256(m_sessionKey, (kind + QLatin1Char('|') + value).toUtf8()).toHex().left(16));
+        hmacSha256(sessionKey(), (kind + QLatin1Char('|') + value).toUtf8()).toHex().left(16));
 }
 
 Fetched<QString> SchoolLanServer::guardianPhoneStamp(const StudentRecord &learner) {
@@ -226,7 +247,6 @@ Fetched<QString> SchoolLanServer::sessionStamp(const QString &user, const QStrin
 }
 
 Fetched<QString> SchoolLanServer::signedSessionToken(const QString &user, const QString &role) {
-    ensureSessionKey();
     const Fetched<QString> stamp = sessionStamp(user, role);
     return stamp.ok() ? Fetched<QString>::rows(issueToken(user, role, stamp.value())) : stamp;
 }
@@ -238,7 +258,7 @@ QString SchoolLanServer::issueSessionToken(const QString &user, const QString &r
 }
 
 QString SchoolLanServer::issueToken(const QString &user, const QString &role, const QString &stamp) {
-    ensureSessionKey();
+    const QByteArray key = sessionKey();
     const qint64 expires = Clock::currentDateTimeUtc().toSecsSinceEpoch() + kSessionSeconds;
     // The nonce makes each sign-in a session of its own, even two of one account in one second.
     QJsonObject claims{{QStringLiteral("u"), user},
@@ -247,18 +267,18 @@ QString SchoolLanServer::issueToken(const QString &user, const QString &role, co
                        {QStringLiteral("n"), randomHex(10)}};
     if (!stamp.isEmpty()) claims.insert(QStringLiteral("c"), stamp);
     const QByteArray claimsText = base64Url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
-    const QByteArray signature = base64Url(hmacSha256(m_sessionKey, claimsText));
+    const QByteArray signature = base64Url(hmacSha256(key, claimsText));
     return QString::fromLatin1(claimsText + '.' + signature);
 }
 
 bool SchoolLanServer::verifySessionToken(const QString &token, QString *user, QString *role,
                                          QString *credentialStamp) {
-    ensureSessionKey();
+    const QByteArray key = sessionKey();
     const qsizetype dot = token.indexOf(QLatin1Char('.'));
-    if (token.isEmpty() || dot < 1 || m_sessionKey.isEmpty()) return false;
+    if (token.isEmpty() || dot < 1 || key.isEmpty()) return false;
     const QByteArray claimsText = token.left(dot).toLatin1();
     const QByteArray signature = token.mid(dot + 1).toLatin1();
-    if (!constantTimeEquals(base64Url(hmacSha256(m_sessionKey, claimsText)), signature)) return false;
+    if (!constantTimeEquals(base64Url(hmacSha256(key, claimsText)), signature)) return false;
     const QJsonDocument document = QJsonDocument::fromJson(
         QByteArray::fromBase64(claimsText, QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     if (!document.isObject()) return false;
@@ -693,14 +713,25 @@ void SchoolLanServer::writeHttpResponse(LanExchange &exchange, int status, const
         exchange.heldReply = LanReply{status, reason, body};
         return;
     }
-    QTcpSocket *socket = exchange.connection.data();
+    const QByteArray bytes = lanResponseBytes(status, reason, contentType, body);
+    if (QThread::currentThread() == thread()) {
+        writeOut(exchange.connection.data(), bytes);
+        return;
+    }
+    // The connections are the GUI thread's: the reply goes there to be written.
+    QMetaObject::invokeMethod(
+        this, [this, connection = exchange.connection, bytes] { writeOut(connection.data(), bytes); },
+        Qt::QueuedConnection);
+}
+
+void SchoolLanServer::writeOut(QTcpSocket *socket, const QByteArray &bytes) {
     if (!socket) return;
     const auto found = m_connections.find(socket);
     if (found == m_connections.end()) return;
     found->state = Connection::Closing;
     // The reply gets as long to leave as the request had to arrive.
     found->deadline->start(m_requestDeadlineMs);
-    socket->write(lanResponseBytes(status, reason, contentType, body));
+    socket->write(bytes);
     socket->flush();
     socket->disconnectFromHost();
 }
@@ -713,12 +744,42 @@ void SchoolLanServer::handleLanRequest(QTcpSocket *socket, const QByteArray &byt
     exchange.connection = socket;
     exchange.clientAddress = clientAddressOf(socket);
     exchange.request = parseLanRequest(bytes);
+    // Read here, where the desk changes them: the request may be answered on a worker thread.
+    ensureSessionKey();
+    exchange.sandboxOpen = sandboxOpenAtDesk();
+    if (!m_everyRequestOnWindow &&
+        !lanRouteKeepsWindow(findLanRoute(exchange.request.path, exchange.request.method))) {
+        answerOffTheWindow(exchange);
+        return;
+    }
     dispatch(exchange);
     // Every request gets exactly one reply, even from a route that forgot to write one; one that
     // answers later writes it then.
     if (!exchange.answered && !exchange.deferred)
         writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
                           lanFailure(QStringLiteral("The request could not be answered.")));
+}
+
+void SchoolLanServer::answerOffTheWindow(const LanExchange &exchange) {
+    const LanRequest &request = exchange.request;
+    const bool signIn =
+        request.path == QLatin1String("/api/login") && request.method == QLatin1String("POST");
+    // A session's requests in the order they came; a sign-in's, or a request with no session,
+    // in its address's.
+    const QString lane = signIn || request.bearerToken.isEmpty()
+                             ? QStringLiteral("address ") + exchange.clientAddress
+                             : QStringLiteral("session ") + request.bearerToken;
+    m_workers->run(lane, signIn ? PortalWorkers::Kind::SignIn : PortalWorkers::Kind::Request,
+                   [this, job = exchange]() mutable {
+                       // Nobody acts until the session is checked: the desk's own user is the
+                       // GUI thread's, never a phone's.
+                       const ActingUserScope nobody{UserRecord()};
+                       dispatch(job);
+                       if (!job.answered && !job.deferred)
+                           writeHttpResponse(
+                               job, 500, "Internal Server Error", kLanJsonType,
+                               lanFailure(QStringLiteral("The request could not be answered.")));
+                   });
 }
 
 void SchoolLanServer::dispatch(LanExchange &exchange) {
@@ -771,7 +832,7 @@ void SchoolLanServer::dispatch(LanExchange &exchange) {
         writeHttpResponse(exchange, 404, "Not Found", kLanJsonType, kLanNotFoundBody);
         return;
     }
-    if (route->changesData && sandboxOpen()) {
+    if (route->changesData && exchange.sandboxOpen) {
         writeHttpResponse(exchange, 403, "Forbidden", kLanJsonType, lanFailure(sandboxRefusal()));
         return;
     }
@@ -804,6 +865,9 @@ void SchoolLanServer::answerOnce(LanExchange &exchange, const LanRoute &route, c
     const QByteArray digest = exchange.request.pressDigest();
     const QString key = owner.key + QLatin1Char('\n') + path + QLatin1Char('\n') + press + QLatin1Char('\n') +
                         QString::fromLatin1(digest);
+    // The look among the presses under way, the claim and the entry among them are one step: two
+    // arrivals of a press on two threads must not both run it, nor the second be told it is lost.
+    QMutexLocker presses(&m_pressMutex);
     if (const auto underWay = m_pressesUnderWay.find(key); underWay != m_pressesUnderWay.end()) {
         // The press again while its first arrival is still being answered (its route waits on a
         // device or a message, and this one came in meanwhile): it gets that answer when it comes.
@@ -838,6 +902,7 @@ void SchoolLanServer::answerOnce(LanExchange &exchange, const LanRoute &route, c
         break;
     }
     m_pressesUnderWay.insert(key, {});
+    presses.unlock();
     exchange.press = {key, path, press};
     exchange.holdsReply = true;
     route.handler(exchange);
@@ -854,7 +919,11 @@ void SchoolLanServer::answerOnce(LanExchange &exchange, const LanRoute &route, c
 void SchoolLanServer::settlePress(LanExchange &exchange, const LanReply &answer) {
     RequestAnswers(DatabaseManager::instance()->database())
         .settle(pressOwnerOf(exchange), exchange.press.route, exchange.press.id, answer);
-    const QList<LanExchange> repeats = m_pressesUnderWay.take(exchange.press.key);
+    QList<LanExchange> repeats;
+    {
+        const QMutexLocker presses(&m_pressMutex);
+        repeats = m_pressesUnderWay.take(exchange.press.key);
+    }
     exchange.answered = false;
     writeHttpResponse(exchange, answer.status, answer.reason, kLanJsonType, answer.body);
     for (LanExchange repeat : repeats) {

@@ -1,0 +1,87 @@
+#include "services/portal/PortalWorkers.h"
+
+#include <QThread>
+
+namespace quellora {
+
+PortalWorkers::PortalWorkers(int threads) {
+    const int count = std::max(1, threads);
+    // One thread is each kind's own: the other kind may hold the rest.
+    m_capacity = std::max(1, count - 1);
+    for (int i = 0; i < count; ++i) {
+        QThread *thread = QThread::create([this] { serve(); });
+        thread->setObjectName(QStringLiteral("PortalWorker%1").arg(i + 1));
+        m_threads.append(thread);
+        thread->start();
+    }
+}
+
+PortalWorkers::~PortalWorkers() {
+    stop();
+}
+
+void PortalWorkers::run(const QString &lane, Kind kind, std::function<void()> job) {
+    const QMutexLocker lock(&m_mutex);
+    if (m_stopping) return;
+    QQueue<Job> &queue = m_lanes[lane];
+    queue.enqueue({kind, std::move(job)});
+    ++m_queued;
+    if (queue.size() == 1 && !m_busy.value(lane)) m_turns.append(lane);
+    m_changed.wakeAll();
+}
+
+int PortalWorkers::pending() const {
+    const QMutexLocker lock(&m_mutex);
+    return m_queued + m_running[0] + m_running[1];
+}
+
+void PortalWorkers::stop() {
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (m_stopping && m_threads.isEmpty()) return;
+        m_stopping = true;
+        m_changed.wakeAll();
+    }
+    for (QThread *thread : std::as_const(m_threads)) {
+        thread->wait();
+        delete thread;
+    }
+    m_threads.clear();
+}
+
+QString PortalWorkers::nextLane() const {
+    for (const QString &lane : m_turns) {
+        const Kind kind = m_lanes.value(lane).head().kind;
+        if (m_running[int(kind)] < m_capacity) return lane;
+    }
+    return QString();
+}
+
+void PortalWorkers::serve() {
+    QMutexLocker lock(&m_mutex);
+    for (;;) {
+        QString lane;
+        while (!m_stopping && (lane = nextLane()).isNull())
+            m_changed.wait(&m_mutex);
+        if (m_stopping) return;
+        m_turns.removeOne(lane);
+        m_busy.insert(lane, true);
+        Job job = m_lanes[lane].dequeue();
+        --m_queued;
+        ++m_running[int(job.kind)];
+        lock.unlock();
+        job.work();
+        job.work = nullptr;
+        lock.relock();
+        --m_running[int(job.kind)];
+        m_busy.remove(lane);
+        // Its next job waits behind every lane that was waiting meanwhile.
+        if (m_lanes.value(lane).isEmpty())
+            m_lanes.remove(lane);
+        else
+            m_turns.append(lane);
+        m_changed.wakeAll();
+    }
+}
+
+} // namespace quellora
