@@ -3,6 +3,7 @@
 #include "devices/biometrics/BiometricDeviceManager.h"
 #include "support/AuditChain.h"
 #include "support/EngineSentence.h"
+#include "support/OtherConnection.h"
 #include "support/SilentPeer.h"
 #include "support/TestDatabase.h"
 #include "support/TextCases.h"
@@ -11,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
 
 using namespace quellora;
@@ -198,8 +200,31 @@ private slots:
         QVERIFY(auditChainIntact());
     }
 
-    // The whole log is one transaction: while it is reconciled, another connection sees none of
-    // its rows, and afterwards all of them.
+    // The log is reconciled off the window: while another program holds the write lock, the
+    // reconciliation waits for it on its worker and the window goes on, here lifting the lock
+    // once the terminal's session is over. Reconciled on the window, it would wait out the busy
+    // limit with the window held and take nothing.
+    void logIsReconciledOffTheWindow() {
+        OtherConnection other(m_database->path());
+        QVERIFY(other.ok());
+        QVERIFY(other.exec(u"BEGIN IMMEDIATE"_s));
+        FakeTerminal terminal(plainTerminal);
+        int ticksAfterSession = 0;
+        QTimer lift;
+        connect(&lift, &QTimer::timeout, this, [&] {
+            if (!terminal.sequence().join(u' ').contains(u"1001/"_s)) return;
+            if (++ticksAfterSession == 10) QVERIFY(other.exec(u"COMMIT"_s));
+        });
+        lift.start(10);
+        QString message;
+        QCOMPARE(sync(terminal, &message), 3);
+        QVERIFY2(ticksAfterSession >= 10, "the window did not run while the log was reconciled");
+        QCOMPARE(logged(), 5);
+    }
+
+    // The whole log is one transaction, reconciled off the window and told to the desk's pages
+    // once it stands: each punch announced finds the whole log (five punches, two marks of the
+    // day) in the file, seen from another connection.
     void logCommitsAsOneBatch() {
         QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
         other.setDatabaseName(m_database->path());
@@ -215,7 +240,7 @@ private slots:
         QString message;
         QCOMPARE(sync(terminal, &message), 3);
         disconnect(watch);
-        QCOMPARE(seenByOther, QList<int>({0, 0, 0, 0, 0}));
+        QCOMPARE(seenByOther, QList<int>({7, 7, 7, 7, 7}));
         QCOMPARE(scalar(other, QStringLiteral("SELECT COUNT(*) FROM biometric_punch_logs")).toInt(), 5);
         other.close();
         other = QSqlDatabase();
