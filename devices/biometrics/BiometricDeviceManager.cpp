@@ -23,8 +23,11 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
+
 #include <memory>
 #include <optional>
+#include <sys/resource.h>
 #include <utility>
 
 namespace quellora {
@@ -146,6 +149,8 @@ void BiometricDeviceManager::syncOnWorker(const QString &host, quint16 port, con
     // The log is reconciled on the worker too, on its own connection and for the actor: thousands
     // of punches would hold the desk's window for seconds.
     QThread *worker = QThread::create([this, host, port, key, actor, sync] {
+        // Thousands of punches give way to the window's thread when the processors are busy.
+        ::setpriority(PRIO_PROCESS, 0, kSyncNiceness);
         QByteArray data;
         if (!downloadLog(host, port, key, &data, &sync->message)) return;
         const ActingUserScope acting(actor);
@@ -155,11 +160,10 @@ void BiometricDeviceManager::syncOnWorker(const QString &host, quint16 port, con
     // Told back on this thread, where the pages listening to the punches live, once the log is in.
     connect(worker, &QThread::finished, context, [this, worker, sync, done = std::move(done)] {
         worker->deleteLater();
-        if (sync->committed) {
-            for (const BiometricPunchLogRecord &record : std::as_const(sync->processed))
-                emit punchProcessed(record);
-            emit terminalSyncCompleted(sync->taken, sync->message);
-        }
+        // Only what stands is told: the punches of the slices committed.
+        for (const BiometricPunchLogRecord &record : std::as_const(sync->processed))
+            emit punchProcessed(record);
+        if (sync->committed) emit terminalSyncCompleted(sync->taken, sync->message);
         done(sync->taken, sync->message);
     });
     worker->start();
@@ -343,60 +347,89 @@ int BiometricDeviceManager::syncAttendanceTerminal(const QString &host, quint16 
 
 void BiometricDeviceManager::reconcileLog(const QString &host, quint16 port, const QByteArray &data,
                                           SyncOutcome *outcome) {
-    QString *message = &outcome->message;
     const QString endpoint = QStringLiteral("%1:%2").arg(host).arg(port);
     const QString deviceName = QStringLiteral("ZKTeco Terminal (%1)").arg(endpoint);
     const QList<TerminalPunch> punches = decodeAttendanceBuffer(data);
 
     DatabaseManager *database = DatabaseManager::instance();
-    // One transaction for the whole log: thousands of punches commit once, and a log is either
-    // taken whole or not at all.
-    TransactionGuard transaction(database->database());
-    if (!transaction.isOpen()) {
-        *message = transaction.openError();
-        return;
-    }
-    const DeviceStore devices = database->devices();
-    PunchDirectory directory(*database, PunchDirectory::Mode::WholeLog);
-    // Prepared once for the log: each marking punch appends an entry under this one lock.
-    AuditAppender audit(database->database(), database->auditTrail());
     int reconciled = 0;
     int corrected = 0;
-    for (const TerminalPunch &punch : punches) {
-        // A terminal sends its whole log every time; what the log already holds was decided then.
-        // A log that could not be asked is no answer that the punch is new: the sync stops.
-        const Fetched<bool> logged =
-            devices.isPunchLogged(endpoint, punch.userId.trimmed(),
-                                  punch.timestamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        if (!logged.ok()) {
-            *message = logged.why();
+    int kept = 0;
+    // What stopped the sync, and what of the log stands: the slices before the failure do.
+    const auto stop = [&](const QString &failure) {
+        outcome->message = kept == 0 ? failure
+                                     : QStringLiteral("%1 %2 punches of the log were kept before it stopped; "
+                                                      "syncing again takes the rest.")
+                                           .arg(failure)
+                                           .arg(kept);
+        outcome->taken = reconciled;
+    };
+    std::optional<DeviceStore> devices;
+    std::optional<PunchDirectory> directory;
+    std::optional<AuditAppender> audit;
+    for (qsizetype next = 0; next == 0 || next < punches.size();) {
+        // A slice a few hundred punches long is one transaction, taken whole or not at all. The log
+        // whole in one would hold the school file's write lock for seconds, and every phone's
+        // sign-in and every save at a desk would wait behind it: between two slices the lock is
+        // left free for a moment, for the writers waiting on it.
+        if (next > 0) QThread::msleep(kSliceYieldMs);
+        TransactionGuard transaction(database->database());
+        if (!transaction.isOpen()) {
+            stop(transaction.openError());
             return;
         }
-        if (logged.value()) continue;
-        QString punchFailure;
-        const BiometricPunchLogRecord record =
-            reconcile(directory, audit, deviceName, endpoint, punch.userId, punch.verifyMode, punch.timestamp,
-                      QString(), {}, &punchFailure);
-        // The log is taken whole or not at all: the transaction rolls back what went before.
-        if (!punchFailure.isEmpty()) {
-            *message = punchFailure;
+        if (!directory) {
+            devices.emplace(database->devices());
+            directory.emplace(*database, PunchDirectory::Mode::WholeLog);
+            // Prepared once for the log: each marking punch appends an entry under its slice's lock.
+            audit.emplace(database->database(), database->auditTrail());
+        }
+        int sliceReconciled = 0;
+        int sliceCorrected = 0;
+        QList<BiometricPunchLogRecord> slice;
+        const qsizetype end = std::min<qsizetype>(next + kPunchesPerSlice, punches.size());
+        for (qsizetype at = next; at < end; ++at) {
+            const TerminalPunch &punch = punches.at(at);
+            // A terminal sends its whole log every time; what the log already holds was decided
+            // then. A log that could not be asked is no answer that the punch is new: the sync stops.
+            const Fetched<bool> logged =
+                devices->isPunchLogged(endpoint, punch.userId.trimmed(),
+                                       punch.timestamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            if (!logged.ok()) {
+                stop(logged.why());
+                return;
+            }
+            if (logged.value()) continue;
+            QString punchFailure;
+            const BiometricPunchLogRecord record =
+                reconcile(*directory, *audit, deviceName, endpoint, punch.userId, punch.verifyMode,
+                          punch.timestamp, QString(), {}, &punchFailure);
+            // The slice is taken whole or not at all: the transaction rolls back what went before.
+            if (!punchFailure.isEmpty()) {
+                stop(punchFailure);
+                return;
+            }
+            if (record.mapped_person_id > 0) ++sliceReconciled;
+            if (record.attendance_action.startsWith(QLatin1String("CORRECTED_"))) ++sliceCorrected;
+            slice.append(record);
+        }
+        QString error;
+        if (!transaction.commit(&error)) {
+            stop(error);
             return;
         }
-        if (record.mapped_person_id > 0) ++reconciled;
-        if (record.attendance_action.startsWith(QLatin1String("CORRECTED_"))) ++corrected;
-        outcome->processed.append(record);
+        reconciled += sliceReconciled;
+        corrected += sliceCorrected;
+        kept += int(end - next);
+        outcome->processed += slice;
+        next = end;
+        if (punches.isEmpty()) break;
     }
-    QString error;
-    if (!transaction.commit(&error)) {
-        *message = error;
-        return;
-    }
-    const QString summary =
+    outcome->message =
         QStringLiteral("Synced %1 biometric punches from %2 (%3 attendance records auto-corrected).")
             .arg(reconciled)
             .arg(endpoint)
             .arg(corrected);
-    *message = summary;
     outcome->taken = reconciled;
     outcome->committed = true;
 }

@@ -103,19 +103,26 @@ private:
     // it may run on a worker thread. The comm key is read before, by the caller's thread.
     bool downloadLog(const QString &host, quint16 port, const Fetched<QString> &commKey, QByteArray *data,
                      QString *failure) const;
+    // A log is reconciled in slices of this many punches, each its own transaction, with the
+    // school file's write lock left free between two for this long.
+    static constexpr int kPunchesPerSlice = 200;
+    static constexpr int kSliceYieldMs = 10;
+    // How far the sync's thread stands back from the window's for the processors.
+    static constexpr int kSyncNiceness = 5;
     // What a sync of a log did: the count and summary syncAttendanceTerminal gives, and the
     // punches the desk's pages are told of once the log is committed.
     struct SyncOutcome {
         int taken = 0;
         QString message;
         QList<BiometricPunchLogRecord> processed;
+        // Whether the whole log was taken; `processed` holds the punches of the slices that were.
         bool committed = false;
     };
     // Runs downloadLog and reconciles the log, on a thread of its own and for `actor`; the punches
     // are announced and `done` runs in context's thread once it is over.
     void syncOnWorker(const QString &host, quint16 port, const UserRecord &actor, QObject *context,
                       std::function<void(int taken, const QString &message)> done);
-    // The log reconciled in one transaction, on the calling thread's connection.
+    // The log reconciled slice by slice, on the calling thread's connection.
     void reconcileLog(const QString &host, quint16 port, const QByteArray &data, SyncOutcome *outcome);
     QHash<int, QDateTime> lastPunchTimes() const;
     Fetched<QString> commKey() const;

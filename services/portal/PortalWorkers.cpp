@@ -2,6 +2,8 @@
 
 #include <QThread>
 
+#include <sys/resource.h>
+
 namespace quellora {
 
 PortalWorkers::PortalWorkers(int threads) {
@@ -50,14 +52,27 @@ void PortalWorkers::stop() {
 }
 
 QString PortalWorkers::nextLane() const {
+    // Of the lanes whose turn it may be, the one that has had fewest requests run so far goes
+    // first, the longest waiting of those: an address that sent a crowd of sign-ins at once has
+    // the rest of them run after a newcomer's one.
+    QString next;
+    int fewest = 0;
     for (const QString &lane : m_turns) {
         const Kind kind = m_lanes.value(lane).head().kind;
-        if (m_running[int(kind)] < m_capacity) return lane;
+        if (m_running[int(kind)] >= m_capacity) continue;
+        const int served = m_served.value(lane);
+        if (next.isNull() || served < fewest) {
+            next = lane;
+            fewest = served;
+        }
     }
-    return QString();
+    return next;
 }
 
 void PortalWorkers::serve() {
+    // The phones' work gives way to the window's thread when the processors are busy: a crowd of
+    // password derivations and status feeds must not make the desk's window wait for a turn.
+    ::setpriority(PRIO_PROCESS, 0, kNiceness);
     QMutexLocker lock(&m_mutex);
     for (;;) {
         QString lane;
@@ -66,6 +81,7 @@ void PortalWorkers::serve() {
         if (m_stopping) return;
         m_turns.removeOne(lane);
         m_busy.insert(lane, true);
+        ++m_served[lane];
         Job job = m_lanes[lane].dequeue();
         --m_queued;
         ++m_running[int(job.kind)];
@@ -76,9 +92,10 @@ void PortalWorkers::serve() {
         --m_running[int(job.kind)];
         m_busy.remove(lane);
         // Its next job waits behind every lane that was waiting meanwhile.
-        if (m_lanes.value(lane).isEmpty())
+        if (m_lanes.value(lane).isEmpty()) {
             m_lanes.remove(lane);
-        else
+            m_served.remove(lane);
+        } else
             m_turns.append(lane);
         m_changed.wakeAll();
     }

@@ -18,12 +18,16 @@ namespace quellora {
 // lives. Requests go in lanes (a session's, or for a sign-in the address's): one lane's requests
 // run one at a time and in the order they came, so a phone's write is answered before the poll
 // it sent after it and an address's wrong passwords are counted one by one; the lanes take turns,
-// so an address sending a crowd of requests makes no other wait behind all of it. Sign-ins and
+// the one that has had fewest run first, so an address sending a crowd of requests makes no other
+// wait behind all of it. Sign-ins and
 // other requests each leave a thread to the other kind: a flood of wrong passwords cannot keep
 // the phones' polls out, nor a crowd of long status feeds a sign-in.
 class PortalWorkers {
 public:
     enum class Kind { SignIn, Request };
+    // How far the worker threads stand back from the window's thread for the processors (Linux
+    // keeps a niceness per thread).
+    static constexpr int kNiceness = 5;
 
     explicit PortalWorkers(int threads);
     ~PortalWorkers();
@@ -52,6 +56,8 @@ private:
     // Lanes with a job waiting and none running, in the order they get their turn.
     QList<QString> m_turns;
     QHash<QString, bool> m_busy;
+    // The requests each lane has had run while it held any.
+    QHash<QString, int> m_served;
     int m_running[2] = {0, 0};
     int m_queued = 0;
     int m_capacity = 1;

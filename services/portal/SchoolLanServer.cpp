@@ -937,10 +937,17 @@ void SchoolLanServer::answerLater(LanExchange exchange, int status, const QByteA
     exchange.deferred = false;
     exchange.holdsReply = false;
     exchange.answered = false;
-    if (exchange.press.key.isEmpty())
+    if (exchange.press.key.isEmpty()) {
         writeHttpResponse(exchange, status, reason, kLanJsonType, body);
-    else
-        settlePress(exchange, LanReply{status, reason, body});
+        return;
+    }
+    // Keeping the answer writes to the school file, which a long write elsewhere (a terminal's log
+    // being reconciled) may hold a while: kept on a worker, so the window does not wait for it.
+    m_workers->run(QStringLiteral("press ") + exchange.press.key, PortalWorkers::Kind::Request,
+                   [this, later = exchange, answer = LanReply{status, reason, body}]() mutable {
+                       const ActingUserScope acting(later.caller.user);
+                       settlePress(later, answer);
+                   });
 }
 
 // --- sign-in
