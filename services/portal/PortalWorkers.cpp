@@ -7,9 +7,13 @@
 namespace quellora {
 
 PortalWorkers::PortalWorkers(int threads) {
-    const int count = std::max(1, threads);
-    // One thread is each kind's own: the other kind may hold the rest.
-    m_capacity = std::max(1, count - 1);
+    const int count = std::max(2, threads);
+    // Requests (the status feeds the pages poll among them) hold at most half the threads, and
+    // sign-ins all but one: a crowd of polls leaves half the threads to the sign-ins, whose
+    // derivations each take a tenth of a second or more, and a flood of wrong passwords leaves a
+    // thread to the polls.
+    m_capacity[int(Kind::SignIn)] = count - 1;
+    m_capacity[int(Kind::Request)] = count - count / 2;
     for (int i = 0; i < count; ++i) {
         QThread *thread = QThread::create([this] { serve(); });
         thread->setObjectName(QStringLiteral("PortalWorker%1").arg(i + 1));
@@ -59,7 +63,7 @@ QString PortalWorkers::nextLane() const {
     int fewest = 0;
     for (const QString &lane : m_turns) {
         const Kind kind = m_lanes.value(lane).head().kind;
-        if (m_running[int(kind)] >= m_capacity) continue;
+        if (m_running[int(kind)] >= m_capacity[int(kind)]) continue;
         const int served = m_served.value(lane);
         if (next.isNull() || served < fewest) {
             next = lane;

@@ -19,9 +19,9 @@ namespace quellora {
 // run one at a time and in the order they came, so a phone's write is answered before the poll
 // it sent after it and an address's wrong passwords are counted one by one; the lanes take turns,
 // the one that has had fewest run first, so an address sending a crowd of requests makes no other
-// wait behind all of it. Sign-ins and
-// other requests each leave a thread to the other kind: a flood of wrong passwords cannot keep
-// the phones' polls out, nor a crowd of long status feeds a sign-in.
+// wait behind all of it. Sign-ins and other requests each leave threads to the other kind: a
+// flood of wrong passwords cannot keep the phones' polls out, nor a crowd of long status feeds a
+// sign-in.
 class PortalWorkers {
 public:
     enum class Kind { SignIn, Request };
@@ -60,7 +60,7 @@ private:
     QHash<QString, int> m_served;
     int m_running[2] = {0, 0};
     int m_queued = 0;
-    int m_capacity = 1;
+    int m_capacity[2] = {1, 1};
     bool m_stopping = false;
     QList<QThread *> m_threads;
 };

@@ -98,7 +98,7 @@ QHostAddress portalListenAddress() {
 }
 
 SchoolLanServer::SchoolLanServer()
-    : m_sessionKey(randomBytes(32)), m_workers(std::make_unique<PortalWorkers>(kWorkerThreads)) {
+    : m_sessionKey(randomBytes(32)), m_workers(std::make_unique<PortalWorkers>(workerThreads())) {
     // The requests still running on the worker threads finish before the program's connections
     // and objects go; those not begun are dropped with their connections.
     qAddPostRoutine(stopWorkersAtExit);
@@ -116,6 +116,10 @@ SchoolLanServer::~SchoolLanServer() = default;
 
 void SchoolLanServer::stopWorkersAtExit() {
     SchoolLanServer::instance()->m_workers->stop();
+}
+
+int SchoolLanServer::workerThreads() {
+    return std::clamp(QThread::idealThreadCount(), 4, 8);
 }
 
 int SchoolLanServer::requestsOffTheWindow() const {

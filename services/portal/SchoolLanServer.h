@@ -112,8 +112,9 @@ public:
     int openConnectionCount() const { return int(m_connections.size()); }
     // Requests handed to the worker threads and not yet answered there.
     int requestsOffTheWindow() const;
-    // How many worker threads answer the phones.
-    static constexpr int kWorkerThreads = 4;
+    // How many worker threads answer the phones: one for each processor, at least four and at
+    // most eight.
+    static int workerThreads();
     // Every request answered on the GUI thread, as the routes kept there are: for tests that hook
     // the GUI thread's own connection (a statement interrupted on it, its change count).
     void answerEveryRequestOnTheWindow(bool onWindow) { m_everyRequestOnWindow = onWindow; }
