@@ -110,6 +110,7 @@ private slots:
             attachStatusRoute();
         });
         g_heldRuns = 0;
+        g_heldRelease.tryAcquire(g_heldRelease.available());
         const auto slow = sentFrom(m_port, QStringLiteral("127.0.0.1"), getRequest("/api/status", slowToken));
         QVERIFY(slow);
         QTRY_COMPARE_WITH_TIMEOUT(g_heldRuns.load(), 1, kEventWaitMs);
