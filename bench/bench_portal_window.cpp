@@ -5,7 +5,8 @@
 // The phones are played from a thread of their own, on loopback, a connection per request as the
 // page's fetch makes them; the terminal is a fake one on loopback serving its log in chunks. A 5 ms
 // timer on the bench's thread (the desk's: the portal reads and writes its connections there)
-// notes its longest wait from the first request sent to the last answer.
+// notes its longest wait from the first request sent to the last answer. A first round, not
+// counted, reads the file in as a desk that has been running has it.
 //
 // Goals, absolute since no bare program does the portal's work: the window's longest wait under
 // 250 ms, and the teacher's sign-in answered within a second. A round in which a wrong sign-in was
@@ -321,7 +322,9 @@ int main(int argc, char *argv[]) {
     double longestWait = 0.0;
     double slowestRealSignIn = 0.0;
     bool complete = true;
-    for (int r = 0; r < rounds && complete; ++r) {
+    // Round 0 is not counted: the desk has been running, its file's pages read in and the
+    // portal's threads each holding its connection, before the morning's crowd comes.
+    for (int r = 0; r <= rounds && complete; ++r) {
         // Each round's sign-in counts are those of its own quarter hour.
         Clock::pin(start.addSecs(qint64(r) * 20 * 60));
         round->store(r);
@@ -349,10 +352,10 @@ int main(int argc, char *argv[]) {
         longest = std::max(longest, clock.elapsed() - last);
         ticks.stop();
         const qint64 taken = punchesOf(kToday.addDays(-1 - r));
-        report.note(QStringLiteral("round %1: window's longest wait %2 ms; teacher's sign-in %3 ms; slowest "
+        report.note(QStringLiteral("%1: window's longest wait %2 ms; teacher's sign-in %3 ms; slowest "
                                    "wrong sign-in %4 ms (%5 of %6 refused); sync %7 ms, %8 punches logged; "
                                    "%9 polls, slowest %10 ms")
-                        .arg(r + 1)
+                        .arg(r == 0 ? QStringLiteral("untimed round") : QStringLiteral("round %1").arg(r))
                         .arg(longest)
                         .arg(seen.realSignInMs, 0, 'f', 1)
                         .arg(seen.slowestWrongMs, 0, 'f', 1)
@@ -369,6 +372,7 @@ int main(int argc, char *argv[]) {
                             .arg(QString::fromUtf8(seen.syncReply.right(300))));
             complete = false;
         }
+        if (r == 0) continue;
         longestWait = std::max(longestWait, double(longest));
         slowestRealSignIn = std::max(slowestRealSignIn, seen.realSignInMs);
     }
