@@ -2,6 +2,8 @@
 
 #include <QThread>
 
+#include <utility>
+
 #include <sys/resource.h>
 
 namespace quellora {
@@ -56,18 +58,19 @@ void PortalWorkers::stop() {
 }
 
 QString PortalWorkers::nextLane() const {
-    // Of the lanes whose turn it may be, the one that has had fewest requests run so far goes
-    // first, the longest waiting of those: an address that sent a crowd of sign-ins at once has
-    // the rest of them run after a newcomer's one.
+    // Of the lanes whose turn it may be, a sign-in goes first (someone waits at the door, where
+    // a poll is a page refreshing), then the lane that has had fewest requests run so far, then
+    // the longest waiting: an address that sent a crowd of sign-ins at once has the rest of them
+    // run after a newcomer's one.
     QString next;
-    int fewest = 0;
+    std::pair<int, int> best;
     for (const QString &lane : m_turns) {
         const Kind kind = m_lanes.value(lane).head().kind;
         if (m_running[int(kind)] >= m_capacity[int(kind)]) continue;
-        const int served = m_served.value(lane);
-        if (next.isNull() || served < fewest) {
+        const std::pair<int, int> rank{kind == Kind::SignIn ? 0 : 1, m_served.value(lane)};
+        if (next.isNull() || rank < best) {
             next = lane;
-            fewest = served;
+            best = rank;
         }
     }
     return next;
