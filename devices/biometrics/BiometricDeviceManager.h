@@ -77,6 +77,10 @@ public:
     void queueDemoPunch(const QString &userId, const QString &verifyMode, const QDateTime &time);
     quint16 demoTerminalPort() const { return m_demoPort; }
 
+    // A log is reconciled in slices of this many punches, each its own transaction, with the
+    // school file's write lock left free between two for this long.
+    static constexpr int kPunchesPerSlice = 200;
+    static constexpr int kSliceYieldMs = 10;
     // Bounds on one sync whatever the terminal does: its whole duration, and how much
     // attendance data it may send. Tests shorten them.
     void setSessionLimits(int deadlineMs, qint64 maxDataBytes);
@@ -103,10 +107,6 @@ private:
     // it may run on a worker thread. The comm key is read before, by the caller's thread.
     bool downloadLog(const QString &host, quint16 port, const Fetched<QString> &commKey, QByteArray *data,
                      QString *failure) const;
-    // A log is reconciled in slices of this many punches, each its own transaction, with the
-    // school file's write lock left free between two for this long.
-    static constexpr int kPunchesPerSlice = 200;
-    static constexpr int kSliceYieldMs = 10;
     // How far the sync's thread stands back from the window's for the processors.
     static constexpr int kSyncNiceness = 5;
     // What a sync of a log did: the count and summary syncAttendanceTerminal gives, and the

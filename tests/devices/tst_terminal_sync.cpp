@@ -11,9 +11,12 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 #include <QtEndian>
+
+#include <algorithm>
 
 using namespace quellora;
 using namespace Qt::StringLiterals;
@@ -220,6 +223,40 @@ private slots:
         QCOMPARE(sync(terminal, &message), 3);
         QVERIFY2(ticksAfterSession >= 10, "the window did not run while the log was reconciled");
         QCOMPARE(logged(), 5);
+    }
+
+    // A log longer than a slice is taken slice by slice: a save at the desk waiting on the write
+    // lock gets in between two slices and finds part of the log stored, and the whole log stands
+    // at the end. Taken in one transaction, the save would find none of it or all of it.
+    void longLogLeavesTheLockBetweenSlices() {
+        const int punches = 2 * BiometricDeviceManager::kPunchesPerSlice + 50;
+        QByteArray log;
+        for (int i = 0; i < punches; ++i)
+            log += u"NOBODY-%1|FACE|2026-03-14T08:%2:%3\n"_s.arg(i)
+                       .arg(i / 60, 2, 10, QLatin1Char('0'))
+                       .arg(i % 60, 2, 10, QLatin1Char('0'))
+                       .toLatin1();
+        FakeTerminal terminal([log](const TerminalRequest &r) {
+            return one(reply(2000, kSession, r, r.command == 13 ? log : QByteArray()));
+        });
+        QSqlDatabase db = m_database->db();
+        QList<int> seen;
+        QTimer save;
+        connect(&save, &QTimer::timeout, this, [&] {
+            QSqlQuery write(db);
+            if (!write.exec(u"INSERT INTO school_settings (key, value) VALUES ('desk_save', '%1') ON "
+                            u"CONFLICT(key) DO UPDATE SET value = excluded.value"_s.arg(seen.size())))
+                return;
+            seen << scalar(db, u"SELECT COUNT(*) FROM biometric_punch_logs"_s).toInt();
+        });
+        save.start(2);
+        QString message;
+        sync(terminal, &message);
+        save.stop();
+        QVERIFY2(message.startsWith(u"Synced "_s), qPrintable(message));
+        QCOMPARE(logged(), punches);
+        QVERIFY2(std::any_of(seen.cbegin(), seen.cend(), [&](int n) { return n > 0 && n < punches; }),
+                 "no save got in between two slices of the log");
     }
 
     // The whole log is one transaction, reconciled off the window and told to the desk's pages
