@@ -158,15 +158,28 @@ void BiometricDeviceManager::syncOnWorker(const QString &host, quint16 port, con
     });
     worker->setObjectName(QStringLiteral("TerminalSync"));
     // Told back on this thread, where the pages listening to the punches live, once the log is in.
-    connect(worker, &QThread::finished, context, [this, worker, sync, done = std::move(done)] {
+    connect(worker, &QThread::finished, context, [this, worker, sync, context, done = std::move(done)] {
         worker->deleteLater();
-        // Only what stands is told: the punches of the slices committed.
-        for (const BiometricPunchLogRecord &record : std::as_const(sync->processed))
-            emit punchProcessed(record);
-        if (sync->committed) emit terminalSyncCompleted(sync->taken, sync->message);
-        done(sync->taken, sync->message);
+        announceSync(sync, 0, context, done);
     });
     worker->start();
+}
+
+void BiometricDeviceManager::announceSync(const std::shared_ptr<SyncOutcome> &sync, qsizetype from,
+                                          QObject *context,
+                                          const std::function<void(int, const QString &)> &done) {
+    // Only what stands is told, the punches of the slices committed, a slice's worth each turn of
+    // the event loop: thousands at once would hold the window while its pages hear of each.
+    const qsizetype end = std::min<qsizetype>(from + kPunchesPerSlice, sync->processed.size());
+    for (qsizetype at = from; at < end; ++at)
+        emit punchProcessed(sync->processed.at(at));
+    if (end < sync->processed.size()) {
+        QTimer::singleShot(0, context,
+                           [this, sync, end, context, done] { announceSync(sync, end, context, done); });
+        return;
+    }
+    if (sync->committed) emit terminalSyncCompleted(sync->taken, sync->message);
+    done(sync->taken, sync->message);
 }
 
 QHash<int, QDateTime> BiometricDeviceManager::lastPunchTimes() const {

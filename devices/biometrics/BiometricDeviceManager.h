@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QThread;
 
@@ -122,6 +123,9 @@ private:
     // are announced and `done` runs in context's thread once it is over.
     void syncOnWorker(const QString &host, quint16 port, const UserRecord &actor, QObject *context,
                       std::function<void(int taken, const QString &message)> done);
+    // Tells the sync's punches from `from` on, then its end, and calls `done`, in context's thread.
+    void announceSync(const std::shared_ptr<SyncOutcome> &sync, qsizetype from, QObject *context,
+                      const std::function<void(int, const QString &)> &done);
     // The log reconciled slice by slice, on the calling thread's connection.
     void reconcileLog(const QString &host, quint16 port, const QByteArray &data, SyncOutcome *outcome);
     QHash<int, QDateTime> lastPunchTimes() const;
