@@ -59,15 +59,16 @@ void PortalWorkers::stop() {
 
 QString PortalWorkers::nextLane() const {
     // Of the lanes whose turn it may be, a sign-in goes first (someone waits at the door, where
-    // a poll is a page refreshing), then the lane that has had fewest requests run so far, then
-    // the longest waiting: an address that sent a crowd of sign-ins at once has the rest of them
-    // run after a newcomer's one.
+    // a poll is a page refreshing), then the lane with fewest requests run and waiting, then the
+    // longest waiting: an address that sent a crowd of sign-ins at once has them run after a
+    // newcomer's one.
     QString next;
     std::pair<int, int> best;
     for (const QString &lane : m_turns) {
         const Kind kind = m_lanes.value(lane).head().kind;
         if (m_running[int(kind)] >= m_capacity[int(kind)]) continue;
-        const std::pair<int, int> rank{kind == Kind::SignIn ? 0 : 1, m_served.value(lane)};
+        const std::pair<int, int> rank{kind == Kind::SignIn ? 0 : 1,
+                                       m_served.value(lane) + int(m_lanes.value(lane).size())};
         if (next.isNull() || rank < best) {
             next = lane;
             best = rank;

@@ -18,8 +18,8 @@ namespace quellora {
 // lives. Requests go in lanes (a session's, or for a sign-in the address's): one lane's requests
 // run one at a time and in the order they came, so a phone's write is answered before the poll
 // it sent after it and an address's wrong passwords are counted one by one; the lanes take turns,
-// the one that has had fewest run first, so an address sending a crowd of requests makes no other
-// wait behind all of it. Sign-ins and other requests each leave threads to the other kind: a
+// a sign-in first, then the one with fewest run and waiting, so an address sending a crowd of
+// requests makes no other wait behind it. Sign-ins and other requests each leave threads to the other kind: a
 // flood of wrong passwords cannot keep the phones' polls out, nor a crowd of long status feeds a
 // sign-in.
 class PortalWorkers {
