@@ -986,6 +986,8 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
     }
     const QByteArray noMatch =
         lanFailure(QStringLiteral("No learner matched that Admission No and registered guardian phone."));
+    // Sign-ins run on several threads: a try is checked against the locks and counted as one step.
+    const QMutexLocker counting(&m_signInCounting);
     PortalLocks locks(DatabaseManager::instance()->database());
     const QString address = PortalLocks::addressKey(exchange.clientAddress);
     const QString admission = PortalLocks::admissionKey(admissionNo);
@@ -1063,6 +1065,8 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
 }
 
 void SchoolLanServer::pairingSignIn(LanExchange &exchange, const QString &code) {
+    // Sign-ins run on several threads: a try is checked against the locks and counted as one step.
+    const QMutexLocker counting(&m_signInCounting);
     const QSqlDatabase db = DatabaseManager::instance()->database();
     PortalLocks locks(db);
     // Counted per address only: wrong codes from one device must not lock every phone out.
@@ -1116,6 +1120,9 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
     // phone lock that account's portal sign-in, never its sign-in at the desk. A refusal reads
     // as a wrong password does, whether the name exists or not.
     DatabaseManager *db = DatabaseManager::instance();
+    // Sign-ins run on several threads: a try is checked against the locks and counted as one step,
+    // and only the password's derivation runs beside the others.
+    QMutexLocker counting(&m_signInCounting);
     PortalLocks locks(db->database());
     const QString address = PortalLocks::addressKey(exchange.clientAddress);
     const QString account = PortalLocks::accountKey(username);
@@ -1166,6 +1173,7 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
                           lanFailure(signInUncountedText()));
         return;
     }
+    counting.unlock();
     UserRecord user;
     QString reason;
     bool signedIn = false;

@@ -260,6 +260,8 @@ private:
     // m_pressMutex, since presses run on the worker threads.
     QHash<QString, QList<LanExchange>> m_pressesUnderWay;
     QMutex m_pressMutex;
+    // Held while a sign-in try is checked against the locks and counted.
+    QMutex m_signInCounting;
     QTimer *m_nextTurn = nullptr;
     std::unique_ptr<PortalWorkers> m_workers;
     bool m_everyRequestOnWindow = false;
