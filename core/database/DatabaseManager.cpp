@@ -68,11 +68,15 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QStandardPaths>
 #include <QThreadStorage>
+
+#include <sqlite3.h>
+#include <unistd.h>
 
 namespace quellora {
 
@@ -82,6 +86,18 @@ namespace {
 // enough for a backup or another window's save to finish, short enough that a stuck lock is
 // reported while the user still waits.
 QAtomicInt g_busyTimeoutMs = 5000;
+
+// Waits for another connection's write lock up to the busy limit, looking every millisecond.
+// SQLite's own wait looks less and less often, every tenth of a second after a while: a long
+// write that frees the lock for a moment between its slices (a terminal's log) would keep a
+// phone's sign-in or a desk's save waiting until it ended.
+int waitForTheLock(void *limit, int tries) {
+    thread_local QElapsedTimer waited;
+    if (tries == 0) waited.start();
+    if (waited.elapsed() >= qint64(reinterpret_cast<quintptr>(limit))) return 0;
+    ::usleep(1000);
+    return 1;
+}
 
 // Every connection to the file, the window's and the workers', is set up the same way.
 bool configureConnection(const QSqlDatabase &db, QString *error) {
@@ -96,6 +112,9 @@ bool configureConnection(const QSqlDatabase &db, QString *error) {
         *error = QStringLiteral("The text functions of the list searches could not be added.");
         return false;
     }
+    if (sqlite3 *handle = sqliteConnection(db))
+        sqlite3_busy_handler(handle, waitForTheLock,
+                             reinterpret_cast<void *>(quintptr(g_busyTimeoutMs.loadRelaxed())));
     return true;
 }
 

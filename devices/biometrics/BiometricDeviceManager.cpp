@@ -23,8 +23,11 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
+
 #include <memory>
 #include <optional>
+#include <sys/resource.h>
 #include <utility>
 
 namespace quellora {
@@ -135,42 +138,53 @@ void BiometricDeviceManager::syncConfiguredTerminalInBackground(const UserRecord
         QTimer::singleShot(0, this, [this, failure] { finishBackgroundSync(0, failure); });
         return;
     }
-    // The log is reconciled back on this thread, where the register's other writers run.
-    downloadOnWorker(endpoint.host, endpoint.port, this,
-                     [this, endpoint, actor](bool downloaded, const QByteArray &data, const QString &why) {
-                         if (!downloaded) {
-                             finishBackgroundSync(0, why);
-                             return;
-                         }
-                         QString message;
-                         int taken = 0;
-                         {
-                             const ActingUserScope acting(actor);
-                             taken = reconcileLog(endpoint.host, endpoint.port, data, &message);
-                         }
-                         finishBackgroundSync(taken, message);
-                     });
+    syncOnWorker(endpoint.host, endpoint.port, actor, this,
+                 [this](int taken, const QString &message) { finishBackgroundSync(taken, message); });
 }
 
-void BiometricDeviceManager::downloadOnWorker(
-    const QString &host, quint16 port, QObject *context,
-    std::function<void(bool downloaded, const QByteArray &data, const QString &failure)> done) {
-    struct Download {
-        bool ok = false;
-        QByteArray data;
-        QString failure;
-    };
-    const auto download = std::make_shared<Download>();
+void BiometricDeviceManager::syncOnWorker(const QString &host, quint16 port, const UserRecord &actor,
+                                          QObject *context, std::function<void(int, const QString &)> done) {
+    const auto sync = std::make_shared<SyncOutcome>();
     const Fetched<QString> key = commKey();
-    QThread *worker = QThread::create([this, host, port, key, download] {
-        download->ok = downloadLog(host, port, key, &download->data, &download->failure);
+    // The log is reconciled on the worker too, on its own connection and for the actor: thousands
+    // of punches would hold the desk's window for seconds.
+    QThread *worker = QThread::create([this, host, port, key, actor, sync] {
+        // Thousands of punches give way to the window's thread when the processors are busy.
+        ::setpriority(PRIO_PROCESS, 0, kSyncNiceness);
+        QByteArray data;
+        if (!downloadLog(host, port, key, &data, &sync->message)) return;
+        const ActingUserScope acting(actor);
+        reconcileLog(host, port, data, sync.get());
     });
     worker->setObjectName(QStringLiteral("TerminalSync"));
-    connect(worker, &QThread::finished, context, [worker, download, done = std::move(done)] {
+    // Told back on this thread, where the pages listening to the punches live, once the log is in.
+    connect(worker, &QThread::finished, context, [this, worker, sync, context, done = std::move(done)] {
         worker->deleteLater();
-        done(download->ok, download->data, download->failure);
+        announceSync(sync, 0, context, done);
     });
     worker->start();
+}
+
+void BiometricDeviceManager::announceSync(const std::shared_ptr<SyncOutcome> &sync, qsizetype from,
+                                          QObject *context,
+                                          const std::function<void(int, const QString &)> &done) {
+    // Only what stands is told, the punches of the slices committed, a slice's worth each turn of
+    // the event loop: thousands at once would hold the window while its pages hear of each.
+    const qsizetype end = std::min<qsizetype>(from + kPunchesPerSlice, sync->processed.size());
+    for (qsizetype at = from; at < end; ++at)
+        emit punchProcessed(sync->processed.at(at));
+    if (end < sync->processed.size()) {
+        QTimer::singleShot(0, context,
+                           [this, sync, end, context, done] { announceSync(sync, end, context, done); });
+        return;
+    }
+    if (sync->committed) emit terminalSyncCompleted(sync->taken, sync->message);
+    done(sync->taken, sync->message);
+}
+
+QHash<int, QDateTime> BiometricDeviceManager::lastPunchTimes() const {
+    const QMutexLocker lock(&m_punchTimesMutex);
+    return m_lastPunchTimes;
 }
 
 void BiometricDeviceManager::finishBackgroundSync(int taken, const QString &message) {
@@ -323,88 +337,114 @@ bool BiometricDeviceManager::downloadLog(const QString &host, quint16 port, cons
 }
 
 int BiometricDeviceManager::syncAttendanceTerminal(const QString &host, quint16 port, QString *message) {
-    // The terminal may keep the session waiting up to its deadline: the exchange runs on a
-    // worker while this thread's events go on (the desk's window, the phones' requests), and its
-    // caller waits for it as a slot waits on a printer.
-    bool downloaded = false;
-    QByteArray data;
-    QString failure;
+    // The terminal may keep the session waiting up to its deadline, and its log takes seconds to
+    // reconcile: both run on a worker while this thread's events go on (the desk's window, the
+    // phones' requests), and its caller waits for them as a slot waits on a printer.
+    int taken = 0;
+    QString said;
     QEventLoop loop;
-    downloadOnWorker(host, port, &loop, [&](bool ok, const QByteArray &log, const QString &why) {
-        downloaded = ok;
-        data = log;
-        failure = why;
-        loop.quit();
-    });
+    syncOnWorker(host, port, DatabaseManager::instance()->actingUser(), &loop,
+                 [&](int reconciled, const QString &summary) {
+                     taken = reconciled;
+                     said = summary;
+                     loop.quit();
+                 });
     {
         // Whatever the loop runs meanwhile acts for its own user, not for this sync's caller.
         const ActingUserPause pause;
         loop.exec();
     }
-    if (!downloaded) {
-        if (message) *message = failure;
-        return 0;
-    }
-    return reconcileLog(host, port, data, message);
+    if (message) *message = said;
+    return taken;
 }
 
-int BiometricDeviceManager::reconcileLog(const QString &host, quint16 port, const QByteArray &data,
-                                         QString *message) {
+void BiometricDeviceManager::reconcileLog(const QString &host, quint16 port, const QByteArray &data,
+                                          SyncOutcome *outcome) {
     const QString endpoint = QStringLiteral("%1:%2").arg(host).arg(port);
     const QString deviceName = QStringLiteral("ZKTeco Terminal (%1)").arg(endpoint);
     const QList<TerminalPunch> punches = decodeAttendanceBuffer(data);
 
     DatabaseManager *database = DatabaseManager::instance();
-    // One transaction for the whole log: thousands of punches commit once, and a log is either
-    // taken whole or not at all.
-    TransactionGuard transaction(database->database());
-    if (!transaction.isOpen()) {
-        if (message) *message = transaction.openError();
-        return 0;
-    }
-    const DeviceStore devices = database->devices();
-    PunchDirectory directory(*database, PunchDirectory::Mode::WholeLog);
-    // Prepared once for the log: each marking punch appends an entry under this one lock.
-    AuditAppender audit(database->database(), database->auditTrail());
     int reconciled = 0;
     int corrected = 0;
-    for (const TerminalPunch &punch : punches) {
-        // A terminal sends its whole log every time; what the log already holds was decided then.
-        // A log that could not be asked is no answer that the punch is new: the sync stops.
-        const Fetched<bool> logged =
-            devices.isPunchLogged(endpoint, punch.userId.trimmed(),
-                                  punch.timestamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        if (!logged.ok()) {
-            if (message) *message = logged.why();
-            return 0;
+    int kept = 0;
+    // What stopped the sync, and what of the log stands: the slices before the failure do.
+    const auto stop = [&](const QString &failure) {
+        outcome->message = kept == 0 ? failure
+                                     : QStringLiteral("%1 %2 punches of the log were kept before it stopped; "
+                                                      "syncing again takes the rest.")
+                                           .arg(failure)
+                                           .arg(kept);
+        outcome->taken = reconciled;
+    };
+    std::optional<DeviceStore> devices;
+    std::optional<PunchDirectory> directory;
+    std::optional<AuditAppender> audit;
+    for (qsizetype next = 0; next == 0 || next < punches.size();) {
+        // A slice a few hundred punches long is one transaction, taken whole or not at all. The log
+        // whole in one would hold the school file's write lock for seconds, and every phone's
+        // sign-in and every save at a desk would wait behind it: between two slices the lock is
+        // left free for a moment, for the writers waiting on it.
+        if (next > 0) QThread::msleep(kSliceYieldMs);
+        TransactionGuard transaction(database->database());
+        if (!transaction.isOpen()) {
+            stop(transaction.openError());
+            return;
         }
-        if (logged.value()) continue;
-        QString punchFailure;
-        const BiometricPunchLogRecord record =
-            reconcile(directory, audit, deviceName, endpoint, punch.userId, punch.verifyMode, punch.timestamp,
-                      QString(), {}, &punchFailure);
-        // The log is taken whole or not at all: the transaction rolls back what went before.
-        if (!punchFailure.isEmpty()) {
-            if (message) *message = punchFailure;
-            return 0;
+        if (!directory) {
+            devices.emplace(database->devices());
+            directory.emplace(*database, PunchDirectory::Mode::WholeLog);
+            // Prepared once for the log: each marking punch appends an entry under its slice's lock.
+            audit.emplace(database->database(), database->auditTrail());
         }
-        if (record.mapped_person_id > 0) ++reconciled;
-        if (record.attendance_action.startsWith(QLatin1String("CORRECTED_"))) ++corrected;
-        emit punchProcessed(record);
+        int sliceReconciled = 0;
+        int sliceCorrected = 0;
+        QList<BiometricPunchLogRecord> slice;
+        const qsizetype end = std::min<qsizetype>(next + kPunchesPerSlice, punches.size());
+        for (qsizetype at = next; at < end; ++at) {
+            const TerminalPunch &punch = punches.at(at);
+            // A terminal sends its whole log every time; what the log already holds was decided
+            // then. A log that could not be asked is no answer that the punch is new: the sync stops.
+            const Fetched<bool> logged =
+                devices->isPunchLogged(endpoint, punch.userId.trimmed(),
+                                       punch.timestamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            if (!logged.ok()) {
+                stop(logged.why());
+                return;
+            }
+            if (logged.value()) continue;
+            QString punchFailure;
+            const BiometricPunchLogRecord record =
+                reconcile(*directory, *audit, deviceName, endpoint, punch.userId, punch.verifyMode,
+                          punch.timestamp, QString(), {}, &punchFailure);
+            // The slice is taken whole or not at all: the transaction rolls back what went before.
+            if (!punchFailure.isEmpty()) {
+                stop(punchFailure);
+                return;
+            }
+            if (record.mapped_person_id > 0) ++sliceReconciled;
+            if (record.attendance_action.startsWith(QLatin1String("CORRECTED_"))) ++sliceCorrected;
+            slice.append(record);
+        }
+        QString error;
+        if (!transaction.commit(&error)) {
+            stop(error);
+            return;
+        }
+        reconciled += sliceReconciled;
+        corrected += sliceCorrected;
+        kept += int(end - next);
+        outcome->processed += slice;
+        next = end;
+        if (punches.isEmpty()) break;
     }
-    QString error;
-    if (!transaction.commit(&error)) {
-        if (message) *message = error;
-        return 0;
-    }
-    const QString summary =
+    outcome->message =
         QStringLiteral("Synced %1 biometric punches from %2 (%3 attendance records auto-corrected).")
             .arg(reconciled)
             .arg(endpoint)
             .arg(corrected);
-    if (message) *message = summary;
-    emit terminalSyncCompleted(reconciled, summary);
-    return reconciled;
+    outcome->taken = reconciled;
+    outcome->committed = true;
 }
 
 BiometricPunchLogRecord
@@ -419,7 +459,7 @@ BiometricDeviceManager::processBiometricPunch(const QString &deviceName, const Q
     TransactionGuard transaction(database->database());
     QString failed = transaction.isOpen() ? QString() : transaction.openError();
     if (!transaction.isOpen() && failed.isEmpty()) failed = QStringLiteral("The punch could not be written.");
-    const QHash<int, QDateTime> lastPunches = m_lastPunchTimes;
+    const QHash<int, QDateTime> lastPunches = lastPunchTimes();
     AuditAppender audit(database->database(), database->auditTrail());
     BiometricPunchLogRecord record = reconcile(directory, audit, deviceName, deviceEndpoint, punchIdentifier,
                                                verifyMode, punchTime, nameHint, mayMarkPerson, &failed);
@@ -430,7 +470,10 @@ BiometricDeviceManager::processBiometricPunch(const QString &deviceName, const Q
         failed = QStringLiteral("The punch could not be written.");
     if (!failed.isEmpty()) {
         // Nothing of the punch stands, so a second try is not a duplicate of it.
-        m_lastPunchTimes = lastPunches;
+        {
+            const QMutexLocker lock(&m_punchTimesMutex);
+            m_lastPunchTimes = lastPunches;
+        }
         if (failure) *failure = failed;
         return record;
     }
@@ -584,16 +627,24 @@ BiometricPunchLogRecord BiometricDeviceManager::reconcile(
         const QString status = found ? row.status : QString();
         const bool presentOrLate =
             found && (status == QLatin1String("Present") || status == QLatin1String("Late"));
-        const auto it = m_lastPunchTimes.constFind(learnerId);
-        const qint64 sincePrevious = it != m_lastPunchTimes.constEnd() ? it->secsTo(punchTime) : 0;
-        if (it != m_lastPunchTimes.constEnd() && qAbs(sincePrevious) <= kDebounceSeconds && presentOrLate) {
+        // A terminal's log is reconciled on a worker thread while the desk and the phones punch.
+        qint64 sincePrevious = 0;
+        bool repeated = false;
+        {
+            const QMutexLocker lock(&m_punchTimesMutex);
+            const auto it = m_lastPunchTimes.constFind(learnerId);
+            sincePrevious = it != m_lastPunchTimes.constEnd() ? it->secsTo(punchTime) : 0;
+            repeated =
+                it != m_lastPunchTimes.constEnd() && qAbs(sincePrevious) <= kDebounceSeconds && presentOrLate;
+            if (!repeated) m_lastPunchTimes.insert(learnerId, punchTime);
+        }
+        if (repeated) {
             record.attendance_action = QStringLiteral("DUPLICATE_IGNORED");
             record.notes =
                 QStringLiteral("Duplicate scan within 10-min debounce window (%1s); preserved '%2'.")
                     .arg(sincePrevious)
                     .arg(status);
         } else {
-            m_lastPunchTimes.insert(learnerId, punchTime);
             const auto save = [&](const QString &newStatus, const QString &remarks) {
                 punchStep(failure, [&](QString *error) {
                     // A punch changes a learner's register as a person at the desk would: it is

@@ -7,11 +7,13 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QThread;
 
@@ -76,6 +78,10 @@ public:
     void queueDemoPunch(const QString &userId, const QString &verifyMode, const QDateTime &time);
     quint16 demoTerminalPort() const { return m_demoPort; }
 
+    // A log is reconciled in slices of this many punches, each its own transaction, with the
+    // school file's write lock left free between two for this long.
+    static constexpr int kPunchesPerSlice = 200;
+    static constexpr int kSliceYieldMs = 10;
     // Bounds on one sync whatever the terminal does: its whole duration, and how much
     // attendance data it may send. Tests shorten them.
     void setSessionLimits(int deadlineMs, qint64 maxDataBytes);
@@ -102,12 +108,27 @@ private:
     // it may run on a worker thread. The comm key is read before, by the caller's thread.
     bool downloadLog(const QString &host, quint16 port, const Fetched<QString> &commKey, QByteArray *data,
                      QString *failure) const;
-    // Runs downloadLog on a thread of its own; `done` runs in context's thread once it is over.
-    void downloadOnWorker(
-        const QString &host, quint16 port, QObject *context,
-        std::function<void(bool downloaded, const QByteArray &data, const QString &failure)> done);
-    // The log reconciled: the count and summary syncAttendanceTerminal gives.
-    int reconcileLog(const QString &host, quint16 port, const QByteArray &data, QString *message);
+    // How far the sync's thread stands back from the window's for the processors.
+    static constexpr int kSyncNiceness = 5;
+    // What a sync of a log did: the count and summary syncAttendanceTerminal gives, and the
+    // punches the desk's pages are told of once the log is committed.
+    struct SyncOutcome {
+        int taken = 0;
+        QString message;
+        QList<BiometricPunchLogRecord> processed;
+        // Whether the whole log was taken; `processed` holds the punches of the slices that were.
+        bool committed = false;
+    };
+    // Runs downloadLog and reconciles the log, on a thread of its own and for `actor`; the punches
+    // are announced and `done` runs in context's thread once it is over.
+    void syncOnWorker(const QString &host, quint16 port, const UserRecord &actor, QObject *context,
+                      std::function<void(int taken, const QString &message)> done);
+    // Tells the sync's punches from `from` on, then its end, and calls `done`, in context's thread.
+    void announceSync(const std::shared_ptr<SyncOutcome> &sync, qsizetype from, QObject *context,
+                      const std::function<void(int, const QString &)> &done);
+    // The log reconciled slice by slice, on the calling thread's connection.
+    void reconcileLog(const QString &host, quint16 port, const QByteArray &data, SyncOutcome *outcome);
+    QHash<int, QDateTime> lastPunchTimes() const;
     Fetched<QString> commKey() const;
     // The configured terminal when one can be asked, else false with what the caller is told.
     bool configuredTerminal(TerminalEndpoint *endpoint, QString *failure) const;
@@ -117,6 +138,9 @@ private:
     QThread *m_demoThread = nullptr;
     DemoTerminal *m_demo = nullptr;
     quint16 m_demoPort = 14370;
+    // Each learner's last punch, for the debounce: read and written by the desk's punches and by a
+    // log reconciled on a worker thread.
+    mutable QMutex m_punchTimesMutex;
     QHash<int, QDateTime> m_lastPunchTimes;
     struct SyncWaiter {
         QPointer<QObject> context;

@@ -285,6 +285,10 @@ void recordBursaryOrCredit(LanExchange &exchange) {
 void attachFinanceRoutes() {
     setLanRouteHandler("/api/send-digest", "POST", sendDigest);
     setLanRouteHandler("/api/sync-zkteco", "POST", syncTerminal);
+    // The gateways and the terminal's manager are the desk's objects: these two start their work
+    // there, and neither holds the desk while it waits (the sync answers later).
+    keepLanRouteOnWindow("/api/send-digest", "POST");
+    keepLanRouteOnWindow("/api/sync-zkteco", "POST");
     setLanRouteHandler("/api/finance-ops", "GET", financeOverview);
     setLanRouteHandler("/api/record-expense", "POST", recordExpense);
     setLanRouteHandler("/api/record-bursary-or-credit", "POST", recordBursaryOrCredit);

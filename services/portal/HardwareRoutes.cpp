@@ -54,6 +54,9 @@ void scanHardware(LanExchange &exchange) {
 void installHardwareRoutes() {
     setLanRouteHandler("/api/hardware", "GET", listHardware);
     setLanRouteHandler("/api/hardware/scan", "POST", scanHardware);
+    // The scan goes through the desk's device register, which lives on its thread.
+    keepLanRouteOnWindow("/api/hardware", "GET");
+    keepLanRouteOnWindow("/api/hardware/scan", "POST");
 }
 
 } // namespace quellora

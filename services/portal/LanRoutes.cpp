@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -213,6 +214,29 @@ bool setLanRouteHandler(const char *path, const char *method, LanHandler handler
         return true;
     }
     return false;
+}
+
+namespace {
+QSet<const LanRoute *> &routesOnWindow() {
+    static QSet<const LanRoute *> routes;
+    return routes;
+}
+} // namespace
+
+bool keepLanRouteOnWindow(const char *path, const char *method, bool keep) {
+    for (const LanRoute &route : routeTable()) {
+        if (qstrcmp(route.path, path) != 0 || qstrcmp(route.method, method) != 0) continue;
+        if (keep)
+            routesOnWindow().insert(&route);
+        else
+            routesOnWindow().remove(&route);
+        return true;
+    }
+    return false;
+}
+
+bool lanRouteKeepsWindow(const LanRoute *route) {
+    return route && routesOnWindow().contains(route);
 }
 
 const LanRoute *findLanRoute(const QString &path, const QString &method) {

@@ -43,6 +43,9 @@ struct LanExchange {
     // it keeps a copy of the exchange and answers through SchoolLanServer::answerLater, and
     // nothing waits for it meanwhile.
     bool deferred = false;
+    // Whether a consultant sandbox was open at the desk when the request came in, as the GUI
+    // thread saw it: the request may be answered on a worker thread.
+    bool sandboxOpen = false;
     // The press a request with an id is, while its route runs: its key among the presses under
     // way, its route and its id.
     struct Press {
@@ -92,6 +95,13 @@ const QList<LanRoute> &lanRoutes();
 bool setLanRouteHandler(const char *path, const char *method, LanHandler handler);
 // The route a path and method take, or null.
 const LanRoute *findLanRoute(const QString &path, const QString &method);
+// Marks the route of that exact path and method as one answered on the GUI thread: its work
+// goes through the desk's own objects (a device, a gateway, the timetable engine), which live
+// there. Every other route is answered on a worker thread. False when the table has no such route.
+// With keep false, the route goes back to the worker threads.
+bool keepLanRouteOnWindow(const char *path, const char *method, bool keep = true);
+// Whether the route is answered on the GUI thread.
+bool lanRouteKeepsWindow(const LanRoute *route);
 
 inline const QByteArray kLanNotFoundBody =
     QByteArrayLiteral(R"({"ok":false,"message":"Endpoint not found."})");

@@ -3,6 +3,8 @@
 #include "core/dashboards/DashboardSummary.h"
 #include "services/portal/SchoolLanServer.h"
 
+#include <QThread>
+
 // Each set gives its routes of the table their work; the server calls them once, when it is made.
 namespace quellora {
 
@@ -41,8 +43,12 @@ inline void replyUnreadRecords(LanExchange &exchange) {
 }
 
 // Tells the desktop what a portal request did, naming the caller in the sentence.
+// Told on the desk's thread, ahead of the reply, whichever thread the route ran on.
 inline void announceLanAction(const LanExchange &exchange, const QString &sentence) {
-    emit exchange.server->lanActionExecuted(sentence);
+    SchoolLanServer *server = exchange.server;
+    QMetaObject::invokeMethod(
+        server, [server, sentence] { emit server->lanActionExecuted(sentence); },
+        QThread::currentThread() == server->thread() ? Qt::DirectConnection : Qt::QueuedConnection);
 }
 
 // The caller as an operation that names its recorder by the acting user's full name should

@@ -325,6 +325,9 @@ void installSchoolDayRoutes() {
     setLanRouteHandler("/api/mark-attendance", "POST", markAttendance);
     setLanRouteHandler("/api/mark-gate-return", "POST", markGateReturn);
     setLanRouteHandler("/api/attendance-punch", "POST", attendancePunch);
+    // A punch goes through the terminal's manager, which keeps each person's last punch and tells
+    // the desk's pages of it.
+    keepLanRouteOnWindow("/api/attendance-punch", "POST");
 }
 
 } // namespace quellora

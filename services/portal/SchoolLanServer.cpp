@@ -19,17 +19,19 @@
 #include "services/portal/HardwareRoutes.h"
 #include "services/portal/LearnerAccess.h"
 #include "services/portal/PortalRouteSets.h"
+#include "services/portal/PortalWorkers.h"
 #include "services/portal/RequestAnswers.h"
 #include "services/portal/SchoolDayRoutes.h"
 #include "services/portal/StaffAccessCode.h"
 #include "services/portal/StatusFeed.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 
@@ -65,7 +67,7 @@ QString sandboxRefusal() {
     return QStringLiteral("Portal changes are paused while a consultant sandbox is open.");
 }
 
-bool sandboxOpen() {
+bool sandboxOpenAtDesk() {
     const DatabaseManager *db = DatabaseManager::instance();
     return db->isSandboxOpen() ||
            (!db->primaryDatabasePath().isEmpty() && db->primaryDatabasePath() != db->databasePath());
@@ -95,7 +97,11 @@ QHostAddress portalListenAddress() {
     return loopbackOnly() ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::Any);
 }
 
-SchoolLanServer::SchoolLanServer() : m_sessionKey(randomBytes(32)) {
+SchoolLanServer::SchoolLanServer()
+    : m_sessionKey(randomBytes(32)), m_workers(std::make_unique<PortalWorkers>(workerThreads())) {
+    // The requests still running on the worker threads finish before the program's connections
+    // and objects go; those not begun are dropped with their connections.
+    qAddPostRoutine(stopWorkersAtExit);
     installSchoolDayRoutes();
     installHardwareRoutes();
     attachStatusRoute();
@@ -107,6 +113,18 @@ SchoolLanServer::SchoolLanServer() : m_sessionKey(randomBytes(32)) {
 }
 
 SchoolLanServer::~SchoolLanServer() = default;
+
+void SchoolLanServer::stopWorkersAtExit() {
+    SchoolLanServer::instance()->m_workers->stop();
+}
+
+int SchoolLanServer::workerThreads() {
+    return std::clamp(QThread::idealThreadCount(), 4, 8);
+}
+
+int SchoolLanServer::requestsOffTheWindow() const {
+    return m_workers->pending();
+}
 
 SchoolLanServer *SchoolLanServer::instance() {
     static SchoolLanServer *server = new SchoolLanServer;
@@ -170,6 +188,7 @@ QImage SchoolLanServer::portalQrImage(int side) const {
 // --- session tokens
 
 void SchoolLanServer::ensureSessionKey() {
+    const QMutexLocker lock(&m_keyMutex);
     const DatabaseManager *db = DatabaseManager::instance();
     const QString path = db->databasePath();
     // A restore swaps the file at the same path, so the swaps are counted as well as the path.
@@ -187,14 +206,20 @@ void SchoolLanServer::ensureSessionKey() {
 }
 
 void SchoolLanServer::renewSessionKey() {
+    const QMutexLocker lock(&m_keyMutex);
     m_sessionKey = randomBytes(32);
+}
+
+QByteArray SchoolLanServer::sessionKey() {
+    if (QThread::currentThread() == thread()) ensureSessionKey();
+    const QMutexLocker lock(&m_keyMutex);
+    return m_sessionKey;
 }
 
 QString SchoolLanServer::bindingStamp(const QString &kind, const QString &value) {
     // The key the token will be signed with: a swapped school file renews it first.
-    ensureSessionKey();
     return QString::fromLatin1(
-        hmacSha256(m_sessionKey, (kind + QLatin1Char('|') + value).toUtf8()).toHex().left(16));
+        hmacSha256(sessionKey(), (kind + QLatin1Char('|') + value).toUtf8()).toHex().left(16));
 }
 
 Fetched<QString> SchoolLanServer::guardianPhoneStamp(const StudentRecord &learner) {
@@ -226,7 +251,6 @@ Fetched<QString> SchoolLanServer::sessionStamp(const QString &user, const QStrin
 }
 
 Fetched<QString> SchoolLanServer::signedSessionToken(const QString &user, const QString &role) {
-    ensureSessionKey();
     const Fetched<QString> stamp = sessionStamp(user, role);
     return stamp.ok() ? Fetched<QString>::rows(issueToken(user, role, stamp.value())) : stamp;
 }
@@ -238,7 +262,7 @@ QString SchoolLanServer::issueSessionToken(const QString &user, const QString &r
 }
 
 QString SchoolLanServer::issueToken(const QString &user, const QString &role, const QString &stamp) {
-    ensureSessionKey();
+    const QByteArray key = sessionKey();
     const qint64 expires = Clock::currentDateTimeUtc().toSecsSinceEpoch() + kSessionSeconds;
     // The nonce makes each sign-in a session of its own, even two of one account in one second.
     QJsonObject claims{{QStringLiteral("u"), user},
@@ -247,18 +271,18 @@ QString SchoolLanServer::issueToken(const QString &user, const QString &role, co
                        {QStringLiteral("n"), randomHex(10)}};
     if (!stamp.isEmpty()) claims.insert(QStringLiteral("c"), stamp);
     const QByteArray claimsText = base64Url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
-    const QByteArray signature = base64Url(hmacSha256(m_sessionKey, claimsText));
+    const QByteArray signature = base64Url(hmacSha256(key, claimsText));
     return QString::fromLatin1(claimsText + '.' + signature);
 }
 
 bool SchoolLanServer::verifySessionToken(const QString &token, QString *user, QString *role,
                                          QString *credentialStamp) {
-    ensureSessionKey();
+    const QByteArray key = sessionKey();
     const qsizetype dot = token.indexOf(QLatin1Char('.'));
-    if (token.isEmpty() || dot < 1 || m_sessionKey.isEmpty()) return false;
+    if (token.isEmpty() || dot < 1 || key.isEmpty()) return false;
     const QByteArray claimsText = token.left(dot).toLatin1();
     const QByteArray signature = token.mid(dot + 1).toLatin1();
-    if (!constantTimeEquals(base64Url(hmacSha256(m_sessionKey, claimsText)), signature)) return false;
+    if (!constantTimeEquals(base64Url(hmacSha256(key, claimsText)), signature)) return false;
     const QJsonDocument document = QJsonDocument::fromJson(
         QByteArray::fromBase64(claimsText, QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     if (!document.isObject()) return false;
@@ -693,14 +717,25 @@ void SchoolLanServer::writeHttpResponse(LanExchange &exchange, int status, const
         exchange.heldReply = LanReply{status, reason, body};
         return;
     }
-    QTcpSocket *socket = exchange.connection.data();
+    const QByteArray bytes = lanResponseBytes(status, reason, contentType, body);
+    if (QThread::currentThread() == thread()) {
+        writeOut(exchange.connection.data(), bytes);
+        return;
+    }
+    // The connections are the GUI thread's: the reply goes there to be written.
+    QMetaObject::invokeMethod(
+        this, [this, connection = exchange.connection, bytes] { writeOut(connection.data(), bytes); },
+        Qt::QueuedConnection);
+}
+
+void SchoolLanServer::writeOut(QTcpSocket *socket, const QByteArray &bytes) {
     if (!socket) return;
     const auto found = m_connections.find(socket);
     if (found == m_connections.end()) return;
     found->state = Connection::Closing;
     // The reply gets as long to leave as the request had to arrive.
     found->deadline->start(m_requestDeadlineMs);
-    socket->write(lanResponseBytes(status, reason, contentType, body));
+    socket->write(bytes);
     socket->flush();
     socket->disconnectFromHost();
 }
@@ -713,12 +748,42 @@ void SchoolLanServer::handleLanRequest(QTcpSocket *socket, const QByteArray &byt
     exchange.connection = socket;
     exchange.clientAddress = clientAddressOf(socket);
     exchange.request = parseLanRequest(bytes);
+    // Read here, where the desk changes them: the request may be answered on a worker thread.
+    ensureSessionKey();
+    exchange.sandboxOpen = sandboxOpenAtDesk();
+    if (!m_everyRequestOnWindow &&
+        !lanRouteKeepsWindow(findLanRoute(exchange.request.path, exchange.request.method))) {
+        answerOffTheWindow(exchange);
+        return;
+    }
     dispatch(exchange);
     // Every request gets exactly one reply, even from a route that forgot to write one; one that
     // answers later writes it then.
     if (!exchange.answered && !exchange.deferred)
         writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
                           lanFailure(QStringLiteral("The request could not be answered.")));
+}
+
+void SchoolLanServer::answerOffTheWindow(const LanExchange &exchange) {
+    const LanRequest &request = exchange.request;
+    const bool signIn =
+        request.path == QLatin1String("/api/login") && request.method == QLatin1String("POST");
+    // A session's requests in the order they came; a sign-in's, or a request with no session,
+    // in its address's.
+    const QString lane = signIn || request.bearerToken.isEmpty()
+                             ? QStringLiteral("address ") + exchange.clientAddress
+                             : QStringLiteral("session ") + request.bearerToken;
+    m_workers->run(lane, signIn ? PortalWorkers::Kind::SignIn : PortalWorkers::Kind::Request,
+                   [this, job = exchange]() mutable {
+                       // Nobody acts until the session is checked: the desk's own user is the
+                       // GUI thread's, never a phone's.
+                       const ActingUserScope nobody{UserRecord()};
+                       dispatch(job);
+                       if (!job.answered && !job.deferred)
+                           writeHttpResponse(
+                               job, 500, "Internal Server Error", kLanJsonType,
+                               lanFailure(QStringLiteral("The request could not be answered.")));
+                   });
 }
 
 void SchoolLanServer::dispatch(LanExchange &exchange) {
@@ -771,7 +836,7 @@ void SchoolLanServer::dispatch(LanExchange &exchange) {
         writeHttpResponse(exchange, 404, "Not Found", kLanJsonType, kLanNotFoundBody);
         return;
     }
-    if (route->changesData && sandboxOpen()) {
+    if (route->changesData && exchange.sandboxOpen) {
         writeHttpResponse(exchange, 403, "Forbidden", kLanJsonType, lanFailure(sandboxRefusal()));
         return;
     }
@@ -804,6 +869,9 @@ void SchoolLanServer::answerOnce(LanExchange &exchange, const LanRoute &route, c
     const QByteArray digest = exchange.request.pressDigest();
     const QString key = owner.key + QLatin1Char('\n') + path + QLatin1Char('\n') + press + QLatin1Char('\n') +
                         QString::fromLatin1(digest);
+    // The look among the presses under way, the claim and the entry among them are one step: two
+    // arrivals of a press on two threads must not both run it, nor the second be told it is lost.
+    QMutexLocker presses(&m_pressMutex);
     if (const auto underWay = m_pressesUnderWay.find(key); underWay != m_pressesUnderWay.end()) {
         // The press again while its first arrival is still being answered (its route waits on a
         // device or a message, and this one came in meanwhile): it gets that answer when it comes.
@@ -838,6 +906,7 @@ void SchoolLanServer::answerOnce(LanExchange &exchange, const LanRoute &route, c
         break;
     }
     m_pressesUnderWay.insert(key, {});
+    presses.unlock();
     exchange.press = {key, path, press};
     exchange.holdsReply = true;
     route.handler(exchange);
@@ -854,7 +923,11 @@ void SchoolLanServer::answerOnce(LanExchange &exchange, const LanRoute &route, c
 void SchoolLanServer::settlePress(LanExchange &exchange, const LanReply &answer) {
     RequestAnswers(DatabaseManager::instance()->database())
         .settle(pressOwnerOf(exchange), exchange.press.route, exchange.press.id, answer);
-    const QList<LanExchange> repeats = m_pressesUnderWay.take(exchange.press.key);
+    QList<LanExchange> repeats;
+    {
+        const QMutexLocker presses(&m_pressMutex);
+        repeats = m_pressesUnderWay.take(exchange.press.key);
+    }
     exchange.answered = false;
     writeHttpResponse(exchange, answer.status, answer.reason, kLanJsonType, answer.body);
     for (LanExchange repeat : repeats) {
@@ -868,10 +941,17 @@ void SchoolLanServer::answerLater(LanExchange exchange, int status, const QByteA
     exchange.deferred = false;
     exchange.holdsReply = false;
     exchange.answered = false;
-    if (exchange.press.key.isEmpty())
+    if (exchange.press.key.isEmpty()) {
         writeHttpResponse(exchange, status, reason, kLanJsonType, body);
-    else
-        settlePress(exchange, LanReply{status, reason, body});
+        return;
+    }
+    // Keeping the answer writes to the school file, which a long write elsewhere (a terminal's log
+    // being reconciled) may hold a while: kept on a worker, so the window does not wait for it.
+    m_workers->run(QStringLiteral("press ") + exchange.press.key, PortalWorkers::Kind::Request,
+                   [this, later = exchange, answer = LanReply{status, reason, body}]() mutable {
+                       const ActingUserScope acting(later.caller.user);
+                       settlePress(later, answer);
+                   });
 }
 
 // --- sign-in
@@ -906,6 +986,8 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
     }
     const QByteArray noMatch =
         lanFailure(QStringLiteral("No learner matched that Admission No and registered guardian phone."));
+    // Sign-ins run on several threads: a try is checked against the locks and counted as one step.
+    const QMutexLocker counting(&m_signInCounting);
     PortalLocks locks(DatabaseManager::instance()->database());
     const QString address = PortalLocks::addressKey(exchange.clientAddress);
     const QString admission = PortalLocks::admissionKey(admissionNo);
@@ -983,6 +1065,8 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
 }
 
 void SchoolLanServer::pairingSignIn(LanExchange &exchange, const QString &code) {
+    // Sign-ins run on several threads: a try is checked against the locks and counted as one step.
+    const QMutexLocker counting(&m_signInCounting);
     const QSqlDatabase db = DatabaseManager::instance()->database();
     PortalLocks locks(db);
     // Counted per address only: wrong codes from one device must not lock every phone out.
@@ -1036,6 +1120,9 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
     // phone lock that account's portal sign-in, never its sign-in at the desk. A refusal reads
     // as a wrong password does, whether the name exists or not.
     DatabaseManager *db = DatabaseManager::instance();
+    // Sign-ins run on several threads: a try is checked against the locks and counted as one step,
+    // and only the password's derivation runs beside the others.
+    QMutexLocker counting(&m_signInCounting);
     PortalLocks locks(db->database());
     const QString address = PortalLocks::addressKey(exchange.clientAddress);
     // What a session will stand on, read before the password is checked: a sign-in whose account
@@ -1090,6 +1177,7 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
                           lanFailure(signInUncountedText()));
         return;
     }
+    counting.unlock();
     UserRecord user;
     QString reason;
     bool signedIn = false;

@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QImage>
 #include <QJsonObject>
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -21,6 +22,7 @@ class QTimer;
 
 namespace quellora {
 
+class PortalWorkers;
 struct StudentRecord;
 
 // The IPv4 address under which this machine is reached on the school network: the first
@@ -33,8 +35,10 @@ QString lanIPv4Address();
 QHostAddress portalListenAddress();
 
 // The companion portal that phones and laptops on the school network use: a small HTTP
-// server on the GUI thread that reads each request whole, answers it and closes. One per
-// process.
+// server that reads each request whole on the GUI thread, answers it on a worker thread of its
+// own (with that thread's own connection to the school file and the caller as the acting user)
+// and closes. The few routes that work through the desk's own objects (its devices, gateways and
+// timetable engine) are answered on the GUI thread, as before. One per process.
 class SchoolLanServer : public QObject {
     Q_OBJECT
 
@@ -96,7 +100,8 @@ public:
     // parent's own learner or the teacher's classes unread are a failure, never a refusal.
     static Fetched<bool> canAccessStudent(const LanCaller &caller, const StudentRecord &learner);
 
-    // Writes the exchange's one reply and closes its connection.
+    // Writes the exchange's one reply and closes its connection; from a worker thread, the reply
+    // is handed to the GUI thread, which writes it.
     void writeHttpResponse(LanExchange &exchange, int status, const QByteArray &reason,
                            const QByteArray &contentType, const QByteArray &body);
     // The JSON reply of a route that set `deferred` and kept a copy of its exchange: kept for the
@@ -105,6 +110,14 @@ public:
 
     // Connections open now (read, waiting for a place, being answered, refused or closing).
     int openConnectionCount() const { return int(m_connections.size()); }
+    // Requests handed to the worker threads and not yet answered there.
+    int requestsOffTheWindow() const;
+    // How many worker threads answer the phones: one for each processor, at least four and at
+    // most eight.
+    static int workerThreads();
+    // Every request answered on the GUI thread, as the routes kept there are: for tests that hook
+    // the GUI thread's own connection (a statement interrupted on it, its change count).
+    void answerEveryRequestOnTheWindow(bool onWindow) { m_everyRequestOnWindow = onWindow; }
     // The places: connections being read, answered or closing.
     static constexpr int kMaxConnections = 256;
     // What one client address may hold of those: one laptop holding every place with requests
@@ -188,6 +201,12 @@ private:
     // client still sends until it closes, so the refusal is not lost to a reset.
     void refuseUnread(QTcpSocket *socket, int status, const QByteArray &reason, const QString &message);
     void handleLanRequest(QTcpSocket *socket, const QByteArray &bytes);
+    // Answers the exchange on a worker thread, in its session's lane (a sign-in's: its address's).
+    void answerOffTheWindow(const LanExchange &exchange);
+    // The bytes of a reply written to the connection, on the GUI thread; nothing when the
+    // connection is gone.
+    void writeOut(QTcpSocket *socket, const QByteArray &bytes);
+    static void stopWorkersAtExit();
     // Requests read whole wait their turn: one is handled, from its read to its reply, each
     // pass of the event loop, so the desktop's own events run between two phones' requests
     // instead of after a crowd of them.
@@ -218,10 +237,16 @@ private:
     // Whether the session's account or learner still stands as the token names it; a failure
     // when the session's account or learner could not be read, which ends no session.
     Fetched<bool> sessionStillHolds(const LanCaller &caller, const QString &credentialStamp);
+    // On the GUI thread only: a swapped school file renews the key first.
     void ensureSessionKey();
+    // The key tokens are signed with, as the GUI thread last made sure of it.
+    QByteArray sessionKey();
 
     QTcpServer *m_listener = nullptr;
     quint16 m_port = 8480;
+    // Guards the session key and the file it was made for: tokens are made and checked on the
+    // worker threads.
+    mutable QMutex m_keyMutex;
     QByteArray m_sessionKey;
     // The school file the session key was made for; null until a token was first issued or
     // checked.
@@ -231,9 +256,15 @@ private:
     quint64 m_nextSerial = 0;
     int m_requestDeadlineMs = kRequestDeadlineMs;
     QList<std::pair<QPointer<QTcpSocket>, QByteArray>> m_waiting;
-    // The presses whose routes run now, with the repeats that wait for their answers.
+    // The presses whose routes run now, with the repeats that wait for their answers; guarded by
+    // m_pressMutex, since presses run on the worker threads.
     QHash<QString, QList<LanExchange>> m_pressesUnderWay;
+    QMutex m_pressMutex;
+    // Held while a sign-in try is checked against the locks and counted.
+    QMutex m_signInCounting;
     QTimer *m_nextTurn = nullptr;
+    std::unique_ptr<PortalWorkers> m_workers;
+    bool m_everyRequestOnWindow = false;
 };
 
 } // namespace quellora

@@ -349,6 +349,8 @@ void attachWelfareRoutes() {
     setLanRouteHandler("/api/welfare", "GET", readWelfare);
     setLanRouteHandler("/api/welfare/house-points", "POST", awardHousePoints);
     setLanRouteHandler("/api/welfare/sickbay", "POST", logSickbayVisit);
+    // The guardian's text goes out through the desk's gateways.
+    keepLanRouteOnWindow("/api/welfare/sickbay", "POST");
     setLanRouteHandler("/api/welfare/discipline", "POST", recordDisciplineCase);
     setLanRouteHandler("/api/welfare/discipline-status", "POST", updateDisciplineStatus);
     setLanRouteHandler("/api/welfare/bill-transport", "POST", billTransport);

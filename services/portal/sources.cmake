@@ -7,6 +7,8 @@ target_sources(quellora_services PRIVATE
     portal/StaffAccessCode.cpp
     portal/RequestAnswers.h
     portal/RequestAnswers.cpp
+    portal/PortalWorkers.h
+    portal/PortalWorkers.cpp
     portal/SchoolLanServer.h
     portal/SchoolLanServer.cpp
     portal/SchoolDayRoutes.h

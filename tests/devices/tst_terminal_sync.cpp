@@ -3,6 +3,7 @@
 #include "devices/biometrics/BiometricDeviceManager.h"
 #include "support/AuditChain.h"
 #include "support/EngineSentence.h"
+#include "support/OtherConnection.h"
 #include "support/SilentPeer.h"
 #include "support/TestDatabase.h"
 #include "support/TextCases.h"
@@ -10,8 +11,12 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
+
+#include <algorithm>
 
 using namespace quellora;
 using namespace Qt::StringLiterals;
@@ -198,8 +203,65 @@ private slots:
         QVERIFY(auditChainIntact());
     }
 
-    // The whole log is one transaction: while it is reconciled, another connection sees none of
-    // its rows, and afterwards all of them.
+    // The log is reconciled off the window: while another program holds the write lock, the
+    // reconciliation waits for it on its worker and the window goes on, here lifting the lock
+    // once the terminal's session is over. Reconciled on the window, it would wait out the busy
+    // limit with the window held and take nothing.
+    void logIsReconciledOffTheWindow() {
+        OtherConnection other(m_database->path());
+        QVERIFY(other.ok());
+        QVERIFY(other.exec(u"BEGIN IMMEDIATE"_s));
+        FakeTerminal terminal(plainTerminal);
+        int ticksAfterSession = 0;
+        QTimer lift;
+        connect(&lift, &QTimer::timeout, this, [&] {
+            if (!terminal.sequence().join(u' ').contains(u"1001/"_s)) return;
+            if (++ticksAfterSession == 10) QVERIFY(other.exec(u"COMMIT"_s));
+        });
+        lift.start(10);
+        QString message;
+        QCOMPARE(sync(terminal, &message), 3);
+        QVERIFY2(ticksAfterSession >= 10, "the window did not run while the log was reconciled");
+        QCOMPARE(logged(), 5);
+    }
+
+    // A log longer than a slice is taken slice by slice: a save at the desk waiting on the write
+    // lock gets in between two slices and finds part of the log stored, and the whole log stands
+    // at the end. Taken in one transaction, the save would find none of it or all of it.
+    void longLogLeavesTheLockBetweenSlices() {
+        const int punches = 2 * BiometricDeviceManager::kPunchesPerSlice + 50;
+        QByteArray log;
+        for (int i = 0; i < punches; ++i)
+            log += u"NOBODY-%1|FACE|2026-03-14T08:%2:%3\n"_s.arg(i)
+                       .arg(i / 60, 2, 10, QLatin1Char('0'))
+                       .arg(i % 60, 2, 10, QLatin1Char('0'))
+                       .toLatin1();
+        FakeTerminal terminal([log](const TerminalRequest &r) {
+            return one(reply(2000, kSession, r, r.command == 13 ? log : QByteArray()));
+        });
+        QSqlDatabase db = m_database->db();
+        QList<int> seen;
+        QTimer save;
+        connect(&save, &QTimer::timeout, this, [&] {
+            QSqlQuery write(db);
+            if (!write.exec(u"INSERT INTO school_settings (key, value) VALUES ('desk_save', '%1') ON "
+                            u"CONFLICT(key) DO UPDATE SET value = excluded.value"_s.arg(seen.size())))
+                return;
+            seen << scalar(db, u"SELECT COUNT(*) FROM biometric_punch_logs"_s).toInt();
+        });
+        save.start(2);
+        QString message;
+        sync(terminal, &message);
+        save.stop();
+        QVERIFY2(message.startsWith(u"Synced "_s), qPrintable(message));
+        QCOMPARE(logged(), punches);
+        QVERIFY2(std::any_of(seen.cbegin(), seen.cend(), [&](int n) { return n > 0 && n < punches; }),
+                 "no save got in between two slices of the log");
+    }
+
+    // The whole log is one transaction, reconciled off the window and told to the desk's pages
+    // once it stands: each punch announced finds the whole log (five punches, two marks of the
+    // day) in the file, seen from another connection.
     void logCommitsAsOneBatch() {
         QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
         other.setDatabaseName(m_database->path());
@@ -215,7 +277,7 @@ private slots:
         QString message;
         QCOMPARE(sync(terminal, &message), 3);
         disconnect(watch);
-        QCOMPARE(seenByOther, QList<int>({0, 0, 0, 0, 0}));
+        QCOMPARE(seenByOther, QList<int>({7, 7, 7, 7, 7}));
         QCOMPARE(scalar(other, QStringLiteral("SELECT COUNT(*) FROM biometric_punch_logs")).toInt(), 5);
         other.close();
         other = QSqlDatabase();

@@ -35,6 +35,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -42,6 +43,8 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+
+#include <atomic>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -64,9 +67,10 @@ namespace quellora::test {
 constexpr int kEventWaitMs = 20000;
 
 inline const QDateTime kBaseTime(QDate(2026, 3, 2), QTime(8, 0), Qt::UTC);
-inline const QByteArray kCors = "\r\nAccess-Control-Allow-Origin: *\r\nAccess-Control-Allow-Headers: Authorization, "
-                                "Content-Type, X-Request-Id\r\nAccess-Control-Allow-Methods: GET, POST, OPTIONS\r\n"
-                                "Cache-Control: no-store\r\nConnection: close\r\n\r\n";
+inline const QByteArray kCors =
+    "\r\nAccess-Control-Allow-Origin: *\r\nAccess-Control-Allow-Headers: Authorization, "
+    "Content-Type, X-Request-Id\r\nAccess-Control-Allow-Methods: GET, POST, OPTIONS\r\n"
+    "Cache-Control: no-store\r\nConnection: close\r\n\r\n";
 
 inline QByteArray expectedReply(const QByteArray &statusLine, const QByteArray &body) {
     return statusLine + "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
@@ -380,6 +384,19 @@ inline void turnTakingRoute(LanExchange &exchange) {
         while (busy.elapsed() < 5) {
         }
     }
+    exchange.server->writeHttpResponse(exchange, 200, "OK", kLanJsonType,
+                                       QByteArrayLiteral(R"({"ok":true})"));
+}
+
+// Holds its request until the test releases it, or kHeldRouteMs have passed (a server that answers
+// it on the window would otherwise hold the test's own thread for good).
+inline constexpr int kHeldRouteMs = 8000;
+inline QSemaphore g_heldRelease;
+inline std::atomic<int> g_heldRuns{0};
+
+inline void heldRoute(LanExchange &exchange) {
+    ++g_heldRuns;
+    g_heldRelease.tryAcquire(1, kHeldRouteMs);
     exchange.server->writeHttpResponse(exchange, 200, "OK", kLanJsonType,
                                        QByteArrayLiteral(R"({"ok":true})"));
 }

@@ -94,14 +94,67 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
     }
 
+    // A phone's request that takes its time is answered off the window: meanwhile the desk's
+    // timers run, another phone's poll and a third's sign-in are answered, and so is a second
+    // request of the first phone's session once its first is answered, in the order sent.
+    void aSlowRequestHoldsNeitherTheWindowNorOtherPhones() {
+        addAccount(QStringLiteral("tom"), QStringLiteral("Teacher"), QStringLiteral("tom-pass-1"));
+        addAccount(QStringLiteral("ada"), QStringLiteral("Teacher"));
+        const QString slowToken =
+            m_server->issueSessionToken(QStringLiteral("ada"), QStringLiteral("Teacher"));
+        const QString otherToken =
+            m_server->issueSessionToken(QStringLiteral("ada"), QStringLiteral("Teacher"));
+        QVERIFY(setLanRouteHandler("/api/status", nullptr, heldRoute));
+        const auto restore = qScopeGuard([] {
+            g_heldRelease.release(8);
+            attachStatusRoute();
+        });
+        g_heldRuns = 0;
+        g_heldRelease.tryAcquire(g_heldRelease.available());
+        const auto slow = sentFrom(m_port, QStringLiteral("127.0.0.1"), getRequest("/api/status", slowToken));
+        QVERIFY(slow);
+        QTRY_COMPARE_WITH_TIMEOUT(g_heldRuns.load(), 1, kEventWaitMs);
+        const auto behind =
+            sentFrom(m_port, QStringLiteral("127.0.0.1"), getRequest("/api/finance-ops", slowToken));
+        QVERIFY(behind);
+        // Held on its worker; a route answered on the window would hold this thread's timers and
+        // every other phone until it ends, some seconds from now.
+        QElapsedTimer held;
+        held.start();
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+        tick.start(5);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, kEventWaitMs);
+        const RawReply signedIn = staffSignIn("tom", "tom-pass-1", QStringLiteral("127.0.0.2"));
+        QCOMPARE(signedIn.statusLine(), QByteArray("HTTP/1.1 200 OK"));
+        QCOMPARE(rawExchange(m_port, {getRequest("/api/finance-ops", otherToken)}).statusLine(),
+                 QByteArray("HTTP/1.1 403 Forbidden"));
+        QVERIFY2(held.elapsed() < kHeldRouteMs, "the slow request held the window");
+        // The session's second request waits for its first.
+        QCOMPARE(behind->bytesAvailable(), 0);
+        QCOMPARE(g_heldRuns.load(), 1);
+        g_heldRelease.release();
+        waitUntilClosed(*slow);
+        QVERIFY(slow->readAll().startsWith("HTTP/1.1 200 OK"));
+        waitUntilClosed(*behind);
+        QVERIFY(behind->readAll().startsWith("HTTP/1.1 403 Forbidden"));
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
+    }
+
     // Two phones' requests read at once are answered one per turn of the event loop: a timer
     // of the desktop's that falls due while the first is answered fires before the second.
     void dueTimersRunBetweenQueuedRequests() {
         addAccount(QStringLiteral("tom"), QStringLiteral("Teacher"));
         const QByteArray request = getRequest(
             "/api/status", m_server->issueSessionToken(QStringLiteral("tom"), QStringLiteral("Teacher")));
+        // Taken in turns are the requests the window answers: those of the routes kept on it.
         QVERIFY(setLanRouteHandler("/api/status", nullptr, turnTakingRoute));
-        const auto restore = qScopeGuard([] { attachStatusRoute(); });
+        QVERIFY(keepLanRouteOnWindow("/api/status", nullptr));
+        const auto restore = qScopeGuard([] {
+            attachStatusRoute();
+            keepLanRouteOnWindow("/api/status", nullptr, false);
+        });
         g_turns.clear();
         // Connected and sent without this thread's event loop running, so the server finds both
         // requests whole in the same pass and queues them together.

@@ -52,6 +52,12 @@ QStringList rows(const QString &sql) {
     return queryRows(DatabaseManager::instance()->database(), sql);
 }
 
+// Changes to the school file, by this thread's connection or any other (the portal answers on
+// connections of its own).
+QString fileChanges() {
+    return rows(u"SELECT total_changes() || '/' || data_version FROM pragma_data_version"_s).value(0);
+}
+
 QString count(const QString &table) {
     return rows(u"SELECT COUNT(*) FROM "_s + table).value(0);
 }
@@ -1190,11 +1196,11 @@ private slots:
         QVERIFY(DatabaseManager::instance()->saveClub(club));
         body.replace("%K", rows(u"SELECT id FROM cocurricular_clubs"_s).value(0).toUtf8());
         QSignalSpy notices(m_school.server(), &SchoolLanServer::lanActionExecuted);
-        const QString changes = rows(u"SELECT total_changes()"_s).value(0);
+        const QString changes = fileChanges();
         const Reply got = m_client.send("POST", path, m_school.token(u"pat"_s, u"Principal"_s), body);
         QCOMPARE(got.status, 400);
         QCOMPARE(got.body, lanFailure(message));
-        QCOMPARE(rows(u"SELECT total_changes()"_s).value(0), changes);
+        QCOMPARE(fileChanges(), changes);
         QCOMPARE(notices.count(), 0);
     }
 
@@ -1385,19 +1391,19 @@ private slots:
                    << "1e300";
         QSignalSpy notices(m_school.server(), &SchoolLanServer::lanActionExecuted);
         for (const QByteArray &value : values) {
-            const QString changes = rows(u"SELECT total_changes()"_s).value(0);
+            const QString changes = fileChanges();
             const Reply got = m_client.send("POST", path, principal, QByteArray(body).replace("%V", value));
             QVERIFY2(got.status == 400, value.constData());
             QCOMPARE(got.body, lanFailure(refusal));
-            QCOMPARE(rows(u"SELECT total_changes()"_s).value(0), changes);
+            QCOMPARE(fileChanges(), changes);
         }
         QCOMPARE(notices.count(), 0);
         QCOMPARE(rows(u"SELECT quantity_in_stock FROM inventory_items"_s), QStringList(u"140"_s));
 
-        const QString changes = rows(u"SELECT total_changes()"_s).value(0);
+        const QString changes = fileChanges();
         const Reply taken = m_client.send("POST", path, principal, QByteArray(body).replace("%V", proper));
         QVERIFY2(taken.status == 200 && taken.json().value("ok"_L1).toBool(), taken.body.constData());
-        QVERIFY(rows(u"SELECT total_changes()"_s).value(0) != changes);
+        QVERIFY(fileChanges() != changes);
     }
 
     // The house's total is an int wherever it is shown: an award that would carry it past
@@ -1492,11 +1498,11 @@ private slots:
         }
         if (!required) return;
 
-        const QString before = rows(u"SELECT total_changes()"_s).value(0);
+        const QString before = fileChanges();
         const Reply empty = m_client.send("POST", path, principal,
                                           body(QString::fromUtf8("\0\a\x1b", 3) + u"\u202E\u2066"_s));
         QCOMPARE(empty.status, 400);
-        QCOMPARE(rows(u"SELECT total_changes()"_s).value(0), before);
+        QCOMPARE(fileChanges(), before);
         QCOMPARE(rows(stored).size(), 1);
     }
 

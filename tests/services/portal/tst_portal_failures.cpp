@@ -150,6 +150,10 @@ private slots:
         const QString before = dumpTables(m_school.db(), tables);
         PortalReply got;
         {
+            // The reads are interrupted on this thread's connection: the request is answered here.
+            m_school.server()->answerEveryRequestOnTheWindow(true);
+            const auto back =
+                qScopeGuard([this] { m_school.server()->answerEveryRequestOnTheWindow(false); });
             InterruptedReads failing(m_school.db(), unread);
             QVERIFY(failing.ok());
             got = m_client.send("POST", path, principal, body);

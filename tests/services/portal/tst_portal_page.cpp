@@ -652,8 +652,13 @@ private slots:
                          u".classList.contains('waiting') && "_s + textOf("syncLine") + u" === "_s +
                          js(kBusyFeed),
                      attachStatusRoute);
+        // Held on the window, where the browser is driven: as a desk too busy to answer.
         QVERIFY(setLanRouteHandler("/api/status", nullptr, heldUntilTheWaitShows));
-        const auto restore = qScopeGuard([] { attachStatusRoute(); });
+        QVERIFY(keepLanRouteOnWindow("/api/status", nullptr));
+        const auto restore = qScopeGuard([] {
+            attachStatusRoute();
+            keepLanRouteOnWindow("/api/status", nullptr, false);
+        });
 
         punch(4);
         QVERIFY(browser.evaluate(tab, byId("refreshBtn") + u".click(); true"_s).toBool());
@@ -674,11 +679,14 @@ private slots:
         QVERIFY(!tab.isEmpty());
         const QString toasts = u"[...document.querySelectorAll('#toast .toast')].map(t => t.textContent)"_s;
         holdRequests(browser, tab, kNewestToastText + u" === "_s + js(kBusyTap), nullptr);
+        // Held on the window, where the browser is driven: as a desk too busy to answer.
         for (const char *route : {"/api/generate-duties", "/api/sync-zkteco"})
             QVERIFY(setLanRouteHandler(route, "POST", heldUntilTheWaitShows));
+        QVERIFY(keepLanRouteOnWindow("/api/generate-duties", "POST"));
         const auto restore = qScopeGuard([] {
             installSchoolDayRoutes();
             attachFinanceRoutes();
+            keepLanRouteOnWindow("/api/generate-duties", "POST", false);
         });
 
         showPane(browser, tab, "ops");

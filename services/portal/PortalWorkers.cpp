@@ -1,0 +1,112 @@
+#include "services/portal/PortalWorkers.h"
+
+#include <QThread>
+
+#include <utility>
+
+#include <sys/resource.h>
+
+namespace quellora {
+
+PortalWorkers::PortalWorkers(int threads) {
+    const int count = std::max(2, threads);
+    // Requests (the status feeds the pages poll among them) hold at most half the threads, and
+    // sign-ins all but one: a crowd of polls leaves half the threads to the sign-ins, whose
+    // derivations each take a tenth of a second or more, and a flood of wrong passwords leaves a
+    // thread to the polls.
+    m_capacity[int(Kind::SignIn)] = count - 1;
+    m_capacity[int(Kind::Request)] = count - count / 2;
+    for (int i = 0; i < count; ++i) {
+        QThread *thread = QThread::create([this] { serve(); });
+        thread->setObjectName(QStringLiteral("PortalWorker%1").arg(i + 1));
+        m_threads.append(thread);
+        thread->start();
+    }
+}
+
+PortalWorkers::~PortalWorkers() {
+    stop();
+}
+
+void PortalWorkers::run(const QString &lane, Kind kind, std::function<void()> job) {
+    const QMutexLocker lock(&m_mutex);
+    if (m_stopping) return;
+    QQueue<Job> &queue = m_lanes[lane];
+    queue.enqueue({kind, std::move(job)});
+    ++m_queued;
+    if (queue.size() == 1 && !m_busy.value(lane)) m_turns.append(lane);
+    m_changed.wakeAll();
+}
+
+int PortalWorkers::pending() const {
+    const QMutexLocker lock(&m_mutex);
+    return m_queued + m_running[0] + m_running[1];
+}
+
+void PortalWorkers::stop() {
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (m_stopping && m_threads.isEmpty()) return;
+        m_stopping = true;
+        m_changed.wakeAll();
+    }
+    for (QThread *thread : std::as_const(m_threads)) {
+        thread->wait();
+        delete thread;
+    }
+    m_threads.clear();
+}
+
+QString PortalWorkers::nextLane() const {
+    // Of the lanes whose turn it may be, a sign-in goes first (someone waits at the door, where
+    // a poll is a page refreshing), then the lane with fewest requests run and waiting, then the
+    // longest waiting: an address that sent a crowd of sign-ins at once has them run after a
+    // newcomer's one.
+    QString next;
+    std::pair<int, int> best;
+    for (const QString &lane : m_turns) {
+        const Kind kind = m_lanes.value(lane).head().kind;
+        if (m_running[int(kind)] >= m_capacity[int(kind)]) continue;
+        const std::pair<int, int> rank{kind == Kind::SignIn ? 0 : 1,
+                                       m_served.value(lane) + int(m_lanes.value(lane).size())};
+        if (next.isNull() || rank < best) {
+            next = lane;
+            best = rank;
+        }
+    }
+    return next;
+}
+
+void PortalWorkers::serve() {
+    // The phones' work gives way to the window's thread when the processors are busy: a crowd of
+    // password derivations and status feeds must not make the desk's window wait for a turn.
+    ::setpriority(PRIO_PROCESS, 0, kNiceness);
+    QMutexLocker lock(&m_mutex);
+    for (;;) {
+        QString lane;
+        while (!m_stopping && (lane = nextLane()).isNull())
+            m_changed.wait(&m_mutex);
+        if (m_stopping) return;
+        m_turns.removeOne(lane);
+        m_busy.insert(lane, true);
+        ++m_served[lane];
+        Job job = m_lanes[lane].dequeue();
+        --m_queued;
+        ++m_running[int(job.kind)];
+        lock.unlock();
+        job.work();
+        job.work = nullptr;
+        lock.relock();
+        --m_running[int(job.kind)];
+        m_busy.remove(lane);
+        // Its next job waits behind every lane that was waiting meanwhile.
+        if (m_lanes.value(lane).isEmpty()) {
+            m_lanes.remove(lane);
+            m_served.remove(lane);
+        } else
+            m_turns.append(lane);
+        m_changed.wakeAll();
+    }
+}
+
+} // namespace quellora
