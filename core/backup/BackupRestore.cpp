@@ -452,8 +452,10 @@ Fetched<VaultKind> vaultKindOf(const QString &path) {
 // integrity check of a large school reads every page, and a backup's snapshot copies them.
 class StopWhenCancelled {
 public:
-    StopWhenCancelled(const QSqlDatabase &db, const LongWork &work) : m_connection(sqliteConnection(db)) {
-        if (m_connection && work.progress)
+    // Work nobody can cancel leaves the connection's handler as it found it.
+    StopWhenCancelled(const QSqlDatabase &db, const LongWork &work)
+        : m_connection(work.progress ? sqliteConnection(db) : nullptr) {
+        if (m_connection)
             sqlite3_progress_handler(m_connection, 1000, &StopWhenCancelled::stop, work.progress);
     }
     ~StopWhenCancelled() {

@@ -1142,8 +1142,6 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
         return;
     }
     if (refused.value()) {
-        // As long as a password checked: a locked real name answers as a made-up one does.
-        UserStore::spendPasswordCheck(password);
         if (locked.value()) {
             // A try at a locked account counts against the phone as a wrong password does, and is
             // entered as the desk enters one, once a minute: a phone hammering the account
@@ -1158,6 +1156,10 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
                 held.value() ? locks.entersLockedAttempt(address, account) : Fetched<bool>::rows(false);
             if (enters.ok() && enters.value()) db->accounts().recordPortalLock(username, false);
         }
+        // As long as a password checked: a locked real name answers as a made-up one does. Spent
+        // once the try is counted, beside the other sign-ins rather than holding them.
+        counting.unlock();
+        UserStore::spendPasswordCheck(password);
         writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, refusal);
         return;
     }

@@ -17,11 +17,11 @@ namespace quellora::test {
 // While it lives, every run of a statement whose text holds the marker is interrupted on the
 // connection: a read that fails while the writes around it succeed. Given a number of runs, only
 // that many are, and the later ones go through: the first reads of an operation fail, those
-// after them do not.
+// after them do not. Given runs to let through first, the reads before those fail go through.
 class InterruptedReads {
 public:
-    InterruptedReads(const QSqlDatabase &db, QByteArray marker, int runs = -1)
-        : m_connection(sqliteConnection(db)), m_marker(std::move(marker)), m_left(runs) {
+    InterruptedReads(const QSqlDatabase &db, QByteArray marker, int runs = -1, int passing = 0)
+        : m_connection(sqliteConnection(db)), m_marker(std::move(marker)), m_left(runs), m_passing(passing) {
         if (!m_connection) return;
         sqlite3_trace_v2(m_connection, SQLITE_TRACE_STMT, &InterruptedReads::started, this);
         sqlite3_progress_handler(m_connection, 1, &InterruptedReads::step, this);
@@ -43,6 +43,10 @@ private:
         auto *reads = static_cast<InterruptedReads *>(self);
         reads->m_running =
             reads->m_left != 0 && sql && QByteArray(static_cast<const char *>(sql)).contains(reads->m_marker);
+        if (reads->m_running && reads->m_passing > 0) {
+            --reads->m_passing;
+            reads->m_running = false;
+        }
         if (reads->m_running && reads->m_left > 0) --reads->m_left;
         return 0;
     }
@@ -51,6 +55,7 @@ private:
     sqlite3 *m_connection = nullptr;
     QByteArray m_marker;
     int m_left = -1;
+    int m_passing = 0;
     bool m_running = false;
 };
 

@@ -296,8 +296,9 @@ private slots:
         bool made = false;
         int left = -1;
         {
-            // The header's four reads fail; the key's read after them goes through.
-            InterruptedReads names(scratch.db(), "SELECT value FROM school_settings WHERE key", 4);
+            // The key's read, made before the work leaves the window, goes through; the header's
+            // four reads after it fail.
+            InterruptedReads names(scratch.db(), "SELECT value FROM school_settings WHERE key", 4, 1);
             QVERIFY(names.ok());
             made = dbm->createPasswordlessBackup(file, &error);
             left = names.left();
