@@ -36,6 +36,9 @@ constexpr char kTypedInto[] = "quelloraTypedInto";
 // Marks the open dialog a person typed into: if the session ends under it, the next sign-in says
 // that what was typed was not saved.
 class TypingWatch : public QObject {
+public:
+    using QObject::QObject;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (g_openDialogs.isEmpty() || !typing(event) || !watched->isWidgetType()) return false;
@@ -61,7 +64,8 @@ void watchTyping() {
     static bool installed = false;
     if (installed || !qobject_cast<QApplication *>(QCoreApplication::instance())) return;
     installed = true;
-    QCoreApplication::instance()->installEventFilter(new TypingWatch);
+    // Owned by the application, so it goes with it.
+    QCoreApplication::instance()->installEventFilter(new TypingWatch(QCoreApplication::instance()));
 }
 
 // Runs one prompt of the session now open; closed is its answer when the session ends before or
@@ -214,17 +218,15 @@ QString answeredToOpener(quint64 openedUnder, const QString &chosen) {
 QString Prompts::openFileName(QWidget *parent, const QString &title, const QString &folder,
                               const QString &filter) {
     const quint64 openedUnder = DatabaseManager::instance()->deskSignIns();
-    return answeredToOpener(openedUnder, runPrompt(QString(), [&] {
-                                return askOpenFileName(parent, title, folder, filter);
-                            }));
+    return answeredToOpener(
+        openedUnder, runPrompt(QString(), [&] { return askOpenFileName(parent, title, folder, filter); }));
 }
 
 QString Prompts::saveFileName(QWidget *parent, const QString &title, const QString &suggested,
                               const QString &filter) {
     const quint64 openedUnder = DatabaseManager::instance()->deskSignIns();
-    return answeredToOpener(openedUnder, runPrompt(QString(), [&] {
-                                return askSaveFileName(parent, title, suggested, filter);
-                            }));
+    return answeredToOpener(
+        openedUnder, runPrompt(QString(), [&] { return askSaveFileName(parent, title, suggested, filter); }));
 }
 
 QString Prompts::existingFolder(QWidget *parent, const QString &title, const QString &folder) {

@@ -11,14 +11,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
-// GCC says it builds under AddressSanitizer with a macro, clang through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define QUELLORA_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUELLORA_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "support/Sanitized.h"
 
 #if defined(QUELLORA_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>

@@ -13,6 +13,7 @@
 #include "support/PortalClient.h"
 #include "support/PortalFixtures.h"
 #include "support/RawSignIn.h"
+#include "support/Sanitized.h"
 #include "support/TestDatabase.h"
 #include "support/WriteObstacle.h"
 
@@ -242,9 +243,13 @@ private slots:
         QVERIFY2(real * 2 >= madeUp,
                  qPrintable(u"a locked real name answered in %1 ms, a made-up one in %2 ms"_s.arg(real).arg(
                      madeUp)));
+#if !defined(QUELLORA_ADDRESS_SANITIZER)
+        // Under the sanitizers every write costs many times what it does in the program a school
+        // runs, so only the plain build's times tell what a phone would see.
         QVERIFY2(qAbs(real - madeUp) < 50,
                  qPrintable(u"a locked real name answered in %1 ms, a made-up one in %2 ms"_s.arg(real).arg(
                      madeUp)));
+#endif
     }
 
     // A sign-in whose try cannot be counted (the counts' table under another program's write lock,
