@@ -5,8 +5,10 @@
 #include "core/database/SqliteHandle.h"
 #include "core/learners/StudentStore.h"
 #include "core/util/Csv.h"
+#include "core/util/Figures.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QSet>
 
 #include <cmath>
@@ -16,12 +18,13 @@ namespace quellora {
 
 namespace {
 
-// A score read in the C locale; "nan", "inf" and anything outside 0 to 100 are not scores.
+// A score read as the mark form's box reads one, in the C locale: digits with at most two
+// decimals from 0 to 100. "1e2", "nan" or "12.5.3" is no score a teacher typed, and "70.555" no
+// score the form takes.
 bool readScore(const QString &text, double *score) {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value) || value < 0.0 || value > 100.0) return false;
-    *score = value;
+    const FigureReading reading = readFigureText(text, QLocale::c(), 2);
+    if (!reading.value || *reading.value < 0.0 || *reading.value > 100.0) return false;
+    *score = *reading.value;
     return true;
 }
 

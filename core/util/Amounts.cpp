@@ -42,6 +42,15 @@ bool figureWithinCeiling(double figure) {
     return std::isfinite(figure) && std::fabs(figure) < kAmountCeiling.toDouble();
 }
 
+std::optional<Money> wholeCents(double figure) {
+    if (!figureWithinCeiling(figure)) return std::nullopt;
+    // The cents as a double are the double nearest their figure, as the figure read from its
+    // decimal text is when it names whole cents; any other figure lies between two of them.
+    const Money cents = Money::fromDouble(figure);
+    if (cents.toDouble() != figure) return std::nullopt;
+    return cents;
+}
+
 QString amountCeilingSql() {
     return QStringLiteral("1e%1").arg(kCeilingCentsExponent - 2);
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace quellora {
 
 // The figures the data operations take: an amount, salary, fee or value of 10^13 or more is no
@@ -27,6 +29,10 @@ QString countRefusal(qint64 count, AmountSign sign, const QString &what);
 // Whether a figure read from outside (a file, a package, a portal body) is one an operation
 // could take at all, whatever its sign: finite and below the ceiling.
 bool figureWithinCeiling(double figure);
+// A figure read from outside as the cents it names, or none when it is no figure an operation
+// could take (figureWithinCeiling) or names a part of a cent: rounded to the cent, "1000.005"
+// would be posted as 1,000.01, a sum nobody sent.
+std::optional<Money> wholeCents(double figure);
 
 // The ceiling as an SQL literal, in the currency ("1e13") and in cents ("1e15"). A partial
 // index and the statements that mean to use it must spell the bound alike, so it is always

@@ -3,6 +3,8 @@ target_sources(quellora_core PRIVATE
     util/Money.cpp
     util/Amounts.h
     util/Amounts.cpp
+    util/Figures.h
+    util/Figures.cpp
     util/Csv.h
     util/Csv.cpp
     util/References.h

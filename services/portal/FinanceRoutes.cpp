@@ -31,11 +31,11 @@ void refuse(LanExchange &exchange, const QString &message) {
     replyJson(exchange, 400, "Bad Request", lanFailure(message));
 }
 
-// An amount member as the ledger keeps it; false when it is a number no cents can hold.
+// An amount member as the ledger keeps it; false when it is a number no whole cents hold.
 bool readAmount(const QJsonObject &body, Money *amount) {
-    const double value = lanbody::number(body, "amount", 0.0);
-    if (!lanbody::amountInRange(value)) return false;
-    *amount = Money::fromDouble(value);
+    const std::optional<Money> read = lanbody::amount(body, "amount");
+    if (!read) return false;
+    *amount = *read;
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 // How the routes read the members of a JSON request body. A number member sent as another
 // JSON type is refused before the route runs (see `refusal`); the readers below then only
@@ -86,6 +87,12 @@ inline QString textOr(const QJsonObject &body, const char *key, const QString &f
 // otherwise be stored as whatever the conversion saturates to.
 inline bool amountInRange(double amount) {
     return figureWithinCeiling(amount);
+}
+
+// An amount member as the ledger keeps it: none when whole cents cannot hold it, or when it
+// names a part of a cent, which the ledger would otherwise round into a sum nobody sent.
+inline std::optional<Money> amount(const QJsonObject &body, const char *key) {
+    return wholeCents(number(body, key, 0.0));
 }
 
 inline QString amountOutOfRangeText() {

@@ -134,12 +134,12 @@ void saveItem(LanExchange &exchange) {
         item.min_reorder_level =
             sentNumber(body, "min_reorder_level") ? lanbody::integer(body, "min_reorder_level") : 10;
     if (isNew || sentNumber(body, "unit_cost")) {
-        const double cost = lanbody::number(body, "unit_cost", 0.0);
-        if (!lanbody::amountInRange(cost)) {
+        const std::optional<Money> cost = lanbody::amount(body, "unit_cost");
+        if (!cost) {
             refuse(exchange, lanbody::amountOutOfRangeText());
             return;
         }
-        item.unit_cost = Money::fromDouble(cost);
+        item.unit_cost = *cost;
     }
     // An empty code is left to the store, which numbers the item under its own write lock.
 

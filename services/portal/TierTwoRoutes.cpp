@@ -247,12 +247,12 @@ void registerAsset(LanExchange &exchange) {
     asset.custodian = lanbody::trimmedText(body, "custodian");
     asset.category = lanbody::textOr(body, "category", QStringLiteral("Furniture"));
     asset.condition_status = lanbody::textOr(body, "condition", QStringLiteral("Good"));
-    const double value = lanbody::number(body, "purchase_value", 0.0);
-    if (!amountInRange(value)) {
+    const std::optional<Money> value = lanbody::amount(body, "purchase_value");
+    if (!value) {
         refuse(exchange, kAmountOutOfRange);
         return;
     }
-    asset.purchase_value = Money::fromDouble(value);
+    asset.purchase_value = *value;
     QString error;
     if (const FailureWatch writing; !DatabaseManager::instance()->saveSchoolAsset(asset, &error)) {
         replyRefusedWrite(exchange, writing.failure(error), {},
@@ -272,8 +272,8 @@ void recordWalletMovement(LanExchange &exchange) {
     movement.ref_code = lanbody::trimmedText(body, "ref_code");
     movement.description = lanbody::trimmedText(body, "description");
     movement.recorded_by = exchange.caller.userName;
-    const double amount = lanbody::number(body, "amount", 0.0);
-    if (!amountInRange(amount)) {
+    const std::optional<Money> amount = lanbody::amount(body, "amount");
+    if (!amount) {
         refuse(exchange, kAmountOutOfRange);
         return;
     }
@@ -282,7 +282,7 @@ void recordWalletMovement(LanExchange &exchange) {
         refuse(exchange, wrongType);
         return;
     }
-    movement.amount = Money::fromDouble(amount);
+    movement.amount = *amount;
     QString receiptNo, error;
     if (const FailureWatch writing;
         !DatabaseManager::instance()->recordPocketMoney(movement, &receiptNo, &error)) {

@@ -7,6 +7,7 @@
 #include <QTimeEdit>
 
 #include "core/learners/ClassCells.h"
+#include "core/util/Figures.h"
 
 #include <functional>
 #include <optional>
@@ -49,34 +50,6 @@ void letEnterPressDefault(QDialog *dialog);
 // Brings a form's field into view in every scroll area that holds it, the innermost first, so
 // that the field an error names and gives the focus is the one the user sees.
 void bringIntoView(QWidget *field);
-
-// Why a box's text is no figure it can take.
-enum class FigureFault {
-    None,
-    Empty,
-    // A letter, an exponent ("1e5"), a space or a sign other than a leading minus.
-    NotDigits,
-    // A minus sign or a decimal point with no digit yet.
-    NoDigits,
-    DecimalPoints,
-    // A group separator that does not stand between groups of three digits ("10,0000", "1,00").
-    LooseSeparator,
-    TooManyDecimals,
-    OutOfRange,
-};
-
-// A figure as a box reads it from its text: the value, or what keeps the text from being one.
-struct FigureReading {
-    std::optional<double> value;
-    FigureFault fault = FigureFault::None;
-};
-
-// Reads text the one way a box that saves reads it: digits, at most one decimal point with at
-// most decimals digits after it, a minus sign only in front, and the locale's group separator
-// only between groups of three digits before the point. Nothing else is taken: QLocale's own
-// reading takes exponents and separators anywhere, so "1e5" would be 100,000 and "1,00" 100.
-// The range is not looked at here.
-FigureReading readFigureText(const QString &text, const QLocale &locale, int decimals);
 
 // The figure a number box shows, read by that rule and held to its range (prefix and suffix
 // aside).

@@ -999,16 +999,26 @@ private slots:
         QTest::newRow("scores at and past the range, and not numbers")
             << u"ADM-001,A,0\nADM-001,B,100\nADM-001,C,100.5\nADM-001,D,-1\nADM-001,E,nan\nADM-001,F,inf\n"
                "ADM-001,G,1e2\nADM-001,H,82%\nADM-001,,50\nADM-001,I, 82.5 \n"_s
-            << 4 << 6 << QStringList{u"Row 3: invalid subject or score (0-100)."_s,
+            << 3 << 7 << QStringList{u"Row 3: invalid subject or score (0-100)."_s,
                                      u"Row 4: invalid subject or score (0-100)."_s,
                                      u"Row 5: invalid subject or score (0-100)."_s,
                                      u"Row 6: invalid subject or score (0-100)."_s,
+                                     u"Row 7: invalid subject or score (0-100)."_s,
                                      u"Row 8: invalid subject or score (0-100)."_s,
                                      u"Row 9: invalid subject or score (0-100)."_s}
             << QStringList{u"ADM-001|A|0|Requires intensive foundational support"_s,
                            u"ADM-001|B|100|Outstanding mastery of strand competencies"_s,
-                           u"ADM-001|G|100|Outstanding mastery of strand competencies"_s,
                            u"ADM-001|I|82.5|Excellent application of learning outcomes"_s};
+        // A cell is read as the mark form's box reads what is typed there: an exponent, a loose or
+        // doubled separator, a third decimal, a minus sign or a second point is no mark, never the
+        // figure another reading makes of it ("1e1" was stored as 10); full-width digits are the
+        // digits they are, and a blank cell is no mark at all.
+        QTest::newRow("a teacher's slips in a sheet's cells")
+            << u"AdmissionNo,FullName,A,B,C,D,E,F,G,H,I\n"
+               "ADM-001,Amina,1e1,\"10,0000\",\"1,000.005\",-5,   ,0,８２,12.5.3,70.555\n"_s
+            << 2 << 6 << QStringList{u"Row 2: invalid subject or score (0-100)."_s}
+            << QStringList{u"ADM-001|F|0|Requires intensive foundational support"_s,
+                           u"ADM-001|G|82|Excellent application of learning outcomes"_s};
         QTest::newRow("decimal comma is not a number")
             << u"AdmissionNo;Subject;Score\nADM-001;Mathematics;82,5\nADM-001;English;61\n"_s << 1 << 1
             << QStringList{u"Row 2: invalid subject or score (0-100)."_s}

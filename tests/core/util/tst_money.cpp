@@ -1,4 +1,5 @@
 #include "core/curriculum/LocalizationManager.h"
+#include "core/util/Amounts.h"
 #include "core/util/Money.h"
 
 #include <QLocale>
@@ -86,6 +87,32 @@ private slots:
         QFETCH(int, decimals);
         QFETCH(QString, text);
         QCOMPARE(Money::fromCents(cents).toFixed(decimals), text);
+    }
+
+    // A figure read from outside is the cents it names, or none: a part of a cent is never rounded
+    // into a sum nobody sent, and a figure beyond the ceiling is no amount.
+    void wholeCentsFromOutside_data() {
+        QTest::addColumn<double>("figure");
+        QTest::addColumn<qint64>("cents"); // -1: none
+        QTest::newRow("whole") << 15000.0 << qint64(1500000);
+        QTest::newRow("cents") << 1000.01 << qint64(100001);
+        QTest::newRow("a tenth") << 0.1 << qint64(10);
+        QTest::newRow("negative") << -2.67 << qint64(-267);
+        QTest::newRow("nought") << 0.0 << qint64(0);
+        QTest::newRow("just below the ceiling") << 9999999999999.99 << qint64(999999999999999);
+        QTest::newRow("a part of a cent") << 1000.005 << qint64(-1);
+        QTest::newRow("below a cent") << 0.004 << qint64(-1);
+        QTest::newRow("a sum of binary fractions") << 0.1 + 0.2 << qint64(-1);
+        QTest::newRow("the ceiling") << 1e13 << qint64(-1);
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << qint64(-1);
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << qint64(-1);
+    }
+    void wholeCentsFromOutside() {
+        QFETCH(double, figure);
+        QFETCH(qint64, cents);
+        const std::optional<Money> read = wholeCents(figure);
+        QCOMPARE(read.has_value(), cents != -1);
+        if (read) QCOMPARE(read->cents(), cents);
     }
 
     void arithmeticAndComparisonAreExact() {

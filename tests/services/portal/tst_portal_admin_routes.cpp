@@ -737,7 +737,11 @@ private slots:
         QTest::newRow("amount in quotes")
             << QByteArray(R"({"amount":"1500","payee":"Duka"})") << 400 << u"amount must be a number."_s;
         QTest::newRow("negative") << QByteArray(R"({"amount":-5,"payee":"Duka"})") << 400 << required;
-        QTest::newRow("below a cent") << QByteArray(R"({"amount":0.004,"payee":"Duka"})") << 400 << required;
+        // A part of a cent is no sum the ledger keeps: rounded, the voucher would say what nobody sent.
+        QTest::newRow("below a cent")
+            << QByteArray(R"({"amount":0.004,"payee":"Duka"})") << 400 << u"Amount is out of range."_s;
+        QTest::newRow("a part of a cent")
+            << QByteArray(R"({"amount":1000.005,"payee":"Duka"})") << 400 << u"Amount is out of range."_s;
         QTest::newRow("no payee") << QByteArray(R"({"amount":5,"payee":"  "})") << 400 << required;
         QTest::newRow("nan") << QByteArray(R"({"amount":nan,"payee":"Duka"})") << 400 << required;
         QTest::newRow("inf text") << QByteArray(R"({"amount":"inf","payee":"Duka"})") << 400
@@ -834,6 +838,9 @@ private slots:
                                   << QString();
         QTest::newRow("1e308") << QByteArray(R"({"mode":"bursary","student_id":%A,"amount":1e308})") << 400
                                << uR"({"message":"Amount is out of range.","ok":false})"_s << QString();
+        QTest::newRow("a part of a cent")
+            << QByteArray(R"({"mode":"bursary","student_id":%A,"amount":300.005})") << 400
+            << uR"({"message":"Amount is out of range.","ok":false})"_s << QString();
     }
 
     void bursaryOrCredit() {
@@ -1001,6 +1008,9 @@ private slots:
                                       << u"Selected store item was not found."_s;
         QTest::newRow("cost 1e308") << QByteArray(R"({"item_name":"Gold","unit_cost":1e308})") << 400
                                     << u"Amount is out of range."_s;
+        QTest::newRow("cost with a part of a cent")
+            << QByteArray(R"({"item_name":"Gold","unit_cost":12.345})") << 400
+            << u"Amount is out of range."_s;
     }
 
     void saveItem() {

@@ -629,6 +629,13 @@ private slots:
         QTest::newRow("amount 1e308")
             << QByteArray("/api/pocket-money/tx") << QByteArray(R"({"student_id":1,"amount":1e308})") << 400
             << QByteArray(R"({"message":"Amount is out of range.","ok":false})");
+        QTest::newRow("amount with a part of a cent")
+            << QByteArray("/api/pocket-money/tx")
+            << QByteArray(R"({"student_id":1,"amount":50.005,"tx_type":"DEPOSIT"})") << 400
+            << QByteArray(R"({"message":"Amount is out of range.","ok":false})");
+        QTest::newRow("asset value with a part of a cent")
+            << QByteArray("/api/assets") << QByteArray(R"({"asset_name":"Bus","purchase_value":1000.005})")
+            << 400 << QByteArray(R"({"message":"Amount is out of range.","ok":false})");
         QTest::newRow("withdrawal above the balance")
             << QByteArray("/api/pocket-money/tx")
             << QByteArray(R"({"student_id":1,"amount":250.5,"tx_type":"withdrawal"})") << 400

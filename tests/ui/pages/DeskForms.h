@@ -11,6 +11,7 @@
 #include "ui/pages/Page.h"
 #include "ui/pages/PageTable.h"
 #include "ui/pages/PageTest.h"
+#include "ui/widgets/LearnerChoiceBox.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -41,6 +42,13 @@ inline void chooseFirstRows(QWidget *page) {
     for (QAbstractItemView *view : page->findChildren<QAbstractItemView *>())
         if (view->isVisible() && view->model() && view->model()->rowCount() > 0)
             view->setCurrentIndex(view->model()->index(0, 0));
+}
+
+// The first learner each learner box of the form offers, chosen as a click in its list does.
+inline void chooseFirstLearners(QDialog *dialog) {
+    for (LearnerChoiceBox *box : dialog->findChildren<LearnerChoiceBox *>())
+        if (box->isVisibleTo(dialog) && box->isEnabled() && !box->learners().isEmpty())
+            box->chooseLearner(box->learners().first().id);
 }
 
 inline QAbstractButton *shownButton(const QWidget *parent, const QString &text) {

@@ -24,13 +24,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The first learner each learner box of the form offers, chosen as a click in its list does.
-void chooseFirstLearners(QDialog *dialog) {
-    for (LearnerChoiceBox *box : dialog->findChildren<LearnerChoiceBox *>())
-        if (box->isVisibleTo(dialog) && box->isEnabled() && !box->learners().isEmpty())
-            box->chooseLearner(box->learners().first().id);
-}
-
 // Fills "name=text" pairs: a number box is typed into, a list chooses the entry, a line takes the
 // text.
 QStringList fillFields(QDialog *dialog, const QStringList &fills) {

@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -618,7 +619,8 @@ private slots:
     }
 
     // A form whose boxes carry no row label names the box by its accessible name, as the captioned
-    // fields of the larger forms set it; a box in a hidden row is not checked.
+    // fields of the larger forms set it, and so does a row of several boxes under one label (a
+    // paper's mark and what it is out of); a box in a hidden row is not checked.
     void namesAndHiddenRows() {
         ScriptedPrompts prompts;
         QWidget form;
@@ -640,6 +642,31 @@ private slots:
         QVERIFY(!checkTypedFigures(&form));
         QCOMPARE(prompts.messages.value(0).text,
                  u"Seating Capacity takes a figure from 1 to 150; the box is empty. Nothing was saved."_s);
+        capacity->setValue(45);
+
+        auto *paper = new QWidget(&form);
+        auto *row = new QHBoxLayout(paper);
+        auto *mark = new CheckedSpinBox(paper);
+        mark->setRange(0, 500);
+        mark->setValue(58);
+        auto *outOf = new CheckedSpinBox(paper);
+        outOf->setRange(1, 500);
+        outOf->setValue(80);
+        outOf->setAccessibleName(u"Paper 1 (Theory) out of"_s);
+        row->addWidget(mark);
+        row->addWidget(outOf);
+        layout->addRow(u"Paper 1 (Theory):"_s, paper);
+        mark->findChild<QLineEdit *>()->setText(u"1e5"_s);
+        QVERIFY(!checkTypedFigures(&form));
+        QVERIFY2(prompts.messages.value(1).text.contains(u"in Paper 1 (Theory) holds"_s),
+                 qPrintable(prompts.messages.value(1).text));
+        mark->setValue(58);
+        outOf->findChild<QLineEdit *>()->setText(u"0"_s);
+        QVERIFY(!checkTypedFigures(&form));
+        QCOMPARE(
+            prompts.messages.value(2).text,
+            u"Paper 1 (Theory) out of takes a figure from 1 to 500; \"0\" is outside that range. Nothing "
+            "was saved."_s);
     }
 };
 

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -162,6 +163,13 @@ void WeightedDialog::applyWeightingPreset() {
         m_rowLabels[0]->setText(first);
         m_rowLabels[1]->setText(second);
         if (!third.isNull()) m_rowLabels[2]->setText(third);
+        // Three boxes share a paper's row: a refusal names the one it means.
+        for (int i = 0; i < 3; ++i) {
+            const QString paper = paperName(i);
+            m_scores[i]->setAccessibleName(paper);
+            m_maxima[i]->setAccessibleName(QStringLiteral("%1 out of").arg(paper));
+            m_weights[i]->setAccessibleName(QStringLiteral("%1 weight").arg(paper));
+        }
     };
     const auto set = [](QDoubleSpinBox *const(&boxes)[3], std::initializer_list<double> values) {
         int i = 0;
@@ -209,7 +217,8 @@ std::optional<WeightedScore> WeightedDialog::weightedScore() const {
         const std::optional<double> score = figureShown(m_scores[i]);
         const std::optional<double> maximum = figureShown(m_maxima[i]);
         const std::optional<double> weight = figureShown(m_weights[i]);
-        if (score && maximum && weight)
+        // A mark above its paper's out-of is a slip: held to the out-of, it made a score nobody gave.
+        if (score && maximum && weight && *score <= *maximum)
             papers[i] = {*score, *maximum, *weight};
         else if (i < 2 || thirdShown)
             return std::nullopt;
@@ -232,8 +241,35 @@ void WeightedDialog::updateWeightedPreview() {
             .arg(QString::number(stored, 'f', 1), gradePreview(curriculumId, stored), combined->breakdown));
 }
 
+QString WeightedDialog::paperName(int paper) const {
+    QString name = m_rowLabels[paper]->text().trimmed();
+    if (name.endsWith(u':')) name.chop(1);
+    return name;
+}
+
+bool WeightedDialog::checkMarksWithinPapers() {
+    const bool thirdShown = presetShowsThirdPaper(m_preset->currentIndex());
+    for (int i = 0; i < (thirdShown ? 3 : 2); ++i) {
+        const std::optional<double> score = figureShown(m_scores[i]);
+        const std::optional<double> maximum = figureShown(m_maxima[i]);
+        if (!score || !maximum || *score <= *maximum) continue;
+        const QLocale locale = m_scores[i]->locale();
+        Prompts::instance()->warning(
+            this, QStringLiteral("Mark Above the Paper"),
+            QStringLiteral("%1 takes a mark from 0 to %2, what the paper is out of: \"%3\" is above it. "
+                           "Nothing was saved.")
+                .arg(paperName(i), locale.toString(*maximum, 'f', m_maxima[i]->decimals()),
+                     m_scores[i]->cleanText()));
+        m_scores[i]->setFocus(Qt::OtherFocusReason);
+        bringIntoView(m_scores[i]);
+        return false;
+    }
+    return true;
+}
+
 void WeightedDialog::saveWeightedMark() {
-    if (!checkTypedFigures(this) || !checkLearnersChosen(this) || !checkSubjectChosen(m_subject, this))
+    if (!checkTypedFigures(this) || !checkMarksWithinPapers() || !checkLearnersChosen(this) ||
+        !checkSubjectChosen(m_subject, this))
         return;
     AssessmentRecord mark;
     mark.student_id = m_learner->currentData().toInt();

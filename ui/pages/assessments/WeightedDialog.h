@@ -49,6 +49,11 @@ private:
     // The papers on screen combined under the chosen preset; none while a box of a paper in
     // use shows no figure it can take.
     std::optional<WeightedScore> weightedScore() const;
+    // A paper's name as its row is labelled now ("Paper 1 (Theory)").
+    QString paperName(int paper) const;
+    // Whether each paper in use holds a mark no higher than what it is out of; when one does not,
+    // a warning over the form names it, its mark box is given the focus, and the answer is false.
+    bool checkMarksWithinPapers();
     void saveWeightedMark();
 
     TeacherScope m_scope;
