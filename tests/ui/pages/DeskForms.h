@@ -51,6 +51,22 @@ inline void chooseFirstLearners(QDialog *dialog) {
             box->chooseLearner(box->learners().first().id);
 }
 
+// Opens the editor of every editable cell of the first row of each table of the form, as a
+// click into the cell does.
+inline void editFirstRows(QWidget *form) {
+    for (QAbstractItemView *view : form->findChildren<QAbstractItemView *>()) {
+        QAbstractItemModel *model = view->model();
+        if (!model || !view->isVisibleTo(form) || model->rowCount() == 0) continue;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex cell = model->index(0, column);
+            if (!(model->flags(cell) & Qt::ItemIsEditable)) continue;
+            view->setCurrentIndex(cell);
+            view->edit(cell);
+        }
+    }
+    QApplication::processEvents();
+}
+
 inline QAbstractButton *shownButton(const QWidget *parent, const QString &text) {
     for (QAbstractButton *button : parent->findChildren<QAbstractButton *>())
         if (button->text() == text && button->isVisible() && button->isEnabled()) return button;

@@ -48,22 +48,6 @@ QStringList plainBoxesUnder(const QWidget *root, int *boxes = nullptr) {
     return plain;
 }
 
-// Opens the editor of every editable cell of the first row of each table of the form, as a
-// click into the cell does.
-void editFirstRows(QWidget *form) {
-    for (QAbstractItemView *view : form->findChildren<QAbstractItemView *>()) {
-        QAbstractItemModel *model = view->model();
-        if (!model || !view->isVisibleTo(form) || model->rowCount() == 0) continue;
-        for (int column = 0; column < model->columnCount(); ++column) {
-            const QModelIndex cell = model->index(0, column);
-            if (!(model->flags(cell) & Qt::ItemIsEditable)) continue;
-            view->setCurrentIndex(cell);
-            view->edit(cell);
-        }
-    }
-    QApplication::processEvents();
-}
-
 // A figure just above what box takes.
 QString aboveTheMaximum(const QAbstractSpinBox *box) {
     if (const auto *whole = qobject_cast<const QSpinBox *>(box))

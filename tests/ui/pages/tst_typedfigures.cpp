@@ -115,11 +115,13 @@ private slots:
         addFormColumns();
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<QStringList>("fills");
+        QTest::addColumn<QString>("ready");
         const auto row = [](const char *what, int page, int tab, const char *button, const char *inner,
                             bool chooseRow, const char *first, const QStringList &boxes,
-                            const QStringList &fills = {}) {
+                            const QStringList &fills = {}, const char *ready = "") {
             QTest::newRow(what) << page << tab << QString::fromUtf8(button) << QString::fromUtf8(inner)
-                                << QString::fromUtf8(first) << chooseRow << boxes << fills;
+                                << QString::fromUtf8(first) << chooseRow << boxes << fills
+                                << QString::fromUtf8(ready);
         };
         row("payment", FinancePageIndex, 0, "+ Record Payment", "", false, "",
             {u"amountSpin=Amount Paid (KES)"_s});
@@ -127,6 +129,9 @@ private slots:
             {u"amountSpin=Credit Amount"_s});
         row("bursary", FinancePageIndex, 0, "NG-CDF / Bursary Split", "", false, "",
             {u"lumpSumBox=Cheque Lump-Sum"_s});
+        // A learner's share typed into its cell, the learners owing ticked first.
+        row("bursary share", FinancePageIndex, 0, "NG-CDF / Bursary Split", "", false, "",
+            {u"bursaryAmountEditor=Bursary Amount (KES)"_s}, {u"lumpSumBox=50000"_s}, "Check Balance > 0");
         row("fee structure line", FinancePageIndex, 0, "+ Fee Item", "", false, "",
             {u"amountSpin=Amount (KES)"_s});
         row("fee line corrected", FinancePageIndex, 0, "Correct Fee Line", "", true, "",
@@ -154,6 +159,7 @@ private slots:
     void slipsAreRefusedNamingTheBox() {
         QFETCH(QStringList, boxes);
         QFETCH(QStringList, fills);
+        QFETCH(QString, ready);
         QStringList faults;
         int tried = 0;
         bool looked = false;
@@ -164,6 +170,9 @@ private slots:
             for (const QString &fill : fills)
                 if (auto *box = dialog->findChild<QAbstractSpinBox *>(fill.section(u'=', 0, 0)))
                     typeIntoBox(box, fill.section(u'=', 1));
+            if (QAbstractButton *button = ready.isEmpty() ? nullptr : shownButton(dialog, ready))
+                button->click();
+            editFirstRows(dialog);
             for (const QString &entry : boxes) {
                 const QString objectName = entry.section(u'=', 0, 0);
                 const QString name = entry.section(u'=', 1);
