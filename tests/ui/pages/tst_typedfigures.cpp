@@ -71,9 +71,9 @@ const QList<Typing> kTypings = {
 class TypedFiguresTest : public DeskFormTest {
     Q_OBJECT
 
-    // Types typed into box of the open form and clicks Save; what went wrong, if anything. A text
-    // that is a figure within the box's range is only read, not saved: the form stays open for the
-    // next.
+    // Types typed into box of the open form, presses Enter there as a hurried hand does, then
+    // clicks Save; what went wrong, if anything. A text that is a figure within the box's range is
+    // only read, not saved: the form stays open for the next.
     QStringList trial(QDialog *dialog, QAbstractSpinBox *box, const QString &name, const Typing &typing) {
         auto *line = box->findChild<QLineEdit *>();
         const QString was = line->text();
@@ -94,6 +94,10 @@ class TypedFiguresTest : public DeskFormTest {
             return faults;
         }
         const qint64 changes = totalChanges();
+        QTest::keyClick(box, Qt::Key_Return);
+        if (!dialog->isVisible() || dialog->result() == QDialog::Accepted)
+            return {label + u": Enter closed the form"_s};
+        if (totalChanges() != changes) faults << label + u": Enter wrote to the file"_s;
         const qsizetype told = m_fixture->prompts.messages.size();
         if (!clickSave(dialog) && !clickDefault(dialog)) return {label + u": no Save"_s};
         if (!dialog->isVisible() || dialog->result() == QDialog::Accepted)
