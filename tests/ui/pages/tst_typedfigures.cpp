@@ -3,6 +3,8 @@
 // opens it. Whatever the box cannot take as the very figure typed is refused at Save naming the
 // box, the form stays open with the text as typed (never rounded or held to the box's range), and
 // the school's file holds nothing new. A figure the box can take is read as the figure typed.
+// And the keys of habit: Enter after a slip saves nothing, and every question the pages ask,
+// answered as Enter answers it, writes nothing.
 
 #include "DeskForms.h"
 #include "ui/widgets/FormGuards.h"
@@ -11,7 +13,10 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 
 #include <cmath>
 
@@ -67,6 +72,26 @@ const QList<Typing> kTypings = {
 };
 
 } // namespace
+
+// The desk's prompts, noting how many rows the school's file had written as each question was
+// asked: whatever the question's default answer (No, a choice's first button) goes on to write
+// comes after it.
+class QuestionsAnsweredByEnter : public ScriptedPrompts {
+public:
+    QList<qint64> changesAtQuestion;
+
+protected:
+    bool askQuestion(QWidget *parent, const QString &title, const QString &text,
+                     Qt::TextFormat format) override {
+        changesAtQuestion.append(totalChanges());
+        return ScriptedPrompts::askQuestion(parent, title, text, format);
+    }
+    int askChoice(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons,
+                  Qt::TextFormat format) override {
+        changesAtQuestion.append(totalChanges());
+        return ScriptedPrompts::askChoice(parent, title, text, buttons, format);
+    }
+};
 
 class TypedFiguresTest : public DeskFormTest {
     Q_OBJECT
@@ -269,6 +294,47 @@ private slots:
                                                                  toldTitles(m_fixture->prompts))));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
         QCOMPARE(text, told);
+    }
+
+    // Every button of every page and tab of the demonstration school, with the first rows chosen,
+    // pressed once: each question it asks is answered as Enter answers it (No, or a choice's first
+    // button), and nothing is written after it. A question whose default answer wrote would
+    // delete, post or close at a key pressed out of habit.
+    void questionsAnsweredByEnterChangeNothing() {
+        QuestionsAnsweredByEnter prompts;
+        QStringList faults, asked;
+        for (const PageEntry &entry : pageTable()) {
+            Page *shown = openPage(entry.index, -1);
+            QTabWidget *tabs = shown->findChild<QTabWidget *>();
+            for (int tab = 0; tab < (tabs ? tabs->count() : 1); ++tab) {
+                if (tabs) shown->selectTab(tab);
+                QList<QPointer<QPushButton>> buttons;
+                for (QPushButton *button : shown->findChildren<QPushButton *>())
+                    if (button->isVisible() && button->isEnabled() && !button->text().isEmpty())
+                        buttons << button;
+                for (const QPointer<QPushButton> &button : buttons) {
+                    if (!button || !button->isVisible() || !button->isEnabled()) continue;
+                    chooseFirstRows(shown);
+                    const QString text = button->text();
+                    prompts.changesAtQuestion.clear();
+                    const qsizetype before = prompts.messages.size();
+                    button->click();
+                    QApplication::processEvents();
+                    if (prompts.changesAtQuestion.isEmpty()) continue;
+                    for (qsizetype at = before; at < prompts.messages.size(); ++at)
+                        if (prompts.messages.at(at).kind == u"question"_s ||
+                            prompts.messages.at(at).kind == u"choice"_s)
+                            asked << prompts.messages.at(at).title;
+                    if (totalChanges() != prompts.changesAtQuestion.first())
+                        faults << u"page %1 tab %2 \"%3\": written after \"%4\""_s.arg(entry.index)
+                                      .arg(tab)
+                                      .arg(text, prompts.messages.value(before).title);
+                }
+            }
+        }
+        QVERIFY2(!asked.isEmpty(), "no button asked a question");
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"\n"_s)));
+        qInfo("questions asked: %s", qPrintable(asked.join(u", "_s)));
     }
 };
 
