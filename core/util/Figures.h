@@ -32,9 +32,8 @@ struct FigureReading {
 // Reads text the one way every figure a person typed is read, in a box that saves or in a cell of
 // a sheet imported: digits, at most one decimal point with at most decimals digits after it, a
 // minus sign only in front, and the locale's group separator only between groups of three digits
-// before the point. Nothing else is taken: QLocale's own
-// reading takes exponents and separators anywhere, so "1e5" would be 100,000 and "1,00" 100.
-// The range is not looked at here.
+// before the point. Nothing else is taken: QLocale's own reading takes exponents and separators
+// anywhere, so "1e5" would be 100,000 and "1,00" 100. The range is not looked at here.
 FigureReading readFigureText(const QString &text, const QLocale &locale, int decimals);
 
 } // namespace quellora
