@@ -113,10 +113,11 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
     static const QSet<QString> nameColumns = {QStringLiteral("name"), QStringLiteral("full name"),
                                               QStringLiteral("fullname"), QStringLiteral("student name")};
 
-    const auto invalid = [&result](int row) {
-        ++result.skipped;
-        result.messages << QStringLiteral("Row %1: invalid subject or score (0-100).").arg(row);
+    // A refused row or cell is named with what it held, for the teacher to find it in the sheet.
+    const auto refused = [&result](int row, const QString &why) {
+        result.messages << QStringLiteral("Row %1: %2").arg(QString::number(row), why);
     };
+    const QString notAMark = QStringLiteral("a mark from 0 to 100 in digits with at most two decimals");
     // Each mark is still its own transaction with its own audit entry; only the statements are
     // prepared once for the whole file. A mark the learner holds already of the subject, term,
     // year and exam type is corrected, so a sheet imported again files each mark once.
@@ -191,9 +192,15 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
         }
         if (!wide) {
             const QString subject = fields.value(1).trimmed();
+            const QString typed = fields.value(2).trimmed();
             double score = 0.0;
-            if (subject.isEmpty() || !readScore(fields.value(2), &score)) {
-                invalid(row);
+            if (subject.isEmpty() || !readScore(typed, &score)) {
+                ++result.skipped;
+                refused(row, subject.isEmpty() ? QStringLiteral("no subject; the row was not imported.")
+                             : typed.isEmpty()
+                                 ? QStringLiteral("no score; the row was not imported.")
+                                 : QStringLiteral("the score \"%1\" is not %2; the row was not imported.")
+                                       .arg(typed, notAMark));
                 continue;
             }
             store(row, found.value(), subject, score, fields.value(3).trimmed());
@@ -212,7 +219,8 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
                                    .arg(row);
             continue;
         }
-        bool noted = false;
+        // One note per row, naming each of its cells that is not a mark.
+        QStringList notMarks;
         for (qsizetype c = 0; c < subjectColumns.size() && c + 1 < fields.size() && !result.stopped; ++c) {
             const QString &subject = subjectColumns.at(c);
             if (subject.isEmpty() || nameColumns.contains(subject.toLower())) continue;
@@ -220,17 +228,18 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
             if (cell.isEmpty()) continue;
             double score = 0.0;
             if (!readScore(cell, &score)) {
-                // One note per row, however many of its cells are not marks.
-                if (noted) {
-                    ++result.skipped;
-                } else {
-                    invalid(row);
-                    noted = true;
-                }
+                ++result.skipped;
+                notMarks << QStringLiteral("%1 \"%2\"").arg(subject, cell);
                 continue;
             }
             store(row, found.value(), subject, score, QString());
         }
+        if (notMarks.size() == 1)
+            refused(row,
+                    QStringLiteral("%1 is not %2; it was not imported.").arg(notMarks.first(), notAMark));
+        else if (!notMarks.isEmpty())
+            refused(row, QStringLiteral("%1 are not %2; they were not imported.")
+                             .arg(notMarks.join(QStringLiteral(", ")), notAMark));
     }
     if (progress && !result.cancelled && !result.stopped) progress(total, total);
 

@@ -977,7 +977,8 @@ private slots:
             << QStringList{u"ADM-001|Mathematics|82|Good work"_s};
         QTest::newRow("wide broadsheet")
             << u"AdmissionNo,FullName,Mathematics,English,Kiswahili,Science\nADM-001,Amina,80,70.5,,absent\n"_s
-            << 2 << 1 << QStringList{u"Row 2: invalid subject or score (0-100)."_s}
+            << 2 << 1
+            << QStringList{u"Row 2: Science \"absent\" is not a mark from 0 to 100 in digits with at most two decimals; it was not imported."_s}
             << QStringList{u"ADM-001|Mathematics|80|Excellent application of learning outcomes"_s,
                            u"ADM-001|English|70.5|Very good competency achievement"_s};
         // An unquoted comma in the name shifts the row: its marks no longer stand under their
@@ -999,13 +1000,14 @@ private slots:
         QTest::newRow("scores at and past the range, and not numbers")
             << u"ADM-001,A,0\nADM-001,B,100\nADM-001,C,100.5\nADM-001,D,-1\nADM-001,E,nan\nADM-001,F,inf\n"
                "ADM-001,G,1e2\nADM-001,H,82%\nADM-001,,50\nADM-001,I, 82.5 \n"_s
-            << 3 << 7 << QStringList{u"Row 3: invalid subject or score (0-100)."_s,
-                                     u"Row 4: invalid subject or score (0-100)."_s,
-                                     u"Row 5: invalid subject or score (0-100)."_s,
-                                     u"Row 6: invalid subject or score (0-100)."_s,
-                                     u"Row 7: invalid subject or score (0-100)."_s,
-                                     u"Row 8: invalid subject or score (0-100)."_s,
-                                     u"Row 9: invalid subject or score (0-100)."_s}
+            << 3 << 7
+            << QStringList{u"Row 3: the score \"100.5\" is not a mark from 0 to 100 in digits with at most two decimals; the row was not imported."_s,
+                           u"Row 4: the score \"-1\" is not a mark from 0 to 100 in digits with at most two decimals; the row was not imported."_s,
+                           u"Row 5: the score \"nan\" is not a mark from 0 to 100 in digits with at most two decimals; the row was not imported."_s,
+                           u"Row 6: the score \"inf\" is not a mark from 0 to 100 in digits with at most two decimals; the row was not imported."_s,
+                           u"Row 7: the score \"1e2\" is not a mark from 0 to 100 in digits with at most two decimals; the row was not imported."_s,
+                           u"Row 8: the score \"82%\" is not a mark from 0 to 100 in digits with at most two decimals; the row was not imported."_s,
+                           u"Row 9: no subject; the row was not imported."_s}
             << QStringList{u"ADM-001|A|0|Requires intensive foundational support"_s,
                            u"ADM-001|B|100|Outstanding mastery of strand competencies"_s,
                            u"ADM-001|I|82.5|Excellent application of learning outcomes"_s};
@@ -1016,12 +1018,14 @@ private slots:
         QTest::newRow("a teacher's slips in a sheet's cells")
             << u"AdmissionNo,FullName,A,B,C,D,E,F,G,H,I\n"
                "ADM-001,Amina,1e1,\"10,0000\",\"1,000.005\",-5,   ,0,８２,12.5.3,70.555\n"_s
-            << 2 << 6 << QStringList{u"Row 2: invalid subject or score (0-100)."_s}
+            << 2 << 6
+            << QStringList{u"Row 2: A \"1e1\", B \"10,0000\", C \"1,000.005\", D \"-5\", H \"12.5.3\", "
+                           "I \"70.555\" are not a mark from 0 to 100 in digits with at most two decimals; they were not imported."_s}
             << QStringList{u"ADM-001|F|0|Requires intensive foundational support"_s,
                            u"ADM-001|G|82|Excellent application of learning outcomes"_s};
         QTest::newRow("decimal comma is not a number")
             << u"AdmissionNo;Subject;Score\nADM-001;Mathematics;82,5\nADM-001;English;61\n"_s << 1 << 1
-            << QStringList{u"Row 2: invalid subject or score (0-100)."_s}
+            << QStringList{u"Row 2: the score \"82,5\" is not a mark from 0 to 100 in digits with at most two decimals; the row was not imported."_s}
             << QStringList{u"ADM-001|English|61|Good consistent understanding"_s};
         QTest::newRow("tabs") << u"ADM-001\tMathematics\t55\tok\n"_s << 1 << 0 << none
                               << QStringList{u"ADM-001|Mathematics|55|ok"_s};
@@ -1031,7 +1035,7 @@ private slots:
                            u"ADM-002|English|70|Very good competency achievement"_s};
         QTest::newRow("short rows are counted and named")
             << u"ADM-001,Mathematics\nX\n"_s << 0 << 2
-            << QStringList{u"Row 1: invalid subject or score (0-100)."_s,
+            << QStringList{u"Row 1: no score; the row was not imported."_s,
                            u"Row 2: unknown Admission No 'X'."_s}
             << none;
         QTest::newRow("byte-order mark and CRLF")
@@ -1053,7 +1057,10 @@ private slots:
         for (const QString &first : {u"absent"_s, u"82%"_s, QString()}) {
             QTest::addRow("headerless, first score '%s'", qPrintable(first))
                 << u"ADM-001,Mathematics,%1\nADM-002,English,70\n"_s.arg(first) << 1 << 1
-                << QStringList{u"Row 1: invalid subject or score (0-100)."_s}
+                << QStringList{first.isEmpty() ? u"Row 1: no score; the row was not imported."_s
+                                               : u"Row 1: the score \"%1\" is not a mark from 0 to 100 in "
+                                                 u"digits with at most two decimals; the row was not "
+                                                 "imported."_s.arg(first)}
                 << QStringList{u"ADM-002|English|70|Very good competency achievement"_s};
         }
         QTest::newRow("quoted line break in a remark")
