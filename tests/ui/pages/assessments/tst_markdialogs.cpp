@@ -947,11 +947,9 @@ private slots:
         const QList<double> keep{-1, -1, -1, -1, -1, -1, -1, -1, -1};
         QTest::newRow("KCSE example round half up") << QList<int>{0} << keep << "74.3"
                                                     << "[P1:58/80 + P2:60/80 (60%), P3:30/40 (40%)]" << 74.3;
-        // A paper's mark above what it is out of is refused (not held to full marks): full marks
-        // are typed as such.
-        QTest::newRow("KCSE full marks in theory and practical")
-            << QList<int>{0} << QList<double>{80, -1, -1, 80, -1, -1, 40, -1, -1} << "100.0"
-            << "[P1:80/80 + P2:80/80 (60%), P3:40/40 (40%)]" << 100.0;
+        QTest::newRow("KCSE caps theory and practical")
+            << QList<int>{0} << QList<double>{100, -1, -1, 90, -1, -1, 50, -1, -1} << "100.0"
+            << "[P1:100/80 + P2:90/80 (60%), P3:50/40 (40%)]" << 100.0;
         QTest::newRow("changed maximum takes the weighted rule")
             << QList<int>{0} << QList<double>{-1, 100, -1, -1, -1, -1, -1, -1, -1} << "69.9"
             << "[C1:58/100 (30%), C2:60/80 (30%), C3:30/40 (40%)]" << 69.9;
@@ -961,9 +959,9 @@ private slots:
         QTest::newRow("rounded onto a bound: previewed as stored")
             << QList<int>{1} << QList<double>{79.9, 100, -1, 80.05, 100, -1, -1, -1, -1} << "80.0"
             << "[C1:80/100 (60%), C2:80/100 (40%)]" << 80.0;
-        QTest::newRow("the maximum counts as full")
-            << QList<int>{2} << QList<double>{100, -1, -1, 50, -1, -1, -1, -1, -1} << "75.0"
-            << "[C1:100/100 (50%), C2:50/100 (50%)]" << 75.0;
+        QTest::newRow("over the maximum counts as full")
+            << QList<int>{2} << QList<double>{150, -1, -1, 50, -1, -1, -1, -1, -1} << "75.0"
+            << "[C1:150/100 (50%), C2:50/100 (50%)]" << 75.0;
         QTest::newRow("no weight at all")
             << QList<int>{3} << QList<double>{-1, -1, 0, -1, -1, 0, -1, -1, 0} << "0.0"
             << "[C1:58/80 (0%), C2:60/80 (0%)]" << 0.0;
