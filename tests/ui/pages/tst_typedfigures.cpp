@@ -224,9 +224,9 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"\n"_s)));
     }
 
-    // A mark above what its paper or project is out of, in a form filled so that Save would store
-    // it: refused naming the mark, nothing written, and the form stays open with the mark as typed.
-    // Held to the out-of, 90 of a paper out of 80 was stored as full marks for that paper.
+    // A project's score above what it is out of, in a form filled so that Save would store it:
+    // refused naming the mark, nothing written, and the form stays open with the mark as typed.
+    // (A multi-paper mark above its paper counts as full marks for that paper, as the school asked.)
     void markAboveItsOutOfIsRefused_data() {
         addFormColumns();
         QTest::addColumn<QStringList>("fills");
@@ -240,14 +240,6 @@ private slots:
                                 << QString::fromLatin1(box) << QString::fromLatin1(typed)
                                 << QString::fromUtf8(told);
         };
-        row("theory paper", "Multi-Paper / SBA Entry", "",
-            {u"paperScore1=58"_s, u"paperScore2=60"_s, u"paperScore3=30"_s}, "paperScore1", "90",
-            "Paper 1 (Theory) takes a mark from 0 to 80.00, what the paper is out of: \"90.00\" is above it. "
-            "Nothing was saved.");
-        row("practical paper", "Multi-Paper / SBA Entry", "",
-            {u"paperScore1=58"_s, u"paperScore2=60"_s, u"paperScore3=30"_s}, "paperScore3", "40.5",
-            "Paper 3 (Practical) takes a mark from 0 to 40.00, what the paper is out of: \"40.50\" is above "
-            "it. Nothing was saved.");
         row("project", "CBC Projects && Portfolios", "+ Record Project / Portfolio",
             {u"titleEdit=Rainwater Harvesting Gutter"_s, u"maximumBox=20"_s}, "scoreBox", "30",
             "The obtained score (30) is above the project's maximum marks (20).");

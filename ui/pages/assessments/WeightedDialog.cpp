@@ -217,8 +217,7 @@ std::optional<WeightedScore> WeightedDialog::weightedScore() const {
         const std::optional<double> score = figureShown(m_scores[i]);
         const std::optional<double> maximum = figureShown(m_maxima[i]);
         const std::optional<double> weight = figureShown(m_weights[i]);
-        // A mark above its paper's out-of is a slip: held to the out-of, it made a score nobody gave.
-        if (score && maximum && weight && *score <= *maximum)
+        if (score && maximum && weight)
             papers[i] = {*score, *maximum, *weight};
         else if (i < 2 || thirdShown)
             return std::nullopt;
@@ -247,29 +246,8 @@ QString WeightedDialog::paperName(int paper) const {
     return name;
 }
 
-bool WeightedDialog::checkMarksWithinPapers() {
-    const bool thirdShown = presetShowsThirdPaper(m_preset->currentIndex());
-    for (int i = 0; i < (thirdShown ? 3 : 2); ++i) {
-        const std::optional<double> score = figureShown(m_scores[i]);
-        const std::optional<double> maximum = figureShown(m_maxima[i]);
-        if (!score || !maximum || *score <= *maximum) continue;
-        const QLocale locale = m_scores[i]->locale();
-        Prompts::instance()->warning(
-            this, QStringLiteral("Mark Above the Paper"),
-            QStringLiteral("%1 takes a mark from 0 to %2, what the paper is out of: \"%3\" is above it. "
-                           "Nothing was saved.")
-                .arg(paperName(i), locale.toString(*maximum, 'f', m_maxima[i]->decimals()),
-                     m_scores[i]->cleanText()));
-        m_scores[i]->setFocus(Qt::OtherFocusReason);
-        bringIntoView(m_scores[i]);
-        return false;
-    }
-    return true;
-}
-
 void WeightedDialog::saveWeightedMark() {
-    if (!checkTypedFigures(this) || !checkMarksWithinPapers() || !checkLearnersChosen(this) ||
-        !checkSubjectChosen(m_subject, this))
+    if (!checkTypedFigures(this) || !checkLearnersChosen(this) || !checkSubjectChosen(m_subject, this))
         return;
     AssessmentRecord mark;
     mark.student_id = m_learner->currentData().toInt();

@@ -51,9 +51,6 @@ private:
     std::optional<WeightedScore> weightedScore() const;
     // A paper's name as its row is labelled now ("Paper 1 (Theory)").
     QString paperName(int paper) const;
-    // Whether each paper in use holds a mark no higher than what it is out of; when one does not,
-    // a warning over the form names it, its mark box is given the focus, and the answer is false.
-    bool checkMarksWithinPapers();
     void saveWeightedMark();
 
     TeacherScope m_scope;
