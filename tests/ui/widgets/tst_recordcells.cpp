@@ -252,6 +252,26 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
+    // A register's rows are one line: a free text that gives way is cut at a character, showing
+    // as much as fits ("Family Emergen…"), never only the words that fit and "…" ("Family …").
+    void aCutFreeTextShowsAsMuchAsFits() {
+        RecordTableModel<Row> model(rowColumns());
+        model.setRecords({{QStringLiteral("ADM-001"), QStringLiteral("Achieng Otieno"),
+                           QStringLiteral("Family Emergency / Bereavement"), QStringLiteral("Paid")}});
+        QTableView *view = table(&model, nullptr);
+        const std::unique_ptr<QTableView> owned(view);
+        view->setItemDelegate(new RecordCellDelegate(view));
+        view->resize(600, 200);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        const QModelIndex note = model.index(0, 2);
+        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const QString fits = view->fontMetrics().elidedText(note.data().toString(), Qt::ElideRight,
+                                                            view->visualRect(note).width() - 2 * margin);
+        QVERIFY2(fits.size() > QStringLiteral("Family Em…").size(), qPrintable(fits));
+        QCOMPARE(shownCellText(view, note), fits);
+    }
+
     // A cell the view's edge cuts is laid out in its part in view, at either edge and whatever it
     // holds: there it shows its text whole, or as much as fits and "…", never blank and never
     // what the edge leaves of it ("KES -1,1" for a figure, "202" for a date). Brought whole, it
