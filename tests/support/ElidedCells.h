@@ -7,9 +7,14 @@
 #include "ui/widgets/RecordCellDelegate.h"
 
 #include <QAbstractItemModel>
+#include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QStringList>
+#include <QStyle>
 #include <QTableView>
+
+#include <algorithm>
 
 namespace quellora::test {
 
@@ -71,6 +76,68 @@ inline QStringList elidedCodeCells(const QTableView *table) {
 // Codes, names, amounts, dates and counts: every cell a register never cuts.
 inline QStringList elidedRegisterCells(const QTableView *table) {
     return elidedCells(table, {ColumnFit::Code, ColumnFit::Name, ColumnFit::Content});
+}
+
+// What a register's cell shows: its text whole, or as its delegate cuts it to the column's width
+// and the view's edge.
+inline QString shownCellText(const QTableView *table, const QModelIndex &index) {
+    const auto *delegate = qobject_cast<const RecordCellDelegate *>(table->itemDelegateForIndex(index));
+    if (!delegate) return index.data().toString();
+    QStyleOptionViewItem option;
+    option.initFrom(table);
+    option.widget = table;
+    option.font = table->font();
+    option.textElideMode = table->textElideMode();
+    if (table->wordWrap()) option.features |= QStyleOptionViewItem::WrapText;
+    option.rect = table->visualRect(index);
+    return delegate->shownText(option, index);
+}
+
+// The cells in view whose text does not show whole in the part of the cell in view and does not
+// say so: each shows its text whole there, or a part of it ending in "…" (a cut name may keep
+// its joined code after it), never a text the view's edge cuts ("202" for "2026-11-12 09:00")
+// and never nothing where "…" has room. The part in view is the cell's inside the viewport, less
+// the identity columns standing over its left (a cell wholly under them is not in view), and
+// less the margins the style keeps around a cell's text. As "<table> row r \"text\" shows
+// \"shown\" in n px of \"header\"".
+inline QStringList cutWithoutMark(const QTableView *table) {
+    QStringList faults;
+    const QAbstractItemModel *model = table->model();
+    if (!model) return faults;
+    int left = 0;
+    if (const auto *identity =
+            table->findChild<const QTableView *>(table->objectName() + QStringLiteral("Identity"));
+        identity && identity->isVisible())
+        left = identity->width();
+    const int right = table->viewport()->width();
+    const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+    const QChar mark(0x2026);
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (table->isColumnHidden(column)) continue;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, column);
+            const QRect cell = table->visualRect(index);
+            if (cell.right() < left || cell.left() >= right) break;
+            const int room = std::min(cell.right() + 1, right) - std::max(cell.left(), 0) - 2 * margin;
+            const QString text = index.data().toString();
+            if (text.isEmpty()) continue;
+            const QVariant font = index.data(Qt::FontRole);
+            const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : table->font());
+            const QString shown = shownCellText(table, index);
+            // Nothing shows only where not even "…" has room.
+            const bool said = shown.isEmpty() ? room < metrics.horizontalAdvance(mark)
+                                              : (shown == text || shown.contains(mark)) &&
+                                                    metrics.horizontalAdvance(shown) <= room;
+            if (said) continue;
+            faults << QStringLiteral("%1 row %2 \"%3\" shows \"%4\" in %5 px of \"%6\"")
+                          .arg(table->objectName())
+                          .arg(row)
+                          .arg(text, shown)
+                          .arg(room)
+                          .arg(model->headerData(column, Qt::Horizontal).toString());
+        }
+    }
+    return faults;
 }
 
 } // namespace quellora::test

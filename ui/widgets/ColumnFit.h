@@ -72,8 +72,8 @@ ColumnFit columnFitOf(const QTableView *table, int column);
 //   take a word a line if that brings more of them whole into view. What still does not fit
 //   once names are at 24 characters
 //   scrolls sideways, a whole column a step, with the same widths at every place of the bar;
-//   a cell the view's edge cuts shows its part in view, drawn as it stands whole (see
-//   RecordCellDelegate). A name joined to its code ("Name (ADM-...)") that is cut keeps its
+//   a cell the view's edge cuts shows its text in its part in view, whole or ending in "…"
+//   there (see RecordCellDelegate). A name joined to its code ("Name (ADM-...)") that is cut keeps its
 //   code in view: the name before it gives way;
 // - past the first place of the bar, the leading columns that say whose a row is (up to the
 //   first name column, or else the first column, where they take no more than a third of the

@@ -172,16 +172,14 @@ const RecordCellDelegate::Laid *RecordCellDelegate::laidFor(QStyleOptionViewItem
         !cell.text.isEmpty() &&
         !(cell.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration));
     if (table && textOnly) {
+        // A cell the view's edge cuts is laid out in the part in view, and ends in "…" there
+        // when its text does not fit: drawn as it stands whole, the edge would cut a date or a
+        // figure to what reads as another ("202" for "2026-11-12 09:00"); drawn blank, its
+        // column would read as empty.
         const int edge = table->viewport()->width();
-        // A cell the view's edge cuts is drawn as it stands whole, the edge cutting off the rest,
-        // so the part in view shows what is there: blank, its column read as empty, and an "…" at
-        // the edge would read as the whole of another value ("KES …", "RCT-2026-…"). A column
-        // wider than the view, which no scroll shows whole, is laid out in the part that shows and
-        // ends in "…" there.
-        if (cell.rect.width() > edge) {
-            if (cell.rect.right() >= edge) textRect->setRight(std::max(textRect->left(), edge - 1 - margin));
-            if (cell.rect.left() < 0) textRect->setLeft(std::min(textRect->right(), margin));
-        }
+        if (cell.rect.right() >= edge) cell.rect.setRight(std::max(cell.rect.left(), edge - 1));
+        if (cell.rect.left() < 0) cell.rect.setLeft(std::min(cell.rect.right(), 0));
+        *textRect = cell.rect.adjusted(margin, 0, -margin, 0);
     }
     const bool plain = textOnly && !(cell.state & (QStyle::State_HasFocus | QStyle::State_Editing)) &&
                        !cell.text.contains(QChar::LineSeparator) && !cell.text.contains(QLatin1Char('\n'));

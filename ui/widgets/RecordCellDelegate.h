@@ -22,8 +22,7 @@ qsizetype joinedCodeStart(const QString &text);
 // once. A cell with an icon, a check box, the focus or an editor, or whose text would take more than one
 // line, is left to the style. A cut name ends in "…" after as many characters as fit, and one joined
 // to its code in brackets ("Name (ADM-...)") keeps the code in view, the name giving way. A cell the
-// view's edge cuts shows no text, unless its column is wider than the view: the scroll brings it
-// whole.
+// view's edge cuts is laid out in its part in view, whole there or ending in "…" at the edge.
 // fitColumnsToView gives this delegate to a register that has the plain one.
 class RecordCellDelegate : public QStyledItemDelegate {
     Q_OBJECT

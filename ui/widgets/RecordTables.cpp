@@ -131,6 +131,8 @@ QTableWidget *makeRecordTableWidget(const QList<RecordColumnSpec> &columns, int 
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setAlternatingRowColors(look.alternatingRows);
+    // One line a row, cut at a character, as makeRecordTable's.
+    table->setWordWrap(false);
     table->setSortingEnabled(false);
     table->verticalHeader()->hide();
     chooseRowsByArrowKeys(table);

@@ -57,7 +57,7 @@ QString joinRules(std::initializer_list<const char *> rules) {
 // The base style marks the focused button in the selection colour, which is the button's own
 // colour in both themes: a ring of the button's ink marks it instead.
 #define FOCUS_RING_RULES                                                                                     \
-    "QPushButton:focus { outline: 2px solid @on-accent; outline-radius: 4px; }",                            \
+    "QPushButton:focus { outline: 2px solid @on-accent; outline-radius: 4px; }",                             \
         BUTTON("SecondaryButton", ":focus") " { outline-color: @secondary-ink; }"
 #define COLOURED_BUTTON_RULES                                                                                \
     BUTTON("SuccessButton", "")                                                                              \
@@ -1195,6 +1195,10 @@ QTableView *makeRecordTable(QAbstractItemModel *model, const QString &objectName
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setAlternatingRowColors(true);
+    // A register's row is one line: a text that gives way is cut at a character, showing as much
+    // as fits ("Very good compet…"), where cut after the words that fit it showed one word and
+    // "…" ("Very good …"). A register whose rows grow to their text wraps again.
+    table->setWordWrap(false);
     table->verticalHeader()->hide();
     chooseRowsByArrowKeys(table);
     return table;

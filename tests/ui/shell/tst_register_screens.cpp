@@ -434,8 +434,8 @@ QString scrollsThoughItFits(const QTableView *table) {
 // The registers that still scroll sideways at 1366x768 on the demonstration school with the rows
 // above, though free text is at its floor, names are at 24 characters and no column keeps room
 // beyond what it holds, or have nothing left to give (the Students register's curriculum and
-// grade with its pathway and the gate passes' grade and stream, which are codes; the payroll's
-// amounts): how wide their columns are, and their view,
+// grade with its pathway and the gate passes' grade and stream, which are codes, and their pass
+// types, whole as a status is; the payroll's amounts): how wide their columns are, and their view,
 // in the light theme and the dark. A name at 24 characters shows them all, then "…", and one
 // joined to its code ("Name (ADM-…)") keeps 24 characters of the name besides its code: the fee
 // ledger, the punch log and the certificate register, which cut such names to a few letters,
@@ -452,7 +452,7 @@ struct StillScrolls {
 };
 constexpr StillScrolls kStillScrolls[] = {
     {"studentsTable", 1337, 1084, 1347, 1084},    {"expenseTable", 1140, 1058, 1143, 1056},
-    {"gatePassTable", 1329, 1058, 1336, 1056},    {"payrollTable", 1133, 1058, 1131, 1056},
+    {"gatePassTable", 1478, 1058, 1479, 1056},    {"payrollTable", 1133, 1058, 1131, 1056},
     {"financeLedger", 1114, 1062, 1122, 1060},    {"punchTable", 1205, 1058, 1202, 1056},
     {"certificateTable", 1141, 1058, 1140, 1056},
 };
@@ -481,21 +481,6 @@ QString scrollsOffTheList(const QTableView *table, bool dark) {
         .arg(view);
 }
 
-// What a register's cell shows: its text whole, or as its delegate cuts it to the column's width
-// and the view's edge.
-QString shownText(const QTableView *table, const QModelIndex &index) {
-    const auto *delegate = qobject_cast<const RecordCellDelegate *>(table->itemDelegateForIndex(index));
-    if (!delegate) return index.data().toString();
-    QStyleOptionViewItem option;
-    option.initFrom(table);
-    option.widget = table;
-    option.font = table->font();
-    option.textElideMode = table->textElideMode();
-    if (table->wordWrap()) option.features |= QStyleOptionViewItem::WrapText;
-    option.rect = table->visualRect(index);
-    return delegate->shownText(option, index);
-}
-
 // The name cells that show fewer than their first 24 characters (before a joined code, which
 // stays whole): where room is short a name gives way to its first 24, and no further.
 QStringList namesCutBelowTheShortest(const QTableView *table) {
@@ -508,7 +493,7 @@ QStringList namesCutBelowTheShortest(const QTableView *table) {
         for (int row = 0; row < model->rowCount(); ++row) {
             const QModelIndex index = model->index(row, column);
             const QString whole = index.data().toString();
-            const QString shown = shownText(table, index);
+            const QString shown = shownCellText(table, index);
             const QString kept = whole.left(std::min<qsizetype>(nameLength(whole), kShortestNameLength));
             if (shown != whole && !shown.startsWith(kept))
                 cut << QStringLiteral("%1 row %2 cuts \"%3\" to \"%4\"")
@@ -521,11 +506,12 @@ QStringList namesCutBelowTheShortest(const QTableView *table) {
 }
 
 // What a register shows cut at any place of its sideways scroll bar, and where its scroll hides
-// what it holds: at every place, each code, amount, date, status or class in view shows whole
-// in a column wide enough for it, and a cell the view's edge cuts shows nothing ("KES …" or
-// "RCT-2026-…" would read as a value); a name in view shows its first 24 characters at least;
-// the widths are those of the first place; every column a scroll can show whole is whole at
-// some place, and a register that scrolls has its bar in view. Empty when nothing is cut.
+// what it holds: at every place, each code, amount, date, status or class whole in view shows
+// whole in a column wide enough for it, and a cell the view's edge cuts shows its text whole in
+// its part in view or ends in "…" there (never "202" for a date); a name whole in view shows its
+// first 24 characters at least; the widths are those of the first place; every column a scroll
+// can show whole is whole at some place, and a register that scrolls has its bar in view. Empty
+// when nothing is cut.
 QStringList cutAtSomeBarPlace(QTableView *table) {
     QStringList faults;
     const QAbstractItemModel *model = table->model();
@@ -558,14 +544,13 @@ QStringList cutAtSomeBarPlace(QTableView *table) {
             if (right <= 0 || left >= room) continue;
             const bool whole = left >= 0 && right <= room;
             seenWhole[column] = seenWhole.at(column) || whole;
-            // A column the view's edge cuts is drawn as it stands whole, the edge cutting off the
-            // rest: its cells are judged as the column's whole cells are.
+            // A column the view's edge cuts is judged with every cell in view below.
             const ColumnFit fit = columnFitOf(table, column);
-            if (fit == ColumnFit::Text) continue;
+            if (fit == ColumnFit::Text || !whole) continue;
             for (int row = 0; row < model->rowCount(); ++row) {
                 const QModelIndex index = model->index(row, column);
                 const QString text = index.data().toString();
-                const QString shown = shownText(table, index);
+                const QString shown = shownCellText(table, index);
                 bool cut = false;
                 if (fit == ColumnFit::Name)
                     cut = shown != text && !shown.startsWith(text.left(
@@ -580,6 +565,8 @@ QStringList cutAtSomeBarPlace(QTableView *table) {
                                   .arg(shown, text, header(column));
             }
         }
+        for (const QString &cut : cutWithoutMark(table))
+            faults << QStringLiteral("at place %1 of %2: %3").arg(place).arg(bar->maximum()).arg(cut);
     }
     bar->setValue(before);
     QApplication::processEvents();
@@ -731,10 +718,10 @@ private slots:
             const QModelIndex name = ledger->model()->index(row, learner);
             const QString whole = name.data().toString();
             const QString code = whole.mid(whole.lastIndexOf(QStringLiteral(" (")) + 1);
-            if (!code.startsWith(QStringLiteral("(ADM-")) || !shownText(ledger, name).endsWith(code))
+            if (!code.startsWith(QStringLiteral("(ADM-")) || !shownCellText(ledger, name).endsWith(code))
                 faults << QStringLiteral("financeLedger row %1 shows \"%2\" for \"%3\"")
                               .arg(row)
-                              .arg(shownText(ledger, name), whole);
+                              .arg(shownCellText(ledger, name), whole);
             const QModelIndex figure = ledger->model()->index(row, amount);
             // Past the edge, the amount is drawn as far as the view goes: the bar brings it whole.
             if (amountPastTheEdge) {
@@ -744,7 +731,7 @@ private slots:
                                   .arg(figure.data().toString());
                 continue;
             }
-            if (shownText(ledger, figure) != figure.data().toString() ||
+            if (shownCellText(ledger, figure) != figure.data().toString() ||
                 ledger->sizeHintForIndex(figure).width() > ledger->columnWidth(amount) + 1)
                 faults << QStringLiteral("financeLedger row %1 cuts the amount \"%2\"")
                               .arg(row)
@@ -763,7 +750,7 @@ private slots:
             faults << QStringLiteral("studentsTable cuts its balances with no scroll bar in view");
         for (int row = 0; row < students->model()->rowCount(); ++row) {
             const QModelIndex figure = students->model()->index(row, balance);
-            const QString shown = shownText(students, figure);
+            const QString shown = shownCellText(students, figure);
             // Wholly past the edge, nothing of it is drawn.
             if (students->columnViewportPosition(balance) >= students->viewport()->width()) continue;
             // Whole, or cut by the view's edge, it is drawn as it stands whole, the edge cutting
@@ -868,13 +855,13 @@ private slots:
             // holding it whole.
             const QModelIndex cell = payroll->model()->index(row, name);
             const QString whole = cell.data().toString();
-            if (whole.size() <= kShortestNameLength && shownText(payroll, cell) != whole)
+            if (whole.size() <= kShortestNameLength && shownCellText(payroll, cell) != whole)
                 faults << QStringLiteral("row %1 cuts the name \"%2\"").arg(row).arg(whole);
             // An amount in view is whole, or cut at the view's edge with "…": never another figure.
             for (int column = headers.indexOf(QStringLiteral("Basic Salary")); column <= net; ++column) {
                 const QModelIndex figure = payroll->model()->index(row, column);
                 if (payroll->columnViewportPosition(column) >= payroll->viewport()->width()) continue;
-                const QString shown = shownText(payroll, figure);
+                const QString shown = shownCellText(payroll, figure);
                 if (shown != figure.data().toString() && !shown.isEmpty() && !shown.endsWith(QChar(0x2026)))
                     faults << QStringLiteral("row %1 shows \"%2\" for \"%3\"")
                                   .arg(row)
@@ -906,11 +893,11 @@ private slots:
                               .arg(view.width());
             for (int row = 0; row < payroll->model()->rowCount(); ++row) {
                 const QModelIndex cell = payroll->model()->index(row, column);
-                if (shownText(payroll, cell) != cell.data().toString() ||
+                if (shownCellText(payroll, cell) != cell.data().toString() ||
                     payroll->sizeHintForIndex(cell).width() > payroll->columnWidth(column) + 1)
                     faults << QStringLiteral("row %1 cuts \"%2\" to \"%3\"")
                                   .arg(row)
-                                  .arg(cell.data().toString(), shownText(payroll, cell));
+                                  .arg(cell.data().toString(), shownCellText(payroll, cell));
             }
         }
         qInfo("payroll at 1366x768: %s", qPrintable(measured));
@@ -921,11 +908,11 @@ private slots:
     // At the size the window opens on a laptop, in both themes, on the demonstration school and on
     // one with learners and staff of 54 characters and a votehead of 40: the Students register,
     // the gate passes, the fee ledger, the payroll, the staff registry and the store's items show
-    // every class, code, amount, date and status whole wherever it is in view, at every place of
-    // the sideways scroll bar, and the columns a bursar and a clerk work from stay in view; a
-    // class and a curriculum are codes, who authorised a pass a name; names give way together,
-    // down to their first 24 characters, before anything else leaves the view, and none is wider
-    // than its longest text while the register scrolls.
+    // every class, code, amount, date and status whole wherever it is whole in view, at every place
+    // of the sideways scroll bar, and ended in "…" where the view's edge cuts it, and the columns a bursar
+    // and a clerk work from stay in view; a class and a curriculum are codes, who authorised a pass a name;
+    // names give way together, down to their first 24 characters, before anything else leaves the view, and
+    // none is wider than its longest text while the register scrolls.
     void laptopRegistersKeepTheirStatusInView_data() { addSchoolAndThemeRows(); }
 
     void laptopRegistersKeepTheirStatusInView() {
@@ -955,10 +942,11 @@ private slots:
             QStringList inViewOnTheDemonstration;
         };
         // The Students register's ten columns need more than the view with every class whole,
-        // so it opens with its balance past the edge; the gate passes show when each learner
-        // leaves, the payroll every figure up to the tax (and its net pay on the demonstration
-        // school, where its headers on two lines bring it), the staff registry each member's
-        // phone, appraisal and basic salary.
+        // so it opens with its balance past the edge; the gate passes show each pass type whole
+        // and the reason at its first 24 characters (who authorized it, on the demonstration
+        // school), their times a step of the bar away, the payroll every figure up to the tax (and its net
+        // pay on the demonstration school, where its headers on two lines bring it), the staff registry each
+        // member's phone, appraisal and basic salary.
         const Register registers[] = {
             {StudentsPageIndex,
              "studentsTable",
@@ -969,9 +957,10 @@ private slots:
             {AttendancePageIndex,
              "gatePassTable",
              {QStringLiteral("Grade & Stream")},
-             {QStringLiteral("Learner Name"), QStringLiteral("Authorized By")},
-             {QStringLiteral("Departure")},
-             {QStringLiteral("Expected Return")}},
+             {QStringLiteral("Learner Name"), QStringLiteral("Reason / Destination"),
+              QStringLiteral("Authorized By")},
+             {QStringLiteral("Pass Type"), QStringLiteral("Reason / Destination")},
+             {QStringLiteral("Authorized By")}},
             {FinancePageIndex,
              "financeLedger",
              {QStringLiteral("Grade")},
@@ -1085,11 +1074,11 @@ private slots:
                               .arg(bar->maximum());
             for (int row = 0; row < shown->model()->rowCount(); ++row) {
                 const QModelIndex index = shown->model()->index(row, last);
-                if (shownText(shown, index) != index.data().toString())
+                if (shownCellText(shown, index) != index.data().toString())
                     faults << QStringLiteral("%1: row %2 shows \"%3\" for \"%4\"")
                                   .arg(when)
                                   .arg(row)
-                                  .arg(shownText(shown, index), index.data().toString());
+                                  .arg(shownCellText(shown, index), index.data().toString());
             }
         };
         check(QStringLiteral("light"));
@@ -1234,7 +1223,7 @@ private slots:
                 for (int row = 0; row < shown->model()->rowCount(); ++row) {
                     const QModelIndex index = shown->model()->index(row, column);
                     const QString text = index.data().toString();
-                    const QString cut = shownText(drawn, index);
+                    const QString cut = shownCellText(drawn, index);
                     if (cut != text && !cut.startsWith(text.left(
                                            std::min<qsizetype>(nameLength(text), kShortestNameLength))))
                         faults << QStringLiteral("%1 at place %2 shows \"%3\" for \"%4\"")

@@ -1,11 +1,14 @@
 // Registers as they open over the window on a laptop's screen, in both themes: a column the
 // view's edge cuts shows the part of its cells in view, never a blank half-column (the CBC
-// projects' "Rubric" beside a long learner's name, the gate passes' "Actual Return").
+// projects' "Rubric" beside a long learner's name, the gate passes' "Actual Return"), and every
+// cell in view shows its text whole or ended in "…", never what the edge leaves of it ("202" for
+// a date). The gate passes show each pass type whole and each reason's first 24 characters.
 
 #include "MainWindowTestBase.h"
 #include "core/academics/AcademicRecords.h"
 #include "core/database/DatabaseManager.h"
 #include "core/learners/LearnerRecords.h"
+#include "support/ElidedCells.h"
 #include "ui/pages/PageIndex.h"
 #include "ui/pages/assessments/ProjectBrowser.h"
 #include "ui/shell/MainWindow.h"
@@ -115,6 +118,7 @@ private slots:
             auto *table = browser.findChild<QTableView *>(u"projectTable"_s);
             QVERIFY(table && table->model()->rowCount() >= 2);
             faults += blankHalfColumns(table, u"projects-"_s + theme);
+            faults += cutWithoutMark(table);
         }
         QVERIFY(window.switchToPage(AttendancePageIndex));
         auto *passes = window.findChild<QTableView *>(u"gatePassTable"_s);
@@ -126,6 +130,21 @@ private slots:
                 tabs->setCurrentWidget(child);
         QApplication::processEvents();
         faults += blankHalfColumns(passes, u"gatepasses-"_s + theme);
+        faults += cutWithoutMark(passes);
+        // A pass type is one of a few short words; a reason shows as much as a name does.
+        const QAbstractItemModel *model = passes->model();
+        QVERIFY(model->rowCount() >= 3);
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QString header = model->headerData(column, Qt::Horizontal).toString();
+            if (header != u"Pass Type"_s && header != u"Reason / Destination"_s) continue;
+            for (int row = 0; row < model->rowCount(); ++row) {
+                const QString text = model->index(row, column).data().toString();
+                const QString shown = shownCellText(passes, model->index(row, column));
+                const qsizetype kept = header == u"Pass Type"_s ? text.size() : kShortestNameLength;
+                if (!shown.startsWith(text.left(kept)))
+                    faults << u"gate passes show \"%1\" for \"%2\" in \"%3\""_s.arg(shown, text, header);
+            }
+        }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 };

@@ -2,6 +2,7 @@
 // that fit, texts cut after the words that fit or inside one long word, Arabic text, centred and
 // inked cells, banded and selected rows, in both themes and from right to left.
 
+#include "support/ElidedCells.h"
 #include "ui/widgets/RecordCellDelegate.h"
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/StyleKit.h"
@@ -17,6 +18,7 @@
 #include <memory>
 
 using namespace quellora;
+using namespace quellora::test;
 
 namespace {
 
@@ -106,18 +108,6 @@ int differingPixels(QTableView *styled, QTableView *fast) {
     return differing;
 }
 
-// What the delegate draws in a cell of the view, as the view asks it to.
-QString shownText(const QTableView *view, const RecordCellDelegate *delegate, const QModelIndex &index) {
-    QStyleOptionViewItem option;
-    option.initFrom(view);
-    option.widget = view;
-    option.font = view->font();
-    option.textElideMode = view->textElideMode();
-    if (view->wordWrap()) option.features |= QStyleOptionViewItem::WrapText;
-    option.rect = view->visualRect(index);
-    return delegate->shownText(option, index);
-}
-
 } // namespace
 
 class RecordCellsTest : public QObject {
@@ -204,7 +194,6 @@ private slots:
         QVERIFY(one.exposed());
         const RecordTableModel<Row> &model = one.model;
         QTableView *view = one.view;
-        const RecordCellDelegate *delegate = one.delegate;
         // As wide as the first characters of the text and the cell's padding.
         const QModelIndex index = model.index(0, column);
         const int padding =
@@ -212,7 +201,7 @@ private slots:
         view->horizontalHeader()->resizeSection(
             column, padding + view->fontMetrics().horizontalAdvance(text.left(width)));
         QApplication::processEvents();
-        const QString drawn = shownText(view, delegate, index);
+        const QString drawn = shownCellText(view, index);
         QVERIFY2(drawn.endsWith(QChar(0x2026)) || drawn.contains(QStringLiteral("…")), qPrintable(drawn));
         QVERIFY2(drawn.contains(shown.left(shown.size() - 2)), qPrintable(drawn));
     }
@@ -236,7 +225,6 @@ private slots:
         QVERIFY(shown.exposed());
         const RecordTableModel<Row> &model = shown.model;
         QTableView *view = shown.view;
-        const RecordCellDelegate *delegate = shown.delegate;
         view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         const QModelIndex index = model.index(0, 1);
         const qsizetype open = joinedCodeStart(text);
@@ -256,7 +244,7 @@ private slots:
                              metrics.horizontalAdvance(QChar(0x2026)) + 1;
                  width < whole; ++width) {
                 view->horizontalHeader()->resizeSection(1, width);
-                const QString drawn = shownText(view, delegate, index);
+                const QString drawn = shownCellText(view, index);
                 if (!drawn.endsWith(QChar(0x2026) + code))
                     faults << QStringLiteral("%1 px at %2 px: \"%3\"").arg(pixels).arg(width).arg(drawn);
             }
@@ -264,21 +252,44 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
-    // A cell the view's edge cuts is drawn as it stands whole, at either edge and whatever it
-    // holds, the edge cutting off the rest: its part in view is never blank, and never ends in an
-    // "…" that would read as the whole of another value ("KES -1,11…", "RCT-2026-…"). Brought
-    // whole, it shows whole. A column wider than the view, which no scroll shows whole, shows what
-    // fits and "…".
+    // A register's rows are one line: a free text that gives way is cut at a character, showing
+    // as much as fits ("Family Emergen…"), never only the words that fit and "…" ("Family …").
+    void aCutFreeTextShowsAsMuchAsFits() {
+        RecordTableModel<Row> model(rowColumns());
+        model.setRecords({{QStringLiteral("ADM-001"), QStringLiteral("Achieng Otieno"),
+                           QStringLiteral("Family Emergency / Bereavement"), QStringLiteral("Paid")}});
+        QTableView *view = table(&model, nullptr);
+        const std::unique_ptr<QTableView> owned(view);
+        view->setItemDelegate(new RecordCellDelegate(view));
+        view->resize(600, 200);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        const QModelIndex note = model.index(0, 2);
+        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const QString fits = view->fontMetrics().elidedText(note.data().toString(), Qt::ElideRight,
+                                                            view->visualRect(note).width() - 2 * margin);
+        QVERIFY2(fits.size() > QStringLiteral("Family Em…").size(), qPrintable(fits));
+        QCOMPARE(shownCellText(view, note), fits);
+    }
+
+    // A cell the view's edge cuts is laid out in its part in view, at either edge and whatever it
+    // holds: there it shows its text whole, or as much as fits and "…", never blank and never
+    // what the edge leaves of it ("KES -1,1" for a figure, "202" for a date). Brought whole, it
+    // shows whole. A column wider than the view, which no scroll shows whole, shows what fits
+    // and "…".
     void aCellCutAtTheViewsEdgeShowsItsPartInView() {
         RecordTableModel<Row> model(rowColumns());
         model.setRecords(
             {{QStringLiteral("ADM-001"), QStringLiteral("Achieng Otieno"),
               QStringLiteral("Late for morning preps three times this week; the guardian was told by SMS"),
-              QStringLiteral("KES -1,111,111.11")}});
+              QStringLiteral("KES -1,111,111.11")},
+             {QStringLiteral("ADM-002"), QStringLiteral("Brian Kiprono Chebet"), QStringLiteral("Day"),
+              QStringLiteral("2026-11-12 09:00")},
+             {QStringLiteral("ADM-003"), QStringLiteral("Esther"), QStringLiteral("Day"),
+              QStringLiteral("Paid")}});
         QTableView *view = table(&model, nullptr);
         const std::unique_ptr<QTableView> owned(view);
-        auto *delegate = new RecordCellDelegate(view);
-        view->setItemDelegate(delegate);
+        view->setItemDelegate(new RecordCellDelegate(view));
         view->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
         view->horizontalHeader()->resizeSection(3, 160);
         view->resize(90 + 120 + 110 + 60, 200);
@@ -298,19 +309,30 @@ private slots:
             return false;
         };
         const QModelIndex figure = model.index(0, 3);
+        const QModelIndex date = model.index(1, 3);
+        const QModelIndex word = model.index(2, 3);
         QVERIFY(view->visualRect(figure).right() >= view->viewport()->width());
         QVERIFY(view->visualRect(figure).left() < view->viewport()->width());
-        QCOMPARE(shownText(view, delegate, figure), QStringLiteral("KES -1,111,111.11"));
-        QVERIFY2(inked(figure), "the figure cut by the right edge is drawn blank");
+        QStringList faults = cutWithoutMark(view);
+        for (const QModelIndex &cut : {figure, date})
+            if (!shownCellText(view, cut).endsWith(QChar(0x2026)))
+                faults << QStringLiteral("\"%1\" cut by the right edge shows \"%2\"")
+                              .arg(cut.data().toString(), shownCellText(view, cut));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        QVERIFY2(inked(figure) && inked(date), "a cell cut by the right edge is drawn blank");
+        // A text with room in the part in view shows whole there.
+        QCOMPARE(shownCellText(view, word), QStringLiteral("Paid"));
 
-        // Scrolled to the end: the figure whole; the name, cut at the left edge now, shows its end.
+        // Scrolled to the end: the figure whole; the name, cut at the left edge now, shows what
+        // fits there.
         view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
         QApplication::processEvents();
         QVERIFY(view->viewport()->rect().contains(view->visualRect(figure)));
-        QCOMPARE(shownText(view, delegate, figure), QStringLiteral("KES -1,111,111.11"));
-        const QModelIndex name = model.index(0, 1);
+        QCOMPARE(shownCellText(view, figure), QStringLiteral("KES -1,111,111.11"));
+        const QModelIndex name = model.index(1, 1);
         QVERIFY(view->visualRect(name).left() < 0 && view->visualRect(name).right() > 0);
-        QCOMPARE(shownText(view, delegate, name), QStringLiteral("Achieng Otieno"));
+        faults = cutWithoutMark(view);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         QVERIFY2(inked(name), "the name cut by the left edge is drawn blank");
 
         // Wider than the view: what fits, ended in "…" at the edge.
@@ -319,7 +341,7 @@ private slots:
         QApplication::processEvents();
         const QModelIndex note = model.index(0, 2);
         QVERIFY(view->visualRect(note).right() >= view->viewport()->width());
-        const QString drawn = shownText(view, delegate, note);
+        const QString drawn = shownCellText(view, note);
         QVERIFY2(drawn.endsWith(QChar(0x2026)) && drawn.size() > 1, qPrintable(drawn));
         QVERIFY2(view->fontMetrics().horizontalAdvance(drawn) <=
                      view->viewport()->width() - view->visualRect(note).left(),

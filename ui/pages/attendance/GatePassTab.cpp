@@ -62,16 +62,17 @@ QList<RecordColumn<P>> passColumns() {
         {QStringLiteral("Pass ID"), [](const P &p) { return gatePassNumber(p.id); }, ColumnFit::Code, nullptr,
          centred},
         // Eleven columns leave no room to spare: the learner and who authorized the pass are
-        // names, the grade and stream a code; the pass type and the reason give way first (each
-        // whole in its tooltip).
+        // names, the grade and stream a code. The pass type is one of a few short words and
+        // shows whole; the reason gives way as a name does, keeping its first words readable
+        // (whole in its tooltip), where cut to a free text's floor it read "Family …".
         {QStringLiteral("Learner Name"), text(&P::student_name), ColumnFit::Name, nullptr, left},
         {QStringLiteral("Adm No"), text(&P::admission_no), ColumnFit::Code, nullptr, centred},
         // "%1 (%2)" in one pass, so a grade holding "%2" is shown as typed.
         {QStringLiteral("Grade & Stream"),
          [](const P &p) { return QStringLiteral("%1 (%2)").arg(p.grade_level, p.stream); }, ColumnFit::Code,
          nullptr, centred},
-        {QStringLiteral("Pass Type"), text(&P::pass_type), ColumnFit::Text, nullptr, centred},
-        {QStringLiteral("Reason / Destination"), text(&P::reason), ColumnFit::Text, nullptr, left},
+        {QStringLiteral("Pass Type"), text(&P::pass_type), ColumnFit::Content, nullptr, centred},
+        {QStringLiteral("Reason / Destination"), text(&P::reason), ColumnFit::Name, nullptr, left},
         {QStringLiteral("Authorized By"), text(&P::authorized_by), ColumnFit::Name, nullptr, centred},
         {QStringLiteral("Departure"), text(&P::departure_time), ColumnFit::Content, nullptr, centred},
         {QStringLiteral("Expected Return"), text(&P::expected_return_time), ColumnFit::Content, nullptr,
@@ -155,9 +156,8 @@ GatePassTab::GatePassTab(QWidget *parent) : PageTab(parent) {
     m_model = new GatePassTableModel(this);
     m_passTable = makeRecordTable(m_model, QStringLiteral("gatePassTable"), this);
     m_passTable->setItemDelegate(new RecordCellDelegate(m_passTable));
-    // Four columns of free text share what the codes, name, times and status leave on a laptop:
-    // each may narrow to about its header on two lines.
-    fitColumnsToView(m_passTable, 5, 72);
+    // Room to spare on a wide screen is shared: the reason, a name, is never wider than it holds.
+    fitColumnsToView(m_passTable, ShareRoomAmongColumns);
     layout->addWidget(m_passTable, 1);
     m_pager = new RegisterPager({kPassesPerPage}, kPassesPerPage, this);
     m_pager->setObjectName(QStringLiteral("gatePassPager"));
