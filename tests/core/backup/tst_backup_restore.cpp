@@ -1504,7 +1504,29 @@ private slots:
                                        << u"CREATE TABLE exam_rooms (id INTEGER PRIMARY KEY);"_s << QString();
     }
 
-    void imageThatLostATableIsRefused() {
+    void imageThatLostATableIsRefused() { refusedAsNoWholeSchool(QString(), QString()); }
+
+    // The previous version's own backup that lost a table that version had is refused alike.
+    void previousVersionsImageThatLostATableIsRefused_data() {
+        QTest::addColumn<QStringList>("dropped");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("version");
+        for (const char *table : {"fee_transactions", "learner_class_history", "portal_request_answers"})
+            QTest::newRow(table) << QStringList{QLatin1String(table)}
+                                 << QStringLiteral("table %1").arg(QLatin1String(table)) << QString()
+                                 << QString();
+    }
+
+    void previousVersionsImageThatLostATableIsRefused() {
+        refusedAsNoWholeSchool(earlierBackup(u"dc589d79/passworded.qlabackup"_s), u"Demo-Backup-2026"_s);
+    }
+
+private:
+    // The backup of source (with its password), else of a school made here, with the test's
+    // tables dropped or change made, restored and opened as a sandbox: both refused with the test's
+    // sentence, and nothing changed.
+    void refusedAsNoWholeSchool(const QString &source, const QString &password) {
         QFETCH(QStringList, dropped);
         QFETCH(QString, named);
         QFETCH(QString, change);
@@ -1512,12 +1534,12 @@ private slots:
         School school;
         QVERIFY(school.ok());
         const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
-        QVERIFY(backUpMarked(backup));
+        QVERIFY(source.isEmpty() ? backUpMarked(backup) : QFile::copy(source, backup));
         const QString image = school.folder() + QStringLiteral("/image.sqlite3");
         QString error;
         const Fetched<VaultHeader> header = readBackupHeader(backup);
         QVERIFY(header.ok());
-        QVERIFY2(decryptVaultToFile(backup, image, QString(), &error), qPrintable(error));
+        QVERIFY2(decryptVaultToFile(backup, image, password, &error), qPrintable(error));
         if (dropped == QStringList{QStringLiteral("*")})
             dropped =
                 sqliteCli(image, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
@@ -1530,7 +1552,7 @@ private slots:
         QCOMPARE(sqliteCli(image, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
         VaultHeader written = header.value();
         if (!version.isEmpty()) written.app_version = version;
-        QVERIFY2(encryptFileToVault(image, written, backup, QString(), &error), qPrintable(error));
+        QVERIFY2(encryptFileToVault(image, written, backup, password, &error), qPrintable(error));
         QVERIFY(QFile::remove(image));
 
         QVERIFY(setMarker(QStringLiteral("live")));
@@ -1545,14 +1567,14 @@ private slots:
                   "computer cannot read all of it. Update Quellora here first. "_s.arg(
                       version.isEmpty() ? QString() : u" (%1)"_s.arg(version),
                       QStringLiteral(QUELLORA_VERSION));
-        QVERIFY(!dbm()->restoreEncryptedBackup(backup, QString(), &error));
+        QVERIFY(!dbm()->restoreEncryptedBackup(backup, password, &error));
         QCOMPARE(error, refusal + QStringLiteral("Nothing was restored."));
         QCOMPARE(liveHash(school.path()), live);
         QCOMPARE(entries(school.folder()), folder);
         QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("live"));
 
         // A sandbox of it is refused alike, and nothing of it is left in the workspace.
-        QVERIFY(!dbm()->openConsultantSandbox(backup, QString(), nullptr, &error));
+        QVERIFY(!dbm()->openConsultantSandbox(backup, password, nullptr, &error));
         QCOMPARE(error, refusal + QStringLiteral("No sandbox was opened."));
         QVERIFY(!dbm()->isSandboxOpen());
         QCOMPARE(dbm()->databasePath(), school.path());
@@ -1560,6 +1582,7 @@ private slots:
         QCOMPARE(liveHash(school.path()), live);
     }
 
+private slots:
     // A table this version makes when first needed, outside its schema (the feature requests
     // kept before they are sent), is no newer version's: such a school restores and opens as a
     // sandbox.
