@@ -1,3 +1,4 @@
+#include "core/academics/AssessmentStore.h"
 #include "core/backup/BackupCounts.h"
 #include "core/backup/BackupSteps.h"
 #include "core/backup/BackupTarget.h"
@@ -5,11 +6,13 @@
 #include "core/backup/PeriodClose.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/TransactionGuard.h"
+#include "core/finance/FeeLedgerStore.h"
 #include "core/finance/FinanceRecords.h"
 #include "core/security/Vault.h"
 #include "core/staff/StaffRecords.h"
 #include "core/util/Clock.h"
 #include "core/util/DiskFaults.h"
+#include "core/util/References.h"
 #include "support/AuditChain.h"
 #include "support/EngineSentence.h"
 #include "support/LimitedWrite.h"
@@ -424,6 +427,105 @@ QList<std::pair<QString, QString>> earlierSchoolsAccounts(const QString &backup)
             {QStringLiteral("kamau"), QStringLiteral("Kamau-Maths-77")},
             {QStringLiteral("wanjiru"), QStringLiteral("Wanjiru-Eng-88")},
             {QStringLiteral("otieno"), QStringLiteral("Otieno-Fees-99")}};
+}
+
+// The first of the accounts that does not sign in at the desk with its owner's own password, as
+// its owner, with nothing more to choose, and why; empty when everyone does.
+QString whoCannotSignIn(const QList<std::pair<QString, QString>> &owners) {
+    for (const auto &[username, own] : owners) {
+        UserRecord user;
+        QString error;
+        if (!DatabaseManager::instance()->verifyDeskUser(username, own, &user, &error))
+            return username + u' ' + error;
+        if (user.username != username) return username + u" signed in as "_s + user.username;
+        if (user.mustChoosePassword) return username + u" must choose a password"_s;
+    }
+    return {};
+}
+
+// Every row of every table of a school file as it lies on the disk, before any program opens it
+// as a school: by table, each row by its id, its columns as the file has them.
+struct FileRows {
+    QMap<QString, QStringList> columns;
+    QMap<QString, QMap<qint64, QStringList>> rows;
+};
+
+QMap<qint64, QStringList> rowsById(const QSqlDatabase &db, const QString &table, const QStringList &columns) {
+    QMap<qint64, QStringList> rows;
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT rowid, \"%1\" FROM \"%2\"").arg(columns.join(u"\", \""_s), table)))
+        return {{-1, {QStringLiteral("<unreadable> ") + table}}};
+    while (query.next()) {
+        QStringList values;
+        for (int i = 1; i <= columns.size(); ++i)
+            values << (query.isNull(i) ? QStringLiteral("<null>") : query.value(i).toString());
+        rows.insert(query.value(0).toLongLong(), values);
+    }
+    return rows;
+}
+
+// Read from a copy through a connection of its own, so nothing of this program touches the file.
+FileRows fileRows(const QString &path, const QString &folder) {
+    FileRows found;
+    const QString copy = folder + QStringLiteral("/as-written.sqlite3");
+    QFile::remove(copy);
+    if (!QFile::copy(path, copy)) return found;
+    const QString name = QStringLiteral("as-written");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(copy);
+        if (db.open()) {
+            for (const QString &table : queryRows(db, u"SELECT name FROM sqlite_master WHERE type = 'table' "
+                                                      "AND name NOT LIKE 'sqlite_%'"_s)) {
+                QStringList columns;
+                for (const QString &column :
+                     queryRows(db, QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table)))
+                    columns << column;
+                found.columns.insert(table, columns);
+                found.rows.insert(table, rowsById(db, table, columns));
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return found;
+}
+
+// What a school file holds now against what its earlier version wrote: each row lost, each value
+// of the earlier columns changed ("users #5 active: 1 → 0"), and how many rows each table gained.
+QStringList changedSince(const FileRows &earlier, const QSqlDatabase &now) {
+    QStringList changes;
+    for (auto table = earlier.columns.cbegin(); table != earlier.columns.cend(); ++table) {
+        const QMap<qint64, QStringList> before = earlier.rows.value(table.key());
+        const QMap<qint64, QStringList> after = rowsById(now, table.key(), table.value());
+        for (auto row = before.cbegin(); row != before.cend(); ++row) {
+            if (!after.contains(row.key())) {
+                changes << QStringLiteral("%1 #%2 lost").arg(table.key(), QString::number(row.key()));
+                continue;
+            }
+            const QStringList &values = after[row.key()];
+            for (qsizetype i = 0; i < table.value().size(); ++i)
+                if (values.value(i) != row.value().value(i))
+                    changes << QStringLiteral("%1 #%2 %3: %4 → %5")
+                                   .arg(table.key(), QString::number(row.key()), table.value().at(i),
+                                        row.value().value(i), values.value(i));
+        }
+        const qsizetype added =
+            after.size() - before.size() +
+            std::count_if(before.keyBegin(), before.keyEnd(), [&](qint64 id) { return !after.contains(id); });
+        if (added > 0) changes << QStringLiteral("%1: %2 added").arg(table.key(), QString::number(added));
+    }
+    return changes;
+}
+
+// The demonstration school as the version at dc589d79 wrote its file, kept compressed as
+// qCompress keeps bytes, and its backup (see earlier/README.md).
+QString earlierDemonstrationFile(const QString &folder) {
+    const QString path = folder + QStringLiteral("/quellora_standalone.sqlite3");
+    QFile file(path);
+    const QByteArray bytes = qUncompress(readFileBytes(earlierBackup(u"dc589d79/school.sqlite3.qz"_s)));
+    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
+    return path;
 }
 
 } // namespace
@@ -1402,7 +1504,29 @@ private slots:
                                        << u"CREATE TABLE exam_rooms (id INTEGER PRIMARY KEY);"_s << QString();
     }
 
-    void imageThatLostATableIsRefused() {
+    void imageThatLostATableIsRefused() { refusedAsNoWholeSchool(QString(), QString()); }
+
+    // The previous version's own backup that lost a table that version had is refused alike.
+    void previousVersionsImageThatLostATableIsRefused_data() {
+        QTest::addColumn<QStringList>("dropped");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("version");
+        for (const char *table : {"fee_transactions", "learner_class_history", "portal_request_answers"})
+            QTest::newRow(table) << QStringList{QLatin1String(table)}
+                                 << QStringLiteral("table %1").arg(QLatin1String(table)) << QString()
+                                 << QString();
+    }
+
+    void previousVersionsImageThatLostATableIsRefused() {
+        refusedAsNoWholeSchool(earlierBackup(u"dc589d79/passworded.qlabackup"_s), u"Demo-Backup-2026"_s);
+    }
+
+private:
+    // The backup of source (with its password), else of a school made here, with the test's
+    // tables dropped or change made, restored and opened as a sandbox: both refused with the test's
+    // sentence, and nothing changed.
+    void refusedAsNoWholeSchool(const QString &source, const QString &password) {
         QFETCH(QStringList, dropped);
         QFETCH(QString, named);
         QFETCH(QString, change);
@@ -1410,12 +1534,12 @@ private slots:
         School school;
         QVERIFY(school.ok());
         const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
-        QVERIFY(backUpMarked(backup));
+        QVERIFY(source.isEmpty() ? backUpMarked(backup) : QFile::copy(source, backup));
         const QString image = school.folder() + QStringLiteral("/image.sqlite3");
         QString error;
         const Fetched<VaultHeader> header = readBackupHeader(backup);
         QVERIFY(header.ok());
-        QVERIFY2(decryptVaultToFile(backup, image, QString(), &error), qPrintable(error));
+        QVERIFY2(decryptVaultToFile(backup, image, password, &error), qPrintable(error));
         if (dropped == QStringList{QStringLiteral("*")})
             dropped =
                 sqliteCli(image, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
@@ -1428,7 +1552,7 @@ private slots:
         QCOMPARE(sqliteCli(image, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
         VaultHeader written = header.value();
         if (!version.isEmpty()) written.app_version = version;
-        QVERIFY2(encryptFileToVault(image, written, backup, QString(), &error), qPrintable(error));
+        QVERIFY2(encryptFileToVault(image, written, backup, password, &error), qPrintable(error));
         QVERIFY(QFile::remove(image));
 
         QVERIFY(setMarker(QStringLiteral("live")));
@@ -1443,14 +1567,14 @@ private slots:
                   "computer cannot read all of it. Update Quellora here first. "_s.arg(
                       version.isEmpty() ? QString() : u" (%1)"_s.arg(version),
                       QStringLiteral(QUELLORA_VERSION));
-        QVERIFY(!dbm()->restoreEncryptedBackup(backup, QString(), &error));
+        QVERIFY(!dbm()->restoreEncryptedBackup(backup, password, &error));
         QCOMPARE(error, refusal + QStringLiteral("Nothing was restored."));
         QCOMPARE(liveHash(school.path()), live);
         QCOMPARE(entries(school.folder()), folder);
         QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("live"));
 
         // A sandbox of it is refused alike, and nothing of it is left in the workspace.
-        QVERIFY(!dbm()->openConsultantSandbox(backup, QString(), nullptr, &error));
+        QVERIFY(!dbm()->openConsultantSandbox(backup, password, nullptr, &error));
         QCOMPARE(error, refusal + QStringLiteral("No sandbox was opened."));
         QVERIFY(!dbm()->isSandboxOpen());
         QCOMPARE(dbm()->databasePath(), school.path());
@@ -1458,6 +1582,7 @@ private slots:
         QCOMPARE(liveHash(school.path()), live);
     }
 
+private slots:
     // A table this version makes when first needed, outside its schema (the feature requests
     // kept before they are sent), is no newer version's: such a school restores and opens as a
     // sandbox.
@@ -1553,13 +1678,7 @@ private slots:
         QCOMPARE(scalar(dbm()->database(), QStringLiteral("SELECT COUNT(*) FROM students")).toInt(), 6);
         if (onto == QLatin1String("a sandbox")) return;
         const QList<std::pair<QString, QString>> owners = earlierSchoolsAccounts(backup);
-        for (const auto &[username, own] : owners) {
-            UserRecord user;
-            QVERIFY2(dbm()->verifyDeskUser(username, own, &user, &error),
-                     qPrintable(username + u' ' + error));
-            QCOMPARE(user.username, username);
-            QVERIFY(!user.mustChoosePassword);
-        }
+        QCOMPARE(whoCannotSignIn(owners), QString());
 
         // Its staff are worked as today's: a name corrected keeps its login and its password, a
         // member removed has their login switched off, and one saved again under that name gets a
@@ -1607,6 +1726,191 @@ private slots:
         QVERIFY2(dbm()->saveStaff(again, &error), qPrintable(error));
         QCOMPARE(rowNaming(QStringLiteral("wanjiru2")).staff_no, again.staff_no);
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM users")).toInt(), accounts + 1);
+    }
+
+    // The demonstration school as the version before this one wrote it (marks recorded twice by
+    // its "Record Another Mark", one under an exam type spelt otherwise only in case; payments
+    // with references; staff with logins; a teacher who chose their own password), its file
+    // opened and its backup restored by this program: nothing of it is lost, its references and
+    // marks are keyed as this version keys them, the head is told of the doubles that version
+    // made, its year closes into classes the school holds, and everyone signs in as before.
+    void earlierDemonstrationSchoolCarriesOn_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QStringList>("changed");
+        // What opening adds: the marks of what it keyed and gathered (the sittings, the persons'
+        // logins, the learners' curricula); a restore adds its own entry too.
+        const QString settingsAdded = u"school_settings: 3 added"_s;
+        QTest::newRow("its file opened") << u"file"_s << QStringList{settingsAdded};
+        const QStringList restored{u"audit_logs: 1 added"_s, settingsAdded};
+        QTest::newRow("its backup restored on a fresh installation") << u"fresh"_s << restored;
+        QTest::newRow("its backup restored over a school") << u"school"_s << restored;
+    }
+
+    void earlierDemonstrationSchoolCarriesOn() {
+        QFETCH(QString, how);
+        QFETCH(QStringList, changed);
+        QTemporaryDir dir;
+        FileRows earlier;
+        QString error;
+        if (how == u"file"_s) {
+            const QString file = earlierDemonstrationFile(dir.path());
+            QVERIFY(!file.isEmpty());
+            earlier = fileRows(file, dir.path());
+            QVERIFY2(dbm()->openDatabase(file), qPrintable(dbm()->openError()));
+        } else {
+            const QString backup = earlierBackup(u"dc589d79/passworded.qlabackup"_s);
+            const QString image = dir.filePath(u"image.sqlite3"_s);
+            QVERIFY2(decryptVaultToFile(backup, image, u"Demo-Backup-2026"_s, &error), qPrintable(error));
+            earlier = fileRows(image, dir.path());
+            QVERIFY(dbm()->openDatabase(dir.filePath(u"school/school.sqlite3"_s)));
+            if (how == u"school"_s) QVERIFY(addAccount());
+            QVERIFY2(dbm()->restoreEncryptedBackup(backup, u"Demo-Backup-2026"_s, &error), qPrintable(error));
+            dbm()->setCurrentUser(UserRecord());
+        }
+        const QSqlDatabase db = dbm()->database();
+        QCOMPARE(earlier.rows.value(u"students"_s).size(), 10);
+        QCOMPARE(earlier.rows.value(u"assessments"_s).size(), 93);
+
+        // Nothing lost: every row of every table the earlier file held is there, its values as
+        // they were but for what opening it as this version does (listed).
+        QCOMPARE(changedSince(earlier, db), changed);
+        QCOMPARE(sqliteCli(dbm()->databasePath(), u"PRAGMA integrity_check;"_s), u"ok"_s);
+        QVERIFY(auditChainIntact());
+
+        // Its references keyed as this version keys them, in both ledgers.
+        for (const auto &[table, code, key] :
+             {std::tuple{"fee_transactions", "reference_code", "reference_key"},
+              std::tuple{"pocket_money_ledger", "ref_code", "ref_key"}}) {
+            const QStringList rows =
+                queryRows(db, QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 <> ''")
+                                  .arg(QLatin1String(code), QLatin1String(key), QLatin1String(table)));
+            QVERIFY2(!rows.isEmpty(), table);
+            for (const QString &row : rows)
+                QVERIFY2(row.section(u'|', 1, 1) == referenceKey(row.section(u'|', 0, 0)), qPrintable(row));
+        }
+        // Its marks keyed by sitting, one counted a sitting: the newest of the doubles.
+        QCOMPARE(storedSetting(u"mark_sittings_folded_as"_s), u"1"_s);
+        QCOMPARE(scalar(db, u"SELECT COUNT(*) FROM assessments WHERE sitting_key IS NULL"_s).toInt(), 0);
+        QCOMPARE(scalar(db, u"SELECT COUNT(*) FROM (SELECT 1 FROM assessments WHERE superseded = 0 GROUP BY "
+                            "student_id, academic_year, term, sitting_key HAVING COUNT(*) > 1)"_s)
+                     .toInt(),
+                 0);
+        const auto doubledSittings = [&] {
+            return queryRows(db,
+                             u"SELECT s.admission_no, a.exam_type, a.superseded FROM assessments a JOIN "
+                             "students s ON s.id = a.student_id WHERE a.subject = 'Agriculture & Nutrition' "
+                             "AND a.term = 'Term 3' AND a.student_id IN (SELECT student_id FROM assessments "
+                             "WHERE superseded <> 0) ORDER BY s.admission_no, a.id"_s);
+        };
+        QCOMPARE(
+            doubledSittings(),
+            (QStringList{u"ADM-2026-001|End-Term Assessment|1"_s, u"ADM-2026-001|End-Term Assessment|0"_s,
+                         u"ADM-2026-002|End-Term Assessment|1"_s, u"ADM-2026-002|End-Term Assessment|0"_s,
+                         u"ADM-2026-003|End-Term Assessment|1"_s, u"ADM-2026-003|END-TERM ASSESSMENT|0"_s}));
+        // The head is told of those doubles, and only of them.
+        const auto doubles = [&] {
+            QStringList places;
+            const Fetched<QList<DoubledMarks>> read = dbm()->assessments().fetchDoubledMarks();
+            if (!read.ok()) return QStringList{read.why()};
+            for (const DoubledMarks &place : read.value())
+                places << QStringLiteral("%1, %2 %3: %4 sitting(s) of %5 learner(s), %6 too many")
+                              .arg(place.grade_level, place.term, place.academic_year,
+                                   QString::number(place.sittings), QString::number(place.learners),
+                                   QString::number(place.extra));
+            return places;
+        };
+        QCOMPARE(doubles(),
+                 (QStringList{u"Grade 8 (JSS), Term 3 2026: 2 sitting(s) of 2 learner(s), 2 too many"_s,
+                              u"Grade 9 (JSS), Term 3 2026: 1 sitting(s) of 1 learner(s), 1 too many"_s}));
+        // Its sessions are counted as this version counts them.
+        QVERIFY(scalar(db, u"SELECT sql FROM sqlite_master WHERE name = 'users_session_changes'"_s)
+                    .toString()
+                    .contains(u"session_change_kinds"_s));
+
+        // Everyone signs in with the password they had: the demonstration's accounts, its
+        // teachers ("mwangi", which Grace Wanjiru Mwangi's row names, beside "teacher", which no
+        // row names and no name ties to her) and the teacher who chose their own.
+        const QList<std::pair<QString, QString>> owners = {
+            {u"admin"_s, u"admin123"_s},         {u"bursar"_s, u"bursar123"_s},
+            {u"teacher"_s, u"teacher123"_s},     {u"secretary"_s, u"secretary123"_s},
+            {u"mwangi"_s, u"teacher123"_s},      {u"ochieng"_s, u"teacher123"_s},
+            {u"kamau"_s, u"Hisabati-Daima-77"_s}};
+        QCOMPARE(whoCannotSignIn(owners), QString());
+        UserRecord head;
+        QVERIFY2(dbm()->verifyDeskUser(u"admin"_s, u"admin123"_s, &head, &error), qPrintable(error));
+        dbm()->setCurrentUser(head);
+
+        // A payment whose reference is one already on the learner's ledger, written otherwise, is
+        // refused naming the earlier receipt.
+        FeeTransactionRecord again;
+        again.student_id = scalar(db, u"SELECT student_id FROM fee_transactions WHERE reference_code = "
+                                      "'skl 4q7-txb3'"_s)
+                               .toInt();
+        QVERIFY(again.student_id > 0);
+        again.tx_type = u"PAYMENT"_s;
+        again.votehead = u"Tuition"_s;
+        again.payment_method = u"M-Pesa"_s;
+        again.reference_code = u"SKL4Q7TXB3"_s;
+        again.amount = Money::fromCents(100000);
+        again.term = u"Term 3"_s;
+        again.academic_year = u"2026"_s;
+        QVERIFY(!dbm()->feeLedger().recordFeePayment(again, 0, &error));
+        const QString earlierReceipt =
+            scalar(db, u"SELECT receipt_no FROM fee_transactions WHERE reference_code = 'skl 4q7-txb3'"_s)
+                .toString();
+        QVERIFY2(error.contains(earlierReceipt), qPrintable(error));
+
+        // This version's writes add no double: a mark of another exam type stands beside the
+        // sitting's, and a sheet's mark of a doubled sitting leaves it one mark, the head then told
+        // only of the doubles left.
+        AssessmentRecord another;
+        another.student_id = again.student_id;
+        another.subject = u"Agriculture & Nutrition"_s;
+        another.term = u"Term 3"_s;
+        another.academic_year = u"2026"_s;
+        another.exam_type = u"Opener CAT"_s;
+        another.score = 64;
+        QVERIFY2(dbm()->assessments().saveAssessment(another, &error), qPrintable(error));
+        AssessmentRecord sheet = another;
+        sheet.student_id =
+            scalar(db, u"SELECT id FROM students WHERE admission_no = 'ADM-2026-001'"_s).toInt();
+        sheet.exam_type = u"end-term  assessment"_s;
+        sheet.score = 71;
+        MarkFiling filing;
+        QVERIFY2(dbm()->assessments().fileMarkOverHeld(sheet, &filing, &error), qPrintable(error));
+        QCOMPARE(filing.merged, 1);
+        QCOMPARE(doubles(),
+                 (QStringList{u"Grade 8 (JSS), Term 3 2026: 1 sitting(s) of 1 learner(s), 1 too many"_s,
+                              u"Grade 9 (JSS), Term 3 2026: 1 sitting(s) of 1 learner(s), 1 too many"_s}));
+
+        // Its year closes with every learner in a class the school holds, or kept back, named with
+        // why.
+        PeriodCloseOptions options;
+        options.target_year = u"2027"_s;
+        options.target_term = u"Term 1"_s;
+        options.promote_classes = true;
+        const Fetched<PeriodClosePreview> preview = dbm()->previewPeriodClose(options);
+        QVERIFY2(preview.ok(), qPrintable(preview.why()));
+        PeriodCloseResult result;
+        QVERIFY2(dbm()->closeAcademicPeriod(options, &result, &error), qPrintable(error));
+        QCOMPARE(result.kept_back, preview.value().kept_back);
+        QCOMPARE(
+            keptBackText(result.kept_back),
+            u"The school has no class in Grade 10 (Senior): Chebet Nasimiyu Wekesa (ADM-2026-003, Grade 9 "
+            "(JSS) North), David Mwenda Kirimi (ADM-2026-004, Grade 9 (JSS) North)"_s);
+        QCOMPARE(result.promoted, preview.value().to_promote);
+        QCOMPARE(
+            queryRows(db, u"SELECT admission_no, grade_level, stream FROM students ORDER BY admission_no"_s),
+            (QStringList{u"ADM-2026-001|Grade 9 (JSS)|North"_s, u"ADM-2026-002|Grade 9 (JSS)|North"_s,
+                         u"ADM-2026-003|Grade 9 (JSS)|North"_s, u"ADM-2026-004|Grade 9 (JSS)|North"_s,
+                         u"ADM-2026-005|Grade 8 (JSS)|West"_s, u"ADM-2026-006|Grade 8 (JSS)|West"_s,
+                         u"ADM-2026-007|Grade 7 (JSS)|West"_s, u"ADM-2026-008|Grade 7 (JSS)|West"_s,
+                         u"ADM-2026-009|Grade 6|Green"_s, u"ADM-2026-010|Grade 5|Blue"_s}));
+        QCOMPARE(scalar(db, u"SELECT COUNT(*) FROM students s WHERE NOT EXISTS (SELECT 1 FROM "
+                            "classes_and_streams c WHERE c.grade_level = s.grade_level AND c.stream_name = "
+                            "s.stream)"_s)
+                     .toInt(),
+                 0);
     }
 
     // Restoring replaces every account, so only a head may, as the school's file holds the acting
