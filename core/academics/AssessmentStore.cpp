@@ -693,8 +693,35 @@ bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *e
         };
         return inserts->runOverHeld(values, held, action, details, error, databaseFault, &filing->updated);
     }
-    if (isNew && inserts) return inserts->run(values, action, details, error, databaseFault);
-    return runAuditedChange(m_db, audit(), statement, values, action, details, error, databaseFault);
+    // A sitting holds one mark, whoever writes it: the look-up runs under the write's own lock, so
+    // a mark another desk or a phone filed after this desk asked is found here, never doubled.
+    const QString key = storedSittingKey(*subject.value(), filedExamType);
+    const ChangeCheck oneMarkASitting = [&](QString *why, bool *fault) {
+        SqlQuery held(m_db,
+                      QStringLiteral("SELECT id, score, exam_type FROM assessments WHERE student_id = ? "
+                                     "AND academic_year = ? AND term = ? AND sitting_key = ? AND id <> ? "
+                                     "AND NOT EXISTS (SELECT 1 FROM assessments AS moved WHERE moved.id "
+                                     "= ? AND moved.student_id = ? AND moved.academic_year = ? AND "
+                                     "moved.term = ? AND moved.sitting_key = ?) ORDER BY id DESC LIMIT 1"));
+        held.add(record.student_id).add(year).add(term).add(key).add(qint64(record.id));
+        held.add(qint64(record.id)).add(record.student_id).add(year).add(term).add(key);
+        const Fetched<std::optional<QString>> found = fetchOneRow(held, [](const SqlQuery &row) {
+            return QStringLiteral("%1% (%2)").arg(QString::number(row.real("score")), row.text("exam_type"));
+        });
+        if (!found.ok()) {
+            *fault = true;
+            return refuse(why, found.why());
+        }
+        if (!found.value()) return true;
+        return refuse(why,
+                      QStringLiteral("A mark already exists for this learner in %1, %2 %3: %4. A learner "
+                                     "holds one mark of a sitting; open that mark to change it. Nothing "
+                                     "was saved.")
+                          .arg(*subject.value(), term, year, *found.value()));
+    };
+    if (isNew && inserts) return inserts->run(values, action, details, error, databaseFault, oneMarkASitting);
+    return runAuditedChange(m_db, audit(), statement, values, action, details, error, databaseFault, nullptr,
+                            oneMarkASitting);
 }
 
 Fetched<std::optional<QString>> AssessmentStore::subjectOfMark(const AssessmentRecord &record,

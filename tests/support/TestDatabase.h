@@ -158,6 +158,29 @@ inline bool holdSchoolSubjects(const QSqlDatabase &db, const QStringList &names)
     return true;
 }
 
+// A second mark of the sitting of mark id, with this score, filed as an earlier version filed
+// them (today's writers refuse a second mark of one sitting): the id of the new row, 0 on failure.
+inline int fileAgainAsAnEarlierVersionDid(const QSqlDatabase &db, int id, double score) {
+    QStringList columns;
+    QSqlQuery info(db);
+    if (!info.exec(QStringLiteral("PRAGMA table_info(assessments)"))) return 0;
+    while (info.next()) {
+        const QString name = info.value(1).toString();
+        if (name != QLatin1String("id") && name != QLatin1String("superseded") &&
+            name != QLatin1String("score"))
+            columns << name;
+    }
+    const QString list = columns.join(QStringLiteral(", "));
+    QSqlQuery copy(db);
+    copy.prepare(
+        QStringLiteral("INSERT INTO assessments (%1, score) SELECT %1, ? FROM assessments WHERE id = ?")
+            .arg(list));
+    copy.addBindValue(score);
+    copy.addBindValue(id);
+    if (!copy.exec() || copy.numRowsAffected() != 1) return 0;
+    return copy.lastInsertId().toInt();
+}
+
 // Each row of a statement as its columns joined by "|", in the statement's order.
 inline QStringList queryRows(const QSqlDatabase &db, const QString &sql) {
     QStringList rows;

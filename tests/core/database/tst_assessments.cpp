@@ -203,7 +203,7 @@ private slots:
         QCOMPARE(lastAuditDetails(QStringLiteral("ASSESSMENT_SAVED")),
                  QStringLiteral("Student #%1 [kenyan_cbc] Mathematics: 78.5 (ME1)").arg(id));
 
-        // Given values win, trimmed; the same mark saved twice is two rows.
+        // Given values win, trimmed; the same mark saved again is refused: a sitting holds one.
         AssessmentRecord given =
             assessmentMark(id, QStringLiteral("Mathematics"), 78.5, QStringLiteral(" Term 3 "));
         given.academic_year = QStringLiteral(" 2025 ");
@@ -212,14 +212,66 @@ private slots:
         given.competency_summary = QStringLiteral(" Numeracy ");
         given.assessed_at = QStringLiteral("2026-04-01");
         QVERIFY(dbm->saveAssessment(given));
-        QVERIFY(dbm->saveAssessment(given));
+        QVERIFY(!dbm->saveAssessment(given));
         QCOMPARE(
             scalar(scratch.db(), QStringLiteral("SELECT COUNT(*) FROM assessments WHERE term = 'Term 3' AND "
                                                 "academic_year = '2025' AND exam_type = 'CAT 1' AND "
                                                 "teacher_remarks = 'Keep it up' AND competency_summary = "
                                                 "'Numeracy' AND assessed_at = '2026-04-01'"))
                 .toInt(),
-            2);
+            1);
+    }
+
+    // A sitting holds one mark whoever writes it, checked under the write's own lock: a desk that
+    // asked before another desk or a phone filed the sitting stores no second mark. Another exam
+    // type is another sitting; an edit may not move a mark onto a held sitting, and a sitting an
+    // earlier version filed twice can still have its own marks corrected.
+    void aSittingHoldsOneMarkWhoeverWrites() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"Mathematics"_s, u"English"_s}));
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int id = addLearner(u"ADM-7"_s, u"Amina Hassan"_s, u"Grade 5"_s);
+        QVERIFY(id > 0);
+        AssessmentRecord maths = assessmentMark(id, u"Mathematics"_s, 61, u"Term 1"_s);
+        maths.academic_year = u"2026"_s;
+        maths.exam_type = u"CAT 1"_s;
+        QVERIFY(dbm->saveAssessment(maths));
+        const int held = scalar(scratch.db(), u"SELECT MAX(id) FROM assessments"_s).toInt();
+        const QStringList before = tableRows(scratch.db(), u"assessments"_s);
+        const int entries = scalar(scratch.db(), u"SELECT COUNT(*) FROM audit_log"_s).toInt();
+
+        AssessmentRecord again = maths;
+        again.exam_type = u" cat 1 "_s;
+        again.score = 75;
+        QString error;
+        QVERIFY(!dbm->saveAssessment(again, &error));
+        QCOMPARE(error,
+                 u"A mark already exists for this learner in Mathematics, Term 1 2026: 61% (CAT 1). A "
+                 "learner holds one mark of a sitting; open that mark to change it. Nothing was saved."_s);
+        QCOMPARE(tableRows(scratch.db(), u"assessments"_s), before);
+        QCOMPARE(scalar(scratch.db(), u"SELECT COUNT(*) FROM audit_log"_s).toInt(), entries);
+
+        AssessmentRecord english = maths;
+        english.subject = u"English"_s;
+        QVERIFY(dbm->saveAssessment(english));
+        const int moved = scalar(scratch.db(), u"SELECT MAX(id) FROM assessments"_s).toInt();
+        english.id = moved;
+        english.subject = u"Mathematics"_s;
+        QVERIFY(!dbm->saveAssessment(english, &error));
+        QVERIFY2(error.startsWith(u"A mark already exists for this learner in Mathematics"_s),
+                 qPrintable(error));
+        QCOMPARE(
+            scalar(scratch.db(), u"SELECT subject FROM assessments WHERE id = %1"_s.arg(moved)).toString(),
+            u"English"_s);
+
+        const int doubled = fileAgainAsAnEarlierVersionDid(scratch.db(), held, 58);
+        QVERIFY(doubled > 0);
+        maths.id = held;
+        maths.score = 64;
+        QVERIFY2(dbm->saveAssessment(maths, &error), qPrintable(error));
+        QCOMPARE(scalar(scratch.db(), u"SELECT score FROM assessments WHERE id = %1"_s.arg(held)).toDouble(),
+                 64.0);
     }
 
     void fractionalPointsAndUpdate() {
@@ -528,11 +580,21 @@ private slots:
                     mark.teacher_remarks = remarks.at(n++ % remarks.size());
                     // The writer files the school's spelling; the odd one a read must still match
                     // regardless of case goes in by hand.
-                    if (subject == u"mathematics"_s) mark.subject = u"Mathematics"_s;
-                    QVERIFY(dbm->saveAssessment(mark));
-                    if (subject == u"mathematics"_s)
-                        QVERIFY(exec(scratch.db(), u"UPDATE assessments SET subject = 'mathematics' WHERE id "
-                                                   "= (SELECT MAX(id) FROM assessments)"_s));
+                    if (subject == u"mathematics"_s) {
+                        // As an earlier version filed it beside the school's spelling.
+                        const int held =
+                            scalar(scratch.db(), u"SELECT id FROM assessments WHERE student_id = %1 "
+                                                 "AND term = '%2' AND subject = 'Mathematics'"_s.arg(
+                                                     QString::number(id), markTerm))
+                                .toInt();
+                        const int copy = fileAgainAsAnEarlierVersionDid(scratch.db(), held, mark.score);
+                        QVERIFY(copy > 0);
+                        QVERIFY(exec(scratch.db(), u"UPDATE assessments SET subject = 'mathematics', "
+                                                   "teacher_remarks = '%1' WHERE id = %2"_s.arg(
+                                                       mark.teacher_remarks, QString::number(copy))));
+                    } else {
+                        QVERIFY(dbm->saveAssessment(mark));
+                    }
                 }
         const int maths = addStaff(u"S1"_s, u"Maths Teacher"_s, u"maths"_s);
         QVERIFY(addLesson(u"Grade 9"_s, u"Monday"_s, u"08:00"_s, u"MATHEMATICS"_s, maths));
@@ -659,9 +721,17 @@ private slots:
         QCOMPARE(marks.size(), 1);
         QCOMPARE(marks.first().exam_type, u"Opener CAT"_s);
         QCOMPARE(marks.first().score, 75.0);
-        // A mark stored beside it under the spelling typed (as "Record Another Mark" did) is a
-        // double of the sitting: the head is told of it, and only the newer counts.
-        QVERIFY(dbm->saveAssessment(assessmentMark(id, u"Mathematics"_s, 90, u"Term 1"_s, typed)));
+        // Today's writer stores no second mark under the spelling typed; one an earlier version
+        // stored beside it so ("Record Another Mark") is a double of the sitting: the head is told
+        // of it, and only the newer counts.
+        QVERIFY(!dbm->saveAssessment(assessmentMark(id, u"Mathematics"_s, 90, u"Term 1"_s, typed)));
+        const int second = fileAgainAsAnEarlierVersionDid(scratch.db(), marks.first().id, 90);
+        QVERIFY(second > 0);
+        QSqlQuery spelt(scratch.db());
+        spelt.prepare(u"UPDATE assessments SET exam_type = ? WHERE id = ?"_s);
+        spelt.addBindValue(typed);
+        spelt.addBindValue(second);
+        QVERIFY(spelt.exec());
         const QList<DoubledMarks> doubled = dbm->assessments().fetchDoubledMarks().value();
         QCOMPARE(doubled.size(), 1);
         QCOMPARE(doubled.first().sittings, 1);
@@ -711,8 +781,14 @@ private slots:
         QVERIFY(dbm->saveAssessment(moved));
         QCOMPARE(counted(), QStringList({u"Mid-Term|40"_s, u"Opener\u00a0CAT|60"_s}));
         QCOMPARE(dbm->assessments().fetchDoubledMarks().value().size(), 0);
-        // Doubles of one sitting under spellings of its exam type are merged as any doubles are.
-        QVERIFY(dbm->saveAssessment(assessmentMark(id, u"Mathematics"_s, 70, u"Term 1"_s, u"Opener CAT"_s)));
+        // Doubles of one sitting under spellings of its exam type (as an earlier version filed
+        // them) are merged as any doubles are.
+        QVERIFY(!dbm->saveAssessment(assessmentMark(id, u"Mathematics"_s, 70, u"Term 1"_s, u"Opener CAT"_s)));
+        const int spelt = fileAgainAsAnEarlierVersionDid(
+            scratch.db(), scalar(scratch.db(), u"SELECT id FROM assessments WHERE score = 60"_s).toInt(), 70);
+        QVERIFY(spelt > 0);
+        QVERIFY(exec(scratch.db(),
+                     u"UPDATE assessments SET exam_type = 'Opener CAT' WHERE id = %1"_s.arg(spelt)));
         QCOMPARE(dbm->assessments().fetchDoubledMarks().value().size(), 1);
         MarkFiling filing;
         QVERIFY(dbm->assessments().fileMarkOverHeld(

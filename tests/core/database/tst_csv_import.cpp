@@ -1175,7 +1175,7 @@ private slots:
             45);
         QCOMPARE(countTableRows(scratch.db(), u"assessments"_s).value(), 7);
 
-        // Recorded twice by hand before: the two become one, the newest, with the sheet's figure.
+        // Filed twice by an earlier version: the two become one, the newest, with the sheet's figure.
         AssessmentRecord twice;
         twice.student_id = baraka;
         twice.subject = u"Mathematics"_s;
@@ -1184,8 +1184,9 @@ private slots:
         twice.exam_type = u"End-Term Exam"_s;
         twice.score = 30;
         QVERIFY(dbm->saveAssessment(twice));
-        twice.score = 35;
-        QVERIFY(dbm->saveAssessment(twice));
+        QVERIFY(fileAgainAsAnEarlierVersionDid(
+                    dbm->database(), scalar(dbm->database(), u"SELECT MAX(id) FROM assessments"_s).toInt(),
+                    35) > 0);
         result = dbm->importAssessmentsCsv(u"ADM-018,Mathematics,38\n"_s, u"Term 2"_s, u"2026"_s,
                                            u"End-Term Exam"_s);
         QCOMPARE(result.updated, 1);

@@ -656,8 +656,8 @@ private slots:
     void keepThisMark() {
         const int amina = addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"));
         const int first = addMark(amina, QStringLiteral("Mathematics"), 50);
-        const int kept = addMark(amina, QStringLiteral("Mathematics"), 65);
-        const int last = addMark(amina, QStringLiteral("Mathematics"), 40);
+        const int kept = fileAgainAsAnEarlierVersionDid(m_fixture->db(), first, 65);
+        const int last = fileAgainAsAnEarlierVersionDid(m_fixture->db(), first, 40);
         const int cat = addMark(amina, QStringLiteral("Mathematics"), 70, QStringLiteral("Term 1"),
                                 QStringLiteral("CAT 1"));
         QVERIFY(first > 0 && kept > 0 && last > 0 && cat > 0);
@@ -725,7 +725,7 @@ private slots:
         QFETCH(bool, afterTheQuestion);
         const int amina = addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"));
         const int older = addMark(amina, QStringLiteral("Mathematics"), 50);
-        const int chosen = addMark(amina, QStringLiteral("Mathematics"), 65);
+        const int chosen = fileAgainAsAnEarlierVersionDid(m_fixture->db(), older, 65);
         QVERIFY(older > 0 && chosen > 0);
         AssessmentsPage page;
         for (int row = 0; row < page.pageMarks().size(); ++row)
