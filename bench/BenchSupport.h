@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+#include <QTimer>
 #include <QVariant>
 
 #include <algorithm>
@@ -452,6 +453,34 @@ inline long peakRssKb() {
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
+
+// The window's longest wait: every turn of this thread's event loop is noted through a timer of
+// a few milliseconds, and longest() is the longest time between two of them, from the making
+// until it is asked (that moment counted as a turn).
+class WindowTurns {
+public:
+    WindowTurns() {
+        m_clock.start();
+        m_ticks.setInterval(5);
+        QObject::connect(&m_ticks, &QTimer::timeout, [this] { turn(); });
+        m_ticks.start();
+    }
+    qint64 longest() {
+        turn();
+        return m_longest;
+    }
+
+private:
+    void turn() {
+        const qint64 now = m_clock.elapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+    QElapsedTimer m_clock;
+    QTimer m_ticks;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
 
 // Must run before the QApplication is built, which is when the platform is read; a platform
 // the caller chose is kept so that a bench can still be watched on a real display.

@@ -26,7 +26,6 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -109,28 +108,15 @@ bool seedSchool(const QString &path, int learners) {
 }
 
 // The restore as the window runs it: its long parts on a worker thread while this thread turns
-// its event loop, which a timer notes every few milliseconds. The longest time between two of
-// its turns, from the call to its return, is the longest the window waited.
+// its event loop. The longest time between two of its turns, from the call to its return, is the
+// longest the window waited.
 bool restoreAsTheWindowDoes(const QString &backup, double *longestWaitMs, QString *error) {
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 longest = 0;
-    const auto turn = [&] {
-        const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    };
-    QTimer ticks;
-    ticks.setInterval(5);
-    QObject::connect(&ticks, &QTimer::timeout, turn);
-    ticks.start();
+    WindowTurns turns;
     const LongWorkRunner running(nullptr, QStringLiteral("Restoring School Backup"),
                                  QStringLiteral("Restoring"));
     const bool ok = DatabaseManager::instance()->restoreEncryptedBackup(backup, kPassword, error, nullptr,
                                                                         &running.work());
-    turn();
-    *longestWaitMs = double(longest);
+    *longestWaitMs = double(turns.longest());
     return ok;
 }
 

@@ -22,7 +22,6 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <optional>
 
@@ -129,33 +128,6 @@ PeriodCloseOptions closingOptions(const QString &safety) {
     return options;
 }
 
-// Notes every turn of the window's event loop through a timer of a few milliseconds, and the
-// longest time between two of them, from its making until longest() is asked.
-class WindowTurns {
-public:
-    WindowTurns() {
-        m_clock.start();
-        m_ticks.setInterval(5);
-        QObject::connect(&m_ticks, &QTimer::timeout, [this] { turn(); });
-        m_ticks.start();
-    }
-    double longest() {
-        turn();
-        return double(m_longest);
-    }
-
-private:
-    void turn() {
-        const qint64 now = m_clock.elapsed();
-        m_longest = std::max(m_longest, now - m_last);
-        m_last = now;
-    }
-    QElapsedTimer m_clock;
-    QTimer m_ticks;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
-
 // One sample: "<ms> <longest wait of the window's thread, ms>" on standard output. The way is
 // "<operation>-window" (as the window runs it) or "<operation>-in-place" (its anchor).
 int runOne(const QString &measure, const QString &database, const QString &file) {
@@ -197,7 +169,7 @@ int runOne(const QString &measure, const QString &database, const QString &file)
             ok = dbm->applyPeriodClosingPackage(package, QString(), &result, &error, work) &&
                  result.promoted > 0;
         }
-        waitedMs = turns.longest();
+        waitedMs = double(turns.longest());
     });
     dbm->closeDatabase();
     if (!ok) {
