@@ -10,7 +10,7 @@
 // child process of its own on a fresh copy of the school; the way and its anchor take turns.
 
 #include "bench/BenchSupport.h"
-#include "core/backup/PeriodClose.h"
+#include "bench/ClosingSchool.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
 #include "ui/widgets/LongWorkRunner.h"
@@ -29,11 +29,6 @@ using namespace quellora;
 using namespace quellora::bench;
 
 namespace {
-
-const QString kSourceTerm = QStringLiteral("Term 3");
-const QString kTargetTerm = QStringLiteral("Term 1");
-const QString kSourceYear = QStringLiteral("2026");
-const QString kTargetYear = QStringLiteral("2027");
 
 // Learners over the whole ladder in two streams a grade, each grade's classes and fee lines, and
 // for each learner the term's bill, two payments, twelve marks and the register of 65 days.
@@ -67,34 +62,8 @@ bool seedSchool(const QString &path, int learners) {
                     line.addBindValue(value);
                 seeded = seeded && line.exec();
             }
-        const QStringList &subjects = schoolSubjects();
-        for (int id = 1; id <= learners && seeded; ++id) {
-            seeded = seeder.addFee({.receiptNo = QStringLiteral("INV-T3-%1").arg(id),
-                                    .studentId = id,
-                                    .type = QStringLiteral("INVOICE"),
-                                    .amount = 18000.0,
-                                    .votehead = QStringLiteral("Term 3 Consolidated Fee Invoice"),
-                                    .method = QStringLiteral("Invoice"),
-                                    .date = QStringLiteral("2026-09-01")}) &&
-                     seeder.addFee({.receiptNo = QStringLiteral("RCT-T3-%1-A").arg(id),
-                                    .studentId = id,
-                                    .type = QStringLiteral("PAYMENT"),
-                                    .amount = 12000.0,
-                                    .date = QStringLiteral("2026-09-07")}) &&
-                     seeder.addFee({.receiptNo = QStringLiteral("RCT-T3-%1-B").arg(id),
-                                    .studentId = id,
-                                    .type = QStringLiteral("PAYMENT"),
-                                    .amount = double(5000 + id % 3500),
-                                    .date = QStringLiteral("2026-10-12")});
-            for (int slot = 0; slot < 12 && seeded; ++slot)
-                seeded = seeder.addMark({.studentId = id,
-                                         .subject = subjects.at(slot % subjects.size()),
-                                         .term = kSourceTerm,
-                                         .year = kSourceYear,
-                                         .examType = slot < subjects.size() ? QStringLiteral("End Term")
-                                                                            : QStringLiteral("Opener"),
-                                         .score = double((id * 37 + slot * 11) % 101)});
-        }
+        for (int id = 1; id <= learners && seeded; ++id)
+            seeded = addClosedTermWork(seeder, id, 18000.0);
         QSqlQuery bulk(db);
         seeded =
             seeded &&
@@ -113,19 +82,6 @@ bool seedSchool(const QString &path, int learners) {
              dbm->setSetting(QStringLiteral("current_term"), kSourceTerm) && analyzeSchool(dbm->database());
     dbm->closeDatabase();
     return seeded;
-}
-
-PeriodCloseOptions closingOptions(const QString &safety) {
-    PeriodCloseOptions options;
-    options.source_year = kSourceYear;
-    options.source_term = kSourceTerm;
-    options.target_year = kTargetYear;
-    options.target_term = kTargetTerm;
-    options.promote_classes = true;
-    options.batch_invoice_new_term = true;
-    options.close_active_gate_passes = true;
-    options.pre_close_backup_path = safety;
-    return options;
 }
 
 // One sample: "<ms> <longest wait of the window's thread, ms>" on standard output. The way is
@@ -153,7 +109,7 @@ int runOne(const QString &measure, const QString &database, const QString &file)
         } else if (operation == QLatin1String("preview")) {
             // The question's count, where the page counts it.
             std::optional<Fetched<PeriodClosePreview>> preview;
-            const auto count = [&] { preview = dbm->previewPeriodClose(closingOptions(file)); };
+            const auto count = [&] { preview = dbm->previewPeriodClose(termClosingOptions(file)); };
             if (work)
                 work->run(count);
             else
@@ -162,7 +118,8 @@ int runOne(const QString &measure, const QString &database, const QString &file)
             if (preview && !preview->ok()) error = preview->why();
         } else if (operation == QLatin1String("closing")) {
             PeriodCloseResult result;
-            ok = dbm->closeAcademicPeriod(closingOptions(file), &result, &error, work) && result.promoted > 0;
+            ok = dbm->closeAcademicPeriod(termClosingOptions(file), &result, &error, work) &&
+                 result.promoted > 0;
         } else if (operation == QLatin1String("apply")) {
             const QString package = QFileInfo(database).absolutePath() + QStringLiteral("/close.qlaclose");
             PeriodCloseResult result;
@@ -211,8 +168,9 @@ int main(int argc, char *argv[]) {
     QElapsedTimer seeding;
     seeding.start();
     bool made = seedSchool(pristine, learners) && DatabaseManager::instance()->openDatabase(pristine);
-    made = made && DatabaseManager::instance()->exportPeriodClosingPackage(
-                       dir.filePath(QStringLiteral("close.qlaclose")), closingOptions(QString()), QString());
+    made =
+        made && DatabaseManager::instance()->exportPeriodClosingPackage(
+                    dir.filePath(QStringLiteral("close.qlaclose")), termClosingOptions(QString()), QString());
     DatabaseManager::instance()->closeDatabase();
     if (!made) {
         report.note(QStringLiteral("the school could not be made"));
