@@ -440,6 +440,16 @@ inline QStringList childSampleFields(const QStringList &arguments, int fields,
     return out.size() == fields ? out : QStringList();
 }
 
+// The arguments this program was run again with by childSampleFields, after "--sample"; none
+// when it was not run as a sample's child.
+inline QStringList childSampleArguments(int argc, char *argv[]) {
+    QStringList arguments;
+    if (argc < 2 || qstrcmp(argv[1], "--sample") != 0) return arguments;
+    for (int i = 2; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
 // The largest resident size this process has had so far, in KiB. Read from the kernel's own
 // high-water mark of the process image (VmHWM), which starts afresh at exec: the rusage figure
 // keeps the parent's size from before the exec, so a child sample would never measure below
@@ -520,6 +530,23 @@ inline UserRecord benchPrincipal() {
     principal.fullName = QStringLiteral("Bench Principal");
     principal.role = QStringLiteral("Principal");
     return principal;
+}
+
+// The school's head as a restore asks of an image, an active head with a password (one that no
+// password matches), and the user the backup benches act as.
+inline UserRecord benchHead() {
+    UserRecord head;
+    head.username = QStringLiteral("head");
+    head.fullName = QStringLiteral("Bench Head");
+    head.role = QStringLiteral("Principal");
+    return head;
+}
+
+inline bool addBenchHead(const QSqlDatabase &db) {
+    QSqlQuery account(db);
+    return account.exec(QStringLiteral(
+        "INSERT INTO users (username, full_name, role, password_salt, password_hash, created_at) VALUES "
+        "('head', 'Bench Head', 'Principal', 'pbkdf2_v1', 'no-password-matches', '2026-03-01 10:15:00')"));
 }
 
 // The bench principal as the open school's accounts hold them (written when missing): the

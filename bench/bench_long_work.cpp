@@ -72,10 +72,7 @@ bool seedSchool(const QString &path, int learners) {
                 "attendance (student_id, att_date, status, remarks) SELECT s.id, date('2026-11-27', '-' || "
                 "n.i || ' days'), CASE (s.id * 7 + n.i) % 20 WHEN 0 THEN 'Absent' ELSE 'Present' END, '' "
                 "FROM n CROSS JOIN students s")) &&
-            bulk.exec(QStringLiteral(
-                "INSERT INTO users (username, full_name, role, password_salt, password_hash, created_at) "
-                "VALUES ('head', 'Bench Head', 'Principal', 'pbkdf2_v1', 'no-password-matches', "
-                "'2026-03-01 10:15:00')"));
+            addBenchHead(db);
         seeded = seeded && seeder.commit();
     }
     seeded = seeded && dbm->setSetting(QStringLiteral("academic_year"), kSourceYear) &&
@@ -89,11 +86,7 @@ bool seedSchool(const QString &path, int learners) {
 int runOne(const QString &measure, const QString &database, const QString &file) {
     auto *dbm = DatabaseManager::instance();
     if (!dbm->openDatabase(database)) return 1;
-    UserRecord head;
-    head.username = QStringLiteral("head");
-    head.fullName = QStringLiteral("Bench Head");
-    head.role = QStringLiteral("Principal");
-    dbm->setCurrentUser(head);
+    dbm->setCurrentUser(benchHead());
     const bool windowWay = measure.endsWith(QLatin1String("-window"));
     const QString operation = measure.section(u'-', 0, 0);
     bool ok = false;
@@ -154,9 +147,8 @@ struct Measured {
 
 int main(int argc, char *argv[]) {
     BenchApplication app(argc, argv);
-    if (argc == 5 && qstrcmp(argv[1], "--sample") == 0)
-        return runOne(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                      QString::fromLocal8Bit(argv[4]));
+    if (const QStringList sample = childSampleArguments(argc, argv); sample.size() == 3)
+        return runOne(sample[0], sample[1], sample[2]);
 
     Report report(QStringLiteral("long work"));
     QTemporaryDir dir;
