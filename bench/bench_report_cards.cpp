@@ -84,15 +84,19 @@ long residentKb() {
     return 0;
 }
 
+// The first count learners of the register as the acting user reads it.
+QList<StudentRecord> registerLearners(int count) {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    return dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString())
+        .value()
+        .mid(0, count);
+}
+
 // Every card of the register, read and written through the program's own path.
 bool writeSchoolCards(const QString &path, int count, int *pages,
                       const std::function<void(int)> &watch = {}) {
-    DatabaseManager *dbm = DatabaseManager::instance();
-    const QList<StudentRecord> learners =
-        dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString())
-            .value()
-            .mid(0, count);
-    const ReportCardStore gate = dbm->reportCards();
+    const QList<StudentRecord> learners = registerLearners(count);
+    const ReportCardStore gate = DatabaseManager::instance()->reportCards();
     qsizetype next = 0;
     *pages = 0;
     return writeReportCardsPdf(
@@ -176,12 +180,8 @@ private:
 // with no panels, bars, seal or crest, and the card's QR payload as plain squares: what a PDF
 // page with this content costs at least. Taking the texts down from the card is not timed.
 double writeBarePages(const QString &path, int count) {
-    DatabaseManager *dbm = DatabaseManager::instance();
-    const QList<StudentRecord> learners =
-        dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString())
-            .value()
-            .mid(0, count);
-    const ReportCardStore gate = dbm->reportCards();
+    const QList<StudentRecord> learners = registerLearners(count);
+    const ReportCardStore gate = DatabaseManager::instance()->reportCards();
     QElapsedTimer timer;
     qint64 timed = 0;
     const auto clocked = [&](const std::function<void()> &work) {
