@@ -7,6 +7,7 @@
 
 #include "core/academics/ClassRanking.h"
 #include "core/accounts/UserRecord.h"
+#include "core/database/DatabaseManager.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -422,6 +423,17 @@ template <typename Schools, typename Fill> bool fillSchools(Report &report, Scho
         report.note(QStringLiteral("%1 seeded in %2 s").arg(school.shape.name).arg(timer.elapsed() / 1000.0));
     }
     return true;
+}
+
+// Fills each school's own file (its path) through seed(its shape), the file opened before and
+// closed after, as fillSchools notes them.
+template <typename Schools, typename Seed> bool fillSchoolFiles(Report &report, Schools &schools, Seed seed) {
+    return fillSchools(report, schools, [&seed](const auto &school) {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const bool seeded = dbm->openDatabase(school.path) && seed(school.shape);
+        dbm->closeDatabase();
+        return seeded;
+    });
 }
 
 // One sample taken in a fresh process: this program run again with arguments (and in the
