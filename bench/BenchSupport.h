@@ -436,6 +436,14 @@ template <typename Schools, typename Seed> bool fillSchoolFiles(Report &report, 
     });
 }
 
+// A bench's school: a new file at path, opened, and seeded through seed(); false, with the note
+// every bench gives, when it cannot be made.
+template <typename Seed> bool openSeededSchool(Report &report, const QString &path, Seed seed) {
+    if (DatabaseManager::instance()->openDatabase(path) && seed()) return true;
+    report.note(QStringLiteral("cannot create the bench database"));
+    return false;
+}
+
 // One sample taken in a fresh process: this program run again with arguments (and in the
 // environment given, else this one's), its standard output split at blanks. Empty when it failed
 // or did not print `fields` fields; what the child says of its failure reaches this program's

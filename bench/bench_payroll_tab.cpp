@@ -137,11 +137,9 @@ int main(int argc, char *argv[]) {
 
     QTemporaryDir dir;
     auto *dbm = DatabaseManager::instance();
-    if (staff < 1 || rounds < 1 || !dbm->openDatabase(dir.filePath(QStringLiteral("school.sqlite3"))) ||
-        !seedStaff(dbm->database(), staff)) {
-        report.note(QStringLiteral("cannot create the bench database"));
+    if (!openSeededSchool(report, dir.filePath(QStringLiteral("school.sqlite3")),
+                          [&] { return staff >= 1 && rounds >= 1 && seedStaff(dbm->database(), staff); }))
         return 1;
-    }
     dbm->setCurrentUser(benchPrincipal());
     quellora::test::ScriptedPrompts prompts;
 

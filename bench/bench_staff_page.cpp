@@ -76,10 +76,9 @@ int main(int argc, char *argv[]) {
 
     QTemporaryDir dir;
     DatabaseManager *dbm = DatabaseManager::instance();
-    if (!dbm->openDatabase(dir.filePath(QStringLiteral("staff.sqlite3"))) || !seedSchool(dbm->database())) {
-        report.note(QStringLiteral("cannot create the bench database"));
+    if (!openSeededSchool(report, dir.filePath(QStringLiteral("staff.sqlite3")),
+                          [&] { return seedSchool(dbm->database()); }))
         return 1;
-    }
     dbm->setCurrentUser(benchPrincipal());
     sqlite3 *raw = sqliteHandle(dbm->database());
 

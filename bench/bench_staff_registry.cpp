@@ -21,8 +21,8 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -91,11 +91,9 @@ int main(int argc, char *argv[]) {
 
     QTemporaryDir dir;
     DatabaseManager *dbm = DatabaseManager::instance();
-    if (!dbm->openDatabase(dir.filePath(QStringLiteral("registry.sqlite3"))) ||
-        !seedSchool(dbm->database())) {
-        report.note(QStringLiteral("cannot create the bench database"));
+    if (!openSeededSchool(report, dir.filePath(QStringLiteral("registry.sqlite3")),
+                          [&] { return seedSchool(dbm->database()); }))
         return 1;
-    }
     dbm->setCurrentUser(benchPrincipalOnTheAccounts(dbm->database()));
     sqlite3 *raw = sqliteHandle(dbm->database());
     quellora::test::ScriptedPrompts prompts;
