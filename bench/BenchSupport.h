@@ -528,11 +528,12 @@ inline void nameBenchApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("QuelloraBench"));
 }
 
-// The application of a bench that builds widgets, made first in main: on the offscreen platform
-// unless the caller chose one, and named as a bench so that it keeps off a real install's files.
-class BenchApplication : public QApplication {
+// The application of a bench, made first in main: on the offscreen platform unless the caller
+// chose one, and named as a bench so that it keeps off a real install's files. A bench that builds
+// widgets makes a BenchApplication, one that only paints a BenchGuiApplication.
+template <typename Application> class OffscreenBenchApplication : public Application {
 public:
-    BenchApplication(int &argc, char *argv[]) : QApplication(offscreenFirst(argc), argv) {
+    OffscreenBenchApplication(int &argc, char *argv[]) : Application(offscreenFirst(argc), argv) {
         nameBenchApplication();
     }
 
@@ -542,6 +543,8 @@ private:
         return argc;
     }
 };
+using BenchApplication = OffscreenBenchApplication<QApplication>;
+using BenchGuiApplication = OffscreenBenchApplication<QGuiApplication>;
 
 inline UserRecord benchPrincipal() {
     UserRecord principal;

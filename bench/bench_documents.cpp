@@ -88,9 +88,7 @@ void writeBarePage(const QString &path, const FeeTransactionRecord &tx, const St
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QGuiApplication app(argc, argv);
-    nameBenchApplication();
+    BenchGuiApplication app(argc, argv);
     const int total = intArgument(argc, argv, 1, 1000);
     constexpr int kRounds = 10;
     const int perSample = std::max(total / kRounds, 1);

@@ -84,9 +84,7 @@ void writeBarePage(const QString &path, const ExamPaper &paper, bool markingSche
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QGuiApplication app(argc, argv);
-    nameBenchApplication();
+    BenchGuiApplication app(argc, argv);
     const int rounds = intArgument(argc, argv, 1, 10);
 
     QTemporaryDir dir;

@@ -155,9 +155,7 @@ bool measure(const QString &kind, int count, Sample *sample) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QGuiApplication app(argc, argv);
-    nameBenchApplication();
+    BenchGuiApplication app(argc, argv);
     if (argc == 4 && qstrcmp(argv[1], "--one") == 0)
         return runOne(QString::fromLatin1(argv[2]), QByteArray(argv[3]).toInt());
 

@@ -246,9 +246,7 @@ double writeBarePages(const QString &path, int count) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QGuiApplication app(argc, argv);
-    nameBenchApplication();
+    BenchGuiApplication app(argc, argv);
     const int learners = intArgument(argc, argv, 1, 5000);
     const int smaller = std::max(1, learners / 5);
     constexpr int kRounds = 5;
