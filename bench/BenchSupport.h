@@ -622,6 +622,15 @@ inline Learner schoolLearner(int id) {
             .stream = QStringLiteral("East")};
 }
 
+// A learner of the device benches, whose cards and codes read "ADM-2026-0001" on.
+inline Learner cardLearner(int n, const QString &grade) {
+    return {.id = n,
+            .admissionNo = QStringLiteral("ADM-2026-%1").arg(n, 4, 10, QLatin1Char('0')),
+            .fullName = QStringLiteral("Learner %1").arg(n),
+            .grade = grade,
+            .stream = QStringLiteral("East")};
+}
+
 // The learning areas the benchmark schools teach and mark.
 inline const QStringList &schoolSubjects() {
     static const QStringList names = {QStringLiteral("Mathematics"),
