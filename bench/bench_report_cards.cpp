@@ -16,6 +16,7 @@
 // resident memory while a batch runs: a batch is painted page by page and must not grow with
 // the school.
 
+#include "bench/BarePdf.h"
 #include "bench/BenchSupport.h"
 #include "core/academics/ReportCardStore.h"
 #include "core/curriculum/LocalizationManager.h"
@@ -194,10 +195,7 @@ double writeBarePages(const QString &path, int count) {
     QPdfWriter writer(&file);
     QPainter painter;
     clocked([&] {
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setResolution(1200);
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-        writer.setTitle(QStringLiteral("CBC Report Cards"));
+        setBareA4Page(writer, QStringLiteral("CBC Report Cards"));
         painter.begin(&writer);
     });
     const QTransform page = QTransform::fromScale(writer.width() / 1000.0, writer.height() / 1414.0);
