@@ -10,6 +10,7 @@
 // costs whatever was read.
 
 #include "bench/BenchSupport.h"
+#include "bench/PageBench.h"
 #include "bench/RawSqlite.h"
 #include "bench/RawStaffRegistration.h"
 #include "core/database/DatabaseManager.h"
@@ -34,8 +35,6 @@ namespace {
 
 constexpr int kStaff = 300;
 constexpr int kSubjects = 400;
-// The room the main window leaves a page on a 1366 x 768 screen.
-const QSize kLaptopPage(1366 - 244, 768 - 128);
 
 bool seedSchool(QSqlDatabase db) {
     SchoolSeeder seeder(db);

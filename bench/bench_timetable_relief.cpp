@@ -8,6 +8,7 @@
 //   holding the same texts drawn one by one.
 
 #include "bench/BenchSupport.h"
+#include "bench/PageBench.h"
 #include "bench/RawSqlite.h"
 #include "bench/TimetableReads.h"
 #include "core/database/DatabaseManager.h"
@@ -37,9 +38,6 @@ namespace {
 constexpr int kStaff = 60;
 constexpr int kGrades = 8;
 constexpr int kReliefRows = 20000;
-const QDateTime kNow(QDate(2026, 3, 2), QTime(9, 30));
-// The room the main window leaves a page on a 1366 x 768 screen.
-const QSize kLaptopPage(1366 - 244, 768 - 128);
 
 bool addReliefLessons(const QSqlDatabase &db, const QList<int> &staff) {
     QSqlQuery insert(db);
@@ -132,7 +130,7 @@ int main(int argc, char *argv[]) {
         qWarning("could not seed a school of %d staff and %d relief lessons", kStaff, kReliefRows);
         return 1;
     }
-    Clock::pin(kNow);
+    Clock::pin(kTimetableMorning);
     quellora::test::ScriptedPrompts prompts;
     sqlite3 *raw = sqliteHandle(dbm->database());
     RawStatement duties(raw, kTeacherDutiesRead);
