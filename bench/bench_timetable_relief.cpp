@@ -7,6 +7,7 @@
 // - a class's full week painted on a 1200 dpi landscape PDF page against a bare QPdfWriter page
 //   holding the same texts drawn one by one.
 
+#include "bench/BarePdf.h"
 #include "bench/BenchSupport.h"
 #include "bench/PageBench.h"
 #include "bench/RawSqlite.h"
@@ -98,12 +99,10 @@ const QString kReliefPage = QStringLiteral(
     "LEFT JOIN staff s1 ON s1.id = r.absent_teacher_id LEFT JOIN staff s2 ON s2.id = r.relief_teacher_id "
     "ORDER BY r.id DESC LIMIT 100 OFFSET 0");
 
+// The timetable's page, with no margins.
 std::unique_ptr<QPdfWriter> pdfAt(const QString &path) {
-    auto writer = std::make_unique<QPdfWriter>(path);
-    writer->setPageSize(QPageSize(QPageSize::A4));
-    writer->setPageOrientation(QPageLayout::Landscape);
+    auto writer = landscapeA4PdfAt(path);
     writer->setPageMargins(QMarginsF());
-    writer->setResolution(1200);
     return writer;
 }
 
