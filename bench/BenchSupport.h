@@ -7,6 +7,7 @@
 
 #include "core/academics/ClassRanking.h"
 #include "core/accounts/UserRecord.h"
+#include "core/database/DatabaseManager.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+#include <QTimer>
 #include <QVariant>
 
 #include <algorithm>
@@ -423,6 +425,25 @@ template <typename Schools, typename Fill> bool fillSchools(Report &report, Scho
     return true;
 }
 
+// Fills each school's own file (its path) through seed(its shape), the file opened before and
+// closed after, as fillSchools notes them.
+template <typename Schools, typename Seed> bool fillSchoolFiles(Report &report, Schools &schools, Seed seed) {
+    return fillSchools(report, schools, [&seed](const auto &school) {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const bool seeded = dbm->openDatabase(school.path) && seed(school.shape);
+        dbm->closeDatabase();
+        return seeded;
+    });
+}
+
+// A bench's school: a new file at path, opened, and seeded through seed(); false, with the note
+// every bench gives, when it cannot be made.
+template <typename Seed> bool openSeededSchool(Report &report, const QString &path, Seed seed) {
+    if (DatabaseManager::instance()->openDatabase(path) && seed()) return true;
+    report.note(QStringLiteral("cannot create the bench database"));
+    return false;
+}
+
 // One sample taken in a fresh process: this program run again with arguments (and in the
 // environment given, else this one's), its standard output split at blanks. Empty when it failed
 // or did not print `fields` fields; what the child says of its failure reaches this program's
@@ -439,6 +460,16 @@ inline QStringList childSampleFields(const QStringList &arguments, int fields,
     return out.size() == fields ? out : QStringList();
 }
 
+// The arguments this program was run again with by childSampleFields, after "--sample"; none
+// when it was not run as a sample's child.
+inline QStringList childSampleArguments(int argc, char *argv[]) {
+    QStringList arguments;
+    if (argc < 2 || qstrcmp(argv[1], "--sample") != 0) return arguments;
+    for (int i = 2; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
 // The largest resident size this process has had so far, in KiB. Read from the kernel's own
 // high-water mark of the process image (VmHWM), which starts afresh at exec: the rusage figure
 // keeps the parent's size from before the exec, so a child sample would never measure below
@@ -452,6 +483,34 @@ inline long peakRssKb() {
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
+
+// The window's longest wait: every turn of this thread's event loop is noted through a timer of
+// a few milliseconds, and longest() is the longest time between two of them, from the making
+// until it is asked (that moment counted as a turn).
+class WindowTurns {
+public:
+    WindowTurns() {
+        m_clock.start();
+        m_ticks.setInterval(5);
+        QObject::connect(&m_ticks, &QTimer::timeout, [this] { turn(); });
+        m_ticks.start();
+    }
+    qint64 longest() {
+        turn();
+        return m_longest;
+    }
+
+private:
+    void turn() {
+        const qint64 now = m_clock.elapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+    QElapsedTimer m_clock;
+    QTimer m_ticks;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
 
 // Must run before the QApplication is built, which is when the platform is read; a platform
 // the caller chose is kept so that a bench can still be watched on a real display.
@@ -469,11 +528,12 @@ inline void nameBenchApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("QuelloraBench"));
 }
 
-// The application of a bench that builds widgets, made first in main: on the offscreen platform
-// unless the caller chose one, and named as a bench so that it keeps off a real install's files.
-class BenchApplication : public QApplication {
+// The application of a bench, made first in main: on the offscreen platform unless the caller
+// chose one, and named as a bench so that it keeps off a real install's files. A bench that builds
+// widgets makes a BenchApplication, one that only paints a BenchGuiApplication.
+template <typename Application> class OffscreenBenchApplication : public Application {
 public:
-    BenchApplication(int &argc, char *argv[]) : QApplication(offscreenFirst(argc), argv) {
+    OffscreenBenchApplication(int &argc, char *argv[]) : Application(offscreenFirst(argc), argv) {
         nameBenchApplication();
     }
 
@@ -483,6 +543,8 @@ private:
         return argc;
     }
 };
+using BenchApplication = OffscreenBenchApplication<QApplication>;
+using BenchGuiApplication = OffscreenBenchApplication<QGuiApplication>;
 
 inline UserRecord benchPrincipal() {
     UserRecord principal;
@@ -491,6 +553,23 @@ inline UserRecord benchPrincipal() {
     principal.fullName = QStringLiteral("Bench Principal");
     principal.role = QStringLiteral("Principal");
     return principal;
+}
+
+// The school's head as a restore asks of an image, an active head with a password (one that no
+// password matches), and the user the backup benches act as.
+inline UserRecord benchHead() {
+    UserRecord head;
+    head.username = QStringLiteral("head");
+    head.fullName = QStringLiteral("Bench Head");
+    head.role = QStringLiteral("Principal");
+    return head;
+}
+
+inline bool addBenchHead(const QSqlDatabase &db) {
+    QSqlQuery account(db);
+    return account.exec(QStringLiteral(
+        "INSERT INTO users (username, full_name, role, password_salt, password_hash, created_at) VALUES "
+        "('head', 'Bench Head', 'Principal', 'pbkdf2_v1', 'no-password-matches', '2026-03-01 10:15:00')"));
 }
 
 // The bench principal as the open school's accounts hold them (written when missing): the
@@ -540,6 +619,15 @@ inline Learner schoolLearner(int id) {
             .admissionNo = QStringLiteral("ADM-%1").arg(id, 5, 10, QLatin1Char('0')),
             .fullName = QStringLiteral("%1 %2 %3").arg(names.at(id % 6), names.at((id / 6) % 6)).arg(id),
             .grade = QStringLiteral("Grade %1").arg(1 + id % 9),
+            .stream = QStringLiteral("East")};
+}
+
+// A learner of the device benches, whose cards and codes read "ADM-2026-0001" on.
+inline Learner cardLearner(int n, const QString &grade) {
+    return {.id = n,
+            .admissionNo = QStringLiteral("ADM-2026-%1").arg(n, 4, 10, QLatin1Char('0')),
+            .fullName = QStringLiteral("Learner %1").arg(n),
+            .grade = grade,
             .stream = QStringLiteral("East")};
 }
 

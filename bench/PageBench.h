@@ -1,5 +1,5 @@
-// What the page benches share: a word typed into a search box in one burst, key by key, and
-// how many times the page read the database for it.
+// What the page benches share: the room a page has on a laptop's screen, a word typed into a
+// search box in one burst, key by key, and how many times the page read the database for it.
 #pragma once
 
 #include "bench/BenchSupport.h"
@@ -9,10 +9,14 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSize>
 
 #include <functional>
 
 namespace quellora::bench {
+
+// The room the main window leaves a page on a 1366 x 768 screen.
+inline const QSize kLaptopPage(1366 - 244, 768 - 128);
 
 // The statements the burst ran against those of the same word set at once: 1 when the page
 // read once for the burst, the number of keys when it read once per key. answered tells when

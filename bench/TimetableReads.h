@@ -1,11 +1,15 @@
 #pragma once
 
-// The statements the timetable store runs to read the duty roster, as the timetable benches
-// run them raw for their anchors.
+// What the timetable benches share: the morning they run on, and the statements the timetable
+// store runs to read the duty roster, as they run them raw for their anchors.
 
+#include <QDateTime>
 #include <QString>
 
 namespace quellora::bench {
+
+// Monday morning: today's row carries the live badge.
+inline const QDateTime kTimetableMorning(QDate(2026, 3, 2), QTime(9, 30));
 
 inline const QString kTeacherDutiesRead =
     QStringLiteral("SELECT d.id, d.teacher_id, COALESCE(s.full_name, 'Unassigned') AS teacher_name, "

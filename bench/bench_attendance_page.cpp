@@ -7,6 +7,7 @@
 // which must keep the sync with the register shown within twice the sync without it.
 
 #include "bench/BenchSupport.h"
+#include "bench/PageBench.h"
 #include "bench/RawSqlite.h"
 #include "core/database/DatabaseManager.h"
 #include "core/util/Clock.h"
@@ -30,8 +31,6 @@ namespace {
 constexpr int kLearners = 2000;
 constexpr int kPunches = 300;
 const QDate kToday(2026, 3, 2);
-// The room the main window leaves a page on a 1366 x 768 screen.
-const QSize kLaptopPage(1366 - 244, 768 - 128);
 
 // Every learner active, half of them marked today, so the register's join has work to do.
 bool seedSchool(QSqlDatabase db) {

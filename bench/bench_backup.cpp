@@ -26,7 +26,6 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -48,11 +47,7 @@ bool generateSchool(const QString &path, int megabytes) {
     if (!dbm->openDatabase(path)) return false;
     QSqlQuery fill(dbm->database());
     const bool filled =
-        fill.exec(QStringLiteral("BEGIN")) &&
-        fill.exec(QStringLiteral(
-            "INSERT INTO users (username, full_name, role, password_salt, password_hash, "
-            "created_at) VALUES ('head', 'Bench Head', 'Principal', 'pbkdf2_v1', 'no-password-matches', "
-            "'2026-03-01 10:15:00')")) &&
+        fill.exec(QStringLiteral("BEGIN")) && addBenchHead(dbm->database()) &&
         fill.exec(QStringLiteral(
                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT %1) "
                       "INSERT INTO audit_logs (created_at, actor, action, details, prev_hash, entry_hash) "
@@ -88,20 +83,15 @@ bool seedSchool(const QString &path, int learners) {
                                                        .score = double(30 + (id * 7 + s * 13) % 70)});
         }
         QSqlQuery fill(dbm->database());
-        seeded =
-            seeded && seeder.addFeeLedger(learners * 15, learners) &&
-            fill.exec(QStringLiteral(
-                "INSERT INTO users (username, full_name, role, password_salt, password_hash, created_at) "
-                "VALUES ('head', 'Bench Head', 'Principal', 'pbkdf2_v1', 'no-password-matches', "
-                "'2026-03-01 10:15:00')")) &&
-            fill.exec(
-                QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT %1) "
+        seeded = seeded && seeder.addFeeLedger(learners * 15, learners) && addBenchHead(dbm->database()) &&
+                 fill.exec(QStringLiteral(
+                               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT %1) "
                                "INSERT INTO audit_logs (created_at, actor, action, details, prev_hash, "
                                "entry_hash) SELECT '2026-03-01 10:15:00', 'bursar', 'FINANCE_PAYMENT', "
                                "'Payment of KES 2,500.00 recorded for ADM-' || i || ' under RCT-2026-' || i, "
                                "hex(randomblob(32)), hex(randomblob(32)) FROM n")
-                    .arg(learners * 5)) &&
-            seeder.commit();
+                               .arg(learners * 5)) &&
+                 seeder.commit();
     }
     seeded = seeded && analyzeSchool(dbm->database());
     dbm->closeDatabase();
@@ -109,28 +99,15 @@ bool seedSchool(const QString &path, int learners) {
 }
 
 // The restore as the window runs it: its long parts on a worker thread while this thread turns
-// its event loop, which a timer notes every few milliseconds. The longest time between two of
-// its turns, from the call to its return, is the longest the window waited.
+// its event loop. The longest time between two of its turns, from the call to its return, is the
+// longest the window waited.
 bool restoreAsTheWindowDoes(const QString &backup, double *longestWaitMs, QString *error) {
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 longest = 0;
-    const auto turn = [&] {
-        const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    };
-    QTimer ticks;
-    ticks.setInterval(5);
-    QObject::connect(&ticks, &QTimer::timeout, turn);
-    ticks.start();
+    WindowTurns turns;
     const LongWorkRunner running(nullptr, QStringLiteral("Restoring School Backup"),
                                  QStringLiteral("Restoring"));
     const bool ok = DatabaseManager::instance()->restoreEncryptedBackup(backup, kPassword, error, nullptr,
                                                                         &running.work());
-    turn();
-    *longestWaitMs = double(longest);
+    *longestWaitMs = double(turns.longest());
     return ok;
 }
 
@@ -162,10 +139,7 @@ int runOne(const QString &measure, const QString &database, const QString &file)
     } else if (measure == QLatin1String("restore")) {
         if (!dbm->openDatabase(database)) return 1;
         // Restoring replaces every account: the school's head restores.
-        UserRecord head;
-        head.username = QStringLiteral("head");
-        head.role = QStringLiteral("Principal");
-        dbm->setCurrentUser(head);
+        dbm->setCurrentUser(benchHead());
         ms = elapsedMs([&] { ok = restoreAsTheWindowDoes(file, &waitedMs, &error); });
     } else if (measure == QLatin1String("vacuum")) {
         ms = elapsedMs([&] { ok = bareVacuumInto(database, file); });
@@ -251,9 +225,8 @@ Paired restoreAgainstCopy(const School &school) {
 
 int main(int argc, char *argv[]) {
     BenchApplication app(argc, argv);
-    if (argc == 5 && qstrcmp(argv[1], "--sample") == 0)
-        return runOne(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                      QString::fromLocal8Bit(argv[4]));
+    if (const QStringList sample = childSampleArguments(argc, argv); sample.size() == 3)
+        return runOne(sample[0], sample[1], sample[2]);
 
     Report report(QStringLiteral("backup"));
     QTemporaryDir dir;

@@ -6,6 +6,7 @@
 // shows once.
 
 #include "bench/BenchSupport.h"
+#include "bench/PageBench.h"
 #include "bench/PortalSchool.h"
 #include "bench/RawSqlite.h"
 #include "core/academics/AcademicRecords.h"
@@ -23,13 +24,6 @@
 
 using namespace quellora;
 using namespace quellora::bench;
-
-namespace {
-
-// The room the main window leaves a page on a 1366 x 768 screen.
-const QSize kLaptopPage(1366 - 244, 768 - 128);
-
-} // namespace
 
 int main(int argc, char *argv[]) {
     BenchApplication app(argc, argv);

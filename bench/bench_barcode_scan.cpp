@@ -20,12 +20,7 @@ bool seed(int learners, int feeRows, int books) {
     QSqlDatabase db = DatabaseManager::instance()->database();
     SchoolSeeder seeder(db);
     for (int n = 1; n <= learners; ++n)
-        if (!seeder.addLearner({.id = n,
-                                .admissionNo = QStringLiteral("ADM-2026-%1").arg(n, 4, 10, QLatin1Char('0')),
-                                .fullName = QStringLiteral("Learner %1").arg(n),
-                                .grade = QStringLiteral("Grade 4"),
-                                .stream = QStringLiteral("East")}))
-            return false;
+        if (!seeder.addLearner(cardLearner(n, QStringLiteral("Grade 4")))) return false;
     for (int row = 0; row < feeRows; ++row)
         if (!seeder.addFee({.receiptNo = QStringLiteral("RCT-2026-%1").arg(row, 6, 10, QLatin1Char('0')),
                             .studentId = 1 + row % learners,

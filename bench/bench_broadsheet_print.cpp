@@ -4,6 +4,7 @@
 // admission number, name, stream, marks, total, mean and grade, and the subject means. What
 // laying out the table, its pages and their fitting costs over putting the same texts on paper.
 
+#include "bench/BarePdf.h"
 #include "bench/BenchSupport.h"
 #include "ui/pages/assessments/BroadsheetPrint.h"
 #include "ui/widgets/StyleKit.h"
@@ -51,14 +52,6 @@ ClassResults classOf(int learners, int subjects) {
     return results;
 }
 
-std::unique_ptr<QPdfWriter> pdfAt(const QString &path) {
-    auto writer = std::make_unique<QPdfWriter>(path);
-    writer->setPageSize(QPageSize(QPageSize::A4));
-    writer->setPageOrientation(QPageLayout::Landscape);
-    writer->setResolution(1200);
-    return writer;
-}
-
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -75,13 +68,13 @@ int main(int argc, char *argv[]) {
                                     QStringLiteral("All Streams"), QStringLiteral("Term 1"),
                                     QStringLiteral("2026")};
     // The bare pages are as many as the broadsheet's, each with its headings.
-    int pages =
-        paintBroadsheet(pdfAt(dir.filePath(QStringLiteral("broadsheet.pdf"))).get(), results, heading);
+    int pages = paintBroadsheet(landscapeA4PdfAt(dir.filePath(QStringLiteral("broadsheet.pdf"))).get(),
+                                results, heading);
     const int rowsPerPage = int((results.rows.size() + std::max(pages, 1) - 1) / std::max(pages, 1));
     const Paired prints = interleave(
         5,
         [&] {
-            auto writer = pdfAt(dir.filePath(QStringLiteral("bare.pdf")));
+            auto writer = landscapeA4PdfAt(dir.filePath(QStringLiteral("bare.pdf")));
             QPainter painter(writer.get());
             const QRect area = painter.viewport();
             const int columns = int(results.subjects.size()) + 7;
@@ -129,7 +122,7 @@ int main(int argc, char *argv[]) {
                          results.subject_grades.value(subject));
         },
         [&] {
-            auto writer = pdfAt(dir.filePath(QStringLiteral("broadsheet.pdf")));
+            auto writer = landscapeA4PdfAt(dir.filePath(QStringLiteral("broadsheet.pdf")));
             pages = paintBroadsheet(writer.get(), results, heading);
         });
     report.note(QStringLiteral("pages printed: %1").arg(pages));

@@ -16,8 +16,7 @@ using namespace quellora;
 using namespace quellora::bench;
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QGuiApplication app(argc, argv);
+    BenchGuiApplication app(argc, argv);
     const QString largest(287, u'Q'); // version 12, 65 × 65 modules
     const QString receipt = QStringLiteral("RCT-2026-0001");
     constexpr int kRounds = 15;

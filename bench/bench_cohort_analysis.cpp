@@ -235,12 +235,7 @@ int main(int argc, char *argv[]) {
 
     std::array<School, 2> schools = {School{kSmall, dir.filePath(QStringLiteral("small.sqlite3")), {}},
                                      School{kLarge, dir.filePath(QStringLiteral("large.sqlite3")), {}}};
-    if (!fillSchools(report, schools, [dbm](const School &school) {
-            const bool seeded = dbm->openDatabase(school.path) && seedSchool(school.shape);
-            dbm->closeDatabase();
-            return seeded;
-        }))
-        return 1;
+    if (!fillSchoolFiles(report, schools, seedSchool)) return 1;
 
     int mismatches = 0;
     const int rounds = intArgument(argc, argv, 1, 7);

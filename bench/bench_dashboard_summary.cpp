@@ -202,12 +202,7 @@ int main(int argc, char *argv[]) {
 
     std::array<School, 2> schools = {School{kSmall, dir.filePath(QStringLiteral("small.sqlite3")), {}},
                                      School{kLarge, dir.filePath(QStringLiteral("large.sqlite3")), {}}};
-    if (!fillSchools(report, schools, [dbm](const School &school) {
-            const bool seeded = dbm->openDatabase(school.path) && seedSchool(school.shape);
-            dbm->closeDatabase();
-            return seeded;
-        }))
-        return 1;
+    if (!fillSchoolFiles(report, schools, seedSchool)) return 1;
 
     // The Saturday after: no register marks today, so today's share is taken over every mark
     // ever recorded, as it is each morning before the register is called.

@@ -3,6 +3,7 @@
 // term's receipts are written in one go, so a receipt must stay close to the cost of the bare
 // page: the kit's fitting, seal, codes and atomic write may not multiply it.
 
+#include "bench/BarePdf.h"
 #include "bench/BenchSupport.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
@@ -44,10 +45,7 @@ void writeBarePage(const QString &path, const FeeTransactionRecord &tx, const St
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return;
     QPdfWriter writer(&file);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setResolution(1200);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    writer.setTitle(QStringLiteral("Official Fee Receipt - %1").arg(tx.receipt_no));
+    setBareA4Page(writer, QStringLiteral("Official Fee Receipt - %1").arg(tx.receipt_no));
     QPainter painter(&writer);
     painter.scale(writer.width() / 1000.0, writer.height() / 1414.0);
     QFont font(QStringLiteral("Inter"));
@@ -88,9 +86,7 @@ void writeBarePage(const QString &path, const FeeTransactionRecord &tx, const St
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QGuiApplication app(argc, argv);
-    nameBenchApplication();
+    BenchGuiApplication app(argc, argv);
     const int total = intArgument(argc, argv, 1, 1000);
     constexpr int kRounds = 10;
     const int perSample = std::max(total / kRounds, 1);

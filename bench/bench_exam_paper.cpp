@@ -2,6 +2,7 @@
 // bare QPdfWriter page carrying the same texts, interleaved in one run; then the same with a
 // 4000 by 4000 logo, which the page must scale to its box rather than embed whole.
 
+#include "bench/BarePdf.h"
 #include "bench/BenchSupport.h"
 #include "core/database/DatabaseManager.h"
 #include "documents/exams/ExamPaperDocument.h"
@@ -58,10 +59,7 @@ void writeBarePage(const QString &path, const ExamPaper &paper, bool markingSche
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return;
     QPdfWriter writer(&file);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setResolution(1200);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    writer.setTitle(paper.subject);
+    setBareA4Page(writer, paper.subject);
     QPainter painter(&writer);
     painter.scale(writer.width() / 1000.0, writer.height() / 1414.0);
     QFont font(QStringLiteral("Inter"));
@@ -84,9 +82,7 @@ void writeBarePage(const QString &path, const ExamPaper &paper, bool markingSche
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QGuiApplication app(argc, argv);
-    nameBenchApplication();
+    BenchGuiApplication app(argc, argv);
     const int rounds = intArgument(argc, argv, 1, 10);
 
     QTemporaryDir dir;

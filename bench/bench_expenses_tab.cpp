@@ -94,11 +94,10 @@ int main(int argc, char *argv[]) {
 
     QTemporaryDir dir;
     auto *dbm = DatabaseManager::instance();
-    if (learners < 1 || rounds < 1 || !dbm->openDatabase(dir.filePath(QStringLiteral("school.sqlite3"))) ||
-        !seed(dbm, learners, ledgerRows, vouchers)) {
-        report.note(QStringLiteral("cannot create the bench database"));
+    if (!openSeededSchool(report, dir.filePath(QStringLiteral("school.sqlite3")), [&] {
+            return learners >= 1 && rounds >= 1 && seed(dbm, learners, ledgerRows, vouchers);
+        }))
         return 1;
-    }
     dbm->setCurrentUser(benchPrincipal());
     quellora::test::ScriptedPrompts prompts;
     sqlite3 *raw = sqliteHandle(dbm->database());

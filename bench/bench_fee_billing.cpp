@@ -107,11 +107,9 @@ int main(int argc, char *argv[]) {
 
     QTemporaryDir dir;
     auto *dbm = DatabaseManager::instance();
-    if (learners < 1 || rounds < 1 || !dbm->openDatabase(dir.filePath(QStringLiteral("school.sqlite3"))) ||
-        !seed(dbm, learners, ledgerRows)) {
-        report.note(QStringLiteral("cannot create the bench database"));
+    if (!openSeededSchool(report, dir.filePath(QStringLiteral("school.sqlite3")),
+                          [&] { return learners >= 1 && rounds >= 1 && seed(dbm, learners, ledgerRows); }))
         return 1;
-    }
     dbm->setCurrentUser(benchPrincipal());
     dbm->setSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
     quellora::test::ScriptedPrompts prompts;

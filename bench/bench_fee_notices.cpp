@@ -5,6 +5,7 @@
 // decoded afresh for every notice. Each sample runs in a child process of its own so that its
 // peak resident size is its own; the kinds take turns going first.
 
+#include "bench/BarePdf.h"
 #include "bench/BenchSupport.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
@@ -63,10 +64,7 @@ bool writeBareSheets(const QList<StudentRecord> &learners, const QString &logoPa
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
     QPdfWriter writer(&file);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setResolution(1200);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    writer.setTitle(QStringLiteral("Fee Reminder Notices"));
+    setBareA4Page(writer, QStringLiteral("Fee Reminder Notices"));
     const QImage logo = QImage(logoPath).scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QPainter painter(&writer);
     QFont font(QStringLiteral("Inter"));
@@ -155,9 +153,7 @@ bool measure(const QString &kind, int count, Sample *sample) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QGuiApplication app(argc, argv);
-    nameBenchApplication();
+    BenchGuiApplication app(argc, argv);
     if (argc == 4 && qstrcmp(argv[1], "--one") == 0)
         return runOne(QString::fromLatin1(argv[2]), QByteArray(argv[3]).toInt());
 

@@ -16,10 +16,8 @@
 #include "ui/widgets/StyleKit.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -111,11 +109,9 @@ int main(int argc, char *argv[]) {
 
     QTemporaryDir dir;
     auto *dbm = DatabaseManager::instance();
-    if (learners < 1 || rounds < 1 || !dbm->openDatabase(dir.filePath(QStringLiteral("school.sqlite3"))) ||
-        !seed(dbm, learners, ledgerRows)) {
-        report.note(QStringLiteral("cannot create the bench database"));
+    if (!openSeededSchool(report, dir.filePath(QStringLiteral("school.sqlite3")),
+                          [&] { return learners >= 1 && rounds >= 1 && seed(dbm, learners, ledgerRows); }))
         return 1;
-    }
     dbm->setCurrentUser(benchPrincipal());
     sqlite3 *raw = sqliteHandle(dbm->database());
 
@@ -156,21 +152,12 @@ int main(int argc, char *argv[]) {
         const Paired timed = interleave(
             rounds, [&] { anchor.run(); },
             [&] {
-                QElapsedTimer clock;
-                clock.start();
-                qint64 last = 0;
-                QTimer ticks;
-                ticks.setInterval(5);
-                QObject::connect(&ticks, &QTimer::timeout, [&] {
-                    longest = std::max(longest, clock.elapsed() - last);
-                    last = clock.elapsed();
-                });
-                ticks.start();
+                WindowTurns turns;
                 search->setText(keystroke.texts.at(typed++ % 2));
                 QApplication::processEvents();
                 while (page.feesTab()->ledgerReadPending())
                     QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-                longest = std::max(longest, clock.elapsed() - last);
+                longest = std::max(longest, turns.longest());
             });
         report.compare(keystroke.name + QStringLiteral(", read and drawn"),
                        QStringLiteral("raw SQLite, what the keystroke reads"), timed, keystroke.goal);

@@ -10,7 +10,7 @@
 // child process of its own on a fresh copy of the school; the way and its anchor take turns.
 
 #include "bench/BenchSupport.h"
-#include "core/backup/PeriodClose.h"
+#include "bench/ClosingSchool.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
 #include "ui/widgets/LongWorkRunner.h"
@@ -22,7 +22,6 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <optional>
 
@@ -30,11 +29,6 @@ using namespace quellora;
 using namespace quellora::bench;
 
 namespace {
-
-const QString kSourceTerm = QStringLiteral("Term 3");
-const QString kTargetTerm = QStringLiteral("Term 1");
-const QString kSourceYear = QStringLiteral("2026");
-const QString kTargetYear = QStringLiteral("2027");
 
 // Learners over the whole ladder in two streams a grade, each grade's classes and fee lines, and
 // for each learner the term's bill, two payments, twelve marks and the register of 65 days.
@@ -68,34 +62,8 @@ bool seedSchool(const QString &path, int learners) {
                     line.addBindValue(value);
                 seeded = seeded && line.exec();
             }
-        const QStringList &subjects = schoolSubjects();
-        for (int id = 1; id <= learners && seeded; ++id) {
-            seeded = seeder.addFee({.receiptNo = QStringLiteral("INV-T3-%1").arg(id),
-                                    .studentId = id,
-                                    .type = QStringLiteral("INVOICE"),
-                                    .amount = 18000.0,
-                                    .votehead = QStringLiteral("Term 3 Consolidated Fee Invoice"),
-                                    .method = QStringLiteral("Invoice"),
-                                    .date = QStringLiteral("2026-09-01")}) &&
-                     seeder.addFee({.receiptNo = QStringLiteral("RCT-T3-%1-A").arg(id),
-                                    .studentId = id,
-                                    .type = QStringLiteral("PAYMENT"),
-                                    .amount = 12000.0,
-                                    .date = QStringLiteral("2026-09-07")}) &&
-                     seeder.addFee({.receiptNo = QStringLiteral("RCT-T3-%1-B").arg(id),
-                                    .studentId = id,
-                                    .type = QStringLiteral("PAYMENT"),
-                                    .amount = double(5000 + id % 3500),
-                                    .date = QStringLiteral("2026-10-12")});
-            for (int slot = 0; slot < 12 && seeded; ++slot)
-                seeded = seeder.addMark({.studentId = id,
-                                         .subject = subjects.at(slot % subjects.size()),
-                                         .term = kSourceTerm,
-                                         .year = kSourceYear,
-                                         .examType = slot < subjects.size() ? QStringLiteral("End Term")
-                                                                            : QStringLiteral("Opener"),
-                                         .score = double((id * 37 + slot * 11) % 101)});
-        }
+        for (int id = 1; id <= learners && seeded; ++id)
+            seeded = addClosedTermWork(seeder, id, 18000.0);
         QSqlQuery bulk(db);
         seeded =
             seeded &&
@@ -104,10 +72,7 @@ bool seedSchool(const QString &path, int learners) {
                 "attendance (student_id, att_date, status, remarks) SELECT s.id, date('2026-11-27', '-' || "
                 "n.i || ' days'), CASE (s.id * 7 + n.i) % 20 WHEN 0 THEN 'Absent' ELSE 'Present' END, '' "
                 "FROM n CROSS JOIN students s")) &&
-            bulk.exec(QStringLiteral(
-                "INSERT INTO users (username, full_name, role, password_salt, password_hash, created_at) "
-                "VALUES ('head', 'Bench Head', 'Principal', 'pbkdf2_v1', 'no-password-matches', "
-                "'2026-03-01 10:15:00')"));
+            addBenchHead(db);
         seeded = seeded && seeder.commit();
     }
     seeded = seeded && dbm->setSetting(QStringLiteral("academic_year"), kSourceYear) &&
@@ -116,56 +81,12 @@ bool seedSchool(const QString &path, int learners) {
     return seeded;
 }
 
-PeriodCloseOptions closingOptions(const QString &safety) {
-    PeriodCloseOptions options;
-    options.source_year = kSourceYear;
-    options.source_term = kSourceTerm;
-    options.target_year = kTargetYear;
-    options.target_term = kTargetTerm;
-    options.promote_classes = true;
-    options.batch_invoice_new_term = true;
-    options.close_active_gate_passes = true;
-    options.pre_close_backup_path = safety;
-    return options;
-}
-
-// Notes every turn of the window's event loop through a timer of a few milliseconds, and the
-// longest time between two of them, from its making until longest() is asked.
-class WindowTurns {
-public:
-    WindowTurns() {
-        m_clock.start();
-        m_ticks.setInterval(5);
-        QObject::connect(&m_ticks, &QTimer::timeout, [this] { turn(); });
-        m_ticks.start();
-    }
-    double longest() {
-        turn();
-        return double(m_longest);
-    }
-
-private:
-    void turn() {
-        const qint64 now = m_clock.elapsed();
-        m_longest = std::max(m_longest, now - m_last);
-        m_last = now;
-    }
-    QElapsedTimer m_clock;
-    QTimer m_ticks;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
-
 // One sample: "<ms> <longest wait of the window's thread, ms>" on standard output. The way is
 // "<operation>-window" (as the window runs it) or "<operation>-in-place" (its anchor).
 int runOne(const QString &measure, const QString &database, const QString &file) {
     auto *dbm = DatabaseManager::instance();
     if (!dbm->openDatabase(database)) return 1;
-    UserRecord head;
-    head.username = QStringLiteral("head");
-    head.fullName = QStringLiteral("Bench Head");
-    head.role = QStringLiteral("Principal");
-    dbm->setCurrentUser(head);
+    dbm->setCurrentUser(benchHead());
     const bool windowWay = measure.endsWith(QLatin1String("-window"));
     const QString operation = measure.section(u'-', 0, 0);
     bool ok = false;
@@ -181,7 +102,7 @@ int runOne(const QString &measure, const QString &database, const QString &file)
         } else if (operation == QLatin1String("preview")) {
             // The question's count, where the page counts it.
             std::optional<Fetched<PeriodClosePreview>> preview;
-            const auto count = [&] { preview = dbm->previewPeriodClose(closingOptions(file)); };
+            const auto count = [&] { preview = dbm->previewPeriodClose(termClosingOptions(file)); };
             if (work)
                 work->run(count);
             else
@@ -190,14 +111,15 @@ int runOne(const QString &measure, const QString &database, const QString &file)
             if (preview && !preview->ok()) error = preview->why();
         } else if (operation == QLatin1String("closing")) {
             PeriodCloseResult result;
-            ok = dbm->closeAcademicPeriod(closingOptions(file), &result, &error, work) && result.promoted > 0;
+            ok = dbm->closeAcademicPeriod(termClosingOptions(file), &result, &error, work) &&
+                 result.promoted > 0;
         } else if (operation == QLatin1String("apply")) {
             const QString package = QFileInfo(database).absolutePath() + QStringLiteral("/close.qlaclose");
             PeriodCloseResult result;
             ok = dbm->applyPeriodClosingPackage(package, QString(), &result, &error, work) &&
                  result.promoted > 0;
         }
-        waitedMs = turns.longest();
+        waitedMs = double(turns.longest());
     });
     dbm->closeDatabase();
     if (!ok) {
@@ -225,9 +147,8 @@ struct Measured {
 
 int main(int argc, char *argv[]) {
     BenchApplication app(argc, argv);
-    if (argc == 5 && qstrcmp(argv[1], "--sample") == 0)
-        return runOne(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                      QString::fromLocal8Bit(argv[4]));
+    if (const QStringList sample = childSampleArguments(argc, argv); sample.size() == 3)
+        return runOne(sample[0], sample[1], sample[2]);
 
     Report report(QStringLiteral("long work"));
     QTemporaryDir dir;
@@ -239,8 +160,9 @@ int main(int argc, char *argv[]) {
     QElapsedTimer seeding;
     seeding.start();
     bool made = seedSchool(pristine, learners) && DatabaseManager::instance()->openDatabase(pristine);
-    made = made && DatabaseManager::instance()->exportPeriodClosingPackage(
-                       dir.filePath(QStringLiteral("close.qlaclose")), closingOptions(QString()), QString());
+    made =
+        made && DatabaseManager::instance()->exportPeriodClosingPackage(
+                    dir.filePath(QStringLiteral("close.qlaclose")), termClosingOptions(QString()), QString());
     DatabaseManager::instance()->closeDatabase();
     if (!made) {
         report.note(QStringLiteral("the school could not be made"));

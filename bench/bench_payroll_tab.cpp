@@ -13,6 +13,7 @@
 // other writers falls on both sides of a pair.
 
 #include "bench/BenchSupport.h"
+#include "bench/PageBench.h"
 #include "core/database/DatabaseManager.h"
 #include "core/payroll/PayrollRecords.h"
 #include "tests/support/FirstPaint.h"
@@ -34,9 +35,6 @@ using namespace quellora;
 using namespace quellora::bench;
 
 namespace {
-
-// The room the main window leaves a page on a 1366 x 768 screen.
-const QSize kLaptopPage(1366 - 244, 768 - 128);
 
 // Staff on salaries spread over the tax bands, so every run works every deduction.
 bool seedStaff(QSqlDatabase db, int count) {
@@ -137,11 +135,9 @@ int main(int argc, char *argv[]) {
 
     QTemporaryDir dir;
     auto *dbm = DatabaseManager::instance();
-    if (staff < 1 || rounds < 1 || !dbm->openDatabase(dir.filePath(QStringLiteral("school.sqlite3"))) ||
-        !seedStaff(dbm->database(), staff)) {
-        report.note(QStringLiteral("cannot create the bench database"));
+    if (!openSeededSchool(report, dir.filePath(QStringLiteral("school.sqlite3")),
+                          [&] { return staff >= 1 && rounds >= 1 && seedStaff(dbm->database(), staff); }))
         return 1;
-    }
     dbm->setCurrentUser(benchPrincipal());
     quellora::test::ScriptedPrompts prompts;
 

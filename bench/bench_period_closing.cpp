@@ -15,10 +15,10 @@
 // sample; the closing with its backup must also stay under 10 s.
 
 #include "bench/BenchSupport.h"
+#include "bench/ClosingSchool.h"
 #include "bench/RawAudit.h"
 #include "bench/RawBackup.h"
 #include "bench/RawSqlite.h"
-#include "core/backup/PeriodClose.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
 #include "core/util/Clock.h"
@@ -36,10 +36,6 @@ using namespace quellora::bench;
 
 namespace {
 
-const QString kSourceTerm = QStringLiteral("Term 3");
-const QString kTargetTerm = QStringLiteral("Term 1");
-const QString kSourceYear = QStringLiteral("2026");
-const QString kTargetYear = QStringLiteral("2027");
 // The last day of the term, when the closing runs.
 const QDateTime kClosingTime(QDate(2026, 11, 27), QTime(16, 0));
 constexpr int kSchoolDays = 65;
@@ -70,36 +66,8 @@ bool seed(DatabaseManager *dbm, const QStringList &ladder, int learners) {
                 line.addBindValue(value);
             if (!line.exec()) return false;
         }
-    const QStringList &subjects = schoolSubjects();
-    for (int id = 1; id <= learners; ++id) {
-        if (!seeder.addFee({.receiptNo = QStringLiteral("INV-T3-%1").arg(id),
-                            .studentId = id,
-                            .type = QStringLiteral("INVOICE"),
-                            .amount = kTermFee,
-                            .votehead = QStringLiteral("Term 3 Consolidated Fee Invoice"),
-                            .method = QStringLiteral("Invoice"),
-                            .date = QStringLiteral("2026-09-01")}) ||
-            !seeder.addFee({.receiptNo = QStringLiteral("RCT-T3-%1-A").arg(id),
-                            .studentId = id,
-                            .type = QStringLiteral("PAYMENT"),
-                            .amount = 12000.0,
-                            .date = QStringLiteral("2026-09-07")}) ||
-            !seeder.addFee({.receiptNo = QStringLiteral("RCT-T3-%1-B").arg(id),
-                            .studentId = id,
-                            .type = QStringLiteral("PAYMENT"),
-                            .amount = double(5000 + id % 3500),
-                            .date = QStringLiteral("2026-10-12")}))
-            return false;
-        for (int slot = 0; slot < 12; ++slot)
-            if (!seeder.addMark({.studentId = id,
-                                 .subject = subjects.at(slot % subjects.size()),
-                                 .term = kSourceTerm,
-                                 .year = kSourceYear,
-                                 .examType = slot < subjects.size() ? QStringLiteral("End Term")
-                                                                    : QStringLiteral("Opener"),
-                                 .score = double((id * 37 + slot * 11) % 101)}))
-                return false;
-    }
+    for (int id = 1; id <= learners; ++id)
+        if (!addClosedTermWork(seeder, id, kTermFee)) return false;
     QSqlQuery query(db);
     if (!query.exec(
             QStringLiteral("CREATE TEMP TABLE bench_days (n INTEGER PRIMARY KEY, day TEXT NOT NULL)")) ||
@@ -396,12 +364,7 @@ int main(int argc, char *argv[]) {
         return ready;
     };
 
-    PeriodCloseOptions options;
-    options.target_year = kTargetYear;
-    options.target_term = kTargetTerm;
-    options.promote_classes = true;
-    options.batch_invoice_new_term = true;
-    options.close_active_gate_passes = true;
+    PeriodCloseOptions options = termClosingOptions(QString());
     bool allWritten = true;
     int plainInvoiced = 0;
     PeriodCloseResult last;

@@ -221,11 +221,8 @@ int main(int argc, char *argv[]) {
     std::array<School, 2> schools = {
         School{k500, dir.filePath(QStringLiteral("small.sqlite3")), {}, {}, {}},
         School{k2000, dir.filePath(QStringLiteral("large.sqlite3")), {}, {}, {}}};
-    if (!fillSchools(report, schools, [dbm](const School &school) {
-            const bool seeded = dbm->openDatabase(school.path) && seedSchool(school.shape) && addAccounts();
-            dbm->closeDatabase();
-            return seeded;
-        }))
+    if (!fillSchoolFiles(report, schools,
+                         [](const Shape &shape) { return seedSchool(shape) && addAccounts(); }))
         return 1;
 
     Clock::pin(QDateTime(kToday, kNow));

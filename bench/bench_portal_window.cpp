@@ -330,17 +330,7 @@ int main(int argc, char *argv[]) {
         round->store(r);
         Round seen;
         QEventLoop loop;
-        QElapsedTimer clock;
-        qint64 last = 0;
-        qint64 longest = 0;
-        QTimer ticks;
-        ticks.setInterval(5);
-        QObject::connect(&ticks, &QTimer::timeout, [&] {
-            longest = std::max(longest, clock.elapsed() - last);
-            last = clock.elapsed();
-        });
-        clock.start();
-        ticks.start();
+        WindowTurns turns;
         QMetaObject::invokeMethod(phones, [phones, r, &seen, &loop] {
             phones->runRound(r, [&seen, &loop](Round done) {
                 seen = done;
@@ -349,8 +339,7 @@ int main(int argc, char *argv[]) {
         });
         QTimer::singleShot(180000, &loop, &QEventLoop::quit);
         loop.exec();
-        longest = std::max(longest, clock.elapsed() - last);
-        ticks.stop();
+        const qint64 longest = turns.longest();
         const qint64 taken = punchesOf(kToday.addDays(-1 - r));
         report.note(QStringLiteral("%1: window's longest wait %2 ms; teacher's sign-in %3 ms; slowest "
                                    "wrong sign-in %4 ms (%5 of %6 refused); sync %7 ms, %8 punches logged; "

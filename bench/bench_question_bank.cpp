@@ -91,11 +91,9 @@ int main(int argc, char *argv[]) {
 
     QTemporaryDir dir;
     DatabaseManager *dbm = DatabaseManager::instance();
-    if (papers < 2 || rounds < 1 || !dbm->openDatabase(dir.filePath(QStringLiteral("school.sqlite3"))) ||
-        !seedPapers(dbm->database(), papers)) {
-        report.note(QStringLiteral("cannot create the bench database"));
+    if (!openSeededSchool(report, dir.filePath(QStringLiteral("school.sqlite3")),
+                          [&] { return papers >= 2 && rounds >= 1 && seedPapers(dbm->database(), papers); }))
         return 1;
-    }
     dbm->setCurrentUser(benchPrincipal());
     quellora::test::ScriptedPrompts prompts;
     RawStatement listColumns(

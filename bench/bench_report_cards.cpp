@@ -16,6 +16,7 @@
 // resident memory while a batch runs: a batch is painted page by page and must not grow with
 // the school.
 
+#include "bench/BarePdf.h"
 #include "bench/BenchSupport.h"
 #include "core/academics/ReportCardStore.h"
 #include "core/curriculum/LocalizationManager.h"
@@ -84,15 +85,19 @@ long residentKb() {
     return 0;
 }
 
+// The first count learners of the register as the acting user reads it.
+QList<StudentRecord> registerLearners(int count) {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    return dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString())
+        .value()
+        .mid(0, count);
+}
+
 // Every card of the register, read and written through the program's own path.
 bool writeSchoolCards(const QString &path, int count, int *pages,
                       const std::function<void(int)> &watch = {}) {
-    DatabaseManager *dbm = DatabaseManager::instance();
-    const QList<StudentRecord> learners =
-        dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString())
-            .value()
-            .mid(0, count);
-    const ReportCardStore gate = dbm->reportCards();
+    const QList<StudentRecord> learners = registerLearners(count);
+    const ReportCardStore gate = DatabaseManager::instance()->reportCards();
     qsizetype next = 0;
     *pages = 0;
     return writeReportCardsPdf(
@@ -176,12 +181,8 @@ private:
 // with no panels, bars, seal or crest, and the card's QR payload as plain squares: what a PDF
 // page with this content costs at least. Taking the texts down from the card is not timed.
 double writeBarePages(const QString &path, int count) {
-    DatabaseManager *dbm = DatabaseManager::instance();
-    const QList<StudentRecord> learners =
-        dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString())
-            .value()
-            .mid(0, count);
-    const ReportCardStore gate = dbm->reportCards();
+    const QList<StudentRecord> learners = registerLearners(count);
+    const ReportCardStore gate = DatabaseManager::instance()->reportCards();
     QElapsedTimer timer;
     qint64 timed = 0;
     const auto clocked = [&](const std::function<void()> &work) {
@@ -194,10 +195,7 @@ double writeBarePages(const QString &path, int count) {
     QPdfWriter writer(&file);
     QPainter painter;
     clocked([&] {
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setResolution(1200);
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-        writer.setTitle(QStringLiteral("CBC Report Cards"));
+        setBareA4Page(writer, QStringLiteral("CBC Report Cards"));
         painter.begin(&writer);
     });
     const QTransform page = QTransform::fromScale(writer.width() / 1000.0, writer.height() / 1414.0);
@@ -246,9 +244,7 @@ double writeBarePages(const QString &path, int count) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QGuiApplication app(argc, argv);
-    nameBenchApplication();
+    BenchGuiApplication app(argc, argv);
     const int learners = intArgument(argc, argv, 1, 5000);
     const int smaller = std::max(1, learners / 5);
     constexpr int kRounds = 5;

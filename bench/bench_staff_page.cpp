@@ -30,8 +30,6 @@ const QStringList kStreamNames = {QStringLiteral("East"),  QStringLiteral("West"
                                   QStringLiteral("South"), QStringLiteral("Central"), QStringLiteral("Red"),
                                   QStringLiteral("Blue"),  QStringLiteral("Green"),   QStringLiteral("Gold"),
                                   QStringLiteral("Silver")};
-// The room the main window leaves a page on a 1366 x 768 screen.
-const QSize kLaptopPage(1366 - 244, 768 - 128);
 
 QString gradeOf(int n) {
     return QStringLiteral("Grade %1").arg(1 + n % kGrades);
@@ -76,10 +74,9 @@ int main(int argc, char *argv[]) {
 
     QTemporaryDir dir;
     DatabaseManager *dbm = DatabaseManager::instance();
-    if (!dbm->openDatabase(dir.filePath(QStringLiteral("staff.sqlite3"))) || !seedSchool(dbm->database())) {
-        report.note(QStringLiteral("cannot create the bench database"));
+    if (!openSeededSchool(report, dir.filePath(QStringLiteral("staff.sqlite3")),
+                          [&] { return seedSchool(dbm->database()); }))
         return 1;
-    }
     dbm->setCurrentUser(benchPrincipal());
     sqlite3 *raw = sqliteHandle(dbm->database());
 

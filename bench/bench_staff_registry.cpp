@@ -10,6 +10,7 @@
 // costs whatever was read.
 
 #include "bench/BenchSupport.h"
+#include "bench/PageBench.h"
 #include "bench/RawSqlite.h"
 #include "bench/RawStaffRegistration.h"
 #include "core/database/DatabaseManager.h"
@@ -21,8 +22,8 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -34,8 +35,6 @@ namespace {
 
 constexpr int kStaff = 300;
 constexpr int kSubjects = 400;
-// The room the main window leaves a page on a 1366 x 768 screen.
-const QSize kLaptopPage(1366 - 244, 768 - 128);
 
 bool seedSchool(QSqlDatabase db) {
     SchoolSeeder seeder(db);
@@ -91,11 +90,9 @@ int main(int argc, char *argv[]) {
 
     QTemporaryDir dir;
     DatabaseManager *dbm = DatabaseManager::instance();
-    if (!dbm->openDatabase(dir.filePath(QStringLiteral("registry.sqlite3"))) ||
-        !seedSchool(dbm->database())) {
-        report.note(QStringLiteral("cannot create the bench database"));
+    if (!openSeededSchool(report, dir.filePath(QStringLiteral("registry.sqlite3")),
+                          [&] { return seedSchool(dbm->database()); }))
         return 1;
-    }
     dbm->setCurrentUser(benchPrincipalOnTheAccounts(dbm->database()));
     sqlite3 *raw = sqliteHandle(dbm->database());
     quellora::test::ScriptedPrompts prompts;

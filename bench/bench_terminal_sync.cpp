@@ -76,12 +76,7 @@ bool seed(int learners) {
     QSqlDatabase db = DatabaseManager::instance()->database();
     SchoolSeeder seeder(db);
     for (int n = 1; n <= learners; ++n)
-        if (!seeder.addLearner({.id = n,
-                                .admissionNo = QStringLiteral("ADM-2026-%1").arg(n, 4, 10, QLatin1Char('0')),
-                                .fullName = QStringLiteral("Learner %1").arg(n),
-                                .grade = QStringLiteral("Grade %1").arg(1 + n % 9),
-                                .stream = QStringLiteral("East")}))
-            return false;
+        if (!seeder.addLearner(cardLearner(n, QStringLiteral("Grade %1").arg(1 + n % 9)))) return false;
     if (!seeder.addFeeLedger(60000, learners)) return false;
     QSqlQuery query(db);
     for (int n = 1; n <= learners; ++n) {

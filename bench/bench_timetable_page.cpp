@@ -11,6 +11,7 @@
 // loaded machine preempts the bench (at load 30 its median read 2.06 ms against a minimum of 1.12).
 
 #include "bench/BenchSupport.h"
+#include "bench/PageBench.h"
 #include "bench/RawSqlite.h"
 #include "bench/TimetableReads.h"
 #include "core/database/DatabaseManager.h"
@@ -37,10 +38,6 @@ namespace {
 constexpr int kStaff = 300;
 constexpr int kGrades = 40;
 constexpr int kDuties = 5;
-// Monday morning: today's row carries the live badge.
-const QDateTime kNow(QDate(2026, 3, 2), QTime(9, 30));
-// The room the main window leaves a page on a 1366 x 768 screen.
-const QSize kLaptopPage(1366 - 244, 768 - 128);
 
 bool seedSchool(DatabaseManager *dbm) {
     SchoolSeeder seeder(dbm->database());
@@ -96,7 +93,7 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     dbm->setCurrentUser(benchPrincipal());
-    Clock::pin(kNow);
+    Clock::pin(kTimetableMorning);
     quellora::test::ScriptedPrompts prompts;
     sqlite3 *raw = sqliteHandle(dbm->database());
 

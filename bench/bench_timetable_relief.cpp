@@ -7,7 +7,9 @@
 // - a class's full week painted on a 1200 dpi landscape PDF page against a bare QPdfWriter page
 //   holding the same texts drawn one by one.
 
+#include "bench/BarePdf.h"
 #include "bench/BenchSupport.h"
+#include "bench/PageBench.h"
 #include "bench/RawSqlite.h"
 #include "bench/TimetableReads.h"
 #include "core/database/DatabaseManager.h"
@@ -37,9 +39,6 @@ namespace {
 constexpr int kStaff = 60;
 constexpr int kGrades = 8;
 constexpr int kReliefRows = 20000;
-const QDateTime kNow(QDate(2026, 3, 2), QTime(9, 30));
-// The room the main window leaves a page on a 1366 x 768 screen.
-const QSize kLaptopPage(1366 - 244, 768 - 128);
 
 bool addReliefLessons(const QSqlDatabase &db, const QList<int> &staff) {
     QSqlQuery insert(db);
@@ -100,12 +99,10 @@ const QString kReliefPage = QStringLiteral(
     "LEFT JOIN staff s1 ON s1.id = r.absent_teacher_id LEFT JOIN staff s2 ON s2.id = r.relief_teacher_id "
     "ORDER BY r.id DESC LIMIT 100 OFFSET 0");
 
+// The timetable's page, with no margins.
 std::unique_ptr<QPdfWriter> pdfAt(const QString &path) {
-    auto writer = std::make_unique<QPdfWriter>(path);
-    writer->setPageSize(QPageSize(QPageSize::A4));
-    writer->setPageOrientation(QPageLayout::Landscape);
+    auto writer = landscapeA4PdfAt(path);
     writer->setPageMargins(QMarginsF());
-    writer->setResolution(1200);
     return writer;
 }
 
@@ -132,7 +129,7 @@ int main(int argc, char *argv[]) {
         qWarning("could not seed a school of %d staff and %d relief lessons", kStaff, kReliefRows);
         return 1;
     }
-    Clock::pin(kNow);
+    Clock::pin(kTimetableMorning);
     quellora::test::ScriptedPrompts prompts;
     sqlite3 *raw = sqliteHandle(dbm->database());
     RawStatement duties(raw, kTeacherDutiesRead);

@@ -262,11 +262,9 @@ int main(int argc, char *argv[]) {
 
     QTemporaryDir dir;
     auto *dbm = DatabaseManager::instance();
-    if (learners < 1 || !dbm->openDatabase(dir.filePath(QStringLiteral("school.sqlite3"))) ||
-        !seed(dbm->database(), learners, boarders, 60000)) {
-        report.note(QStringLiteral("cannot create the bench database"));
+    if (!openSeededSchool(report, dir.filePath(QStringLiteral("school.sqlite3")),
+                          [&] { return learners >= 1 && seed(dbm->database(), learners, boarders, 60000); }))
         return 1;
-    }
     dbm->setCurrentUser(benchPrincipal());
     sqlite3 *raw = sqliteHandle(dbm->database());
 

@@ -36,6 +36,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace quellora {
@@ -85,6 +86,37 @@ const QString kApplyCancelled =
 // the whole school, where the rest changes a few rows per learner.
 constexpr int kSafetyBackupShare = 80;
 const QString kNothingApplied = QStringLiteral("Nothing of the Period-Closing Package was applied.");
+
+// Runs a closing or a package's apply whole where the long work runs, on that thread's own
+// connection: change(part, done, why) answers whether it committed. What it did goes to result;
+// why it did not to error, told that nothing was done when the database stopped it.
+bool runPeriodChange(const LongWork *longWork, const QString &nothingDone, PeriodCloseResult *result,
+                     QString *error,
+                     const std::function<bool(const LongWork &, PeriodCloseResult *, QString *)> &change) {
+    const LongWork inPlace;
+    const LongWork &work = longWork ? *longWork : inPlace;
+    QString why;
+    PeriodCloseResult done;
+    bool changed = false;
+    work.run([&] {
+        const FailureWatch watch;
+        changed = change(work.within(0, 100), &done, &why);
+        if (!changed) sayNothingDone(&why, watch, nothingDone);
+    });
+    if (!changed) return fail(error, why);
+    if (result) *result = done;
+    return true;
+}
+
+// The commit is the point of no return: until it, a Cancel takes the whole change back.
+bool commitUnlessCancelled(const LongWork &part, TransactionGuard &transaction, SqliteCommitFence &fence,
+                           const QString &cancelled, QString *why) {
+    if (part.cancelled()) return fail(why, cancelled);
+    fence.allowCommit();
+    if (!transaction.commit(why)) return false;
+    reachBackupStep("period-committed");
+    return true;
+}
 
 bool sameText(const QString &a, const QString &b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -770,8 +802,6 @@ bool DatabaseManager::closeAcademicPeriod(const PeriodCloseOptions &options, Per
                                           QString *error, const LongWork *longWork) {
     if (options.target_year.trimmed().isEmpty() || options.target_term.trimmed().isEmpty())
         return fail(error, QStringLiteral("Target academic year and term cannot be empty."));
-    const LongWork inPlace;
-    const LongWork &work = longWork ? *longWork : inPlace;
     // Asked here, where the desk's session is watched: the work's own connection is not.
     if (const QString signedOut = checkDeskSession(); !signedOut.isEmpty()) return fail(error, signedOut);
     // Read here, on the thread whose connection the school's key is read from, when a safety
@@ -781,41 +811,27 @@ bool DatabaseManager::closeAcademicPeriod(const PeriodCloseOptions &options, Per
         key.emplace();
         if (!key->ok()) return fail(error, key->why());
     }
-    QString why;
-    PeriodCloseResult done;
-    // Run whole where the long work runs, on that thread's own connection: the safety backup,
-    // the promotion and the new term's invoices take seconds at a large school.
-    const auto close = [&](const LongWork &part) {
-        const FailureWatch closing;
-        auto toldNothingClosed =
-            qScopeGuard([&why, &closing] { sayNothingDone(&why, closing, kNothingClosed); });
+    // The safety backup, the promotion and the new term's invoices take seconds at a large school.
+    const auto close = [&](const LongWork &part, PeriodCloseResult *done, QString *why) {
         QString backupPath = options.pre_close_backup_path.trimmed();
-        if (!backupPath.isEmpty() && !writeSafetyBackup(backupPath, options.backup_password, &backupPath,
-                                                        &why, nullptr, part.within(0, kSafetyBackupShare)))
-            return part.cancelled() ? fail(&why, kClosingCancelled) : false;
+        if (!backupPath.isEmpty() && !writeSafetyBackup(backupPath, options.backup_password, &backupPath, why,
+                                                        nullptr, part.within(0, kSafetyBackupShare)))
+            return part.cancelled() ? fail(why, kClosingCancelled) : false;
         reachBackupStep("period-backup-written");
-        if (part.cancelled()) return fail(&why, kClosingCancelled);
+        if (part.cancelled()) return fail(why, kClosingCancelled);
         part.reach(kSafetyBackupShare, QStringLiteral("Promoting the learners and opening the new term…"));
 
         TransactionGuard transaction(database());
-        if (!transaction.isOpen()) return fail(&why, transaction.openError());
+        if (!transaction.isOpen()) return fail(why, transaction.openError());
         SqliteCommitFence fence(database());
-        if (!closePeriodInTransaction(options, &done, &why)) return false;
-        // The commit is the point of no return: until it, a Cancel takes the whole closing back.
-        if (part.cancelled()) return fail(&why, kClosingCancelled);
-        fence.allowCommit();
-        if (!transaction.commit(&why)) return false;
-        toldNothingClosed.dismiss();
-        reachBackupStep("period-committed");
+        if (!closePeriodInTransaction(options, done, why) ||
+            !commitUnlessCancelled(part, transaction, fence, kClosingCancelled, why))
+            return false;
         part.reach(100, QStringLiteral("The period is closed."));
-        done.safety_backup_path = backupPath;
+        done->safety_backup_path = backupPath;
         return true;
     };
-    bool closed = false;
-    work.run([&] { closed = close(work.within(0, 100)); });
-    if (!closed) return fail(error, why);
-    if (result) *result = done;
-    return true;
+    return runPeriodChange(longWork, kNothingClosed, result, error, close);
 }
 
 bool DatabaseManager::exportPeriodClosingPackage(const QString &targetPath, const PeriodCloseOptions &options,
@@ -1238,23 +1254,15 @@ Fetched<PeriodClosePreview> DatabaseManager::previewPeriodClosingPackage(const Q
 bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, const QString &password,
                                                 PeriodCloseResult *result, QString *error,
                                                 const LongWork *longWork) {
-    const LongWork inPlace;
-    const LongWork &work = longWork ? *longWork : inPlace;
     // Asked here, where the desk's session is watched: the work's own connection is not.
     if (const QString signedOut = checkDeskSession(); !signedOut.isEmpty()) return fail(error, signedOut);
     // Read here, on the thread whose connection the school's key is read from: the package and
     // its safety backup need it.
     const VaultKeyHold key;
     if (!key.ok()) return fail(error, key.why());
-    QString why;
-    PeriodCloseResult done;
-    // Run whole where the long work runs, on that thread's own connection, as a closing is.
-    const auto apply = [&](const LongWork &part) {
-        const FailureWatch applying;
-        auto toldNothingApplied =
-            qScopeGuard([&why, &applying] { sayNothingDone(&why, applying, kNothingApplied); });
+    const auto apply = [&](const LongWork &part, PeriodCloseResult *done, QString *why) {
         const Fetched<AcceptedPackage> accepted = acceptPackage(packagePath, password, settings());
-        if (!accepted.ok()) return fail(&why, accepted.why());
+        if (!accepted.ok()) return fail(why, accepted.why());
         const auto &[package, options] = accepted.value();
 
         // The safety backup comes before any row of the package, so restoring it gives the school
@@ -1266,9 +1274,9 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
         QString backupPath;
         QString backupAt;
         if (!m_databasePath.isEmpty() &&
-            !writeSafetyBackup(preCloseBackupPath(m_databasePath, options), QString(), &backupPath, &why,
+            !writeSafetyBackup(preCloseBackupPath(m_databasePath, options), QString(), &backupPath, why,
                                &backupAt, part.within(0, kSafetyBackupShare)))
-            return part.cancelled() ? fail(&why, kApplyCancelled) : false;
+            return part.cancelled() ? fail(why, kApplyCancelled) : false;
         // A package refused from here on changed nothing, so its copy of the school goes: each retry
         // would otherwise leave one more passwordless copy of the whole school beside it. The name
         // was claimed free for this copy, so no other file is removed.
@@ -1277,20 +1285,20 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
             if (!applied && !backupPath.isEmpty()) QFile::remove(backupPath);
         });
         reachBackupStep("period-backup-written");
-        if (part.cancelled()) return fail(&why, kApplyCancelled);
+        if (part.cancelled()) return fail(why, kApplyCancelled);
         part.reach(kSafetyBackupShare, QStringLiteral("Adding the package and opening the new term…"));
 
         TransactionGuard transaction(database());
-        if (!transaction.isOpen()) return fail(&why, transaction.openError());
+        if (!transaction.isOpen()) return fail(why, transaction.openError());
         SqliteCommitFence fence(database());
         // Asked again under the write lock: a closing or another package that committed since the
         // question above has moved the school on, and this one would close a period a second time.
         const Fetched<SourcePeriod> now = storedPeriod(settings(), kPackageNotApplied);
-        if (!now.ok()) return fail(&why, now.why());
+        if (!now.ok()) return fail(why, now.why());
         if (const QString refusal =
                 packageRefusal(now.value(), package.source, package.targetYear, package.targetTerm);
             !refusal.isEmpty())
-            return fail(&why, refusal);
+            return fail(why, refusal);
         if (!backupPath.isEmpty()) {
             // The record names the newest backup: this copy, unless a backup recorded since it was
             // begun (at another desk) is newer still.
@@ -1298,19 +1306,19 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
             const Fetched<QString> named = readSetting(QStringLiteral("last_backup_path"));
             if (!namedAt.ok() || !named.ok())
                 return fail(
-                    &why, unreadSettingText(QStringLiteral("record of the last backup"), kPackageNotApplied));
+                    why, unreadSettingText(QStringLiteral("record of the last backup"), kPackageNotApplied));
             const bool newerRecorded =
                 lastBackupAt.ok() && lastBackupPath.ok() &&
                 (namedAt.value() != lastBackupAt.value() || named.value() != lastBackupPath.value());
-            if (!recordBackup(backupPath, backupAt, !newerRecorded, &why)) return false;
+            if (!recordBackup(backupPath, backupAt, !newerRecorded, why)) return false;
         }
 
         FeeBillingStore billing = feeBilling();
         // Lines that could not be read would all count as new, and be added a second time.
         const Fetched<QList<FeeStructureRecord>> held = billing.fetchFeeStructures(QString());
-        if (!held.ok()) return fail(&why, held.why());
+        if (!held.ok()) return fail(why, held.why());
         if (!addFeeLines(billing, newFeeLines(held.value(), package.feeLines), package.targetTerm,
-                         package.targetYear, &why))
+                         package.targetYear, why))
             return false;
         // A class or subject the school cannot take is named, and the package applies whole or not
         // at all: a term opened without a class its learners were meant to sit in is found only
@@ -1320,32 +1328,25 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
         addPackageClasses(classStore, package.classes, &notAdded);
         addPackageSubjects(classStore, package.subjects, &notAdded);
         if (!notAdded.isEmpty())
-            return fail(&why,
+            return fail(why,
                         QStringLiteral("These classes and subjects could not be added, so Period-Closing "
                                        "Package was not applied:\n%1")
                             .arg(notAdded.text()));
         SettingsStore store = settings();
-        if (!storePackageSettings(store, package.settings, &why)) return false;
+        if (!storePackageSettings(store, package.settings, why)) return false;
         reachBackupStep("period-package-rows");
 
-        if (!closePeriodInTransaction(options, &done, &why)) return false;
-        // The commit is the point of no return: until it, a Cancel takes the whole apply back.
-        if (part.cancelled()) return fail(&why, kApplyCancelled);
-        fence.allowCommit();
-        if (!transaction.commit(&why)) return false;
-        toldNothingApplied.dismiss();
-        reachBackupStep("period-committed");
+        if (!closePeriodInTransaction(options, done, why) ||
+            !commitUnlessCancelled(part, transaction, fence, kApplyCancelled, why))
+            return false;
         applied = true;
         part.reach(100, QStringLiteral("The package is applied."));
-        done.safety_backup_path = backupPath;
+        done->safety_backup_path = backupPath;
         return true;
     };
-    bool applied = false;
-    work.run([&] { applied = apply(work.within(0, 100)); });
-    if (!applied) return fail(error, why);
+    if (!runPeriodChange(longWork, kNothingApplied, result, error, apply)) return false;
     // The curricula the package set are the window's to load, on its own thread.
     CurriculumRegistry::instance()->loadCurriculumSettings();
-    if (result) *result = done;
     return true;
 }
 

@@ -22,6 +22,7 @@
 #include <QJsonObject>
 
 #include <cmath>
+#include <optional>
 
 namespace quellora {
 
@@ -31,6 +32,33 @@ const QByteArray kLearnerNotFound = QByteArrayLiteral(R"({"ok":false,"message":"
 
 QString ruleKey(CurriculumIdMemo &memo, const StudentRecord &learner) {
     return memo.normalized(learner.curriculum_id, learner.grade_level);
+}
+
+// The learner of that id when the caller reaches it; otherwise nothing, the request answered:
+// a learner the school does not hold and one outside the caller's reach alike (404), a learner
+// or a reach that could not be read as a failure.
+std::optional<StudentRecord> learnerInReach(LanExchange &exchange, int id) {
+    const Fetched<StudentRecord> learnerRead = DatabaseManager::instance()->fetchStudentById(id);
+    if (!learnerRead.ok()) {
+        replyUnreadRecords(exchange);
+        return std::nullopt;
+    }
+    const StudentRecord &learner = learnerRead.value();
+    if (learner.id < 1) {
+        replyJson(exchange, 404, "Not Found", kLearnerNotFound);
+        return std::nullopt;
+    }
+    const Fetched<bool> admitted = LearnerAccess(exchange.caller).admits(learner);
+    if (!admitted.ok()) {
+        replyUnreadRecords(exchange);
+        return std::nullopt;
+    }
+    if (!admitted.value()) {
+        // Outside the caller's reach reads as a learner the school does not hold.
+        replyJson(exchange, 404, "Not Found", kLearnerNotFound);
+        return std::nullopt;
+    }
+    return learner;
 }
 
 // The mean mark's three members, the same in the list and the detail.
@@ -215,26 +243,9 @@ void studentDetail(LanExchange &exchange) {
                   QByteArrayLiteral(R"({"ok":false,"message":"Learner ID is required."})"));
         return;
     }
-    const Fetched<StudentRecord> learnerRead = db->fetchStudentById(id);
-    const StudentRecord learner = learnerRead.ok() ? learnerRead.value() : StudentRecord();
-    if (!learnerRead.ok()) {
-        replyUnreadRecords(exchange);
-        return;
-    }
-    if (learner.id < 1) {
-        replyJson(exchange, 404, "Not Found", kLearnerNotFound);
-        return;
-    }
-    const Fetched<bool> admitted = LearnerAccess(exchange.caller).admits(learner);
-    if (!admitted.ok()) {
-        replyUnreadRecords(exchange);
-        return;
-    }
-    if (!admitted.value()) {
-        // Outside the caller's reach reads as a learner the school does not hold.
-        replyJson(exchange, 404, "Not Found", kLearnerNotFound);
-        return;
-    }
+    const std::optional<StudentRecord> found = learnerInReach(exchange, id);
+    if (!found) return;
+    const StudentRecord &learner = *found;
     CurriculumIdMemo curricula;
     const QString key = ruleKey(curricula, learner);
 
@@ -368,26 +379,9 @@ void recordAssessment(LanExchange &exchange) {
                   lanFailure(QStringLiteral("term must be one of %1.").arg(schoolTermNames().join(u", "))));
         return;
     }
-    const Fetched<StudentRecord> learnerRead = db->fetchStudentById(studentId);
-    const StudentRecord learner = learnerRead.ok() ? learnerRead.value() : StudentRecord();
-    if (!learnerRead.ok()) {
-        replyUnreadRecords(exchange);
-        return;
-    }
-    if (learner.id < 1) {
-        replyJson(exchange, 404, "Not Found", kLearnerNotFound);
-        return;
-    }
-    const Fetched<bool> admitted = LearnerAccess(exchange.caller).admits(learner);
-    if (!admitted.ok()) {
-        replyUnreadRecords(exchange);
-        return;
-    }
-    if (!admitted.value()) {
-        // Outside the caller's reach reads as a learner the school does not hold.
-        replyJson(exchange, 404, "Not Found", kLearnerNotFound);
-        return;
-    }
+    const std::optional<StudentRecord> found = learnerInReach(exchange, studentId);
+    if (!found) return;
+    const StudentRecord &learner = *found;
     CurriculumIdMemo curricula;
     AssessmentRecord mark;
     mark.student_id = learner.id;

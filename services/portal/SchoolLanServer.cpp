@@ -394,6 +394,17 @@ bool isStatusPoll(const QByteArray &start) {
            (start.at(kPoll.size()) == ' ' || start.at(kPoll.size()) == '?');
 }
 
+// The school's members a sign-in's reply carries, into schoolInfo; false when the settings could
+// not be read, the phone then told that nobody was signed in.
+bool schoolInfoForSignIn(LanExchange &exchange, QJsonObject &schoolInfo) {
+    const Fetched<bool> school =
+        SchoolLanServer::appendSchoolInfo(schoolInfo, QStringLiteral("nobody was signed in"));
+    if (!school.ok())
+        exchange.server->writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
+                                           lanFailure(school.failure()));
+    return school.ok();
+}
+
 } // namespace
 
 void SchoolLanServer::onNewConnection() {
@@ -1009,11 +1020,7 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
     }
     // Read first: a school that could not be read signs nobody in, and counts nothing.
     QJsonObject schoolInfo;
-    const Fetched<bool> school = appendSchoolInfo(schoolInfo, QStringLiteral("nobody was signed in"));
-    if (!school.ok()) {
-        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType, lanFailure(school.failure()));
-        return;
-    }
+    if (!schoolInfoForSignIn(exchange, schoolInfo)) return;
     const Fetched<QList<StudentRecord>> register_ =
         DatabaseManager::instance()->fetchStudents(QString(), QString(), QString());
     // A register that could not be read matched nobody, rightly or wrongly: the attempt is not
@@ -1166,11 +1173,7 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
     // Read first: a school that could not be read signs nobody in, writes no sign-in entry and
     // counts nothing.
     QJsonObject schoolInfo;
-    const Fetched<bool> school = appendSchoolInfo(schoolInfo, QStringLiteral("nobody was signed in"));
-    if (!school.ok()) {
-        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType, lanFailure(school.failure()));
-        return;
-    }
+    if (!schoolInfoForSignIn(exchange, schoolInfo)) return;
     // A name no account holds is counted against the phone only: what a phone makes up is
     // never kept.
     const QString target = held.value() ? account : QString();

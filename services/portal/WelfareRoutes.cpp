@@ -77,15 +77,23 @@ QJsonObject dormitoryObject(const DormitoryRecord &d) {
                        {QStringLiteral("house_points"), d.house_points}};
 }
 
+// A row about a learner: its id and the learner's, then the row's own members.
+template <typename Row>
+QJsonObject learnerRowObject(const Row &row, std::initializer_list<QPair<QString, QJsonValue>> own) {
+    QJsonObject object{{QStringLiteral("id"), row.id},
+                       {QStringLiteral("student_id"), row.student_id},
+                       {QStringLiteral("admission_no"), row.admission_no},
+                       {QStringLiteral("student_name"), row.student_name}};
+    for (const auto &[key, value] : own)
+        object.insert(key, value);
+    return object;
+}
+
 QJsonObject bedObject(const DormAllocationRecord &a) {
-    return QJsonObject{{QStringLiteral("id"), a.id},
-                       {QStringLiteral("student_id"), a.student_id},
-                       {QStringLiteral("admission_no"), a.admission_no},
-                       {QStringLiteral("student_name"), a.student_name},
-                       {QStringLiteral("grade_level"), a.grade_level},
-                       {QStringLiteral("house_name"), a.house_name},
-                       {QStringLiteral("cubicle"), a.cubicle},
-                       {QStringLiteral("bed_no"), a.bed_no}};
+    return learnerRowObject(a, {{QStringLiteral("grade_level"), a.grade_level},
+                                {QStringLiteral("house_name"), a.house_name},
+                                {QStringLiteral("cubicle"), a.cubicle},
+                                {QStringLiteral("bed_no"), a.bed_no}});
 }
 
 QJsonObject routeObject(const TransportRouteRecord &r) {
@@ -102,55 +110,39 @@ QJsonObject routeObject(const TransportRouteRecord &r) {
 }
 
 QJsonObject riderObject(const TransportAllocationRecord &a) {
-    return QJsonObject{{QStringLiteral("id"), a.id},
-                       {QStringLiteral("student_id"), a.student_id},
-                       {QStringLiteral("admission_no"), a.admission_no},
-                       {QStringLiteral("student_name"), a.student_name},
-                       {QStringLiteral("grade_level"), a.grade_level},
-                       {QStringLiteral("route_name"), a.route_name},
-                       {QStringLiteral("stop_point"), a.stop_point},
-                       {QStringLiteral("trip_mode"), a.trip_mode}};
+    return learnerRowObject(a, {{QStringLiteral("grade_level"), a.grade_level},
+                                {QStringLiteral("route_name"), a.route_name},
+                                {QStringLiteral("stop_point"), a.stop_point},
+                                {QStringLiteral("trip_mode"), a.trip_mode}});
 }
 
 QJsonObject visitObject(const SickbayVisitRecord &v) {
-    return QJsonObject{{QStringLiteral("id"), v.id},
-                       {QStringLiteral("student_id"), v.student_id},
-                       {QStringLiteral("admission_no"), v.admission_no},
-                       {QStringLiteral("student_name"), v.student_name},
-                       {QStringLiteral("grade_level"), v.grade_level},
-                       {QStringLiteral("visit_date"), v.visit_date},
-                       {QStringLiteral("symptoms"), v.symptoms},
-                       {QStringLiteral("diagnosis"), v.diagnosis},
-                       {QStringLiteral("treatment_given"), v.treatment_given},
-                       {QStringLiteral("referred_hospital"), v.referred_hospital},
-                       {QStringLiteral("parent_notified"), v.parent_notified},
-                       {QStringLiteral("status"), v.status}};
+    return learnerRowObject(v, {{QStringLiteral("grade_level"), v.grade_level},
+                                {QStringLiteral("visit_date"), v.visit_date},
+                                {QStringLiteral("symptoms"), v.symptoms},
+                                {QStringLiteral("diagnosis"), v.diagnosis},
+                                {QStringLiteral("treatment_given"), v.treatment_given},
+                                {QStringLiteral("referred_hospital"), v.referred_hospital},
+                                {QStringLiteral("parent_notified"), v.parent_notified},
+                                {QStringLiteral("status"), v.status}});
 }
 
 QJsonObject caseObject(const DisciplineCaseRecord &c) {
-    return QJsonObject{{QStringLiteral("id"), c.id},
-                       {QStringLiteral("student_id"), c.student_id},
-                       {QStringLiteral("admission_no"), c.admission_no},
-                       {QStringLiteral("student_name"), c.student_name},
-                       {QStringLiteral("grade_level"), c.grade_level},
-                       {QStringLiteral("incident_date"), c.incident_date},
-                       {QStringLiteral("category"), c.category},
-                       {QStringLiteral("severity"), c.severity},
-                       {QStringLiteral("description"), c.description},
-                       {QStringLiteral("action_taken"), c.action_taken},
-                       {QStringLiteral("status"), c.status}};
+    return learnerRowObject(c, {{QStringLiteral("grade_level"), c.grade_level},
+                                {QStringLiteral("incident_date"), c.incident_date},
+                                {QStringLiteral("category"), c.category},
+                                {QStringLiteral("severity"), c.severity},
+                                {QStringLiteral("description"), c.description},
+                                {QStringLiteral("action_taken"), c.action_taken},
+                                {QStringLiteral("status"), c.status}});
 }
 
 QJsonObject certificateObject(const CertificateCollectionRecord &c) {
-    return QJsonObject{{QStringLiteral("id"), c.id},
-                       {QStringLiteral("student_id"), c.student_id},
-                       {QStringLiteral("admission_no"), c.admission_no},
-                       {QStringLiteral("student_name"), c.student_name},
-                       {QStringLiteral("cert_type"), c.cert_type},
-                       {QStringLiteral("cert_serial_no"), c.cert_serial_no},
-                       {QStringLiteral("collected_by"), c.collected_by},
-                       {QStringLiteral("collector_id_no"), c.collector_id_no},
-                       {QStringLiteral("collection_date"), c.collection_date}};
+    return learnerRowObject(c, {{QStringLiteral("cert_type"), c.cert_type},
+                                {QStringLiteral("cert_serial_no"), c.cert_serial_no},
+                                {QStringLiteral("collected_by"), c.collected_by},
+                                {QStringLiteral("collector_id_no"), c.collector_id_no},
+                                {QStringLiteral("collection_date"), c.collection_date}});
 }
 
 void readWelfare(LanExchange &exchange) {
