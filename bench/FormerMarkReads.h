@@ -135,51 +135,40 @@ inline const FormerSteps &feedAfter() {
     return steps;
 }
 
+// The learners' register as ffffadee's learner store read it, to its WHERE.
+inline QString formerRegister() {
+    return QStringLiteral(
+        "SELECT s.id, s.admission_no, s.full_name, s.gender, s.dob, s.nemis_upi, s.grade_level, s.stream, "
+        "s.pathway, s.boarding_status, s.guardian_name, s.guardian_phone, s.guardian_email, s.status, CASE "
+        "WHEN (SELECT EXISTS (SELECT 1 FROM fee_transactions WHERE amount > 1e13 OR amount < -1e13)) THEN "
+        "(SELECT TOTAL(MIN(MAX(ROUND((CASE WHEN f.tx_type = 'INVOICE' THEN f.amount ELSE -f.amount END) * "
+        "100), -1e15), 1e15)) FROM fee_transactions f WHERE f.student_id = s.id) ELSE (SELECT "
+        "TOTAL(ROUND((CASE WHEN f.tx_type = 'INVOICE' THEN f.amount ELSE -f.amount END) * 100)) FROM "
+        "fee_transactions f WHERE f.student_id = s.id) END AS balance_cents, COALESCE(s.enrollment_type, "
+        "'NEW_ADMISSION') AS enrollment_type, COALESCE(s.previous_school, '') AS previous_school, "
+        "COALESCE(s.transfer_letter_no, '') AS transfer_letter_no, COALESCE(s.curriculum, 'Kenyan CBC "
+        "(2-6-3-3-3)') AS curriculum, COALESCE(s.medical_conditions, '') AS medical_conditions, "
+        "COALESCE(s.emergency_phone, '') AS emergency_phone, COALESCE(s.fee_locked, 0) AS fee_locked, "
+        "COALESCE(NULLIF(s.curriculum_id, ''), 'kenyan_cbc') AS curriculum_id, COALESCE(s.transfer_notes, "
+        "'') AS transfer_notes, COALESCE(s.blood_group, '') AS blood_group, COALESCE(s.allergies_notes, '') "
+        "AS allergies_notes, COALESCE(s.admission_date, '') AS admission_date, COALESCE(s.birth_cert_no, '') "
+        "AS birth_cert_no, COALESCE(s.knec_assessment_no, '') AS knec_assessment_no FROM students s WHERE");
+}
+
 // buildClassResults of Grade 5 (2,222 learners), Term 2 of 2026, every exam type.
 inline const FormerSteps &broadsheet() {
     static const FormerSteps steps = {
         {QStringLiteral("SELECT value FROM school_settings WHERE key = 'fee_lock_enabled'")},
         {QStringLiteral("SELECT value FROM school_settings WHERE key = 'fee_lock_threshold'")},
-        {QStringLiteral(
-            "SELECT s.id, s.admission_no, s.full_name, s.gender, s.dob, s.nemis_upi, s.grade_level, "
-            "s.stream, s.pathway, s.boarding_status, s.guardian_name, s.guardian_phone, s.guardian_email, "
-            "s.status, CASE WHEN (SELECT EXISTS (SELECT 1 FROM fee_transactions WHERE amount > 1e13 OR "
-            "amount < -1e13)) THEN (SELECT TOTAL(MIN(MAX(ROUND((CASE WHEN f.tx_type = 'INVOICE' THEN "
-            "f.amount ELSE -f.amount END) * 100), -1e15), 1e15)) FROM fee_transactions f WHERE f.student_id "
-            "= s.id) ELSE (SELECT TOTAL(ROUND((CASE WHEN f.tx_type = 'INVOICE' THEN f.amount ELSE -f.amount "
-            "END) * 100)) FROM fee_transactions f WHERE f.student_id = s.id) END AS balance_cents, "
-            "COALESCE(s.enrollment_type, 'NEW_ADMISSION') AS enrollment_type, COALESCE(s.previous_school, "
-            "'') AS previous_school, COALESCE(s.transfer_letter_no, '') AS transfer_letter_no, "
-            "COALESCE(s.curriculum, 'Kenyan CBC (2-6-3-3-3)') AS curriculum, COALESCE(s.medical_conditions, "
-            "'') AS medical_conditions, COALESCE(s.emergency_phone, '') AS emergency_phone, "
-            "COALESCE(s.fee_locked, 0) AS fee_locked, COALESCE(NULLIF(s.curriculum_id, ''), 'kenyan_cbc') AS "
-            "curriculum_id, COALESCE(s.transfer_notes, '') AS transfer_notes, COALESCE(s.blood_group, '') AS "
-            "blood_group, COALESCE(s.allergies_notes, '') AS allergies_notes, COALESCE(s.admission_date, '') "
-            "AS admission_date, COALESCE(s.birth_cert_no, '') AS birth_cert_no, "
-            "COALESCE(s.knec_assessment_no, '') AS knec_assessment_no FROM students s WHERE 1=1 AND "
-            "s.grade_level = 'Grade 5' AND s.status = 'Active' ORDER BY s.admission_no ASC")},
+        {formerRegister() +
+         QStringLiteral(
+             " 1=1 AND s.grade_level = 'Grade 5' AND s.status = 'Active' ORDER BY s.admission_no ASC")},
         {QStringLiteral("SELECT COUNT(*) AS n FROM students")},
         {QStringLiteral("SELECT value FROM school_settings WHERE key = 'fee_lock_enabled'")},
         {QStringLiteral("SELECT value FROM school_settings WHERE key = 'fee_lock_threshold'")},
-        {QStringLiteral(
-            "SELECT s.id, s.admission_no, s.full_name, s.gender, s.dob, s.nemis_upi, s.grade_level, "
-            "s.stream, s.pathway, s.boarding_status, s.guardian_name, s.guardian_phone, s.guardian_email, "
-            "s.status, CASE WHEN (SELECT EXISTS (SELECT 1 FROM fee_transactions WHERE amount > 1e13 OR "
-            "amount < -1e13)) THEN (SELECT TOTAL(MIN(MAX(ROUND((CASE WHEN f.tx_type = 'INVOICE' THEN "
-            "f.amount ELSE -f.amount END) * 100), -1e15), 1e15)) FROM fee_transactions f WHERE f.student_id "
-            "= s.id) ELSE (SELECT TOTAL(ROUND((CASE WHEN f.tx_type = 'INVOICE' THEN f.amount ELSE -f.amount "
-            "END) * 100)) FROM fee_transactions f WHERE f.student_id = s.id) END AS balance_cents, "
-            "COALESCE(s.enrollment_type, 'NEW_ADMISSION') AS enrollment_type, COALESCE(s.previous_school, "
-            "'') AS previous_school, COALESCE(s.transfer_letter_no, '') AS transfer_letter_no, "
-            "COALESCE(s.curriculum, 'Kenyan CBC (2-6-3-3-3)') AS curriculum, COALESCE(s.medical_conditions, "
-            "'') AS medical_conditions, COALESCE(s.emergency_phone, '') AS emergency_phone, "
-            "COALESCE(s.fee_locked, 0) AS fee_locked, COALESCE(NULLIF(s.curriculum_id, ''), 'kenyan_cbc') AS "
-            "curriculum_id, COALESCE(s.transfer_notes, '') AS transfer_notes, COALESCE(s.blood_group, '') AS "
-            "blood_group, COALESCE(s.allergies_notes, '') AS allergies_notes, COALESCE(s.admission_date, '') "
-            "AS admission_date, COALESCE(s.birth_cert_no, '') AS birth_cert_no, "
-            "COALESCE(s.knec_assessment_no, '') AS knec_assessment_no FROM students s WHERE s.id IN (SELECT "
-            "h.student_id FROM learner_class_history h WHERE h.academic_year = '2026' AND h.grade_level = "
-            "'Grade 5') ORDER BY s.admission_no ASC")},
+        {formerRegister() +
+         QStringLiteral(" s.id IN (SELECT h.student_id FROM learner_class_history h WHERE h.academic_year = "
+                        "'2026' AND h.grade_level = 'Grade 5') ORDER BY s.admission_no ASC")},
         {QStringLiteral("SELECT value FROM school_settings WHERE key = 'academic_year'")},
         {QStringLiteral(
             "SELECT student_id, academic_year, term, grade_level, stream FROM learner_class_history WHERE "
