@@ -901,7 +901,10 @@ AssessmentStore::fetchTermAssessments(const QList<int> &studentIds, const QStrin
         if (const Fetched<qsizetype> walked = forEachRow(learnerRows, keepLearner); !walked.ok())
             return Marks::failed(walked.failure());
 
-        SqlQuery rows(m_db, QLatin1String(kMarkColumns) + QLatin1String(kMarkSource) +
+        // The marks alone: a mark of a learner the read above did not find is passed over below,
+        // so joined to the register each of the term's marks cost a look-up of its learner's row
+        // for nothing.
+        SqlQuery rows(m_db, QLatin1String(kMarkColumns) + QStringLiteral(" FROM assessments a WHERE 1=1") +
                                 QLatin1String(kCountedMark) +
                                 QStringLiteral(" AND a.term = :term AND a.academic_year = :year "
                                                "AND a.student_id IN (%1) ORDER BY a.student_id ASC, "

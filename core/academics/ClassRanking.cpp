@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quellora {
 
@@ -17,6 +18,40 @@ bool examTypeFilterSet(const QString &examType) {
     return !examType.isEmpty() && examType != QLatin1String("All Exams") &&
            examType != QLatin1String("All Assessment Types");
 }
+
+// A class's term holds a handful of subject and exam-type spellings among thousands of marks:
+// each spelling is folded once, and a sitting is its learner and the number of its folded pair.
+// Folded and keyed mark by mark, the sittings cost a broadsheet of 2,000 learners more than
+// reading its marks.
+class SittingNumbers {
+public:
+    // The number of the sitting's folded subject and exam type, the same for every spelling.
+    int of(const QString &subject, const QString &examType) {
+        const std::pair<QString, QString> spelled{subject, examType};
+        const auto known = m_spelled.constFind(spelled);
+        if (known != m_spelled.constEnd()) return known.value();
+        const QString folded = storedSittingKey(subject, examType);
+        const auto numbered = m_folded.constFind(folded);
+        const int number = numbered != m_folded.constEnd() ? numbered.value() : int(m_folded.size());
+        if (numbered == m_folded.constEnd()) {
+            m_folded.insert(folded, number);
+            m_foldedExamTypes.append(nameFold(examType));
+        }
+        m_spelled.insert(spelled, number);
+        return number;
+    }
+    const QString &foldedExamType(int number) const { return m_foldedExamTypes.at(number); }
+
+    // One learner's sitting among every learner's.
+    static quint64 key(int studentId, int number) {
+        return (quint64(quint32(studentId)) << 32) | quint32(number);
+    }
+
+private:
+    QHash<std::pair<QString, QString>, int> m_spelled;
+    QHash<QString, int> m_folded;
+    QStringList m_foldedExamTypes;
+};
 
 } // namespace
 
@@ -55,20 +90,22 @@ void rankClassResults(ClassResults &results, const QList<StudentRecord> &learner
     // The points of the mark each cell shows, by row and subject.
     QList<QHash<QString, double>> shownPoints(results.rows.size());
     // The marks are of one term and year; oldest first, so the last of a sitting is its newest.
-    QHash<QString, qsizetype> newestOfSitting;
-    for (qsizetype i = 0; i < marks.size(); ++i)
-        newestOfSitting.insert(markSittingKey(marks.at(i).student_id, QString(), QString(),
-                                              marks.at(i).subject, marks.at(i).exam_type),
-                               i);
+    SittingNumbers sittings;
+    QList<int> sittingOf(marks.size());
+    QHash<quint64, qsizetype> newestOfSitting;
+    newestOfSitting.reserve(marks.size());
+    for (qsizetype i = 0; i < marks.size(); ++i) {
+        sittingOf[i] = sittings.of(marks.at(i).subject, marks.at(i).exam_type);
+        newestOfSitting.insert(SittingNumbers::key(marks.at(i).student_id, sittingOf.at(i)), i);
+    }
     for (qsizetype i = 0; i < marks.size(); ++i) {
         const TermMark &mark = marks.at(i);
         const auto found = rowOfLearner.constFind(mark.student_id);
         if (found == rowOfLearner.constEnd()) continue;
-        if (newestOfSitting.value(
-                markSittingKey(mark.student_id, QString(), QString(), mark.subject, mark.exam_type)) != i)
-            continue;
+        if (newestOfSitting.value(SittingNumbers::key(mark.student_id, sittingOf.at(i))) != i) continue;
         if (!assessedSubjects.contains(mark.subject)) assessedSubjects << mark.subject;
-        if (byExamType && mark.exam_type != results.exam_type && nameFold(mark.exam_type) != examTypeFolded)
+        if (byExamType && mark.exam_type != results.exam_type &&
+            sittings.foldedExamType(sittingOf.at(i)) != examTypeFolded)
             continue;
 
         ClassResultRow &row = results.rows[found.value()];

@@ -41,12 +41,15 @@ Money atLeastZero(Money amount) {
 // What the learners still owe: each learner's invoices less their credit notes and payments (the
 // lines billed and collected count), summed over those who owe. A learner in credit owes nothing
 // and lends nothing to the others: netted, one advance payment hid a class's debts. Each amount is
-// taken to whole cents before it is added; the ledger's balance index holds the rows.
+// taken to whole cents before it is added; the ledger's balance index holds the rows, already in
+// learners' order. The types are tested on each entry ("+tx_type" keeps them off an index): the
+// planner, keeping no statistics, otherwise sought them in the index of types and sorted every
+// row of the ledger by learner, which took twice as long as walking the balance index.
 Fetched<Money> readPending(const QSqlDatabase &db) {
     SqlQuery owed(
         db, QStringLiteral("SELECT TOTAL(owed) AS total FROM (SELECT ") +
                 centsTotalSql(QStringLiteral("CASE WHEN tx_type = 'INVOICE' THEN amount ELSE -amount END")) +
-                QStringLiteral(" AS owed FROM fee_transactions WHERE tx_type IN ('INVOICE', 'CREDIT_NOTE', "
+                QStringLiteral(" AS owed FROM fee_transactions WHERE +tx_type IN ('INVOICE', 'CREDIT_NOTE', "
                                "'PAYMENT') GROUP BY student_id) WHERE owed > 0"));
     return readCentsTotal(owed, "total");
 }

@@ -478,9 +478,15 @@ const QStringList &migratedColumnIndexes() {
             "CREATE INDEX IF NOT EXISTS idx_assessments_student_counted ON assessments (student_id, "
             "score, superseded) WHERE superseded = 0"),
         // A term's counted marks of a class (its broadsheet, its report cards) reached learner by
-        // learner, without stepping over the keys of the sitting index or the marks set aside.
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_term_counted ON assessments (student_id, "
-                       "academic_year, term) WHERE superseded = 0"),
+        // learner, without stepping over the keys of the sitting index or the marks set aside; a
+        // broadsheet reads every column it shows from the index alone (the flag among them, as
+        // above). Reached through the rows, a class's marks were one page of the file a mark, the
+        // sheets having been entered subject by subject, and a broadsheet of 2,222 learners took
+        // a fifth longer than the program before took; from the index alone it takes less.
+        QStringLiteral("DROP INDEX IF EXISTS idx_assessments_term_counted"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_term_marks ON assessments (student_id, "
+                       "academic_year, term, subject, exam_type, score, rubric_level, points_real, points, "
+                       "superseded) WHERE superseded = 0"),
         // The marks a newer one of their sitting replaced (an earlier version filed them), counted
         // for the head without reading the others; and the marks written without a key (by an
         // earlier version, or a tool), keyed at the next open.

@@ -1035,7 +1035,8 @@ private slots:
 
     // The year's subject means and the term's payments are read from a stretch of an index that
     // holds that year (and term) alone: a school's earlier years are most of its marks and its
-    // ledger, and the summary is read on every refresh and every phone's poll.
+    // ledger, and the summary is read on every refresh and every phone's poll. What the learners
+    // owe is summed learner by learner as the ledger's index holds them.
     void theYearsFiguresReadOnlyTheirStretch() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
@@ -1062,6 +1063,12 @@ private slots:
         QVERIFY2(payments.contains(u"SEARCH fee_transactions USING COVERING INDEX idx_fee_tx_payments_term "
                                    "(academic_year=? AND term=?)"_s),
                  qPrintable(payments.join(u'\n')));
+        // What each learner owes walks the balance index, already in learners' order: sought by
+        // type instead, every row of the ledger was sorted by learner.
+        const QStringList owed = planOfOne(u"AS owed"_s);
+        QVERIFY2(owed.contains(u"SCAN fee_transactions USING COVERING INDEX idx_fee_tx_balance"_s),
+                 qPrintable(owed.join(u'\n')));
+        QCOMPARE(owed.filter(u"TEMP B-TREE"_s).size(), 0);
     }
 
     // A fee read that fails gives no fee figures and says why: never the zeros of a school that

@@ -601,6 +601,37 @@ private slots:
         dbm->closeDatabase();
     }
 
+    // A broadsheet reads every figure it shows of a class's term from one index alone, never the
+    // marks' own rows; a file that held the narrower index of a term's counted marks has it
+    // replaced at its next open.
+    void broadsheetMarksComeFromOneIndex() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        auto *dbm = DatabaseManager::instance();
+        QVERIFY(exec(scratch.db(),
+                     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_term_counted ON assessments "
+                                    "(student_id, academic_year, term) WHERE superseded = 0")));
+        dbm->closeDatabase();
+        QVERIFY(dbm->openDatabase(scratch.path()));
+        const QSqlDatabase db = dbm->database();
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = "
+                                           "'idx_assessments_term_counted'"))
+                     .toInt(),
+                 0);
+        QSqlQuery plan(db);
+        QVERIFY(plan.exec(QStringLiteral(
+            "EXPLAIN QUERY PLAN SELECT a.student_id, a.subject, a.exam_type, a.score, a.rubric_level, "
+            "COALESCE(NULLIF(a.points_real, 0.0), CAST(a.points AS REAL)) AS points_real FROM assessments a "
+            "WHERE a.term = 'Term 2' AND a.academic_year = '2026' AND a.superseded = 0 AND a.student_id IN "
+            "(1, 2, 3) ORDER BY a.id ASC")));
+        QStringList steps;
+        while (plan.next())
+            steps << plan.value(3).toString();
+        QVERIFY2(steps.join(QLatin1Char('\n'))
+                     .contains(QStringLiteral("COVERING INDEX idx_assessments_term_marks")),
+                 qPrintable(steps.join(QLatin1Char('\n'))));
+    }
+
     void olderTablesGainEveryMissingColumn() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("old.sqlite3"));
