@@ -5,7 +5,9 @@
 // runs the test's event loop, so a server on the test's own thread answers the browser.
 //
 // The browser gets a fresh profile in a temporary folder, no background networking, and a
-// host resolver that leaves only 127.0.0.1 reachable.
+// host resolver that leaves only 127.0.0.1 reachable. Starting it costs seconds on a busy
+// machine, so a test program keeps one and gives each test a browser context of its own
+// (`freshContext`): its tabs share no storage, cache or cookie with another test's.
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -47,29 +49,6 @@ public:
                 QStringLiteral("--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1")};
     }
 
-    // One `--screenshot` run of the page at the window size; the picture, null on failure.
-    static QImage screenshotOnce(const QString &url, const QSize &window) {
-        QTemporaryDir dir;
-        if (!dir.isValid()) return {};
-        const QString picture = dir.filePath(QStringLiteral("page.png"));
-        QProcess browser;
-        browser.setProcessChannelMode(QProcess::MergedChannels);
-        browser.start(
-            executable(),
-            baseArguments(dir.filePath(QStringLiteral("profile"))) +
-                QStringList{QStringLiteral("--screenshot=") + picture,
-                            QStringLiteral("--window-size=%1,%2").arg(window.width()).arg(window.height()),
-                            url});
-        if (!browser.waitForStarted(10000)) return {};
-        // The page is served from this thread: wait with the event loop running.
-        if (!QTest::qWaitFor([&browser] { return browser.state() == QProcess::NotRunning; }, 60000)) {
-            browser.kill();
-            browser.waitForFinished(5000);
-            return {};
-        }
-        return QImage(picture);
-    }
-
     HeadlessBrowser() {
         if (!m_dir.isValid()) return;
         m_bridge.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -98,6 +77,30 @@ public:
 
     bool started() const { return m_started; }
 
+    // Whether the browser is still there to be driven.
+    bool running() const { return m_started && m_bridge.state() == QProcess::Running; }
+
+    // A browser context of its own (storage, cache, cookies), in which the tabs opened from now
+    // on open; the one before it is closed with its tabs, and the events so far are forgotten.
+    // False when the browser made none, and tabs are then refused.
+    bool freshContext() {
+        closeContext();
+        m_context = call(QStringLiteral("Target.createBrowserContext"))
+                        .value(QStringLiteral("browserContextId"))
+                        .toString();
+        m_contextFailed = m_context.isEmpty();
+        return !m_contextFailed;
+    }
+
+    // Closes the context and its tabs, so that none polls on into the next test.
+    void closeContext() {
+        if (m_context.isEmpty()) return;
+        call(QStringLiteral("Target.disposeBrowserContext"),
+             {{QStringLiteral("browserContextId"), m_context}});
+        m_context.clear();
+        m_events.clear();
+    }
+
     // The command's result; on a protocol error or no reply, an object holding "error".
     QJsonObject call(const QString &method, const QJsonObject &params = {}, const QString &session = {},
                      int timeoutMs = 60000) {
@@ -113,10 +116,11 @@ public:
     // A new tab (its own session storage) showing the address in a viewport of that size; the
     // session id its commands go to, empty on failure.
     QString openTab(const QString &url, const QSize &viewport) {
-        const QString target = call(QStringLiteral("Target.createTarget"),
-                                    {{QStringLiteral("url"), QStringLiteral("about:blank")}})
-                                   .value(QStringLiteral("targetId"))
-                                   .toString();
+        if (m_contextFailed) return {};
+        QJsonObject blank{{QStringLiteral("url"), QStringLiteral("about:blank")}};
+        if (!m_context.isEmpty()) blank.insert(QStringLiteral("browserContextId"), m_context);
+        const QString target =
+            call(QStringLiteral("Target.createTarget"), blank).value(QStringLiteral("targetId")).toString();
         if (target.isEmpty()) return {};
         const QString session =
             call(QStringLiteral("Target.attachToTarget"),
@@ -187,11 +191,11 @@ public:
         return evaluate(session, expression).toBool();
     }
 
-    // The whole page, not just the viewport, as rendered now.
-    QImage screenshot(const QString &session) {
+    // The whole page, or only what the viewport shows, as rendered now.
+    QImage screenshot(const QString &session, bool wholePage = true) {
         const QJsonObject shot = call(QStringLiteral("Page.captureScreenshot"),
                                       {{QStringLiteral("format"), QStringLiteral("png")},
-                                       {QStringLiteral("captureBeyondViewport"), true}},
+                                       {QStringLiteral("captureBeyondViewport"), wholePage}},
                                       session);
         return QImage::fromData(
             QByteArray::fromBase64(shot.value(QStringLiteral("data")).toString().toLatin1()), "PNG");
@@ -243,6 +247,8 @@ private:
     QTemporaryDir m_dir;
     QProcess m_bridge;
     bool m_started = false;
+    QString m_context;
+    bool m_contextFailed = false;
     int m_lastId = 0;
     QHash<int, QJsonObject> m_replies;
     QList<QJsonObject> m_events;
