@@ -82,12 +82,15 @@ public:
 
     // A browser context of its own (storage, cache, cookies), in which the tabs opened from now
     // on open; the one before it is closed with its tabs, and the events so far are forgotten.
-    // False when the browser made none, and tabs are then refused.
+    // False when the browser made none, and tabs are then refused. Each context is made one
+    // test ahead, with a blank tab whose page process starts while the test before runs: that
+    // start, a second or more on a busy machine, is most of what a tab costs.
     bool freshContext() {
         closeContext();
-        m_context = call(QStringLiteral("Target.createBrowserContext"))
-                        .value(QStringLiteral("browserContextId"))
-                        .toString();
+        Blank next = m_spare.context.isEmpty() ? blankInNewContext() : m_spare;
+        m_spare = blankInNewContext();
+        m_context = next.context;
+        m_blank = next;
         m_contextFailed = m_context.isEmpty();
         return !m_contextFailed;
     }
@@ -98,6 +101,7 @@ public:
         call(QStringLiteral("Target.disposeBrowserContext"),
              {{QStringLiteral("browserContextId"), m_context}});
         m_context.clear();
+        m_blank = {};
         m_events.clear();
     }
 
@@ -117,22 +121,12 @@ public:
     // session id its commands go to, empty on failure.
     QString openTab(const QString &url, const QSize &viewport) {
         if (m_contextFailed) return {};
-        QJsonObject blank{{QStringLiteral("url"), QStringLiteral("about:blank")}};
-        if (!m_context.isEmpty()) blank.insert(QStringLiteral("browserContextId"), m_context);
-        const QString target =
-            call(QStringLiteral("Target.createTarget"), blank).value(QStringLiteral("targetId")).toString();
-        if (target.isEmpty()) return {};
-        const QString session =
-            call(QStringLiteral("Target.attachToTarget"),
-                 {{QStringLiteral("targetId"), target}, {QStringLiteral("flatten"), true}})
-                .value(QStringLiteral("sessionId"))
-                .toString();
-        if (session.isEmpty()) return {};
-        for (const char *domain : {"Page.enable", "Runtime.enable", "Network.enable"})
-            call(QLatin1String(domain), {}, session);
-        setViewport(session, viewport);
-        if (!navigate(session, url)) return {};
-        return session;
+        Blank tab = m_blank.session.isEmpty() ? blankTab(m_context) : m_blank;
+        m_blank = {};
+        if (tab.session.isEmpty() || !ready(tab)) return {};
+        setViewport(tab.session, viewport);
+        if (!navigate(tab.session, url)) return {};
+        return tab.session;
     }
 
     void setViewport(const QString &session, const QSize &viewport) {
@@ -238,6 +232,47 @@ private:
         return id;
     }
 
+    // A tab showing about:blank, attached, its domains asked to report but not yet answered.
+    struct Blank {
+        QString context;
+        QString session;
+        QList<int> asked;
+    };
+
+    Blank blankTab(const QString &context) {
+        Blank blank{context, {}, {}};
+        QJsonObject params{{QStringLiteral("url"), QStringLiteral("about:blank")}};
+        if (!context.isEmpty()) params.insert(QStringLiteral("browserContextId"), context);
+        const QString target =
+            call(QStringLiteral("Target.createTarget"), params).value(QStringLiteral("targetId")).toString();
+        if (target.isEmpty()) return blank;
+        blank.session = call(QStringLiteral("Target.attachToTarget"),
+                             {{QStringLiteral("targetId"), target}, {QStringLiteral("flatten"), true}})
+                            .value(QStringLiteral("sessionId"))
+                            .toString();
+        if (blank.session.isEmpty()) return blank;
+        for (const char *domain : {"Page.enable", "Runtime.enable", "Network.enable"})
+            blank.asked << send(QLatin1String(domain), {}, blank.session);
+        return blank;
+    }
+
+    Blank blankInNewContext() {
+        const QString context = call(QStringLiteral("Target.createBrowserContext"))
+                                    .value(QStringLiteral("browserContextId"))
+                                    .toString();
+        return context.isEmpty() ? Blank{} : blankTab(context);
+    }
+
+    // Whether the tab's domains have all answered without an error, waiting for them.
+    bool ready(const Blank &tab) {
+        for (const int id : tab.asked) {
+            if (!QTest::qWaitFor([this, id] { return m_replies.contains(id); }, 60000) ||
+                m_replies.take(id).contains(QStringLiteral("error")))
+                return false;
+        }
+        return true;
+    }
+
     bool waitForLoad(const QString &session, qsizetype loadsBefore) {
         return QTest::qWaitFor(
             [&] { return events(QStringLiteral("Page.loadEventFired"), session).size() > loadsBefore; },
@@ -249,6 +284,8 @@ private:
     bool m_started = false;
     QString m_context;
     bool m_contextFailed = false;
+    Blank m_blank; // the context's tab made ahead, not yet used
+    Blank m_spare; // the next test's context, made ahead
     int m_lastId = 0;
     QHash<int, QJsonObject> m_replies;
     QList<QJsonObject> m_events;
