@@ -100,7 +100,7 @@ private slots:
             QVERIFY2(text.contains(expected), qPrintable(expected + u"\n---\n"_s + text));
         QVERIFY(!text.contains(u"LEARNER2"_s, Qt::CaseInsensitive));
 
-        QCOMPARE(pdf.codes(1, 400),
+        QCOMPARE(pdf.codes(1, 300),
                  (QStringList{u"CODE-128:ADM-2026-0001-UPI1"_s,
                               u"QR-Code:QUELLORA|ID|ADM-2026-0001|UPI1|2027"_s}));
     }
@@ -129,7 +129,7 @@ private slots:
                                     .arg(n);
             }
             expected.sort();
-            QCOMPARE(pdf.codes(sheet, 400), expected);
+            QCOMPARE(pdf.codes(sheet, 300), expected);
         }
         // Each pair's front header band is dark, in the slots the sheet sets them.
         const QImage page = pdf.render(1, 200);
