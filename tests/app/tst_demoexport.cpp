@@ -206,7 +206,7 @@ private slots:
         const PdfProbe receipt(folder + QStringLiteral("/Official_Fee_Receipt.pdf"));
         QCOMPARE(receipt.info().title, QStringLiteral("Official Fee Receipt - ") + sampleReceipt);
         QCOMPARE(
-            PdfProbe::codes(receipt.render(1, 300)),
+            receipt.codes(1, 300),
             QStringList({QStringLiteral("CODE-128:%1-OWN-1").arg(sampleReceipt),
                          QStringLiteral("QR-Code:QUELLORA|RECEIPT|%1|OWN-1|1500.00").arg(sampleReceipt)}));
         const QByteArray escPos = fileBytes(folder + QStringLiteral("/Bursar_Receipt_ESCPOS.bin"));
@@ -503,6 +503,7 @@ private:
               QStringLiteral("MARKING SCHEME")},
              {paperCode}},
         };
+        QHash<QString, QStringList> codesOf;
         for (const Expected &expected : documents) {
             const PdfProbe probe(folder + expected.file);
             const PdfInfo info = probe.info();
@@ -515,13 +516,18 @@ private:
             const QString missing = PdfProbe::missingTexts(foldBlanks(probe.text(1)), expected.texts);
             QVERIFY2(missing.isEmpty(), qPrintable(expected.file + u'\n' + missing));
             if (expected.codes.isEmpty()) continue;
-            const QString codes = codeMismatch(PdfProbe::codes(probe.render(1, 300)), expected.codes);
+            // A page read at 150 dpi, or one with a bar code at 300 as an office scanner reads it: a
+            // code that reads there reads at any finer resolution.
+            const bool barCode =
+                std::any_of(expected.codes.cbegin(), expected.codes.cend(),
+                            [](const QString &code) { return code.startsWith(u"CODE-128:"); });
+            codesOf.insert(expected.file, probe.codes(1, barCode ? 300 : 150));
+            const QString codes = codeMismatch(codesOf.value(expected.file), expected.codes);
             QVERIFY2(codes.isEmpty(), qPrintable(expected.file + u'\n' + codes));
         }
         // The question paper and its marking scheme are one paper.
-        QCOMPARE(
-            PdfProbe::codes(PdfProbe(folder + QStringLiteral("Exam_Marking_Scheme.pdf")).render(1, 300)),
-            PdfProbe::codes(PdfProbe(folder + QStringLiteral("Exam_Question_Paper.pdf")).render(1, 300)));
+        QCOMPARE(codesOf.value(QStringLiteral("Exam_Marking_Scheme.pdf")),
+                 codesOf.value(QStringLiteral("Exam_Question_Paper.pdf")));
 
         // The batch sheet holds every learner, the proof only the sample.
         const PdfProbe batch(folder + QStringLiteral("Student_ID_Cards_Batch_Sheet.pdf"));
@@ -548,7 +554,7 @@ private:
         QVERIFY(thermal.structureIsSound());
         QVERIFY(thermal.text().contains(s.receiptNo));
         const QString thermalCodes =
-            codeMismatch(PdfProbe::codes(thermal.render(1, 300)),
+            codeMismatch(thermal.codes(1, 150),
                          {QStringLiteral("QR-Code:QUELLORA|RECEIPT|%1|%2|").arg(s.receiptNo, s.admissionNo)});
         QVERIFY2(thermalCodes.isEmpty(), qPrintable(thermalCodes));
         const QByteArray escPos = fileBytes(folder + QStringLiteral("Bursar_Receipt_ESCPOS.bin"));

@@ -146,7 +146,7 @@ private slots:
                  u"PRINCIPAL / HEAD OF INSTITUTION"_s,
                  u"Valid with official school rubber stamp"_s}),
             QString());
-        QCOMPARE(PdfProbe::codes(pdf.render(1, 300)),
+        QCOMPARE(pdf.codes(1, 300),
                  QStringList{u"QR-Code:QUELLORA|LEAVING_CERT|ADM-2026-0042|UPI-778|MOE_VERIFIED"_s});
     }
 

@@ -127,7 +127,7 @@ private slots:
             QString());
         QCOMPARE(text.contains(u"NOTICE: Outstanding balance"_s), notice);
         QVERIFY(!text.contains(u"holiday revision booklets"_s));
-        QCOMPARE(PdfProbe::codes(pdf.render(1, 300)), QStringList{u"QR-Code:"_s + payload});
+        QCOMPARE(pdf.codes(1, 300), QStringList{u"QR-Code:"_s + payload});
     }
 
     void failedWrite() {

@@ -140,7 +140,7 @@ private slots:
         PdfProbe pdf(path);
         QCOMPARE(PdfProbe::missingTexts(pdf.text().simplified(), expected), QString());
         // The payload is the same in both states, the empty centre setting left empty in it.
-        QCOMPARE(PdfProbe::codes(pdf.render(1, 300)),
+        QCOMPARE(pdf.codes(1, 300),
                  QStringList{u"QR-Code:QUELLORA|EXAMCARD|%1||CLEARED"_s.arg(learner.admission_no)});
     }
 

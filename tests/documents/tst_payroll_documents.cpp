@@ -207,9 +207,8 @@ private slots:
                             u"Payment Reference: Pending Disbursement"_s, u"Currency: UGX"_s, u"UGX 0.00"_s}),
                  QString());
         QVERIFY(!text.contains(u"KES"_s));
-        QCOMPARE(PdfProbe::codes(pdf.render(1, 300)),
-                 QStringList({u"CODE-128:PAY-2026-04-STF-0002"_s,
-                              u"QR-Code:QUELLORA|PAYSLIP|STF-0002|2026-04|NET=0.00"_s}));
+        QCOMPARE(pdf.codes(1, 300), QStringList({u"CODE-128:PAY-2026-04-STF-0002"_s,
+                                                 u"QR-Code:QUELLORA|PAYSLIP|STF-0002|2026-04|NET=0.00"_s}));
     }
 
     // rows: how many payslips; pages: how many pages they take.

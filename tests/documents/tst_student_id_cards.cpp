@@ -100,7 +100,7 @@ private slots:
             QVERIFY2(text.contains(expected), qPrintable(expected + u"\n---\n"_s + text));
         QVERIFY(!text.contains(u"LEARNER2"_s, Qt::CaseInsensitive));
 
-        QCOMPARE(PdfProbe::codes(pdf.render(1, 400)),
+        QCOMPARE(pdf.codes(1, 300),
                  (QStringList{u"CODE-128:ADM-2026-0001-UPI1"_s,
                               u"QR-Code:QUELLORA|ID|ADM-2026-0001|UPI1|2027"_s}));
     }
@@ -129,10 +129,10 @@ private slots:
                                     .arg(n);
             }
             expected.sort();
-            QCOMPARE(PdfProbe::codes(pdf.render(sheet, 400)), expected);
+            QCOMPARE(pdf.codes(sheet, 300), expected);
         }
         // Each pair's front header band is dark, in the slots the sheet sets them.
-        const QImage page = pdf.render(1, 400);
+        const QImage page = pdf.render(1, 200);
         for (int pair = 0; pair < 4; ++pair) {
             const QColor band = PdfProbe::colourAt(page, onSheet(pair, false, {300, 4}));
             QVERIFY2(band.lightness() < 120, qPrintable(u"pair %1: %2"_s.arg(pair).arg(band.name())));
@@ -199,7 +199,7 @@ private slots:
         const QString text = foldBlanks(PdfProbe(path).text()).trimmed();
         QVERIFY2(text.startsWith(u"REGISTERED SCHOOL INSTITUTION — CR-80"_s), qPrintable(text));
         QVERIFY(text.endsWith(u"PROPORTIONS)"_s));
-        QVERIFY(PdfProbe::codes(PdfProbe(path).render(1, 150)).isEmpty());
+        QVERIFY(PdfProbe(path).codes(1, 150).isEmpty());
     }
 };
 

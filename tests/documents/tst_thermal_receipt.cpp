@@ -243,7 +243,7 @@ private slots:
         QVERIFY(!text.contains(u"Ochieng"_s));
         QVERIFY(!text.contains(u"KSh"_s));
 
-        QCOMPARE(PdfProbe::codes(pdf.render(1, 600)),
+        QCOMPARE(pdf.codes(1, 600),
                  QStringList{u"QR-Code:QUELLORA|RECEIPT|RCT-2026-0007|ADM-2026-014|KES-15000.40"_s});
     }
 

@@ -5,7 +5,9 @@
 // runs the test's event loop, so a server on the test's own thread answers the browser.
 //
 // The browser gets a fresh profile in a temporary folder, no background networking, and a
-// host resolver that leaves only 127.0.0.1 reachable.
+// host resolver that leaves only 127.0.0.1 reachable. Starting it costs seconds on a busy
+// machine, so a test program keeps one and gives each test a browser context of its own
+// (`freshContext`): its tabs share no storage, cache or cookie with another test's.
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -47,29 +49,6 @@ public:
                 QStringLiteral("--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1")};
     }
 
-    // One `--screenshot` run of the page at the window size; the picture, null on failure.
-    static QImage screenshotOnce(const QString &url, const QSize &window) {
-        QTemporaryDir dir;
-        if (!dir.isValid()) return {};
-        const QString picture = dir.filePath(QStringLiteral("page.png"));
-        QProcess browser;
-        browser.setProcessChannelMode(QProcess::MergedChannels);
-        browser.start(
-            executable(),
-            baseArguments(dir.filePath(QStringLiteral("profile"))) +
-                QStringList{QStringLiteral("--screenshot=") + picture,
-                            QStringLiteral("--window-size=%1,%2").arg(window.width()).arg(window.height()),
-                            url});
-        if (!browser.waitForStarted(10000)) return {};
-        // The page is served from this thread: wait with the event loop running.
-        if (!QTest::qWaitFor([&browser] { return browser.state() == QProcess::NotRunning; }, 60000)) {
-            browser.kill();
-            browser.waitForFinished(5000);
-            return {};
-        }
-        return QImage(picture);
-    }
-
     HeadlessBrowser() {
         if (!m_dir.isValid()) return;
         m_bridge.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -98,6 +77,34 @@ public:
 
     bool started() const { return m_started; }
 
+    // Whether the browser is still there to be driven.
+    bool running() const { return m_started && m_bridge.state() == QProcess::Running; }
+
+    // A browser context of its own (storage, cache, cookies), in which the tabs opened from now
+    // on open; the one before it is closed with its tabs, and the events so far are forgotten.
+    // False when the browser made none, and tabs are then refused. Each context is made one
+    // test ahead, with a blank tab whose page process starts while the test before runs: that
+    // start, a second or more on a busy machine, is most of what a tab costs.
+    bool freshContext() {
+        closeContext();
+        Blank next = m_spare.context.isEmpty() ? blankInNewContext() : m_spare;
+        m_spare = blankInNewContext();
+        m_context = next.context;
+        m_blank = next;
+        m_contextFailed = m_context.isEmpty();
+        return !m_contextFailed;
+    }
+
+    // Closes the context and its tabs, so that none polls on into the next test.
+    void closeContext() {
+        if (m_context.isEmpty()) return;
+        call(QStringLiteral("Target.disposeBrowserContext"),
+             {{QStringLiteral("browserContextId"), m_context}});
+        m_context.clear();
+        m_blank = {};
+        m_events.clear();
+    }
+
     // The command's result; on a protocol error or no reply, an object holding "error".
     QJsonObject call(const QString &method, const QJsonObject &params = {}, const QString &session = {},
                      int timeoutMs = 60000) {
@@ -113,22 +120,13 @@ public:
     // A new tab (its own session storage) showing the address in a viewport of that size; the
     // session id its commands go to, empty on failure.
     QString openTab(const QString &url, const QSize &viewport) {
-        const QString target = call(QStringLiteral("Target.createTarget"),
-                                    {{QStringLiteral("url"), QStringLiteral("about:blank")}})
-                                   .value(QStringLiteral("targetId"))
-                                   .toString();
-        if (target.isEmpty()) return {};
-        const QString session =
-            call(QStringLiteral("Target.attachToTarget"),
-                 {{QStringLiteral("targetId"), target}, {QStringLiteral("flatten"), true}})
-                .value(QStringLiteral("sessionId"))
-                .toString();
-        if (session.isEmpty()) return {};
-        for (const char *domain : {"Page.enable", "Runtime.enable", "Network.enable"})
-            call(QLatin1String(domain), {}, session);
-        setViewport(session, viewport);
-        if (!navigate(session, url)) return {};
-        return session;
+        if (m_contextFailed) return {};
+        Blank tab = m_blank.session.isEmpty() ? blankTab(m_context) : m_blank;
+        m_blank = {};
+        if (tab.session.isEmpty() || !ready(tab)) return {};
+        setViewport(tab.session, viewport);
+        if (!navigate(tab.session, url)) return {};
+        return tab.session;
     }
 
     void setViewport(const QString &session, const QSize &viewport) {
@@ -187,11 +185,11 @@ public:
         return evaluate(session, expression).toBool();
     }
 
-    // The whole page, not just the viewport, as rendered now.
-    QImage screenshot(const QString &session) {
+    // The whole page, or only what the viewport shows, as rendered now.
+    QImage screenshot(const QString &session, bool wholePage = true) {
         const QJsonObject shot = call(QStringLiteral("Page.captureScreenshot"),
                                       {{QStringLiteral("format"), QStringLiteral("png")},
-                                       {QStringLiteral("captureBeyondViewport"), true}},
+                                       {QStringLiteral("captureBeyondViewport"), wholePage}},
                                       session);
         return QImage::fromData(
             QByteArray::fromBase64(shot.value(QStringLiteral("data")).toString().toLatin1()), "PNG");
@@ -234,6 +232,47 @@ private:
         return id;
     }
 
+    // A tab showing about:blank, attached, its domains asked to report but not yet answered.
+    struct Blank {
+        QString context;
+        QString session;
+        QList<int> asked;
+    };
+
+    Blank blankTab(const QString &context) {
+        Blank blank{context, {}, {}};
+        QJsonObject params{{QStringLiteral("url"), QStringLiteral("about:blank")}};
+        if (!context.isEmpty()) params.insert(QStringLiteral("browserContextId"), context);
+        const QString target =
+            call(QStringLiteral("Target.createTarget"), params).value(QStringLiteral("targetId")).toString();
+        if (target.isEmpty()) return blank;
+        blank.session = call(QStringLiteral("Target.attachToTarget"),
+                             {{QStringLiteral("targetId"), target}, {QStringLiteral("flatten"), true}})
+                            .value(QStringLiteral("sessionId"))
+                            .toString();
+        if (blank.session.isEmpty()) return blank;
+        for (const char *domain : {"Page.enable", "Runtime.enable", "Network.enable"})
+            blank.asked << send(QLatin1String(domain), {}, blank.session);
+        return blank;
+    }
+
+    Blank blankInNewContext() {
+        const QString context = call(QStringLiteral("Target.createBrowserContext"))
+                                    .value(QStringLiteral("browserContextId"))
+                                    .toString();
+        return context.isEmpty() ? Blank{} : blankTab(context);
+    }
+
+    // Whether the tab's domains have all answered without an error, waiting for them.
+    bool ready(const Blank &tab) {
+        for (const int id : tab.asked) {
+            if (!QTest::qWaitFor([this, id] { return m_replies.contains(id); }, 60000) ||
+                m_replies.take(id).contains(QStringLiteral("error")))
+                return false;
+        }
+        return true;
+    }
+
     bool waitForLoad(const QString &session, qsizetype loadsBefore) {
         return QTest::qWaitFor(
             [&] { return events(QStringLiteral("Page.loadEventFired"), session).size() > loadsBefore; },
@@ -243,6 +282,10 @@ private:
     QTemporaryDir m_dir;
     QProcess m_bridge;
     bool m_started = false;
+    QString m_context;
+    bool m_contextFailed = false;
+    Blank m_blank; // the context's tab made ahead, not yet used
+    Blank m_spare; // the next test's context, made ahead
     int m_lastId = 0;
     QHash<int, QJsonObject> m_replies;
     QList<QJsonObject> m_events;

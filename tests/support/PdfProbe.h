@@ -114,11 +114,7 @@ public:
     // One page (from 1) as an image at dpi; null when it could not be rendered.
     QImage render(int page, int dpi) const {
         QTemporaryDir dir;
-        const QString stem = dir.filePath(QStringLiteral("page"));
-        run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
-                                         QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                         QString::number(page), QStringLiteral("-singlefile"), m_path, stem});
-        return QImage(stem + QStringLiteral(".png"));
+        return QImage(renderInto(dir, page, dpi));
     }
 
     // Each code zbarimg finds on the image, as "<symbology>:<data>", such as "QR-Code:..." or
@@ -127,12 +123,15 @@ public:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("codes.png"));
         if (!image.save(file)) return {};
-        // Binary output: a QR payload comes back as the bytes encoded, not as the decoder's guess.
-        const QString out = QString::fromUtf8(run(
-            QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("-Sqrcode.binary"), file}));
-        QStringList found = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        found.sort();
-        return found;
+        return codesIn(file);
+    }
+
+    // The codes of one page (from 1) rendered at dpi, as codes() finds them on render(page, dpi);
+    // the page goes to zbarimg as the renderer wrote it, without being read and written again.
+    QStringList codes(int page, int dpi) const {
+        QTemporaryDir dir;
+        const QString file = renderInto(dir, page, dpi);
+        return QFileInfo::exists(file) ? codesIn(file) : QStringList();
     }
 
     // The colour of the rendered page at a point given in page units (1000 across in portrait,
@@ -198,6 +197,24 @@ public:
     }
 
 private:
+    // The page rendered into a PNG file in the folder; the file's path.
+    QString renderInto(const QTemporaryDir &dir, int page, int dpi) const {
+        const QString stem = dir.filePath(QStringLiteral("page"));
+        run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
+                                         QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                         QString::number(page), QStringLiteral("-singlefile"), m_path, stem});
+        return stem + QStringLiteral(".png");
+    }
+
+    static QStringList codesIn(const QString &file) {
+        // Binary output: a QR payload comes back as the bytes encoded, not as the decoder's guess.
+        const QString out = QString::fromUtf8(run(
+            QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("-Sqrcode.binary"), file}));
+        QStringList found = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        found.sort();
+        return found;
+    }
+
     // A tool run with an argument list, never a shell, and a time limit: a test fails rather
     // than hangs on a file a tool chokes on.
     static QByteArray run(const QString &tool, const QStringList &arguments) {

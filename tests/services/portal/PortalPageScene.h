@@ -2,7 +2,8 @@
 
 // The scene of the tests of the portal's page and feed: the program's one LAN server listening on
 // a free loopback port for the whole run, and for each test function a fresh school with the clock
-// pinned; and the words the page's tests drive it by in a headless browser.
+// pinned; and the words the page's tests drive it by in a headless browser, one for the whole run
+// (its start costs more than most tests' own work), each test function in a context of its own.
 
 #include "core/util/Clock.h"
 #include "core/util/LoopbackGuard.h"
@@ -84,16 +85,32 @@ protected:
         return m_database->ok() ? QString() : QStringLiteral("the scratch school did not open");
     }
 
-    // For cleanup.
+    // For cleanup: the test's tabs closed first, so none asks the server of a school that is gone.
     void close() {
+        if (m_browser) m_browser->closeContext();
         m_database.reset();
         Clock::unpin();
+    }
+
+    // For a test function: the run's browser (started at the first asking, and again if it has
+    // ended), its tabs from now on in a context no earlier test touched. A browser that failed
+    // to start, or to make the context, opens no tab.
+    HeadlessBrowser &freshBrowser() {
+        if (!m_browser || !m_browser->running()) {
+            m_browser.reset();
+            m_browser = std::make_unique<HeadlessBrowser>();
+        }
+        if (m_browser->started()) m_browser->freshContext();
+        return *m_browser;
     }
 
     SchoolLanServer *m_server = SchoolLanServer::instance();
     quint16 m_port = 0;
     QString m_origin;
     std::unique_ptr<ScratchDatabase> m_database;
+
+private:
+    std::unique_ptr<HeadlessBrowser> m_browser;
 };
 
 } // namespace quellora::test

@@ -231,8 +231,11 @@ private slots:
     // at a phone's width and a laptop's.
     void signInCardAtPhoneAndLaptopWidths() {
         if (browserMissing()) QSKIP(kNoBrowser);
+        HeadlessBrowser &browser = freshBrowser();
         for (const auto &[name, size] : {std::pair{"phone", kPhone}, std::pair{"laptop", kLaptop}}) {
-            const QImage image = HeadlessBrowser::screenshotOnce(m_origin + u'/', size);
+            const QString tab = openPortal(browser, size);
+            QVERIFY2(!tab.isEmpty(), name);
+            const QImage image = browser.screenshot(tab, false);
             QVERIFY2(!image.isNull(), name);
             QCOMPARE(image.size(), size);
             QVERIFY(keepScreenshot(image, u"portal-signin-"_s + QLatin1String(name)));
@@ -282,7 +285,7 @@ private slots:
         if (browserMissing()) QSKIP(kNoBrowser);
         seedSchool();
         if (QTest::currentTestFailed()) return;
-        HeadlessBrowser browser;
+        HeadlessBrowser &browser = freshBrowser();
         const QString tab = openPortal(browser, kPhone);
         QVERIFY(!tab.isEmpty());
         accessCode.replace(u"<code>"_s, m_server->pairingToken().value());
@@ -318,7 +321,7 @@ private slots:
     // and drops a session the server no longer honours.
     void sessionFollowsTheServer() {
         if (browserMissing()) QSKIP(kNoBrowser);
-        HeadlessBrowser browser;
+        HeadlessBrowser &browser = freshBrowser();
         const QString tab = signedInTab(browser, kPhone, u"amina"_s, kPrincipalPassword, QString());
         QVERIFY(!tab.isEmpty());
 
@@ -364,7 +367,7 @@ private slots:
     // The page starts no poll while its last is unanswered, and polls on once it is.
     void pollsWaitForTheirAnswer() {
         if (browserMissing()) QSKIP(kNoBrowser);
-        HeadlessBrowser browser;
+        HeadlessBrowser &browser = freshBrowser();
         const QString tab = signedInTab(browser, kPhone, u"amina"_s, kPrincipalPassword, QString());
         QVERIFY(!tab.isEmpty());
         // Without its cache the browser sends a poll while an earlier one to the same address
@@ -387,7 +390,7 @@ private slots:
     // back. One page through both faults, as a phone left open meets them.
     void failedFeedShowsNoFigure() {
         if (browserMissing()) QSKIP(kNoBrowser);
-        HeadlessBrowser browser;
+        HeadlessBrowser &browser = freshBrowser();
         const QString tab = signedInTab(browser, kPhone, u"amina"_s, kPrincipalPassword, QString());
         QVERIFY(!tab.isEmpty());
         QVERIFY(browser.waitUntil(tab, textOf("syncLine") + u" === '10:15 AM, 04 Mar 2026'"_s));
@@ -449,7 +452,7 @@ private slots:
     // the page; the leaderboard's tones and the gate's return marks follow the feed.
     void recordTextsStayText() {
         if (browserMissing()) QSKIP(kNoBrowser);
-        HeadlessBrowser browser;
+        HeadlessBrowser &browser = freshBrowser();
         const QString tab =
             signedInTab(browser, kLaptop, QString(), QString(), m_server->pairingToken().value());
         QVERIFY(!tab.isEmpty());
@@ -499,7 +502,7 @@ private slots:
     void emptySchoolSaysSo() {
         if (browserMissing()) QSKIP(kNoBrowser);
         QVERIFY(exec(m_database->db(), u"DELETE FROM hardware_devices"_s));
-        HeadlessBrowser browser;
+        HeadlessBrowser &browser = freshBrowser();
         const QString tab = openPortal(browser, kPhone);
         QVERIFY(!tab.isEmpty());
         typeSignIn(browser, tab, QString(), QString(), m_server->pairingToken().value());
@@ -535,7 +538,7 @@ private slots:
     // "Endpoint not found." as well; the gate return and the punch name their pass and learner.
     void actionsShowTheRoutesMessage() {
         if (browserMissing()) QSKIP(kNoBrowser);
-        HeadlessBrowser browser;
+        HeadlessBrowser &browser = freshBrowser();
         const QString tab = signedInTab(browser, kPhone, u"amina"_s, kPrincipalPassword, QString());
         QVERIFY(!tab.isEmpty());
         QVERIFY(browser.evaluate(tab, byId("learnerSelect") + u".value = 'ADM-002'"_s).isString());
@@ -612,7 +615,7 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(QString, pane);
         if (browserMissing()) QSKIP(kNoBrowser);
-        HeadlessBrowser browser;
+        HeadlessBrowser &browser = freshBrowser();
         const QString tab =
             signedInTab(browser, size, QString(), QString(), m_server->pairingToken().value());
         QVERIFY(!tab.isEmpty());
@@ -638,7 +641,7 @@ private slots:
     // comes the page is live again with the new figures.
     void overduePollSaysTheComputerIsBusy() {
         if (browserMissing()) QSKIP(kNoBrowser);
-        HeadlessBrowser browser;
+        HeadlessBrowser &browser = freshBrowser();
         const QString tab = signedInTab(browser, kPhone, u"amina"_s, kPrincipalPassword, QString());
         QVERIFY(!tab.isEmpty());
         QVERIFY(browser.waitUntil(tab, textOf("syncLine") + u" === '10:15 AM, 04 Mar 2026'"_s));
@@ -674,7 +677,7 @@ private slots:
     // shows beside it instead of hiding it. An answer that is no refusal goes by itself.
     void overdueTapWaitsAndRefusalsStayUntilRead() {
         if (browserMissing()) QSKIP(kNoBrowser);
-        HeadlessBrowser browser;
+        HeadlessBrowser &browser = freshBrowser();
         const QString tab = signedInTab(browser, kPhone, u"amina"_s, kPrincipalPassword, QString());
         QVERIFY(!tab.isEmpty());
         const QString toasts = u"[...document.querySelectorAll('#toast .toast')].map(t => t.textContent)"_s;
@@ -738,7 +741,7 @@ private slots:
             update.bindValue(u":w"_s, word);
             QVERIFY2(update.exec(), qPrintable(update.lastError().text()));
         }
-        HeadlessBrowser browser;
+        HeadlessBrowser &browser = freshBrowser();
         const QString tab = openPortal(browser, kPhone);
         QVERIFY(!tab.isEmpty());
         typeSignIn(browser, tab, QString(), QString(), m_server->pairingToken().value());

@@ -106,7 +106,7 @@ private slots:
         QFETCH(QString, action);
         QFETCH(QString, mode);
         if (browserMissing()) QSKIP(kNoBrowser);
-        HeadlessBrowser browser;
+        HeadlessBrowser &browser = freshBrowser();
         const QString tab = signedInTab(browser, u"amina"_s, kPrincipalPassword);
         QVERIFY(!tab.isEmpty());
         const QString button = u"document.querySelector('[data-action=%1]')"_s.arg(action);
@@ -192,7 +192,7 @@ private slots:
                      "status, created_at) SELECT 1, id, admission_no, full_name, grade_level, stream, "
                      "'Medical', 'Clinic', 'Deputy', '2026-03-04 08:00', '2026-03-04 12:00', 'ACTIVE', '' "
                      "FROM students WHERE admission_no = 'ADM-002'"_s));
-        HeadlessBrowser browser;
+        HeadlessBrowser &browser = freshBrowser();
         const QString tab = signedInTab(browser, u"amina"_s, kPrincipalPassword);
         QVERIFY(!tab.isEmpty());
         QVERIFY(browser.waitUntil(tab, u"!!document.querySelector(\"[data-pass='1']\")"_s));
@@ -242,7 +242,7 @@ private slots:
     // school answers once; a tap a while after an answer is a new press.
     void tapAfterALostAnswerIsTheSamePress() {
         if (browserMissing()) QSKIP(kNoBrowser);
-        HeadlessBrowser browser;
+        HeadlessBrowser &browser = freshBrowser();
         const QString tab = tabWhosePunchLostItsAnswer(browser);
         QVERIFY(!tab.isEmpty());
         const QString button = kPresentButton;
@@ -276,7 +276,7 @@ private slots:
     // which the school answers as it answered it first, storing nothing more.
     void pressSentAgainAfterTheSignInARestartAsks() {
         if (browserMissing()) QSKIP(kNoBrowser);
-        HeadlessBrowser browser;
+        HeadlessBrowser &browser = freshBrowser();
         const QString tab = tabWhosePunchLostItsAnswer(browser);
         QVERIFY(!tab.isEmpty());
         const QString button = kPresentButton;
@@ -301,7 +301,7 @@ private slots:
     void teacherWithNoLearners() {
         if (browserMissing()) QSKIP(kNoBrowser);
         QCOMPARE(addPortalAccount(m_database->db(), u"ned"_s, u"Teacher"_s, kTeacherPassword), QString());
-        HeadlessBrowser browser;
+        HeadlessBrowser &browser = freshBrowser();
         QVERIFY(browser.started());
         const QString tab = browser.openTab(m_origin + u'/', kPhone);
         QVERIFY(!tab.isEmpty());
@@ -332,7 +332,7 @@ private slots:
     // tab is offered her own class's learners only.
     void nextUserSeesNothingOfTheLast() {
         if (browserMissing()) QSKIP(kNoBrowser);
-        HeadlessBrowser browser;
+        HeadlessBrowser &browser = freshBrowser();
         const QString tab = signedInTab(browser, u"amina"_s, kPrincipalPassword);
         QVERIFY(!tab.isEmpty());
         QCOMPARE(browser.text(tab, kLearnerOptions), u"ADM-001,ADM-002,ADM-003"_s);

@@ -35,7 +35,7 @@ private slots:
             addPortalLearner(m_database->db(), u"ADM-001"_s, u"Grade 4"_s, u"East"_s, u"0712345678"_s);
         QVERIFY(learner > 0);
         const QString token = m_server->issueSessionToken(u"ADM-001"_s, u"Parent:%1"_s.arg(learner));
-        HeadlessBrowser browser;
+        HeadlessBrowser &browser = freshBrowser();
         QVERIFY(browser.started());
         const QString tab = browser.openTab(m_origin + u'/', kPhone);
         QVERIFY(!tab.isEmpty());

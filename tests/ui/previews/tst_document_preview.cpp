@@ -94,7 +94,7 @@ private slots:
             QVERIFY(info.isA4());
             QVERIFY(info.isPortrait());
             QCOMPARE(textWords(preview.text()), writtenWords);
-            QCOMPARE(PdfProbe::codes(preview.render(1, 300)),
+            QCOMPARE(preview.codes(1, 300),
                      QStringList({u"CODE-128:RCT-2026-0042-ADM-2026-0007"_s,
                                   u"QR-Code:QUELLORA|RECEIPT|RCT-2026-0042|ADM-2026-0007|2500.00"_s}));
         }
@@ -201,7 +201,7 @@ private slots:
             PdfProbe preview(dir.filePath(u"preview%1.pdf"_s.arg(i)));
             QCOMPARE(preview.info().pages, 1);
             QCOMPARE(textWords(preview.text()), writtenWords);
-            QCOMPARE(PdfProbe::codes(preview.render(1, 300)),
+            QCOMPARE(preview.codes(1, 300),
                      QStringList{u"QR-Code:VOUCHER:VCH-2026-0007|Shell Nakuru|12345.50"_s});
         }
     }

@@ -113,7 +113,10 @@ private slots:
         };
         QCOMPARE(PdfProbe::missingTexts(preview.text().simplified(), lines(PdfProbe(written).text())),
                  QString());
-        QCOMPARE(PdfProbe::codes(preview.render(1, 300)), PdfProbe::codes(PdfProbe(written).render(1, 300)));
+        // The page's one code, the same on both (150 dpi reads it as well as 300).
+        const QStringList codes = PdfProbe(written).codes(1, 150);
+        QCOMPARE(codes.size(), 1);
+        QCOMPARE(preview.codes(1, 150), codes);
     }
 };
 

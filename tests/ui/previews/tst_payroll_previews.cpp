@@ -55,7 +55,7 @@ private slots:
             QCOMPARE(preview.info().pages, 1);
             QVERIFY(preview.info().isPortrait());
             QCOMPARE(textWords(preview.text()), writtenWords);
-            QCOMPARE(PdfProbe::codes(preview.render(1, 300)),
+            QCOMPARE(preview.codes(1, 300),
                      QStringList({u"CODE-128:PAY-2026-03-STF-007"_s,
                                   u"QR-Code:QUELLORA|PAYSLIP|STF-007|2026-03|NET=%1"_s.arg(
                                       record.net_pay.toFixed(2))}));

@@ -97,7 +97,7 @@ private slots:
                        u"OFFICIAL ACADEMIC QUALITY ASSURANCE REPORT • GREENFIELD ACADEMY • TERM 3 (2026)"_s}),
             QString());
         QVERIFY(!text.contains(u"+-"_s));
-        const QImage page = pdf.render(1, 300);
+        const QImage page = pdf.render(1, 150);
         QCOMPARE(PdfProbe::codes(page),
                  QStringList{u"QR-Code:QUELLORA|EXAM_ANALYSIS|Grade 8 (JSS)|Term 3|61.4"_s});
         QCOMPARE(PdfProbe::colourMismatches(page, {{tileAccent(0), "#2563eb"},
@@ -195,7 +195,7 @@ private slots:
         QCOMPARE(PdfProbe::missingTexts(text, {u"Cohort: Grade %1 <b>8</b>"_s, u"<i>Otieno</i> %2"_s,
                                                u"Maths & %1"_s, u"%1 Science (49%)"_s}),
                  QString());
-        QCOMPARE(PdfProbe::codes(pdf.render(1, 300)),
+        QCOMPARE(pdf.codes(1, 150),
                  QStringList{u"QR-Code:QUELLORA|EXAM_ANALYSIS|Grade %1 <b>8</b>|Term 3|61.4"_s});
     }
 

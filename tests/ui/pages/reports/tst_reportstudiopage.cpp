@@ -887,13 +887,21 @@ private slots:
             assessmentMark(school.achieng, u"Mathematics"_s, 78, u"Term 1"_s, u"End Term"_s, u"2026"_s)));
         ReportStudioPage page;
         page.resize(1280, 860);
-        for (int index = 0; index < ReportTemplateCount; ++index) {
-            page.templateCombo()->setCurrentIndex(index);
-            QVERIFY(keepBothThemes(&page, u"studio-template-%1"_s.arg(index), [&page] { page.update(); }));
-        }
-        page.tabWidget()->setCurrentIndex(1);
-        page.templateCombo()->setCurrentIndex(ReportCardTemplate);
-        QVERIFY(keepBothThemes(&page, u"studio-editor"_s, [&page] { page.update(); }));
+        // Each template on the tab the page opens at, then the editor's tab.
+        const int openedAt = page.tabWidget()->currentIndex();
+        QList<ThemedLook> looks;
+        for (int index = 0; index < ReportTemplateCount; ++index)
+            looks.append({u"studio-template-%1"_s.arg(index), [&page, index, openedAt] {
+                              page.tabWidget()->setCurrentIndex(openedAt);
+                              page.templateCombo()->setCurrentIndex(index);
+                              page.update();
+                          }});
+        looks.append({u"studio-editor"_s, [&page] {
+                          page.tabWidget()->setCurrentIndex(1);
+                          page.templateCombo()->setCurrentIndex(ReportCardTemplate);
+                          page.update();
+                      }});
+        QVERIFY(keepLooksInBothThemes(&page, looks));
     }
 };
 

@@ -118,29 +118,46 @@ inline QStringList cutCodes(const QWidget *widget) {
     return cut;
 }
 
-// Keeps a picture of the widget in the light and the dark theme, refreshing it under each so
-// its painted cells take that theme's colours; the light theme is in force again afterwards.
-// cut receives the code cells drawn cut to "…" under either theme; looked, when given, sees the
-// widget as it was kept under each theme.
-template <typename Refresh>
-bool keepBothThemes(QWidget *widget, const QString &name, Refresh refresh, QStringList *cut = nullptr,
-                    const std::function<void(bool dark)> &looked = nullptr) {
+// One look of a widget to keep a picture of: its name, and what brings it on screen.
+struct ThemedLook {
+    QString name;
+    std::function<void()> show;
+};
+
+// Keeps a picture of each look of the widget in the light and the dark theme, bringing it on
+// screen under each so its painted cells take that theme's colours; each theme is applied once,
+// as a theme costs more than a look. The light theme is in force again afterwards, with the last
+// look shown. cut receives the code cells drawn cut to "…" under either theme; looked, when
+// given, sees the widget as it was kept each time.
+inline bool keepLooksInBothThemes(QWidget *widget, const QList<ThemedLook> &looks, QStringList *cut = nullptr,
+                                  const std::function<void(bool dark)> &looked = nullptr) {
     bool kept = true;
     for (const bool dark : {false, true}) {
         dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
-        refresh();
-        widget->show();
-        if (!QTest::qWaitForWindowExposed(widget)) return false;
-        QApplication::processEvents();
-        const QImage image = widget->grab().toImage();
-        kept = kept && !image.isNull() &&
-               keepPicture(image, name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
-        if (cut) *cut << cutCodes(widget);
-        if (looked) looked(dark);
+        for (const ThemedLook &look : looks) {
+            look.show();
+            widget->show();
+            if (!QTest::qWaitForWindowExposed(widget)) return false;
+            QApplication::processEvents();
+            const QImage image = widget->grab().toImage();
+            kept =
+                kept && !image.isNull() &&
+                keepPicture(image, look.name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
+            if (cut) *cut << cutCodes(widget);
+            if (looked) looked(dark);
+        }
     }
     applyLightTheme(qApp);
-    refresh();
+    if (!looks.isEmpty()) looks.constLast().show();
     return kept;
+}
+
+// Keeps a picture of the widget in the light and the dark theme, refreshing it under each (see
+// keepLooksInBothThemes).
+template <typename Refresh>
+bool keepBothThemes(QWidget *widget, const QString &name, Refresh refresh, QStringList *cut = nullptr,
+                    const std::function<void(bool dark)> &looked = nullptr) {
+    return keepLooksInBothThemes(widget, {{name, refresh}}, cut, looked);
 }
 
 } // namespace quellora::test
