@@ -52,6 +52,8 @@ AssessmentRecord mark(int id = 0) {
     record.student_id = 1;
     record.subject = u"Mathematics"_s;
     record.score = id ? 40.0 : 75.0;
+    // A new mark is of a sitting of its own: the fixture's mark holds the end-term one.
+    if (!id) record.exam_type = u"CAT 1"_s;
     return record;
 }
 
@@ -96,7 +98,9 @@ private:
         art.code = u"ART"_s;
         art.name = u"Art"_s;
         QVERIFY(classes.saveSubject(art));
-        QVERIFY(AssessmentStore(db, principal()).saveAssessment(mark()));
+        AssessmentRecord endTerm = mark();
+        endTerm.exam_type.clear();
+        QVERIFY(AssessmentStore(db, principal()).saveAssessment(endTerm));
         ExamPaperRecord first = paper();
         first.paper_code = u"EXM-ONE"_s;
         QVERIFY(ExamPaperStore(db, principal()).saveExamPaper(first));

@@ -546,11 +546,7 @@ private slots:
             QString admission, gender;
             QList<std::tuple<QString, double, QString>> marks;
         } school[] = {
-            {u"ADM-2"_s,
-             u"Male"_s,
-             {{u"Mathematics"_s, 72, u"Term 1"_s},
-              {u"mathematics"_s, 72, u"Term 1"_s},
-              {u"English"_s, 64.5, u"Term 2"_s}}},
+            {u"ADM-2"_s, u"Male"_s, {{u"Mathematics"_s, 72, u"Term 1"_s}, {u"English"_s, 64.5, u"Term 2"_s}}},
             {u"adm-1"_s,
              u"Female"_s,
              {{u"Mathematics"_s, 85, u"Term 2"_s}, {u"Éducation"_s, 40, u"Term 1"_s}}},
@@ -571,12 +567,18 @@ private slots:
             for (const auto &[subject, score, markTerm] : learner.marks)
                 QVERIFY(mark(id, subject, score, markTerm));
         }
-        // The writer files every mark under the school's spelling; a spelling stored before that
-        // rule still stands in a school's file, and the lists read it as it is.
+        // The writer files every mark under the school's spelling, one a sitting; a second mark
+        // under another spelling, stored before those rules, still stands in a school's file, and
+        // the lists read it as it is.
+        const int held =
+            scalar(m_scratch->db(), u"SELECT a.id FROM assessments a JOIN students s ON s.id = "
+                                    "a.student_id WHERE s.admission_no = 'ADM-2' AND a.subject = "
+                                    "'Mathematics'"_s)
+                .toInt();
+        const int spelt = fileAgainAsAnEarlierVersionDid(m_scratch->db(), held, 72);
+        QVERIFY(spelt > 0);
         QVERIFY(exec(m_scratch->db(),
-                     u"UPDATE assessments SET subject = 'mathematics' WHERE id = (SELECT a.id FROM "
-                     "assessments a JOIN students s ON s.id = a.student_id WHERE s.admission_no = 'ADM-2' "
-                     "AND a.subject = 'Mathematics' ORDER BY a.id DESC LIMIT 1)"_s));
+                     u"UPDATE assessments SET subject = 'mathematics' WHERE id = %1"_s.arg(spelt)));
         // Moved up after the year's marks were written.
         QVERIFY(exec(m_scratch->db(),
                      u"UPDATE students SET grade_level = 'Grade 8' WHERE admission_no = 'ADM-4'"_s));
