@@ -314,6 +314,7 @@ private slots:
                 QVERIFY(older.exec(QStringLiteral("DROP INDEX idx_students_grade")));
                 QVERIFY(older.exec(QStringLiteral("ALTER TABLE students DROP COLUMN grade_level")));
             } else {
+                QVERIFY(older.exec(QStringLiteral("DROP INDEX idx_assessments_term_marks")));
                 QVERIFY(older.exec(QStringLiteral("ALTER TABLE assessments DROP COLUMN points_real")));
             }
         }
