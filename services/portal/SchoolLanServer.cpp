@@ -1148,6 +1148,11 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
                           lanFailure(held.ok() ? signInUnreadText() : UserStore::accountsUnreadText()));
         return;
     }
+    // Read first: a school that could not be read signs nobody in, writes no sign-in entry and
+    // counts nothing. Read for a refused try as well, so a locked real name is answered after the
+    // same work as a name nobody holds.
+    QJsonObject schoolInfo;
+    if (!schoolInfoForSignIn(exchange, schoolInfo)) return;
     if (refused.value()) {
         if (locked.value()) {
             // A try at a locked account counts against the phone as a wrong password does, and is
@@ -1170,10 +1175,6 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
         writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, refusal);
         return;
     }
-    // Read first: a school that could not be read signs nobody in, writes no sign-in entry and
-    // counts nothing.
-    QJsonObject schoolInfo;
-    if (!schoolInfoForSignIn(exchange, schoolInfo)) return;
     // A name no account holds is counted against the phone only: what a phone makes up is
     // never kept.
     const QString target = held.value() ? account : QString();
