@@ -659,6 +659,7 @@ bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *e
     const QString details = QStringLiteral("Student #%1 [%2] %3: %4 (%5)")
                                 .arg(QString::number(record.student_id), curriculumId, record.subject,
                                      QString::number(record.score, 'g', 6), result.code);
+    const QString key = storedSittingKey(*subject.value(), filedExamType);
     if (isNew && inserts && filing) {
         // The learner's marks of the subject, term, year and exam type, looked for under the
         // write's own lock: a sheet imported again, or a phone's correction, corrects the mark it
@@ -667,19 +668,12 @@ bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *e
         const QString subjectFiled = *subject.value();
         filing->merged = 0;
         const HeldRow held = [&]() -> Fetched<qint64> {
-            SqlQuery found(m_db, QStringLiteral("SELECT id, score FROM assessments WHERE student_id = ? AND "
-                                                "academic_year = ? AND term = ? AND sitting_key = ? ORDER BY "
-                                                "id DESC"));
-            found.add(record.student_id)
-                .add(year)
-                .add(term)
-                .add(storedSittingKey(subjectFiled, filedExamType));
-            Fetched<QList<std::pair<qint64, double>>> ids = fetchRows(found, [](const SqlQuery &row) {
-                return std::pair<qint64, double>(row.int64("id"), row.real("score"));
-            });
-            if (!ids.ok()) return failedAs<qint64>(ids);
-            QList<std::pair<qint64, double>> marks = std::move(ids).value();
-            if (marks.isEmpty()) return Fetched<qint64>::rows(0);
+            Fetched<QList<AssessmentRecord>> ofSitting = marksOfSitting(record.student_id, year, term, key);
+            if (!ofSitting.ok()) return failedAs<qint64>(ofSitting);
+            if (ofSitting.value().isEmpty()) return Fetched<qint64>::rows(0);
+            QList<std::pair<qint64, double>> marks;
+            for (const AssessmentRecord &mark : ofSitting.value())
+                marks.append({mark.id, mark.score});
             const qint64 kept = marks.takeFirst().first;
             QString why;
             if (!marks.isEmpty() && !mergeDoubledMarks(marks, kept,
@@ -694,34 +688,44 @@ bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *e
         return inserts->runOverHeld(values, held, action, details, error, databaseFault, &filing->updated);
     }
     // A sitting holds one mark, whoever writes it: the look-up runs under the write's own lock, so
-    // a mark another desk or a phone filed after this desk asked is found here, never doubled.
-    const QString key = storedSittingKey(*subject.value(), filedExamType);
+    // a mark another desk or a phone filed after this desk asked is found here, never doubled. A
+    // mark already of the sitting (one an earlier version filed twice) may still be corrected.
     const ChangeCheck oneMarkASitting = [&](QString *why, bool *fault) {
-        SqlQuery held(m_db,
-                      QStringLiteral("SELECT id, score, exam_type FROM assessments WHERE student_id = ? "
-                                     "AND academic_year = ? AND term = ? AND sitting_key = ? AND id <> ? "
-                                     "AND NOT EXISTS (SELECT 1 FROM assessments AS moved WHERE moved.id "
-                                     "= ? AND moved.student_id = ? AND moved.academic_year = ? AND "
-                                     "moved.term = ? AND moved.sitting_key = ?) ORDER BY id DESC LIMIT 1"));
-        held.add(record.student_id).add(year).add(term).add(key).add(qint64(record.id));
-        held.add(qint64(record.id)).add(record.student_id).add(year).add(term).add(key);
-        const Fetched<std::optional<QString>> found = fetchOneRow(held, [](const SqlQuery &row) {
-            return QStringLiteral("%1% (%2)").arg(QString::number(row.real("score")), row.text("exam_type"));
-        });
+        const Fetched<QList<AssessmentRecord>> found = marksOfSitting(record.student_id, year, term, key);
         if (!found.ok()) {
             *fault = true;
             return refuse(why, found.why());
         }
-        if (!found.value()) return true;
+        const QList<AssessmentRecord> &held = found.value();
+        if (held.isEmpty() || std::any_of(held.cbegin(), held.cend(),
+                                          [&](const AssessmentRecord &mark) { return mark.id == record.id; }))
+            return true;
         return refuse(why,
                       QStringLiteral("A mark already exists for this learner in %1, %2 %3: %4. A learner "
                                      "holds one mark of a sitting; open that mark to change it. Nothing "
                                      "was saved.")
-                          .arg(*subject.value(), term, year, *found.value()));
+                          .arg(*subject.value(), term, year,
+                               QStringLiteral("%1% (%2)")
+                                   .arg(QString::number(held.first().score), held.first().exam_type)));
     };
     if (isNew && inserts) return inserts->run(values, action, details, error, databaseFault, oneMarkASitting);
     return runAuditedChange(m_db, audit(), statement, values, action, details, error, databaseFault, nullptr,
                             oneMarkASitting);
+}
+
+Fetched<QList<AssessmentRecord>> AssessmentStore::marksOfSitting(int studentId, const QString &year,
+                                                                 const QString &term, const QString &key) {
+    SqlQuery found(m_db,
+                   QStringLiteral("SELECT id, score, exam_type FROM assessments WHERE student_id = ? AND "
+                                  "academic_year = ? AND term = ? AND sitting_key = ? ORDER BY id DESC"));
+    found.add(studentId).add(year).add(term).add(key);
+    return fetchRows(found, [](const SqlQuery &row) {
+        AssessmentRecord mark;
+        mark.id = int(row.int64("id"));
+        mark.score = row.real("score");
+        mark.exam_type = row.text("exam_type");
+        return mark;
+    });
 }
 
 Fetched<std::optional<QString>> AssessmentStore::subjectOfMark(const AssessmentRecord &record,

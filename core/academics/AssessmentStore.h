@@ -154,6 +154,10 @@ private:
     // deleted, and an entry naming them (with their scores) written. False on a failure of either.
     bool mergeDoubledMarks(const QList<std::pair<qint64, double>> &doubles, qint64 kept,
                            const QString &sitting, QString *error);
+    // A learner's marks of one sitting (its stored key) in a term of a year, newest first: id,
+    // score and exam type.
+    Fetched<QList<AssessmentRecord>> marksOfSitting(int studentId, const QString &year, const QString &term,
+                                                    const QString &key);
     // The statements a new mark goes in with and a held one is corrected by (its id bound last).
     static QString insertStatement();
     static QString correctHeldStatement();
