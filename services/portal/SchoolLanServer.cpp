@@ -1008,6 +1008,10 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
                           lanFailure(signInUnreadText()));
         return;
     }
+    // Read first: a school that could not be read signs nobody in, and counts nothing; a refused
+    // try reads it too, as a staff sign-in's does.
+    QJsonObject schoolInfo;
+    if (!schoolInfoForSignIn(exchange, schoolInfo)) return;
     if (refused.value()) {
         // A try at a locked learner counts against the phone as a wrong number does.
         if (!locks.recordFailure(address, admission)) {
@@ -1018,9 +1022,6 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
         writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, noMatch);
         return;
     }
-    // Read first: a school that could not be read signs nobody in, and counts nothing.
-    QJsonObject schoolInfo;
-    if (!schoolInfoForSignIn(exchange, schoolInfo)) return;
     const Fetched<QList<StudentRecord>> register_ =
         DatabaseManager::instance()->fetchStudents(QString(), QString(), QString());
     // A register that could not be read matched nobody, rightly or wrongly: the attempt is not
