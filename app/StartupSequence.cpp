@@ -17,6 +17,7 @@
 #include "ui/shell/LoginDialog.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/SchoolRegistrationDialog.h"
+#include "ui/widgets/CardReading.h"
 #include "ui/widgets/DesktopIntegration.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
@@ -272,6 +273,8 @@ StartupSequence::Outcome StartupSequence::startDemoTerminal() {
 
 StartupSequence::Outcome StartupSequence::attachBarcodeScanner() {
     BarcodeScannerService::instance()->attachTo(&m_app);
+    // A card is read as one event before the scanner looks at its keys.
+    readCardsAsOneEvent(&m_app);
     return std::nullopt;
 }
 

@@ -69,7 +69,16 @@ QString referenceKey(const QString &reference) {
     return key.isEmpty() ? QString(QLatin1String("")) : key.toUpper();
 }
 
+bool holdsLearnerCardQr(const QString &text) {
+    return typedForm(text).contains(QString::fromLatin1(kLearnerCardQrPrefix).toCaseFolded());
+}
+
 QString referenceRefusal(const QString &reference) {
+    if (holdsLearnerCardQr(reference))
+        return QStringLiteral("The reference %1 holds a learner card's reading (\"%2…\"): a card was scanned "
+                              "while the reference box had the focus. Type the payment's reference alone; "
+                              "nothing was posted.")
+            .arg(reference.trimmed(), QLatin1String(kLearnerCardQrPrefix));
     const QString typed = withoutFormatCharacters(reference).normalized(QString::NormalizationForm_KC);
     for (const char32_t c : typed.toUcs4()) {
         if (separates(c)) continue;

@@ -18,7 +18,15 @@ QString referenceKey(const QString &reference);
 // 0-9 (a Cyrillic "К" in "QК85189", a small capital "ᴋ", an Arabic-Indic digit, a joiner mark)
 // looks like the code it imitates, or like nothing, yet would compare as another, so a payment
 // typed with one would be posted twice.
+// A learner card's QR scanned into a reference box ends up inside the reference, whole or glued
+// onto a code typed before it; its key drops the separators, so the glued text compares as a code
+// of its own and the payment would be posted again under it. Such a reference is refused too.
 QString referenceRefusal(const QString &reference);
+
+// What every learner card's QR reads first: "QUELLORA|ID|<admission no>|<NEMIS UPI>|<year>".
+inline constexpr char kLearnerCardQrPrefix[] = "QUELLORA|ID|";
+// Whether text holds a learner card's QR reading anywhere in it, in any case.
+bool holdsLearnerCardQr(const QString &text);
 
 // The version of referenceKey's folding: a stored key made by another is made again when the
 // school file is opened.

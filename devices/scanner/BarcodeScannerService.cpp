@@ -26,7 +26,6 @@ namespace quellora {
 
 namespace {
 
-constexpr qint64 kMaxKeyGapMs = 90;
 constexpr int kMinBurstLength = 7;
 // Far past any code a school prints: a key held down fills no more than this before the
 // burst is dropped.
@@ -65,15 +64,6 @@ bool isSecretField(const QObject *object) {
     return edit && edit->echoMode() != QLineEdit::Normal;
 }
 
-// A box that takes what is typed: a card scanned into it is the box's text (a learner box finds
-// the learner by it), never an attendance punch for whoever holds the desk.
-bool takesTypedText(const QObject *object) {
-    if (const auto *edit = qobject_cast<const QLineEdit *>(object)) return !edit->isReadOnly();
-    if (const auto *text = qobject_cast<const QTextEdit *>(object)) return !text->isReadOnly();
-    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(object)) return !plain->isReadOnly();
-    return qobject_cast<const QAbstractSpinBox *>(object) || qobject_cast<const QComboBox *>(object);
-}
-
 // A dialog holds the desk's attention: a card read while one is open belongs to nobody's
 // register, whatever widget inside it (a greyed field, a button) holds the focus.
 bool dialogOpen(const QObject *watched) {
@@ -84,6 +74,13 @@ bool dialogOpen(const QObject *watched) {
 
 } // namespace
 
+bool BarcodeScannerService::takesTypedText(const QObject *object) {
+    if (const auto *edit = qobject_cast<const QLineEdit *>(object)) return !edit->isReadOnly();
+    if (const auto *text = qobject_cast<const QTextEdit *>(object)) return !text->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(object)) return !plain->isReadOnly();
+    return qobject_cast<const QAbstractSpinBox *>(object) || qobject_cast<const QComboBox *>(object);
+}
+
 BarcodeScannerService *BarcodeScannerService::instance() {
     static BarcodeScannerService *service = new BarcodeScannerService;
     return service;
@@ -93,16 +90,22 @@ BarcodeScannerService::BarcodeScannerService() {
     qRegisterMetaType<StudentRecord>();
     qRegisterMetaType<FeeTransactionRecord>();
     qRegisterMetaType<LibraryBookRecord>();
-    auto timer = std::make_shared<QElapsedTimer>();
-    timer->start();
-    m_clock = [timer] { return timer->elapsed(); };
-    m_lastKeyAt = m_clock();
+    setKeyClock({});
 }
 
 void BarcodeScannerService::setKeyClock(KeyClock clock) {
+    if (!clock) {
+        auto timer = std::make_shared<QElapsedTimer>();
+        timer->start();
+        clock = [timer] { return timer->elapsed(); };
+    }
     m_clock = std::move(clock);
     m_lastKeyAt = m_clock();
     m_buffer.clear();
+}
+
+qint64 BarcodeScannerService::keyTime() const {
+    return m_clock();
 }
 
 void BarcodeScannerService::attachTo(QObject *object) {

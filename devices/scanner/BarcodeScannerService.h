@@ -28,9 +28,17 @@ public:
     // attendance; the signed-in role and a teacher's scope decide whether it does.
     QString processScan(const QString &payload, bool recordPunch);
 
-    // Milliseconds on a steady clock; tests give key presses their own times.
+    // Milliseconds on a steady clock; tests give key presses their own times, and give none back
+    // (an empty clock) for the steady one again.
     using KeyClock = std::function<qint64()>;
     void setKeyClock(KeyClock clock);
+    // Now, on that clock: whatever tells a scanner's keys from typing times them here.
+    qint64 keyTime() const;
+    // The longest pause between two keys of one scan.
+    static constexpr qint64 kMaxKeyGapMs = 90;
+    // A box that takes what is typed (a line, a text, a number, a list): a card read while one has
+    // the focus is never an attendance punch for whoever holds the desk.
+    static bool takesTypedText(const QObject *object);
 
 signals:
     void studentCardScanned(quellora::StudentRecord student, QString rawPayload);

@@ -1,6 +1,7 @@
 #include "documents/reportcards/StudentIdCards.h"
 
 #include "core/util/Clock.h"
+#include "core/util/References.h"
 #include "documents/codes/Code128.h"
 #include "documents/kit/DocumentKit.h"
 #include "documents/kit/PdfOutput.h"
@@ -308,7 +309,7 @@ QString idCardBarcodeText(const StudentRecord &learner) {
 
 QString idCardQrAdmissionNumber(const QString &scanned) {
     const QString text = scanned.trimmed();
-    if (!text.startsWith(QLatin1String("QUELLORA|ID|"), Qt::CaseInsensitive)) return QString();
+    if (!text.startsWith(QLatin1String(kLearnerCardQrPrefix), Qt::CaseInsensitive)) return QString();
     return text.section(QLatin1Char('|'), 2, 2).trimmed();
 }
 

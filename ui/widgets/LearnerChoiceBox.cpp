@@ -4,6 +4,7 @@
 #include "core/learners/StudentStore.h"
 #include "core/learners/TeacherScopes.h"
 #include "core/util/Csv.h"
+#include "core/util/References.h"
 #include "documents/reportcards/StudentIdCards.h"
 #include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/ColumnFit.h"
@@ -43,7 +44,7 @@ constexpr int kMeasured = 5;
 // long one over the field the clerk clicks next, where the click would take a learner.
 constexpr int kRowsAbove = 1;
 // What every learner card's QR begins with.
-const QLatin1String kCardPrefix("QUELLORA|ID|");
+const QLatin1String kCardPrefix(kLearnerCardQrPrefix);
 
 // The learners behind the box, one row each: no item is made for each of thousands of learners.
 class LearnerChoiceModel : public QAbstractListModel {
@@ -190,6 +191,29 @@ void LearnerChoiceBox::setLearnerCards(const QList<StudentRecord> &learners) {
     m_cardCodes.reserve(learners.size());
     for (const StudentRecord &learner : learners)
         m_cardCodes.insert(normalizedCode(idCardBarcodeText(learner)), learner.id);
+    m_cardTexts = m_cardCodes.keys();
+    m_cardTexts.sort();
+}
+
+bool LearnerChoiceBox::beginsCardBarcode(const QString &text) const {
+    if (text.isEmpty()) return false;
+    // Compared as the keys come, blanks included: a blank begins no card.
+    const QString typed = withoutFormatCharacters(text).normalized(QString::NormalizationForm_KC).toUpper();
+    const auto next = std::lower_bound(m_cardTexts.cbegin(), m_cardTexts.cend(), typed);
+    return next != m_cardTexts.cend() && next->startsWith(typed);
+}
+
+bool LearnerChoiceBox::isCardReading(const QString &text) const {
+    const QString code = normalizedCode(text);
+    return (code.startsWith(kCardPrefix) && code.size() > kCardPrefix.size()) || m_cardCodes.contains(code);
+}
+
+void LearnerChoiceBox::readCard(const QString &card) {
+    // An open list closes on the card, never on what was typed into it before.
+    m_typedInList = false;
+    if (view()->isVisible()) hidePopup();
+    m_search = card;
+    endText(hasFocus());
 }
 
 int LearnerChoiceBox::findTyped(const QString &typed) const {
@@ -302,7 +326,7 @@ void LearnerChoiceBox::changeEvent(QEvent *event) {
     ElidedComboBox::changeEvent(event);
 }
 
-void LearnerChoiceBox::endText() {
+void LearnerChoiceBox::endText(bool moveOn) {
     const QString typed = m_search;
     if (!typed.isEmpty()) chooseFound(findTyped(typed), typed);
     // A scanner ends each card with Enter: the next card is a text of its own, never joined to
@@ -316,7 +340,7 @@ void LearnerChoiceBox::endText() {
         return;
     }
     // Moves on as Tab does, so the figure typed next goes to the next box, brought into view.
-    focusNextChild();
+    if (moveOn) focusNextChild();
 }
 
 bool LearnerChoiceBox::takeTypedKey(const QKeyEvent *event) {

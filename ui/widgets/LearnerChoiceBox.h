@@ -67,6 +67,15 @@ public:
     // The learners' cards as a scanner types them into the box (see learnerCardCodes): a card
     // read into the box finds its learner whole.
     void setLearnerCards(const QList<StudentRecord> &learners);
+    // Whether text begins what the barcode of a listed learner's card reads, in any case.
+    bool beginsCardBarcode(const QString &text) const;
+    // Whether text is a learner card's whole reading: any card's QR, or the barcode of a listed
+    // learner's card.
+    bool isCardReading(const QString &text) const;
+    // A card read as one event, wherever the focus is: the learner it names is chosen, replacing
+    // the one chosen and whatever was typed; a card of nobody the box lists chooses nobody and says
+    // why beside the box. With the focus in the box it then moves on as Enter does.
+    void readCard(const QString &card);
     const QList<LearnerChoice> &learners() const;
     // The chosen learner's id; 0 when none is chosen.
     int currentLearnerId() const;
@@ -108,10 +117,10 @@ private:
     // Takes a key into the text being searched: a printable key, a paste, a backspace. False for
     // any other key, which is left to the box or its list.
     bool takeTypedKey(const QKeyEvent *event);
-    // Enter ends the text: the learner it found is chosen and the focus moves on as Tab moves it;
-    // a text that found nobody says why beside the box and keeps the focus. The next key begins
-    // a new text.
-    void endText();
+    // Enter ends the text: the learner it found is chosen and the focus moves on as Tab moves it
+    // (unless moveOn is false); a text that found nobody says why beside the box and keeps the
+    // focus. The next key begins a new text.
+    void endText(bool moveOn = true);
     // Why the text typed chooses nobody, without the form's closing words.
     QString refusalOf(const QString &typed) const;
     // Chooses the row typed found (none at -1, showing typed in its place).
@@ -139,6 +148,8 @@ private:
     QList<QString> m_codes;
     // What the barcodes of the learners' cards read, to the learners' ids.
     QHash<QString, int> m_cardCodes;
+    // The same readings in order, to tell whether keys typed so far begin one.
+    QStringList m_cardTexts;
     QSet<QString> m_outsideScope;
     // The widths asked for, kept until the learners or the font change: layouts ask often.
     mutable bool m_measured = false;

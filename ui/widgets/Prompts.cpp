@@ -1,6 +1,7 @@
 #include "ui/widgets/Prompts.h"
 
 #include "core/database/DatabaseManager.h"
+#include "ui/widgets/CardReading.h"
 #include "ui/widgets/FormGuards.h"
 
 #include <QApplication>
@@ -111,7 +112,9 @@ void Prompts::install(Prompts *prompts) {
 
 int Prompts::exec(QDialog *dialog) {
     // Every dialog the program runs comes here, whoever made the application object.
-    keepEnterFromSaving(qobject_cast<QApplication *>(QCoreApplication::instance()));
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    keepEnterFromSaving(app);
+    readCardsAsOneEvent(app);
     watchTyping();
     return runPrompt(int(QDialog::Rejected), [this, dialog] {
         g_openDialogs.append(dialog);

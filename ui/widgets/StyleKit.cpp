@@ -1,5 +1,6 @@
 #include "ui/widgets/StyleKit.h"
 
+#include "ui/widgets/CardReading.h"
 #include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/FlowLayout.h"
 #include "ui/widgets/FormGuards.h"
@@ -910,6 +911,7 @@ void applyTheme(QApplication *app, bool dark) {
     keepWheelForScrolling(app);
     keepKeysFromDisabledFields(app);
     keepEnterFromSaving(app);
+    readCardsAsOneEvent(app);
 }
 
 QString firstFamily(const QString &resource) {

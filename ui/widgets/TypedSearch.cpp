@@ -16,17 +16,27 @@ namespace {
 // Long enough to take a word typed at any pace as one search, short enough to feel immediate.
 constexpr int kTypingPauseMs = 250;
 
+// Marks a search box that reads cards.
+constexpr char kReadsCards[] = "quelloraSearchReadsCards";
+
+// In a form, Enter moves on as Tab does, a scan's too; on a page it presses nothing.
+void moveOnInForm(QLineEdit *search) {
+    if (!qobject_cast<QDialog *>(search->window())) return;
+    for (QWidget *next = search->nextInFocusChain(); next && next != search;
+         next = next->nextInFocusChain()) {
+        if ((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled() &&
+            next->window() == search->window()) {
+            next->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
+}
+
 // Only a text that is a card's whole text is replaced: a name or a number being typed stays as
 // typed. A barcode that could not be looked up stays as scanned and finds nothing, as any
 // unknown text does.
 void readScannedCard(QLineEdit *search) {
-    const QString typed = search->text().trimmed();
-    QString admission = idCardQrAdmissionNumber(typed);
-    if (admission.isEmpty() && typed.contains(QLatin1Char('-')) && !typed.contains(QLatin1Char(' '))) {
-        const Fetched<std::optional<QString>> owner =
-            DatabaseManager::instance()->devices().findAdmissionByCardBarcode(typed);
-        if (owner.ok() && owner.value()) admission = *owner.value();
-    }
+    const QString admission = admissionOfCard(search->text());
     if (!admission.isEmpty() && admission != search->text()) search->setText(admission);
 }
 
@@ -40,17 +50,7 @@ protected:
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
         readScannedCard(m_search);
-        // In a form, Enter moves on as Tab does, a scan's too; on a page it presses nothing.
-        if (qobject_cast<QDialog *>(m_search->window())) {
-            for (QWidget *next = m_search->nextInFocusChain(); next && next != m_search;
-                 next = next->nextInFocusChain()) {
-                if ((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled() &&
-                    next->window() == m_search->window()) {
-                    next->setFocus(Qt::TabFocusReason);
-                    break;
-                }
-            }
-        }
+        moveOnInForm(m_search);
         return true;
     }
 
@@ -60,8 +60,30 @@ private:
 
 } // namespace
 
+QString admissionOfCard(const QString &card) {
+    const QString typed = card.trimmed();
+    QString admission = idCardQrAdmissionNumber(typed);
+    if (admission.isEmpty() && typed.contains(QLatin1Char('-')) && !typed.contains(QLatin1Char(' '))) {
+        const Fetched<std::optional<QString>> owner =
+            DatabaseManager::instance()->devices().findAdmissionByCardBarcode(typed);
+        if (owner.ok() && owner.value()) admission = *owner.value();
+    }
+    return admission;
+}
+
+QLineEdit *cardSearch(QWidget *widget) {
+    auto *search = qobject_cast<QLineEdit *>(widget);
+    return search && search->property(kReadsCards).toBool() ? search : nullptr;
+}
+
+void readCardIntoSearch(QLineEdit *search, const QString &admission) {
+    if (admission != search->text()) search->setText(admission);
+    moveOnInForm(search);
+}
+
 void searchScannedCards(QLineEdit *search) {
     if (!search) return;
+    search->setProperty(kReadsCards, true);
     auto *reader = new ScannedCardReader(search);
     search->installEventFilter(reader);
     // A card's text left by moving on (Tab, a click elsewhere) is read as well.

@@ -4,7 +4,9 @@
 
 class QLineEdit;
 class QObject;
+class QString;
 class QTimer;
+class QWidget;
 
 namespace quellora {
 
@@ -18,5 +20,13 @@ QTimer *searchWhenTypingPauses(QLineEdit *edit, QObject *context, const std::fun
 // (its QR payload or its barcode), as a learner box finds the learner by it. The scanner ends
 // every card with Return, which presses nothing from here: the box searches as it is typed.
 void searchScannedCards(QLineEdit *search);
+// The search box searchScannedCards set up, when widget is one; else none.
+QLineEdit *cardSearch(QWidget *widget);
+// The admission number a learner card's reading names: its QR's, or the one its barcode
+// ("<admission>-<UPI>") belongs to; empty for any other text, or a barcode not read.
+QString admissionOfCard(const QString &card);
+// A card read into the search as one event: the search becomes the card's admission number,
+// replacing whatever it held; in a form, the focus moves on as Enter does.
+void readCardIntoSearch(QLineEdit *search, const QString &admission);
 
 } // namespace quellora

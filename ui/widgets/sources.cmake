@@ -1,4 +1,6 @@
 target_sources(quellora_ui PRIVATE
+    widgets/CardReading.h
+    widgets/CardReading.cpp
     widgets/ColumnFit.h
     widgets/ColumnFit.cpp
     widgets/CounterReceipt.h

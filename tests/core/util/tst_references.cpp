@@ -59,6 +59,11 @@ private slots:
             << u"Q\u034fK05619ABC"_s << u"mark \"\u034f\" (U+034F)"_s << u"A-Z"_s;
         QTest::newRow("variation selector")
             << u"QK05619ABC\ufe0f"_s << u"mark \"\ufe0f\" (U+FE0F)"_s << u"A-Z"_s;
+        // A card scanned onto the end of a code: its key would be a code of its own.
+        QTest::newRow("card glued onto a code")
+            << u"QK12ABCQUELLORA|ID|ADM-2026-006|UPI-6|2026"_s << u"learner card's reading"_s << u"alone"_s;
+        QTest::newRow("card alone, small letters")
+            << u"quellora|id|adm-2026-006||2026"_s << u"learner card's reading"_s << u"alone"_s;
     }
     void refusals() {
         QFETCH(QString, reference);

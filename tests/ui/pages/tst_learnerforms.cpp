@@ -11,6 +11,7 @@
 #include "core/security/AccessPolicy.h"
 #include "core/welfare/WelfareRecords.h"
 #include "core/welfare/WelfareRegisterStore.h"
+#include "devices/scanner/BarcodeScannerService.h"
 
 #include "support/UnreadableColumn.h"
 #include "ui/widgets/FormGuards.h"
@@ -20,6 +21,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTableView>
 
@@ -114,7 +116,149 @@ class LearnerFormsTest : public DeskFormTest {
                                         << QString::fromUtf8(row.inner) << QString() << false;
     }
 
+    // The test's key clock: a scanner's keys come 5 ms apart, a person's 250 ms.
+    qint64 m_now = 10000;
+
+    void keys(const QString &text, int gapMs) {
+        for (const QChar key : text) {
+            m_now += gapMs;
+            QTest::keyClick(QApplication::focusWidget(), key.toLatin1());
+        }
+        m_now += gapMs;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+
 private slots:
+    // A card is one event. Card A and its Return, then card B and its Return straight after (the
+    // first Return moved the focus on to the next field), then the rest of the form by keys alone
+    // at a person's pace, each field ended by Return, and a click on Save: the record is learner
+    // B's, with what was typed, and no field held a card's text.
+    void secondCardThenKeysAloneIsForTheSecondLearner_data() {
+        addFormColumns();
+        QTest::addColumn<bool>("barcode");
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("expected"); // %1: learner B's id
+        const struct {
+            const char *name;
+            int page, tab;
+            const char *button;
+            QStringList typed;
+            const char *stored, *expected;
+        } forms[] = {
+            {"payment",
+             FinancePageIndex,
+             0,
+             "+ Record Payment",
+             {u""_s, u"QK12ABC"_s, u""_s, u"500"_s},
+             "SELECT student_id || '|' || reference_code || '|' || amount FROM fee_transactions WHERE "
+             "tx_type = 'PAYMENT' ORDER BY id DESC LIMIT 1",
+             "%1|QK12ABC|500.0"},
+            {"credit note",
+             FinancePageIndex,
+             0,
+             "Credit Note / Waiver",
+             {u"Billing correction"_s, u"300"_s, u"MIN-7"_s},
+             "SELECT student_id || '|' || votehead || '|' || reference_code || '|' || amount FROM "
+             "fee_transactions WHERE tx_type = 'CREDIT_NOTE' ORDER BY id DESC LIMIT 1",
+             "%1|Billing correction|MIN-7|300.0"},
+            {"sickbay visit",
+             WelfarePageIndex,
+             2,
+             "+ Log Sickbay Clinic Visit",
+             {u"Fever"_s, u"Malaria"_s},
+             "SELECT student_id || '|' || symptoms || '|' || diagnosis FROM sickbay_visits ORDER BY id DESC "
+             "LIMIT 1",
+             "%1|Fever|Malaria"},
+            {"gate pass",
+             AttendancePageIndex,
+             1,
+             "+ Issue Gate Pass / Exeat",
+             {u"O"_s, u"Dental visit"_s},
+             "SELECT student_id || '|' || pass_type || '|' || reason FROM gate_passes ORDER BY id DESC LIMIT "
+             "1",
+             "%1|Official Function|Dental visit"},
+            {"pocket money",
+             WelfarePageIndex,
+             5,
+             "+ Deposit / Canteen Withdrawal",
+             {u"D"_s, u"500"_s, u"C"_s, u"QK77XYZ"_s},
+             "SELECT student_id || '|' || tx_type || '|' || ref_code || '|' || amount FROM "
+             "pocket_money_ledger "
+             "ORDER BY id DESC LIMIT 1",
+             "%1|DEPOSIT|QK77XYZ|500.0"},
+        };
+        for (const auto &form : forms)
+            for (const bool barcode : {false, true})
+                QTest::newRow(
+                    qPrintable(QString::fromLatin1(form.name) + (barcode ? u", barcode"_s : u", QR"_s)))
+                    << form.page << form.tab << QString::fromUtf8(form.button) << QString() << QString()
+                    << false << barcode << form.typed << QString::fromLatin1(form.stored)
+                    << QString::fromLatin1(form.expected);
+    }
+    void secondCardThenKeysAloneIsForTheSecondLearner() {
+        QFETCH(bool, barcode);
+        QFETCH(QStringList, typed);
+        QFETCH(QString, stored);
+        QFETCH(QString, expected);
+        BarcodeScannerService::instance()->setKeyClock([this] { return m_now; });
+        const QSqlDatabase db = DatabaseManager::instance()->database();
+        const auto cardOf = [&](int id) {
+            const QString admission =
+                scalar(db, u"SELECT admission_no FROM students WHERE id = %1"_s.arg(id)).toString();
+            const QString upi =
+                scalar(db, u"SELECT nemis_upi FROM students WHERE id = %1"_s.arg(id)).toString();
+            return barcode ? admission + u'-' + upi : u"QUELLORA|ID|%1|%2|2026"_s.arg(admission, upi);
+        };
+        QStringList faults;
+        QStringList cards;
+        int second = 0;
+        bool looked = false;
+        const QStringList forms = openForm([&](QDialog *dialog) {
+            // A receipt or a notice that follows the save is not the form under test.
+            if (looked) return;
+            looked = true;
+            auto *box = dialog->findChild<LearnerChoiceBox *>(u"learnerBox"_s);
+            if (!box || box->learners().size() < 2) {
+                faults << u"no form with two learners to scan"_s;
+                return;
+            }
+            second = box->learners().at(1).id;
+            cards = {cardOf(box->learners().at(0).id), cardOf(second)};
+            // The clerk at the form, in its learner box.
+            dialog->activateWindow();
+            box->setFocus(Qt::TabFocusReason);
+            if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == box; })) {
+                faults << u"the learner box never had the keyboard"_s;
+                return;
+            }
+            for (const QString &card : std::as_const(cards))
+                keys(card, 5);
+            for (const QString &text : typed)
+                keys(text, 250);
+            for (QWidget *field : dialog->findChildren<QWidget *>()) {
+                const auto *line = qobject_cast<QLineEdit *>(field);
+                const auto *plain = qobject_cast<QPlainTextEdit *>(field);
+                const QString text = line ? line->text() : plain ? plain->toPlainText() : QString();
+                for (const QString &card : std::as_const(cards))
+                    if (!text.isEmpty() && (text.contains(card, Qt::CaseInsensitive) ||
+                                            text.contains(u"QUELLORA"_s, Qt::CaseInsensitive)))
+                        faults << u"%1 holds \"%2\""_s.arg(field->objectName(), text);
+            }
+            if (!clickSave(dialog) && !clickDefault(dialog)) faults << u"no Save"_s;
+        });
+        BarcodeScannerService::instance()->setKeyClock({});
+        QVERIFY2(looked, qPrintable(u"forms: %1; told: %2"_s.arg(forms.join(u", "_s),
+                                                                 toldTitles(m_fixture->prompts))));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
+        const QString told =
+            m_fixture->prompts.messages.isEmpty() ? QString() : m_fixture->prompts.messages.last().text;
+        QVERIFY2(scalar(db, stored).toString() == expected.arg(second),
+                 qPrintable(u"stored \"%1\" for learner %2; told: %3"_s.arg(scalar(db, stored).toString())
+                                .arg(second)
+                                .arg(told)));
+    }
+
     void untouchedFormStoresNothing_data() { addLearnerForms(false); }
     void untouchedFormStoresNothing() {
         QStringList faults;

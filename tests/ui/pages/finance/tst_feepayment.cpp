@@ -450,6 +450,8 @@ private slots:
         };
         page->recordFeePayment();
         qApp->removeEventFilter(scanner);
+        // The clock read the test's own time, which ends here.
+        scanner->setKeyClock({});
         QCOMPARE(chosen, amani);
         QVERIFY(open);
         QCOMPARE(cards.size(), 0);
@@ -457,29 +459,31 @@ private slots:
         QCOMPARE(scalar(m_fixture->db(), u"SELECT COUNT(*) FROM attendance"_s).toInt(), 0);
     }
 
-    // A second card scanned into the learner box names the second learner, however the first
-    // ended; each scan's Enter moves on as Tab does, so the amount and reference typed by keys
-    // alone after it land in their boxes, and the payment is the second learner's, with the
-    // figure and reference typed.
+    // A card is one event: the first card's Return chooses its learner and moves on, and the
+    // second card, read straight after wherever the focus then is, names the second learner and is
+    // typed into no field. The amount and reference typed by keys alone after it land in their
+    // boxes, and the payment is the second learner's, with the figure and reference typed.
     void secondCardAndKeysAlonePayForTheSecondLearner() {
         WelfarePageFixture::addLearner(u"ADM-016"_s, u"Amani Otieno"_s);
         const int brian = WelfarePageFixture::addLearner(u"ADM-017"_s, u"Brian Kamau"_s);
         const auto page = FinancePageFixture::openPage();
+        // Every key at a scanner's pace.
+        BarcodeScannerService::instance()->setKeyClock([] { return qint64(0); });
         int chosen = -1;
+        QString method;
         PreviewCapture receipt;
         answerFormThenPreview(receipt, [&](QDialog *dialog) {
             dialog->show();
             if (!QTest::qWaitForWindowActive(dialog)) return int(QDialog::Rejected);
             auto *box = dialogField<LearnerChoiceBox>(dialog, "learnerBox");
             box->setFocus(Qt::TabFocusReason);
-            // The first card ended by its own Enter; the bursar back in the box for the second
-            // when the first moved on.
-            QTest::keyClicks(box, u"QUELLORA|ID|ADM-016||2026"_s);
-            QTest::keyClick(box, Qt::Key_Return);
-            if (!box->hasFocus()) box->setFocus(Qt::MouseFocusReason);
-            QTest::keyClicks(QApplication::focusWidget(), u"QUELLORA|ID|ADM-017||2026"_s);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            // Each card ended by its own Enter, the scanner typing wherever the focus is.
+            for (const QString &card : {u"QUELLORA|ID|ADM-016||2026"_s, u"QUELLORA|ID|ADM-017||2026"_s}) {
+                QTest::keyClicks(QApplication::focusWidget(), card);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            }
             chosen = box->currentLearnerId();
+            method = dialogField<QComboBox>(dialog, "methodBox")->currentText();
             // Payment Method, then the reference, the votehead as proposed, and the amount.
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             QTest::keyClicks(QApplication::focusWidget(), u"QK12ABC"_s);
@@ -489,14 +493,73 @@ private slots:
             return pressSave(dialog);
         });
         buttonWithText(page.get(), u"+ Record Payment"_s)->click();
+        BarcodeScannerService::instance()->setKeyClock({});
         QCOMPARE(chosen, brian);
+        QCOMPARE(method, u"Mobile Money"_s);
         QVERIFY2(m_fixture->prompts.messages.isEmpty(),
                  qPrintable(m_fixture->prompts.messages.value(0).text));
-        QCOMPARE(scalar(m_fixture->db(),
-                        u"SELECT student_id || '|' || amount || '|' || reference_code FROM fee_transactions "
-                        "WHERE tx_type = 'PAYMENT'"_s)
-                     .toString(),
-                 u"%1|500.0|QK12ABC"_s.arg(brian));
+        QCOMPARE(
+            scalar(m_fixture->db(),
+                   u"SELECT student_id || '|' || amount || '|' || reference_code || '|' || payment_method "
+                   "FROM fee_transactions WHERE tx_type = 'PAYMENT'"_s)
+                .toString(),
+            u"%1|500.0|QK12ABC|Mobile Money"_s.arg(brian));
+    }
+
+    // A card scanned straight after an M-Pesa code typed into the reference is no part of the
+    // code: the payment is posted under the code alone, and the same code typed alone for the next
+    // payment is asked about as already recorded, so one payment is not credited twice.
+    void cardAfterACodeIsNoPartOfIt() {
+        const int amani = WelfarePageFixture::addLearner(u"ADM-2026-006"_s, u"Amani Otieno"_s);
+        const auto page = FinancePageFixture::openPage();
+        qint64 now = 10000;
+        BarcodeScannerService::instance()->setKeyClock([&now] { return now; });
+        const QString card = u"QUELLORA|ID|ADM-2026-006||2026"_s;
+        const auto keys = [&now](const QString &text, int gapMs) {
+            for (const QChar key : text) {
+                now += gapMs;
+                QTest::keyClick(QApplication::focusWidget(), key.toLatin1());
+            }
+            now += gapMs;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        };
+        int posted = 0;
+        for (int payment = 0; payment < 2; ++payment) {
+            PreviewCapture receipt;
+            answerFormThenPreview(receipt, [&](QDialog *dialog) {
+                dialog->show();
+                if (!QTest::qWaitForWindowActive(dialog)) return int(QDialog::Rejected);
+                dialogField<LearnerChoiceBox>(dialog, "learnerBox")->setFocus(Qt::TabFocusReason);
+                keys(card, 5);
+                // Payment Method as proposed; the code by hand, the card read onto its end.
+                keys(QString(), 300);
+                now += 300;
+                for (const QChar key : u"QK55XYZ"_s) {
+                    now += 300;
+                    QTest::keyClick(QApplication::focusWidget(), key.toLatin1());
+                }
+                if (payment == 0) keys(card, 5);
+                keys(QString(), 300);
+                keys(QString(), 300);
+                keys(u"500"_s, 300);
+                return pressSave(dialog);
+            });
+            buttonWithText(page.get(), u"+ Record Payment"_s)->click();
+            if (payment == 0)
+                posted = scalar(m_fixture->db(),
+                                u"SELECT COUNT(*) FROM fee_transactions WHERE tx_type = 'PAYMENT'"_s)
+                             .toInt();
+        }
+        BarcodeScannerService::instance()->setKeyClock({});
+        QStringList questions;
+        for (const auto &message : std::as_const(m_fixture->prompts.messages))
+            questions << message.title;
+        QCOMPARE(posted, 1);
+        QCOMPARE(questions, QStringList{u"Reference Already Recorded"_s});
+        QCOMPARE(queryRows(m_fixture->db(),
+                           u"SELECT student_id || '|' || reference_code FROM fee_transactions WHERE "
+                           "tx_type = 'PAYMENT'"_s),
+                 QStringList{u"%1|QK55XYZ"_s.arg(amani)});
     }
 
     // A click drops the learner list down; the admission number typed into the open list and
