@@ -3,11 +3,13 @@
 
 #include "StudentsFixture.h"
 #include "core/database/SqliteHandle.h"
+#include "devices/scanner/BarcodeScannerService.h"
 #include "support/ElidedCells.h"
 #include "support/EngineSentence.h"
 #include "support/OtherConnection.h"
 #include "support/TestFiles.h"
 #include "ui/pages/students/StudentsPage.h"
+#include "ui/widgets/CardReading.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QAbstractItemModelTester>
@@ -352,6 +354,38 @@ private slots:
         QTest::keyClick(search, Qt::Key_Return);
         QCOMPARE(search->text(), u"ADM-005"_s);
         QTRY_COMPARE(admissionNumbers(page.displayedStudents()), QStringList{u"ADM-005"_s});
+    }
+
+    // A second card scanned straight after the first replaces the search the first left, rather
+    // than being added to it (a text that finds nobody): the list shows the second learner alone.
+    void secondCardReplacesTheSearch_data() {
+        QTest::addColumn<QStringList>("scanned");
+        QTest::newRow("QR payloads") << QStringList{u"QUELLORA|ID|ADM-005|UPI-5X|2026"_s,
+                                                    u"QUELLORA|ID|ADM-002|UPI-2Y|2026"_s};
+        QTest::newRow("barcodes") << QStringList{u"ADM-005-UPI-5X"_s, u"ADM-002-UPI-2Y"_s};
+    }
+    void secondCardReplacesTheSearch() {
+        QFETCH(QStringList, scanned);
+        QVERIFY(exec(m_fixture->db(),
+                     u"UPDATE students SET nemis_upi = 'UPI-5X' WHERE admission_no = 'ADM-005'"_s));
+        QVERIFY(exec(m_fixture->db(),
+                     u"UPDATE students SET nemis_upi = 'UPI-2Y' WHERE admission_no = 'ADM-002'"_s));
+        readCardsAsOneEvent(qApp);
+        // Every key at a scanner's pace.
+        BarcodeScannerService::instance()->setKeyClock([] { return qint64(0); });
+        StudentsPage page;
+        page.show();
+        page.activateWindow();
+        auto *search = page.findChild<QLineEdit *>(QStringLiteral("studentSearch"));
+        search->setFocus();
+        QVERIFY(QTest::qWaitFor([search] { return QApplication::focusWidget() == search; }));
+        for (const QString &card : std::as_const(scanned)) {
+            QTest::keyClicks(QApplication::focusWidget(), card);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        BarcodeScannerService::instance()->setKeyClock({});
+        QCOMPARE(search->text(), u"ADM-002"_s);
+        QTRY_COMPARE(admissionNumbers(page.displayedStudents()), QStringList{u"ADM-002"_s});
     }
 
     void typedSearchReadsOnceTheTypingPauses() {
