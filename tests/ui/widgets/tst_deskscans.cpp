@@ -4,8 +4,10 @@
 // The field Enter moves to in a long form is brought into view, as Tab's is, and Tab leaves a
 // multi-line box.
 
+#include "devices/scanner/BarcodeScannerService.h"
 #include "support/LearnerTyping.h"
 #include "support/TestDatabase.h"
+#include "ui/widgets/CardReading.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/StyleKit.h"
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolTip>
@@ -222,6 +225,52 @@ private slots:
     }
 
     // The button Tab reaches is marked in both themes: the focused button differs from its twin
+    // A card that no learner box or search reads is typed into no field: in a form, or with a box
+    // that takes typing focused, it is refused beside the field; on a page with a button focused
+    // its keys go on to the desk's scanner, which reads it as any scan.
+    void cardNothingReadsIsTypedNowhere_data() {
+        QTest::addColumn<bool>("form");
+        QTest::addColumn<bool>("lineFocused");
+        QTest::addColumn<int>("scans");
+        QTest::newRow("form, text box focused") << true << true << 0;
+        QTest::newRow("form, button focused") << true << false << 0;
+        QTest::newRow("page, text box focused") << false << true << 0;
+        QTest::newRow("page, button focused") << false << false << 1;
+    }
+    void cardNothingReadsIsTypedNowhere() {
+        QFETCH(bool, form);
+        QFETCH(bool, lineFocused);
+        QFETCH(int, scans);
+        const ScratchDatabase database;
+        QVERIFY(database.ok());
+        BarcodeScannerService *scanner = BarcodeScannerService::instance();
+        scanner->setKeyClock([] { return qint64(0); });
+        scanner->attachTo(qApp);
+        // Ahead of the scanner, as the program starts them.
+        readCardsAsOneEvent(qApp);
+        QSignalSpy read(scanner, &BarcodeScannerService::barcodeNotification);
+        QDialog dialog;
+        QWidget page;
+        QWidget *window = form ? static_cast<QWidget *>(&dialog) : &page;
+        auto *rows = new QVBoxLayout(window);
+        auto *line = new QLineEdit(window);
+        auto *button = new QPushButton(u"Refresh"_s, window);
+        rows->addWidget(line);
+        rows->addWidget(button);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QWidget *focused = lineFocused ? static_cast<QWidget *>(line) : button;
+        focused->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(focused, qrOf(u"ADM-016"_s, 16));
+        QTest::keyClick(focused, Qt::Key_Return);
+        qApp->removeEventFilter(scanner);
+        scanner->setKeyClock({});
+        QCOMPARE(line->text(), QString());
+        QCOMPARE(read.size(), scans);
+        if (form || lineFocused)
+            QVERIFY2(QToolTip::text().contains(u"nothing here takes a card"_s), qPrintable(QToolTip::text()));
+    }
+
     // beside it by a mark that stands out from the button's fill (3:1 or more), so keys alone
     // show which button Enter or Space will press.
     void focusedButtonIsMarked_data() {
