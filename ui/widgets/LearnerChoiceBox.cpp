@@ -200,12 +200,25 @@ bool LearnerChoiceBox::beginsCardBarcode(const QString &text) const {
     // Compared as the keys come, blanks included: a blank begins no card.
     const QString typed = withoutFormatCharacters(text).normalized(QString::NormalizationForm_KC).toUpper();
     const auto next = std::lower_bound(m_cardTexts.cbegin(), m_cardTexts.cend(), typed);
-    return next != m_cardTexts.cend() && next->startsWith(typed);
+    if (next != m_cardTexts.cend() && next->startsWith(typed)) return true;
+    // A card of a learner the user may not reach is read whole too, to be refused.
+    if (!outsideCardAdmission(typed).isEmpty()) return true;
+    for (const QString &number : m_outsideScope)
+        if (QString(number + QLatin1Char('-')).startsWith(typed)) return true;
+    return false;
 }
 
 bool LearnerChoiceBox::isCardReading(const QString &text) const {
     const QString code = normalizedCode(text);
-    return (code.startsWith(kCardPrefix) && code.size() > kCardPrefix.size()) || m_cardCodes.contains(code);
+    return (code.startsWith(kCardPrefix) && code.size() > kCardPrefix.size()) || m_cardCodes.contains(code) ||
+           !outsideCardAdmission(code).isEmpty();
+}
+
+QString LearnerChoiceBox::outsideCardAdmission(const QString &code) const {
+    for (qsizetype dash = code.indexOf(QLatin1Char('-')); dash > 0;
+         dash = code.indexOf(QLatin1Char('-'), dash + 1))
+        if (m_outsideScope.contains(code.left(dash))) return code.left(dash);
+    return QString();
 }
 
 void LearnerChoiceBox::readCard(const QString &card) {
@@ -247,7 +260,8 @@ QString LearnerChoiceBox::refusalOf(const QString &typedText) const {
     const QString typed = typedText.trimmed();
     // A card's QR is spoken of by the admission number it holds.
     const QString carded = idCardQrAdmissionNumber(typed);
-    const QString number = carded.isEmpty() ? typed : carded;
+    QString number = carded.isEmpty() ? outsideCardAdmission(normalizedCode(typed)) : carded;
+    if (number.isEmpty()) number = typed;
     if (m_outsideScope.contains(normalizedCode(number)))
         return QStringLiteral("The learner with the admission number \"%1\" is not in a class you teach: "
                               "choose one of your own learners from the list.")

@@ -121,6 +121,9 @@ private:
     // (unless moveOn is false); a text that found nobody says why beside the box and keeps the
     // focus. The next key begins a new text.
     void endText(bool moveOn = true);
+    // The admission number of a learner outside the user's scope whose card's barcode
+    // ("<admission>-<UPI>") the code reads; empty for any other code.
+    QString outsideCardAdmission(const QString &code) const;
     // Why the text typed chooses nobody, without the form's closing words.
     QString refusalOf(const QString &typed) const;
     // Chooses the row typed found (none at -1, showing typed in its place).

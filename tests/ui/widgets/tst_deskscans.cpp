@@ -171,6 +171,36 @@ private slots:
         QVERIFY(form.box->noneChosenRefusal().second.contains(said));
     }
 
+    // A card of nobody the user reaches, read while another field has the focus, replaces the
+    // learner chosen with nobody and says why beside the box; the field is left as it was.
+    void cardOfNobodyReadElsewhereChoosesNobody_data() {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("QR of nobody") << qrOf(u"ADM-555"_s, 5) << u"names the admission number \"ADM-555\""_s;
+        QTest::newRow("QR outside the classes")
+            << qrOf(u"ADM-099"_s, 9) << u"\"ADM-099\" is not in a class you teach"_s;
+        QTest::newRow("barcode outside the classes")
+            << u"ADM-099-UPI-9"_s << u"\"ADM-099\" is not in a class you teach"_s;
+    }
+    void cardOfNobodyReadElsewhereChoosesNobody() {
+        QFETCH(QString, card);
+        QFETCH(QString, said);
+        readCardsAsOneEvent(qApp);
+        BarcodeScannerService::instance()->setKeyClock([] { return qint64(0); });
+        Form form;
+        QVERIFY(form.shown());
+        QTest::keyClicks(form.box, qrOf(u"ADM-016"_s, 16));
+        QTest::keyClick(form.box, Qt::Key_Return);
+        QVERIFY(form.amount->hasFocus());
+        QTest::keyClicks(form.amount, card);
+        QTest::keyClick(form.amount, Qt::Key_Return);
+        BarcodeScannerService::instance()->setKeyClock({});
+        QCOMPARE(form.box->currentLearnerId(), 0);
+        QCOMPARE(form.amount->text(), QString());
+        QVERIFY(form.amount->hasFocus());
+        QTRY_VERIFY2(QToolTip::text().contains(said), qPrintable(QToolTip::text()));
+    }
+
     // Enter after Enter through a form taller than its scroll area: each field reached is in
     // view when it takes the keys.
     void fieldEnterReachesIsInView() {
