@@ -14,9 +14,10 @@ namespace quellora {
 // Keyboard-wedge barcode and QR scanners: tells their fast bursts of keys from typing,
 // and looks a finished burst up as a receipt, a learner's card or a library book. A card scanned
 // while no dialog is open and no box that takes typing has the focus also counts as an attendance
-// punch, at the desk of a role that takes the register; scanned into a box (a learner box, a
-// search), the burst is the box's text and nothing else, and inside a dialog it is nothing at all.
-// One per process, filtering the whole application.
+// punch, at the desk of a role that takes the register; scanned into a box, it is no punch, and
+// inside a dialog it is nothing at all. A learner card reaches this only when the desk's card
+// reader (ui/widgets/CardReading.h), which is asked first, found no learner box or search to read
+// it. One per process, filtering the whole application.
 class BarcodeScannerService : public QObject {
     Q_OBJECT
 

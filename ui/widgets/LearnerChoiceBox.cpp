@@ -203,8 +203,9 @@ bool LearnerChoiceBox::beginsCardBarcode(const QString &text) const {
     if (next != m_cardTexts.cend() && next->startsWith(typed)) return true;
     // A card of a learner the user may not reach is read whole too, to be refused.
     if (!outsideCardAdmission(typed).isEmpty()) return true;
+    // The number itself, before the dash that ends it.
     for (const QString &number : m_outsideScope)
-        if (QString(number + QLatin1Char('-')).startsWith(typed)) return true;
+        if (number.startsWith(typed)) return true;
     return false;
 }
 
