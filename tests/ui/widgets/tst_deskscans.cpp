@@ -146,45 +146,27 @@ private slots:
         QCOMPARE(form.reference->text(), u"QK12ABC"_s);
     }
 
-    // A card that names nobody the user reaches chooses nobody, keeps the focus for the next card
-    // and says why beside the box, naming the card's number.
+    // A card that names nobody the user reaches chooses nobody, replacing the learner chosen, and
+    // says why beside the box, naming the card's number; the focus stays where the card was read
+    // (in the box, for the next card), and a field it was read in is left as it was.
     void cardOfNobodyIsSaidSo_data() {
         QTest::addColumn<QString>("card");
         QTest::addColumn<QString>("said");
-        QTest::newRow("unknown") << qrOf(u"ADM-555"_s, 5) << u"names the admission number \"ADM-555\""_s;
-        QTest::newRow("outside the classes")
-            << qrOf(u"ADM-099"_s, 9) << u"\"ADM-099\" is not in a class you teach"_s;
+        QTest::addColumn<bool>("inTheBox");
+        const QString unknown = u"names the admission number \"ADM-555\""_s;
+        const QString outside = u"\"ADM-099\" is not in a class you teach"_s;
+        for (const bool inTheBox : {true, false}) {
+            const char *where = inTheBox ? "in the box" : "in the next field";
+            QTest::addRow("unknown, %s", where) << qrOf(u"ADM-555"_s, 5) << unknown << inTheBox;
+            QTest::addRow("outside the classes, %s", where) << qrOf(u"ADM-099"_s, 9) << outside << inTheBox;
+            QTest::addRow("barcode outside the classes, %s", where)
+                << u"ADM-099-UPI-9"_s << outside << inTheBox;
+        }
     }
     void cardOfNobodyIsSaidSo() {
         QFETCH(QString, card);
         QFETCH(QString, said);
-        Form form;
-        QVERIFY(form.shown());
-        QTest::keyClicks(form.box, qrOf(u"ADM-016"_s, 16));
-        QTest::keyClick(form.box, Qt::Key_Return);
-        form.box->setFocus(Qt::TabFocusReason);
-        QTest::keyClicks(form.box, card);
-        QTest::keyClick(form.box, Qt::Key_Return);
-        QCOMPARE(form.box->currentLearnerId(), 0);
-        QVERIFY(form.box->hasFocus());
-        QTRY_VERIFY2(QToolTip::text().contains(said), qPrintable(QToolTip::text()));
-        QVERIFY(form.box->noneChosenRefusal().second.contains(said));
-    }
-
-    // A card of nobody the user reaches, read while another field has the focus, replaces the
-    // learner chosen with nobody and says why beside the box; the field is left as it was.
-    void cardOfNobodyReadElsewhereChoosesNobody_data() {
-        QTest::addColumn<QString>("card");
-        QTest::addColumn<QString>("said");
-        QTest::newRow("QR of nobody") << qrOf(u"ADM-555"_s, 5) << u"names the admission number \"ADM-555\""_s;
-        QTest::newRow("QR outside the classes")
-            << qrOf(u"ADM-099"_s, 9) << u"\"ADM-099\" is not in a class you teach"_s;
-        QTest::newRow("barcode outside the classes")
-            << u"ADM-099-UPI-9"_s << u"\"ADM-099\" is not in a class you teach"_s;
-    }
-    void cardOfNobodyReadElsewhereChoosesNobody() {
-        QFETCH(QString, card);
-        QFETCH(QString, said);
+        QFETCH(bool, inTheBox);
         readCardsAsOneEvent(qApp);
         BarcodeScannerService::instance()->setKeyClock([] { return qint64(0); });
         Form form;
@@ -192,13 +174,16 @@ private slots:
         QTest::keyClicks(form.box, qrOf(u"ADM-016"_s, 16));
         QTest::keyClick(form.box, Qt::Key_Return);
         QVERIFY(form.amount->hasFocus());
-        QTest::keyClicks(form.amount, card);
-        QTest::keyClick(form.amount, Qt::Key_Return);
+        if (inTheBox) form.box->setFocus(Qt::TabFocusReason);
+        QWidget *at = QApplication::focusWidget();
+        QTest::keyClicks(at, card);
+        QTest::keyClick(at, Qt::Key_Return);
         BarcodeScannerService::instance()->setKeyClock({});
         QCOMPARE(form.box->currentLearnerId(), 0);
         QCOMPARE(form.amount->text(), QString());
-        QVERIFY(form.amount->hasFocus());
+        QVERIFY(at->hasFocus());
         QTRY_VERIFY2(QToolTip::text().contains(said), qPrintable(QToolTip::text()));
+        QVERIFY(form.box->noneChosenRefusal().second.contains(said));
     }
 
     // Enter after Enter through a form taller than its scroll area: each field reached is in
