@@ -108,7 +108,7 @@ private slots:
         QCOMPARE(AccessPolicy::mayTakeStaffAttendance(role), anyMember);
     }
 
-    // Fee, payment, bursary, expense, pocket-money and payroll writers admit only the roles that
+    // Fee, payment, bursary, expense and payroll writers admit only the roles that
     // keep the school's money, refuse every other with the one text, and leave the caller's error
     // alone for those they admit.
     void fees_data() {
@@ -143,6 +143,76 @@ private slots:
                                              "Administrator to adjust your role permissions.")
                                   .arg(role));
         QCOMPARE(AccessPolicy::mayHandleFees(role), allowed);
+    }
+
+    // Marks are recorded, corrected, deleted and imported by the roles of the Assessments page and
+    // the portal's dean only; nobody signed in records none.
+    void marks_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("teacher") << "Teacher" << true;
+        QTest::newRow("senior teacher") << "Senior Teacher" << true;
+        QTest::newRow("principal") << "Principal" << true;
+        QTest::newRow("deputy principal") << "Deputy Principal" << true;
+        QTest::newRow("administrator") << "System Administrator" << true;
+        QTest::newRow("academic dean") << "Academic Dean" << true;
+        QTest::newRow("secretary") << "Secretary" << false;
+        QTest::newRow("matron") << "Boarding Matron" << false;
+        QTest::newRow("librarian") << "Librarian" << false;
+        QTest::newRow("storekeeper") << "Storekeeper" << false;
+        QTest::newRow("bursar") << "Bursar" << false;
+        QTest::newRow("nobody") << "" << false;
+    }
+    void marks() {
+        QFETCH(QString, role);
+        QFETCH(bool, allowed);
+        const QString untouched = QStringLiteral("untouched");
+        QString error = untouched;
+        QCOMPARE(AccessPolicy::recordsMarks(role, &error), allowed);
+        QCOMPARE(error, allowed ? untouched : AccessPolicy::marksRefusal(role));
+    }
+
+    // A pocket-money wallet is the learner's: the welfare desk's users and the portal's staff keep
+    // it, the library and the store do not.
+    void pocketMoney_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("matron") << "Boarding Matron" << true;
+        QTest::newRow("nurse") << "School Nurse" << true;
+        QTest::newRow("teacher") << "Teacher" << true;
+        QTest::newRow("secretary") << "Secretary" << true;
+        QTest::newRow("bursar") << "Bursar" << true;
+        QTest::newRow("academic dean") << "Academic Dean" << true;
+        QTest::newRow("librarian") << "Librarian" << false;
+        QTest::newRow("storekeeper") << "Storekeeper" << false;
+    }
+    void pocketMoney() {
+        QFETCH(QString, role);
+        QFETCH(bool, allowed);
+        QString error;
+        QCOMPARE(AccessPolicy::mayKeepPocketMoney(role, &error), allowed);
+        QCOMPARE(error, allowed ? QString() : AccessPolicy::pocketMoneyRefusal(role));
+    }
+
+    // A whole-school backup and the period's closing are the backup page's roles'.
+    void backups_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("principal") << "Principal" << true;
+        QTest::newRow("bursar") << "Bursar" << true;
+        QTest::newRow("accountant") << "Accountant" << true;
+        QTest::newRow("teacher") << "Teacher" << false;
+        QTest::newRow("secretary") << "Secretary" << false;
+        QTest::newRow("matron") << "Boarding Matron" << false;
+        QTest::newRow("librarian") << "Librarian" << false;
+        QTest::newRow("storekeeper") << "Storekeeper" << false;
+    }
+    void backups() {
+        QFETCH(QString, role);
+        QFETCH(bool, allowed);
+        QString error;
+        QCOMPARE(AccessPolicy::mayBackUpSchool(role, &error), allowed);
+        QCOMPARE(error, allowed ? QString() : AccessPolicy::backupRefusal(role));
     }
 
     // A bus route's term bill is refused only to the store-only roles; its writer narrows a

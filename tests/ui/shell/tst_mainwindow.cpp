@@ -524,7 +524,7 @@ private slots:
         staff.full_name = SignInFixture::kFullName;
         staff.network_username = SignInFixture::kUsername;
         QString login;
-        QVERIFY(dbm->createUserAccount(staff, SignInFixture::kPassword, &login));
+        QVERIFY(makeLoginAsHead(staff, SignInFixture::kPassword, &login));
         QCOMPARE(login, SignInFixture::kUsername);
         if (!role.isEmpty()) QVERIFY(addDeskAccount(m_fixture->db(), role, active));
         // A school is restored only with an active head who can sign in: another principal's.

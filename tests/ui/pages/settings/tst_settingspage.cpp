@@ -53,6 +53,8 @@ class SettingsFixture : public PageFixture {
 public:
     SettingsFixture() {
         m_ok = m_scratch.ok();
+        // The school's settings are a head's.
+        if (m_ok) signInHead();
         // The language, currency and curricula are the process's; they follow the fresh file.
         LocalizationManager::instance()->loadLocaleSettings();
         CurriculumRegistry::instance()->loadCurriculumSettings();
