@@ -3,9 +3,14 @@
 
 #include "core/security/AccessPolicy.h"
 
+#include <QHash>
 #include <QTest>
 
+#include <initializer_list>
+#include <utility>
+
 using namespace quellora;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -145,74 +150,64 @@ private slots:
         QCOMPARE(AccessPolicy::mayHandleFees(role), allowed);
     }
 
-    // Marks are recorded, corrected, deleted and imported by the roles of the Assessments page and
-    // the portal's dean only; nobody signed in records none.
-    void marks_data() {
+    // The writers' role rules: marks are recorded, corrected, deleted and imported by the roles
+    // of the Assessments page and the portal's dean only, nobody signed in recording none; a
+    // pocket-money wallet is the learner's, kept by the welfare desk's users and the portal's
+    // staff, not the library or the store; a whole-school backup and the period's closing are the
+    // backup page's roles'. Each refusal is its rule's own text.
+    void writerRoles_data() {
+        QTest::addColumn<QString>("rule");
         QTest::addColumn<QString>("role");
         QTest::addColumn<bool>("allowed");
-        QTest::newRow("teacher") << "Teacher" << true;
-        QTest::newRow("senior teacher") << "Senior Teacher" << true;
-        QTest::newRow("principal") << "Principal" << true;
-        QTest::newRow("deputy principal") << "Deputy Principal" << true;
-        QTest::newRow("administrator") << "System Administrator" << true;
-        QTest::newRow("academic dean") << "Academic Dean" << true;
-        QTest::newRow("secretary") << "Secretary" << false;
-        QTest::newRow("matron") << "Boarding Matron" << false;
-        QTest::newRow("librarian") << "Librarian" << false;
-        QTest::newRow("storekeeper") << "Storekeeper" << false;
-        QTest::newRow("bursar") << "Bursar" << false;
-        QTest::newRow("nobody") << "" << false;
+        const auto rows = [](const char *rule, std::initializer_list<std::pair<const char *, bool>> roles) {
+            for (const auto &[role, allowed] : roles)
+                QTest::addRow("%s, %s", rule, *role ? role : "nobody")
+                    << QString::fromLatin1(rule) << QString::fromLatin1(role) << allowed;
+        };
+        rows("marks", {{"Teacher", true},
+                       {"Senior Teacher", true},
+                       {"Principal", true},
+                       {"Deputy Principal", true},
+                       {"System Administrator", true},
+                       {"Academic Dean", true},
+                       {"Secretary", false},
+                       {"Boarding Matron", false},
+                       {"Librarian", false},
+                       {"Storekeeper", false},
+                       {"Bursar", false},
+                       {"", false}});
+        rows("pocket money", {{"Boarding Matron", true},
+                              {"School Nurse", true},
+                              {"Teacher", true},
+                              {"Secretary", true},
+                              {"Bursar", true},
+                              {"Academic Dean", true},
+                              {"Librarian", false},
+                              {"Storekeeper", false}});
+        rows("backup", {{"Principal", true},
+                        {"Bursar", true},
+                        {"Accountant", true},
+                        {"Teacher", false},
+                        {"Secretary", false},
+                        {"Boarding Matron", false},
+                        {"Librarian", false},
+                        {"Storekeeper", false}});
     }
-    void marks() {
+    void writerRoles() {
+        QFETCH(QString, rule);
         QFETCH(QString, role);
         QFETCH(bool, allowed);
+        using Rule = bool (*)(const QString &, QString *);
+        using Refusal = QString (*)(const QString &);
+        const QHash<QString, std::pair<Rule, Refusal>> rules = {
+            {u"marks"_s, {AccessPolicy::recordsMarks, AccessPolicy::marksRefusal}},
+            {u"pocket money"_s, {AccessPolicy::mayKeepPocketMoney, AccessPolicy::pocketMoneyRefusal}},
+            {u"backup"_s, {AccessPolicy::mayBackUpSchool, AccessPolicy::backupRefusal}}};
+        const auto [asks, refusal] = rules.value(rule);
         const QString untouched = QStringLiteral("untouched");
         QString error = untouched;
-        QCOMPARE(AccessPolicy::recordsMarks(role, &error), allowed);
-        QCOMPARE(error, allowed ? untouched : AccessPolicy::marksRefusal(role));
-    }
-
-    // A pocket-money wallet is the learner's: the welfare desk's users and the portal's staff keep
-    // it, the library and the store do not.
-    void pocketMoney_data() {
-        QTest::addColumn<QString>("role");
-        QTest::addColumn<bool>("allowed");
-        QTest::newRow("matron") << "Boarding Matron" << true;
-        QTest::newRow("nurse") << "School Nurse" << true;
-        QTest::newRow("teacher") << "Teacher" << true;
-        QTest::newRow("secretary") << "Secretary" << true;
-        QTest::newRow("bursar") << "Bursar" << true;
-        QTest::newRow("academic dean") << "Academic Dean" << true;
-        QTest::newRow("librarian") << "Librarian" << false;
-        QTest::newRow("storekeeper") << "Storekeeper" << false;
-    }
-    void pocketMoney() {
-        QFETCH(QString, role);
-        QFETCH(bool, allowed);
-        QString error;
-        QCOMPARE(AccessPolicy::mayKeepPocketMoney(role, &error), allowed);
-        QCOMPARE(error, allowed ? QString() : AccessPolicy::pocketMoneyRefusal(role));
-    }
-
-    // A whole-school backup and the period's closing are the backup page's roles'.
-    void backups_data() {
-        QTest::addColumn<QString>("role");
-        QTest::addColumn<bool>("allowed");
-        QTest::newRow("principal") << "Principal" << true;
-        QTest::newRow("bursar") << "Bursar" << true;
-        QTest::newRow("accountant") << "Accountant" << true;
-        QTest::newRow("teacher") << "Teacher" << false;
-        QTest::newRow("secretary") << "Secretary" << false;
-        QTest::newRow("matron") << "Boarding Matron" << false;
-        QTest::newRow("librarian") << "Librarian" << false;
-        QTest::newRow("storekeeper") << "Storekeeper" << false;
-    }
-    void backups() {
-        QFETCH(QString, role);
-        QFETCH(bool, allowed);
-        QString error;
-        QCOMPARE(AccessPolicy::mayBackUpSchool(role, &error), allowed);
-        QCOMPARE(error, allowed ? QString() : AccessPolicy::backupRefusal(role));
+        QCOMPARE(asks(role, &error), allowed);
+        QCOMPARE(error, allowed ? untouched : refusal(role));
     }
 
     // A bus route's term bill is refused only to the store-only roles; its writer narrows a
