@@ -142,8 +142,9 @@ inline UserRecord signInHead() {
 }
 
 // Makes a member's login as a head does, since only a head makes one: acting for the file's first
-// active principal or administrator, or for "head" (put on the accounts) when it holds none; the
-// desk's sign-in is left as it was. username receives the login made or found.
+// active principal or administrator, or for a head put on the accounts for the purpose and taken
+// off again when it holds none; the desk's sign-in is left as it was. username receives the login
+// made or found.
 inline bool makeLoginAsHead(const StaffRecord &member, const QString &initialPassword,
                             QString *username = nullptr) {
     DatabaseManager *dbm = DatabaseManager::instance();
@@ -157,14 +158,26 @@ inline bool makeLoginAsHead(const StaffRecord &member, const QString &initialPas
         head.fullName = held.value(2).toString();
         head.role = held.value(3).toString();
         head.active = true;
-    } else {
-        head.username = QStringLiteral("head");
-        head.fullName = QStringLiteral("Head Teacher");
+    }
+    const bool borrowed = head.username.isEmpty();
+    if (borrowed) {
+        head.username = QStringLiteral("login-maker");
+        head.fullName = QStringLiteral("Login Maker");
         head.role = QStringLiteral("Principal");
         head = onTheAccounts(head);
     }
-    const ActingUserScope asHead(head);
-    return dbm->createUserAccount(member, initialPassword, username);
+    bool made = false;
+    {
+        const ActingUserScope asHead(head);
+        made = dbm->createUserAccount(member, initialPassword, username);
+    }
+    if (borrowed) {
+        QSqlQuery gone(dbm->database());
+        gone.prepare(QStringLiteral("DELETE FROM users WHERE username = ?"));
+        gone.addBindValue(head.username);
+        made = gone.exec() && made;
+    }
+    return made;
 }
 
 // The school's catalogue holding these subjects, active, so a mark or project filed under one

@@ -555,18 +555,17 @@ private slots:
         staff.staff_no = staffNo;
         staff.assigned_class = assignedClass;
         QString account;
-        // A head makes it (the head's own account aside below).
+        // A head makes it.
         QCOMPARE(makeLoginAsHead(staff, dbm->defaultStaffPassword().value(), &account), !username.isEmpty());
         QCOMPARE(account, username);
-        QCOMPARE(scalar(scratch.db(), QStringLiteral("SELECT COUNT(*) FROM users WHERE username <> 'head'"))
-                     .toInt(),
+        QCOMPARE(scalar(scratch.db(), QStringLiteral("SELECT COUNT(*) FROM users")).toInt(),
                  username.isEmpty() ? 0 : 1);
         if (username.isEmpty()) return;
 
         QSqlQuery row(scratch.db());
         QVERIFY(row.exec(QStringLiteral(
                     "SELECT username, full_name, role, password_salt, active, failed_attempts, "
-                    "locked_until, created_at FROM users WHERE username <> 'head'")) &&
+                    "locked_until, created_at FROM users")) &&
                 row.next());
         QCOMPARE(row.value(0).toString(), username);
         QCOMPARE(row.value(1).toString(), storedName);
@@ -577,10 +576,8 @@ private slots:
         QCOMPARE(row.value(6).toString(), QString());
         QCOMPARE(row.value(7).toString(), QStringLiteral("2026-02-03T09:04:05"));
         // Made with the default staff password, the login has none: nothing signs it in.
-        QCOMPARE(
-            scalar(scratch.db(), QStringLiteral("SELECT password_hash FROM users WHERE username <> 'head'"))
-                .toString(),
-            QString());
+        QCOMPARE(scalar(scratch.db(), QStringLiteral("SELECT password_hash FROM users")).toString(),
+                 QString());
         QVERIFY(!dbm->authenticateUser(username, QStringLiteral("plimbow804")));
         // Account creation itself writes no audit entry; only the refused sign-in above did.
         QCOMPARE(dbm->fetchAuditLogs(10).value().size(), 1);

@@ -160,7 +160,7 @@ private slots:
         }
         QCOMPARE(queryRows(m_fixture->db(), u"SELECT actor, action, details FROM audit_logs WHERE action = "
                                             "'SETTINGS_UPDATE'"_s),
-                 QStringList{u"system|SETTINGS_UPDATE|Updated school profile, branding, and colors."_s});
+                 QStringList{u"head|SETTINGS_UPDATE|Updated school profile, branding, and colors."_s});
         QVERIFY(auditChainIntact());
     }
 
