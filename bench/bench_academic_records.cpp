@@ -42,6 +42,12 @@ int main(int argc, char *argv[]) {
         analyzeSchool(dbm->database());
     }
     report.note(QStringLiteral("school: %1 learners, %2 fee rows").arg(learners).arg(feeRows));
+    // Marks are recorded by a role that records them.
+    UserRecord head;
+    head.username = QStringLiteral("head");
+    head.fullName = QStringLiteral("Head Teacher");
+    head.role = QStringLiteral("Principal");
+    dbm->setCurrentUser(head);
     sqlite3 *raw = sqliteHandle(dbm->database());
 
     RawStatement wholeRegister(raw, registerStatement() + QStringLiteral(" ORDER BY s.admission_no ASC"));

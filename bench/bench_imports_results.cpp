@@ -108,6 +108,12 @@ int main(int argc, char *argv[]) {
     Report report(QStringLiteral("imports_results"));
     auto *dbm = DatabaseManager::instance();
     if (learnerRows < 1) return 1;
+    // Marks are imported by a role that records them (and learners by one that enrols them).
+    UserRecord head;
+    head.username = QStringLiteral("head");
+    head.fullName = QStringLiteral("Head Teacher");
+    head.role = QStringLiteral("Principal");
+    dbm->setCurrentUser(head);
     Files files;
 
     QString learnersCsv = QStringLiteral("AdmissionNo,FullName,Gender,DOB,NEMIS_UPI,GradeLevel,Stream\n");

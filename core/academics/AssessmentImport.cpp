@@ -4,6 +4,7 @@
 #include "core/database/DataHelpers.h"
 #include "core/database/SqliteHandle.h"
 #include "core/learners/StudentStore.h"
+#include "core/security/AccessPolicy.h"
 #include "core/util/Csv.h"
 #include "core/util/Figures.h"
 
@@ -42,6 +43,12 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
     CsvImportResult result;
     if (const QString why = deskSignedOut(m_db); !why.isEmpty()) {
         result.messages << signedOutBeforeImport(why);
+        result.refused = true;
+        return result;
+    }
+    // Asked of whoever imports, before a row is read: each row's own check would refuse every row.
+    if (QString refusal; !AccessPolicy::recordsMarks(m_actor.role, &refusal)) {
+        result.messages << refusal;
         result.refused = true;
         return result;
     }

@@ -125,36 +125,16 @@ void keepInScope(QList<AssessmentRecord> &marks, const TeacherScope &scope) {
 }
 
 // Whether the actor may write a mark of the learner, or correct or delete the stored mark of that
-// id (0: a new mark), asked when the write runs, whatever form or route asked for it. Only a
-// teacher is narrowed: a new mark needs a learner of their classes; a stored one is theirs to
-// correct or delete when their lists show it (the homeroom grade's, or a subject they teach) and
-// it stays with its learner, else when its learner is of their classes.
+// id (0: a new mark), asked when the write runs, whatever form or route asked for it: only a role
+// that records marks writes one, and a teacher only for a learner of their classes. A correction
+// or a deletion needs that of the learner the stored mark belongs to, as a new mark does of its
+// own, whoever else's lists show the mark (a subject taught in another grade).
 bool mayWriteMark(const QSqlDatabase &db, const UserRecord &actor, int studentId, int storedId,
                   QString *error) {
-    if (!AccessPolicy::isScopedTeacher(actor.role)) return true;
-    if (storedId > 0) {
-        SqlQuery stored(db, QStringLiteral("SELECT a.student_id, a.subject, s.grade_level FROM assessments a "
-                                           "JOIN students s ON s.id = a.student_id WHERE a.id = ?"));
-        stored.add(storedId);
-        if (!stored.exec(error)) return false;
-        if (stored.next()) {
-            const int learner = stored.integer("student_id");
-            const Fetched<TeacherScope> scope = TeacherScopeResolver(db).resolve(actor);
-            if (!scope.ok()) {
-                if (error) *error = scope.why();
-                return false;
-            }
-            const bool shown =
-                !scope.value().restricted ||
-                (scope.value().staff_id > 0 &&
-                 markInScope(stored.text("grade_level"), stored.text("subject"), scope.value()));
-            if (shown && (studentId <= 0 || studentId == learner)) return true;
-            if (!mayWriteForLearner(db, actor, learner, AccessPolicy::markScopeRefusal, error)) return false;
-        } else if (stored.failed()) {
-            if (error) *error = stored.errorText();
-            return false;
-        }
-    }
+    if (!AccessPolicy::recordsMarks(actor.role, error)) return false;
+    if (storedId > 0 && !mayWriteForLearnerOfRow(db, actor, QStringLiteral("assessments"), storedId,
+                                                 AccessPolicy::markScopeRefusal, error))
+        return false;
     return mayWriteForLearner(db, actor, studentId, AccessPolicy::markScopeRefusal, error);
 }
 

@@ -205,6 +205,8 @@ bool UserStore::createUserAccount(const StaffRecord &staff, const QString &initi
                                   QString *accountUsername) {
     TransactionGuard transaction(m_db);
     if (!transaction.isOpen()) return false;
+    // A login signs its holder in: only a head makes one, asked of the file under the write lock.
+    if (!checkActingHead(nullptr)) return false;
     StaffLoginSaved login;
     // A stored row keeps the login it names; a record with no row behind it chooses one, as a
     // new row does.

@@ -143,7 +143,7 @@ public:
     // The login a stored member's row names, made when it is not there yet (from the name when
     // the row names none, then written onto the row), in a transaction of its own or the
     // caller's; a record with no row behind it (id 0) chooses its login as a new row does.
-    // Unchecked, as settleStaffLogin: the timetable and the staff save decide who may.
+    // A head's (checkActingHead, inside the transaction): nobody else makes a login.
     bool createUserAccount(const StaffRecord &staff, const QString &initialPassword,
                            QString *accountUsername = nullptr);
     // What leaving the registry does to the member's login: the active account the row's

@@ -761,6 +761,8 @@ bool DatabaseManager::createEncryptedBackup(const QString &targetPath, const QSt
     const LongWork &work = longWork ? *longWork : inPlace;
     // Asked here, where the desk's session is watched: the work's own connection is not.
     if (const QString signedOut = checkDeskSession(); !signedOut.isEmpty()) return fail(error, signedOut);
+    // The whole school, its accounts and secrets in it, leaves in the file: asked of whoever acts.
+    if (!AccessPolicy::mayBackUpSchool(actingUser().role, error)) return false;
     // Read here, on the thread whose connection the school's key is read from.
     const VaultKeyHold key;
     if (!key.ok()) return fail(error, key.why());

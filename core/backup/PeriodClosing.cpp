@@ -19,6 +19,7 @@
 #include "core/finance/FinanceRecords.h"
 #include "core/gatepasses/GatePassStore.h"
 #include "core/learners/ClassCells.h"
+#include "core/security/AccessPolicy.h"
 #include "core/security/Vault.h"
 #include "core/util/Clock.h"
 #include "core/util/Files.h"
@@ -804,6 +805,7 @@ bool DatabaseManager::closeAcademicPeriod(const PeriodCloseOptions &options, Per
         return fail(error, QStringLiteral("Target academic year and term cannot be empty."));
     // Asked here, where the desk's session is watched: the work's own connection is not.
     if (const QString signedOut = checkDeskSession(); !signedOut.isEmpty()) return fail(error, signedOut);
+    if (!AccessPolicy::mayBackUpSchool(actingUser().role, error)) return false;
     // Read here, on the thread whose connection the school's key is read from, when a safety
     // backup needs it.
     std::optional<VaultKeyHold> key;
@@ -840,6 +842,7 @@ bool DatabaseManager::exportPeriodClosingPackage(const QString &targetPath, cons
     const QString targetTerm = options.target_term.trimmed();
     if (targetYear.isEmpty() || targetTerm.isEmpty())
         return fail(error, QStringLiteral("Target year and term are required for a Period-Closing Package."));
+    if (!AccessPolicy::mayBackUpSchool(actingUser().role, error)) return false;
     if (refuseSchoolFileAsTarget(targetPath, m_databasePath, m_primaryDatabasePath, error)) return false;
     const QString noPackage = QStringLiteral("no package was written");
     const Fetched<SourcePeriod> resolved = resolveSource(*this, options, targetYear, targetTerm, noPackage);
@@ -1256,6 +1259,7 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
                                                 const LongWork *longWork) {
     // Asked here, where the desk's session is watched: the work's own connection is not.
     if (const QString signedOut = checkDeskSession(); !signedOut.isEmpty()) return fail(error, signedOut);
+    if (!AccessPolicy::mayBackUpSchool(actingUser().role, error)) return false;
     // Read here, on the thread whose connection the school's key is read from: the package and
     // its safety backup need it.
     const VaultKeyHold key;

@@ -7,6 +7,7 @@
 #include "core/academics/ClassStore.h"
 #include "core/academics/ExamPaperStore.h"
 #include "core/academics/ReportCardStore.h"
+#include "core/accounts/AccountSettings.h"
 #include "core/accounts/ActingUser.h"
 #include "core/accounts/SchoolRegistration.h"
 #include "core/accounts/UserStore.h"
@@ -382,8 +383,29 @@ Fetched<QString> DatabaseManager::readSetting(const QString &key, const QString 
     return getSetting(key, defaultValue);
 }
 
+namespace {
+
+// Whether the acting user may write the setting: what is kept for their own account (a personal
+// AI key and its choices, filed under the account's id as the file holds the account) is theirs,
+// the rest as the policy says.
+bool admitSettingWrite(DatabaseManager &dbm, const QString &key, QString *error) {
+    const UserRecord acting = dbm.actingUser();
+    bool ownAccounts = false;
+    for (const AccountSetting kept : {AccountSetting::AiProvider, AccountSetting::AiKey,
+                                      AccountSetting::AiModel, AccountSetting::AiPrefersPersonal}) {
+        if (!key.startsWith(accountSettingKey(kept, 0).chopped(1))) continue;
+        if (acting.username.isEmpty()) break;
+        const Fetched<std::optional<UserRecord>> account = dbm.accounts().findAccount(acting.username);
+        ownAccounts = account.ok() && account.value() && key == accountSettingKey(kept, account.value()->id);
+        break;
+    }
+    return AccessPolicy::mayWriteSetting(acting.role, key, ownAccounts, error);
+}
+
+} // namespace
+
 bool DatabaseManager::setSetting(const QString &key, const QString &value) {
-    return settings().setValue(key, value);
+    return admitSettingWrite(*this, key, nullptr) && settings().setValue(key, value);
 }
 
 bool DatabaseManager::applySchoolSetup(const std::function<bool()> &writes, QString *error) {
@@ -403,7 +425,7 @@ bool DatabaseManager::applySchoolSetup(const std::function<bool()> &writes, QStr
 }
 
 bool DatabaseManager::deleteSetting(const QString &key, QString *error) {
-    return settings().remove(key, error);
+    return admitSettingWrite(*this, key, error) && settings().remove(key, error);
 }
 
 Fetched<bool> DatabaseManager::isModuleEnabled(const QString &module, bool defaultValue) const {
@@ -426,7 +448,7 @@ void DatabaseManager::setCampusName(const QString &name) {
 }
 
 bool DatabaseManager::setSecretSetting(const QString &key, const QString &value, QString *error) {
-    return settings().setSecretValue(key, value, error);
+    return admitSettingWrite(*this, key, error) && settings().setSecretValue(key, value, error);
 }
 
 Fetched<QString> DatabaseManager::getSecretSetting(const QString &key, const QString &defaultValue) const {

@@ -242,6 +242,9 @@ public:
     Fetched<QString> getSetting(const QString &key, const QString &defaultValue = QString()) const;
     // The same read, under the name the backup and period closing call it by.
     Fetched<QString> readSetting(const QString &key, const QString &defaultValue = QString()) const;
+    // Every write of a setting through here asks the acting role (AccessPolicy::mayWriteSetting)
+    // when it writes: the school's set-up is a head's, a page's texts its users', a personal
+    // AI key its owner's.
     bool setSetting(const QString &key, const QString &value);
     // Deletes the key's row; its readers get their default again. error says why it failed.
     bool deleteSetting(const QString &key, QString *error = nullptr);
@@ -542,6 +545,7 @@ public:
 
     // --- secret settings (encrypted under this workstation's key, "enc:v1:")
     // Refuses, with a message, a value that cannot be encrypted: a secret is never stored plain.
+    // Asks the acting role as setSetting does.
     bool setSecretSetting(const QString &key, const QString &value, QString *error = nullptr);
     // The plain value; one that cannot be decrypted here reads as empty text. A read that
     // failed is a failure, never defaultValue.

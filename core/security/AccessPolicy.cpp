@@ -162,6 +162,62 @@ QString enrolmentRefusal(const QString &role) {
     return roleRefusal(role, QStringLiteral("enrol, import, edit, assign pathways to or delete learners"));
 }
 
+bool recordsMarks(const QString &role, QString *error) {
+    if (roleMayOpenPage(AssessmentsPage, role) || portalRights(role).canRecordMarks) return true;
+    if (error) *error = marksRefusal(role);
+    return false;
+}
+
+QString marksRefusal(const QString &role) {
+    return roleRefusal(role, QStringLiteral("record, correct, delete or import marks"));
+}
+
+bool mayBackUpSchool(const QString &role, QString *error) {
+    if (role.trimmed().isEmpty() || roleMayOpenPage(BackupPage, role)) return true;
+    if (error) *error = backupRefusal(role);
+    return false;
+}
+
+QString backupRefusal(const QString &role) {
+    return roleRefusal(role, QStringLiteral("back up the school or close the period"));
+}
+
+bool mayKeepPocketMoney(const QString &role, QString *error) {
+    const PortalRights portal = portalRights(role);
+    if (role.trimmed().isEmpty() || roleMayOpenPage(WelfarePage, role) || portal.isStaff ||
+        portal.canManageFinance)
+        return true;
+    if (error) *error = pocketMoneyRefusal(role);
+    return false;
+}
+
+QString pocketMoneyRefusal(const QString &role) {
+    return roleRefusal(role, QStringLiteral("record pocket money"));
+}
+
+bool mayWriteSetting(const QString &role, const QString &key, bool keptForActingAccount, QString *error) {
+    const auto startsWithAny = [&key](std::initializer_list<const char *> prefixes) {
+        for (const char *prefix : prefixes)
+            if (key.startsWith(QLatin1String(prefix))) return true;
+        return false;
+    };
+    // The texts a page keeps in the settings are its users'; the rest is the school's own set-up.
+    bool pageText = false;
+    if (startsWithAny({"remarks_teacher_", "remarks_principal_", "cert_title_", "cert_citation_", "report_"}))
+        pageText = roleMayOpenPage(ReportStudioPage, role);
+    else if (key == QLatin1String("payment_instructions"))
+        pageText = mayHandleFees(role);
+    else if (startsWithAny({"biometric_terminal_"}))
+        pageText = roleMayOpenPage(DevicesPage, role);
+    if (role.trimmed().isEmpty() || isPrincipalOrAdmin(role) || keptForActingAccount || pageText) return true;
+    if (error) *error = settingsRefusal(role);
+    return false;
+}
+
+QString settingsRefusal(const QString &role) {
+    return roleRefusal(role, QStringLiteral("change the school's settings"));
+}
+
 bool isStoreOnly(const QString &role) {
     return containsAny(role, {"store", "inventory"}) &&
            !containsAny(role, {"principal", "admin", "bursar", "accountant"});

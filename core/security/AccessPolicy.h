@@ -85,12 +85,46 @@ QString personalAiKeyRefusal();
 bool canEnrol(const QString &role);
 QString enrolmentRefusal(const QString &role);
 
+// Whether the role records marks: the roles of the Assessments page (principals,
+// administrators and teachers) and those the portal lets record them (its academic dean). A
+// new mark, its correction, its deletion and an import of marks are theirs, asked by every
+// writer of a mark when it writes; a teacher is narrowed further to the learners of their
+// classes. Nobody signed in records none. error receives marksRefusal when not.
+bool recordsMarks(const QString &role, QString *error = nullptr);
+QString marksRefusal(const QString &role);
+
+// Whether the role writes a whole-school backup, closes the period or exports or applies its
+// package: the roles of the Backup page, a principal's, an administrator's and the bursary's.
+// Nobody signed in (no role) is let through, as the program's own runs act before anyone signs
+// in. error receives backupRefusal when not.
+bool mayBackUpSchool(const QString &role, QString *error = nullptr);
+QString backupRefusal(const QString &role);
+
+// Whether the role keeps the learners' pocket-money wallets: a wallet is the learner's, not the
+// school's money, so its roles are those of the welfare desk (the matron among them) and the
+// portal's staff and finance roles; a teacher is narrowed further to the learners of their
+// classes. Nobody signed in (no role) is let through as before, the desk's own wallet writer
+// naming the matron. error receives pocketMoneyRefusal when not.
+bool mayKeepPocketMoney(const QString &role, QString *error = nullptr);
+QString pocketMoneyRefusal(const QString &role);
+
+// Whether the role may write the school setting under key: a principal or administrator any;
+// the roles of a page the texts the page keeps (the report studio's remarks and dates, the
+// fee notices' payment channels for whoever keeps the school's money, the attendance
+// terminal's address for the Devices page); anyone what is kept for their own account
+// (keptForActingAccount: a personal AI key and its choices); nobody else any. Nobody signed in
+// (no role) is let through, as the program's own start writes its settings before anyone signs
+// in. error receives settingsRefusal when not.
+bool mayWriteSetting(const QString &role, const QString &key, bool keptForActingAccount,
+                     QString *error = nullptr);
+QString settingsRefusal(const QString &role);
+
 // Storekeepers work in the store only; fees, expenses and payments are the bursary's.
 bool isStoreOnly(const QString &role);
 // Whether the role keeps the school's money: the roles the school's money figures are read for
 // (readsSchoolMoney: those that open the Finance page, and the portal's finance roles), the
 // store-only roles aside. Fee payments, credit notes and waivers, bursaries, invoices and the fee
-// structure, expenses, the fee-lock policy, pocket money and payroll are theirs, asked by every
+// structure, expenses, the fee-lock policy and payroll are theirs, asked by every
 // writer of them when it writes, so a form opened under another account, a link or a route
 // cannot post money. Nobody signed in (no role) is let through as before: the windows and routes
 // that write money all act for someone. error receives feesRefusal when not.

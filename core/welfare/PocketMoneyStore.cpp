@@ -42,9 +42,9 @@ bool PocketMoneyStore::recordPocketMoney(const PocketMoneyTxRecord &record, QStr
                                          QString *error) {
     if (record.student_id < 1 || !amountRefusal(record.amount, AmountSign::Positive, QString()).isEmpty())
         return refuse(error, QStringLiteral("Learner and positive amount are required."));
-    // The wallet's money is kept by the school's bursary: its writer asks who is acting now,
+    // The wallet is the learner's, kept at the welfare desk: its writer asks who is acting now,
     // whatever form or route brought the entry.
-    if (!AccessPolicy::mayHandleFees(m_actor.role, error)) return false;
+    if (!AccessPolicy::mayKeepPocketMoney(m_actor.role, error)) return false;
     if (!mayWriteForLearner(m_db, m_actor, record.student_id, AccessPolicy::pocketMoneyScopeRefusal, error))
         return false;
     // A type the writer was not given is the deposit a desk's default is; one given is one of

@@ -160,8 +160,7 @@ private:
             staff.full_name = QStringLiteral("Faith Njeri");
             staff.network_username = QStringLiteral("fnjeri");
             QString username;
-            ok = ok && db->createUserAccount(staff, kPassword, &username) &&
-                 username == QLatin1String("fnjeri") &&
+            ok = ok && makeLoginAsHead(staff, kPassword, &username) && username == QLatin1String("fnjeri") &&
                  exec(db->database(), QStringLiteral("UPDATE users SET role = '%1'").arg(role));
         }
         db->closeDatabase();

@@ -439,8 +439,9 @@ private slots:
         QStringList told;
         QVERIFY(secretaryAtTheDesk(&told));
         QString error;
-        QVERIFY(dbm->setSetting(u"school_motto"_s, u"Ours"_s));
-        QVERIFY(dbm->getSetting(u"school_motto"_s).ok());
+        // A text of the report studio, the secretary's to keep.
+        QVERIFY(dbm->setSetting(u"report_circular_msg"_s, u"Ours"_s));
+        QVERIFY(dbm->getSetting(u"report_circular_msg"_s).ok());
 
         s_otherDeskPath = scratch.path();
         QVERIFY2(change(&error), qPrintable(error));
@@ -448,7 +449,7 @@ private slots:
             dumpTables(scratch.db(), {u"students"_s, u"audit_logs"_s, u"school_settings"_s});
 
         // A read first: the desk learns it before it shows anything more.
-        const Fetched<QString> motto = dbm->getSetting(u"school_motto"_s);
+        const Fetched<QString> motto = dbm->getSetting(u"report_circular_msg"_s);
         QVERIFY(!motto.ok());
         QCOMPARE(motto.why(), reason);
         QCOMPARE(told, QStringList{reason});
@@ -460,7 +461,7 @@ private slots:
             dbm->settings().readPeriod(QString(), QString(), u"Term 1"_s, u"no report card was made"_s);
         QVERIFY(!period.ok());
         QCOMPARE(period.why(), reason);
-        QVERIFY(!dbm->setSetting(u"school_motto"_s, u"Written anyway"_s));
+        QVERIFY(!dbm->setSetting(u"report_circular_msg"_s, u"Written anyway"_s));
         QCOMPARE(dbm->checkDeskSession(), reason);
         QCOMPARE(told.size(), 1);
         QCOMPARE(dumpTables(scratch.db(), {u"students"_s, u"audit_logs"_s, u"school_settings"_s}), before);
@@ -468,7 +469,7 @@ private slots:
         // Signed in again (the head), the desk reads and writes as the new account.
         QVERIFY(dbm->authenticateUser(u"head"_s, kPassword));
         QCOMPARE(dbm->checkDeskSession(), QString());
-        QVERIFY(dbm->getSetting(u"school_motto"_s).ok());
+        QVERIFY(dbm->getSetting(u"report_circular_msg"_s).ok());
         dbm->setDeskSignOutHandler({});
     }
 
@@ -491,8 +492,9 @@ private slots:
             QVERIFY2(desk.accounts().setAccountActive(u"otieno"_s, false, &error), qPrintable(error));
             QVERIFY(!desk.accounts().signIn(u"secretary"_s, u"Wrong#Guess12"_s, nullptr, nullptr));
         }
-        QVERIFY(dbm->setSetting(u"school_motto"_s, u"Still ours"_s));
-        QCOMPARE(dbm->getSetting(u"school_motto"_s).value(), u"Still ours"_s);
+        // A text of the report studio, the secretary's to keep.
+        QVERIFY(dbm->setSetting(u"report_circular_msg"_s, u"Still ours"_s));
+        QCOMPARE(dbm->getSetting(u"report_circular_msg"_s).value(), u"Still ours"_s);
         QCOMPARE(dbm->checkDeskSession(), QString());
         QCOMPARE(dbm->deskSignOutReason(), QString());
     }

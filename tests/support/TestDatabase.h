@@ -3,7 +3,9 @@
 // Shared set-up for tests that need the real database: the application identity that
 // decides the default file location, and a fresh file per test in a temporary folder.
 
+#include "core/accounts/ActingUser.h"
 #include "core/database/DatabaseManager.h"
+#include "core/staff/StaffRecords.h"
 #include "core/util/Clock.h"
 #include "support/OtherConnection.h"
 
@@ -137,6 +139,45 @@ inline UserRecord signInHead() {
     head = onTheAccounts(head);
     DatabaseManager::instance()->setCurrentUser(head);
     return head;
+}
+
+// Makes a member's login as a head does, since only a head makes one: acting for the file's first
+// active principal or administrator, or for a head put on the accounts for the purpose and taken
+// off again when it holds none; the desk's sign-in is left as it was. username receives the login
+// made or found.
+inline bool makeLoginAsHead(const StaffRecord &member, const QString &initialPassword,
+                            QString *username = nullptr) {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    UserRecord head;
+    QSqlQuery held(dbm->database());
+    if (held.exec(QStringLiteral("SELECT id, username, full_name, role FROM users WHERE active <> 0 AND "
+                                 "(role LIKE '%principal%' OR role LIKE '%admin%') ORDER BY id LIMIT 1")) &&
+        held.next()) {
+        head.id = held.value(0).toInt();
+        head.username = held.value(1).toString();
+        head.fullName = held.value(2).toString();
+        head.role = held.value(3).toString();
+        head.active = true;
+    }
+    const bool borrowed = head.username.isEmpty();
+    if (borrowed) {
+        head.username = QStringLiteral("login-maker");
+        head.fullName = QStringLiteral("Login Maker");
+        head.role = QStringLiteral("Principal");
+        head = onTheAccounts(head);
+    }
+    bool made = false;
+    {
+        const ActingUserScope asHead(head);
+        made = dbm->createUserAccount(member, initialPassword, username);
+    }
+    if (borrowed) {
+        QSqlQuery gone(dbm->database());
+        gone.prepare(QStringLiteral("DELETE FROM users WHERE username = ?"));
+        gone.addBindValue(head.username);
+        made = gone.exec() && made;
+    }
+    return made;
 }
 
 // The school's catalogue holding these subjects, active, so a mark or project filed under one

@@ -219,10 +219,13 @@ std::map<QString, Writer> writers() {
                  dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString())
                      .value();
              if (!learners.isEmpty()) request.learnerId = learners.first().id;
-             if (!learners.isEmpty())
+             if (!learners.isEmpty()) {
+                 // Filed by a role that records marks.
+                 const ActingUserScope recorder(userOfRole(u"Principal"_s));
                  dbm->saveAssessment(assessmentMark(learners.first().id, u"Mathematics"_s, 60,
                                                     request.texts.term, QString(),
                                                     request.texts.academicYear));
+             }
              saveStudioLatexSource(&parent, request);
          });
     all[u"candidate registration"_s] = {
@@ -459,8 +462,12 @@ private slots:
                                       "guardian_phone = '+254712345678' WHERE id = %1"_s.arg(id)));
         // A subject the school itself was given as a formula: its marks are filed under it.
         QVERIFY(holdSchoolSubjects(dbm->database(), {u"=1+1"_s}));
-        QVERIFY(dbm->saveAssessment(
-            assessmentMark(id, u"=1+1"_s, 70, u"Term 1"_s, u"End-Term Exam"_s, u"2026"_s)));
+        {
+            // Filed by a role that records marks.
+            const ActingUserScope recorder(userOfRole(u"Principal"_s));
+            QVERIFY(dbm->saveAssessment(
+                assessmentMark(id, u"=1+1"_s, 70, u"Term 1"_s, u"End-Term Exam"_s, u"2026"_s)));
+        }
 
         QTemporaryDir folder;
         const QString path = folder.filePath(u"export.csv"_s);

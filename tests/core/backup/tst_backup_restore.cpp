@@ -8,6 +8,7 @@
 #include "core/database/TransactionGuard.h"
 #include "core/finance/FeeLedgerStore.h"
 #include "core/finance/FinanceRecords.h"
+#include "core/security/AccessPolicy.h"
 #include "core/security/Vault.h"
 #include "core/staff/StaffRecords.h"
 #include "core/util/Clock.h"
@@ -1991,6 +1992,44 @@ private slots:
         QCOMPARE(liveHash(school.path()), live);
         QCOMPARE(entries(school.folder()), folder);
         QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("live"));
+    }
+
+    // A whole-school backup carries every account and secret out of the school, and a
+    // period-closing package the school's period: they are written for the roles of the backup
+    // page (a head, the bursary) only. Anyone else writes no file and changes nothing.
+    void backupIsTheBackupPagesRoles_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("written");
+        for (const char *role : {"Teacher", "Secretary", "Boarding Matron", "Librarian", "Storekeeper"})
+            QTest::newRow(role) << QString::fromLatin1(role) << false;
+        for (const char *role : {"Bursar", "Principal"})
+            QTest::newRow(role) << QString::fromLatin1(role) << true;
+    }
+    void backupIsTheBackupPagesRoles() {
+        QFETCH(QString, role);
+        QFETCH(bool, written);
+        School school;
+        QVERIFY(school.ok());
+        dbm()->setCurrentUser(userOfRole(role));
+        const QByteArray live = liveHash(school.path());
+        const QString folder = entries(school.folder());
+        const QString target = school.folder() + QStringLiteral("/whole-school.qlabackup");
+        QString error;
+        QCOMPARE(dbm()->createEncryptedBackup(target, QStringLiteral("pw"), &error), written);
+        if (written) {
+            QVERIFY2(QFileInfo::exists(target), qPrintable(error));
+            return;
+        }
+        QCOMPARE(error, AccessPolicy::backupRefusal(role));
+        PeriodCloseOptions options;
+        options.target_year = QStringLiteral("2027");
+        options.target_term = QStringLiteral("Term 1");
+        error.clear();
+        QVERIFY(!dbm()->exportPeriodClosingPackage(school.folder() + QStringLiteral("/close.qlaclose"),
+                                                   options, QStringLiteral("pw"), &error));
+        QCOMPARE(error, AccessPolicy::backupRefusal(role));
+        QCOMPARE(entries(school.folder()), folder);
+        QCOMPARE(liveHash(school.path()), live);
     }
 
     // Inside a sandbox the acting account is still the school's own: its head restores there,

@@ -126,8 +126,11 @@ private slots:
         DatabaseManager *dbm = DatabaseManager::instance();
         const int learner = addLearner(u"ADM-001"_s, u"Amina Hassan"_s, u"Grade 5"_s);
         QVERIFY(learner > 0);
-        QVERIFY(dbm->saveAssessment(
-            assessmentMark(learner, u"Mathematics"_s, 64, u"Term 1"_s, QString(), u"2026"_s)));
+        {
+            const ActingUserScope principal(userOfRole(u"Principal"_s));
+            QVERIFY(dbm->saveAssessment(
+                assessmentMark(learner, u"Mathematics"_s, 64, u"Term 1"_s, QString(), u"2026"_s)));
+        }
         const Reader read = readers().value(reader);
         QVERIFY2(read, qPrintable(reader));
         const Outcome held = read(learner);

@@ -103,6 +103,9 @@ private slots:
         Clock::pin(QDateTime(QDate(2026, 5, 20), QTime(10, 0, 0)));
     }
     void cleanupTestCase() { Clock::unpin(); }
+    // Marks are filed by a role that records them, unless a test signs in another.
+    void init() { DatabaseManager::instance()->setCurrentUser(userOfRole(u"Principal"_s)); }
+    void cleanup() { DatabaseManager::instance()->setCurrentUser(UserRecord()); }
 
     // Each mark is graded under its own learner's curriculum, whatever the school's primary one is.
     void gradedUnderLearnersCurriculum_data() {
@@ -528,6 +531,105 @@ private slots:
         QCOMPARE(queryRows(scratch.db(), u"SELECT * FROM assessments ORDER BY id"_s), before);
         error.clear();
         QVERIFY2(write(own, &error), qPrintable(error));
+    }
+
+    // Only a role that records marks writes one, on every road, and a teacher corrects or deletes
+    // only a mark of a learner of her classes, though her lists show the marks of a subject she
+    // teaches in another grade. Nobody signed in writes none.
+    void markWritersAskTheActorsRole_data() {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("learner"); // "own": Grade 8, the teacher's class; "other": Grade 9
+        QTest::addColumn<bool>("written");
+        const QStringList roads = {u"new"_s, u"correct"_s, u"delete"_s, u"phone"_s, u"sheet import"_s};
+        for (const QString &road : roads) {
+            for (const char *role :
+                 {"Secretary", "Boarding Matron", "Librarian", "Storekeeper", "Bursar", ""})
+                QTest::addRow("%s, %s", qPrintable(road), *role ? role : "nobody")
+                    << road << QString::fromLatin1(role) << u"own"_s << false;
+            for (const char *role : {"Principal", "Academic Dean"})
+                QTest::addRow("%s, %s", qPrintable(road), role)
+                    << road << QString::fromLatin1(role) << u"other"_s << true;
+            QTest::addRow("%s, teacher, own class", qPrintable(road))
+                << road << u"Teacher"_s << u"own"_s << true;
+        }
+        for (const char *road : {"correct", "delete"})
+            QTest::addRow("%s, teacher, another grade's mark of her subject", road)
+                << QString::fromLatin1(road) << u"Teacher"_s << u"other"_s << false;
+    }
+    void markWritersAskTheActorsRole() {
+        QFETCH(QString, road);
+        QFETCH(QString, role);
+        QFETCH(QString, learner);
+        QFETCH(bool, written);
+        const auto signOut = qScopeGuard([] { DatabaseManager::instance()->setCurrentUser(UserRecord()); });
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"Mathematics"_s}));
+        DatabaseManager *dbm = DatabaseManager::instance();
+        signInHead();
+        const int own = addLearner(u"ADM-8"_s, u"Amina Own"_s, u"Grade 8"_s);
+        const int other = addLearner(u"ADM-9"_s, u"Brian Other"_s, u"Grade 9"_s);
+        // The class teacher of Grade 8 (North) teaches its Mathematics: her marks list shows every
+        // Mathematics mark, Grade 9's too.
+        const int teacher = addStaff(u"S1"_s, u"Class Teacher"_s, u"class8"_s, u"Grade 8 (North)"_s);
+        QVERIFY(addLesson(u"Grade 8"_s, u"Monday"_s, u"08:00"_s, u"Mathematics"_s, teacher));
+        for (int each : {own, other}) {
+            QString error;
+            QVERIFY2(dbm->saveAssessment(assessmentMark(each, u"Mathematics"_s, 61), &error),
+                     qPrintable(error));
+        }
+        const int studentId = learner == u"own"_s ? own : other;
+        const QString admission = learner == u"own"_s ? u"ADM-8"_s : u"ADM-9"_s;
+        const int markId =
+            scalar(scratch.db(), u"SELECT id FROM assessments WHERE student_id = %1"_s.arg(studentId))
+                .toInt();
+
+        dbm->setCurrentUser(role == u"Teacher"_s ? userWith(role, u"class8"_s, u"Class Teacher"_s)
+                                                 : userOfRole(role));
+        QVERIFY(AccessPolicy::isScopedTeacher(dbm->actingUser().role) == (role == u"Teacher"_s));
+        if (role == u"Teacher"_s && learner == u"other"_s) {
+            const Fetched<QList<AssessmentRecord>> shown =
+                dbm->assessments().fetchAssessmentsForUser(dbm->actingUser(), u"All Grades"_s, QString(), 0);
+            QVERIFY2(shown.ok(), qPrintable(shown.why()));
+            QCOMPARE(markKeys(shown.value()),
+                     QStringList({u"ADM-8 Mathematics 61"_s, u"ADM-9 Mathematics 61"_s}));
+        }
+
+        const QStringList before = queryRows(scratch.db(), u"SELECT * FROM assessments ORDER BY id"_s);
+        QString error;
+        bool done = false;
+        if (road == u"new"_s) {
+            done = dbm->saveAssessment(assessmentMark(studentId, u"Mathematics"_s, 12, QString(), u"CAT 1"_s),
+                                       &error);
+        } else if (road == u"correct"_s) {
+            AssessmentRecord corrected = assessmentMark(studentId, u"Mathematics"_s, 12);
+            corrected.id = markId;
+            done = dbm->saveAssessment(corrected, &error);
+        } else if (road == u"delete"_s) {
+            done = dbm->deleteAssessment(markId, &error);
+        } else if (road == u"phone"_s) {
+            MarkFiling filed;
+            done = dbm->assessments().fileMarkOverHeld(assessmentMark(studentId, u"Mathematics"_s, 12),
+                                                       &filed, &error);
+        } else {
+            const CsvImportResult sheet =
+                dbm->importAssessmentsCsv(admission + u",Mathematics,12"_s, QString(), QString(), QString());
+            error = sheet.messages.join(u'\n');
+            done = sheet.imported + sheet.updated == 1;
+        }
+        const QStringList after = queryRows(scratch.db(), u"SELECT * FROM assessments ORDER BY id"_s);
+        if (written) {
+            QVERIFY2(done, qPrintable(error));
+            QVERIFY(after != before);
+            return;
+        }
+        QVERIFY2(!done, qPrintable(u"%1 of %2 went through as %3"_s.arg(road, admission, role)));
+        QCOMPARE(after, before);
+        if (role == u"Teacher"_s)
+            QCOMPARE(error, AccessPolicy::markScopeRefusal(u"Brian Other"_s, admission));
+        else
+            QCOMPARE(error, AccessPolicy::marksRefusal(role));
     }
 
     // The page read by the database holds the same marks in the same order as the whole list read

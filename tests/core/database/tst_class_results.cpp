@@ -27,6 +27,8 @@ private:
 
     void addMark(int learner, const QString &subject, double score, const QString &examType,
                  const QString &term = u"Term 1"_s, const QString &year = u"2026"_s) {
+        // Filed by a role that records marks.
+        const ActingUserScope principal(userOfRole(u"Principal"_s));
         QVERIFY(DatabaseManager::instance()->saveAssessment(
             assessmentMark(learner, subject, score, term, examType, year)));
     }

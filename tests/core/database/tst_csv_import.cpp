@@ -198,6 +198,8 @@ private slots:
         Clock::pin(QDateTime(QDate(2026, 2, 2), QTime(8, 0, 0)));
     }
     void cleanupTestCase() { Clock::unpin(); }
+    // Marks are imported by a role that records them, unless a test signs in another.
+    void init() { DatabaseManager::instance()->setCurrentUser(userOfRole(u"Principal"_s)); }
     void cleanup() { DatabaseManager::instance()->setCurrentUser(UserRecord()); }
 
     // An import at a desk whose account was switched off at another desk is no bad file: it

@@ -397,7 +397,10 @@ private slots:
         // A learner with a fee transaction is kept with it (the ledger's own tests hold why).
         const int billed = addLearner(QStringLiteral("ADM-3"), QStringLiteral("Billed"));
         QVERIFY(addFee(billed, QStringLiteral("INVOICE"), 100.0));
-        QVERIFY(dbm->saveAssessment(assessmentMark(id, QStringLiteral("Mathematics"), 50)));
+        {
+            const ActingUserScope principal(userOfRole(QStringLiteral("Principal")));
+            QVERIFY(dbm->saveAssessment(assessmentMark(id, QStringLiteral("Mathematics"), 50)));
+        }
         QVERIFY(dbm->deleteStudent(id));
         QVERIFY(!dbm->deleteStudent(billed));
         QCOMPARE(countTableRows(scratch.db(), QStringLiteral("students")).value(), 1);

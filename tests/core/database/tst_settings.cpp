@@ -1,8 +1,10 @@
 #include "core/database/EngineWords.h"
 #include "core/database/SettingsStore.h"
+#include "core/security/AccessPolicy.h"
 #include "support/TestDatabase.h"
 #include "support/UnreadableColumn.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace quellora;
@@ -45,6 +47,77 @@ private slots:
         // A null text is refused by the NOT NULL column; the old value stays.
         QVERIFY(!dbm->setSetting(QStringLiteral("School_Motto"), QString()));
         QCOMPARE(dbm->getSetting(QStringLiteral("School_Motto")).value(), QStringLiteral("Other"));
+    }
+
+    // The school's settings are a head's: whoever else is acting writes, removes and keeps secret
+    // none of them, but for the texts of a page they work on (the report studio's, the fee
+    // notices' channels for whoever keeps the money, the terminal's address for the devices page)
+    // and what is kept for their own account.
+    void settingWritersAskTheActingRole_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("key");   // %own: the acting account's personal AI key
+        QTest::addColumn<QString>("write"); // "plain", "secret" or "remove"
+        QTest::addColumn<bool>("allowed");
+        const auto row = [](const char *role, const char *key, const char *write, bool allowed) {
+            QTest::addRow("%s, %s, %s", role, key, write)
+                << QString::fromLatin1(role) << QString::fromLatin1(key) << QString::fromLatin1(write)
+                << allowed;
+        };
+        for (const char *role :
+             {"Teacher", "Secretary", "Boarding Matron", "Librarian", "Storekeeper", "Bursar"}) {
+            row(role, "school_name", "plain", false);
+            row(role, "sms_api_key", "secret", false);
+            row(role, "mod_library", "remove", false);
+            row(role, "ai_universal_api_key", "secret", false);
+            row(role, "ai_account_key_999", "secret", false);
+        }
+        row("Principal", "school_name", "plain", true);
+        row("Administrator", "sms_api_key", "secret", true);
+        row("Principal", "mod_library", "remove", true);
+        row("Teacher", "%own", "secret", true);
+        row("Teacher", "report_next_term_opens", "plain", true);
+        row("Teacher", "remarks_teacher_4", "remove", true);
+        row("Librarian", "report_circular_msg", "plain", true);
+        row("Bursar", "payment_instructions", "plain", true);
+        row("Teacher", "payment_instructions", "plain", false);
+        row("Bursar", "biometric_terminal_host", "plain", true);
+        row("Secretary", "biometric_terminal_host", "plain", false);
+    }
+    void settingWritersAskTheActingRole() {
+        QFETCH(QString, role);
+        QFETCH(QString, key);
+        QFETCH(QString, write);
+        QFETCH(bool, allowed);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        auto *dbm = DatabaseManager::instance();
+        const auto signOut = qScopeGuard([dbm] { dbm->setCurrentUser(UserRecord()); });
+        QVERIFY(dbm->setSetting(QStringLiteral("mod_library"), QStringLiteral("1")));
+        QVERIFY(dbm->setSetting(QStringLiteral("remarks_teacher_4"), QStringLiteral("Kept")));
+        // On the school's accounts, so that what is kept for the account is found as its own.
+        const UserRecord acting = onTheAccounts(userOfRole(role));
+        QVERIFY(acting.id > 0);
+        dbm->setCurrentUser(acting);
+        key.replace(QStringLiteral("%own"), QStringLiteral("ai_account_key_%1").arg(acting.id));
+        const QStringList before =
+            queryRows(scratch.db(), QStringLiteral("SELECT * FROM school_settings ORDER BY key"));
+        QString error;
+        bool done = false;
+        if (write == QLatin1String("plain"))
+            done = dbm->setSetting(key, QStringLiteral("Changed"));
+        else if (write == QLatin1String("secret"))
+            done = dbm->setSecretSetting(key, QStringLiteral("sk-changed"), &error);
+        else
+            done = dbm->deleteSetting(key, &error);
+        QCOMPARE(done, allowed);
+        const QStringList after =
+            queryRows(scratch.db(), QStringLiteral("SELECT * FROM school_settings ORDER BY key"));
+        if (allowed) {
+            QVERIFY(after != before);
+            return;
+        }
+        QCOMPARE(after, before);
+        if (write != QLatin1String("plain")) QCOMPARE(error, AccessPolicy::settingsRefusal(role));
     }
 
     // Removing a key brings back the reader's default, where a stored empty text would not.

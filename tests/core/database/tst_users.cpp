@@ -555,8 +555,8 @@ private slots:
         staff.staff_no = staffNo;
         staff.assigned_class = assignedClass;
         QString account;
-        QCOMPARE(dbm->createUserAccount(staff, dbm->defaultStaffPassword().value(), &account),
-                 !username.isEmpty());
+        // A head makes it.
+        QCOMPARE(makeLoginAsHead(staff, dbm->defaultStaffPassword().value(), &account), !username.isEmpty());
         QCOMPARE(account, username);
         QCOMPARE(scalar(scratch.db(), QStringLiteral("SELECT COUNT(*) FROM users")).toInt(),
                  username.isEmpty() ? 0 : 1);
@@ -584,6 +584,56 @@ private slots:
         QCOMPARE(dbm->fetchAuditLogs(10).value().first().action, QStringLiteral("AUTH_FAILED"));
     }
 
+    // A login signs its holder in, so only a head makes one, as the file holds the head now: a
+    // teacher, a secretary or a bursar (signed in, or a role changed at another desk) and nobody
+    // signed in make none, with a password of their choosing least of all.
+    void createUserAccountIsAHeads_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("roleInTheFile");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("teacher") << u"Teacher"_s << u"Teacher"_s << false;
+        QTest::newRow("secretary") << u"Secretary"_s << u"Secretary"_s << false;
+        QTest::newRow("bursar") << u"Bursar"_s << u"Bursar"_s << false;
+        QTest::newRow("nobody") << QString() << QString() << false;
+        QTest::newRow("principal demoted at another desk") << u"Principal"_s << u"Teacher"_s << false;
+        QTest::newRow("principal") << u"Principal"_s << u"Principal"_s << true;
+        QTest::newRow("administrator") << u"Administrator"_s << u"Administrator"_s << true;
+    }
+    void createUserAccountIsAHeads() {
+        QFETCH(QString, role);
+        QFETCH(QString, roleInTheFile);
+        QFETCH(bool, made);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        auto *dbm = DatabaseManager::instance();
+        const auto signOut = qScopeGuard([dbm] { dbm->setCurrentUser(UserRecord()); });
+        UserRecord acting;
+        if (!role.isEmpty()) {
+            QVERIFY(insertUser(scratch.db(), u"grace"_s, m_hash, u"pbkdf2_v1"_s, 1, 0, QString(),
+                               u"Grace Wanjiru"_s, roleInTheFile));
+            acting.id = scalar(scratch.db(), u"SELECT id FROM users WHERE username = 'grace'"_s).toInt();
+            acting.username = u"grace"_s;
+            acting.fullName = u"Grace Wanjiru"_s;
+            acting.role = role;
+        }
+        dbm->setCurrentUser(acting);
+        const QStringList before = queryRows(scratch.db(), u"SELECT * FROM users ORDER BY id"_s);
+
+        StaffRecord colleague;
+        colleague.full_name = u"Peter Kiptoo"_s;
+        colleague.network_username = u"pkiptoo"_s;
+        QString account;
+        QCOMPARE(dbm->createUserAccount(colleague, u"Kilima-2026!"_s, &account), made);
+        if (made) {
+            QCOMPARE(account, u"pkiptoo"_s);
+            QVERIFY(dbm->authenticateUser(u"pkiptoo"_s, u"Kilima-2026!"_s));
+            return;
+        }
+        QCOMPARE(account, QString());
+        QCOMPARE(queryRows(scratch.db(), u"SELECT * FROM users ORDER BY id"_s), before);
+        QVERIFY(!dbm->authenticateUser(u"pkiptoo"_s, u"Kilima-2026!"_s));
+    }
+
     // A staff login never lands on an account that belongs to another person.
     void createUserAccountNeverTakesAnotherPersonsLogin() {
         ScratchDatabase scratch;
@@ -594,6 +644,11 @@ private slots:
                            QStringLiteral("Teacher")));
         QVERIFY(insertUser(scratch.db(), QStringLiteral("admin"), m_hash, QStringLiteral("pbkdf2_v1"), 1, 0,
                            QString(), QStringLiteral("School Principal"), QStringLiteral("Principal")));
+        // Only a head makes a login: the principal acts.
+        UserRecord principal;
+        principal.username = QStringLiteral("admin");
+        principal.role = QStringLiteral("Principal");
+        const ActingUserScope asHead(principal);
 
         StaffRecord mary;
         mary.full_name = QStringLiteral("Mary Otieno");
@@ -986,7 +1041,7 @@ private slots:
             StaffRecord cook;
             cook.full_name = QStringLiteral("Joseph Mutua");
             cook.network_username = QStringLiteral("jmutua");
-            QVERIFY(dbm->createUserAccount(cook, dbm->defaultStaffPassword().value()));
+            QVERIFY(makeLoginAsHead(cook, dbm->defaultStaffPassword().value()));
         }
         const auto count = [&](const char *action) {
             return scalar(scratch.db(), QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE action = '%1'")

@@ -130,16 +130,11 @@ QList<Writer> feeWriters() {
     };
 }
 
-// Every writer of the school's money: the fee writers, the wallets and the payroll.
+// Every writer of the school's money: the fee writers and the payroll. A pocket-money wallet is
+// the learner's, kept at the welfare desk (its roles are the pocket-money tests').
 QList<Writer> moneyWriters() {
     DatabaseManager *dbm = DatabaseManager::instance();
     QList<Writer> all = feeWriters();
-    all.append({"pocket-money deposit", true, [dbm](QString *error) {
-                    PocketMoneyTxRecord deposit;
-                    deposit.student_id = 1;
-                    deposit.amount = shillings(200);
-                    return dbm->recordPocketMoney(deposit, nullptr, error);
-                }});
     all.append({"payroll run", true, [dbm](QString *error) {
                     return dbm->generateMonthlyPayroll(u"2026-03"_s, true, error) > 0;
                 }});

@@ -3,9 +3,14 @@
 
 #include "core/security/AccessPolicy.h"
 
+#include <QHash>
 #include <QTest>
 
+#include <initializer_list>
+#include <utility>
+
 using namespace quellora;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -108,7 +113,7 @@ private slots:
         QCOMPARE(AccessPolicy::mayTakeStaffAttendance(role), anyMember);
     }
 
-    // Fee, payment, bursary, expense, pocket-money and payroll writers admit only the roles that
+    // Fee, payment, bursary, expense and payroll writers admit only the roles that
     // keep the school's money, refuse every other with the one text, and leave the caller's error
     // alone for those they admit.
     void fees_data() {
@@ -143,6 +148,66 @@ private slots:
                                              "Administrator to adjust your role permissions.")
                                   .arg(role));
         QCOMPARE(AccessPolicy::mayHandleFees(role), allowed);
+    }
+
+    // The writers' role rules: marks are recorded, corrected, deleted and imported by the roles
+    // of the Assessments page and the portal's dean only, nobody signed in recording none; a
+    // pocket-money wallet is the learner's, kept by the welfare desk's users and the portal's
+    // staff, not the library or the store; a whole-school backup and the period's closing are the
+    // backup page's roles'. Each refusal is its rule's own text.
+    void writerRoles_data() {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("allowed");
+        const auto rows = [](const char *rule, std::initializer_list<std::pair<const char *, bool>> roles) {
+            for (const auto &[role, allowed] : roles)
+                QTest::addRow("%s, %s", rule, *role ? role : "nobody")
+                    << QString::fromLatin1(rule) << QString::fromLatin1(role) << allowed;
+        };
+        rows("marks", {{"Teacher", true},
+                       {"Senior Teacher", true},
+                       {"Principal", true},
+                       {"Deputy Principal", true},
+                       {"System Administrator", true},
+                       {"Academic Dean", true},
+                       {"Secretary", false},
+                       {"Boarding Matron", false},
+                       {"Librarian", false},
+                       {"Storekeeper", false},
+                       {"Bursar", false},
+                       {"", false}});
+        rows("pocket money", {{"Boarding Matron", true},
+                              {"School Nurse", true},
+                              {"Teacher", true},
+                              {"Secretary", true},
+                              {"Bursar", true},
+                              {"Academic Dean", true},
+                              {"Librarian", false},
+                              {"Storekeeper", false}});
+        rows("backup", {{"Principal", true},
+                        {"Bursar", true},
+                        {"Accountant", true},
+                        {"Teacher", false},
+                        {"Secretary", false},
+                        {"Boarding Matron", false},
+                        {"Librarian", false},
+                        {"Storekeeper", false}});
+    }
+    void writerRoles() {
+        QFETCH(QString, rule);
+        QFETCH(QString, role);
+        QFETCH(bool, allowed);
+        using Rule = bool (*)(const QString &, QString *);
+        using Refusal = QString (*)(const QString &);
+        const QHash<QString, std::pair<Rule, Refusal>> rules = {
+            {u"marks"_s, {AccessPolicy::recordsMarks, AccessPolicy::marksRefusal}},
+            {u"pocket money"_s, {AccessPolicy::mayKeepPocketMoney, AccessPolicy::pocketMoneyRefusal}},
+            {u"backup"_s, {AccessPolicy::mayBackUpSchool, AccessPolicy::backupRefusal}}};
+        const auto [asks, refusal] = rules.value(rule);
+        const QString untouched = QStringLiteral("untouched");
+        QString error = untouched;
+        QCOMPARE(asks(role, &error), allowed);
+        QCOMPARE(error, allowed ? untouched : refusal(role));
     }
 
     // A bus route's term bill is refused only to the store-only roles; its writer narrows a

@@ -1,6 +1,7 @@
 #include "../finance/FinanceSchoolTest.h"
 #include "WelfareFixture.h"
 
+#include "core/security/AccessPolicy.h"
 #include "core/security/Randomness.h"
 #include "core/util/Money.h"
 #include "core/welfare/WelfareRecords.h"
@@ -205,6 +206,36 @@ private slots:
         QCOMPARE(lastAuditEntry().section(u'|', 0, 1),
                  u"POCKET_MONEY_TX|Student #%1 %2 1500.00 (%3)"_s.arg(m_amina).arg(stored.section(u'|', 0, 0),
                                                                                    receipt));
+    }
+
+    // A wallet is the learner's, not the school's money: whoever works the welfare desk (the
+    // matron, the nurse, the secretary, the bursar, a head) or is the portal's staff posts to it;
+    // a role that never works there (the library, the store) posts nothing.
+    void walletFollowsTheWelfareDesk_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("posted");
+        for (const char *role : {"Boarding Matron", "Matron", "Nurse", "Transport Officer", "Secretary",
+                                 "Clerk", "Bursar", "Principal"})
+            QTest::newRow(role) << QString::fromLatin1(role) << true;
+        for (const char *role : {"Librarian", "Storekeeper"})
+            QTest::newRow(role) << QString::fromLatin1(role) << false;
+    }
+    void walletFollowsTheWelfareDesk() {
+        QFETCH(QString, role);
+        QFETCH(bool, posted);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        dbm->setCurrentUser(userWith(role, u"colleague"_s, u"Desk Colleague"_s));
+        const QStringList before = queryRows(u"SELECT * FROM pocket_money_ledger ORDER BY id"_s);
+        QString error;
+        QCOMPARE(dbm->recordPocketMoney(tx(m_amina, u"DEPOSIT"_s, cents(50000)), nullptr, &error), posted);
+        const QStringList after = queryRows(u"SELECT * FROM pocket_money_ledger ORDER BY id"_s);
+        if (posted) {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(after.size(), before.size() + 1);
+            return;
+        }
+        QCOMPARE(error, AccessPolicy::pocketMoneyRefusal(role));
+        QCOMPARE(after, before);
     }
 
     // A made number already taken is drawn again; a caller's own number that is taken is a

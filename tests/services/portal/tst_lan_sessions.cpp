@@ -171,7 +171,7 @@ private slots:
         StaffRecord cook;
         cook.full_name = QStringLiteral("Joseph Mutua");
         cook.network_username = QStringLiteral("jmutua");
-        QVERIFY(dbm->createUserAccount(cook, dbm->defaultStaffPassword().value()));
+        QVERIFY(makeLoginAsHead(cook, dbm->defaultStaffPassword().value()));
         addAccount(QStringLiteral("amina"), QStringLiteral("Bursar"), QStringLiteral("pass-amina"));
         auto [status, reply] = postWithNetworkClient(
             loginBody({{"username", "jmutua"}, {"password", dbm->defaultStaffPassword().value().toUtf8()}}));

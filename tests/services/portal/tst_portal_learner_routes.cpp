@@ -725,19 +725,12 @@ private slots:
                 .toString();
         QVERIFY2(QRegularExpression(QStringLiteral("^BOM-\\d{6}$")).match(tag).hasMatch(), qPrintable(tag));
 
-        // The wallets are money the school keeps: a matron's phone is refused by the writer itself,
-        // the bursar's posts.
-        const QString wallets = dumpTables(m_database->db(), {QStringLiteral("pocket_money_ledger")});
-        for (const auto &[user, role] :
-             {std::pair{"matron", "Boarding Matron"}, std::pair{"tkamau", "Teacher"}}) {
-            const Reply refused =
-                post("/api/pocket-money/tx", R"({"student_id":1,"amount":50,"tx_type":"deposit"})",
-                     QString::fromLatin1(user), QString::fromLatin1(role));
-            QCOMPARE(refused.status, 400);
-            QCOMPARE(refused.json().value(QStringLiteral("message")).toString(),
-                     AccessPolicy::feesRefusal(QString::fromLatin1(role)));
-        }
-        QCOMPARE(dumpTables(m_database->db(), {QStringLiteral("pocket_money_ledger")}), wallets);
+        // A wallet is the learner's, kept at the welfare desk: a matron's phone posts to it as
+        // the bursar's does.
+        const Reply matrons =
+            post("/api/pocket-money/tx", R"({"student_id":1,"amount":30,"tx_type":"deposit"})",
+                 QStringLiteral("matron"), QStringLiteral("Boarding Matron"));
+        QCOMPARE(matrons.status, 200);
         const Reply deposit = post("/api/pocket-money/tx",
                                    R"({"student_id":1,"amount":50,"tx_type":" deposit ","ref_code":" R1 "})",
                                    QStringLiteral("bursar"), QStringLiteral("Bursar"));
@@ -756,7 +749,8 @@ private slots:
         QCOMPARE(
             queryRows(m_database->db(), QStringLiteral("SELECT tx_type, amount, ref_code, recorded_by FROM "
                                                        "pocket_money_ledger ORDER BY id")),
-            (QStringList{QStringLiteral("DEPOSIT|50|R1|bursar"), QStringLiteral("WITHDRAWAL|20||bursar")}));
+            (QStringList{QStringLiteral("DEPOSIT|30||matron"), QStringLiteral("DEPOSIT|50|R1|bursar"),
+                         QStringLiteral("WITHDRAWAL|20||bursar")}));
     }
 
     // Every route against every kind of caller: a refused caller gets the route's own literal
@@ -996,8 +990,12 @@ private slots:
             R"({"new_club_name":"Drama","student_id":1})", false);
         row("sickbay visit of own learner", "tkamau", "Teacher", "/api/welfare/sickbay",
             R"({"student_id":1,"symptoms":"Cough"})", false);
-        // The wallets are the bursary's: a teacher's or a matron's deposit, even for her own
-        // learner, is refused by the writer (generatedNumbers); the bursar reaches every learner.
+        // A wallet is the learner's, kept by any staff: a teacher's deposit for her own learner
+        // goes in; the matron and the bursar reach every learner.
+        row("deposit for own learner", "tkamau", "Teacher", "/api/pocket-money/tx",
+            R"({"student_id":1,"amount":50,"tx_type":"DEPOSIT"})", false);
+        row("matron, any learner", "matron", "Boarding Matron", "/api/pocket-money/tx",
+            R"({"student_id":2,"amount":50,"tx_type":"DEPOSIT"})", false);
         row("bursar, any learner", "bursar", "Bursar", "/api/pocket-money/tx",
             R"({"student_id":2,"amount":50,"tx_type":"DEPOSIT"})", false);
         row("principal, any learner", "pat", "Principal", "/api/clubs/enroll",
@@ -1278,6 +1276,8 @@ private:
             mark.exam_type = QStringLiteral("End-Term Assessment");
             mark.score = score;
             QString error;
+            // Filed by a role that records marks.
+            const ActingUserScope recorder(userOfRole(QStringLiteral("Principal")));
             QVERIFY2(db->saveAssessment(mark, &error), qPrintable(error));
         }
         exec(sql, QStringLiteral("DELETE FROM audit_logs"));

@@ -549,9 +549,7 @@ private slots:
              [&](QString *error) {
                  return dbm->allocateDormitory(learner.id, house, u"C1"_s, u"B2"_s, error);
              }},
-            // The wallets are the bursary's: a teacher is refused before any learner is looked at.
-            {"pocket money",
-             [](const QString &, const QString &) { return AccessPolicy::feesRefusal(u"Teacher"_s); },
+            {"pocket money", AccessPolicy::pocketMoneyScopeRefusal,
              [&](QString *error) {
                  PocketMoneyTxRecord deposit;
                  deposit.student_id = learner.id;

@@ -27,9 +27,7 @@ public:
         staff.full_name = kFullName;
         staff.network_username = kUsername;
         QString username;
-        if (!DatabaseManager::instance()->createUserAccount(staff, kPassword, &username) ||
-            username != kUsername)
-            return 0;
+        if (!makeLoginAsHead(staff, kPassword, &username) || username != kUsername) return 0;
         return scalar(db(), QStringLiteral("SELECT id FROM users WHERE username = 'aotieno'")).toInt();
     }
 

@@ -281,8 +281,8 @@ private slots:
         StaffRecord teacher;
         teacher.full_name = QStringLiteral("Peter Kiptoo");
         teacher.network_username = QStringLiteral("pkiptoo");
-        QVERIFY(dbm->createUserAccount(bursar, dbm->defaultStaffPassword().value()));
-        QVERIFY(dbm->createUserAccount(teacher, dbm->defaultStaffPassword().value()));
+        QVERIFY(makeLoginAsHead(bursar, dbm->defaultStaffPassword().value()));
+        QVERIFY(makeLoginAsHead(teacher, dbm->defaultStaffPassword().value()));
         QVERIFY(exec(m_fixture->db(), QStringLiteral("UPDATE users SET locked_until = '2099-01-01T00:00:00Z' "
                                                      "WHERE username = 'pkiptoo'")));
         dbm->setCurrentUser(principal());
@@ -459,7 +459,7 @@ private slots:
         StaffRecord bursar;
         bursar.full_name = QStringLiteral("Faith Achieng");
         bursar.network_username = QStringLiteral("fachieng");
-        QVERIFY(dbm->createUserAccount(bursar, dbm->defaultStaffPassword().value()));
+        QVERIFY(makeLoginAsHead(bursar, dbm->defaultStaffPassword().value()));
         dbm->setCurrentUser(principal());
         ScriptedPrompts prompts;
 

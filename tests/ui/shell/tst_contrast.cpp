@@ -64,6 +64,8 @@ void seedSchool() {
                  {tom, "Mathematics", 55},
                  {tom, "English", 40},
                  {chege, "Kiswahili", 66}};
+    // Filed by a role that records marks.
+    const ActingUserScope recorder(userOfRole(QStringLiteral("Principal")));
     for (const auto &mark : marks)
         DatabaseManager::instance()->saveAssessment(assessmentMark(
             mark.learner, QString::fromLatin1(mark.subject), mark.score, QStringLiteral("Term 1"),

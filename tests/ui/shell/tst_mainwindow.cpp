@@ -524,7 +524,7 @@ private slots:
         staff.full_name = SignInFixture::kFullName;
         staff.network_username = SignInFixture::kUsername;
         QString login;
-        QVERIFY(dbm->createUserAccount(staff, SignInFixture::kPassword, &login));
+        QVERIFY(makeLoginAsHead(staff, SignInFixture::kPassword, &login));
         QCOMPARE(login, SignInFixture::kUsername);
         if (!role.isEmpty()) QVERIFY(addDeskAccount(m_fixture->db(), role, active));
         // A school is restored only with an active head who can sign in: another principal's.
@@ -735,8 +735,9 @@ private slots:
         QFETCH(QString, setupCompleted);
         QFETCH(QString, role);
         QFETCH(int, wizards);
-        MainWindowFixture::signIn(role);
+        // The school's state, as a head left it, before the user signs in.
         QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("setup_completed"), setupCompleted));
+        MainWindowFixture::signIn(role);
         MainWindow window;
         // The check waits 350 ms after the window is built; the test runs that wait at once.
         auto *firstRun = window.findChild<QTimer *>(QStringLiteral("firstRunTimer"));
@@ -773,8 +774,8 @@ private slots:
                                     "active, created_at) VALUES ('AOtieno', 'Agnes Otieno', 'Principal', "
                                     "'pbkdf2_v1', '', 1, '2025-01-01T08:00:00'), ('aotieno', 'Alice Otieno', "
                                     "'Teacher', 'pbkdf2_v1', '', 1, '2025-02-01T08:00:00')")));
-        MainWindowFixture::signIn(role);
         QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("setup_completed"), QStringLiteral("1")));
+        MainWindowFixture::signIn(role);
         MainWindow window;
         auto *firstRun = window.findChild<QTimer *>(QStringLiteral("firstRunTimer"));
         QVERIFY(firstRun);

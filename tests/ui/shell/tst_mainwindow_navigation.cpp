@@ -683,7 +683,7 @@ private slots:
         StaffRecord member;
         member.full_name = QStringLiteral("Wanjiru Kamau");
         member.network_username = QStringLiteral("wkamau");
-        QVERIFY(DatabaseManager::instance()->createUserAccount(member, QStringLiteral("Mvua-2026 pass")));
+        QVERIFY(makeLoginAsHead(member, QStringLiteral("Mvua-2026 pass")));
         MainWindowFixture::signIn(QStringLiteral("Teacher"));
         MainWindow window;
         m_fixture->prompts.onDialog = fillAndSave([](QDialog *form) {

@@ -168,10 +168,14 @@ private slots:
         QCOMPARE(window.findChild<QLabel *>(QStringLiteral("avatarLabel"))->text(), QStringLiteral("US"));
 
         DatabaseManager *db = DatabaseManager::instance();
-        QVERIFY(db->setSetting(QStringLiteral("school_name"), QStringLiteral("Mwangaza Academy")));
-        QVERIFY(db->setSetting(QStringLiteral("campus_name"), QStringLiteral("Kitengela")));
-        QVERIFY(db->setSetting(QStringLiteral("academic_year"), QStringLiteral("2026/27")));
-        QVERIFY(db->setSetting(QStringLiteral("current_term"), QStringLiteral("Term 2")));
+        {
+            // The school's settings are changed by a head, at another desk.
+            const ActingUserScope head(userOfRole(QStringLiteral("Principal")));
+            QVERIFY(db->setSetting(QStringLiteral("school_name"), QStringLiteral("Mwangaza Academy")));
+            QVERIFY(db->setSetting(QStringLiteral("campus_name"), QStringLiteral("Kitengela")));
+            QVERIFY(db->setSetting(QStringLiteral("academic_year"), QStringLiteral("2026/27")));
+            QVERIFY(db->setSetting(QStringLiteral("current_term"), QStringLiteral("Term 2")));
+        }
         CurriculumRegistry::instance()->setSelectedCurricula(
             {QStringLiteral("british_cambridge"), QStringLiteral("kenyan_cbc")});
         MainWindowFixture::signIn(QStringLiteral("Bursar"), QStringLiteral("Faith Njeri"));

@@ -477,8 +477,7 @@ private slots:
         amina.full_name = QStringLiteral("Amina Otieno");
         amina.network_username = QLatin1String(kTeacherOfNoClass.username);
         QString username;
-        QVERIFY(DatabaseManager::instance()->createUserAccount(
-            amina, QLatin1String(kTeacherOfNoClass.password), &username));
+        QVERIFY(makeLoginAsHead(amina, QLatin1String(kTeacherOfNoClass.password), &username));
         QCOMPARE(username, QLatin1String(kTeacherOfNoClass.username));
         const QList<int> teacherPages = pagesOpenTo(QStringLiteral("Teacher"));
         MainWindow window;

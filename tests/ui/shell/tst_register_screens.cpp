@@ -103,6 +103,8 @@ bool recordMark(int learner) {
     mark.exam_type = QStringLiteral("End-Term Assessment");
     mark.score = 78;
     mark.teacher_remarks = QStringLiteral("Very good competency in the strand");
+    // Filed by a role that records marks.
+    const ActingUserScope recorder(userOfRole(QStringLiteral("Principal")));
     return DatabaseManager::instance()->saveAssessment(mark);
 }
 

@@ -5,7 +5,6 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/SettingsStore.h"
-#include "core/database/TransactionGuard.h"
 #include "core/util/Clock.h"
 #include "documents/kit/SchoolProfile.h"
 #include "ui/pages/settings/InstitutionalSetupWizard.h"
@@ -49,21 +48,18 @@ const QSize kLogoBox(64, 64);
 
 // The settings and the "SETTINGS_UPDATE" entry that records them go in together or not at all:
 // an entry for a save that did not happen, or a save without its entry, would mislead whoever
-// reads the log.
+// reads the log. The school's set-up is a head's, asked of the file under the write lock.
 bool storeSettingsWithEntry(const QList<std::pair<QString, QString>> &values, const QString &details,
                             QString *error) {
     DatabaseManager *dm = DatabaseManager::instance();
-    const QSqlDatabase db = dm->database();
-    TransactionGuard guard(db);
-    if (!guard.isOpen()) {
-        *error = guard.openError();
-        return false;
-    }
-    SettingsStore store(db);
-    for (const auto &[key, value] : values)
-        if (!store.setValue(key, value.isNull() ? QStringLiteral("") : value, error)) return false;
-    if (!dm->auditTrail().append(QStringLiteral("SETTINGS_UPDATE"), details, error)) return false;
-    return guard.commit(error);
+    SettingsStore store(dm->database());
+    return dm->applySchoolSetup(
+        [&] {
+            for (const auto &[key, value] : values)
+                if (!store.setValue(key, value.isNull() ? QStringLiteral("") : value, error)) return false;
+            return dm->auditTrail().append(QStringLiteral("SETTINGS_UPDATE"), details, error);
+        },
+        error);
 }
 
 } // namespace
@@ -485,8 +481,14 @@ void SettingsPage::onSaveCampusSettings() {
 
 void SettingsPage::onLanguageComboChanged(int index) {
     LocalizationManager *locale = LocalizationManager::instance();
+    DatabaseManager *dm = DatabaseManager::instance();
     QString error;
-    if (locale->setLanguage(m_languageCombo->itemData(index).toString(), &error)) return;
+    // The school's language is a head's, as the file holds them now.
+    const QString language = m_languageCombo->itemData(index).toString();
+    if (applySchoolChoices([&] {
+            return dm->applySchoolSetup([&] { return locale->setLanguage(language, &error); }, &error);
+        }))
+        return;
     // The box shows the language in force, not one the school's file never took.
     {
         const QSignalBlocker blocker(m_languageCombo);
@@ -531,17 +533,18 @@ void SettingsPage::onSaveLocalizationSettings() {
     DatabaseManager *dm = DatabaseManager::instance();
     // One change: a language stored with the currency refused, or curricula without their
     // classes, is a school set up half one way and half the other.
+    // A head's, as the file holds them now.
     const auto apply = [&](QString *error) {
-        TransactionGuard change(dm->database());
-        if (!change.isOpen()) {
-            *error = change.openError();
-            return false;
-        }
         SettingsStore store = dm->settings();
         // The seeding stores the curricula chosen (and the first as the school's own) first.
-        return locale->setLanguage(language, error) && locale->setCurrency(currency, symbol, error) &&
-               store.setValue(QStringLiteral("active_curricula"), ids.join(QLatin1Char(',')), error) &&
-               registry->seedClassesAndSubjects(ids, error) && change.commit(error);
+        return dm->applySchoolSetup(
+            [&] {
+                return locale->setLanguage(language, error) && locale->setCurrency(currency, symbol, error) &&
+                       store.setValue(QStringLiteral("active_curricula"), ids.join(QLatin1Char(',')),
+                                      error) &&
+                       registry->seedClassesAndSubjects(ids, error);
+            },
+            error);
     };
     QString error;
     if (!applySchoolChoices([&] { return apply(&error); })) {

@@ -5,6 +5,7 @@
 #include "AssessmentsFixture.h"
 #include "core/academics/AssessmentStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
+#include "core/security/AccessPolicy.h"
 #include "support/LearnerTyping.h"
 #include "ui/pages/ThemedLook.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
@@ -667,19 +668,21 @@ private slots:
         if (withLearner) QCOMPARE(storedMark().subject, QStringLiteral("English Language"));
     }
 
-    // Editing writes to the same mark and never moves it to another learner or term, even when the
-    // learner is no longer listed for the one editing.
+    // Editing writes to the same mark and never moves it to another learner or term. A teacher
+    // corrects only a mark of a learner of her classes: one her list shows for the subject she
+    // teaches in another grade is refused, naming nobody, and stays as it was.
     void editKeepsItsLearner_data() {
         QTest::addColumn<bool>("asTeacher");
         QTest::addColumn<bool>("changeFields");
         QTest::newRow("principal, changed") << false << true;
         QTest::newRow("principal, unchanged") << false << false;
-        QTest::newRow("teacher without the learner, changed") << true << true;
+        QTest::newRow("teacher without the learner, refused") << true << true;
     }
 
     void editKeepsItsLearner() {
         QFETCH(bool, asTeacher);
         QFETCH(bool, changeFields);
+        const bool corrected = changeFields && !asTeacher;
         addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"),
                    QStringLiteral("Grade 9 (JSS)"));
         const int baraka = addLearner(QStringLiteral("ADM-002"), QStringLiteral("Baraka Otieno"),
@@ -729,11 +732,16 @@ private slots:
         QCOMPARE(mark.id, id);
         QCOMPARE(mark.studentId, baraka);
         QCOMPARE(mark.subject, QStringLiteral("Kiswahili"));
-        QCOMPARE(mark.term, changeFields ? QStringLiteral("Term 3") : QStringLiteral("Term 1"));
-        QCOMPARE(mark.score, changeFields ? 55.0 : 66.5);
+        QCOMPARE(mark.term, corrected ? QStringLiteral("Term 3") : QStringLiteral("Term 1"));
+        QCOMPARE(mark.score, corrected ? 55.0 : 66.5);
         QCOMPARE(mark.year, QStringLiteral("2025"));
         QCOMPARE(mark.examType, QStringLiteral("Mid-Term CAT"));
         QCOMPARE(mark.remarks, QStringLiteral("Steady"));
+        if (!asTeacher) return;
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.first().title, QStringLiteral("Save Failed"));
+        QCOMPARE(m_fixture->prompts.messages.first().text,
+                 AccessPolicy::markScopeRefusal(QStringLiteral("Baraka Otieno"), QStringLiteral("ADM-002")));
     }
 
     // Opened to correct a mark, the score holds the keys, not the subject box. Keys typed after a

@@ -49,6 +49,8 @@ int enrol(const QString &admission, const QString &grade = u"Grade 7"_s, const Q
 
 bool mark(int learner, const QString &subject, double score, const QString &term = u"Term 1"_s,
           const QString &year = kYear) {
+    // Filed by a role that records marks, whoever the test signed in since.
+    const ActingUserScope recorder(userOfRole(u"Principal"_s));
     return DatabaseManager::instance()->saveAssessment(
         assessmentMark(learner, subject, score, term, u"End-Term Exam"_s, year));
 }

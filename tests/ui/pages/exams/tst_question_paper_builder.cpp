@@ -66,8 +66,9 @@ public:
     BuilderFixture() {
         Clock::pin(QDateTime(QDate(2026, 3, 14), QTime(9, 30, 0)));
         DatabaseManager *dbm = DatabaseManager::instance();
-        dbm->setCurrentUser(userWith(u"Teacher"_s, u"wanjiru"_s, u"Wanjiru Kamau"_s));
+        // The school's year is set before the teacher signs in: settings are a head's.
         m_ok = m_scratch.ok() && dbm->setSetting(u"academic_year"_s, u"2026"_s);
+        dbm->setCurrentUser(userWith(u"Teacher"_s, u"wanjiru"_s, u"Wanjiru Kamau"_s));
     }
     ~BuilderFixture() { Clock::unpin(); }
 };

@@ -53,6 +53,8 @@ class SettingsFixture : public PageFixture {
 public:
     SettingsFixture() {
         m_ok = m_scratch.ok();
+        // The school's settings are a head's.
+        if (m_ok) signInHead();
         // The language, currency and curricula are the process's; they follow the fresh file.
         LocalizationManager::instance()->loadLocaleSettings();
         CurriculumRegistry::instance()->loadCurriculumSettings();
@@ -158,7 +160,7 @@ private slots:
         }
         QCOMPARE(queryRows(m_fixture->db(), u"SELECT actor, action, details FROM audit_logs WHERE action = "
                                             "'SETTINGS_UPDATE'"_s),
-                 QStringList{u"system|SETTINGS_UPDATE|Updated school profile, branding, and colors."_s});
+                 QStringList{u"head|SETTINGS_UPDATE|Updated school profile, branding, and colors."_s});
         QVERIFY(auditChainIntact());
     }
 

@@ -114,10 +114,11 @@ private slots:
         QFETCH(QString, role);
         QFETCH(bool, released);
         QVERIFY(addStaff(u"TSC-9"_s, u"Peter Ochieng"_s, u"wkamau"_s, u"Grade 8 (JSS) (West)"_s) > 0);
-        StudentsFixture::signIn(role);
+        // Her mark is filed by the fixture's principal, who records marks.
         const int esther = StudentsFixture::idOf(u"ADM-005"_s);
         QVERIFY(DatabaseManager::instance()->saveAssessment(
             assessmentMark(esther, u"Mathematics"_s, 70, u"Term 2"_s, QString(), u"2026"_s)));
+        StudentsFixture::signIn(role);
         PreviewCapture capture;
         capture.answer(m_fixture->prompts, m_fixture->folder());
         ScriptedPrompts &prompts = m_fixture->prompts;
