@@ -6,6 +6,8 @@
 #include "MainWindowFixture.h"
 #include "core/database/DatabaseManager.h"
 #include "support/DialogScript.h"
+#include "support/LearnerTyping.h"
+#include "support/LoopbackGateway.h"
 #include "support/OtherConnection.h"
 #include "ui/pages/Page.h"
 #include "ui/pages/PageIndex.h"
@@ -17,6 +19,7 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -87,6 +90,27 @@ class TestEndedSession : public QObject {
             counts << query.value(0).toString();
         }
         return counts.join(u' ');
+    }
+
+    // The audit entries written since the entry of that id, other than sign-ins, as "actor|action".
+    QStringList auditAfter(qint64 lastId) {
+        OtherConnection otherDesk(m_fixture->folder() + QStringLiteral("/school.sqlite3"));
+        QSqlQuery query(otherDesk.db());
+        QStringList entries;
+        if (!query.exec(QStringLiteral("SELECT actor, action FROM audit_logs WHERE id > %1 AND action <> "
+                                       "'USER_LOGIN' ORDER BY id")
+                            .arg(lastId)))
+            return {QStringLiteral("<unread>")};
+        while (query.next())
+            entries << query.value(0).toString() + u'|' + query.value(1).toString();
+        return entries;
+    }
+    qint64 lastAuditId() {
+        OtherConnection otherDesk(m_fixture->folder() + QStringLiteral("/school.sqlite3"));
+        QSqlQuery query(otherDesk.db());
+        return query.exec(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM audit_logs")) && query.next()
+                   ? query.value(0).toLongLong()
+                   : -1;
     }
 
     // The other desk changes the account's role and back; this desk's idle check finds it.
@@ -218,6 +242,125 @@ private slots:
         QVERIFY(!QFile::exists(exported));
         // Nothing under anyone: not the bursar's, not the next user's, not even an audit entry.
         QCOMPARE(storedWork(), before);
+    }
+
+    // Batch Invoice's second question ("bill those already invoiced too?") open when the bursar's
+    // account is changed and back at the other desk: closed, it answers No, which for that
+    // question still bills the others. No invoice is written, by anyone.
+    void batchInvoiceQuestionClosedBillsNobody() {
+        switchTo(kBursar);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const QString term = dbm->getSetting(QStringLiteral("current_term")).value();
+        const QString year = dbm->readAcademicYearSetting().value();
+        // A grade of the demonstration school whose batch asks the question.
+        QString grade;
+        for (const ClassStreamRecord &each : dbm->fetchClassStreams(QString(), QString()).value()) {
+            const Fetched<BatchInvoicePlan> plan = dbm->planBatchInvoice(each.grade_level, term, year);
+            if (plan.ok() && plan.value().billableToo > 0 && plan.value().amountEach.isPositive()) {
+                grade = each.grade_level;
+                break;
+            }
+        }
+        QVERIFY2(!grade.isEmpty(), "no grade of the school asks about learners invoiced another way");
+        QVERIFY(m_window->switchToPage(FinancePageIndex));
+        QAbstractButton *batch =
+            buttonNamed(m_window->pageAt(FinancePageIndex), QStringLiteral("Batch Invoice"));
+        QVERIFY(batch);
+        const QString before = storedWork();
+
+        ScriptedPrompts &prompts = m_fixture->prompts;
+        prompts.onDialog = [&](QDialog *dialog) -> int {
+            if (qobject_cast<LoginDialog *>(dialog)) {
+                signInAs(dialog, kTeacher);
+                return dialog->result();
+            }
+            dialogField<QComboBox>(dialog, "gradeBox")->setCurrentText(grade);
+            return pressSave(dialog);
+        };
+        prompts.answers.enqueue(true);
+        bool askedTheSecond = false;
+        prompts.whileAsking = [&](const QString &text) {
+            if (!text.contains(QStringLiteral("Yes bills them too"))) return;
+            askedTheSecond = true;
+            changeRoleAndBackAtTheOtherDesk(kBursar);
+            // The desk learns it while the question is open.
+            QApplication::processEvents();
+        };
+        batch->click();
+        QTRY_COMPARE(DatabaseManager::instance()->currentUser().username, kTeacher.username);
+        prompts.onDialog = nullptr;
+        prompts.whileAsking = nullptr;
+        prompts.answers.clear();
+        QVERIFY(askedTheSecond);
+        QCOMPARE(storedWork(), before);
+    }
+
+    // A payment's alert still waiting on the gateway when the bursar's account is changed and
+    // back at the other desk, and the reply coming once a teacher has signed in: nothing of the
+    // payment opens for the teacher (its receipt preview), and nothing of it is recorded under
+    // the teacher; the payment's own entries name the bursar.
+    void paymentAlertAnsweredAfterTheSessionEnded() {
+        switchTo(kBursar);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->setSetting(QStringLiteral("admin_notification_phone"), QStringLiteral("0712345678")));
+        LoopbackGateway gateway;
+        QVERIFY(gateway.start());
+        QVERIFY(useKeyedMspaceGateways());
+        LoopbackHttpPeer::Reply held;
+        held.silent = true;
+        gateway.peer().setReply(held);
+        LoopbackHttpPeer::Reply sent;
+        sent.body = R"({"status":"success"})";
+        const QString admission =
+            dbm->fetchStudents(QString(), QString(), QString()).value().first().admission_no;
+        QVERIFY(m_window->switchToPage(FinancePageIndex));
+        QAbstractButton *record =
+            buttonNamed(m_window->pageAt(FinancePageIndex), QStringLiteral("+ Record Payment"));
+        QVERIFY(record);
+        const qint64 lastEntry = lastAuditId();
+        QVERIFY(lastEntry >= 0);
+
+        ScriptedPrompts &prompts = m_fixture->prompts;
+        QStringList opened;
+        prompts.onDialog = [&](QDialog *dialog) -> int {
+            if (qobject_cast<LoginDialog *>(dialog)) {
+                signInAs(dialog, kTeacher);
+                // The provider answers once the teacher is at the desk.
+                QTimer::singleShot(0, dialog, [&gateway, sent] {
+                    gateway.peer().setReply(sent);
+                    gateway.peer().answerHeld(sent);
+                });
+                return dialog->result();
+            }
+            auto *amount = dialogField<QAbstractSpinBox>(dialog, "amountSpin");
+            if (!amount) {
+                opened << dbm->currentUser().username + QStringLiteral(": ") + dialog->windowTitle();
+                return int(QDialog::Rejected);
+            }
+            chooseLearnerOf(dialog, admission);
+            typeIntoBox(amount, QStringLiteral("5000"));
+            return pressSave(dialog);
+        };
+        // The other desk acts once the alert is waiting on the provider.
+        QTimer waiting;
+        waiting.setInterval(5);
+        connect(&waiting, &QTimer::timeout, this, [&] {
+            if (gateway.peer().requests().isEmpty()) return;
+            waiting.stop();
+            changeRoleAndBackAtTheOtherDesk(kBursar);
+        });
+        waiting.start();
+        record->click();
+        QTRY_COMPARE(DatabaseManager::instance()->currentUser().username, kTeacher.username);
+        waiting.stop();
+        prompts.onDialog = nullptr;
+
+        QCOMPARE(opened, QStringList());
+        const QStringList entries = auditAfter(lastEntry);
+        QVERIFY2(!entries.isEmpty(), "the payment wrote no entry");
+        for (const QString &entry : entries)
+            QVERIFY2(entry.startsWith(kBursar.username + u'|'), qPrintable(entries.join(u", ")));
+        QVERIFY(dbm->setSetting(QStringLiteral("admin_notification_phone"), QString()));
     }
 
     // The Staff Access Code is read for the account as the file holds it each time the portal

@@ -88,7 +88,48 @@ private slots:
         QTRY_COMPARE(ran, 2);
     }
 
+    // A modal progress window turns the window's events as it is told how far the work is, its
+    // last word included. What waited for the part (the sign-in window of a sign-out that fell
+    // while the part ran) runs after it, and takes a person's clicks and keys.
+    void whatWaitedTakesInputAfterThePart() {
+        EventsTurningProgress turning;
+        Prompts::install(&turning);
+        QPushButton signIn(u"Sign In"_s);
+        signIn.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&signIn));
+        int pressed = 0;
+        connect(&signIn, &QPushButton::clicked, this, [&] { ++pressed; });
+        QObject context;
+        bool ran = false;
+        QSemaphore asked;
+        QTimer::singleShot(0, this, [&] {
+            whenNoLongWork(&context, [&] {
+                ran = true;
+                QTest::mouseClick(&signIn, Qt::LeftButton);
+                QTest::keyClick(&signIn, Qt::Key_Space);
+            });
+            asked.release();
+        });
+        {
+            const LongWorkRunner running(nullptr, u"Closing"_s, u"Closing the period"_s);
+            running.work().run([&] { asked.acquire(); });
+        }
+        QTRY_VERIFY(ran);
+        QVERIFY2(pressed == 2, "what waited for the long part opened while its input was still held");
+    }
+
 private:
+    // The desk's progress window as a modal one behaves: each word to it turns the events.
+    class EventsTurningProgress : public ScriptedPrompts {
+    public:
+        std::function<bool(int, int)> progress(QWidget *, const QString &, const QString &) override {
+            return [](int, int) {
+                QCoreApplication::processEvents();
+                return true;
+            };
+        }
+    };
+
     ScriptedPrompts m_prompts;
 };
 
