@@ -8,6 +8,7 @@
 #include "core/util/Clock.h"
 #include "services/messaging/CommunicationGatewayManager.h"
 #include "services/messaging/PhoneNumber.h"
+#include "services/messaging/ProviderExchange.h"
 #include "services/messaging/SmtpClient.h"
 #include "ui/pages/finance/FeeArrears.h"
 #include "ui/widgets/Prompts.h"
