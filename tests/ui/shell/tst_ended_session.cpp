@@ -5,6 +5,7 @@
 
 #include "MainWindowFixture.h"
 #include "core/database/DatabaseManager.h"
+#include "core/finance/FeeBillingStore.h"
 #include "support/DialogScript.h"
 #include "support/LearnerTyping.h"
 #include "support/LoopbackGateway.h"
@@ -360,7 +361,7 @@ private slots:
         QVERIFY2(!entries.isEmpty(), "the payment wrote no entry");
         for (const QString &entry : entries)
             QVERIFY2(entry.startsWith(kBursar.username + u'|'), qPrintable(entries.join(u", ")));
-        QVERIFY(dbm->setSetting(QStringLiteral("admin_notification_phone"), QString()));
+        QVERIFY(dbm->setSetting(QStringLiteral("admin_notification_phone"), QStringLiteral("")));
     }
 
     // The Staff Access Code is read for the account as the file holds it each time the portal

@@ -8,6 +8,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <memory>
+#include <utility>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -115,16 +117,20 @@ private slots:
             running.work().run([&] { asked.acquire(); });
         }
         QTRY_VERIFY(ran);
-        QVERIFY2(pressed == 2, "what waited for the long part opened while its input was still held");
+        QVERIFY2(
+            pressed == 2,
+            qPrintable(u"what waited for the long part took %1 of 2 presses: its input was still held"_s.arg(
+                pressed)));
     }
 
 private:
-    // The desk's progress window as a modal one behaves: each word to it turns the events.
+    // The desk's progress window as a modal one behaves: shown once the work has lasted a moment,
+    // each word to it turns the events.
     class EventsTurningProgress : public ScriptedPrompts {
     public:
         std::function<bool(int, int)> progress(QWidget *, const QString &, const QString &) override {
-            return [](int, int) {
-                QCoreApplication::processEvents();
+            return [shown = std::make_shared<bool>(false)](int, int) {
+                if (std::exchange(*shown, true)) QCoreApplication::processEvents();
                 return true;
             };
         }
