@@ -31,6 +31,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -249,20 +250,35 @@ private slots:
     // account is changed and back at the other desk: closed, it answers No, which for that
     // question still bills the others. No invoice is written, by anyone.
     void batchInvoiceQuestionClosedBillsNobody() {
-        switchTo(kBursar);
         DatabaseManager *dbm = DatabaseManager::instance();
         const QString term = dbm->getSetting(QStringLiteral("current_term")).value();
         const QString year = dbm->readAcademicYearSetting().value();
-        // A grade of the demonstration school whose batch asks the question.
-        QString grade;
+        // A class of the demonstration school whose batch asks the question, and a learner
+        // enrolled in it who is billed with the others.
+        std::optional<ClassStreamRecord> asking;
         for (const ClassStreamRecord &each : dbm->fetchClassStreams(QString(), QString()).value()) {
             const Fetched<BatchInvoicePlan> plan = dbm->planBatchInvoice(each.grade_level, term, year);
             if (plan.ok() && plan.value().billableToo > 0 && plan.value().amountEach.isPositive()) {
-                grade = each.grade_level;
+                asking = each;
                 break;
             }
         }
-        QVERIFY2(!grade.isEmpty(), "no grade of the school asks about learners invoiced another way");
+        QVERIFY2(asking, "no grade of the school asks about learners invoiced another way");
+        const QString grade = asking->grade_level;
+        switchTo(kHead);
+        StudentRecord learner;
+        learner.admission_no = QStringLiteral("ADM-2026-9001");
+        learner.full_name = QStringLiteral("Achieng Otieno");
+        learner.gender = QStringLiteral("Female");
+        learner.grade_level = grade;
+        learner.stream = asking->stream_name;
+        learner.status = QStringLiteral("Active");
+        learner.guardian_name = QStringLiteral("Mary Otieno");
+        learner.guardian_phone = QStringLiteral("+254712000001");
+        learner.curriculum_id = asking->curriculum_id;
+        QVERIFY(dbm->saveStudent(learner));
+        QVERIFY(dbm->planBatchInvoice(grade, term, year).value().learners > 0);
+        switchTo(kBursar);
         QVERIFY(m_window->switchToPage(FinancePageIndex));
         QAbstractButton *batch =
             buttonNamed(m_window->pageAt(FinancePageIndex), QStringLiteral("Batch Invoice"));
@@ -327,7 +343,7 @@ private slots:
             if (qobject_cast<LoginDialog *>(dialog)) {
                 signInAs(dialog, kTeacher);
                 // The provider answers once the teacher is at the desk.
-                QTimer::singleShot(0, dialog, [&gateway, sent] {
+                QTimer::singleShot(0, this, [&gateway, sent] {
                     gateway.peer().setReply(sent);
                     gateway.peer().answerHeld(sent);
                 });
