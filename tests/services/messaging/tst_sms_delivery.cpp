@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -173,6 +174,52 @@ private slots:
         QCOMPARE(rows.filter(QRegularExpression(u"^FAILED\\|"_s)).size(), 100);
         QVERIFY(rows.at(100).startsWith(u"FAILED|0700000101|"_s));
         QCOMPARE(m_scene.audits().size(), 1);
+    }
+
+    // A send whose desk session ends while it waits on the provider (another user signs in at the
+    // desk meanwhile) sends nothing more, logs and audits nothing under the next user, and says why.
+    void deskSignedOutWhileWaiting_data() {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<int>("numbers");
+        QTest::newRow("mspace, in batches") << u"mspace"_s << 250;
+        QTest::newRow("twilio, number by number") << u"twilio"_s << 3;
+    }
+    void deskSignedOutWhileWaiting() {
+        QFETCH(QString, provider);
+        QFETCH(int, numbers);
+        useConfig(smsConfig(provider, QString()));
+        DatabaseManager *database = DatabaseManager::instance();
+        const UserRecord before = database->currentUser();
+        UserRecord bursar;
+        bursar.id = 7001;
+        bursar.username = u"bursar"_s;
+        bursar.role = u"Bursar"_s;
+        database->setCurrentUser(bursar);
+        LoopbackHttpPeer::Reply held;
+        held.silent = true;
+        m_provider->setReply(held);
+        QTimer waiting;
+        waiting.setInterval(5);
+        connect(&waiting, &QTimer::timeout, this, [&] {
+            if (m_provider->requests().isEmpty()) return;
+            waiting.stop();
+            UserRecord teacher;
+            teacher.id = 7002;
+            teacher.username = u"teacher"_s;
+            teacher.role = u"Teacher"_s;
+            database->setCurrentUser(teacher);
+            const LoopbackHttpPeer::Reply sent;
+            m_provider->setReply(sent);
+            m_provider->answerHeld(sent);
+        });
+        waiting.start();
+        const Sent sent = sendSms(numbersFrom(1, numbers));
+        database->setCurrentUser(before);
+        QVERIFY(!sent.ok);
+        QCOMPARE(sent.error, signedOutMeanwhileText());
+        QCOMPARE(m_provider->requests().size(), 1);
+        QCOMPARE(m_scene.notices(), QStringList());
+        QCOMPARE(m_scene.audits(), QStringList());
     }
 
     // Twilio sends number by number: a failure is that number's alone, audits nothing and
