@@ -312,12 +312,27 @@ private slots:
         QCOMPARE(storedWork(), before);
     }
 
-    // A payment's alert still waiting on the gateway when the bursar's account is changed and
-    // back at the other desk, and the reply coming once a teacher has signed in: nothing of the
-    // payment opens for the teacher (its receipt preview), and nothing of it is recorded under
-    // the teacher; the payment's own entries name the bursar.
-    void paymentAlertAnsweredAfterTheSessionEnded() {
-        switchTo(kBursar);
+    // An alert still waiting on the gateway when the account at the desk is changed and back at
+    // the other desk, the reply coming once a teacher has signed in: nothing of the work opens for
+    // the teacher (a payment's receipt preview, a gate pass's question whether to print its slip),
+    // and nothing of it is recorded under the teacher; the work's own entries name who did it.
+    void alertAnsweredAfterTheSessionEnded_data() {
+        QTest::addColumn<QString>("work");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("headAtTheDesk");
+        QTest::newRow("payment") << QStringLiteral("payment") << int(FinancePageIndex)
+                                 << QStringLiteral("+ Record Payment") << false;
+        QTest::newRow("gate pass") << QStringLiteral("gate pass") << int(AttendancePageIndex)
+                                   << QStringLiteral("+ Issue Gate Pass / Exeat") << true;
+    }
+    void alertAnsweredAfterTheSessionEnded() {
+        QFETCH(QString, work);
+        QFETCH(int, page);
+        QFETCH(QString, button);
+        QFETCH(bool, headAtTheDesk);
+        const Account &atTheDesk = headAtTheDesk ? kHead : kBursar;
+        switchTo(atTheDesk);
         DatabaseManager *dbm = DatabaseManager::instance();
         QVERIFY(dbm->setSetting(QStringLiteral("admin_notification_phone"), QStringLiteral("0712345678")));
         LoopbackGateway gateway;
@@ -330,18 +345,19 @@ private slots:
         sent.body = R"({"status":"success"})";
         const QString admission =
             dbm->fetchStudents(QString(), QString(), QString()).value().first().admission_no;
-        QVERIFY(m_window->switchToPage(FinancePageIndex));
-        QAbstractButton *record =
-            buttonNamed(m_window->pageAt(FinancePageIndex), QStringLiteral("+ Record Payment"));
-        QVERIFY(record);
+        QVERIFY(m_window->switchToPage(page));
+        QAbstractButton *starts = buttonNamed(m_window->pageAt(page), button);
+        QVERIFY2(starts, qPrintable(button));
         const qint64 lastEntry = lastAuditId();
         QVERIFY(lastEntry >= 0);
 
         ScriptedPrompts &prompts = m_fixture->prompts;
         QStringList opened;
+        qsizetype shownAtSignIn = -1;
         prompts.onDialog = [&](QDialog *dialog) -> int {
             if (qobject_cast<LoginDialog *>(dialog)) {
                 signInAs(dialog, kTeacher);
+                shownAtSignIn = prompts.messages.size();
                 // The provider answers once the teacher is at the desk.
                 QTimer::singleShot(0, this, [&gateway, sent] {
                     gateway.peer().setReply(sent);
@@ -349,13 +365,17 @@ private slots:
                 });
                 return dialog->result();
             }
-            auto *amount = dialogField<QAbstractSpinBox>(dialog, "amountSpin");
-            if (!amount) {
+            if (shownAtSignIn >= 0) {
                 opened << dbm->currentUser().username + QStringLiteral(": ") + dialog->windowTitle();
                 return int(QDialog::Rejected);
             }
-            chooseLearnerOf(dialog, admission);
-            typeIntoBox(amount, QStringLiteral("5000"));
+            if (work == QLatin1String("payment")) {
+                chooseLearnerOf(dialog, admission);
+                typeIntoBox(dialogField<QAbstractSpinBox>(dialog, "amountSpin"), QStringLiteral("5000"));
+            } else {
+                dialogField<QComboBox>(dialog, "learnerBox")->setCurrentIndex(0);
+                dialogField<QLineEdit>(dialog, "reasonEdit")->setText(QStringLiteral("Dental appointment"));
+            }
             return pressSave(dialog);
         };
         // The other desk acts once the alert is waiting on the provider.
@@ -364,20 +384,22 @@ private slots:
         connect(&waiting, &QTimer::timeout, this, [&] {
             if (gateway.peer().requests().isEmpty()) return;
             waiting.stop();
-            changeRoleAndBackAtTheOtherDesk(kBursar);
+            changeRoleAndBackAtTheOtherDesk(atTheDesk);
         });
         waiting.start();
-        record->click();
+        starts->click();
         QTRY_COMPARE(DatabaseManager::instance()->currentUser().username, kTeacher.username);
         waiting.stop();
         prompts.onDialog = nullptr;
+        QVERIFY(dbm->setSetting(QStringLiteral("admin_notification_phone"), QStringLiteral("")));
 
+        for (qsizetype at = qMax<qsizetype>(shownAtSignIn, 0); at < prompts.messages.size(); ++at)
+            opened << kTeacher.username + QStringLiteral(": ") + prompts.messages.at(at).title;
         QCOMPARE(opened, QStringList());
         const QStringList entries = auditAfter(lastEntry);
-        QVERIFY2(!entries.isEmpty(), "the payment wrote no entry");
+        QVERIFY2(!entries.isEmpty(), "the work wrote no entry");
         for (const QString &entry : entries)
-            QVERIFY2(entry.startsWith(kBursar.username + u'|'), qPrintable(entries.join(u", ")));
-        QVERIFY(dbm->setSetting(QStringLiteral("admin_notification_phone"), QStringLiteral("")));
+            QVERIFY2(entry.startsWith(atTheDesk.username + u'|'), qPrintable(entries.join(u", ")));
     }
 
     // The Staff Access Code is read for the account as the file holds it each time the portal
