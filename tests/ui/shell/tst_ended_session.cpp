@@ -315,7 +315,8 @@ private slots:
     // An alert still waiting on the gateway when the account at the desk is changed and back at
     // the other desk, the reply coming once a teacher has signed in: nothing of the work opens for
     // the teacher (a payment's receipt preview, a gate pass's question whether to print its slip),
-    // and nothing of it is recorded under the teacher; the work's own entries name who did it.
+    // and nothing of it is recorded under the teacher (a sickbay visit's guardian marked told);
+    // the work's own entries name who did it.
     void alertAnsweredAfterTheSessionEnded_data() {
         QTest::addColumn<QString>("work");
         QTest::addColumn<int>("page");
@@ -325,6 +326,8 @@ private slots:
                                  << QStringLiteral("+ Record Payment") << false;
         QTest::newRow("gate pass") << QStringLiteral("gate pass") << int(AttendancePageIndex)
                                    << QStringLiteral("+ Issue Gate Pass / Exeat") << true;
+        QTest::newRow("sickbay text") << QStringLiteral("sickbay") << int(WelfarePageIndex)
+                                      << QStringLiteral("+ Log Sickbay Clinic Visit") << true;
     }
     void alertAnsweredAfterTheSessionEnded() {
         QFETCH(QString, work);
@@ -372,6 +375,9 @@ private slots:
             if (work == QLatin1String("payment")) {
                 chooseLearnerOf(dialog, admission);
                 typeIntoBox(dialogField<QAbstractSpinBox>(dialog, "amountSpin"), QStringLiteral("5000"));
+            } else if (work == QLatin1String("sickbay")) {
+                chooseLearnerOf(dialog, admission);
+                dialogField<QLineEdit>(dialog, "symptomsEdit")->setText(QStringLiteral("Fever 38.4C"));
             } else {
                 dialogField<QComboBox>(dialog, "learnerBox")->setCurrentIndex(0);
                 dialogField<QLineEdit>(dialog, "reasonEdit")->setText(QStringLiteral("Dental appointment"));
