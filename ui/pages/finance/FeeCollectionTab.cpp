@@ -432,7 +432,7 @@ bool FeeCollectionTab::announcePayment(const FeeTransactionRecord &written) {
             QStringLiteral("Fee Settlement"), paymentAlertText(payment, learner), QStringLiteral("auto"));
     }
     if (!self) return false;
-    // Signed out while the alert waited: the receipt is the one who posted it's, not the next user's.
+    // Signed out while the alert waited: the receipt is not the next user's to see or print.
     if (!session.live()) return true;
     previewFeeReceipt(this, payment, learner);
     return bool(self);
