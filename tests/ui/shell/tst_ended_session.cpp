@@ -13,6 +13,7 @@
 #include "ui/pages/Page.h"
 #include "ui/pages/PageIndex.h"
 #include "ui/pages/assessments/BroadsheetDialog.h"
+#include "ui/pages/assessments/ResultSlipsDialog.h"
 #include "ui/shell/LoginDialog.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/widgets/UnreadRecords.h"
@@ -312,11 +313,11 @@ private slots:
         QCOMPARE(storedWork(), before);
     }
 
-    // An alert still waiting on the gateway when the account at the desk is changed and back at
-    // the other desk, the reply coming once a teacher has signed in: nothing of the work opens for
-    // the teacher (a payment's receipt preview, a gate pass's question whether to print its slip),
-    // and nothing of it is recorded under the teacher (a sickbay visit's guardian marked told);
-    // the work's own entries name who did it.
+    // A text still waiting on the gateway when the account at the desk is changed and back at the
+    // other desk, the reply coming once a teacher has signed in: nothing of the work opens for the
+    // teacher (a payment's receipt preview, a gate pass's question whether to print its slip, the
+    // result slips' summary), and nothing of it is recorded under the teacher (a sickbay visit's
+    // guardian marked told, a slip logged); the work's own entries name who did it.
     void alertAnsweredAfterTheSessionEnded_data() {
         QTest::addColumn<QString>("work");
         QTest::addColumn<int>("page");
@@ -328,6 +329,8 @@ private slots:
                                    << QStringLiteral("+ Issue Gate Pass / Exeat") << true;
         QTest::newRow("sickbay text") << QStringLiteral("sickbay") << int(WelfarePageIndex)
                                       << QStringLiteral("+ Log Sickbay Clinic Visit") << true;
+        QTest::newRow("result slips") << QStringLiteral("result slips") << int(AssessmentsPageIndex)
+                                      << QStringLiteral("SMS Result Slips") << true;
     }
     void alertAnsweredAfterTheSessionEnded() {
         QFETCH(QString, work);
@@ -375,6 +378,12 @@ private slots:
             if (work == QLatin1String("payment")) {
                 chooseLearnerOf(dialog, admission);
                 typeIntoBox(dialogField<QAbstractSpinBox>(dialog, "amountSpin"), QStringLiteral("5000"));
+            } else if (auto *slips = qobject_cast<ResultSlipsDialog *>(dialog)) {
+                // The first grade with a slip to send.
+                auto *grades = dialogField<QComboBox>(dialog, "gradeBox");
+                for (int at = 0; at < grades->count() && slips->tickedSlips().isEmpty(); ++at)
+                    grades->setCurrentIndex(at);
+                return int(slips->tickedSlips().isEmpty() ? QDialog::Rejected : QDialog::Accepted);
             } else if (work == QLatin1String("sickbay")) {
                 chooseLearnerOf(dialog, admission);
                 dialogField<QLineEdit>(dialog, "symptomsEdit")->setText(QStringLiteral("Fever 38.4C"));
@@ -403,7 +412,8 @@ private slots:
             opened << kTeacher.username + QStringLiteral(": ") + prompts.messages.at(at).title;
         QCOMPARE(opened, QStringList());
         const QStringList entries = auditAfter(lastEntry);
-        QVERIFY2(!entries.isEmpty(), "the work wrote no entry");
+        // The slips write nothing before they are sent.
+        QVERIFY2(!entries.isEmpty() || work == QLatin1String("result slips"), "the work wrote no entry");
         for (const QString &entry : entries)
             QVERIFY2(entry.startsWith(atTheDesk.username + u'|'), qPrintable(entries.join(u", ")));
     }
