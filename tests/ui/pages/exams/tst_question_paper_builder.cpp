@@ -698,6 +698,40 @@ private slots:
         clearAiServiceOriginOverride();
     }
 
+    // Another user signed in at the desk while the service was waited for: the paper the service
+    // then answers is not shown to them, no "Exam Ready" opens, and nothing of it is recorded.
+    void generationAnsweredAfterTheSessionEnded() {
+        LoopbackHttpPeer peer;
+        QVERIFY(peer.listen());
+        LoopbackHttpPeer::Reply held;
+        held.silent = true;
+        peer.setReply(held);
+        useLoopbackService(peer);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const UserRecord teacher = dbm->currentUser();
+        const QString typeset = u"SELECT COUNT(*) FROM audit_logs WHERE action = 'EXAM_TYPESET_AI'"_s;
+        const int typesetBefore = scalar(dbm->database(), typeset).toInt();
+        auto tab = makeBuilder();
+        QTimer waiting;
+        waiting.setInterval(5);
+        connect(&waiting, &QTimer::timeout, this, [&] {
+            if (peer.requests().isEmpty()) return;
+            waiting.stop();
+            dbm->setCurrentUser(onTheAccounts(userWith(u"Principal"_s, u"head"_s, u"Head Teacher"_s)));
+            peer.answerHeld({200, "OK", {{"Content-Type", "application/json"}}, serviceReply(4)});
+        });
+        waiting.start();
+        generateButton(tab.get())->click();
+        const QString signedIn = dbm->currentUser().username;
+        dbm->setCurrentUser(teacher);
+        clearAiServiceOriginOverride();
+        QCOMPARE(signedIn, u"head"_s);
+        QCOMPARE(peer.requests().size(), 1);
+        QVERIFY(tab->currentPaper().questions.isEmpty());
+        QCOMPARE(m_fixture->prompts.messages.size(), 0);
+        QCOMPARE(scalar(dbm->database(), typeset).toInt(), typesetBefore);
+    }
+
     // "Export Template PDF" typesets the paper as it stands in the box's mode with a fake
     // engine; while the engine runs the paper's actions are off and afterwards on again; a
     // failed run keeps the file there was.
