@@ -153,6 +153,39 @@ private slots:
         QVERIFY(window.print->isEnabled());
     }
 
+    // Another user signed in at the desk while the printer was waited for: the slot is told
+    // nothing to show, and no copy of the receipt is written for the one signed in now.
+    void signedOutMidSendShowsAndWritesNothing() {
+        CounterWindow window;
+        registerSilentPrinter(window);
+        window.show();
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const UserRecord before = dbm->currentUser();
+        QTimer waiting;
+        waiting.setInterval(5);
+        connect(&waiting, &QTimer::timeout, this, [&] {
+            if (window.print->isEnabled()) return;
+            waiting.stop();
+            UserRecord next;
+            next.id = 7002;
+            next.username = u"teacher"_s;
+            next.role = u"Teacher"_s;
+            dbm->setCurrentUser(next);
+        });
+        // A copy an earlier print left would stand for one written now.
+        const QString copy =
+            counterReceiptFolder() + u"/Receipt_80mm_"_s + window.payment.receipt_no + u".pdf"_s;
+        QFile::remove(copy);
+        waiting.start();
+        window.print->click();
+        const QString signedIn = dbm->currentUser().username;
+        dbm->setCurrentUser(before);
+        QCOMPARE(signedIn, u"teacher"_s);
+        QCOMPARE(window.started, 1);
+        QCOMPARE(window.outcome, QString());
+        QVERIFY2(!QFile::exists(copy), qPrintable(copy));
+    }
+
     // Closing the window while the printer is waited for: the slot returns without touching
     // what is gone.
     void closingTheWindowMidSendIsSafe() {
