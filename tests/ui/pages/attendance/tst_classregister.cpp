@@ -26,6 +26,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -514,6 +515,37 @@ private slots:
         QCOMPARE(messages(m_fixture->prompts), QStringList{u"warning|"_s + title + u"|"_s + refusal});
         QCOMPARE(stored, QStringList());
         QCOMPARE(auditCount(u"ATTENDANCE_SAVE"_s), 0);
+    }
+
+    // Another user signed in at the desk while the terminal was waited for: what the sync says is
+    // not shown to them.
+    void terminalSyncAnsweredAfterTheSessionEnded() {
+        QVERIFY(addLearner(u"ADM-001"_s, u"Abebe Otieno"_s, u"Grade 5"_s) > 0);
+        ClassRegisterTab tab;
+        tab.refresh();
+        const std::unique_ptr<FakeTerminal> terminal(textTerminal("ADM-001|FINGERPRINT|2026-03-02T07:40:00"));
+        QVERIFY(pointSyncAt(terminal->port()));
+        QAbstractButton *sync = buttonWithText(&tab, syncText());
+        QVERIFY(sync);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const UserRecord before = dbm->currentUser();
+        QTimer waiting;
+        waiting.setInterval(1);
+        connect(&waiting, &QTimer::timeout, this, [&] {
+            if (sync->isEnabled()) return;
+            waiting.stop();
+            UserRecord next;
+            next.id = 7002;
+            next.username = u"teacher"_s;
+            next.role = u"Teacher"_s;
+            dbm->setCurrentUser(next);
+        });
+        waiting.start();
+        sync->click();
+        const QString signedIn = dbm->currentUser().username;
+        dbm->setCurrentUser(before);
+        QCOMPARE(signedIn, u"teacher"_s);
+        QCOMPARE(messages(m_fixture->prompts), QStringList());
     }
 
     // A sync reads the register again and shows the service's text unchanged, success or not; a
