@@ -2,6 +2,7 @@
 // what counts as success, and what a hostile source can and cannot reach. Failure paths run
 // against small fake engines put first on PATH; the rest against the real pdflatex.
 
+#include "core/database/DatabaseManager.h"
 #include "documents/latex/LatexCompiler.h"
 #include "support/FakeTexEngine.h"
 #include "support/TestFiles.h"
@@ -221,6 +222,43 @@ private slots:
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(guard.isNull());
+    }
+
+    // Another user signed in at the desk while the engine ran: the document the session that
+    // asked for it would have had is not written for them, and the target keeps what it held.
+    void signedOutWhileCompilingWritesNothing() {
+        QTemporaryDir bin;
+        QTemporaryDir record;
+        // Finishes only once the test has signed the next user in.
+        installFakeEngine(
+            bin.path(), u"pdflatex"_s, record.path(),
+            u"while [ ! -f \"$rec/go\" ]; do sleep 0.02; done\nprintf '%s' '%1' > document.pdf"_s.arg(
+                kSentinelPdf));
+        PathOverride path(bin.path());
+        const QString target = record.filePath(u"report.pdf"_s);
+        QVERIFY(writeFileBytes(target, "earlier file"));
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const UserRecord before = dbm->currentUser();
+        QTimer waiting;
+        waiting.setInterval(5);
+        connect(&waiting, &QTimer::timeout, this, [&] {
+            if (!QFileInfo::exists(record.filePath(u"argv"_s))) return;
+            waiting.stop();
+            UserRecord next;
+            next.id = 7002;
+            next.username = u"teacher"_s;
+            dbm->setCurrentUser(next);
+            QVERIFY(writeFileBytes(record.filePath(u"go"_s), "go"));
+        });
+        waiting.start();
+        QString log;
+        const bool written = compileLatexToPdf(minimalDocument(u"x"_s), target, &log);
+        const QString signedIn = dbm->currentUser().username;
+        dbm->setCurrentUser(before);
+        QCOMPARE(signedIn, u"teacher"_s);
+        QVERIFY(!written);
+        QCOMPARE(readFileBytes(target), QByteArray("earlier file"));
+        QVERIFY2(log.contains(u"signed out"_s), qPrintable(log));
     }
 
     void missingTargetFolderFails() {
