@@ -417,6 +417,43 @@ private slots:
     // While the gateways are waited for, neither the broadcast nor the notices can be started
     // again; once they answer both come back. Closing the window meanwhile leaves the reminders
     // logged and nothing shown over a dialog that is gone.
+    // Another user signed in at the desk while the SMS gateway was waited for: no e-mail goes
+    // out after it, no reminder is logged, and no summary opens for the one signed in now.
+    void broadcastAnsweredAfterTheSessionEnded() {
+        LoopbackGateway gateway;
+        QVERIFY(gateway.start());
+        QVERIFY(useKeyedMspaceGateways());
+        LoopbackHttpPeer::Reply held;
+        held.silent = true;
+        gateway.peer().setReply(held);
+        QVERIFY(addGuardedLearner(u"ADM-001"_s, u"Amina Otieno"_s, 100000, u"0712000001"_s) > 0);
+        const int noticesBefore = scalar(m_fixture->db(), u"SELECT COUNT(*) FROM parent_notices"_s).toInt();
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const UserRecord before = dbm->currentUser();
+        QTimer waiting;
+        waiting.setInterval(5);
+        connect(&waiting, &QTimer::timeout, this, [&] {
+            if (gateway.peer().requests().isEmpty()) return;
+            waiting.stop();
+            UserRecord next;
+            next.id = 7002;
+            next.username = u"teacher"_s;
+            next.role = u"Teacher"_s;
+            dbm->setCurrentUser(next);
+            const LoopbackHttpPeer::Reply sent;
+            gateway.peer().setReply(sent);
+            gateway.peer().answerHeld(sent);
+        });
+        waiting.start();
+        broadcast();
+        const QString signedIn = dbm->currentUser().username;
+        dbm->setCurrentUser(before);
+        QCOMPARE(signedIn, u"teacher"_s);
+        QCOMPARE(messages(), QStringList());
+        QCOMPARE(reminders(), QStringList());
+        QCOMPARE(scalar(m_fixture->db(), u"SELECT COUNT(*) FROM parent_notices"_s).toInt(), noticesBefore);
+    }
+
     void waitGuardsTheDialog_data() {
         QTest::addColumn<bool>("closeWindow");
         QTest::newRow("waits") << false;
