@@ -273,6 +273,38 @@ private slots:
         QVERIFY(m_fixture->prompts.messages.isEmpty());
     }
 
+    // Another user signed in at the desk while the service was waited for: the request is not
+    // recorded under them, and nothing of it is shown to them.
+    void answeredAfterTheSessionEnded() {
+        LoopbackHttpPeer::Reply silent;
+        silent.silent = true;
+        const auto service = startService(silent);
+        QVERIFY(service);
+        LoopbackHttpPeer &peer = *service;
+        setFeatureRequestTimeLimitMs(10000);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const UserRecord before = dbm->currentUser();
+        FeatureRequestDialog dialog;
+        fill(dialog, u"Bus tracking"_s, u"Text parents."_s);
+        QTimer::singleShot(0, [&] {
+            QVERIFY(peer.waitForRequests(1));
+            UserRecord next;
+            next.id = 7002;
+            next.username = u"teacher"_s;
+            dbm->setCurrentUser(next);
+            LoopbackHttpPeer::Reply accepted;
+            accepted.body = "{\"ok\":true}";
+            peer.answerHeld(accepted);
+        });
+        submitButton(dialog)->click();
+        const QString signedIn = dbm->currentUser().username;
+        dbm->setCurrentUser(before);
+        QCOMPARE(signedIn, u"teacher"_s);
+        QCOMPARE(peer.requests().size(), 1);
+        QCOMPARE(m_fixture->auditCount(), 0);
+        QVERIFY(m_fixture->prompts.messages.isEmpty());
+    }
+
     void dialogReadsInBothThemes() {
         FeatureRequestDialog dialog;
         fill(dialog, u"Bus tracking"_s, u"Text parents when the bus leaves."_s);
