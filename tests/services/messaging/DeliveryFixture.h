@@ -12,6 +12,7 @@
 
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -75,6 +76,50 @@ inline QString requestsAgainstGolden(const LoopbackHttpPeer &provider, const QSt
                                  .arg(kind, QString(tag).replace(u' ', u'-')),
                              {{tag, requests}});
 }
+
+// Holds the provider's answer until the request has arrived, then signs another user in at the
+// desk and lets the provider answer: a send whose desk session ended while it waited. The desk's
+// user before is back when it goes.
+class DeskChangesWhileWaiting {
+public:
+    explicit DeskChangesWhileWaiting(LoopbackHttpPeer &provider)
+        : m_before(DatabaseManager::instance()->currentUser()) {
+        UserRecord bursar;
+        bursar.id = 7001;
+        bursar.username = QStringLiteral("bursar");
+        bursar.role = QStringLiteral("Bursar");
+        DatabaseManager::instance()->setCurrentUser(bursar);
+        LoopbackHttpPeer::Reply held;
+        held.silent = true;
+        provider.setReply(held);
+        m_waiting.setInterval(5);
+        QObject::connect(&m_waiting, &QTimer::timeout, &m_waiting, [this, &provider] {
+            if (provider.requests().isEmpty()) return;
+            m_waiting.stop();
+            UserRecord teacher;
+            teacher.id = 7002;
+            teacher.username = QStringLiteral("teacher");
+            teacher.role = QStringLiteral("Teacher");
+            DatabaseManager::instance()->setCurrentUser(teacher);
+            m_changed = true;
+            const LoopbackHttpPeer::Reply sent;
+            provider.setReply(sent);
+            provider.answerHeld(sent);
+        });
+        m_waiting.start();
+    }
+    ~DeskChangesWhileWaiting() { DatabaseManager::instance()->setCurrentUser(m_before); }
+    DeskChangesWhileWaiting(const DeskChangesWhileWaiting &) = delete;
+    DeskChangesWhileWaiting &operator=(const DeskChangesWhileWaiting &) = delete;
+
+    // Whether the other user was signed in while a request waited.
+    bool changed() const { return m_changed; }
+
+private:
+    UserRecord m_before;
+    QTimer m_waiting;
+    bool m_changed = false;
+};
 
 // What a send call gave back; the error text shows whether it was touched.
 struct Sent {

@@ -8,7 +8,6 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
@@ -188,33 +187,9 @@ private slots:
         QFETCH(QString, provider);
         QFETCH(int, numbers);
         useConfig(smsConfig(provider, QString()));
-        DatabaseManager *database = DatabaseManager::instance();
-        const UserRecord before = database->currentUser();
-        UserRecord bursar;
-        bursar.id = 7001;
-        bursar.username = u"bursar"_s;
-        bursar.role = u"Bursar"_s;
-        database->setCurrentUser(bursar);
-        LoopbackHttpPeer::Reply held;
-        held.silent = true;
-        m_provider->setReply(held);
-        QTimer waiting;
-        waiting.setInterval(5);
-        connect(&waiting, &QTimer::timeout, this, [&] {
-            if (m_provider->requests().isEmpty()) return;
-            waiting.stop();
-            UserRecord teacher;
-            teacher.id = 7002;
-            teacher.username = u"teacher"_s;
-            teacher.role = u"Teacher"_s;
-            database->setCurrentUser(teacher);
-            const LoopbackHttpPeer::Reply sent;
-            m_provider->setReply(sent);
-            m_provider->answerHeld(sent);
-        });
-        waiting.start();
+        const DeskChangesWhileWaiting desk(*m_provider);
         const Sent sent = sendSms(numbersFrom(1, numbers));
-        database->setCurrentUser(before);
+        QVERIFY(desk.changed());
         QVERIFY(!sent.ok);
         QCOMPARE(sent.error, signedOutMeanwhileText());
         QCOMPARE(m_provider->requests().size(), 1);
