@@ -1067,6 +1067,40 @@ private slots:
                       "127.0.0.1:4370."_s}));
     }
 
+    // Another user signed in at the desk while the terminal was waited for: what the sync says is
+    // not shown to them.
+    void terminalSyncAnsweredAfterTheSessionEnded() {
+        QVERIFY(m_fixture->addDevices({device("a", "RECEIPT_PRINTER")}));
+        const auto page = m_fixture->openPage(1200, 1);
+        FakeTerminal terminal([](const TerminalRequest &r) -> QList<QByteArray> {
+            if (r.command == 13) return {reply(2000, 7, r, "ADM-002|RFID_CARD|2026-03-09T08:30:00")};
+            return {reply(2000, 7, r)};
+        });
+        child<QLineEdit>(page.get(), "terminalHostField")->setText(u"127.0.0.1"_s);
+        child<QLineEdit>(page.get(), "terminalPortField")->setText(QString::number(terminal.port()));
+        QAbstractButton *sync = buttonWithText(page.get(), u"Connect && Sync Attendance Terminal"_s);
+        QVERIFY(sync);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const UserRecord before = dbm->currentUser();
+        QTimer waiting;
+        waiting.setInterval(1);
+        connect(&waiting, &QTimer::timeout, this, [&] {
+            if (sync->isEnabled()) return;
+            waiting.stop();
+            UserRecord next;
+            next.id = 7002;
+            next.username = u"teacher"_s;
+            next.role = u"Teacher"_s;
+            dbm->setCurrentUser(next);
+        });
+        waiting.start();
+        sync->click();
+        const QString signedIn = dbm->currentUser().username;
+        dbm->setCurrentUser(before);
+        QCOMPARE(signedIn, u"teacher"_s);
+        QCOMPARE(messages(), QStringList());
+    }
+
     void enrolment() {
         QVERIFY(m_fixture->addDevices({device("a", "RECEIPT_PRINTER")}));
         const auto page = m_fixture->openPage(1200, 2);
