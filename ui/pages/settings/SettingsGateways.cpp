@@ -1,7 +1,6 @@
 // The messaging gateway group of the settings page: the providers of e-mail, SMS and WhatsApp,
 // their connection tests and their save.
 
-#include "core/database/DeskSessionMark.h"
 #include "services/messaging/CommunicationGatewayManager.h"
 #include "services/messaging/ProviderHosts.h"
 #include "ui/pages/settings/SettingsCards.h"
@@ -390,12 +389,10 @@ void SettingsPage::runGatewayTest(GatewayTest test, const QString &target, const
     // The test waits in a nested event loop: no second test or save may start meanwhile, and
     // the window may be closed before the answer comes.
     const WaitGuard wait({m_testEmailButton, m_testSmsButton, m_testWhatsAppButton, m_saveGatewaysButton});
-    const DeskSessionMark session;
     (gateways()->*test)(
         target,
-        [self, session, verifiedTitle, checkTitle](bool ok, const QString &message) {
-            // Signed out while the test waited: its outcome is not the next user's to read.
-            if (!self || !session.live()) return;
+        [self, verifiedTitle, checkTitle](bool ok, const QString &message) {
+            if (!self) return;
             if (ok)
                 Prompts::instance()->information(self, verifiedTitle, message);
             else
