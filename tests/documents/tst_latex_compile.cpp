@@ -2,8 +2,8 @@
 // what counts as success, and what a hostile source can and cannot reach. Failure paths run
 // against small fake engines put first on PATH; the rest against the real pdflatex.
 
-#include "core/database/DatabaseManager.h"
 #include "documents/latex/LatexCompiler.h"
+#include "support/DeskSwitch.h"
 #include "support/FakeTexEngine.h"
 #include "support/TestFiles.h"
 
@@ -237,25 +237,11 @@ private slots:
         PathOverride path(bin.path());
         const QString target = record.filePath(u"report.pdf"_s);
         QVERIFY(writeFileBytes(target, "earlier file"));
-        DatabaseManager *dbm = DatabaseManager::instance();
-        const UserRecord before = dbm->currentUser();
-        QTimer waiting;
-        waiting.setInterval(5);
-        connect(&waiting, &QTimer::timeout, this, [&] {
-            if (!QFileInfo::exists(record.filePath(u"argv"_s))) return;
-            waiting.stop();
-            UserRecord next;
-            next.id = 7002;
-            next.username = u"teacher"_s;
-            dbm->setCurrentUser(next);
-            QVERIFY(writeFileBytes(record.filePath(u"go"_s), "go"));
-        });
-        waiting.start();
+        const DeskSwitchDuringWait desk([&record] { return QFileInfo::exists(record.filePath(u"argv"_s)); },
+                                        [&record] { writeFileBytes(record.filePath(u"go"_s), "go"); });
         QString log;
         const bool written = compileLatexToPdf(minimalDocument(u"x"_s), target, &log);
-        const QString signedIn = dbm->currentUser().username;
-        dbm->setCurrentUser(before);
-        QCOMPARE(signedIn, u"teacher"_s);
+        QVERIFY(desk.switchedDuringTheWait());
         QVERIFY(!written);
         QCOMPARE(readFileBytes(target), QByteArray("earlier file"));
         QVERIFY2(log.contains(u"signed out"_s), qPrintable(log));

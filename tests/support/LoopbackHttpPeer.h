@@ -82,8 +82,9 @@ public:
     // Each request takes the next of these; once they run out, the standing reply.
     void scriptReplies(const QList<Reply> &replies) { m_script = replies; }
     // Answers the requests held without an answer (a silent reply) with this one, in the order
-    // they came: a reply that arrives exactly when the test says.
+    // they came, and every later request too: a reply that arrives exactly when the test says.
     void answerHeld(const Reply &reply) {
+        m_reply = reply;
         const QList<QTcpSocket *> held = std::exchange(m_waiting, {});
         for (QTcpSocket *socket : held)
             answer(socket, reply);

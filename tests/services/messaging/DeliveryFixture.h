@@ -5,6 +5,7 @@
 
 #include "services/messaging/CommunicationGatewayManager.h"
 #include "services/messaging/GatewayTimeLimits.h"
+#include "support/DeskSwitch.h"
 #include "support/Golden.h"
 #include "support/LoopbackHttpPeer.h"
 #include "support/LoopbackProviders.h"
@@ -12,7 +13,6 @@
 
 #include <QStringList>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
@@ -78,47 +78,21 @@ inline QString requestsAgainstGolden(const LoopbackHttpPeer &provider, const QSt
 }
 
 // Holds the provider's answer until the request has arrived, then signs another user in at the
-// desk and lets the provider answer: a send whose desk session ended while it waited. The desk's
-// user before is back when it goes.
+// desk and lets the provider answer: a send whose desk session ended while it waited.
 class DeskChangesWhileWaiting {
 public:
     explicit DeskChangesWhileWaiting(LoopbackHttpPeer &provider)
-        : m_before(DatabaseManager::instance()->currentUser()) {
-        UserRecord bursar;
-        bursar.id = 7001;
-        bursar.username = QStringLiteral("bursar");
-        bursar.role = QStringLiteral("Bursar");
-        DatabaseManager::instance()->setCurrentUser(bursar);
+        : m_desk([&provider] { return !provider.requests().isEmpty(); },
+                 [&provider] { provider.answerHeld({}); }) {
         LoopbackHttpPeer::Reply held;
         held.silent = true;
         provider.setReply(held);
-        m_waiting.setInterval(5);
-        QObject::connect(&m_waiting, &QTimer::timeout, &m_waiting, [this, &provider] {
-            if (provider.requests().isEmpty()) return;
-            m_waiting.stop();
-            UserRecord teacher;
-            teacher.id = 7002;
-            teacher.username = QStringLiteral("teacher");
-            teacher.role = QStringLiteral("Teacher");
-            DatabaseManager::instance()->setCurrentUser(teacher);
-            m_changed = true;
-            const LoopbackHttpPeer::Reply sent;
-            provider.setReply(sent);
-            provider.answerHeld(sent);
-        });
-        m_waiting.start();
     }
-    ~DeskChangesWhileWaiting() { DatabaseManager::instance()->setCurrentUser(m_before); }
-    DeskChangesWhileWaiting(const DeskChangesWhileWaiting &) = delete;
-    DeskChangesWhileWaiting &operator=(const DeskChangesWhileWaiting &) = delete;
 
-    // Whether the other user was signed in while a request waited.
-    bool changed() const { return m_changed; }
+    bool changed() const { return m_desk.switchedDuringTheWait(); }
 
 private:
-    UserRecord m_before;
-    QTimer m_waiting;
-    bool m_changed = false;
+    DeskSwitchDuringWait m_desk;
 };
 
 // What a send call gave back; the error text shows whether it was touched.

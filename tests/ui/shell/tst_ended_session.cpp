@@ -365,10 +365,7 @@ private slots:
                 signInAs(dialog, kTeacher);
                 shownAtSignIn = prompts.messages.size();
                 // The provider answers once the teacher is at the desk.
-                QTimer::singleShot(0, this, [&gateway, sent] {
-                    gateway.peer().setReply(sent);
-                    gateway.peer().answerHeld(sent);
-                });
+                QTimer::singleShot(0, this, [&gateway, sent] { gateway.peer().answerHeld(sent); });
                 return dialog->result();
             }
             if (shownAtSignIn >= 0) {

@@ -8,6 +8,7 @@
 #include "core/learners/LearnerRecords.h"
 #include "devices/printing/ReceiptPrinter.h"
 #include "documents/receipts/ThermalReceipt.h"
+#include "support/DeskSwitch.h"
 #include "support/PdfProbe.h"
 #include "support/ReceiptSamples.h"
 #include "support/SilentPeer.h"
@@ -159,28 +160,13 @@ private slots:
         CounterWindow window;
         registerSilentPrinter(window);
         window.show();
-        DatabaseManager *dbm = DatabaseManager::instance();
-        const UserRecord before = dbm->currentUser();
-        QTimer waiting;
-        waiting.setInterval(5);
-        connect(&waiting, &QTimer::timeout, this, [&] {
-            if (window.print->isEnabled()) return;
-            waiting.stop();
-            UserRecord next;
-            next.id = 7002;
-            next.username = u"teacher"_s;
-            next.role = u"Teacher"_s;
-            dbm->setCurrentUser(next);
-        });
         // A copy an earlier print left would stand for one written now.
         const QString copy =
             counterReceiptFolder() + u"/Receipt_80mm_"_s + window.payment.receipt_no + u".pdf"_s;
         QFile::remove(copy);
-        waiting.start();
+        const DeskSwitchDuringWait desk([&window] { return !window.print->isEnabled(); });
         window.print->click();
-        const QString signedIn = dbm->currentUser().username;
-        dbm->setCurrentUser(before);
-        QCOMPARE(signedIn, u"teacher"_s);
+        QVERIFY(desk.switchedDuringTheWait());
         QCOMPARE(window.started, 1);
         QCOMPARE(window.outcome, QString());
         QVERIFY2(!QFile::exists(copy), qPrintable(copy));

@@ -12,6 +12,7 @@
 #include "core/devices/DeviceRecords.h"
 #include "devices/FakeTerminal.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
+#include "support/DeskSwitch.h"
 #include "support/EngineSentence.h"
 #include "ui/pages/attendance/AttendancePage.h"
 #include "ui/pages/attendance/ClassRegisterModel.h"
@@ -527,24 +528,9 @@ private slots:
         QVERIFY(pointSyncAt(terminal->port()));
         QAbstractButton *sync = buttonWithText(&tab, syncText());
         QVERIFY(sync);
-        DatabaseManager *dbm = DatabaseManager::instance();
-        const UserRecord before = dbm->currentUser();
-        QTimer waiting;
-        waiting.setInterval(1);
-        connect(&waiting, &QTimer::timeout, this, [&] {
-            if (sync->isEnabled()) return;
-            waiting.stop();
-            UserRecord next;
-            next.id = 7002;
-            next.username = u"teacher"_s;
-            next.role = u"Teacher"_s;
-            dbm->setCurrentUser(next);
-        });
-        waiting.start();
+        const DeskSwitchDuringWait desk([sync] { return !sync->isEnabled(); });
         sync->click();
-        const QString signedIn = dbm->currentUser().username;
-        dbm->setCurrentUser(before);
-        QCOMPARE(signedIn, u"teacher"_s);
+        QVERIFY(desk.switchedDuringTheWait());
         QCOMPARE(messages(m_fixture->prompts), QStringList());
     }
 

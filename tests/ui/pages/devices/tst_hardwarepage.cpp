@@ -16,6 +16,7 @@
 #include "devices/discovery/LanProbe.h"
 #include "services/portal/SchoolLanServer.h"
 #include "support/ContrastCheck.h"
+#include "support/DeskSwitch.h"
 #include "support/ElidedCells.h"
 #include "support/EngineSentence.h"
 #include "support/LearnerTyping.h"
@@ -1080,24 +1081,9 @@ private slots:
         child<QLineEdit>(page.get(), "terminalPortField")->setText(QString::number(terminal.port()));
         QAbstractButton *sync = buttonWithText(page.get(), u"Connect && Sync Attendance Terminal"_s);
         QVERIFY(sync);
-        DatabaseManager *dbm = DatabaseManager::instance();
-        const UserRecord before = dbm->currentUser();
-        QTimer waiting;
-        waiting.setInterval(1);
-        connect(&waiting, &QTimer::timeout, this, [&] {
-            if (sync->isEnabled()) return;
-            waiting.stop();
-            UserRecord next;
-            next.id = 7002;
-            next.username = u"teacher"_s;
-            next.role = u"Teacher"_s;
-            dbm->setCurrentUser(next);
-        });
-        waiting.start();
+        const DeskSwitchDuringWait desk([sync] { return !sync->isEnabled(); });
         sync->click();
-        const QString signedIn = dbm->currentUser().username;
-        dbm->setCurrentUser(before);
-        QCOMPARE(signedIn, u"teacher"_s);
+        QVERIFY(desk.switchedDuringTheWait());
         QCOMPARE(messages(), QStringList());
     }
 

@@ -14,6 +14,7 @@
 #include "documents/latex/LatexSources.h"
 #include "services/exams/AiQuestionService.h"
 #include "services/exams/ExamAnalyzerEngine.h"
+#include "support/DeskSwitch.h"
 #include "support/DialogScript.h"
 #include "support/FakeTexEngine.h"
 #include "support/LoopbackHttpPeer.h"
@@ -708,24 +709,17 @@ private slots:
         peer.setReply(held);
         useLoopbackService(peer);
         DatabaseManager *dbm = DatabaseManager::instance();
-        const UserRecord teacher = dbm->currentUser();
         const QString typeset = u"SELECT COUNT(*) FROM audit_logs WHERE action = 'EXAM_TYPESET_AI'"_s;
         const int typesetBefore = scalar(dbm->database(), typeset).toInt();
         auto tab = makeBuilder();
-        QTimer waiting;
-        waiting.setInterval(5);
-        connect(&waiting, &QTimer::timeout, this, [&] {
-            if (peer.requests().isEmpty()) return;
-            waiting.stop();
-            dbm->setCurrentUser(onTheAccounts(userWith(u"Principal"_s, u"head"_s, u"Head Teacher"_s)));
-            peer.answerHeld({200, "OK", {{"Content-Type", "application/json"}}, serviceReply(4)});
-        });
-        waiting.start();
+        const DeskSwitchDuringWait desk(
+            [&peer] { return !peer.requests().isEmpty(); },
+            [&peer] {
+                peer.answerHeld({200, "OK", {{"Content-Type", "application/json"}}, serviceReply(4)});
+            });
         generateButton(tab.get())->click();
-        const QString signedIn = dbm->currentUser().username;
-        dbm->setCurrentUser(teacher);
         clearAiServiceOriginOverride();
-        QCOMPARE(signedIn, u"head"_s);
+        QVERIFY(desk.switchedDuringTheWait());
         QCOMPARE(peer.requests().size(), 1);
         QVERIFY(tab->currentPaper().questions.isEmpty());
         QCOMPARE(m_fixture->prompts.messages.size(), 0);

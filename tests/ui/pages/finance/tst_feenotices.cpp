@@ -10,6 +10,7 @@
 #include "core/security/AccessPolicy.h"
 #include "services/messaging/GatewayTimeLimits.h"
 #include "support/ContrastCheck.h"
+#include "support/DeskSwitch.h"
 #include "support/LoopbackGateway.h"
 #include "support/LoopbackSmtpPeer.h"
 #include "support/PdfProbe.h"
@@ -428,27 +429,10 @@ private slots:
         gateway.peer().setReply(held);
         QVERIFY(addGuardedLearner(u"ADM-001"_s, u"Amina Otieno"_s, 100000, u"0712000001"_s) > 0);
         const int noticesBefore = scalar(m_fixture->db(), u"SELECT COUNT(*) FROM parent_notices"_s).toInt();
-        DatabaseManager *dbm = DatabaseManager::instance();
-        const UserRecord before = dbm->currentUser();
-        QTimer waiting;
-        waiting.setInterval(5);
-        connect(&waiting, &QTimer::timeout, this, [&] {
-            if (gateway.peer().requests().isEmpty()) return;
-            waiting.stop();
-            UserRecord next;
-            next.id = 7002;
-            next.username = u"teacher"_s;
-            next.role = u"Teacher"_s;
-            dbm->setCurrentUser(next);
-            const LoopbackHttpPeer::Reply sent;
-            gateway.peer().setReply(sent);
-            gateway.peer().answerHeld(sent);
-        });
-        waiting.start();
+        const DeskSwitchDuringWait desk([&gateway] { return !gateway.peer().requests().isEmpty(); },
+                                        [&gateway] { gateway.peer().answerHeld({}); });
         broadcast();
-        const QString signedIn = dbm->currentUser().username;
-        dbm->setCurrentUser(before);
-        QCOMPARE(signedIn, u"teacher"_s);
+        QVERIFY(desk.switchedDuringTheWait());
         QCOMPARE(messages(), QStringList());
         QCOMPARE(reminders(), QStringList());
         QCOMPARE(scalar(m_fixture->db(), u"SELECT COUNT(*) FROM parent_notices"_s).toInt(), noticesBefore);

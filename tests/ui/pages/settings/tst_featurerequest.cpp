@@ -6,6 +6,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/util/LoopbackGuard.h"
 #include "services/feedback/FeedbackService.h"
+#include "support/DeskSwitch.h"
 #include "support/LoopbackHttpPeer.h"
 #include "support/TestCertificates.h"
 #include "support/TextCases.h"
@@ -282,24 +283,14 @@ private slots:
         QVERIFY(service);
         LoopbackHttpPeer &peer = *service;
         setFeatureRequestTimeLimitMs(10000);
-        DatabaseManager *dbm = DatabaseManager::instance();
-        const UserRecord before = dbm->currentUser();
         FeatureRequestDialog dialog;
         fill(dialog, u"Bus tracking"_s, u"Text parents."_s);
-        QTimer::singleShot(0, [&] {
-            QVERIFY(peer.waitForRequests(1));
-            UserRecord next;
-            next.id = 7002;
-            next.username = u"teacher"_s;
-            dbm->setCurrentUser(next);
-            LoopbackHttpPeer::Reply accepted;
-            accepted.body = "{\"ok\":true}";
-            peer.answerHeld(accepted);
-        });
+        LoopbackHttpPeer::Reply accepted;
+        accepted.body = "{\"ok\":true}";
+        const DeskSwitchDuringWait desk([&peer] { return !peer.requests().isEmpty(); },
+                                        [&peer, accepted] { peer.answerHeld(accepted); });
         submitButton(dialog)->click();
-        const QString signedIn = dbm->currentUser().username;
-        dbm->setCurrentUser(before);
-        QCOMPARE(signedIn, u"teacher"_s);
+        QVERIFY(desk.switchedDuringTheWait());
         QCOMPARE(peer.requests().size(), 1);
         QCOMPARE(m_fixture->auditCount(), 0);
         QVERIFY(m_fixture->prompts.messages.isEmpty());
