@@ -81,6 +81,12 @@ public:
     void setReply(const Reply &reply) { m_reply = reply; }
     // Each request takes the next of these; once they run out, the standing reply.
     void scriptReplies(const QList<Reply> &replies) { m_script = replies; }
+    // Holds every request from now on without an answer, until answerHeld.
+    void holdAnswers() {
+        Reply held;
+        held.silent = true;
+        m_reply = held;
+    }
     // Answers the requests held without an answer (a silent reply) with this one, in the order
     // they came, and every later request too: a reply that arrives exactly when the test says.
     void answerHeld(const Reply &reply) {

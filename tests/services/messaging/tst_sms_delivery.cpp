@@ -190,11 +190,8 @@ private slots:
         const DeskChangesWhileWaiting desk(*m_provider);
         const Sent sent = sendSms(numbersFrom(1, numbers));
         QVERIFY(desk.changed());
-        QVERIFY(!sent.ok);
-        QCOMPARE(sent.error, signedOutMeanwhileText());
-        QCOMPARE(m_provider->requests().size(), 1);
-        QCOMPARE(m_scene.notices(), QStringList());
-        QCOMPARE(m_scene.audits(), QStringList());
+        const QString left = leftAfterTheSessionEnded(sent, *m_provider, m_scene);
+        QVERIFY2(left.isEmpty(), qPrintable(left));
     }
 
     // Twilio sends number by number: a failure is that number's alone, audits nothing and

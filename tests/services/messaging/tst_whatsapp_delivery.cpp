@@ -61,11 +61,8 @@ private slots:
         const DeskChangesWhileWaiting desk(*m_provider);
         const Sent sent = sendWhatsApp({u"0711222333"_s, u"0722000111"_s});
         QVERIFY(desk.changed());
-        QVERIFY(!sent.ok);
-        QCOMPARE(sent.error, signedOutMeanwhileText());
-        QCOMPARE(m_provider->requests().size(), 1);
-        QCOMPARE(m_scene.notices(), QStringList());
-        QCOMPARE(m_scene.audits(), QStringList());
+        const QString left = leftAfterTheSessionEnded(sent, *m_provider, m_scene);
+        QVERIFY2(left.isEmpty(), qPrintable(left));
     }
 
     void requestForms_data() {

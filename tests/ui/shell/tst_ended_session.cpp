@@ -344,9 +344,7 @@ private slots:
         LoopbackGateway gateway;
         QVERIFY(gateway.start());
         QVERIFY(useKeyedMspaceGateways());
-        LoopbackHttpPeer::Reply held;
-        held.silent = true;
-        gateway.peer().setReply(held);
+        gateway.peer().holdAnswers();
         LoopbackHttpPeer::Reply sent;
         sent.body = R"({"status":"success"})";
         const QString admission =

@@ -424,9 +424,7 @@ private slots:
         LoopbackGateway gateway;
         QVERIFY(gateway.start());
         QVERIFY(useKeyedMspaceGateways());
-        LoopbackHttpPeer::Reply held;
-        held.silent = true;
-        gateway.peer().setReply(held);
+        gateway.peer().holdAnswers();
         QVERIFY(addGuardedLearner(u"ADM-001"_s, u"Amina Otieno"_s, 100000, u"0712000001"_s) > 0);
         const int noticesBefore = scalar(m_fixture->db(), u"SELECT COUNT(*) FROM parent_notices"_s).toInt();
         const DeskSwitchDuringWait desk([&gateway] { return !gateway.peer().requests().isEmpty(); },
