@@ -1,6 +1,8 @@
 target_sources(quellora_core PRIVATE
     database/DatabaseManager.h
     database/DatabaseManager.cpp
+    database/DeskSessionMark.h
+    database/DeskSessionMark.cpp
     database/DataStore.h
     database/ChangeMark.h
     database/RecordPage.h

@@ -1,5 +1,6 @@
 #include "documents/latex/LatexCompiler.h"
 
+#include "core/database/DeskSessionMark.h"
 #include "core/util/Files.h"
 
 #include <QCoreApplication>
@@ -187,6 +188,9 @@ bool compileLatexToPdf(const QString &source, const QString &targetPdfPath, QStr
         const struct rlimit cap = {kEngineFileSizeCap, kEngineFileSizeCap};
         ::setrlimit(RLIMIT_FSIZE, &cap);
     });
+    // The engine is waited for with the window's timers running: a desk signed out meanwhile
+    // writes no file for whoever signed in next.
+    const DeskSessionMark session;
     process.start(engine, engineArguments(engine, folder, texPath));
     const bool started = process.waitForStarted(g_timeLimitMs);
     const qint64 group = started ? process.processId() : 0;
@@ -205,6 +209,9 @@ bool compileLatexToPdf(const QString &source, const QString &targetPdfPath, QStr
                       .arg(g_timeLimitMs / 1000.0);
     } else if (process.exitStatus() == QProcess::CrashExit) {
         output += QStringLiteral("\nThe TeX engine stopped abnormally.");
+    } else if (!session.live()) {
+        output +=
+            QStringLiteral("\nThe desk was signed out before the TeX engine finished; nothing was written.");
     } else {
         const QString pdfPath = temporary.filePath(QStringLiteral("document.pdf"));
         QFile pdf(pdfPath);

@@ -1,3 +1,4 @@
+#include "core/database/DeskSessionMark.h"
 #include "services/exams/AiQuestionService.h"
 #include "services/exams/CurriculumQuestionBank.h"
 #include "services/exams/ExamAnalyzerEngine.h"
@@ -123,8 +124,14 @@ Fetched<ExamPaper> ExamAnalyzerEngine::generateExamPaper(const QString &gradeLev
                                QString::number(qBound(4, questionCount, 12)));
 
     const AiService service = routeAiService(profile.activeProvider, key);
+    // The service is waited for with the window's events running: a desk signed out meanwhile
+    // gets no paper, and nothing of it is recorded under whoever signed in.
+    const DeskSessionMark session;
     const bool written =
         service != AiService::None && questionsFromService(service, profile, key, prompt, focusTopics, paper);
+    if (!session.live())
+        return Fetched<ExamPaper>::failed(
+            u"The desk was signed out before the AI service answered, so no paper was generated."_s);
     if (!written) {
         paper.questions.clear();
         QuestionBankValues values;

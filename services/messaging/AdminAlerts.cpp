@@ -82,6 +82,7 @@ QString alertSettingsUnreadText() {
 bool CommunicationGatewayManager::sendAdminAlert(const QString &category, const QString &body,
                                                  const QString &channel, QString *error) {
     DatabaseManager *database = DatabaseManager::instance();
+    const DeskSessionMark session;
     const Fetched<AlertAddress> address = readAlertAddress(database, true);
     if (!address.ok()) {
         if (error) *error = address.why();
@@ -99,14 +100,17 @@ bool CommunicationGatewayManager::sendAdminAlert(const QString &category, const 
 
     if (channel == QLatin1String("sms")) return sendSingleSms(recipient, text, error);
     if (channel == QLatin1String("whatsapp")) return sendSingleWhatsApp(recipient, text, error);
-    // Both channels every time: the WhatsApp outcome is in the log, the SMS one decides.
+    // Both channels every time: the WhatsApp outcome is in the log, the SMS one decides. Not for
+    // whoever signed in while the first was waiting.
     sendSingleWhatsApp(recipient, text);
+    if (!session.live()) return refuseSend(error, signedOutMeanwhileText());
     return sendSingleSms(recipient, text, error);
 }
 
 bool CommunicationGatewayManager::sendExecutiveDigest(QString *digestText, QString *error,
                                                       DigestDelivery *delivery) {
     DatabaseManager *database = DatabaseManager::instance();
+    const DeskSessionMark session;
     const auto refuse = [digestText, error](const QString &why) {
         if (digestText) digestText->clear();
         if (error) *error = why;
@@ -175,7 +179,8 @@ bool CommunicationGatewayManager::sendExecutiveDigest(QString *digestText, QStri
         database->logAudit(u"EXECUTIVE_DIGEST_DISPATCHED"_s,
                            u"Sent daily operations digest to %1"_s.arg(recipient));
     const bool whatsAppSent = sendSingleWhatsApp(recipient, digest);
-    const bool smsSent = sendSingleSms(recipient, digest, error);
+    const bool smsSent = session.live() ? sendSingleSms(recipient, digest, error)
+                                        : refuseSend(error, signedOutMeanwhileText());
     if (delivery) {
         const auto way = [deliverable](bool ready, bool sent) {
             if (sent) return DigestWay::Sent;

@@ -53,6 +53,8 @@ bool CommunicationGatewayManager::sendEmail(const QStringList &recipients, const
     if (!settingsHeld(error)) return false;
 
     const GatewayConfig config = m_config;
+    // Every request of the send asks the session the send began under.
+    const DeskSessionMark session;
     DatabaseManager *database = DatabaseManager::instance();
     const EmailNoticeLog logEmailNotice(subject, body, gatewayTimeStamp(), database);
 
@@ -89,7 +91,8 @@ bool CommunicationGatewayManager::sendEmail(const QStringList &recipients, const
                                       {u"campaignName"_s, u"Quellora_Notice"_s}};
             const ProviderReply reply = exchangeWithProvider(
                 providerRequest(url, "application/json", {{"Accept", "application/json"}}),
-                compactJson(request), false);
+                compactJson(request), false, session);
+            if (reply.sessionEnded) return refuseSend(error, reply.failure);
             if (!reply.delivered()) {
                 logEmailNotice(address, u"FAILED"_s);
                 if (reply.status != 0 && !reply.timedOut)

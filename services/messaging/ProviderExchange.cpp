@@ -62,8 +62,19 @@ void setGatewayTimeLimits(const GatewayTimeLimits &limits) {
     heldLimits() = limits;
 }
 
-ProviderReply exchangeWithProvider(const QNetworkRequest &request, const QByteArray &body, bool keepBody) {
+QString signedOutMeanwhileText() {
+    return u"The desk was signed out before the provider answered; nothing of the send is recorded."_s;
+}
+
+ProviderReply exchangeWithProvider(const QNetworkRequest &request, const QByteArray &body, bool keepBody,
+                                   const DeskSessionMark &session) {
     ProviderReply result;
+    const auto ended = [&result] {
+        result.sessionEnded = true;
+        result.failure = signedOutMeanwhileText();
+        return result;
+    };
+    if (!session.live()) return ended();
     if (!request.url().isValid() || request.url().host().isEmpty()) {
         result.failure = u"the endpoint has no host"_s;
         return result;
@@ -117,6 +128,7 @@ ProviderReply exchangeWithProvider(const QNetworkRequest &request, const QByteAr
         result.failure = u"connection closed before the whole reply"_s;
     }
     reply->deleteLater();
+    if (!session.live()) return ended();
     return result;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/database/DeskSessionMark.h"
 #include <QByteArray>
 #include <QList>
+
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPair>
@@ -25,8 +27,11 @@ struct ProviderReply {
     // What happened when no whole reply came: the time limit ran out, the connection was refused,
     // TLS failed. Never the network layer's own text, which can quote the URL and a key in it.
     QString failure;
+    // The desk's session that asked ended before the answer came: whatever the provider did,
+    // nothing of it is shown or recorded for whoever is at the desk now.
+    bool sessionEnded = false;
 
-    bool delivered() const { return !timedOut && status >= 200 && status <= 299; }
+    bool delivered() const { return !sessionEnded && !timedOut && status >= 200 && status <= 299; }
     QString bodyText() const { return QString::fromUtf8(body); }
     // The body of a whole reply, else what happened instead.
     QString outcomeText() const { return status == 0 || timedOut ? failure : bodyText(); }
@@ -39,8 +44,11 @@ QString networkFailureText(QNetworkReply::NetworkError error, const QString &cer
 // Posts through the gateway manager and waits for the answer in a nested event loop, up to
 // the provider time limit for the whole exchange, however the reply trickles in; a request
 // still running then is aborted. A URL without a host is never posted: it fails at once, as a
-// connection to nowhere would.
-ProviderReply exchangeWithProvider(const QNetworkRequest &request, const QByteArray &body, bool keepBody);
+// connection to nowhere would. Nothing is posted for a desk session that has ended, and a reply
+// that comes after it ended is no delivery (sessionEnded); a send of many requests passes the
+// session it began under.
+ProviderReply exchangeWithProvider(const QNetworkRequest &request, const QByteArray &body, bool keepBody,
+                                   const DeskSessionMark &session = DeskSessionMark());
 
 // A request for a provider: the URL, then each header as given (UTF-8 values).
 QNetworkRequest providerRequest(const QString &url, const QByteArray &contentType,
@@ -58,6 +66,9 @@ QString gatewayTimeStamp();
 QStringList distinctPhoneNumbers(const QStringList &recipients);
 
 QByteArray compactJson(const QJsonObject &object);
+
+// What a send says when the desk's session that began it ended while it waited.
+QString signedOutMeanwhileText();
 
 // A send's refusal: the error text, when the caller asked for one, and false.
 bool refuseSend(QString *error, const QString &text);

@@ -47,6 +47,8 @@ bool CommunicationGatewayManager::sendSms(const QStringList &recipients, const Q
 
     const GatewayConfig config = m_config;
     DatabaseManager *database = DatabaseManager::instance();
+    // Every request of the send asks the session the send began under.
+    const DeskSessionMark session;
     const QString apiKey = config.sms_api_key.trimmed();
     const QString username = config.sms_username.trimmed();
     if (!smsCredentialsSet(config)) {
@@ -77,7 +79,8 @@ bool CommunicationGatewayManager::sendSms(const QStringList &recipients, const Q
             const ProviderReply reply = exchangeWithProvider(
                 providerRequest(url, "application/json",
                                 {{"apikey", apiKey.toUtf8()}, {"Accept", "application/json"}}),
-                compactJson(body), true);
+                compactJson(body), true, session);
+            if (reply.sessionEnded) return refuseSend(error, reply.failure);
             if (reply.timedOut) {
                 logSmsNotices(batch, u"FAILED_TIMEOUT"_s);
                 return refuseSend(error, u"Network timeout communicating with SMS API."_s);
@@ -106,7 +109,8 @@ bool CommunicationGatewayManager::sendSms(const QStringList &recipients, const Q
             providerRequest(endpointOr(config, ProviderHost::AfricasTalkingApi, u"/version1/messaging"_s),
                             "application/x-www-form-urlencoded",
                             {{"apiKey", apiKey.toUtf8()}, {"Accept", "application/json"}}),
-            formEncoded(fields), true);
+            formEncoded(fields), true, session);
+        if (reply.sessionEnded) return refuseSend(error, reply.failure);
         if (!reply.delivered()) {
             logSmsNotices(numbers, u"FAILED"_s);
             return refuseSend(error, u"Africa's Talking API HTTP %1: %2"_s.arg(QString::number(reply.status),
@@ -132,7 +136,9 @@ bool CommunicationGatewayManager::sendSms(const QStringList &recipients, const Q
         for (const QString &number : numbers) {
             const ProviderReply reply = exchangeWithProvider(
                 providerRequest(url, "application/x-www-form-urlencoded", {{"Authorization", authorization}}),
-                formEncoded({{u"To"_s, number}, {u"From"_s, senderId}, {u"Body"_s, message}}), false);
+                formEncoded({{u"To"_s, number}, {u"From"_s, senderId}, {u"Body"_s, message}}), false,
+                session);
+            if (reply.sessionEnded) return refuseSend(error, reply.failure);
             logSmsNotices({number}, reply.delivered() ? u"SENT"_s : u"FAILED"_s);
             if (reply.delivered()) ++sent;
         }
@@ -158,8 +164,9 @@ bool CommunicationGatewayManager::sendSms(const QStringList &recipients, const Q
                 {u"sender"_s, senderId}, {u"mobiles"_s, numbers.join(u',')}, {u"message"_s, message}};
             headers.append({"authkey", apiKey.toUtf8()});
         }
-        const ProviderReply reply =
-            exchangeWithProvider(providerRequest(url, "application/json", headers), compactJson(body), true);
+        const ProviderReply reply = exchangeWithProvider(providerRequest(url, "application/json", headers),
+                                                         compactJson(body), true, session);
+        if (reply.sessionEnded) return refuseSend(error, reply.failure);
         if (!reply.delivered()) {
             logSmsNotices(numbers, u"FAILED"_s);
             return refuseSend(error, u"%1 SMS HTTP %2: %3"_s.arg(provider, QString::number(reply.status),

@@ -45,6 +45,8 @@ bool CommunicationGatewayManager::sendWhatsApp(const QStringList &recipients, co
     if (!settingsHeld(error)) return false;
 
     const GatewayConfig config = m_config;
+    // Every request of the send asks the session the send began under.
+    const DeskSessionMark session;
     DatabaseManager *database = DatabaseManager::instance();
     if (!whatsAppCredentialsSet(config)) {
         for (const QString &number : numbers) {
@@ -107,7 +109,8 @@ bool CommunicationGatewayManager::sendWhatsApp(const QStringList &recipients, co
                 {{u"to"_s, number}, {u"from"_s, config.whatsapp_sender_phone}, {u"message"_s, message}});
             break;
         }
-        const ProviderReply reply = exchangeWithProvider(request, body, false);
+        const ProviderReply reply = exchangeWithProvider(request, body, false, session);
+        if (reply.sessionEnded) return refuseSend(error, reply.failure);
         if (!reply.delivered()) {
             logWhatsAppNotice(number, u"FAILED"_s);
             continue;

@@ -3,6 +3,7 @@
 // against small fake engines put first on PATH; the rest against the real pdflatex.
 
 #include "documents/latex/LatexCompiler.h"
+#include "support/DeskSwitch.h"
 #include "support/FakeTexEngine.h"
 #include "support/TestFiles.h"
 
@@ -221,6 +222,29 @@ private slots:
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(guard.isNull());
+    }
+
+    // Another user signed in at the desk while the engine ran: the document the session that
+    // asked for it would have had is not written for them, and the target keeps what it held.
+    void signedOutWhileCompilingWritesNothing() {
+        QTemporaryDir bin;
+        QTemporaryDir record;
+        // Finishes only once the test has signed the next user in.
+        installFakeEngine(
+            bin.path(), u"pdflatex"_s, record.path(),
+            u"while [ ! -f \"$rec/go\" ]; do sleep 0.02; done\nprintf '%s' '%1' > document.pdf"_s.arg(
+                kSentinelPdf));
+        PathOverride path(bin.path());
+        const QString target = record.filePath(u"report.pdf"_s);
+        QVERIFY(writeFileBytes(target, "earlier file"));
+        const DeskSwitchDuringWait desk([&record] { return QFileInfo::exists(record.filePath(u"argv"_s)); },
+                                        [&record] { writeFileBytes(record.filePath(u"go"_s), "go"); });
+        QString log;
+        const bool written = compileLatexToPdf(minimalDocument(u"x"_s), target, &log);
+        QVERIFY(desk.switchedDuringTheWait());
+        QVERIFY(!written);
+        QCOMPARE(readFileBytes(target), QByteArray("earlier file"));
+        QVERIFY2(log.contains(u"signed out"_s), qPrintable(log));
     }
 
     void missingTargetFolderFails() {

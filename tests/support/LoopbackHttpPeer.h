@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 #include <sys/socket.h>
 
@@ -80,6 +81,20 @@ public:
     void setReply(const Reply &reply) { m_reply = reply; }
     // Each request takes the next of these; once they run out, the standing reply.
     void scriptReplies(const QList<Reply> &replies) { m_script = replies; }
+    // Holds every request from now on without an answer, until answerHeld.
+    void holdAnswers() {
+        Reply held;
+        held.silent = true;
+        m_reply = held;
+    }
+    // Answers the requests held without an answer (a silent reply) with this one, in the order
+    // they came, and every later request too: a reply that arrives exactly when the test says.
+    void answerHeld(const Reply &reply) {
+        m_reply = reply;
+        const QList<QTcpSocket *> held = std::exchange(m_waiting, {});
+        for (QTcpSocket *socket : held)
+            answer(socket, reply);
+    }
     const QList<Request> &requests() const { return m_requests; }
     int connections() const { return m_connections; }
     int failedHandshakes() const { return m_failedHandshakes; }

@@ -51,6 +51,9 @@ public:
     QStringList suggestedFileNames;
     // Runs while a chooser is open, before it answers: what happens at the desk meanwhile.
     std::function<void()> whileChoosing;
+    // Runs with each question's text while it is open, before it answers: what happens at the
+    // desk meanwhile.
+    std::function<void(const QString &text)> whileAsking;
     // Every (done, total) a progress window was told, and how far work may go before the
     // scripted person cancels (-1: never).
     QList<std::pair<int, int>> progressSteps;
@@ -72,6 +75,7 @@ public:
     }
     bool askQuestion(QWidget *, const QString &title, const QString &text, Qt::TextFormat format) override {
         record({QStringLiteral("question"), title, text, format, QString(), {}});
+        if (whileAsking) whileAsking(text);
         return answers.isEmpty() ? false : answers.dequeue();
     }
     int askChoice(QWidget *, const QString &title, const QString &text, const QStringList &buttons,

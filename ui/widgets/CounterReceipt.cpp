@@ -1,6 +1,7 @@
 #include "ui/widgets/CounterReceipt.h"
 
 #include "core/database/DataHelpers.h"
+#include "core/database/DeskSessionMark.h"
 #include "devices/discovery/HardwareDiscoveryManager.h"
 #include "documents/kit/PdfOutput.h"
 #include "documents/receipts/ThermalReceipt.h"
@@ -36,6 +37,7 @@ std::optional<CounterReceipt> printCounterReceipt(QWidget *owner, std::initializ
                                                   const StudentRecord &learner,
                                                   const QString &pdfNamePattern) {
     const QPointer<QWidget> watched(owner);
+    const DeskSessionMark session;
     CounterReceipt receipt;
     {
         const WaitGuard guard(controls);
@@ -54,7 +56,8 @@ std::optional<CounterReceipt> printCounterReceipt(QWidget *owner, std::initializ
                                   .arg(failureReason(printer.failure()));
         }
     }
-    if (owner && !watched) return std::nullopt;
+    // Signed out while the printer was waited for: no receipt file is written for the next user.
+    if ((owner && !watched) || !session.live()) return std::nullopt;
     const QString folder = counterReceiptFolder();
     receipt.pdfPath = QDir(folder).filePath(proposedFileName(pdfNamePattern, transaction.receipt_no));
     receipt.pdfWritten = !folder.isEmpty() && write80mmReceiptPdf(transaction, learner, receipt.pdfPath);

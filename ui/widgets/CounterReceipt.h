@@ -27,7 +27,8 @@ struct CounterReceipt {
 // pdfNamePattern is a file name with "%1" for the receipt number ("Receipt_80mm_%1.pdf"); the
 // copy is written to the program's folder in the user's documents, under that name made safe.
 // The controls are disabled while the printer is waited for. Empty when owner was destroyed
-// meanwhile (the window closed during the wait): the caller must then touch nothing of it.
+// meanwhile (the window closed during the wait): the caller must then touch nothing of it; empty
+// too when the desk's session ended meanwhile: nothing of it is shown to the next user.
 std::optional<CounterReceipt> printCounterReceipt(QWidget *owner, std::initializer_list<QWidget *> controls,
                                                   const FeeTransactionRecord &transaction,
                                                   const StudentRecord &learner,

@@ -77,21 +77,26 @@ LongWorkRunner::LongWorkRunner(QWidget *parent, const QString &title, const QStr
             if (!(*tell)(progress.percent(), 100)) progress.cancel();
         };
         show();
-        const OnlyTheProgressWindow inputHeld;
-        std::unique_ptr<QThread> worker(QThread::create(part));
-        QEventLoop loop;
-        QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-        QTimer tick;
-        tick.setInterval(kProgressTickMs);
-        QObject::connect(&tick, &QTimer::timeout, &loop, show);
-        worker->start();
-        tick.start();
-        // The window's events go on (painting, the Cancel, the portal's phones) until the part is done.
         ++g_partsRunning;
-        loop.exec();
-        worker->wait();
-        if (--g_partsRunning == 0) runWhatWaited();
+        {
+            const OnlyTheProgressWindow inputHeld;
+            std::unique_ptr<QThread> worker(QThread::create(part));
+            QEventLoop loop;
+            QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+            QTimer tick;
+            tick.setInterval(kProgressTickMs);
+            QObject::connect(&tick, &QTimer::timeout, &loop, show);
+            worker->start();
+            tick.start();
+            // The window's events go on (painting, the Cancel, the portal's phones) until the part is done.
+            loop.exec();
+            worker->wait();
+        }
+        // The last word to the progress window runs the window's events too: what waited for the
+        // part (the sign-in after a sign-out) is let go only once nothing holds the input any more,
+        // or it would open taking no key and no click.
         show();
+        if (--g_partsRunning == 0) runWhatWaited();
     };
 }
 

@@ -5,6 +5,8 @@
 
 #include "services/messaging/CommunicationGatewayManager.h"
 #include "services/messaging/GatewayTimeLimits.h"
+#include "services/messaging/ProviderExchange.h"
+#include "support/DeskSwitch.h"
 #include "support/Golden.h"
 #include "support/LoopbackHttpPeer.h"
 #include "support/LoopbackProviders.h"
@@ -76,6 +78,22 @@ inline QString requestsAgainstGolden(const LoopbackHttpPeer &provider, const QSt
                              {{tag, requests}});
 }
 
+// Holds the provider's answer until the request has arrived, then signs another user in at the
+// desk and lets the provider answer: a send whose desk session ended while it waited.
+class DeskChangesWhileWaiting {
+public:
+    explicit DeskChangesWhileWaiting(LoopbackHttpPeer &provider)
+        : m_desk([&provider] { return !provider.requests().isEmpty(); },
+                 [&provider] { provider.answerHeld({}); }) {
+        provider.holdAnswers();
+    }
+
+    bool changed() const { return m_desk.switchedDuringTheWait(); }
+
+private:
+    DeskSwitchDuringWait m_desk;
+};
+
 // What a send call gave back; the error text shows whether it was touched.
 struct Sent {
     bool ok = false;
@@ -135,5 +153,19 @@ public:
 private:
     GatewayTimeLimits m_saved;
 };
+
+// What a send whose desk session ended while it waited left that it should not have: a send
+// that did not refuse saying why, a request after the one that waited, a log row or an audit
+// entry. Empty when it left nothing.
+inline QString leftAfterTheSessionEnded(const Sent &sent, const LoopbackHttpPeer &provider,
+                                        const DeliveryScene &scene) {
+    QStringList left;
+    if (sent.ok || sent.error != signedOutMeanwhileText()) left << QStringLiteral("said: ") + sent.error;
+    if (provider.requests().size() != 1)
+        left << QStringLiteral("%1 requests").arg(provider.requests().size());
+    left += scene.notices();
+    left += scene.audits();
+    return left.join(QStringLiteral("; "));
+}
 
 } // namespace quellora::test

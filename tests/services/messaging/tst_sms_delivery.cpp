@@ -175,6 +175,25 @@ private slots:
         QCOMPARE(m_scene.audits().size(), 1);
     }
 
+    // A send whose desk session ends while it waits on the provider (another user signs in at the
+    // desk meanwhile) sends nothing more, logs and audits nothing under the next user, and says why.
+    void deskSignedOutWhileWaiting_data() {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<int>("numbers");
+        QTest::newRow("mspace, in batches") << u"mspace"_s << 250;
+        QTest::newRow("twilio, number by number") << u"twilio"_s << 3;
+    }
+    void deskSignedOutWhileWaiting() {
+        QFETCH(QString, provider);
+        QFETCH(int, numbers);
+        useConfig(smsConfig(provider, QString()));
+        const DeskChangesWhileWaiting desk(*m_provider);
+        const Sent sent = sendSms(numbersFrom(1, numbers));
+        QVERIFY(desk.changed());
+        const QString left = leftAfterTheSessionEnded(sent, *m_provider, m_scene);
+        QVERIFY2(left.isEmpty(), qPrintable(left));
+    }
+
     // Twilio sends number by number: a failure is that number's alone, audits nothing and
     // leaves the error text alone.
     void twilioFailureIsPerNumber() {

@@ -1,4 +1,5 @@
 #include "DeliveryFixture.h"
+#include "services/messaging/ProviderExchange.h"
 #include "support/Golden.h"
 
 #include <QTest>
@@ -52,6 +53,18 @@ private slots:
     void cleanup() { m_scene.endTest(); }
 
     // Each form's requests, byte for byte: one a number, repeated spellings sent once.
+    // A send whose desk session ends while it waits on the provider (another user signs in at the
+    // desk meanwhile) sends to no number more, logs and audits nothing under the next user, and
+    // says why.
+    void deskSignedOutWhileWaiting() {
+        useConfig(whatsAppConfig(u"mspace"_s, QString()));
+        const DeskChangesWhileWaiting desk(*m_provider);
+        const Sent sent = sendWhatsApp({u"0711222333"_s, u"0722000111"_s});
+        QVERIFY(desk.changed());
+        const QString left = leftAfterTheSessionEnded(sent, *m_provider, m_scene);
+        QVERIFY2(left.isEmpty(), qPrintable(left));
+    }
+
     void requestForms_data() {
         QTest::addColumn<QString>("provider");
         QTest::addColumn<QString>("endpoint"); // PORT stands for the fake's port

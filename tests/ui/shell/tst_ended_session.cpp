@@ -5,11 +5,15 @@
 
 #include "MainWindowFixture.h"
 #include "core/database/DatabaseManager.h"
+#include "core/finance/FeeBillingStore.h"
 #include "support/DialogScript.h"
+#include "support/LearnerTyping.h"
+#include "support/LoopbackGateway.h"
 #include "support/OtherConnection.h"
 #include "ui/pages/Page.h"
 #include "ui/pages/PageIndex.h"
 #include "ui/pages/assessments/BroadsheetDialog.h"
+#include "ui/pages/assessments/ResultSlipsDialog.h"
 #include "ui/shell/LoginDialog.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/widgets/UnreadRecords.h"
@@ -17,6 +21,7 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +32,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -87,6 +93,27 @@ class TestEndedSession : public QObject {
             counts << query.value(0).toString();
         }
         return counts.join(u' ');
+    }
+
+    // The audit entries written since the entry of that id, other than sign-ins, as "actor|action".
+    QStringList auditAfter(qint64 lastId) {
+        OtherConnection otherDesk(m_fixture->folder() + QStringLiteral("/school.sqlite3"));
+        QSqlQuery query(otherDesk.db());
+        QStringList entries;
+        if (!query.exec(QStringLiteral("SELECT actor, action FROM audit_logs WHERE id > %1 AND action <> "
+                                       "'USER_LOGIN' ORDER BY id")
+                            .arg(lastId)))
+            return {QStringLiteral("<unread>")};
+        while (query.next())
+            entries << query.value(0).toString() + u'|' + query.value(1).toString();
+        return entries;
+    }
+    qint64 lastAuditId() {
+        OtherConnection otherDesk(m_fixture->folder() + QStringLiteral("/school.sqlite3"));
+        QSqlQuery query(otherDesk.db());
+        return query.exec(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM audit_logs")) && query.next()
+                   ? query.value(0).toLongLong()
+                   : -1;
     }
 
     // The other desk changes the account's role and back; this desk's idle check finds it.
@@ -218,6 +245,172 @@ private slots:
         QVERIFY(!QFile::exists(exported));
         // Nothing under anyone: not the bursar's, not the next user's, not even an audit entry.
         QCOMPARE(storedWork(), before);
+    }
+
+    // Batch Invoice's second question ("bill those already invoiced too?") open when the bursar's
+    // account is changed and back at the other desk: closed, it answers No, which for that
+    // question still bills the others. No invoice is written, by anyone.
+    void batchInvoiceQuestionClosedBillsNobody() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const QString term = dbm->getSetting(QStringLiteral("current_term")).value();
+        const QString year = dbm->readAcademicYearSetting().value();
+        // A class of the demonstration school whose batch asks the question, and a learner
+        // enrolled in it who is billed with the others.
+        std::optional<ClassStreamRecord> asking;
+        for (const ClassStreamRecord &each : dbm->fetchClassStreams(QString(), QString()).value()) {
+            const Fetched<BatchInvoicePlan> plan = dbm->planBatchInvoice(each.grade_level, term, year);
+            if (plan.ok() && plan.value().billableToo > 0 && plan.value().amountEach.isPositive()) {
+                asking = each;
+                break;
+            }
+        }
+        QVERIFY2(asking, "no grade of the school asks about learners invoiced another way");
+        const QString grade = asking->grade_level;
+        switchTo(kHead);
+        StudentRecord learner;
+        learner.admission_no = QStringLiteral("ADM-2026-9001");
+        learner.full_name = QStringLiteral("Achieng Otieno");
+        learner.gender = QStringLiteral("Female");
+        learner.grade_level = grade;
+        learner.stream = asking->stream_name;
+        learner.status = QStringLiteral("Active");
+        learner.guardian_name = QStringLiteral("Mary Otieno");
+        learner.guardian_phone = QStringLiteral("+254712000001");
+        learner.curriculum_id = asking->curriculum_id;
+        QVERIFY(dbm->saveStudent(learner));
+        QVERIFY(dbm->planBatchInvoice(grade, term, year).value().learners > 0);
+        switchTo(kBursar);
+        QVERIFY(m_window->switchToPage(FinancePageIndex));
+        QAbstractButton *batch =
+            buttonNamed(m_window->pageAt(FinancePageIndex), QStringLiteral("Batch Invoice"));
+        QVERIFY(batch);
+        const QString before = storedWork();
+
+        ScriptedPrompts &prompts = m_fixture->prompts;
+        prompts.onDialog = [&](QDialog *dialog) -> int {
+            if (qobject_cast<LoginDialog *>(dialog)) {
+                signInAs(dialog, kTeacher);
+                return dialog->result();
+            }
+            dialogField<QComboBox>(dialog, "gradeBox")->setCurrentText(grade);
+            return pressSave(dialog);
+        };
+        prompts.answers.enqueue(true);
+        bool askedTheSecond = false;
+        prompts.whileAsking = [&](const QString &text) {
+            if (!text.contains(QStringLiteral("Yes bills them too"))) return;
+            askedTheSecond = true;
+            changeRoleAndBackAtTheOtherDesk(kBursar);
+            // The desk learns it while the question is open.
+            QApplication::processEvents();
+        };
+        batch->click();
+        QTRY_COMPARE(DatabaseManager::instance()->currentUser().username, kTeacher.username);
+        prompts.onDialog = nullptr;
+        prompts.whileAsking = nullptr;
+        prompts.answers.clear();
+        QVERIFY(askedTheSecond);
+        QCOMPARE(storedWork(), before);
+    }
+
+    // A text still waiting on the gateway when the account at the desk is changed and back at the
+    // other desk, the reply coming once a teacher has signed in: nothing of the work opens for the
+    // teacher (a payment's receipt preview, a gate pass's question whether to print its slip, the
+    // result slips' summary), and nothing of it is recorded under the teacher (a sickbay visit's
+    // guardian marked told, a slip logged); the work's own entries name who did it.
+    void alertAnsweredAfterTheSessionEnded_data() {
+        QTest::addColumn<QString>("work");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("headAtTheDesk");
+        QTest::newRow("payment") << QStringLiteral("payment") << int(FinancePageIndex)
+                                 << QStringLiteral("+ Record Payment") << false;
+        QTest::newRow("gate pass") << QStringLiteral("gate pass") << int(AttendancePageIndex)
+                                   << QStringLiteral("+ Issue Gate Pass / Exeat") << true;
+        QTest::newRow("sickbay text") << QStringLiteral("sickbay") << int(WelfarePageIndex)
+                                      << QStringLiteral("+ Log Sickbay Clinic Visit") << true;
+        QTest::newRow("result slips") << QStringLiteral("result slips") << int(AssessmentsPageIndex)
+                                      << QStringLiteral("SMS Result Slips") << true;
+    }
+    void alertAnsweredAfterTheSessionEnded() {
+        QFETCH(QString, work);
+        QFETCH(int, page);
+        QFETCH(QString, button);
+        QFETCH(bool, headAtTheDesk);
+        const Account &atTheDesk = headAtTheDesk ? kHead : kBursar;
+        switchTo(atTheDesk);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->setSetting(QStringLiteral("admin_notification_phone"), QStringLiteral("0712345678")));
+        LoopbackGateway gateway;
+        QVERIFY(gateway.start());
+        QVERIFY(useKeyedMspaceGateways());
+        gateway.peer().holdAnswers();
+        LoopbackHttpPeer::Reply sent;
+        sent.body = R"({"status":"success"})";
+        const QString admission =
+            dbm->fetchStudents(QString(), QString(), QString()).value().first().admission_no;
+        QVERIFY(m_window->switchToPage(page));
+        QAbstractButton *starts = buttonNamed(m_window->pageAt(page), button);
+        QVERIFY2(starts, qPrintable(button));
+        const qint64 lastEntry = lastAuditId();
+        QVERIFY(lastEntry >= 0);
+
+        ScriptedPrompts &prompts = m_fixture->prompts;
+        QStringList opened;
+        qsizetype shownAtSignIn = -1;
+        prompts.onDialog = [&](QDialog *dialog) -> int {
+            if (qobject_cast<LoginDialog *>(dialog)) {
+                signInAs(dialog, kTeacher);
+                shownAtSignIn = prompts.messages.size();
+                // The provider answers once the teacher is at the desk.
+                QTimer::singleShot(0, this, [&gateway, sent] { gateway.peer().answerHeld(sent); });
+                return dialog->result();
+            }
+            if (shownAtSignIn >= 0) {
+                opened << dbm->currentUser().username + QStringLiteral(": ") + dialog->windowTitle();
+                return int(QDialog::Rejected);
+            }
+            if (work == QLatin1String("payment")) {
+                chooseLearnerOf(dialog, admission);
+                typeIntoBox(dialogField<QAbstractSpinBox>(dialog, "amountSpin"), QStringLiteral("5000"));
+            } else if (auto *slips = qobject_cast<ResultSlipsDialog *>(dialog)) {
+                // The first grade with a slip to send.
+                auto *grades = dialogField<QComboBox>(dialog, "gradeBox");
+                for (int at = 0; at < grades->count() && slips->tickedSlips().isEmpty(); ++at)
+                    grades->setCurrentIndex(at);
+                return int(slips->tickedSlips().isEmpty() ? QDialog::Rejected : QDialog::Accepted);
+            } else if (work == QLatin1String("sickbay")) {
+                chooseLearnerOf(dialog, admission);
+                dialogField<QLineEdit>(dialog, "symptomsEdit")->setText(QStringLiteral("Fever 38.4C"));
+            } else {
+                dialogField<QComboBox>(dialog, "learnerBox")->setCurrentIndex(0);
+                dialogField<QLineEdit>(dialog, "reasonEdit")->setText(QStringLiteral("Dental appointment"));
+            }
+            return pressSave(dialog);
+        };
+        // The other desk acts once the alert is waiting on the provider.
+        QTimer waiting;
+        waiting.setInterval(5);
+        connect(&waiting, &QTimer::timeout, this, [&] {
+            if (gateway.peer().requests().isEmpty()) return;
+            waiting.stop();
+            changeRoleAndBackAtTheOtherDesk(atTheDesk);
+        });
+        waiting.start();
+        starts->click();
+        QTRY_COMPARE(DatabaseManager::instance()->currentUser().username, kTeacher.username);
+        waiting.stop();
+        prompts.onDialog = nullptr;
+        QVERIFY(dbm->setSetting(QStringLiteral("admin_notification_phone"), QStringLiteral("")));
+
+        for (qsizetype at = qMax<qsizetype>(shownAtSignIn, 0); at < prompts.messages.size(); ++at)
+            opened << kTeacher.username + QStringLiteral(": ") + prompts.messages.at(at).title;
+        QCOMPARE(opened, QStringList());
+        const QStringList entries = auditAfter(lastEntry);
+        // The slips write nothing before they are sent.
+        QVERIFY2(!entries.isEmpty() || work == QLatin1String("result slips"), "the work wrote no entry");
+        for (const QString &entry : entries)
+            QVERIFY2(entry.startsWith(atTheDesk.username + u'|'), qPrintable(entries.join(u", ")));
     }
 
     // The Staff Access Code is read for the account as the file holds it each time the portal

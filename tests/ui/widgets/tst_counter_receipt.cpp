@@ -8,6 +8,7 @@
 #include "core/learners/LearnerRecords.h"
 #include "devices/printing/ReceiptPrinter.h"
 #include "documents/receipts/ThermalReceipt.h"
+#include "support/DeskSwitch.h"
 #include "support/PdfProbe.h"
 #include "support/ReceiptSamples.h"
 #include "support/SilentPeer.h"
@@ -151,6 +152,24 @@ private slots:
         QCOMPARE(window.started, 1);
         QVERIFY2(window.outcome.startsWith(u"Sent only "_s), qPrintable(window.outcome.left(200)));
         QVERIFY(window.print->isEnabled());
+    }
+
+    // Another user signed in at the desk while the printer was waited for: the slot is told
+    // nothing to show, and no copy of the receipt is written for the one signed in now.
+    void signedOutMidSendShowsAndWritesNothing() {
+        CounterWindow window;
+        registerSilentPrinter(window);
+        window.show();
+        // A copy an earlier print left would stand for one written now.
+        const QString copy =
+            counterReceiptFolder() + u"/Receipt_80mm_"_s + window.payment.receipt_no + u".pdf"_s;
+        QFile::remove(copy);
+        const DeskSwitchDuringWait desk([&window] { return !window.print->isEnabled(); });
+        window.print->click();
+        QVERIFY(desk.switchedDuringTheWait());
+        QCOMPARE(window.started, 1);
+        QCOMPARE(window.outcome, QString());
+        QVERIFY2(!QFile::exists(copy), qPrintable(copy));
     }
 
     // Closing the window while the printer is waited for: the slot returns without touching

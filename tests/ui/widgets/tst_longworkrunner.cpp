@@ -8,6 +8,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <memory>
+#include <utility>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -88,7 +90,52 @@ private slots:
         QTRY_COMPARE(ran, 2);
     }
 
+    // A modal progress window turns the window's events as it is told how far the work is, its
+    // last word included. What waited for the part (the sign-in window of a sign-out that fell
+    // while the part ran) runs after it, and takes a person's clicks and keys.
+    void whatWaitedTakesInputAfterThePart() {
+        EventsTurningProgress turning;
+        Prompts::install(&turning);
+        QPushButton signIn(u"Sign In"_s);
+        signIn.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&signIn));
+        int pressed = 0;
+        connect(&signIn, &QPushButton::clicked, this, [&] { ++pressed; });
+        QObject context;
+        bool ran = false;
+        QSemaphore asked;
+        QTimer::singleShot(0, this, [&] {
+            whenNoLongWork(&context, [&] {
+                ran = true;
+                QTest::mouseClick(&signIn, Qt::LeftButton);
+                QTest::keyClick(&signIn, Qt::Key_Space);
+            });
+            asked.release();
+        });
+        {
+            const LongWorkRunner running(nullptr, u"Closing"_s, u"Closing the period"_s);
+            running.work().run([&] { asked.acquire(); });
+        }
+        QTRY_VERIFY(ran);
+        QVERIFY2(
+            pressed == 2,
+            qPrintable(u"what waited for the long part took %1 of 2 presses: its input was still held"_s.arg(
+                pressed)));
+    }
+
 private:
+    // The desk's progress window as a modal one behaves: shown once the work has lasted a moment,
+    // each word to it turns the events.
+    class EventsTurningProgress : public ScriptedPrompts {
+    public:
+        std::function<bool(int, int)> progress(QWidget *, const QString &, const QString &) override {
+            return [shown = std::make_shared<bool>(false)](int, int) {
+                if (std::exchange(*shown, true)) QCoreApplication::processEvents();
+                return true;
+            };
+        }
+    };
+
     ScriptedPrompts m_prompts;
 };
 

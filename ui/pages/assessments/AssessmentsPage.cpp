@@ -4,6 +4,7 @@
 #include "core/academics/ReportCardStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/DeskSessionMark.h"
 #include "core/database/SettingsStore.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/learners/StudentStore.h"
@@ -668,12 +669,13 @@ void AssessmentsPage::onSendSmsResultSlips() {
         term = dialog.term();
     }
     const QPointer<AssessmentsPage> alive(this);
+    const DeskSessionMark session;
     ResultSlipDispatch dispatch;
     {
         WaitGuard guard({m_resultSlipsButton});
         dispatch = sendResultSlips(chosen, channel, term);
     }
-    if (!alive) return;
+    if (!alive || !session.live()) return;
     Prompts::instance()->information(this, QStringLiteral("Result Slip Dispatch Summary"),
                                      resultSlipSummary(dispatch));
 }

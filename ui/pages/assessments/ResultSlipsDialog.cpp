@@ -3,6 +3,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/DeskSessionMark.h"
 #include "core/database/SettingsStore.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/notices/NoticeRecords.h"
@@ -112,7 +113,10 @@ ResultSlipDispatch sendResultSlips(const QList<ResultSlipRow> &slips, ResultSlip
     CommunicationGatewayManager *gateway = CommunicationGatewayManager::instance();
     const bool byWhatsApp = channel == ResultSlipChannel::WhatsApp;
     ResultSlipDispatch dispatch;
+    // Signed out while a slip waited: no slip more is sent, nor one delivered logged, for the next user.
+    const DeskSessionMark session;
     for (const ResultSlipRow &slip : slips) {
+        if (!session.live()) break;
         // Without the mark the gateway's row of this slip could not be told from an older one
         // of the same text, which the slip's notice would then overwrite: the slip is not sent.
         const Fetched<int> before = database->lastParentNoticeId();
@@ -124,6 +128,7 @@ ResultSlipDispatch sendResultSlips(const QList<ResultSlipRow> &slips, ResultSlip
         QString note;
         const bool delivered = byWhatsApp ? gateway->sendSingleWhatsApp(slip.phone, slip.message, &note)
                                           : gateway->sendSingleSms(slip.phone, slip.message, &note);
+        if (!session.live()) break;
         if (!delivered) {
             ++dispatch.failed;
             dispatch.lastNote = note;

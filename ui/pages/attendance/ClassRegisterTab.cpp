@@ -3,6 +3,7 @@
 #include "core/attendance/AttendanceStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/DeskSessionMark.h"
 #include "core/util/Clock.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
 #include "ui/pages/attendance/ClassRegisterModel.h"
@@ -195,12 +196,14 @@ void ClassRegisterTab::onSaveRegister() {
 
 void ClassRegisterTab::onSyncBiometricGate() {
     const QPointer<ClassRegisterTab> self(this);
+    const DeskSessionMark session;
     QString summary;
     {
         const WaitGuard wait({m_syncButton, m_markAllButton, m_saveButton});
         BiometricDeviceManager::instance()->syncConfiguredTerminal(&summary);
     }
-    if (!self) return;
+    // Signed out while the terminal was waited for: its summary is not the next user's.
+    if (!self || !session.live()) return;
     refreshAfterPosting();
     Prompts::instance()->information(this, QStringLiteral("Biometric Sync & Auto-Correction"), summary);
 }

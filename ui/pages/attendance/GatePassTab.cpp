@@ -1,6 +1,7 @@
 #include "ui/pages/attendance/GatePassTab.h"
 
 #include "core/database/DatabaseManager.h"
+#include "core/database/DeskSessionMark.h"
 #include "core/gatepasses/GatePassStore.h"
 #include "core/learners/ClassCells.h"
 #include "core/learners/LearnerRecords.h"
@@ -309,6 +310,7 @@ void GatePassTab::onIssueGatePass() {
 
     refreshAfterPosting();
     const QPointer<GatePassTab> self(this);
+    const DeskSessionMark session;
     {
         // The alert waits on the providers: nothing here may start again meanwhile.
         const WaitGuard wait({m_issueButton, m_checkInButton, m_printButton, m_deleteButton});
@@ -320,7 +322,8 @@ void GatePassTab::onIssueGatePass() {
                      pass.expected_return_time, pass.authorized_by),
             QStringLiteral("auto"));
     }
-    if (!self) return;
+    // Signed out while the alert waited: the slip is not the next user's to print.
+    if (!self || !session.live()) return;
     if (Prompts::instance()->question(
             this, QStringLiteral("Gate Pass Issued"),
             QStringLiteral(

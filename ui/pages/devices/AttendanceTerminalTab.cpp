@@ -1,6 +1,7 @@
 #include "ui/pages/devices/AttendanceTerminalTab.h"
 
 #include "core/database/DatabaseManager.h"
+#include "core/database/DeskSessionMark.h"
 #include "core/database/SqlQuery.h"
 #include "core/devices/DeviceStore.h"
 #include "core/util/Clock.h"
@@ -206,13 +207,15 @@ void AttendanceTerminalTab::onSyncZkTecoTerminal() {
     database->setSetting(QStringLiteral("biometric_terminal_host"), host);
     database->setSetting(QStringLiteral("biometric_terminal_port"), QString::number(port));
     const QPointer<AttendanceTerminalTab> self(this);
+    const DeskSessionMark session;
     QString message;
     {
         // The sync waits for the terminal with the window's events running.
         const WaitGuard wait({m_syncButton});
         BiometricDeviceManager::instance()->syncAttendanceTerminal(host, port, &message);
     }
-    if (!self) return;
+    // Signed out while the terminal was waited for: its outcome is not the next user's.
+    if (!self || !session.live()) return;
     showNewestPunches();
     Prompts::instance()->information(this, QStringLiteral("Attendance Terminal Sync"), message);
 }

@@ -1,5 +1,6 @@
 #include "ui/pages/exams/ExamPaperLatexAction.h"
 
+#include "core/database/DeskSessionMark.h"
 #include "documents/latex/LatexCompiler.h"
 #include "documents/latex/LatexSources.h"
 #include "ui/widgets/Prompts.h"
@@ -31,8 +32,11 @@ void compileExamLatexPdf(QWidget *parent, const ExamPaper &paper, bool markingSc
     // The compile lets timers and queued events run while the engine works, so the window may
     // be gone when it returns; its boxes then open without a parent.
     const QPointer<QWidget> owner(parent);
+    const DeskSessionMark session;
     QString log;
     const bool compiled = compileLatexToPdf(source.value(), path, &log);
+    // Signed out meanwhile: what became of it is not the next user's to read.
+    if (!session.live()) return;
     if (compiled)
         prompts->information(owner, QStringLiteral("PDF Saved"), QStringLiteral("Saved:\n%1").arg(path));
     else

@@ -3,6 +3,7 @@
 #include "core/accounts/UserRecord.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/DeskSessionMark.h"
 #include "documents/exams/ExamPaperDocument.h"
 #include "documents/latex/LatexSources.h"
 #include "services/exams/ExamAnalyzerEngine.h"
@@ -406,6 +407,7 @@ void QuestionPaperBuilderTab::onRemoveSelectedQuestion() {
 void QuestionPaperBuilderTab::onGenerateExamWithAi() {
     if (m_waiting) return;
     const QPointer<QuestionPaperBuilderTab> self(this);
+    const DeskSessionMark session;
     QString summary;
     Fetched<ExamPaper> generated = Fetched<ExamPaper>::failed(QString());
     {
@@ -420,7 +422,7 @@ void QuestionPaperBuilderTab::onGenerateExamWithAi() {
         QApplication::restoreOverrideCursor();
         if (self) m_waiting = false;
     }
-    if (!self) return;
+    if (!self || !session.live()) return;
     if (!generated.ok()) {
         Prompts::instance()->warning(this, QStringLiteral("Exam Not Generated"), generated.why());
         return;

@@ -6,6 +6,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/DeskSessionMark.h"
 #include "core/finance/FeeBillingStore.h"
 #include "core/finance/FinanceRecords.h"
 #include "ui/widgets/FormGuards.h"
@@ -211,6 +212,8 @@ QString billInvoicedTooQuestion(const QString &term, const QString &year, const 
 } // namespace
 
 void batchInvoiceGrade(QWidget *parent, const std::function<void()> &written) {
+    // Closed by a sign-out, the second question answers No, which here still bills the others.
+    const DeskSessionMark session;
     const FormDialog form =
         makeFormDialog(parent, QStringLiteral("Batch Invoice Grade / Class Level"), 440, 220, 340, 180);
     const BillingPeriod period = addBillingPeriodRows(form);
@@ -257,6 +260,7 @@ void batchInvoiceGrade(QWidget *parent, const std::function<void()> &written) {
     if (plan.billableToo > 0 &&
         prompts->question(parent, QStringLiteral("Batch Invoice"), billInvoicedTooQuestion(term, year, plan)))
         others = AlreadyInvoiced::Bill;
+    if (!session.live()) return;
 
     QString error;
     BatchInvoiceDone done;

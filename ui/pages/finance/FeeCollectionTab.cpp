@@ -5,6 +5,7 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/DeskSessionMark.h"
 #include "core/database/SettingsStore.h"
 #include "core/devices/DeviceRecords.h"
 #include "core/finance/FeeLedgerStore.h"
@@ -400,6 +401,7 @@ std::optional<int> FeeCollectionTab::referenceMayBePosted(QWidget *dialog, const
 
 bool FeeCollectionTab::announcePayment(const FeeTransactionRecord &written) {
     DatabaseManager *dbm = DatabaseManager::instance();
+    const DeskSessionMark session;
     // The new payment heads the ledger before anything else opens.
     m_pager->rewind();
     refreshAfterPosting();
@@ -430,6 +432,8 @@ bool FeeCollectionTab::announcePayment(const FeeTransactionRecord &written) {
             QStringLiteral("Fee Settlement"), paymentAlertText(payment, learner), QStringLiteral("auto"));
     }
     if (!self) return false;
+    // Signed out while the alert waited: the receipt is not the next user's to see or print.
+    if (!session.live()) return true;
     previewFeeReceipt(this, payment, learner);
     return bool(self);
 }
@@ -453,12 +457,14 @@ void FeeCollectionTab::onPrintThermalPosReceipt() {
     if (unreadWarned(this, read, QStringLiteral("learner"))) return;
     const StudentRecord &learner = read.value();
     m_busy = true;
+    const QPointer<FeeCollectionTab> self(this);
     const std::optional<CounterReceipt> printed =
         printCounterReceipt(this, {m_counterReceiptButton, m_printReceiptButton, m_recordPaymentButton},
                             payment, learner, QStringLiteral("Receipt_80mm_%1.pdf"));
-    // Gone with the window during the wait: nothing of it may be touched.
+    // Gone with the window during the wait, nothing of it may be touched; signed out meanwhile,
+    // nothing of it is shown.
+    if (self) m_busy = false;
     if (!printed) return;
-    m_busy = false;
     if (printed->pdfWritten) QDesktopServices::openUrl(QUrl::fromLocalFile(printed->pdfPath));
     Prompts::instance()->information(
         this, QStringLiteral("Receipt Printed"),

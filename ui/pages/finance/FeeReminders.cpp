@@ -3,10 +3,12 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/DeskSessionMark.h"
 #include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
 #include "services/messaging/CommunicationGatewayManager.h"
 #include "services/messaging/PhoneNumber.h"
+#include "services/messaging/ProviderExchange.h"
 #include "services/messaging/SmtpClient.h"
 #include "ui/pages/finance/FeeArrears.h"
 #include "ui/widgets/Prompts.h"
@@ -98,6 +100,8 @@ QString feeReminderEmailBody(const QDate &dueDate, const QString &channels, cons
 
 Fetched<FeeReminderOutcome> sendFeeReminders(const QString &channels, const QDate &dueDate) {
     DatabaseManager *database = DatabaseManager::instance();
+    // Signed out while a gateway waited: nothing more is sent or logged for the next user.
+    const DeskSessionMark session;
     const auto unread = [](const QString &what, const Failure &why) {
         return Fetched<FeeReminderOutcome>::failed(unreadRecordsText(what, why));
     };
@@ -131,9 +135,11 @@ Fetched<FeeReminderOutcome> sendFeeReminders(const QString &channels, const QDat
     // would then call a broadcast that reached nobody dispatched.
     if (!smsTaken && outcome.smsStatus.isEmpty())
         outcome.smsStatus = QStringLiteral("SMS gateway accepted none of the numbers.");
+    if (!session.live()) return Fetched<FeeReminderOutcome>::failed(signedOutMeanwhileText());
     QString emailStatus;
     gateways->sendEmail(batch.emails, QStringLiteral("Official Term Fee Payment Reminder"),
                         feeReminderEmailBody(dueDate, channels, schoolName), nullptr, &emailStatus);
+    if (!session.live()) return Fetched<FeeReminderOutcome>::failed(signedOutMeanwhileText());
     outcome.processed = int(batch.notices.size());
     outcome.phones = batch.phones.size();
     outcome.emails = batch.emails.size();
@@ -162,9 +168,11 @@ bool mayHandleFeesHere(QWidget *parent) {
 void broadcastFeeReminders(QWidget *dialog, const QString &channels, const QDate &dueDate) {
     if (!mayHandleFeesHere(dialog)) return;
     const QPointer<QWidget> alive(dialog);
+    const DeskSessionMark session;
     const Fetched<FeeReminderOutcome> sent = sendFeeReminders(channels, dueDate);
-    // The dialog, or its window, may have been closed while the gateways were waited for.
-    if (!alive) return;
+    // The dialog, or its window, may have been closed while the gateways were waited for, or the
+    // desk signed out.
+    if (!alive || !session.live()) return;
     if (!sent.ok()) {
         Prompts::instance()->warning(dialog, QStringLiteral("Records Not Read"), sent.why());
         return;

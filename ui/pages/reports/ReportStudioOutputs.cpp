@@ -3,6 +3,7 @@
 #include "core/academics/ReportCardStore.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/DeskSessionMark.h"
 #include "core/finance/FinanceRecords.h"
 #include "core/learners/FeeLock.h"
 #include "core/learners/LearnerRecords.h"
@@ -331,8 +332,11 @@ void compileStudioLatex(QWidget *parent, const StudioOutputRequest &request) {
     if (path.isEmpty()) return;
     // Timers and queued events run while the engine works; the page may be gone by its end.
     const QPointer<QWidget> page(parent);
+    const DeskSessionMark session;
     QString log;
     const bool compiled = compileLatexToPdf(request.latexSource, path, &log);
+    // Signed out meanwhile: what became of it is not the next user's to read.
+    if (!session.live()) return;
     QWidget *owner = page.data();
     if (compiled)
         Prompts::instance()->information(

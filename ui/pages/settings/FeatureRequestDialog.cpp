@@ -3,6 +3,7 @@
 #include "core/accounts/UserRecord.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/DeskSessionMark.h"
 #include "core/database/SettingsStore.h"
 #include "core/database/SqlQuery.h"
 #include "core/util/Clock.h"
@@ -219,6 +220,7 @@ void FeatureRequestDialog::onSubmitRequest() {
     bool delivered = false;
     bool stored = false;
     QString storeError;
+    const DeskSessionMark session;
     {
         WaitGuard guard({m_submitButton});
         m_submitButton->setText(QStringLiteral("Submitting..."));
@@ -250,6 +252,8 @@ void FeatureRequestDialog::onSubmitRequest() {
         if (alive) m_submitButton->setText(QStringLiteral("Submit Feedback"));
     }
 
+    // Signed out while it waited: nothing of it is recorded under, or shown to, the next user.
+    if (!session.live()) return;
     DatabaseManager::instance()->logAudit(
         QStringLiteral("FEATURE_REQUEST_SUBMITTED"),
         QStringLiteral("Feature requested: '%1' (%2)").arg(titleText, category));

@@ -3,6 +3,7 @@
 #include "ui/pages/welfare/SickbayTab.h"
 
 #include "core/database/DatabaseManager.h"
+#include "core/database/DeskSessionMark.h"
 #include "core/database/SettingsStore.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
@@ -217,12 +218,14 @@ void SickbayTab::onLogSickbayVisit() {
     } else if (textGuardian) {
         const QString message = guardianText(school.value(), learner, visit);
         QPointer<SickbayTab> self(this);
+        const DeskSessionMark session;
         bool sent = false;
         {
             const WaitGuard wait({m_logVisitButton});
             sent = CommunicationGatewayManager::instance()->sendSingleSms(learner.guardian_phone, message);
         }
-        if (!self) return;
+        // Signed out while the text waited: nothing of it is recorded under the next user.
+        if (!self || !session.live()) return;
         QString error;
         if (sent && !dbm->markSickbayParentNotified(visitId, &error))
             Prompts::instance()->warning(this, QStringLiteral("Save Failed"), error);

@@ -12,6 +12,7 @@
 #include "core/devices/DeviceRecords.h"
 #include "devices/FakeTerminal.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
+#include "support/DeskSwitch.h"
 #include "support/EngineSentence.h"
 #include "ui/pages/attendance/AttendancePage.h"
 #include "ui/pages/attendance/ClassRegisterModel.h"
@@ -26,6 +27,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -514,6 +516,22 @@ private slots:
         QCOMPARE(messages(m_fixture->prompts), QStringList{u"warning|"_s + title + u"|"_s + refusal});
         QCOMPARE(stored, QStringList());
         QCOMPARE(auditCount(u"ATTENDANCE_SAVE"_s), 0);
+    }
+
+    // Another user signed in at the desk while the terminal was waited for: what the sync says is
+    // not shown to them.
+    void terminalSyncAnsweredAfterTheSessionEnded() {
+        QVERIFY(addLearner(u"ADM-001"_s, u"Abebe Otieno"_s, u"Grade 5"_s) > 0);
+        ClassRegisterTab tab;
+        tab.refresh();
+        const std::unique_ptr<FakeTerminal> terminal(textTerminal("ADM-001|FINGERPRINT|2026-03-02T07:40:00"));
+        QVERIFY(pointSyncAt(terminal->port()));
+        QAbstractButton *sync = buttonWithText(&tab, syncText());
+        QVERIFY(sync);
+        const DeskSwitchDuringWait desk([sync] { return !sync->isEnabled(); });
+        sync->click();
+        QVERIFY(desk.switchedDuringTheWait());
+        QCOMPARE(messages(m_fixture->prompts), QStringList());
     }
 
     // A sync reads the register again and shows the service's text unchanged, success or not; a

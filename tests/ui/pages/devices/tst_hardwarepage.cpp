@@ -16,6 +16,7 @@
 #include "devices/discovery/LanProbe.h"
 #include "services/portal/SchoolLanServer.h"
 #include "support/ContrastCheck.h"
+#include "support/DeskSwitch.h"
 #include "support/ElidedCells.h"
 #include "support/EngineSentence.h"
 #include "support/LearnerTyping.h"
@@ -1065,6 +1066,25 @@ private slots:
                       "attendance records auto-corrected)."_s.arg(terminal.port()),
                       u"information|Attendance Terminal Sync|Failed to connect to attendance terminal at "
                       "127.0.0.1:4370."_s}));
+    }
+
+    // Another user signed in at the desk while the terminal was waited for: what the sync says is
+    // not shown to them.
+    void terminalSyncAnsweredAfterTheSessionEnded() {
+        QVERIFY(m_fixture->addDevices({device("a", "RECEIPT_PRINTER")}));
+        const auto page = m_fixture->openPage(1200, 1);
+        FakeTerminal terminal([](const TerminalRequest &r) -> QList<QByteArray> {
+            if (r.command == 13) return {reply(2000, 7, r, "ADM-002|RFID_CARD|2026-03-09T08:30:00")};
+            return {reply(2000, 7, r)};
+        });
+        child<QLineEdit>(page.get(), "terminalHostField")->setText(u"127.0.0.1"_s);
+        child<QLineEdit>(page.get(), "terminalPortField")->setText(QString::number(terminal.port()));
+        QAbstractButton *sync = buttonWithText(page.get(), u"Connect && Sync Attendance Terminal"_s);
+        QVERIFY(sync);
+        const DeskSwitchDuringWait desk([sync] { return !sync->isEnabled(); });
+        sync->click();
+        QVERIFY(desk.switchedDuringTheWait());
+        QCOMPARE(messages(), QStringList());
     }
 
     void enrolment() {

@@ -14,6 +14,7 @@
 #include "documents/latex/LatexSources.h"
 #include "services/exams/AiQuestionService.h"
 #include "services/exams/ExamAnalyzerEngine.h"
+#include "support/DeskSwitch.h"
 #include "support/DialogScript.h"
 #include "support/FakeTexEngine.h"
 #include "support/LoopbackHttpPeer.h"
@@ -697,6 +698,33 @@ private slots:
             QVERIFY(m_fixture->prompts.messages.isEmpty());
         }
         clearAiServiceOriginOverride();
+    }
+
+    // Another user signed in at the desk while the service was waited for: the paper the service
+    // then answers is not shown to them, no "Exam Ready" opens, and nothing of it is recorded.
+    void generationAnsweredAfterTheSessionEnded() {
+        LoopbackHttpPeer peer;
+        QVERIFY(peer.listen());
+        LoopbackHttpPeer::Reply held;
+        held.silent = true;
+        peer.setReply(held);
+        useLoopbackService(peer);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const QString typeset = u"SELECT COUNT(*) FROM audit_logs WHERE action = 'EXAM_TYPESET_AI'"_s;
+        const int typesetBefore = scalar(dbm->database(), typeset).toInt();
+        auto tab = makeBuilder();
+        const DeskSwitchDuringWait desk(
+            [&peer] { return !peer.requests().isEmpty(); },
+            [&peer] {
+                peer.answerHeld({200, "OK", {{"Content-Type", "application/json"}}, serviceReply(4)});
+            });
+        generateButton(tab.get())->click();
+        clearAiServiceOriginOverride();
+        QVERIFY(desk.switchedDuringTheWait());
+        QCOMPARE(peer.requests().size(), 1);
+        QVERIFY(tab->currentPaper().questions.isEmpty());
+        QCOMPARE(m_fixture->prompts.messages.size(), 0);
+        QCOMPARE(scalar(dbm->database(), typeset).toInt(), typesetBefore);
     }
 
     // "Export Template PDF" typesets the paper as it stands in the box's mode with a fake

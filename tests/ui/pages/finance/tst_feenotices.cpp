@@ -10,6 +10,7 @@
 #include "core/security/AccessPolicy.h"
 #include "services/messaging/GatewayTimeLimits.h"
 #include "support/ContrastCheck.h"
+#include "support/DeskSwitch.h"
 #include "support/LoopbackGateway.h"
 #include "support/LoopbackSmtpPeer.h"
 #include "support/PdfProbe.h"
@@ -417,6 +418,24 @@ private slots:
     // While the gateways are waited for, neither the broadcast nor the notices can be started
     // again; once they answer both come back. Closing the window meanwhile leaves the reminders
     // logged and nothing shown over a dialog that is gone.
+    // Another user signed in at the desk while the SMS gateway was waited for: no e-mail goes
+    // out after it, no reminder is logged, and no summary opens for the one signed in now.
+    void broadcastAnsweredAfterTheSessionEnded() {
+        LoopbackGateway gateway;
+        QVERIFY(gateway.start());
+        QVERIFY(useKeyedMspaceGateways());
+        gateway.peer().holdAnswers();
+        QVERIFY(addGuardedLearner(u"ADM-001"_s, u"Amina Otieno"_s, 100000, u"0712000001"_s) > 0);
+        const int noticesBefore = scalar(m_fixture->db(), u"SELECT COUNT(*) FROM parent_notices"_s).toInt();
+        const DeskSwitchDuringWait desk([&gateway] { return !gateway.peer().requests().isEmpty(); },
+                                        [&gateway] { gateway.peer().answerHeld({}); });
+        broadcast();
+        QVERIFY(desk.switchedDuringTheWait());
+        QCOMPARE(messages(), QStringList());
+        QCOMPARE(reminders(), QStringList());
+        QCOMPARE(scalar(m_fixture->db(), u"SELECT COUNT(*) FROM parent_notices"_s).toInt(), noticesBefore);
+    }
+
     void waitGuardsTheDialog_data() {
         QTest::addColumn<bool>("closeWindow");
         QTest::newRow("waits") << false;

@@ -6,6 +6,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/util/LoopbackGuard.h"
 #include "services/feedback/FeedbackService.h"
+#include "support/DeskSwitch.h"
 #include "support/LoopbackHttpPeer.h"
 #include "support/TestCertificates.h"
 #include "support/TextCases.h"
@@ -270,6 +271,28 @@ private slots:
         QCOMPARE(peer.requests().size(), 1);
         QCOMPARE(m_fixture->keptRows().size(), 1);
         QCOMPARE(m_fixture->auditCount(), 1);
+        QVERIFY(m_fixture->prompts.messages.isEmpty());
+    }
+
+    // Another user signed in at the desk while the service was waited for: the request is not
+    // recorded under them, and nothing of it is shown to them.
+    void answeredAfterTheSessionEnded() {
+        LoopbackHttpPeer::Reply silent;
+        silent.silent = true;
+        const auto service = startService(silent);
+        QVERIFY(service);
+        LoopbackHttpPeer &peer = *service;
+        setFeatureRequestTimeLimitMs(10000);
+        FeatureRequestDialog dialog;
+        fill(dialog, u"Bus tracking"_s, u"Text parents."_s);
+        LoopbackHttpPeer::Reply accepted;
+        accepted.body = "{\"ok\":true}";
+        const DeskSwitchDuringWait desk([&peer] { return !peer.requests().isEmpty(); },
+                                        [&peer, accepted] { peer.answerHeld(accepted); });
+        submitButton(dialog)->click();
+        QVERIFY(desk.switchedDuringTheWait());
+        QCOMPARE(peer.requests().size(), 1);
+        QCOMPARE(m_fixture->auditCount(), 0);
         QVERIFY(m_fixture->prompts.messages.isEmpty());
     }
 
