@@ -214,9 +214,10 @@ QString lookAlikeUsernameRefusal(const QString &username) {
                               "it without the blank; nothing was saved.")
             .arg(name, codePoint(c));
     case Breach::OtherScript:
-        return QStringLiteral("The username \"%1\" holds the letter \"%2\" (%3), which is not a letter of the "
-                              "Latin alphabet like the others, so the name would look like another. Type "
-                              "the username again in Latin letters; nothing was saved.")
+        return QStringLiteral(
+                   "The username \"%1\" holds the letter \"%2\" (%3), which is not a letter of the "
+                   "Latin alphabet like the others, so the name would look like another. Type "
+                   "the username again in Latin letters; nothing was saved.")
             .arg(name, shownCharacter(c), codePoint(c));
     case Breach::None:
         break;

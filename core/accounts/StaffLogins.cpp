@@ -106,8 +106,8 @@ bool UserStore::settleStaffLogin(const StaffRecord &row, const QString &former,
         // made from), since no username was typed.
         const QString madeFrom = loginFromName(row.full_name).isEmpty() ? QString() : row.full_name;
         // A name written with a look-alike letter would make a login that reads as another's.
-        if (const QString lookAlike = madeFrom.isEmpty() ? lookAlikeUsernameRefusal(base)
-                                                         : nameLoginRefusal(madeFrom, base);
+        if (const QString lookAlike =
+                madeFrom.isEmpty() ? lookAlikeUsernameRefusal(base) : nameLoginRefusal(madeFrom, base);
             !lookAlike.isEmpty())
             return refuse(error, lookAlike);
         for (int suffix = 1; suffix <= kMaxUsernameSuffix && done.username.isEmpty(); ++suffix) {

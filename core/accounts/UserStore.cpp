@@ -92,7 +92,8 @@ Fetched<std::optional<UserRecord>> UserStore::findAccount(const QString &usernam
 Fetched<QString> UserStore::loginLookingLike(const QString &username, int exceptId) const {
     using Read = Fetched<QString>;
     const std::optional<QStringList> forms = lookAlikeForms(username);
-    if (!forms) return Read::failed(QStringLiteral("The username could not be compared with the other logins."));
+    if (!forms)
+        return Read::failed(QStringLiteral("The username could not be compared with the other logins."));
     // Bounds the ASCII spellings looked up one by one; a name with more is compared with every
     // account.
     constexpr int kMostSpellings = 256;
@@ -118,7 +119,8 @@ Fetched<QString> UserStore::loginLookingLike(const QString &username, int except
                                          : QStringLiteral("SELECT id, username FROM users"));
     if (!compare(beyondAscii)) return Read::failed(accountsUnreadText());
     if (spellings) {
-        SqlQuery spelt(m_db, QStringLiteral("SELECT id, username FROM users WHERE username = ? COLLATE NOCASE"));
+        SqlQuery spelt(m_db,
+                       QStringLiteral("SELECT id, username FROM users WHERE username = ? COLLATE NOCASE"));
         for (const QString &spelling : *spellings) {
             spelt.add(spelling);
             if (!compare(spelt)) return Read::failed(accountsUnreadText());

@@ -528,8 +528,8 @@ private slots:
         QTest::addColumn<QString>("looksLike");
         QTest::newRow("a Latin alpha") << QStringLiteral("k\u0251mau") << false << QStringLiteral("kamau");
         QTest::newRow("a small capital") << QStringLiteral("\u1D0Bamau") << false << QStringLiteral("kamau");
-        QTest::newRow("all Cyrillic") << QStringLiteral("\u0458\u043E\u0455\u0435") << false
-                                      << QStringLiteral("jose");
+        QTest::newRow("all Cyrillic")
+            << QStringLiteral("\u0458\u043E\u0455\u0435") << false << QStringLiteral("jose");
         QTest::newRow("the accounts cleared") << QStringLiteral("k\u0251mau") << true << QString();
         QTest::newRow("a Kikuyu tilde") << QStringLiteral("wanjir\u0169") << false << QString();
     }
@@ -538,13 +538,15 @@ private slots:
         QFETCH(bool, clearDemoData);
         QFETCH(QString, looksLike);
         const QSqlDatabase db = m_scratch->db();
-        for (const QString &name : {QStringLiteral("kamau"), QStringLiteral("jose"), QStringLiteral("wanjiru")})
+        for (const QString &name :
+             {QStringLiteral("kamau"), QStringLiteral("jose"), QStringLiteral("wanjiru")})
             QVERIFY(exec(db, QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, "
                                             "password_hash, active, created_at) VALUES ('%1', 'Staff', "
                                             "'Teacher', 'pbkdf2_v1', '', 1, '2025-05-05T10:00:00')")
                                  .arg(name)));
         QVERIFY(signInHead().id > 0);
-        const QStringList accountsBefore = queryRows(db, QStringLiteral("SELECT username FROM users ORDER BY id"));
+        const QStringList accountsBefore =
+            queryRows(db, QStringLiteral("SELECT username FROM users ORDER BY id"));
         Form form;
         form.username = username;
         QString error;

@@ -148,13 +148,15 @@ private slots:
         // Words part at any blank, and what a name holds that a login may not is left out.
         QTest::newRow("a no-break space between words")
             << QString() << u"Grace\u00A0Achieng"_s << u"TSC-2"_s << u"achieng"_s;
-        QTest::newRow("a tab between words") << QString() << u"Grace\tAchieng"_s << u"TSC-2"_s << u"achieng"_s;
+        QTest::newRow("a tab between words")
+            << QString() << u"Grace\tAchieng"_s << u"TSC-2"_s << u"achieng"_s;
         QTest::newRow("a modifier letter as the apostrophe")
             << QString() << u"Peter Ng\u02BCang\u02BCa"_s << u"TSC-3"_s << u"nganga"_s;
         QTest::newRow("a zero-width joiner in the name")
             << QString() << u"Peter Ka\u200Dmau"_s << u"TSC-3"_s << u"kamau"_s;
         QTest::newRow("an apostrophe") << QString() << u"Sean O'Brien"_s << u"TSC-4"_s << u"o'brien"_s;
-        QTest::newRow("a Kikuyu tilde") << QString() << u"Mary Wanjir\u0169"_s << u"TSC-5"_s << u"wanjir\u0169"_s;
+        QTest::newRow("a Kikuyu tilde")
+            << QString() << u"Mary Wanjir\u0169"_s << u"TSC-5"_s << u"wanjir\u0169"_s;
         QTest::newRow("accented Latin") << QString() << u"Zoé Müller"_s << u"TSC-6"_s << u"müller"_s;
     }
     void loginNames() {
@@ -860,7 +862,8 @@ private slots:
             << teacherAndBursar << QStringList{u"S1|John Kiptoo|KIPTOO"_s} << QString() << bothOn << bothOn
             << QStringList{u"S1|KIPTOO"_s};
 
-        const QStringList twoOfJane{u"Kamau|Teacher|none|1|Jane Kamau"_s, u"kamau|Teacher|own|1|Jane Kamau"_s};
+        const QStringList twoOfJane{u"Kamau|Teacher|none|1|Jane Kamau"_s,
+                                    u"kamau|Teacher|own|1|Jane Kamau"_s};
         QTest::newRow("a head's enable stands while a row names no login")
             << twoOfJane << QStringList{u"S1|Jane Kamau|kamau"_s, u"S2|Peter Ouma|"_s} << u"Kamau"_s
             << QStringList{u"Kamau|0"_s, u"kamau|1"_s} << QStringList{u"Kamau|1"_s, u"kamau|1"_s}
@@ -891,11 +894,11 @@ private slots:
         const QStringList twoTeachers{u"kiptoo|Teacher|own|1|John Kiptoo"_s,
                                       u"Kiptoo|Teacher|own|1|James Kiptoo"_s};
         QTest::newRow("two teachers of one name, each row spells its own")
-            << twoTeachers << QStringList{u"S1|John Kiptoo|kiptoo"_s, u"S2|James Kiptoo|Kiptoo"_s} << QString()
-            << bothOn << bothOn << QStringList{u"S1|kiptoo"_s, u"S2|Kiptoo"_s};
+            << twoTeachers << QStringList{u"S1|John Kiptoo|kiptoo"_s, u"S2|James Kiptoo|Kiptoo"_s}
+            << QString() << bothOn << bothOn << QStringList{u"S1|kiptoo"_s, u"S2|Kiptoo"_s};
         QTest::newRow("two teachers of one name, a row spells neither")
-            << twoTeachers << QStringList{u"S1|John Kiptoo|KIPTOO"_s, u"S2|James Kiptoo|Kiptoo"_s} << QString()
-            << bothOn << bothOn << QStringList{u"S1|KIPTOO"_s, u"S2|Kiptoo"_s};
+            << twoTeachers << QStringList{u"S1|John Kiptoo|KIPTOO"_s, u"S2|James Kiptoo|Kiptoo"_s}
+            << QString() << bothOn << bothOn << QStringList{u"S1|KIPTOO"_s, u"S2|Kiptoo"_s};
     }
     void gatheringKeepsTheLoginThePersonUses() {
         QFETCH(QStringList, accounts);
@@ -986,7 +989,8 @@ private slots:
     }
 
     // A portal username that reads as another, or hides a character, is refused where the row is
-    // saved, naming the character; nothing is stored. So is one made from a name written so.
+    // saved, naming the character; nothing is stored. So is one made from a name written so, the
+    // refusal speaking of the name.
     void lookAlikeUsernamesAreRefused_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("fullName");
@@ -1008,6 +1012,9 @@ private slots:
         QString error;
         QVERIFY(!dbm->saveStaff(member(u"S1"_s, fullName, typed), &error));
         QVERIFY2(error.contains(named) && error.contains(u"nothing was saved"_s), qPrintable(error));
+        // A login made from the name is no username the clerk typed: the refusal speaks of the name.
+        if (typed.isEmpty())
+            QVERIFY2(error.startsWith(u"The name \"%1\""_s.arg(fullName)), qPrintable(error));
         QVERIFY(dbm->fetchStaff(QString()).value().isEmpty());
         QCOMPARE(logins(scratch.db()), QStringList());
         // Written in plain Latin letters it is saved.
@@ -1023,8 +1030,8 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("fullName");
         QTest::addColumn<QString>("looksLike"); // empty: saved
-        QTest::newRow("all Cyrillic") << u"new"_s << u"\u0458\u043E\u0455\u0435"_s << u"Ana Jose"_s
-                                      << u"jose"_s;
+        QTest::newRow("all Cyrillic")
+            << u"new"_s << u"\u0458\u043E\u0455\u0435"_s << u"Ana Jose"_s << u"jose"_s;
         QTest::newRow("a Latin alpha") << u"new"_s << u"k\u0251mau"_s << u"Ann Kamau"_s << u"kamau"_s;
         QTest::newRow("a dotless i") << u"new"_s << u"k\u0131ptoo"_s << u"Ann Kiptoo"_s << u"kiptoo"_s;
         QTest::newRow("full-width letters")
