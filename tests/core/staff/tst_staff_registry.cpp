@@ -852,53 +852,50 @@ private slots:
         QTest::addColumn<QStringList>("firstOpen");
         QTest::addColumn<QStringList>("after");
         QTest::addColumn<QStringList>("rowLogins");
+        // Opening changes nothing more after the first time, and nothing a head does between.
+        const auto settled = [](const char *name, const QStringList &accounts, const QStringList &rows,
+                                const QStringList &after, const QStringList &rowLogins) {
+            QTest::newRow(name) << accounts << rows << QString() << after << after << rowLogins;
+        };
         const QStringList teacherAndBursar{u"kiptoo|Teacher|own|1|John Kiptoo"_s,
                                            u"Kiptoo|Bursar|own|1|Grace Kiptoo"_s};
         const QStringList bothOn{u"kiptoo|1"_s, u"Kiptoo|1"_s};
-        QTest::newRow("a bursar of the name, the row spells the teacher's")
-            << teacherAndBursar << QStringList{u"S1|John Kiptoo|kiptoo"_s} << QString() << bothOn << bothOn
-            << QStringList{u"S1|kiptoo"_s};
-        QTest::newRow("a bursar of the name, the row spells neither")
-            << teacherAndBursar << QStringList{u"S1|John Kiptoo|KIPTOO"_s} << QString() << bothOn << bothOn
-            << QStringList{u"S1|KIPTOO"_s};
+        settled("a bursar of the name, the row spells the teacher's", teacherAndBursar,
+                {u"S1|John Kiptoo|kiptoo"_s}, bothOn, {u"S1|kiptoo"_s});
+        settled("a bursar of the name, the row spells neither", teacherAndBursar,
+                {u"S1|John Kiptoo|KIPTOO"_s}, bothOn, {u"S1|KIPTOO"_s});
 
         const QStringList twoOfJane{u"Kamau|Teacher|none|1|Jane Kamau"_s,
                                     u"kamau|Teacher|own|1|Jane Kamau"_s};
-        QTest::newRow("a head's enable stands while a row names no login")
-            << twoOfJane << QStringList{u"S1|Jane Kamau|kamau"_s, u"S2|Peter Ouma|"_s} << u"Kamau"_s
-            << QStringList{u"Kamau|0"_s, u"kamau|1"_s} << QStringList{u"Kamau|1"_s, u"kamau|1"_s}
-            << QStringList{u"S1|kamau"_s, u"S2|"_s};
-        QTest::newRow("a head's enable stands, the person's row named none")
-            << twoOfJane << QStringList{u"S1|Jane Kamau|"_s, u"S2|Peter Ouma|"_s} << u"Kamau"_s
-            << QStringList{u"Kamau|0"_s, u"kamau|1"_s} << QStringList{u"Kamau|1"_s, u"kamau|1"_s}
-            << QStringList{u"S1|kamau"_s, u"S2|"_s};
+        for (const QString &named : {u"kamau"_s, QString()})
+            QTest::newRow(named.isEmpty() ? "a head's enable stands, the person's row named none"
+                                          : "a head's enable stands while a row names no login")
+                << twoOfJane << QStringList{u"S1|Jane Kamau|"_s + named, u"S2|Peter Ouma|"_s} << u"Kamau"_s
+                << QStringList{u"Kamau|0"_s, u"kamau|1"_s} << QStringList{u"Kamau|1"_s, u"kamau|1"_s}
+                << QStringList{u"S1|kamau"_s, u"S2|"_s};
 
-        QTest::newRow("the older on the default password, the row spells neither")
-            << QStringList{u"Kamau|Teacher|default|1|Jane Kamau"_s, u"kamau|Teacher|own|1|Jane Kamau"_s}
-            << QStringList{u"S1|Jane Kamau|KAMAU"_s} << QString() << QStringList{u"Kamau|0"_s, u"kamau|1"_s}
-            << QStringList{u"Kamau|0"_s, u"kamau|1"_s} << QStringList{u"S1|kamau"_s};
-        QTest::newRow("the older on the default password, the row names none")
-            << QStringList{u"njeri|Teacher|default|1|Ruth Njeri"_s, u"rnjeri|Teacher|own|1|Ruth Njeri"_s}
-            << QStringList{u"S1|Ruth Njeri|"_s} << QString() << QStringList{u"njeri|1"_s, u"rnjeri|1"_s}
-            << QStringList{u"njeri|1"_s, u"rnjeri|1"_s} << QStringList{u"S1|rnjeri"_s};
+        settled("the older on the default password, the row spells neither",
+                {u"Kamau|Teacher|default|1|Jane Kamau"_s, u"kamau|Teacher|own|1|Jane Kamau"_s},
+                {u"S1|Jane Kamau|KAMAU"_s}, {u"Kamau|0"_s, u"kamau|1"_s}, {u"S1|kamau"_s});
+        settled("the older on the default password, the row names none",
+                {u"njeri|Teacher|default|1|Ruth Njeri"_s, u"rnjeri|Teacher|own|1|Ruth Njeri"_s},
+                {u"S1|Ruth Njeri|"_s}, {u"njeri|1"_s, u"rnjeri|1"_s}, {u"S1|rnjeri"_s});
 
-        QTest::newRow("a login a head switched off, the row spells it")
-            << QStringList{u"kamau|Teacher|own|0|Jane Kamau"_s, u"Kamau|Teacher|own|1|Jane Kamau"_s}
-            << QStringList{u"S1|Jane Kamau|kamau"_s} << QString() << QStringList{u"kamau|0"_s, u"Kamau|1"_s}
-            << QStringList{u"kamau|0"_s, u"Kamau|1"_s} << QStringList{u"S1|kamau"_s};
-        QTest::newRow("a login a head switched off, the row names none")
-            << QStringList{u"kamau|Teacher|own|0|Jane Kamau"_s, u"jkamau|Teacher|none|1|Jane Kamau"_s}
-            << QStringList{u"S1|Jane Kamau|"_s} << QString() << QStringList{u"kamau|0"_s, u"jkamau|1"_s}
-            << QStringList{u"kamau|0"_s, u"jkamau|1"_s} << QStringList{u"S1|jkamau"_s};
+        settled("a login a head switched off, the row spells it",
+                {u"kamau|Teacher|own|0|Jane Kamau"_s, u"Kamau|Teacher|own|1|Jane Kamau"_s},
+                {u"S1|Jane Kamau|kamau"_s}, {u"kamau|0"_s, u"Kamau|1"_s}, {u"S1|kamau"_s});
+        settled("a login a head switched off, the row names none",
+                {u"kamau|Teacher|own|0|Jane Kamau"_s, u"jkamau|Teacher|none|1|Jane Kamau"_s},
+                {u"S1|Jane Kamau|"_s}, {u"kamau|0"_s, u"jkamau|1"_s}, {u"S1|jkamau"_s});
 
         const QStringList twoTeachers{u"kiptoo|Teacher|own|1|John Kiptoo"_s,
                                       u"Kiptoo|Teacher|own|1|James Kiptoo"_s};
-        QTest::newRow("two teachers of one name, each row spells its own")
-            << twoTeachers << QStringList{u"S1|John Kiptoo|kiptoo"_s, u"S2|James Kiptoo|Kiptoo"_s}
-            << QString() << bothOn << bothOn << QStringList{u"S1|kiptoo"_s, u"S2|Kiptoo"_s};
-        QTest::newRow("two teachers of one name, a row spells neither")
-            << twoTeachers << QStringList{u"S1|John Kiptoo|KIPTOO"_s, u"S2|James Kiptoo|Kiptoo"_s}
-            << QString() << bothOn << bothOn << QStringList{u"S1|KIPTOO"_s, u"S2|Kiptoo"_s};
+        settled("two teachers of one name, each row spells its own", twoTeachers,
+                {u"S1|John Kiptoo|kiptoo"_s, u"S2|James Kiptoo|Kiptoo"_s}, bothOn,
+                {u"S1|kiptoo"_s, u"S2|Kiptoo"_s});
+        settled("two teachers of one name, a row spells neither", twoTeachers,
+                {u"S1|John Kiptoo|KIPTOO"_s, u"S2|James Kiptoo|Kiptoo"_s}, bothOn,
+                {u"S1|KIPTOO"_s, u"S2|Kiptoo"_s});
     }
     void gatheringKeepsTheLoginThePersonUses() {
         QFETCH(QStringList, accounts);
