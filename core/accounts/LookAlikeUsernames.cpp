@@ -181,18 +181,33 @@ const QList<QList<Spelling>> &asciiAlphabets() {
     return alphabets;
 }
 
+// Whether form can be spelt over the alphabet from each position on to its end.
+QList<bool> spellableFrom(const QString &form, const QList<Spelling> &alphabet) {
+    QList<bool> spellable(form.size() + 1, false);
+    spellable[form.size()] = true;
+    for (qsizetype at = form.size() - 1; at >= 0; --at)
+        for (const Spelling &letter : alphabet)
+            if (QStringView(form).mid(at).startsWith(letter.form) && spellable.at(at + letter.form.size())) {
+                spellable[at] = true;
+                break;
+            }
+    return spellable;
+}
+
 // Adds to found every spelling over the alphabet whose characters' forms make up form from at
-// on; false once more than most are found.
-bool spell(const QString &form, qsizetype at, const QList<Spelling> &alphabet, QString &spelt,
-           QSet<QString> &found, int most) {
+// on, going only where the rest can be spelt, so every step leads to a spelling and a long name
+// that no ASCII spells costs no search; false once more than most are found.
+bool spell(const QString &form, qsizetype at, const QList<Spelling> &alphabet, const QList<bool> &spellable,
+           QString &spelt, QSet<QString> &found, int most) {
     if (at == form.size()) {
         found.insert(spelt);
         return found.size() <= most;
     }
     for (const Spelling &letter : alphabet) {
-        if (!QStringView(form).mid(at).startsWith(letter.form)) continue;
+        if (!QStringView(form).mid(at).startsWith(letter.form) || !spellable.at(at + letter.form.size()))
+            continue;
         spelt.append(letter.character);
-        const bool within = spell(form, at + letter.form.size(), alphabet, spelt, found, most);
+        const bool within = spell(form, at + letter.form.size(), alphabet, spellable, spelt, found, most);
         spelt.chop(1);
         if (!within) return false;
     }
@@ -276,8 +291,10 @@ std::optional<QStringList> asciiSpellingsAlike(const QString &username, int most
     for (const QString &form : *forms) {
         if (form.isEmpty()) continue;
         for (const QList<Spelling> &alphabet : asciiAlphabets()) {
+            const QList<bool> spellable = spellableFrom(form, alphabet);
             QString spelt;
-            if (!spell(form, 0, alphabet, spelt, found, most)) return std::nullopt;
+            if (spellable.first() && !spell(form, 0, alphabet, spellable, spelt, found, most))
+                return std::nullopt;
         }
     }
     QStringList spellings(found.cbegin(), found.cend());
