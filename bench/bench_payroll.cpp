@@ -87,8 +87,8 @@ int run(Report &report, int staffCount) {
     // Judged on the wall clock's pairs: the path commits to the disk under the write lock, so a
     // wait added to it (a sleep, a lock held) must show in the verdict.
     report.compare(QStringLiteral("saveStaff of a new member with their login, per member"),
-                   QStringLiteral("raw SQLite: the head's account read, the login looked up, the login and "
-                                  "the row inserted, one transaction"),
+                   QStringLiteral("raw SQLite: the head's account read, the login looked up and compared "
+                                  "with those alike, the login and the row inserted, one transaction"),
                    registrations, Goal::ratioAtMost(1.5).onPairs());
 
     QSqlQuery(db).exec(QStringLiteral("DELETE FROM staff"));

@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev libqt6sql6-sqlite libsqlite3-dev qt6-serialport-dev qt6-svg-dev libssl-dev
   # the password checker and cracklib's word list it judges chosen passwords against
   libpwquality-dev libpwquality1 cracklib-runtime
+  # ICU's spoof checker, which tells a login that looks like another
+  libicu-dev
   # tools the program calls or the tests check documents with
   openssl sqlite3 poppler-utils zbar-tools qpdf locales-all
   # the document fonts, asked for by name; without them the style hint picks another face

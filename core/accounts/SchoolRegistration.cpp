@@ -145,6 +145,11 @@ bool SchoolRegistration::registerSchool(const SchoolProfile &profile, bool clear
     // The seeding stores the selection first, in the same change.
     if (!registry->seedClassesAndSubjects(curricula, error)) return false;
 
+    // Compared once the demonstration's accounts are gone, with the accounts that stay.
+    const Fetched<QString> alike = accounts.loginLookingLike(username);
+    if (!alike.ok()) return refuse(error, alike.why());
+    if (!alike.value().isEmpty()) return refuse(error, lookAlikeLoginText(username, alike.value()));
+
     SqlQuery account(
         m_db, QStringLiteral(
                   "INSERT INTO users (username, full_name, role, password_salt, password_hash, active, "

@@ -102,8 +102,13 @@ bool UserStore::settleStaffLogin(const StaffRecord &row, const QString &former,
         unnamed.network_username.clear();
         const QString base = canonicalUsername(StaffStore::loginNameFor(unnamed));
         if (base.isEmpty()) return refuse(error, unsaved);
+        // The refusals speak of the name the clerk typed (or of the staff number the login was
+        // made from), since no username was typed.
+        const QString madeFrom = loginFromName(row.full_name).isEmpty() ? QString() : row.full_name;
         // A name written with a look-alike letter would make a login that reads as another's.
-        if (const QString lookAlike = lookAlikeUsernameRefusal(base); !lookAlike.isEmpty())
+        if (const QString lookAlike =
+                madeFrom.isEmpty() ? lookAlikeUsernameRefusal(base) : nameLoginRefusal(madeFrom, base);
+            !lookAlike.isEmpty())
             return refuse(error, lookAlike);
         for (int suffix = 1; suffix <= kMaxUsernameSuffix && done.username.isEmpty(); ++suffix) {
             const QString candidate = suffix == 1 ? base : base + QString::number(suffix);
@@ -112,8 +117,9 @@ bool UserStore::settleStaffLogin(const StaffRecord &row, const QString &former,
             if (!account.ok() || !named.ok()) return refuse(error, unread);
             if (!account.value() && !named.value()) done.username = candidate;
         }
-        if (done.username.isEmpty() || !makeStaffLogin(done.username, row, initialPassword))
-            return refuse(error, unsaved);
+        if (done.username.isEmpty()) return refuse(error, unsaved);
+        if (!refuseLookAlike(done.username, 0, madeFrom, error)) return false;
+        if (!makeStaffLogin(done.username, row, initialPassword)) return refuse(error, unsaved);
         if (saved) *saved = done;
         return true;
     }
@@ -148,6 +154,8 @@ bool UserStore::settleStaffLogin(const StaffRecord &row, const QString &former,
         if (account.value()) {
             done.existed = true;
             if (!followRow(*account.value())) return false;
+        } else if (!refuseLookAlike(wanted, 0, QString(), error)) {
+            return false;
         } else if (!makeStaffLogin(wanted, row, initialPassword)) {
             return refuse(error, unsaved);
         }
@@ -181,6 +189,8 @@ bool UserStore::settleStaffLogin(const StaffRecord &row, const QString &former,
         const Fetched<std::optional<StaffRecord>> sharing = rowNamingLogin(m_db, held, row.id);
         if (!own.ok() || !sharing.ok()) return refuse(error, unread);
         if (own.value() && !sharing.value() && !AccessPolicy::isPrincipalOrAdmin(own.value()->role)) {
+            // The login's own name goes with the rename: only the others are compared.
+            if (!refuseLookAlike(wanted, own.value()->id, QString(), error)) return false;
             SqlQuery rename(m_db,
                             QStringLiteral("UPDATE users SET username = ?, full_name = ? WHERE id = ?"));
             rename.add(wanted).add(textOrEmpty(staffDisplayName(row))).add(own.value()->id);
@@ -196,9 +206,19 @@ bool UserStore::settleStaffLogin(const StaffRecord &row, const QString &former,
             return true;
         }
     }
+    if (!refuseLookAlike(wanted, 0, QString(), error)) return false;
     if (!makeStaffLogin(wanted, row, initialPassword)) return refuse(error, unsaved);
     if (saved) *saved = done;
     return true;
+}
+
+bool UserStore::refuseLookAlike(const QString &username, int renamedId, const QString &madeFrom,
+                                QString *error) const {
+    const Fetched<QString> alike = loginLookingLike(username, renamedId);
+    if (!alike.ok()) return refuse(error, alike.why());
+    if (alike.value().isEmpty()) return true;
+    return refuse(error, madeFrom.isEmpty() ? lookAlikeLoginText(username, alike.value())
+                                            : nameLookAlikeLoginText(madeFrom, username, alike.value()));
 }
 
 bool UserStore::createUserAccount(const StaffRecord &staff, const QString &initialPassword,

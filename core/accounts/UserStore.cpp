@@ -2,6 +2,7 @@
 
 #include "core/accounts/UserStoreRows.h"
 
+#include "core/accounts/LookAlikeUsernames.h"
 #include "core/database/SqlQuery.h"
 
 #include <QCryptographicHash>
@@ -86,6 +87,46 @@ Fetched<std::optional<UserRecord>> UserStore::findAccount(const QString &usernam
         *credentialStamp = QString::fromLatin1(
             QCryptographicHash::hash(changes, QCryptographicHash::Sha256).toHex().left(16));
     return Found::rows(found);
+}
+
+Fetched<QString> UserStore::loginLookingLike(const QString &username, int exceptId) const {
+    using Read = Fetched<QString>;
+    const std::optional<QStringList> forms = lookAlikeForms(username);
+    if (!forms)
+        return Read::failed(QStringLiteral("The username could not be compared with the other logins."));
+    // Bounds the ASCII spellings looked up one by one; a name with more is compared with every
+    // account.
+    constexpr int kMostSpellings = 256;
+    const std::optional<QStringList> spellings = asciiSpellingsAlike(username, kMostSpellings);
+    std::optional<std::pair<int, QString>> alike;
+    const auto compare = [&](SqlQuery &rows) {
+        if (!rows.exec()) return false;
+        while (rows.next()) {
+            const int id = rows.integer("id");
+            const QString other = rows.text("username");
+            if (id == exceptId || sameUsername(other, username) || (alike && alike->first < id)) continue;
+            const std::optional<QStringList> otherForms = lookAlikeForms(other);
+            if (!otherForms) return false;
+            for (const QString &form : *otherForms)
+                if (forms->contains(form)) alike = std::pair{id, other};
+        }
+        return !rows.failed();
+    };
+    // Every name holding a letter beyond ASCII, then every ASCII spelling alike, each by its
+    // index; every account when the spellings are too many.
+    SqlQuery beyondAscii(m_db, spellings ? QStringLiteral("SELECT id, username FROM users WHERE username "
+                                                          "GLOB '*[^ -~]*'")
+                                         : QStringLiteral("SELECT id, username FROM users"));
+    if (!compare(beyondAscii)) return Read::failed(accountsUnreadText());
+    if (spellings) {
+        SqlQuery spelt(m_db,
+                       QStringLiteral("SELECT id, username FROM users WHERE username = ? COLLATE NOCASE"));
+        for (const QString &spelling : *spellings) {
+            spelt.add(spelling);
+            if (!compare(spelt)) return Read::failed(accountsUnreadText());
+        }
+    }
+    return Read::rows(alike ? alike->second : QString());
 }
 
 } // namespace quellora

@@ -206,8 +206,20 @@ public:
     // The default staff password (the built-in one when the setting is empty or was stored on
     // another workstation); a failure when the setting could not be read.
     Fetched<QString> defaultStaffPassword() const;
+    // The login already in use that looks like the username (lookAlikeForms), the oldest when
+    // several do; empty when none does. The username's own account in any case, and the account
+    // exceptId (one being renamed), are not compared. Every writer of a new login or a new name
+    // for one asks it inside its transaction. The accounts are found through the indexes on the
+    // names, not by reading every account. A failure when the accounts could not be read or
+    // compared.
+    Fetched<QString> loginLookingLike(const QString &username, int exceptId = 0) const;
 
 private:
+    // Refuses, naming the login it looks like, a new login or a new name for one (renamedId,
+    // whose own name is not compared) that looks like a login already in use; madeFrom is the
+    // member's name the login was made from, empty for a typed one.
+    bool refuseLookAlike(const QString &username, int renamedId, const QString &madeFrom,
+                         QString *error) const;
     // Refuses unless the acting user may manage accounts (checkActingHead) and the target is
     // another's account that exists; target receives it. Run inside the change's transaction,
     // so that a head demoted from another desk meanwhile is refused.

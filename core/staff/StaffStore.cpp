@@ -1,6 +1,7 @@
 #include "core/staff/StaffStore.h"
 
 #include "core/academics/ClassStore.h"
+#include "core/accounts/LookAlikeUsernames.h"
 #include "core/accounts/UserStore.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/KeptRows.h"
@@ -51,8 +52,8 @@ bool readsAs(const SqlQuery &q, const StaffRecord &held) {
 QString StaffStore::loginNameFor(const StaffRecord &record) {
     const QString typed = record.network_username.trimmed().toLower();
     if (!typed.isEmpty()) return typed;
-    const QStringList words = record.full_name.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    return words.isEmpty() ? record.staff_no.toLower() : words.last().toLower();
+    const QString fromName = loginFromName(record.full_name);
+    return fromName.isEmpty() ? record.staff_no.toLower() : fromName;
 }
 
 bool StaffStore::saveStaff(const StaffRecord &record, QString *error, int *newId, StaffLoginSaved *login) {

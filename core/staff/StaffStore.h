@@ -44,8 +44,9 @@ public:
     // failed read empties the list.
     Fetched<bool> refreshStaff(QList<StaffRecord> *staff, const QString &search) const;
 
-    // The login user name the registry gives a member: the typed user name, else the last word
-    // of the name, else the staff number; lower case.
+    // The login user name the registry gives a member: the typed user name, else the one the
+    // name gives (loginFromName: its last word, parted at any blank), else the staff number;
+    // lower case.
     static QString loginNameFor(const StaffRecord &record);
 };
 

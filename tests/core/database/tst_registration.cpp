@@ -519,6 +519,52 @@ private slots:
         QVERIFY(DatabaseManager::instance()->authenticateUser(QStringLiteral("admin"), kPassword));
     }
 
+    // A principal's username that looks like an account the school keeps (Unicode's confusable
+    // skeleton) is refused naming that account, and nothing is registered; an ordinary name in
+    // its own letters is not, and with the demonstration's accounts cleared none is compared.
+    void lookAlikeUsernameIsRefused_data() {
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<bool>("clearDemoData");
+        QTest::addColumn<QString>("looksLike");
+        QTest::newRow("a Latin alpha") << QStringLiteral("k\u0251mau") << false << QStringLiteral("kamau");
+        QTest::newRow("a small capital") << QStringLiteral("\u1D0Bamau") << false << QStringLiteral("kamau");
+        QTest::newRow("all Cyrillic")
+            << QStringLiteral("\u0458\u043E\u0455\u0435") << false << QStringLiteral("jose");
+        QTest::newRow("the accounts cleared") << QStringLiteral("k\u0251mau") << true << QString();
+        QTest::newRow("a Kikuyu tilde") << QStringLiteral("wanjir\u0169") << false << QString();
+    }
+    void lookAlikeUsernameIsRefused() {
+        QFETCH(QString, username);
+        QFETCH(bool, clearDemoData);
+        QFETCH(QString, looksLike);
+        const QSqlDatabase db = m_scratch->db();
+        for (const QString &name :
+             {QStringLiteral("kamau"), QStringLiteral("jose"), QStringLiteral("wanjiru")})
+            QVERIFY(exec(db, QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, "
+                                            "password_hash, active, created_at) VALUES ('%1', 'Staff', "
+                                            "'Teacher', 'pbkdf2_v1', '', 1, '2025-05-05T10:00:00')")
+                                 .arg(name)));
+        QVERIFY(signInHead().id > 0);
+        const QStringList accountsBefore =
+            queryRows(db, QStringLiteral("SELECT username FROM users ORDER BY id"));
+        Form form;
+        form.username = username;
+        QString error;
+        const bool registered = registerForm(form, clearDemoData, &error);
+        if (looksLike.isEmpty()) {
+            QVERIFY2(registered, qPrintable(error));
+            QCOMPARE(account(db, username).role, QStringLiteral("Principal"));
+            return;
+        }
+        QVERIFY(!registered);
+        QCOMPARE(error, QStringLiteral("The username \"%1\" looks like the login \"%2\", which is already "
+                                       "in use, so one could be taken for the other. Type another username; "
+                                       "nothing was saved.")
+                            .arg(username, looksLike));
+        QCOMPARE(registrationEntries(db), 0);
+        QCOMPARE(queryRows(db, QStringLiteral("SELECT username FROM users ORDER BY id")), accountsBefore);
+    }
+
     // When the account fails, nobody is signed in as the administrator, no registration is
     // recorded and nothing written before it stays.
     void refusedAccountFailsTheRegistration_data() {

@@ -145,6 +145,19 @@ private slots:
         QTest::newRow("typed with capitals")
             << u"  GOtieno "_s << u"Grace Otieno"_s << u"TSC-1"_s << u"gotieno"_s;
         QTest::newRow("no name at all") << QString() << u"   "_s << u"TSC-9A"_s << u"tsc-9a"_s;
+        // Words part at any blank, and what a name holds that a login may not is left out.
+        QTest::newRow("a no-break space between words")
+            << QString() << u"Grace\u00A0Achieng"_s << u"TSC-2"_s << u"achieng"_s;
+        QTest::newRow("a tab between words")
+            << QString() << u"Grace\tAchieng"_s << u"TSC-2"_s << u"achieng"_s;
+        QTest::newRow("a modifier letter as the apostrophe")
+            << QString() << u"Peter Ng\u02BCang\u02BCa"_s << u"TSC-3"_s << u"nganga"_s;
+        QTest::newRow("a zero-width joiner in the name")
+            << QString() << u"Peter Ka\u200Dmau"_s << u"TSC-3"_s << u"kamau"_s;
+        QTest::newRow("an apostrophe") << QString() << u"Sean O'Brien"_s << u"TSC-4"_s << u"o'brien"_s;
+        QTest::newRow("a Kikuyu tilde")
+            << QString() << u"Mary Wanjir\u0169"_s << u"TSC-5"_s << u"wanjir\u0169"_s;
+        QTest::newRow("accented Latin") << QString() << u"Zoé Müller"_s << u"TSC-6"_s << u"müller"_s;
     }
     void loginNames() {
         QFETCH(QString, username);
@@ -158,10 +171,12 @@ private slots:
         QVERIFY(dbm->saveStaff(member(staffNo, fullName, username), nullptr, &id));
         QVERIFY(id > 0);
         QCOMPARE(dbm->fetchStaff(QString()).value().value(0).network_username, login);
+        // Quoted for the statement: "o'brien" holds a quote.
+        const QString quoted = QString(login).replace(u"'"_s, u"''"_s);
         QCOMPARE(
-            scalar(scratch.db(), u"SELECT role FROM users WHERE username = '%1'"_s.arg(login)).toString(),
+            scalar(scratch.db(), u"SELECT role FROM users WHERE username = '%1'"_s.arg(quoted)).toString(),
             u"Teacher"_s);
-        QCOMPARE(scalar(scratch.db(), u"SELECT password_hash FROM users WHERE username = '%1'"_s.arg(login))
+        QCOMPARE(scalar(scratch.db(), u"SELECT password_hash FROM users WHERE username = '%1'"_s.arg(quoted))
                      .toString(),
                  QString());
         QVERIFY(!signsIn(login, u"plimbow804"_s));
@@ -820,6 +835,120 @@ private slots:
         QVERIFY(active(other));
     }
 
+    // Opening gathers a person's logins through the rows, and keeps the login the person uses:
+    // an account of another role is another person's whatever its name's case (the bursar
+    // "Kiptoo" beside the teacher "kiptoo"); a head's enable stands at every later open, also
+    // while a row names no login (so the file is carried over at each open); a login still on
+    // the default staff password is no password of its owner's; a login a head switched off
+    // stays off and is never kept in place of the person's active one; a login two rows name in
+    // two cases is neither row's to keep or switch off. Each case with a row that spells the
+    // login, and with one that spells it otherwise or names none. Accounts are
+    // "username|role|password|active|full name" in the order made (password: none, own, set by a
+    // head, default); rows are "staff no|name|login".
+    void gatheringKeepsTheLoginThePersonUses_data() {
+        QTest::addColumn<QStringList>("accounts");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("enabled"); // switched on by a head after the first open
+        QTest::addColumn<QStringList>("firstOpen");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QStringList>("rowLogins");
+        // Opening changes nothing more after the first time, and nothing a head does between.
+        const auto settled = [](const char *name, const QStringList &accounts, const QStringList &rows,
+                                const QStringList &after, const QStringList &rowLogins) {
+            QTest::newRow(name) << accounts << rows << QString() << after << after << rowLogins;
+        };
+        const QStringList teacherAndBursar{u"kiptoo|Teacher|own|1|John Kiptoo"_s,
+                                           u"Kiptoo|Bursar|own|1|Grace Kiptoo"_s};
+        const QStringList bothOn{u"kiptoo|1"_s, u"Kiptoo|1"_s};
+        settled("a bursar of the name, the row spells the teacher's", teacherAndBursar,
+                {u"S1|John Kiptoo|kiptoo"_s}, bothOn, {u"S1|kiptoo"_s});
+        settled("a bursar of the name, the row spells neither", teacherAndBursar,
+                {u"S1|John Kiptoo|KIPTOO"_s}, bothOn, {u"S1|KIPTOO"_s});
+
+        const QStringList twoOfJane{u"Kamau|Teacher|none|1|Jane Kamau"_s,
+                                    u"kamau|Teacher|own|1|Jane Kamau"_s};
+        for (const QString &named : {u"kamau"_s, QString()})
+            QTest::newRow(named.isEmpty() ? "a head's enable stands, the person's row named none"
+                                          : "a head's enable stands while a row names no login")
+                << twoOfJane << QStringList{u"S1|Jane Kamau|"_s + named, u"S2|Peter Ouma|"_s} << u"Kamau"_s
+                << QStringList{u"Kamau|0"_s, u"kamau|1"_s} << QStringList{u"Kamau|1"_s, u"kamau|1"_s}
+                << QStringList{u"S1|kamau"_s, u"S2|"_s};
+
+        settled("the older on the default password, the row spells neither",
+                {u"Kamau|Teacher|default|1|Jane Kamau"_s, u"kamau|Teacher|own|1|Jane Kamau"_s},
+                {u"S1|Jane Kamau|KAMAU"_s}, {u"Kamau|0"_s, u"kamau|1"_s}, {u"S1|kamau"_s});
+        settled("the older on the default password, the row names none",
+                {u"njeri|Teacher|default|1|Ruth Njeri"_s, u"rnjeri|Teacher|own|1|Ruth Njeri"_s},
+                {u"S1|Ruth Njeri|"_s}, {u"njeri|1"_s, u"rnjeri|1"_s}, {u"S1|rnjeri"_s});
+
+        settled("a login a head switched off, the row spells it",
+                {u"kamau|Teacher|own|0|Jane Kamau"_s, u"Kamau|Teacher|own|1|Jane Kamau"_s},
+                {u"S1|Jane Kamau|kamau"_s}, {u"kamau|0"_s, u"Kamau|1"_s}, {u"S1|kamau"_s});
+        settled("a login a head switched off, the row names none",
+                {u"kamau|Teacher|own|0|Jane Kamau"_s, u"jkamau|Teacher|none|1|Jane Kamau"_s},
+                {u"S1|Jane Kamau|"_s}, {u"kamau|0"_s, u"jkamau|1"_s}, {u"S1|jkamau"_s});
+
+        const QStringList twoTeachers{u"kiptoo|Teacher|own|1|John Kiptoo"_s,
+                                      u"Kiptoo|Teacher|own|1|James Kiptoo"_s};
+        settled("two teachers of one name, each row spells its own", twoTeachers,
+                {u"S1|John Kiptoo|kiptoo"_s, u"S2|James Kiptoo|Kiptoo"_s}, bothOn,
+                {u"S1|kiptoo"_s, u"S2|Kiptoo"_s});
+        settled("two teachers of one name, a row spells neither", twoTeachers,
+                {u"S1|John Kiptoo|KIPTOO"_s, u"S2|James Kiptoo|Kiptoo"_s}, bothOn,
+                {u"S1|KIPTOO"_s, u"S2|Kiptoo"_s});
+    }
+    void gatheringKeepsTheLoginThePersonUses() {
+        QFETCH(QStringList, accounts);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, enabled);
+        QFETCH(QStringList, firstOpen);
+        QFETCH(QStringList, after);
+        QFETCH(QStringList, rowLogins);
+        ScratchDatabase scratch;
+        QVERIFY(openAsHead(scratch));
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const QSqlDatabase db = scratch.db();
+        const QHash<QString, QString> passwords{
+            {u"own"_s, u"Mwanzo#2026"_s}, {u"set"_s, u"Mwanzo#2026"_s}, {u"default"_s, u"plimbow804"_s}};
+        for (const QString &line : accounts) {
+            const QStringList a = line.split(u'|');
+            QVERIFY(addAccount(db, a[0], a[4], a[1], u"2025-01-01T08:00:00"_s));
+            if (passwords.contains(a[2]))
+                QVERIFY(exec(db, u"UPDATE users SET password_hash = '%1', must_choose_password = %2 WHERE "
+                                 "username = '%3'"_s
+                                     .arg(formatPasswordHash(passwords.value(a[2]), QByteArray(),
+                                                             kPasswordHashIterations))
+                                     .arg(a[2] == u"set"_s ? 1 : 0)
+                                     .arg(a[0])));
+            QVERIFY(exec(db, u"UPDATE users SET active = %1 WHERE username = '%2'"_s.arg(a[3], a[0])));
+        }
+        for (const QString &line : rows) {
+            const QStringList r = line.split(u'|');
+            QVERIFY(addPlainRow(db, r[0], r[1], r[2]));
+        }
+        QVERIFY(asAnEarlierVersionLeftIt(db));
+        const QString accountsNow =
+            u"SELECT username, active FROM users WHERE username <> 'head' ORDER BY id"_s;
+        const auto reopen = [&] {
+            dbm->closeDatabase();
+            QVERIFY(dbm->openDatabase(scratch.path()));
+            QVERIFY(signInHead().id > 0);
+        };
+
+        reopen();
+        QCOMPARE(queryRows(scratch.db(), accountsNow), firstOpen);
+        if (!enabled.isEmpty()) {
+            QString error;
+            QVERIFY2(dbm->accounts().setAccountActive(enabled, true, &error), qPrintable(error));
+        }
+        for (int open = 0; open < 2; ++open) {
+            reopen();
+            QCOMPARE(queryRows(scratch.db(), accountsNow), after);
+            QCOMPARE(queryRows(scratch.db(), u"SELECT staff_no, network_username FROM staff ORDER BY id"_s),
+                     rowLogins);
+        }
+    }
+
     // No name ties an account to a person: a Bursar and a Secretary whose full names are staff
     // members' (the teacher who also keeps the books; another person of a teacher's name) stay
     // active however often the file is opened, the rows keep naming their own logins, and
@@ -857,7 +986,8 @@ private slots:
     }
 
     // A portal username that reads as another, or hides a character, is refused where the row is
-    // saved, naming the character; nothing is stored. So is one made from a name written so.
+    // saved, naming the character; nothing is stored. So is one made from a name written so, the
+    // refusal speaking of the name.
     void lookAlikeUsernamesAreRefused_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("fullName");
@@ -879,10 +1009,96 @@ private slots:
         QString error;
         QVERIFY(!dbm->saveStaff(member(u"S1"_s, fullName, typed), &error));
         QVERIFY2(error.contains(named) && error.contains(u"nothing was saved"_s), qPrintable(error));
+        // A login made from the name is no username the clerk typed: the refusal speaks of the name.
+        if (typed.isEmpty())
+            QVERIFY2(error.startsWith(u"The name \"%1\""_s.arg(fullName)), qPrintable(error));
         QVERIFY(dbm->fetchStaff(QString()).value().isEmpty());
         QCOMPARE(logins(scratch.db()), QStringList());
         // Written in plain Latin letters it is saved.
         QVERIFY(dbm->saveStaff(member(u"S1"_s, u"Jane Kamau"_s, u"kamau"_s), &error));
+    }
+
+    // A login that looks like one already in use is refused where it is saved, naming that
+    // login, whatever alphabet or form of letters makes it look so (Unicode's confusable
+    // skeleton): typed for a new row, typed to rename a row's login, made from a member's name,
+    // or made by the timetable. Ordinary names written in their own letters are saved.
+    void lookAlikeLoginsAreRefusedNamingTheLogin_data() {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("fullName");
+        QTest::addColumn<QString>("looksLike"); // empty: saved
+        QTest::newRow("all Cyrillic")
+            << u"new"_s << u"\u0458\u043E\u0455\u0435"_s << u"Ana Jose"_s << u"jose"_s;
+        QTest::newRow("a Latin alpha") << u"new"_s << u"k\u0251mau"_s << u"Ann Kamau"_s << u"kamau"_s;
+        QTest::newRow("a dotless i") << u"new"_s << u"k\u0131ptoo"_s << u"Ann Kiptoo"_s << u"kiptoo"_s;
+        QTest::newRow("full-width letters")
+            << u"new"_s << u"\uFF4B\uFF41\uFF4D\uFF41\uFF55"_s << u"Ann Kamau"_s << u"kamau"_s;
+        QTest::newRow("a small capital") << u"new"_s << u"\u1D0Bamau"_s << u"Ann Kamau"_s << u"kamau"_s;
+        QTest::newRow("mathematical bold")
+            << u"new"_s << u"\U0001D424\U0001D41A\U0001D426\U0001D41A\U0001D42E"_s << u"Ann Kamau"_s
+            << u"kamau"_s;
+        QTest::newRow("Greek capitals")
+            << u"new"_s << u"\u039A\u0399\u03A1\u03A4\u039F\u039F"_s << u"Ann Kiptoo"_s << u"kiptoo"_s;
+        QTest::newRow("Cherokee letters")
+            << u"new"_s << u"\u13DF\u13BB\u13AC\u13C0\u13AC"_s << u"Ann Chege"_s << u"chege"_s;
+        QTest::newRow("a renamed login") << u"rename"_s << u"k\u0251mau"_s << u"Ann Otieno"_s << u"kamau"_s;
+        QTest::newRow("renamed to look like its own old name")
+            << u"rename"_s << u"0tieno"_s << u"Ann Otieno"_s << QString();
+        QTest::newRow("made from the name") << u"new"_s << QString() << u"Ann K\u0251mau"_s << u"kamau"_s;
+        QTest::newRow("made by the timetable")
+            << u"timetable"_s << QString() << u"Ann K\u0251mau"_s << u"kamau"_s;
+        QTest::newRow("a Kikuyu tilde") << u"new"_s << u"wanjir\u0169"_s << u"Mary Wanjiru"_s << QString();
+        QTest::newRow("a modifier apostrophe in the name")
+            << u"new"_s << QString() << u"Peter Ng\u02BCang\u02BCa"_s << QString();
+        QTest::newRow("an apostrophe") << u"new"_s << u"o'brien"_s << u"Sean O'Brien"_s << QString();
+        QTest::newRow("accented Latin") << u"new"_s << u"jos\u00E9"_s << u"Ana Jos\u00E9"_s << QString();
+    }
+    void lookAlikeLoginsAreRefusedNamingTheLogin() {
+        QFETCH(QString, road);
+        QFETCH(QString, typed);
+        QFETCH(QString, fullName);
+        QFETCH(QString, looksLike);
+        ScratchDatabase scratch;
+        QVERIFY(openAsHead(scratch));
+        DatabaseManager *dbm = DatabaseManager::instance();
+        int staffNo = 0;
+        for (const QString &name : {u"Jane Kamau"_s, u"John Kiptoo"_s, u"Jose Jose"_s, u"Paul Chege"_s,
+                                    u"Ruth Wanjiru"_s, u"Peter Nganga"_s}) {
+            QString error;
+            QVERIFY2(dbm->saveStaff(member(u"S%1"_s.arg(++staffNo), name), &error), qPrintable(error));
+        }
+        const QStringList before = logins(scratch.db());
+        QCOMPARE(before.size(), 6);
+
+        StaffRecord row = member(u"N1"_s, fullName, road == u"new"_s ? typed : QString());
+        QString error;
+        bool saved = false;
+        if (road == u"rename"_s) {
+            QVERIFY2(dbm->saveStaff(row, &error, &row.id), qPrintable(error));
+            row.network_username = typed;
+            saved = dbm->saveStaff(row, &error);
+        } else if (road == u"timetable"_s) {
+            QVERIFY(addPlainRow(scratch.db(), u"N1"_s, fullName));
+            row = dbm->fetchStaff(u"N1"_s).value().value(0);
+            QVERIFY(row.id > 0);
+            saved = dbm->createUserAccount(row, QString());
+        } else {
+            saved = dbm->saveStaff(row, &error);
+        }
+        if (looksLike.isEmpty()) {
+            QVERIFY2(saved, qPrintable(error));
+            return;
+        }
+        QVERIFY(!saved);
+        if (road != u"timetable"_s) {
+            QVERIFY2(error.contains(u"looks like the login \"%1\""_s.arg(looksLike)) &&
+                         error.contains(u"nothing was saved"_s),
+                     qPrintable(error));
+            if (typed.isEmpty()) QVERIFY2(error.contains(fullName), qPrintable(error));
+        }
+        QCOMPARE(logins(scratch.db()).mid(0, 6), before);
+        if (road != u"rename"_s) QCOMPARE(logins(scratch.db()).size(), 6);
+        if (road == u"new"_s) QVERIFY(dbm->fetchStaff(u"N1"_s).value().isEmpty());
     }
 
     // A row from an older file names no login; the timetable still makes one from the name.
