@@ -439,7 +439,9 @@ bool StudentStore::writeStudent(const StudentRecord &record, QString *error, boo
            << trimmedOrEmpty(record.transfer_notes) << textOrEmpty(curriculumName) << curriculumId
            << trimmedOrEmpty(record.medical_conditions) << trimmedOrEmpty(record.blood_group)
            << trimmedOrEmpty(record.allergies_notes)
-           << (admissionDate.isEmpty() ? Clock::currentDate().toString(Qt::ISODate) : admissionDate)
+           // A new learner is admitted today unless told otherwise; a saved one keeps what it held,
+           // so a profile saved untouched never dates an earlier admission to today.
+           << (admissionDate.isEmpty() && isNew ? Clock::currentDate().toString(Qt::ISODate) : admissionDate)
            << textOrEmpty(emergencyPhone) << trimmedOrEmpty(record.birth_cert_no)
            << trimmedOrEmpty(record.knec_assessment_no);
     values << (isNew ? QVariant(record.fee_locked ? 1 : 0) : QVariant(record.id));

@@ -193,7 +193,10 @@ protected:
         if (!first.isEmpty()) {
             QAbstractButton *makes = shownButton(shown, first);
             if (!makes) return {QStringLiteral("no button ") + first};
+            // What makes the rows is meant to run: its question, if it asks one, is answered Yes.
+            m_fixture->prompts.answers.enqueue(true);
             makes->click();
+            m_fixture->prompts.answers.clear();
         }
         if (chooseRow) chooseFirstRows(shown);
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {

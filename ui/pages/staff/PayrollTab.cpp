@@ -18,6 +18,8 @@
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/UnreadRecords.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -242,12 +244,39 @@ void PayrollTab::refreshPayroll() {
                  QString::number(paid)));
 }
 
+// A run writes a payslip for every active member at once, so it is asked first, in numbers; the
+// question's default answer (No) generates nothing.
+bool PayrollTab::confirmPayrollRun(const QString &period) {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const Fetched<QList<StaffRecord>> staff = dbm->fetchStaff(QString());
+    if (unreadWarned(this, staff, QStringLiteral("staff register"))) return false;
+    const Fetched<QList<P>> held = dbm->fetchPayslips(period);
+    if (unreadWarned(this, held, QStringLiteral("payroll"))) return false;
+    const auto active = std::count_if(staff.value().cbegin(), staff.value().cend(), [](const StaffRecord &member) {
+        return member.status.compare(QLatin1String("Inactive"), Qt::CaseInsensitive) != 0;
+    });
+    // Nobody to pay: the run itself says so, with nothing to confirm.
+    if (active == 0) return true;
+    const auto paid = std::count_if(held.value().cbegin(), held.value().cend(),
+                                    [](const P &slip) { return slip.payment_status == QLatin1String("PAID"); });
+    QString text = QStringLiteral("Generate the payroll for %1?\n\n%2 active staff get a payslip computed from their "
+                                  "basic salary%3.")
+                       .arg(period, QString::number(active),
+                            m_statutory->isChecked() ? QStringLiteral(" and statutory deductions") : QString());
+    if (!held.value().isEmpty())
+        text += QStringLiteral("\n%1 payslips of %2 already exist (%3 paid): paid payslips stay as they are, the "
+                               "others are computed again with their allowances.")
+                    .arg(QString::number(held.value().size()), period, QString::number(paid));
+    return Prompts::instance()->question(this, QStringLiteral("Generate Monthly Payroll"), text);
+}
+
 const PayslipRecord *PayrollTab::chosenPayslip() const {
     return m_model->recordAt(chosenRow(m_table));
 }
 
 void PayrollTab::onGeneratePayroll() {
     const QString period = currentPayPeriod();
+    if (!confirmPayrollRun(period)) return;
     QString error;
     QList<P> month;
     const int generated =

@@ -56,6 +56,8 @@ private:
     const PayslipRecord *chosenPayslip() const;
     // Whether the month shown has payslips to export; the user is told when it has none.
     bool hasPayslipsToExport();
+    // Asks before a run, saying in numbers what it writes; false when the answer is No.
+    bool confirmPayrollRun(const QString &period);
 
     QLabel *m_summary = nullptr;
     QComboBox *m_month = nullptr;

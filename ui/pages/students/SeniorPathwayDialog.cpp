@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -52,7 +53,21 @@ SeniorPathwayDialog::SeniorPathwayDialog(const QList<StudentRecord> &learners, c
     m_pathway->setObjectName(QStringLiteral("pathwayCombo"));
     m_pathway->setEditable(true);
     m_pathway->addItems(seniorSchoolPathways());
-    if (!selected.pathway.isEmpty()) m_pathway->setEditText(selected.pathway);
+    // The box shows what the chosen learner holds, never a pathway nobody chose, and follows the
+    // learner box until the user picks or types one; an untouched save keeps the learner's own.
+    const auto showHeld = [this, learners] {
+        if (m_pathwayTouched) return;
+        const int id = m_learner->currentIndex() < 0 ? 0 : m_learner->currentData().toInt();
+        QString held;
+        for (const StudentRecord &learner : learners)
+            if (learner.id == id && id > 0) held = learner.pathway;
+        m_pathway->setCurrentIndex(-1);
+        m_pathway->setEditText(held);
+    };
+    connect(m_pathway->lineEdit(), &QLineEdit::textEdited, this, [this] { m_pathwayTouched = true; });
+    connect(m_pathway, &QComboBox::activated, this, [this] { m_pathwayTouched = true; });
+    connect(m_learner, &QComboBox::currentIndexChanged, this, showHeld);
+    showHeld();
     // A long pathway would otherwise push the row captions out of sight.
     m_pathway->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_pathway->setMinimumContentsLength(16);
@@ -84,7 +99,7 @@ void SeniorPathwayDialog::onSave() {
         accept();
         return;
     }
-    learner.pathway = m_pathway->currentText().trimmed();
+    if (m_pathwayTouched) learner.pathway = m_pathway->currentText().trimmed();
     QString error;
     if (!dbm->saveStudent(learner, &error)) {
         Prompts::instance()->warning(this, QStringLiteral("Pathway Save Failed"), error);

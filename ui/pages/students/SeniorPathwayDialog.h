@@ -32,6 +32,8 @@ private:
     QComboBox *m_learner = nullptr;
     QComboBox *m_pathway = nullptr;
     QPushButton *m_save = nullptr;
+    // Whether the user picked or typed a pathway; until then the box shows the learner's own.
+    bool m_pathwayTouched = false;
     StudentRecord m_saved;
 };
 

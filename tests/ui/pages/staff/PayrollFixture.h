@@ -47,6 +47,17 @@ inline bool addPayrollStaff(const QList<StaffRow> &rows) {
     return true;
 }
 
+// A run as the desk makes it: its question answered Yes, then taken off the log, so that a case
+// compares only what the run itself said.
+inline void generateConfirmed(PayrollTab &tab, ScriptedPrompts &prompts) {
+    const qsizetype before = prompts.messages.size();
+    prompts.answers.enqueue(true);
+    tab.onGeneratePayroll();
+    prompts.answers.clear();
+    if (prompts.messages.size() > before && prompts.messages.at(before).kind == QLatin1String("question"))
+        prompts.messages.removeAt(before);
+}
+
 // The tab read, its month March 2026 and the row of the named member current; false when that
 // member has no row.
 inline bool chooseRow(PayrollTab &tab, const QString &name) {

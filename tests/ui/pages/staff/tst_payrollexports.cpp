@@ -117,7 +117,7 @@ private slots:
         PayrollTab tab;
         tab.statutoryBox()->setChecked(statutory);
         tab.refresh();
-        tab.onGeneratePayroll();
+        generateConfirmed(tab, m_fixture->prompts);
         // By name: "=" sorts before the letters.
         const QList<int> order = {1, 0, 2};
         QCOMPARE(tab.payslips().size(), 3);
@@ -193,7 +193,7 @@ private slots:
         QVERIFY(addManyStaff(23));
         PayrollTab tab;
         tab.refresh();
-        tab.onGeneratePayroll();
+        generateConfirmed(tab, m_fixture->prompts);
         const QString path = exportPath(u"register.pdf"_s);
         m_fixture->prompts.fileNames.enqueue(path);
         buttonWithText(&tab, u"Export Payroll Register PDF"_s)->click();
@@ -219,7 +219,7 @@ private slots:
         QVERIFY(addPayrollStaff({{u"STF-001"_s, u"Amina Otieno"_s, 6000000}}));
         PayrollTab tab;
         tab.refresh();
-        tab.onGeneratePayroll();
+        generateConfirmed(tab, m_fixture->prompts);
         m_fixture->prompts.messages.clear();
         tab.onExportPayrollCsv();
         tab.onExportPayrollRegisterPdf();
@@ -243,7 +243,7 @@ private slots:
         QVERIFY(addPayrollStaff({{u"STF-001"_s, u"Amina Otieno"_s, 6000000}}));
         PayrollTab tab;
         tab.refresh();
-        tab.onGeneratePayroll();
+        generateConfirmed(tab, m_fixture->prompts);
         m_fixture->prompts.messages.clear();
         QVERIFY(exec(m_fixture->db(), u"ALTER TABLE staff_payslips RENAME TO away"_s));
         tab.refresh();

@@ -59,10 +59,10 @@ std::function<void(QDialog *)> adjustTo(double basic, double house, double trans
 }
 
 // Amina Otieno's slip of the month generated and chosen on tab.
-bool chooseGeneratedSlip(PayrollTab &tab) {
+bool chooseGeneratedSlip(PayrollTab &tab, ScriptedPrompts &prompts) {
     if (!addPayrollStaff({{u"STF-001"_s, u"Amina Otieno"_s, 6000000}})) return false;
     tab.refresh();
-    tab.onGeneratePayroll();
+    generateConfirmed(tab, prompts);
     return chooseRow(tab, u"Amina Otieno"_s);
 }
 
@@ -153,9 +153,10 @@ private slots:
         PayrollTab tab;
         tab.statutoryBox()->setChecked(statutory);
         tab.refresh();
+        m_fixture->prompts.answers.enqueue(true);
         buttonWithText(&tab, u"Generate Monthly Payroll"_s)->click();
 
-        QCOMPARE(titles(), QStringList{u"information|Payroll Generated"_s});
+        QCOMPARE(titles(), (QStringList{u"question|Generate Monthly Payroll"_s, u"information|Payroll Generated"_s}));
         QCOMPARE(lastMessage().text,
                  u"Calculated monthly payroll and statutory deductions for 7 active staff for 2026-03."_s);
         QCOMPARE(slipNames(tab),
@@ -213,11 +214,41 @@ private slots:
         QVERIFY(addPayrollStaff({{u"STF-001"_s, u"Gone Away"_s, 5000000, u"Inactive"_s}}));
         PayrollTab tab;
         tab.refresh();
-        tab.onGeneratePayroll();
+        generateConfirmed(tab, m_fixture->prompts);
         QCOMPARE(titles(), QStringList{u"information|No Active Staff"_s});
         QCOMPARE(lastMessage().text,
                  u"Add staff members with salaries in the Staff & Faculty Registry first."_s);
         QVERIFY(storedSlips(kMarch).isEmpty());
+    }
+
+    // A run is asked first, in numbers: who gets a slip, and how many slips of the month exist and
+    // are paid. No, which Enter answers, generates nothing.
+    void generateIsAskedFirst() {
+        QVERIFY(addPayrollStaff({{u"STF-001"_s, u"Amina Otieno"_s, 6000000},
+                                 {u"STF-002"_s, u"Brian Kamau"_s, 4000000},
+                                 {u"STF-003"_s, u"Gone Away"_s, 5000000, u"Inactive"_s}}));
+        PayrollTab tab;
+        tab.refresh();
+        tab.onGeneratePayroll();
+        QCOMPARE(titles(), QStringList{u"question|Generate Monthly Payroll"_s});
+        QVERIFY2(lastMessage().text.startsWith(u"Generate the payroll for 2026-03?\n\n2 active staff get a "_s),
+                 qPrintable(lastMessage().text));
+        QVERIFY(storedSlips(kMarch).isEmpty());
+
+        generateConfirmed(tab, m_fixture->prompts);
+        QCOMPARE(storedSlips(kMarch).size(), 2);
+        QVERIFY(chooseRow(tab, u"Amina Otieno"_s));
+        QString offered;
+        m_fixture->prompts.onDialog = answerReference(u"EFT-2026-03-STF-001"_s, &offered);
+        tab.onMarkPayslipPaid();
+        const QString before = storedSlips(kMarch).join(u'\n');
+        m_fixture->prompts.messages.clear();
+        tab.onGeneratePayroll();
+        QCOMPARE(titles(), QStringList{u"question|Generate Monthly Payroll"_s});
+        QVERIFY2(lastMessage().text.endsWith(u"2 payslips of 2026-03 already exist (1 paid): paid payslips stay as "
+                                             "they are, the others are computed again with their allowances."_s),
+                 qPrintable(lastMessage().text));
+        QCOMPARE(storedSlips(kMarch).join(u'\n'), before);
     }
 
     // Generating again: one slip a member, the same count; a paid slip stays exactly as it was,
@@ -230,7 +261,7 @@ private slots:
                                  {u"STF-003"_s, u"Cyrus Plain"_s, 3000000}}));
         PayrollTab tab;
         tab.refresh();
-        tab.onGeneratePayroll();
+        generateConfirmed(tab, m_fixture->prompts);
         QVERIFY(chooseRow(tab, u"Brian Adjusted"_s));
         m_fixture->prompts.onDialog = fillAndSave(adjustTo(45000, 5000, 2500.50, 1000, 750.25));
         tab.onAdjustPayslip();
@@ -246,7 +277,7 @@ private slots:
 
         QVERIFY(exec(m_fixture->db(), u"UPDATE staff SET basic_salary = basic_salary + 1000"_s));
         Clock::pin(QDateTime(QDate(2026, 3, 28), QTime(16, 0)));
-        tab.onGeneratePayroll();
+        generateConfirmed(tab, m_fixture->prompts);
         QCOMPARE(titles(),
                  (QStringList{u"information|Payroll Generated"_s, u"information|Payroll Generated"_s}));
         QCOMPARE(m_fixture->prompts.messages.at(0).text, m_fixture->prompts.messages.at(1).text);
@@ -282,13 +313,13 @@ private slots:
         exec(m_fixture->db(), u"PRAGMA busy_timeout = 50"_s);
         WriteObstacle refusal(obstacle, m_fixture->path(), m_fixture->db());
         QVERIFY(refusal.ok());
-        tab.onGeneratePayroll();
+        generateConfirmed(tab, m_fixture->prompts);
         QCOMPARE(titles(), QStringList{u"critical|Payroll Generation Failed"_s});
         QVERIFY2(lastMessage().text.contains(refusal.shownReason()), qPrintable(lastMessage().text));
         QVERIFY(tab.payslips().isEmpty());
         QVERIFY(refusal.lift());
         QVERIFY(storedSlips(kMarch).isEmpty());
-        tab.onGeneratePayroll();
+        generateConfirmed(tab, m_fixture->prompts);
         QCOMPARE(tab.payslips().size(), 1);
     }
 
@@ -322,7 +353,7 @@ private slots:
         PayrollTab tab;
         tab.statutoryBox()->setChecked(generatedWith);
         tab.refresh();
-        tab.onGeneratePayroll();
+        generateConfirmed(tab, m_fixture->prompts);
         QVERIFY(chooseRow(tab, u"Daudi Mwangi"_s));
         if (paid)
             QVERIFY(DatabaseManager::instance()->markPayslipPaid(tab.payslips().first().id, u"EFT-77"_s));
@@ -372,7 +403,7 @@ private slots:
     // typed; once the lock is gone the same form saves them.
     void refusedAdjustKeepsTheForm() {
         PayrollTab tab;
-        QVERIFY(chooseGeneratedSlip(tab));
+        QVERIFY(chooseGeneratedSlip(tab, m_fixture->prompts));
         const QStringList before = storedSlips(kMarch);
         std::unique_ptr<WriteObstacle> lock = m_fixture->holdWriteLock();
         QVERIFY(lock->ok());
@@ -418,7 +449,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, refusal);
         PayrollTab tab;
-        QVERIFY(chooseGeneratedSlip(tab));
+        QVERIFY(chooseGeneratedSlip(tab, m_fixture->prompts));
         const QStringList before = storedSlips(kMarch);
         bool active = false, open = false;
         QString shown;
@@ -470,7 +501,7 @@ private slots:
         QVERIFY(addPayrollStaff({{u"STF-004"_s, u"Wanjiru Kamau"_s, 5000000}}));
         PayrollTab tab;
         tab.refresh();
-        tab.onGeneratePayroll();
+        generateConfirmed(tab, m_fixture->prompts);
         if (!earlierRef.isEmpty())
             QVERIFY(DatabaseManager::instance()->markPayslipPaid(tab.payslips().first().id, earlierRef));
         QVERIFY(chooseRow(tab, u"Wanjiru Kamau"_s));
@@ -503,7 +534,7 @@ private slots:
         QVERIFY(addPayrollStaff({{u"STF-004"_s, u"Wanjiru Kamau"_s, 5000000}}));
         PayrollTab tab;
         tab.refresh();
-        tab.onGeneratePayroll();
+        generateConfirmed(tab, m_fixture->prompts);
         QVERIFY(chooseRow(tab, u"Wanjiru Kamau"_s));
         const QStringList before = storedSlips(kMarch);
         bool openAfterEnter = false;
@@ -533,7 +564,7 @@ private slots:
         QVERIFY(addPayrollStaff({{u"STF-004"_s, u"Wanjiru Kamau"_s, 5000000}}));
         PayrollTab tab;
         tab.refresh();
-        tab.onGeneratePayroll();
+        generateConfirmed(tab, m_fixture->prompts);
         tab.onMarkPayslipPaid();
         QCOMPARE(titles().last(), u"information|Select Payslip"_s);
         QCOMPARE(lastMessage().text, u"Select a payroll row to mark as paid."_s);
@@ -559,7 +590,7 @@ private slots:
             {{u"STF-001"_s, u"Amina Otieno"_s, 6000000}, {u"STF-002"_s, u"Brian Kiptoo"_s, 4000000}}));
         PayrollTab tab;
         tab.refresh();
-        tab.onGeneratePayroll();
+        generateConfirmed(tab, m_fixture->prompts);
         tab.onPrintSelectedPayslip();
         QCOMPARE(titles().last(), u"information|Select Payslip"_s);
         QCOMPARE(lastMessage().text,
@@ -595,7 +626,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         page.showPayrollTab();
         PayrollTab *tab = page.payrollTab();
-        tab->onGeneratePayroll();
+        generateConfirmed(*tab, m_fixture->prompts);
+        QCOMPARE(tab->payslips().size(), 4);
         QVERIFY(DatabaseManager::instance()->markPayslipPaid(tab->payslips().at(1).id,
                                                              u"EFT-2026-03-STF-0001"_s));
         QStringList faults;

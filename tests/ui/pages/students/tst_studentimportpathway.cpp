@@ -362,8 +362,9 @@ private slots:
         QTest::newRow("listed learners, selected one current")
             << u"Grade 8 (JSS)"_s << QString() << 3 << u"Esther Njeri (ADM-005) — Grade 8 (JSS)"_s
             << u"Arts & Sports Science"_s;
+        // Nobody chosen: no pathway either, never the first of the list.
         QTest::newRow("nobody listed: the whole register, nobody chosen")
-            << u"All Grades"_s << u"nobody at all"_s << 7 << QString() << u"General CBC (PP1 - Grade 9)"_s;
+            << u"All Grades"_s << u"nobody at all"_s << 7 << QString() << QString();
     }
 
     void pathwayLearnerBox() {
@@ -398,20 +399,21 @@ private slots:
     }
 
     // The typed pathway, trimmed, goes to the learner chosen in the box, whatever the grade;
-    // the pathway text does not follow the learner box.
+    // once typed, the pathway text does not follow the learner box.
     void pathwayIsSavedForTheChosenLearner() {
         QVERIFY(m_fixture->seedRegister());
         StudentsPage page;
         page.table()->setCurrentIndex(page.table()->model()->index(2, 0));
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             auto *pathwayDialog = qobject_cast<SeniorPathwayDialog *>(dialog);
-            pathwayDialog->learnerBox()->setCurrentIndex(0);
             if (pathwayDialog->pathwayBox()->currentText() !=
                 QLatin1String("STEM (Science, Technology, Engineering & Mathematics)"))
                 return int(QDialog::Rejected);
             QLineEdit *typed = pathwayDialog->pathwayBox()->lineEdit();
             typed->selectAll();
             QTest::keyClicks(typed, QStringLiteral("  Agriculture Track  "));
+            pathwayDialog->learnerBox()->setCurrentIndex(0);
+            if (typed->text() != QLatin1String("  Agriculture Track  ")) return int(QDialog::Rejected);
             QTest::mouseClick(pathwayDialog->saveButton(), Qt::LeftButton);
             return pathwayDialog->result();
         };
@@ -427,6 +429,35 @@ private slots:
                                                    "WHERE admission_no = 'ADM-001'"))
                 .toString(),
             QStringLiteral("0NorthGrade 7 (JSS)"));
+    }
+
+    // A pathway nobody chose is never stored: the box shows the chosen learner's own pathway
+    // (none for a learner without one) until the user picks or types another, and a save with it
+    // untouched keeps what each learner held.
+    void untouchedPathwayKeepsTheLearnersOwn() {
+        QVERIFY(m_fixture->seedRegister());
+        StudentsPage page;
+        page.findChild<QLineEdit *>(QStringLiteral("studentSearch"))->setText(u"nobody at all"_s);
+        const QString stem = u"STEM (Science, Technology, Engineering & Mathematics)"_s;
+        QStringList shown;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            auto *pathwayDialog = qobject_cast<SeniorPathwayDialog *>(dialog);
+            QComboBox *learners = pathwayDialog->learnerBox();
+            for (const char *admission : {"ADM-005", "ADM-001", "ADM-003"}) {
+                learners->setCurrentIndex(learners->findText(QString::fromLatin1(admission), Qt::MatchContains));
+                shown << pathwayDialog->pathwayBox()->currentText();
+            }
+            QTest::mouseClick(pathwayDialog->saveButton(), Qt::LeftButton);
+            return pathwayDialog->result();
+        };
+        page.onAssignSeniorPathway();
+        QCOMPARE(shown, (QStringList{u"Arts & Sports Science"_s, QString(), stem}));
+        QCOMPARE(scalar(m_fixture->db(), u"SELECT pathway FROM students WHERE admission_no = 'ADM-003'"_s)
+                     .toString(),
+                 stem);
+        QCOMPARE(scalar(m_fixture->db(), u"SELECT pathway FROM students WHERE admission_no = 'ADM-001'"_s)
+                     .toString(),
+                 QString());
     }
 
     // A refused save keeps the dialog and the choice; a learner gone in the meantime is skipped.

@@ -417,6 +417,7 @@ private slots:
         QTest::newRow("grade of no curriculum list") << u"grade_level"_s << u"Class Seven"_s;
         QTest::newRow("curriculum text as typed") << u"curriculum"_s << u"8-4-4 System"_s;
         QTest::newRow("stored lock") << u"fee_locked"_s << u"1"_s;
+        QTest::newRow("no admission date") << u"admission_date"_s << u""_s;
     }
 
     void unchangedEditChangesNothing() {
