@@ -315,6 +315,34 @@ private slots:
                                           u"B001|Grade 8 (JSS)|Active"_s, u"B002|Grade 8 (JSS)|Active"_s}));
     }
 
+    // A learner whose stream the next grade does not hold, where that grade has several classes,
+    // is kept back and named with why: never put silently into the grade's first class.
+    void aStreamTheNextGradeLacksIsKeptBack() {
+        QVERIFY(exec(db(), u"DELETE FROM classes_and_streams WHERE grade_level != 'Grade 5'"_s));
+        for (const QString &stream : {u"North"_s, u"South"_s})
+            QVERIFY(exec(db(), u"INSERT INTO classes_and_streams (curriculum_id, grade_level, stream_name, "
+                               "class_teacher_id, class_teacher_name, room, capacity, academic_year, "
+                               "created_at) VALUES ('kenyan_cbc', 'Grade 6', '%1', 0, '', 'R2', 40, '2026', "
+                               "'2026-01-01')"_s.arg(stream)));
+        QVERIFY(exec(db(),
+                     u"UPDATE students SET status = 'Transferred' WHERE admission_no IN ('A002', 'A005')"_s));
+        PeriodCloseOptions options = toTerm2();
+        options.batch_invoice_new_term = false;
+        const PeriodClosePreview preview = dbm()->previewPeriodClose(options).value();
+        QCOMPARE(preview.to_promote, 0);
+        const QString kept = keptBackText(preview.kept_back);
+        QVERIFY2(kept.contains(u"Grade 6 has no East stream, only North, South"_s) &&
+                     kept.contains(u"Learner A001 (A001"_s),
+                 qPrintable(kept));
+        PeriodCloseResult result;
+        QString error;
+        QVERIFY2(dbm()->closeAcademicPeriod(options, &result, &error), qPrintable(error));
+        QCOMPARE(result.promoted, 0);
+        QCOMPARE(keptBackText(result.kept_back), kept);
+        QCOMPARE(queryRows(db(), u"SELECT grade_level, stream FROM students WHERE admission_no = 'A001'"_s),
+                 QStringList{u" grade 5|East"_s});
+    }
+
     // The demonstration school's year closing: each learner's class is read as an import reads a
     // class cell ("Grade 6" Green on the ladder's "Grade 6 (KPSEA)"), and each goes into a class
     // the school holds, the same stream where the next grade has it, else the next grade's one

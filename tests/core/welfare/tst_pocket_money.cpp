@@ -10,6 +10,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <cmath>
@@ -275,6 +276,33 @@ private slots:
         }
         QCOMPARE(receipts.size(), 1000);
         QCOMPARE(rowCount(u"pocket_money_ledger"_s), 1000);
+    }
+
+    // A wallet's M-Pesa code another program corrects (without its key) is found by the code it
+    // holds now: that code is not posted to a wallet a second time, and the code it held is free.
+    void aCodeAnotherProgramCorrectsIsPostedOnce() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        PocketMoneyTxRecord first = tx(m_amina, u"DEPOSIT"_s, cents(25000));
+        first.receipt_no = u"PKT-FIRST"_s;
+        first.ref_code = u"QX7MPESA1"_s;
+        QVERIFY(dbm->recordPocketMoney(first));
+        QSqlQuery correct(dbm->database());
+        QVERIFY(correct.exec(u"UPDATE pocket_money_ledger SET ref_code = 'QX7MPESA2' WHERE receipt_no = "
+                             "'PKT-FIRST'"_s));
+        const qsizetype rows = rowCount(u"pocket_money_ledger"_s);
+        for (const int learner : {m_amina, m_brian}) {
+            PocketMoneyTxRecord again = tx(learner, u"DEPOSIT"_s, cents(25000));
+            again.ref_code = u"qx7mpesa2"_s;
+            QString error;
+            QVERIFY(!dbm->recordPocketMoney(again, nullptr, &error));
+            QVERIFY2(error.startsWith(u"The reference QX7MPESA2 is already on"_s), qPrintable(error));
+            QVERIFY2(error.contains(u"receipt PKT-FIRST"_s), qPrintable(error));
+        }
+        QCOMPARE(rowCount(u"pocket_money_ledger"_s), rows);
+        PocketMoneyTxRecord freed = tx(m_amina, u"DEPOSIT"_s, cents(25000));
+        freed.ref_code = u"QX7MPESA1"_s;
+        QString error;
+        QVERIFY2(dbm->recordPocketMoney(freed, nullptr, &error), qPrintable(error));
     }
 
     // A deposit whose reference is already on a wallet (case and blanks aside) is the same
