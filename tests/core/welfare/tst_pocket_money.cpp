@@ -70,6 +70,14 @@ class PocketMoneyTest : public FinanceSchoolTest {
         QVERIFY(m_amina && m_brian);
     }
 
+    // Amina's first deposit, receipt PKT-FIRST of 250.00 under the M-Pesa code QX7MPESA1.
+    bool depositFirst() const {
+        PocketMoneyTxRecord first = tx(m_amina, u"DEPOSIT"_s, cents(25000));
+        first.receipt_no = u"PKT-FIRST"_s;
+        first.ref_code = u"QX7MPESA1"_s;
+        return DatabaseManager::instance()->recordPocketMoney(first);
+    }
+
 private slots:
     // Steps "D amount" (a deposit), "W amount" (a withdrawal), an amount in cents, and the
     // transaction type as typed; the refusals seen in order and the balance after them.
@@ -282,10 +290,7 @@ private slots:
     // holds now: that code is not posted to a wallet a second time, and the code it held is free.
     void aCodeAnotherProgramCorrectsIsPostedOnce() {
         DatabaseManager *dbm = DatabaseManager::instance();
-        PocketMoneyTxRecord first = tx(m_amina, u"DEPOSIT"_s, cents(25000));
-        first.receipt_no = u"PKT-FIRST"_s;
-        first.ref_code = u"QX7MPESA1"_s;
-        QVERIFY(dbm->recordPocketMoney(first));
+        QVERIFY(depositFirst());
         QSqlQuery correct(dbm->database());
         QVERIFY(correct.exec(u"UPDATE pocket_money_ledger SET ref_code = 'QX7MPESA2' WHERE receipt_no = "
                              "'PKT-FIRST'"_s));
@@ -311,10 +316,7 @@ private slots:
     // could not be checked posts nothing.
     void aDepositSentTwiceIsPostedOnce() {
         DatabaseManager *dbm = DatabaseManager::instance();
-        PocketMoneyTxRecord first = tx(m_amina, u"DEPOSIT"_s, cents(25000));
-        first.receipt_no = u"PKT-FIRST"_s;
-        first.ref_code = u"QX7MPESA1"_s;
-        QVERIFY(dbm->recordPocketMoney(first));
+        QVERIFY(depositFirst());
         const QStringList once = queryRows(u"SELECT receipt_no, student_id FROM pocket_money_ledger"_s);
         const QList<std::tuple<int, QString, QString>> taps = {
             {m_amina, u"QX7MPESA1"_s, u"this learner's wallet"_s},
