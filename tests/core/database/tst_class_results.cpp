@@ -209,6 +209,8 @@ private slots:
         QTest::newRow("project") << u"Science Project"_s << project;
         QTest::newRow("practical, any case") << u"PRACTICAL"_s << project;
         QTest::newRow("SBA") << u"sba task"_s << project;
+        // A phone's keyboard types full-width letters: read as the exam type compares.
+        QTest::newRow("full-width CAT") << u"\uff23\uff21\uff34 1"_s << formative;
         QTest::newRow("end-term exam") << u"End-Term Exam"_s << summative;
         QTest::newRow("summative assessment") << u"Summative Assessment"_s << summative;
         QTest::newRow("end-term assessment") << u"End-Term Assessment"_s << summative;
