@@ -531,12 +531,22 @@ QString settleSitting(const char *row) {
         .arg(superseded, same);
 }
 
-// Texts whose sitting key SQL makes as the program does: printable ASCII with no blank at either
-// end and none doubled fold to their letters lowered.
+// Texts whose sitting key SQL makes as the program does: printable ASCII, which nameFold lowers
+// with runs of blanks made one and none at either end.
 QString foldsAsAscii(const char *column) {
-    return QStringLiteral("NEW.%1 NOT GLOB '*[^ -~]*' AND NEW.%1 NOT GLOB ' *' AND NEW.%1 NOT GLOB '* ' AND "
-                          "NEW.%1 NOT GLOB '*  *'")
+    return QStringLiteral("NEW.%1 NOT GLOB '*[^ -~]*'").arg(QLatin1String(column));
+}
+
+// Such a text folded in SQL: each blank becomes the pair char(1) char(2), a char(2) char(1) between
+// two blanks goes, so a run is one pair again, and each pair is one blank.
+QString asciiFold(const char *column) {
+    return QStringLiteral("lower(trim(replace(replace(replace(NEW.%1, ' ', char(1) || char(2)), char(2) || "
+                          "char(1), ''), char(1) || char(2), ' ')))")
         .arg(QLatin1String(column));
+}
+
+QString asciiSittingKey() {
+    return asciiFold("subject") + QStringLiteral(" || char(31) || ") + asciiFold("exam_type");
 }
 
 // A mark whose texts another writer changed, keyed as they now read: by SQL when it folds them as
@@ -544,9 +554,7 @@ QString foldsAsAscii(const char *column) {
 // open keys it. Rows already so are not written again.
 QString retypedSitting() {
     const QString ascii = foldsAsAscii("subject") + QStringLiteral(" AND ") + foldsAsAscii("exam_type");
-    const QString key =
-        QStringLiteral("(CASE WHEN %1 THEN lower(NEW.subject) || char(31) || lower(NEW.exam_type) END)")
-            .arg(ascii);
+    const QString key = QStringLiteral("(CASE WHEN %1 THEN %2 END)").arg(ascii, asciiSittingKey());
     return QStringLiteral("UPDATE assessments SET superseded = CASE WHEN %1 THEN superseded ELSE 0 END, "
                           "sitting_key = %2 WHERE id = NEW.id AND sitting_key IS NOT %2; ")
         .arg(ascii, key);
@@ -564,8 +572,8 @@ const QStringList &markSittingTriggers() {
         QStringLiteral("CREATE TRIGGER assessments_sitting_keyed AFTER INSERT ON assessments WHEN "
                        "NEW.sitting_key IS NULL AND ") +
             foldsAsAscii("subject") + QStringLiteral(" AND ") + foldsAsAscii("exam_type") +
-            QStringLiteral(" BEGIN UPDATE assessments SET sitting_key = lower(subject) || char(31) || "
-                           "lower(exam_type) WHERE id = NEW.id; END"),
+            QStringLiteral(" BEGIN UPDATE assessments SET sitting_key = ") + asciiSittingKey() +
+            QStringLiteral(" WHERE id = NEW.id; END"),
         QStringLiteral("CREATE TRIGGER assessments_sitting_moved AFTER UPDATE OF student_id, academic_year, "
                        "term, sitting_key ON assessments BEGIN ") +
             settleSitting("OLD") + settleSitting("NEW") + QStringLiteral("END"),

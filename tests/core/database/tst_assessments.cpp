@@ -1,6 +1,7 @@
 #include "AcademicFixture.h"
 #include "core/academics/AcademicRecords.h"
 #include "core/academics/AssessmentStore.h"
+#include "core/academics/ClassRanking.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/EngineWords.h"
@@ -9,6 +10,7 @@
 #include "core/util/Csv.h"
 #include "support/PlainMarkGroups.h"
 
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -808,6 +810,47 @@ private slots:
         QTest::newRow("another program, accented exam type")
             << u"other"_s << u"exam_type"_s << u"E\u0301valuation"_s;
         QTest::newRow("another program, subject") << u"other"_s << u"subject"_s << u"English"_s;
+        QTest::newRow("another program, blanks doubled and at the ends")
+            << u"other"_s << u"exam_type"_s << u" Mid  Term "_s;
+    }
+
+    // A respelling of the sitting's own exam type (case, blanks) moves its mark nowhere, whoever
+    // writes it: the newest still counts alone and keeps its key.
+    void aRespellingKeepsItsSitting_data() {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("respelt");
+        for (const QString &writer : {u"program"_s, u"other"_s})
+            for (const QString &respelt : {u"opener cat"_s, u"Opener  CAT"_s, u"OPENER   CAT"_s})
+                QTest::newRow(qPrintable(writer + u": "_s + respelt)) << writer << respelt;
+    }
+    void aRespellingKeepsItsSitting() {
+        QFETCH(QString, writer);
+        QFETCH(QString, respelt);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"Mathematics"_s}));
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int id = addLearner(u"A"_s, u"A"_s, u"Grade 5"_s);
+        QVERIFY(dbm->saveAssessment(assessmentMark(id, u"Mathematics"_s, 40, u"Term 1"_s, u"Opener CAT"_s)));
+        const int newest = fileAgainAsAnEarlierVersionDid(
+            scratch.db(), scalar(scratch.db(), u"SELECT MAX(id) FROM assessments"_s).toInt(), 60);
+        QVERIFY(newest > 0);
+        if (writer == u"program"_s) {
+            AssessmentRecord mark;
+            for (const AssessmentRecord &held : dbm->fetchAssessments(QString(), QString(), id).value())
+                if (held.id == newest) mark = held;
+            mark.exam_type = respelt;
+            QVERIFY(dbm->saveAssessment(mark));
+        } else {
+            QVERIFY(
+                exec(scratch.db(),
+                     u"UPDATE assessments SET exam_type = '%1' WHERE id = %2"_s.arg(respelt).arg(newest)));
+        }
+        QCOMPARE(
+            queryRows(scratch.db(), u"SELECT score, sitting_key FROM assessments WHERE superseded = 0"_s),
+            QStringList{u"60|"_s + storedSittingKey(u"Mathematics"_s, u"Opener CAT"_s)});
+        QCOMPARE(
+            scalar(scratch.db(), u"SELECT COUNT(*) FROM assessments WHERE sitting_key IS NULL"_s).toInt(), 0);
     }
     void aSittingKeepsItsCountWhenItsNewestMoves() {
         QFETCH(QString, writer);
@@ -841,6 +884,12 @@ private slots:
             move.addBindValue(newest);
             QVERIFY(move.exec());
         }
+        // Texts SQL folds as the program does are keyed by the file at once, as the program keys them.
+        if (!moved.contains(QRegularExpression(u"[^ -~]"_s)))
+            QCOMPARE(scalar(scratch.db(), u"SELECT sitting_key FROM assessments WHERE id = %1"_s.arg(newest))
+                         .toString(),
+                     column == u"subject"_s ? storedSittingKey(moved, u"Opener CAT"_s)
+                                            : storedSittingKey(u"Mathematics"_s, moved));
         const QString joined = column == u"subject"_s ? QString(moved + u"|Opener CAT|60"_s)
                                                       : QString(u"Mathematics|"_s + moved + u"|60"_s);
         const QStringList expected{u"Mathematics|Opener CAT|40"_s, joined};
