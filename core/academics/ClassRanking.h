@@ -21,10 +21,11 @@ struct TermMark {
 };
 
 // A mark's sitting within its learner's term and year, as every mark keeps it (sitting_key):
-// its subject and exam type compared as names are (nameFold: after NFKC, case, runs of blanks of
-// any kind and invisible format characters aside). Of several marks of one sitting (an earlier version
-// filed a sheet twice) only the newest counts anywhere a mark is counted; the writers settle
-// which it is (superseded = 0) as they write, so a reader takes `superseded = 0` alone.
+// its subject and exam type compared as names are (nameFold: after NFKC, case, runs of blanks
+// of any kind and invisible format characters aside). Of several marks of one sitting (an
+// earlier version filed a sheet twice) only the newest counts anywhere a mark is counted; the
+// writers settle which it is (superseded = 0) as they write, so a reader takes
+// `superseded = 0` alone.
 QString storedSittingKey(const QString &subject, const QString &examType);
 // What tells one sitting of a learner's from another: the learner, term, year and stored key.
 QString markSittingKey(int studentId, const QString &term, const QString &year, const QString &subject,
@@ -57,9 +58,8 @@ QString positionText(int position);
 // Fills a broadsheet whose curriculum_id and exam_type are set from its learners, in
 // admission-number order, and the term's marks, oldest first. Reads nothing:
 // - a cell shows the mark shownMarkPositions chooses as shownMark shows it, and a row adds
-//   up exactly its cells: the total is their sum, the mean
-//   that over their number and the points those of the marks they show; the subject means are
-//   of the cells of their column. A mark no cell shows (an earlier exam type of the subject)
+//   up exactly its cells: the total is their sum, the mean that over their number and the
+//   points those of the marks they show; the subject means are of the cells of their column. A mark no cell shows (an earlier exam type of the subject)
 //   counts nowhere;
 // - an exam type (other than empty, "All Exams" or "All Assessment Types") narrows the
 //   cells but not the columns, which show every subject assessed in the term;
