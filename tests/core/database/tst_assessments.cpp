@@ -95,6 +95,26 @@ QList<AssessmentRecord> searched(QList<AssessmentRecord> marks, const QString &s
     return marks;
 }
 
+// A learner's mark given another exam type (this program's desk saves the mark) or a column of
+// it written alone (another program).
+bool rewriteMark(const QSqlDatabase &db, const QString &writer, int learner, int id, const QString &column,
+                 const QString &text) {
+    if (writer == u"program"_s) {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        for (AssessmentRecord held : dbm->fetchAssessments(QString(), QString(), learner).value()) {
+            if (held.id != id) continue;
+            held.exam_type = text;
+            return dbm->saveAssessment(held);
+        }
+        return false;
+    }
+    QSqlQuery write(db);
+    write.prepare(u"UPDATE assessments SET %1 = ? WHERE id = ?"_s.arg(column));
+    write.addBindValue(text);
+    write.addBindValue(id);
+    return write.exec() && write.numRowsAffected() == 1;
+}
+
 } // namespace
 
 class AssessmentsTest : public QObject {
@@ -835,17 +855,7 @@ private slots:
         const int newest = fileAgainAsAnEarlierVersionDid(
             scratch.db(), scalar(scratch.db(), u"SELECT MAX(id) FROM assessments"_s).toInt(), 60);
         QVERIFY(newest > 0);
-        if (writer == u"program"_s) {
-            AssessmentRecord mark;
-            for (const AssessmentRecord &held : dbm->fetchAssessments(QString(), QString(), id).value())
-                if (held.id == newest) mark = held;
-            mark.exam_type = respelt;
-            QVERIFY(dbm->saveAssessment(mark));
-        } else {
-            QVERIFY(
-                exec(scratch.db(),
-                     u"UPDATE assessments SET exam_type = '%1' WHERE id = %2"_s.arg(respelt).arg(newest)));
-        }
+        QVERIFY(rewriteMark(scratch.db(), writer, id, newest, u"exam_type"_s, respelt));
         QCOMPARE(
             queryRows(scratch.db(), u"SELECT score, sitting_key FROM assessments WHERE superseded = 0"_s),
             QStringList{u"60|"_s + storedSittingKey(u"Mathematics"_s, u"Opener CAT"_s)});
@@ -870,20 +880,7 @@ private slots:
                                            "superseded = 0 ORDER BY id"_s);
         };
         QCOMPARE(counted(), QStringList{u"Mathematics|Opener CAT|60"_s});
-        if (writer == u"program"_s) {
-            AssessmentRecord mark;
-            for (const AssessmentRecord &held : dbm->fetchAssessments(QString(), QString(), id).value())
-                if (held.id == newest) mark = held;
-            QCOMPARE(mark.id, newest);
-            mark.exam_type = moved;
-            QVERIFY(dbm->saveAssessment(mark));
-        } else {
-            QSqlQuery move(scratch.db());
-            move.prepare(u"UPDATE assessments SET %1 = ? WHERE id = ?"_s.arg(column));
-            move.addBindValue(moved);
-            move.addBindValue(newest);
-            QVERIFY(move.exec());
-        }
+        QVERIFY(rewriteMark(scratch.db(), writer, id, newest, column, moved));
         // Texts SQL folds as the program does are keyed by the file at once, as the program keys them.
         if (!moved.contains(QRegularExpression(u"[^ -~]"_s)))
             QCOMPARE(scalar(scratch.db(), u"SELECT sitting_key FROM assessments WHERE id = %1"_s.arg(newest))
