@@ -89,7 +89,8 @@ bool makeFormerSchool(const QString &from, const QString &to) {
     const bool ok =
         sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
         rawExec(db, "DROP TRIGGER assessments_sitting_added; DROP TRIGGER assessments_sitting_keyed; DROP "
-                    "TRIGGER assessments_sitting_moved; DROP TRIGGER assessments_sitting_left; DROP INDEX "
+                    "TRIGGER assessments_sitting_moved; DROP TRIGGER assessments_sitting_left; DROP TRIGGER "
+                    "assessments_sitting_retyped; DROP INDEX "
                     "idx_assessments_year_counted; DROP INDEX idx_assessments_sitting_key; DROP INDEX "
                     "idx_assessments_superseded; DROP INDEX idx_assessments_unkeyed; DROP INDEX "
                     "idx_assessments_student_counted; DROP INDEX idx_assessments_term_marks; CREATE INDEX "

@@ -70,6 +70,77 @@ double shownMark(double score) {
     return std::round(score);
 }
 
+QList<qsizetype> shownMarkPositions(const QList<TermMark> &marks, const QString &examType,
+                                    const std::function<bool(int)> &counted, QStringList *assessedSubjects) {
+    const bool byExamType = examTypeFilterSet(examType);
+    // The exam type chosen is a sitting, however its marks spell it.
+    const QString examTypeFolded = nameFold(examType);
+    // The marks are of one term and year; oldest first, so the last of a sitting is its newest.
+    SittingNumbers sittings;
+    QList<int> sittingOf(marks.size());
+    QHash<quint64, qsizetype> newestOfSitting;
+    newestOfSitting.reserve(marks.size());
+    for (qsizetype i = 0; i < marks.size(); ++i) {
+        sittingOf[i] = sittings.of(marks.at(i).subject, marks.at(i).exam_type);
+        newestOfSitting.insert(SittingNumbers::key(marks.at(i).student_id, sittingOf.at(i)), i);
+    }
+    // A cell is a learner's subject as spelled; the last mark met of it is the one it shows.
+    QHash<QString, int> subjectNumbers;
+    QHash<quint64, qsizetype> cellMark;
+    cellMark.reserve(marks.size());
+    for (qsizetype i = 0; i < marks.size(); ++i) {
+        const TermMark &mark = marks.at(i);
+        if (counted && !counted(mark.student_id)) continue;
+        if (newestOfSitting.value(SittingNumbers::key(mark.student_id, sittingOf.at(i))) != i) continue;
+        if (assessedSubjects && !assessedSubjects->contains(mark.subject)) *assessedSubjects << mark.subject;
+        if (byExamType && mark.exam_type != examType &&
+            sittings.foldedExamType(sittingOf.at(i)) != examTypeFolded)
+            continue;
+        const auto numbered = subjectNumbers.constFind(mark.subject);
+        const int subject =
+            numbered != subjectNumbers.constEnd() ? numbered.value() : int(subjectNumbers.size());
+        if (numbered == subjectNumbers.constEnd()) subjectNumbers.insert(mark.subject, subject);
+        cellMark.insert(SittingNumbers::key(mark.student_id, subject), i);
+    }
+    QList<qsizetype> shown = cellMark.values();
+    std::sort(shown.begin(), shown.end());
+    return shown;
+}
+
+QList<AssessmentRecord> marksShownBySubject(const QList<AssessmentRecord> &marks) {
+    // Oldest first by id, each learner's term and year one learner of the rule, which knows no
+    // term: a list of several terms keeps a figure a subject of each.
+    QList<qsizetype> byAge(marks.size());
+    for (qsizetype i = 0; i < marks.size(); ++i)
+        byAge[i] = i;
+    std::stable_sort(byAge.begin(), byAge.end(),
+                     [&marks](qsizetype a, qsizetype b) { return marks.at(a).id < marks.at(b).id; });
+    QHash<QString, int> periods;
+    QList<TermMark> termMarks;
+    termMarks.reserve(marks.size());
+    for (const qsizetype i : std::as_const(byAge)) {
+        const AssessmentRecord &mark = marks.at(i);
+        const QString period = QString::number(mark.student_id) + QChar(u'\x1f') + mark.term +
+                               QChar(u'\x1f') + mark.academic_year;
+        const auto known = periods.constFind(period);
+        const int learner = known != periods.constEnd() ? known.value() : int(periods.size());
+        if (known == periods.constEnd()) periods.insert(period, learner);
+        termMarks.append(TermMark{learner, mark.subject, mark.exam_type, mark.score, mark.rubric_level, 0.0});
+    }
+    QList<bool> shown(marks.size(), false);
+    for (const qsizetype position : shownMarkPositions(termMarks, QString(), {}, nullptr))
+        shown[byAge.at(position)] = true;
+    QList<AssessmentRecord> kept;
+    kept.reserve(marks.size());
+    for (qsizetype i = 0; i < marks.size(); ++i)
+        if (shown.at(i)) kept.append(marks.at(i));
+    return kept;
+}
+
+QString positionText(int position) {
+    return position > 0 ? QString::number(position) : QStringLiteral("-");
+}
+
 void rankClassResults(ClassResults &results, const QList<StudentRecord> &learners,
                       const QStringList &curriculumSubjects, const QList<TermMark> &marks,
                       const GradeCode &gradeCode) {
@@ -83,35 +154,19 @@ void rankClassResults(ClassResults &results, const QList<StudentRecord> &learner
         results.rows.append(row);
     }
 
-    const bool byExamType = examTypeFilterSet(results.exam_type);
-    // The exam type chosen is a sitting, however its marks spell it.
-    const QString examTypeFolded = nameFold(results.exam_type);
     QStringList assessedSubjects;
     // The points of the mark each cell shows, by row and subject.
     QList<QHash<QString, double>> shownPoints(results.rows.size());
-    // The marks are of one term and year; oldest first, so the last of a sitting is its newest.
-    SittingNumbers sittings;
-    QList<int> sittingOf(marks.size());
-    QHash<quint64, qsizetype> newestOfSitting;
-    newestOfSitting.reserve(marks.size());
-    for (qsizetype i = 0; i < marks.size(); ++i) {
-        sittingOf[i] = sittings.of(marks.at(i).subject, marks.at(i).exam_type);
-        newestOfSitting.insert(SittingNumbers::key(marks.at(i).student_id, sittingOf.at(i)), i);
-    }
-    for (qsizetype i = 0; i < marks.size(); ++i) {
+    const QList<qsizetype> shown = shownMarkPositions(
+        marks, results.exam_type, [&rowOfLearner](int learner) { return rowOfLearner.contains(learner); },
+        &assessedSubjects);
+    for (const qsizetype i : shown) {
         const TermMark &mark = marks.at(i);
-        const auto found = rowOfLearner.constFind(mark.student_id);
-        if (found == rowOfLearner.constEnd()) continue;
-        if (newestOfSitting.value(SittingNumbers::key(mark.student_id, sittingOf.at(i))) != i) continue;
-        if (!assessedSubjects.contains(mark.subject)) assessedSubjects << mark.subject;
-        if (byExamType && mark.exam_type != results.exam_type &&
-            sittings.foldedExamType(sittingOf.at(i)) != examTypeFolded)
-            continue;
-
-        ClassResultRow &row = results.rows[found.value()];
+        const qsizetype found = rowOfLearner.value(mark.student_id);
+        ClassResultRow &row = results.rows[found];
         row.scores.insert(mark.subject, shownMark(mark.score));
         row.rubrics.insert(mark.subject, mark.rubric_level);
-        shownPoints[found.value()].insert(mark.subject, mark.points);
+        shownPoints[found].insert(mark.subject, mark.points);
     }
 
     // A row adds up what it shows: one figure a subject, as printed. A second exam type of a
@@ -152,13 +207,18 @@ void rankClassResults(ClassResults &results, const QList<StudentRecord> &learner
         ++learnersWithMarks;
     }
 
-    // Stable, so equal means keep admission-number order wherever the ranking is shown.
-    std::stable_sort(
-        results.rows.begin(), results.rows.end(),
-        [](const ClassResultRow &a, const ClassResultRow &b) { return a.mean_score > b.mean_score; });
+    // Stable, so equal means keep admission-number order wherever the ranking is shown. A learner
+    // who sat nothing is listed after those ranked and holds no position: a mean of no marks is
+    // no result to rank.
+    std::stable_sort(results.rows.begin(), results.rows.end(),
+                     [](const ClassResultRow &a, const ClassResultRow &b) {
+                         if (a.scores.isEmpty() != b.scores.isEmpty()) return b.scores.isEmpty();
+                         return a.mean_score > b.mean_score;
+                     });
     for (qsizetype i = 0; i < results.rows.size(); ++i) {
-        results.rows[i].position = int(i + 1);
-        results.rows[i].stream_position = int(i + 1);
+        const int position = results.rows.at(i).scores.isEmpty() ? 0 : int(i + 1);
+        results.rows[i].position = position;
+        results.rows[i].stream_position = position;
     }
 
     results.subject_means.clear();

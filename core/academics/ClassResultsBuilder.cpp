@@ -185,7 +185,8 @@ Fetched<QString> ClassResultsBuilder::exportSbaCsv(const QString &grade, const Q
     const Fetched<QList<TermMark>> subjectMarks = readTermMarks(m_db, ranked, term, year, subjectName);
     if (!subjectMarks.ok()) return failedAs<QString>(subjectMarks);
     for (const TermMark &mark : subjectMarks.value()) {
-        const QString type = mark.exam_type.toLower();
+        // Read as a sitting's exam type is, so a phone's full-width "ＣＡＴ 1" is a CAT.
+        const QString type = nameFold(mark.exam_type);
         Components &c = components[mark.student_id];
         Component &part = (type.contains(QLatin1String("formative")) || type.contains(QLatin1String("cat")) ||
                            type.contains(QLatin1String("opener")))

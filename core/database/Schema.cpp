@@ -531,12 +531,33 @@ QString settleSitting(const char *row) {
         .arg(superseded, same);
 }
 
-// Texts whose sitting key SQL makes as the program does: printable ASCII with no blank at either
-// end and none doubled fold to their letters lowered.
+// Texts whose sitting key SQL makes as the program does: printable ASCII, which nameFold lowers
+// with runs of blanks made one and none at either end.
 QString foldsAsAscii(const char *column) {
-    return QStringLiteral("NEW.%1 NOT GLOB '*[^ -~]*' AND NEW.%1 NOT GLOB ' *' AND NEW.%1 NOT GLOB '* ' AND "
-                          "NEW.%1 NOT GLOB '*  *'")
+    return QStringLiteral("NEW.%1 NOT GLOB '*[^ -~]*'").arg(QLatin1String(column));
+}
+
+// Such a text folded in SQL: each blank becomes the pair char(1) char(2), a char(2) char(1) between
+// two blanks goes, so a run is one pair again, and each pair is one blank.
+QString asciiFold(const char *column) {
+    return QStringLiteral("lower(trim(replace(replace(replace(NEW.%1, ' ', char(1) || char(2)), char(2) || "
+                          "char(1), ''), char(1) || char(2), ' ')))")
         .arg(QLatin1String(column));
+}
+
+QString asciiSittingKey() {
+    return asciiFold("subject") + QStringLiteral(" || char(31) || ") + asciiFold("exam_type");
+}
+
+// A mark whose texts another writer changed, keyed as they now read: by SQL when it folds them as
+// the program does, else unkeyed and counted, as a mark written without a key is, until the next
+// open keys it. Rows already so are not written again.
+QString retypedSitting() {
+    const QString ascii = foldsAsAscii("subject") + QStringLiteral(" AND ") + foldsAsAscii("exam_type");
+    const QString key = QStringLiteral("(CASE WHEN %1 THEN %2 END)").arg(ascii, asciiSittingKey());
+    return QStringLiteral("UPDATE assessments SET superseded = CASE WHEN %1 THEN superseded ELSE 0 END, "
+                          "sitting_key = %2 WHERE id = NEW.id AND sitting_key IS NOT %2; ")
+        .arg(ascii, key);
 }
 
 // Counted by the file itself, so every writer of a mark (a desk, an import, a phone, a tool) keeps
@@ -551,14 +572,39 @@ const QStringList &markSittingTriggers() {
         QStringLiteral("CREATE TRIGGER assessments_sitting_keyed AFTER INSERT ON assessments WHEN "
                        "NEW.sitting_key IS NULL AND ") +
             foldsAsAscii("subject") + QStringLiteral(" AND ") + foldsAsAscii("exam_type") +
-            QStringLiteral(" BEGIN UPDATE assessments SET sitting_key = lower(subject) || char(31) || "
-                           "lower(exam_type) WHERE id = NEW.id; END"),
+            QStringLiteral(" BEGIN UPDATE assessments SET sitting_key = ") + asciiSittingKey() +
+            QStringLiteral(" WHERE id = NEW.id; END"),
         QStringLiteral("CREATE TRIGGER assessments_sitting_moved AFTER UPDATE OF student_id, academic_year, "
                        "term, sitting_key ON assessments BEGIN ") +
             settleSitting("OLD") + settleSitting("NEW") + QStringLiteral("END"),
         QStringLiteral("CREATE TRIGGER assessments_sitting_left AFTER DELETE ON assessments WHEN "
                        "OLD.superseded = 0 AND OLD.sitting_key IS NOT NULL BEGIN ") +
             settleSitting("OLD") + QStringLiteral("END"),
+        // A subject or exam type another writer changed without the key moves the mark to the
+        // sitting its texts now name (retypedSitting); the key's change settles the sitting it
+        // left and the one it joins. A writer of this program gives the key with the texts; a
+        // respelling that only ASCII case tells from the old one is the same sitting.
+        QStringLiteral("CREATE TRIGGER assessments_sitting_retyped AFTER UPDATE OF subject, exam_type ON "
+                       "assessments WHEN NEW.sitting_key IS OLD.sitting_key AND NOT (lower(NEW.subject) IS "
+                       "lower(OLD.subject) AND lower(NEW.exam_type) IS lower(OLD.exam_type)) BEGIN ") +
+            retypedSitting() + QStringLiteral("END"),
+    };
+    return statements;
+}
+
+// Counted by the file itself, so a reference another writer corrected without its key is compared
+// by its new code at once (a row without a key is folded by the reader) and keyed at the next
+// open, never found by the code it held before.
+const QStringList &referenceKeyTriggers() {
+    static const QStringList statements = {
+        QStringLiteral("CREATE TRIGGER fee_transactions_reference_recoded AFTER UPDATE OF reference_code ON "
+                       "fee_transactions WHEN NEW.reference_code IS NOT OLD.reference_code AND "
+                       "NEW.reference_key IS OLD.reference_key AND NEW.reference_key IS NOT NULL BEGIN "
+                       "UPDATE fee_transactions SET reference_key = NULL WHERE id = NEW.id; END"),
+        QStringLiteral("CREATE TRIGGER pocket_money_ref_recoded AFTER UPDATE OF ref_code ON "
+                       "pocket_money_ledger WHEN NEW.ref_code IS NOT OLD.ref_code AND NEW.ref_key IS "
+                       "OLD.ref_key AND NEW.ref_key IS NOT NULL BEGIN UPDATE pocket_money_ledger SET "
+                       "ref_key = NULL WHERE id = NEW.id; END"),
     };
     return statements;
 }
@@ -706,7 +752,8 @@ bool settleTriggers(const QSqlDatabase &db, QString *error) {
         if (query.failed()) return fail(error, step, query.errorText());
     }
     QList<std::pair<QString, QString>> due;
-    for (const QStringList *triggers : {&sessionChangeTriggers(), &markSittingTriggers()})
+    for (const QStringList *triggers :
+         {&sessionChangeTriggers(), &markSittingTriggers(), &referenceKeyTriggers()})
         for (const QString &statement : *triggers) {
             const QString name = statement.section(QLatin1Char(' '), 2, 2);
             if (stored.value(name) != statement) due.append({name, statement});
@@ -893,7 +940,9 @@ bool keyReferences(const QSqlDatabase &db, QString *error) {
 
 const QLatin1String kSittingKeysMarkKey("mark_sittings_folded_as");
 // Raised whenever storedSittingKey folds otherwise, so every mark is keyed again at the next open.
-constexpr int kSittingKeyVersion = 1;
+// 2: exam types and subjects fold after NFKC, so a decomposed or full-width spelling is the
+// sitting its composed spelling is.
+constexpr int kSittingKeyVersion = 2;
 
 // Keys the marks an earlier version, or a tool, wrote without a key, and every mark again when the
 // keys were made by another folding: the triggers settle each sitting a key joins or leaves, so

@@ -27,7 +27,8 @@ void routeSqliteThroughDiskFaults();
 // LIKE and NOCASE fold only ASCII letters):
 //   quellora_contains(needle, field, ...)  1 when any field contains the needle
 //   quellora_fold(text)                    the text case-folded, for equality with folded values
-//   quellora_name_fold(text)               the text case-folded with runs of blanks as one, trimmed
+//   quellora_name_fold(text)               the text as nameFold folds it (NFKC, case-folded, blanks
+//                                          as one, trimmed)
 // False when the connection is not an open SQLite one.
 bool registerTextFunctions(const QSqlDatabase &db);
 

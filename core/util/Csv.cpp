@@ -336,7 +336,14 @@ QString nameFold(const QString &name) {
         plain = c >= 0x20 && c < 0x7f && !(c == u' ' && i > 0 && name.at(i - 1) == u' ');
     }
     if (plain) return name.toLower();
-    return withoutFormatCharacters(name).simplified().toCaseFolded();
+    // One spelling however it was typed: an accent composed or following its letter, full-width
+    // letters and blanks of a phone's keyboard. Folded case can leave a letter decomposed
+    // ("ǰ"), so the folded text is composed again.
+    return withoutFormatCharacters(name)
+        .normalized(QString::NormalizationForm_KC)
+        .simplified()
+        .toCaseFolded()
+        .normalized(QString::NormalizationForm_KC);
 }
 
 QString withoutControlCharacters(QString text) {

@@ -96,8 +96,9 @@ QString normalizedCode(const QString &code);
 QString withoutFormatCharacters(QString text);
 // A name as names compare (a club, a house, an exam type): case folded, runs of blanks of any
 // kind one blank, blanks at either end and invisible format characters dropped, so "Opener  CAT"
-// with a doubled or no-break blank, or a zero-width space inside, is "Opener CAT". SQL has the
-// same as quellora_name_fold.
+// with a doubled or no-break blank, or a zero-width space inside, is "Opener CAT"; in Unicode's
+// compatibility form (NFKC), so "E" with a combining acute is "É" and full-width letters are the
+// plain ones. SQL has the same as quellora_name_fold.
 QString nameFold(const QString &name);
 // The text as a device may be sent it: tabs and line breaks become blanks, every other control
 // character (NUL, escape, a printer's command bytes) is dropped.

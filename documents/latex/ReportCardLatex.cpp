@@ -140,7 +140,8 @@ QString reportCardLatex(const ReportCardData &card, const QString &term, const Q
                         const QString &classTeacherRemarks, const QString &principalRemarks,
                         const QString &nextTermOpens) {
     const StudentRecord &learner = card.learner;
-    const QList<AssessmentRecord> &assessments = card.assessments;
+    // One row a subject, the figure its broadsheet cell shows, as the printed card.
+    const QList<AssessmentRecord> assessments = marksShownBySubject(card.assessments);
     using latex::escapedSetting;
     using latex::fillPlaceholders;
     const QString schoolName =

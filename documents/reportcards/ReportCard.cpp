@@ -72,10 +72,14 @@ ReportCardFigures reportCardFigures(const StudentRecord &learner,
     ReportCardFigures figures;
     figures.curriculumId = registry->normalizeCurriculumId(learner.curriculum_id, learner.grade_level);
     figures.curriculum = registry->findCurriculum(figures.curriculumId);
-    figures.count = int(assessments.size());
+    // A subject shows one figure, the one its broadsheet cell shows: a second exam type of it
+    // printed beside the first, each without its name, was added into the card's mean while the
+    // broadsheet counted the later only.
+    figures.rows = marksShownBySubject(assessments);
+    figures.count = int(figures.rows.size());
     // The card adds up what its rows print: each score as a whole percentage, each mark's points.
     double sum = 0.0;
-    for (const AssessmentRecord &mark : assessments) {
+    for (const AssessmentRecord &mark : std::as_const(figures.rows)) {
         sum += reportCardMarkScore(mark);
         figures.totalPoints += reportCardMarkPoints(figures, mark);
     }
@@ -111,7 +115,6 @@ void paintReportCard(QPainter *painter, const QRectF &target, const ReportCardDa
                      const QString &principalEndorsement, const QString &nextTermOpening) {
     if (!painter) return;
     const StudentRecord &learner = card.learner;
-    const QList<AssessmentRecord> &assessments = card.assessments;
     PageSpace space(painter, target, PageOrientation::Portrait);
     QPainter &p = *painter;
     const CurriculumRegistry *registry = CurriculumRegistry::instance();
@@ -125,7 +128,8 @@ void paintReportCard(QPainter *painter, const QRectF &target, const ReportCardDa
     const QString email = paintedSetting(QStringLiteral("school_email")).trimmed();
     const QString principalName =
         paintedSetting(QStringLiteral("principal_name"), QStringLiteral("School Principal"));
-    const ReportCardFigures figures = reportCardFigures(learner, assessments);
+    const ReportCardFigures figures = reportCardFigures(learner, card.assessments);
+    const QList<AssessmentRecord> &assessments = figures.rows;
     const CurriculumDefinition &curriculum = figures.curriculum;
     const QColor overallColour = gradeColour(figures.overall.colour);
     const QString payload = reportCardPayload(learner, figures, term, academicYear);
@@ -241,7 +245,7 @@ void paintReportCard(QPainter *painter, const QRectF &target, const ReportCardDa
         plainText(p, QRectF(kEdges[j] + 8, 336, kEdges[j + 1] - kEdges[j] - 12, 36), headers[j].flags,
                   QString::fromLatin1(headers[j].text), headerFont);
 
-    // Every mark is a row: the summary under them adds up nothing the card does not print.
+    // Every subject is a row: the summary under them adds up nothing the card does not print.
     const int rows = figures.count;
     const qreal rowHeight = rows > kRowsAtFullHeight ? kRowHeight * kRowsAtFullHeight / rows : kRowHeight;
     const qreal shrink = rowHeight / kRowHeight;

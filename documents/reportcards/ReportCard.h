@@ -19,10 +19,12 @@ class QPainter;
 
 namespace quellora {
 
-// What the card prints under its rows: the figures of exactly the marks its rows print.
+// What the card prints: its rows, one a subject as the broadsheet's cells (marksShownBySubject),
+// and under them the figures of exactly those rows.
 struct ReportCardFigures {
     QString curriculumId;
     CurriculumDefinition curriculum;
+    QList<AssessmentRecord> rows;
     int count = 0;
     double mean = 0.0;
     double totalPoints = 0.0;

@@ -194,6 +194,24 @@ private slots:
         QVERIFY(reportCard(learner(), {}).contains(u"\\textit{Approved by Dr. A \\& B.}"_s));
     }
 
+    // The typeset card counts as the printed card and the broadsheet: of two exam types of one
+    // subject only the later is a row and is added up.
+    void reportCardCountsOneFigureASubject() {
+        AssessmentRecord opener = assessment(u"Maths"_s, 40);
+        opener.id = 1;
+        opener.exam_type = u"CAT 1"_s;
+        AssessmentRecord english = assessment(u"English"_s, 60);
+        english.id = 2;
+        english.exam_type = u"End Term"_s;
+        AssessmentRecord endTerm = assessment(u"Maths"_s, 80);
+        endTerm.id = 3;
+        endTerm.exam_type = u"End Term"_s;
+        const QString source = reportCard(learner(), {opener, english, endTerm});
+        QCOMPARE(source.count(u"\\rl{37mm}{\\textbf{Maths}}"_s), 1);
+        QCOMPARE(missingFrom(source, {u"& 80\\% &"_s, u"(70.0\\%)}"_s}), QString());
+        QVERIFY(!source.contains(u"& 40\\% &"_s));
+    }
+
     // The pillars are the curriculum's, each with the overall descriptor; the scale lists its
     // bands; neither ends its last line with a break.
     void reportCardPillarsAndScale() {

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <tuple>
 #include <utility>
 
 using namespace quellora;
@@ -262,6 +263,48 @@ private slots:
         QCOMPARE(error, u"Amina Hassan (ADM-2026-0007) has no marks recorded for Term 1 2027, so no report "
                         "card is made for that term."_s);
         QVERIFY(!QFileInfo::exists(empty));
+    }
+
+    // A learner with two exam types of one subject: her card prints the figure her broadsheet
+    // cell shows, one a subject, and adds up as her broadsheet row does (the earlier exam type
+    // of the subject, printed beside the later without its name, made the card's mean 64.0).
+    void cardCountsAsTheBroadsheet() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int id = addLearner(u"ADM-2026-0007"_s, u"Amina Hassan"_s, u"Grade 7 (JSS)"_s);
+        QVERIFY(id > 0);
+        for (const auto &[subject, score, examType] : {std::tuple{u"Mathematics"_s, 40.0, u"CAT 1"_s},
+                                                       std::tuple{u"English Language"_s, 72.0, u"End Term"_s},
+                                                       std::tuple{u"Mathematics"_s, 81.0, u"End Term"_s},
+                                                       std::tuple{u"Kiswahili Lugha"_s, 63.0, u"End Term"_s}})
+            QVERIFY(
+                dbm->saveAssessment(assessmentMark(id, subject, score, u"Term 2"_s, examType, u"2026"_s)));
+        const ReportCardAnswer answer =
+            dbm->reportCards().fetchReportCard(id, u"Term 2"_s, u"2026"_s).value();
+        QVERIFY(answer.isReleased());
+        const ReportCardFigures figures = reportCardFigures(answer.card().learner, answer.card().assessments);
+        const Fetched<ClassResults> sheet =
+            dbm->buildClassResults(u"Grade 7 (JSS)"_s, u"All Streams"_s, u"Term 2"_s, u"2026"_s,
+                                   u"All Assessment Types"_s, QString());
+        QVERIFY2(sheet.ok(), qPrintable(sheet.why()));
+        QCOMPARE(sheet.value().rows.size(), 1);
+        const ClassResultRow &row = sheet.value().rows.first();
+        QMap<QString, double> printed;
+        for (const AssessmentRecord &m : figures.rows)
+            printed.insert(m.subject, reportCardMarkScore(m));
+        QCOMPARE(printed, row.scores);
+        QCOMPARE(printed,
+                 (QMap<QString, double>{
+                     {u"English Language"_s, 72}, {u"Kiswahili Lugha"_s, 63}, {u"Mathematics"_s, 81}}));
+        QCOMPARE(figures.count, 3);
+        QCOMPARE(figures.mean, row.mean_score);
+
+        QTemporaryDir dir;
+        const QString path = written(answer.card().learner, answer.card().assessments, dir);
+        QVERIFY(!path.isEmpty());
+        const QString text = foldBlanks(PdfProbe(path).text());
+        QVERIFY2(text.contains(u"3 Subjects Evaluated"_s), qPrintable(text));
+        QVERIFY2(text.contains(u"Mean: 72.0%"_s), qPrintable(text));
+        QVERIFY2(!text.contains(u"40%"_s), qPrintable(text));
     }
 
     // The one gate of every card: a term and year in which the learner has no marks is refused

@@ -106,9 +106,10 @@ private slots:
             << many << manyMarks << QString() << maths << manyRows << manyCells << maths
             << QStringList{u"Maths 56.5 cls:P"_s, u"class 56.5 cls:P"_s};
 
-        QTest::newRow("no marks: mean 0 and ---")
+        // A learner who sat nothing is not ranked, not even after one who scored 0.
+        QTest::newRow("no marks: mean 0 and ---, not ranked")
             << three << QStringList{u"A2|Maths|End|0|F|1"_s, u"A3|Maths|End|80|P|7"_s} << QString() << maths
-            << QStringList{u"1 A3 80 80 cbc:P 7/7"_s, u"2 A1 0 0 --- 0/0"_s, u"3 A2 0 0 cbc:F 1/1"_s}
+            << QStringList{u"1 A3 80 80 cbc:P 7/7"_s, u"2 A2 0 0 cbc:F 1/1"_s, u"- A1 0 0 --- 0/0"_s}
             << QStringList{u"A3 Maths=80/P"_s, u"A2 Maths=0/F"_s} << maths
             << QStringList{u"Maths 40 cls:F"_s, u"class 40 cls:F"_s};
 
@@ -167,13 +168,13 @@ private slots:
                                       u"A2|Maths|End|30|F|2"_s};
         QTest::newRow("exam type narrows the cells, not the columns")
             << three << twoTypes << u"End"_s << maths
-            << QStringList{u"1 A1 80 80 cbc:P 7/7"_s, u"2 A2 30 30 cbc:F 2/2"_s, u"3 A3 0 0 --- 0/0"_s}
+            << QStringList{u"1 A1 80 80 cbc:P 7/7"_s, u"2 A2 30 30 cbc:F 2/2"_s, u"- A3 0 0 --- 0/0"_s}
             << QStringList{u"A1 Maths=80/P"_s, u"A2 Maths=30/F"_s} << QStringList{u"Maths"_s, u"Music"_s}
             << QStringList{u"Maths 55 cls:P"_s, u"Music 0 ---"_s, u"class 55 cls:P"_s};
         for (const QString &all : {u"All Exams"_s, u"All Assessment Types"_s})
             QTest::newRow(qPrintable(all + u" narrows nothing"_s))
                 << three << twoTypes << all << maths
-                << QStringList{u"1 A1 170 85 cbc:P 15/15"_s, u"2 A2 30 30 cbc:F 2/2"_s, u"3 A3 0 0 --- 0/0"_s}
+                << QStringList{u"1 A1 170 85 cbc:P 15/15"_s, u"2 A2 30 30 cbc:F 2/2"_s, u"- A3 0 0 --- 0/0"_s}
                 << QStringList{u"A1 Maths=80/P"_s, u"A1 Music=90/P"_s, u"A2 Maths=30/F"_s}
                 << QStringList{u"Maths"_s, u"Music"_s}
                 << QStringList{u"Maths 55 cls:P"_s, u"Music 90 cls:P"_s, u"class 57.5 cls:P"_s};
@@ -198,7 +199,7 @@ private slots:
         QTest::newRow("no marks at all: every curriculum subject, no grades")
             << QStringList{u"A1|cbc"_s, u"A2|cbc"_s} << QStringList() << QString()
             << QStringList{u"Maths"_s, u"English"_s}
-            << QStringList{u"1 A1 0 0 --- 0/0"_s, u"2 A2 0 0 --- 0/0"_s} << QStringList()
+            << QStringList{u"- A1 0 0 --- 0/0"_s, u"- A2 0 0 --- 0/0"_s} << QStringList()
             << QStringList{u"Maths"_s, u"English"_s}
             << QStringList{u"Maths 0 ---"_s, u"English 0 ---"_s, u"class 0 ---"_s};
 
@@ -217,7 +218,7 @@ private slots:
             << three
             << QStringList{u"A1|Maths|End|80|P|7"_s, u"A1|English|End|40|F|2"_s, u"A3|Maths|End|30|F|1.5"_s}
             << QString() << QStringList{u"Maths"_s, u"English"_s}
-            << QStringList{u"1 A1 120 60 cbc:P 9/9"_s, u"2 A3 30 30 cbc:F 2/1.5"_s, u"3 A2 0 0 --- 0/0"_s}
+            << QStringList{u"1 A1 120 60 cbc:P 9/9"_s, u"2 A3 30 30 cbc:F 2/1.5"_s, u"- A2 0 0 --- 0/0"_s}
             << QStringList{u"A1 English=40/F"_s, u"A1 Maths=80/P"_s, u"A3 Maths=30/F"_s}
             << QStringList{u"Maths"_s, u"English"_s}
             << QStringList{u"Maths 55 cls:P"_s, u"English 40 cls:F"_s, u"class 45 cls:F"_s};
@@ -243,10 +244,10 @@ private slots:
         QStringList shown;
         for (qsizetype i = 0; i < results.rows.size(); ++i) {
             const ClassResultRow &row = results.rows.at(i);
-            QCOMPARE(row.position, int(i + 1));
+            QCOMPARE(row.position, row.scores.isEmpty() ? 0 : int(i + 1));
             QCOMPARE(row.stream_position, row.position);
             ranked << u"%1 %2 %3 %4 %5 %6/%7"_s.arg(
-                QString::number(row.position), row.student.admission_no, QString::number(row.total_score),
+                positionText(row.position), row.student.admission_no, QString::number(row.total_score),
                 QString::number(row.mean_score), row.grade_band, QString::number(row.total_points),
                 QString::number(row.total_points_real));
             QCOMPARE(row.rubrics.keys(), row.scores.keys());

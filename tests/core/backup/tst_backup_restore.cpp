@@ -1790,7 +1790,7 @@ private slots:
                 QVERIFY2(row.section(u'|', 1, 1) == referenceKey(row.section(u'|', 0, 0)), qPrintable(row));
         }
         // Its marks keyed by sitting, one counted a sitting: the newest of the doubles.
-        QCOMPARE(storedSetting(u"mark_sittings_folded_as"_s), u"1"_s);
+        QCOMPARE(storedSetting(u"mark_sittings_folded_as"_s), u"2"_s);
         QCOMPARE(scalar(db, u"SELECT COUNT(*) FROM assessments WHERE sitting_key IS NULL"_s).toInt(), 0);
         QCOMPARE(scalar(db, u"SELECT COUNT(*) FROM (SELECT 1 FROM assessments WHERE superseded = 0 GROUP BY "
                             "student_id, academic_year, term, sitting_key HAVING COUNT(*) > 1)"_s)

@@ -203,6 +203,19 @@ QStringList sheet(const QString &grade, const QString &term, const QString &year
     return rows;
 }
 
+// The school's classes Grade 5 East and those given (grade and stream); A002 and A005 have left,
+// so A001 of Grade 5 East is the one learner of the ladder to promote.
+bool schoolOfGrade5And(const QList<std::pair<QString, QString>> &classes) {
+    if (!exec(db(), u"DELETE FROM classes_and_streams WHERE grade_level != 'Grade 5'"_s)) return false;
+    for (const auto &[grade, stream] : classes)
+        if (!exec(db(), u"INSERT INTO classes_and_streams (curriculum_id, grade_level, stream_name, "
+                        "class_teacher_id, class_teacher_name, room, capacity, academic_year, created_at) "
+                        "VALUES ('kenyan_cbc', '%1', '%2', 0, '', 'R2', 40, '2026', '2026-01-01')"_s.arg(
+                            grade, stream)))
+            return false;
+    return exec(db(), u"UPDATE students SET status = 'Transferred' WHERE admission_no IN ('A002', 'A005')"_s);
+}
+
 } // namespace
 
 class PeriodClosingTest : public QObject {
@@ -281,14 +294,7 @@ private slots:
     // here) keeps its learners where they are, and the question and the result name each of them
     // and why.
     void promotionGoesOnlyIntoTheSchoolsClasses() {
-        QVERIFY(exec(db(), u"DELETE FROM classes_and_streams WHERE grade_level != 'Grade 5'"_s));
-        for (const QString &grade : {u"Grade 6"_s, u"Grade 8 (JSS)"_s})
-            QVERIFY(exec(db(), u"INSERT INTO classes_and_streams (curriculum_id, grade_level, stream_name, "
-                               "class_teacher_id, class_teacher_name, room, capacity, academic_year, "
-                               "created_at) VALUES ('kenyan_cbc', '%1', 'East', 0, '', 'R2', 40, '2026', "
-                               "'2026-01-01')"_s.arg(grade)));
-        QVERIFY(exec(db(),
-                     u"UPDATE students SET status = 'Transferred' WHERE admission_no IN ('A002', 'A005')"_s));
+        QVERIFY(schoolOfGrade5And({{u"Grade 6"_s, u"East"_s}, {u"Grade 8 (JSS)"_s, u"East"_s}}));
         for (const QString &admission : {u"B001"_s, u"B002"_s})
             QVERIFY(addLearner(admission, u"kenyan_cbc"_s, u"Grade 8 (JSS)"_s));
         PeriodCloseOptions options = toTerm2();
@@ -313,6 +319,27 @@ private slots:
                                           u"A003|Grade 12 (Senior)|Graduated"_s,
                                           u"A004|Grade 1|Transferred"_s, u"A005|Space Cadets|Transferred"_s,
                                           u"B001|Grade 8 (JSS)|Active"_s, u"B002|Grade 8 (JSS)|Active"_s}));
+    }
+
+    // A learner whose stream the next grade does not hold, where that grade has several classes,
+    // is kept back and named with why: never put silently into the grade's first class.
+    void aStreamTheNextGradeLacksIsKeptBack() {
+        QVERIFY(schoolOfGrade5And({{u"Grade 6"_s, u"North"_s}, {u"Grade 6"_s, u"South"_s}}));
+        PeriodCloseOptions options = toTerm2();
+        options.batch_invoice_new_term = false;
+        const PeriodClosePreview preview = dbm()->previewPeriodClose(options).value();
+        QCOMPARE(preview.to_promote, 0);
+        const QString kept = keptBackText(preview.kept_back);
+        QVERIFY2(kept.contains(u"Grade 6 has no East stream, only North, South"_s) &&
+                     kept.contains(u"Learner A001 (A001"_s),
+                 qPrintable(kept));
+        PeriodCloseResult result;
+        QString error;
+        QVERIFY2(dbm()->closeAcademicPeriod(options, &result, &error), qPrintable(error));
+        QCOMPARE(result.promoted, 0);
+        QCOMPARE(keptBackText(result.kept_back), kept);
+        QCOMPARE(queryRows(db(), u"SELECT grade_level, stream FROM students WHERE admission_no = 'A001'"_s),
+                 QStringList{u" grade 5|East"_s});
     }
 
     // The demonstration school's year closing: each learner's class is read as an import reads a

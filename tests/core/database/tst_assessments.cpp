@@ -1,13 +1,16 @@
 #include "AcademicFixture.h"
 #include "core/academics/AcademicRecords.h"
 #include "core/academics/AssessmentStore.h"
+#include "core/academics/ClassRanking.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/EngineWords.h"
 #include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
+#include "core/util/Csv.h"
 #include "support/PlainMarkGroups.h"
 
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -90,6 +93,26 @@ QList<AssessmentRecord> searched(QList<AssessmentRecord> marks, const QString &s
         return true;
     });
     return marks;
+}
+
+// A learner's mark given another exam type (this program's desk saves the mark) or a column of
+// it written alone (another program).
+bool rewriteMark(const QSqlDatabase &db, const QString &writer, int learner, int id, const QString &column,
+                 const QString &text) {
+    if (writer == u"program"_s) {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        for (AssessmentRecord held : dbm->fetchAssessments(QString(), QString(), learner).value()) {
+            if (held.id != id) continue;
+            held.exam_type = text;
+            return dbm->saveAssessment(held);
+        }
+        return false;
+    }
+    QSqlQuery write(db);
+    write.prepare(u"UPDATE assessments SET %1 = ? WHERE id = ?"_s.arg(column));
+    write.addBindValue(text);
+    write.addBindValue(id);
+    return write.exec() && write.numRowsAffected() == 1;
 }
 
 } // namespace
@@ -800,6 +823,8 @@ private slots:
         QTest::newRow("zero-width space inside") << u"Open\u200ber CAT"_s;
         QTest::newRow("zero-width space beside the blank") << u"Opener\u200b CAT"_s;
         QTest::newRow("another case") << u"OPENER cat"_s;
+        // A phone's keyboard: full-width letters and an ideographic blank.
+        QTest::newRow("full-width") << u"\uff2f\uff50\uff45\uff4e\uff45\uff52\u3000\uff23\uff21\uff34"_s;
     }
 
     void examTypesCompareAsNames() {
@@ -834,12 +859,151 @@ private slots:
         spelt.addBindValue(typed);
         spelt.addBindValue(second);
         QVERIFY(spelt.exec());
+        // As the earlier version's file is opened: a spelling SQL cannot fold is keyed there.
+        QVERIFY(dbm->createSchema());
         const QList<DoubledMarks> doubled = dbm->assessments().fetchDoubledMarks().value();
         QCOMPARE(doubled.size(), 1);
         QCOMPARE(doubled.first().sittings, 1);
         QCOMPARE(doubled.first().extra, 1);
         QCOMPARE(dbm->classMeanScore(u"Grade 5"_s, QString(), u"Term 1"_s).value(), 90.0);
         QCOMPARE(dbm->assessments().fetchExamTypes(dbm->readAcademicYearSetting().value()).value().size(), 1);
+    }
+
+    // An exam type typed with its accent composed, or as a letter and a combining accent after
+    // it, is one sitting on every road: the desk's second mark is refused, an import's or a
+    // phone's filing corrects the mark held, and a file whose keys an earlier version made by a
+    // folding without normalisation (each spelling its own sitting, each counted) is keyed again
+    // at its open, the sitting's newest alone counted and the doubles told to the head.
+    void accentsComposedOrNotAreOneSitting() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"Mathematics"_s}));
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int id = addLearner(u"A"_s, u"A"_s, u"Grade 5"_s);
+        const QString composed = u"\u00c9valuation"_s;
+        const QString decomposed = u"E\u0301valuation"_s;
+        QCOMPARE(nameFold(decomposed), nameFold(composed));
+        QVERIFY(dbm->saveAssessment(assessmentMark(id, u"Mathematics"_s, 40, u"Term 1"_s, composed)));
+        QString error;
+        QVERIFY(
+            !dbm->saveAssessment(assessmentMark(id, u"Mathematics"_s, 90, u"Term 1"_s, decomposed), &error));
+        QVERIFY2(error.startsWith(u"A mark already exists for this learner"_s), qPrintable(error));
+        MarkFiling filing;
+        QVERIFY2(dbm->assessments().fileMarkOverHeld(
+                     assessmentMark(id, u"Mathematics"_s, 70, u"Term 1"_s, decomposed), &filing, &error),
+                 qPrintable(error));
+        QVERIFY(filing.updated);
+        QCOMPARE(scalar(scratch.db(), u"SELECT COUNT(*) FROM assessments"_s).toInt(), 1);
+
+        // An earlier version's file: a decomposed spelling filed beside the mark under the key
+        // that version made of it, both counted.
+        const int earlier = fileAgainAsAnEarlierVersionDid(
+            scratch.db(), scalar(scratch.db(), u"SELECT MAX(id) FROM assessments"_s).toInt(), 85);
+        QVERIFY(earlier > 0);
+        QSqlQuery filed(scratch.db());
+        filed.prepare(
+            u"UPDATE assessments SET exam_type = ?, sitting_key = ?, superseded = 0 WHERE id = ?"_s);
+        filed.addBindValue(decomposed);
+        filed.addBindValue(QString(u"mathematics\x1f"_s + decomposed.toLower()));
+        filed.addBindValue(earlier);
+        QVERIFY(filed.exec());
+        QVERIFY(exec(scratch.db(),
+                     u"UPDATE school_settings SET value = '1' WHERE key = 'mark_sittings_folded_as'"_s));
+        QCOMPARE(scalar(scratch.db(), u"SELECT COUNT(*) FROM assessments WHERE superseded = 0"_s).toInt(), 2);
+        QVERIFY(dbm->createSchema());
+        QCOMPARE(queryRows(scratch.db(), u"SELECT score FROM assessments WHERE superseded = 0"_s),
+                 QStringList{u"85"_s});
+        const QList<DoubledMarks> doubled = dbm->assessments().fetchDoubledMarks().value();
+        QCOMPARE(doubled.size(), 1);
+        QCOMPARE(doubled.first().extra, 1);
+        QCOMPARE(dbm->classMeanScore(u"Grade 5"_s, QString(), u"Term 1"_s).value(), 85.0);
+    }
+
+    // A sitting an earlier version filed twice keeps a counted mark when its newest moves to
+    // another exam type or subject, whoever moves it: this program, or another writing the texts
+    // alone (keyed at once where SQL folds them, else counted unkeyed until the next open keys
+    // it). The moved mark counts in the sitting it joins.
+    void aSittingKeepsItsCountWhenItsNewestMoves_data() {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("moved");
+        QTest::newRow("this program, exam type") << u"program"_s << u"exam_type"_s << u"Mid-Term"_s;
+        QTest::newRow("another program, exam type") << u"other"_s << u"exam_type"_s << u"Mid-Term"_s;
+        QTest::newRow("another program, accented exam type")
+            << u"other"_s << u"exam_type"_s << u"E\u0301valuation"_s;
+        QTest::newRow("another program, subject") << u"other"_s << u"subject"_s << u"English"_s;
+        QTest::newRow("another program, blanks doubled and at the ends")
+            << u"other"_s << u"exam_type"_s << u" Mid  Term "_s;
+    }
+
+    // A respelling of the sitting's own exam type (case, blanks) moves its mark nowhere, whoever
+    // writes it: the newest still counts alone and keeps its key.
+    void aRespellingKeepsItsSitting_data() {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("respelt");
+        for (const QString &writer : {u"program"_s, u"other"_s})
+            for (const QString &respelt : {u"opener cat"_s, u"Opener  CAT"_s, u"OPENER   CAT"_s})
+                QTest::newRow(qPrintable(writer + u": "_s + respelt)) << writer << respelt;
+    }
+    void aRespellingKeepsItsSitting() {
+        QFETCH(QString, writer);
+        QFETCH(QString, respelt);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"Mathematics"_s}));
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int id = addLearner(u"A"_s, u"A"_s, u"Grade 5"_s);
+        QVERIFY(dbm->saveAssessment(assessmentMark(id, u"Mathematics"_s, 40, u"Term 1"_s, u"Opener CAT"_s)));
+        const int newest = fileAgainAsAnEarlierVersionDid(
+            scratch.db(), scalar(scratch.db(), u"SELECT MAX(id) FROM assessments"_s).toInt(), 60);
+        QVERIFY(newest > 0);
+        QVERIFY(rewriteMark(scratch.db(), writer, id, newest, u"exam_type"_s, respelt));
+        QCOMPARE(
+            queryRows(scratch.db(), u"SELECT score, sitting_key FROM assessments WHERE superseded = 0"_s),
+            QStringList{u"60|"_s + storedSittingKey(u"Mathematics"_s, u"Opener CAT"_s)});
+        QCOMPARE(
+            scalar(scratch.db(), u"SELECT COUNT(*) FROM assessments WHERE sitting_key IS NULL"_s).toInt(), 0);
+    }
+    void aSittingKeepsItsCountWhenItsNewestMoves() {
+        QFETCH(QString, writer);
+        QFETCH(QString, column);
+        QFETCH(QString, moved);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(holdSchoolSubjects(scratch.db(), {u"Mathematics"_s, u"English"_s}));
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int id = addLearner(u"A"_s, u"A"_s, u"Grade 5"_s);
+        QVERIFY(dbm->saveAssessment(assessmentMark(id, u"Mathematics"_s, 40, u"Term 1"_s, u"Opener CAT"_s)));
+        const int older = scalar(scratch.db(), u"SELECT MAX(id) FROM assessments"_s).toInt();
+        const int newest = fileAgainAsAnEarlierVersionDid(scratch.db(), older, 60);
+        QVERIFY(newest > 0);
+        const auto counted = [&]() {
+            return queryRows(scratch.db(), u"SELECT subject, exam_type, score FROM assessments WHERE "
+                                           "superseded = 0 ORDER BY id"_s);
+        };
+        QCOMPARE(counted(), QStringList{u"Mathematics|Opener CAT|60"_s});
+        QVERIFY(rewriteMark(scratch.db(), writer, id, newest, column, moved));
+        // Texts SQL folds as the program does are keyed by the file at once, as the program keys them.
+        if (!moved.contains(QRegularExpression(u"[^ -~]"_s)))
+            QCOMPARE(scalar(scratch.db(), u"SELECT sitting_key FROM assessments WHERE id = %1"_s.arg(newest))
+                         .toString(),
+                     column == u"subject"_s ? storedSittingKey(moved, u"Opener CAT"_s)
+                                            : storedSittingKey(u"Mathematics"_s, moved));
+        const QString joined = column == u"subject"_s ? QString(moved + u"|Opener CAT|60"_s)
+                                                      : QString(u"Mathematics|"_s + moved + u"|60"_s);
+        const QStringList expected{u"Mathematics|Opener CAT|40"_s, joined};
+        QCOMPARE(counted(), expected);
+        QVERIFY(dbm->createSchema());
+        QCOMPARE(counted(), expected);
+        QCOMPARE(dbm->assessments().fetchDoubledMarks().value().size(), 0);
+        // The mark is of its new sitting: filing that sitting again corrects it.
+        MarkFiling filing;
+        QVERIFY(dbm->assessments().fileMarkOverHeld(
+            assessmentMark(id, column == u"subject"_s ? moved : u"Mathematics"_s, 75, u"Term 1"_s,
+                           column == u"subject"_s ? u"Opener CAT"_s : moved),
+            &filing));
+        QVERIFY(filing.updated);
+        QCOMPARE(scalar(scratch.db(), u"SELECT COUNT(*) FROM assessments"_s).toInt(), 2);
     }
 
     // Which mark of a sitting counts is settled as marks are written, by every writer: a newer

@@ -111,7 +111,7 @@ private slots:
         // the Opener, and the End-Term 80 beside it counts nowhere. Points: Amina 3 + 5, Baraka
         // 8 + 4, Chege 8 + 7 + 8.
         QCOMPARE(ranking(r), (QStringList{u"1 ADM-03 90 EE1 23"_s, u"2 ADM-02 70 ME1 12"_s,
-                                          u"3 ADM-01 50 AE1 8"_s, u"4 ADM-04 0 --- 0"_s}));
+                                          u"3 ADM-01 50 AE1 8"_s, u"0 ADM-04 0 --- 0"_s}));
         QCOMPARE(r.learner_count, 4);
         QCOMPARE(r.subject_means.value(u"Mathematics"_s), 75.0);
         QCOMPARE(r.subject_grades.value(u"Mathematics"_s), u"ME1"_s);
@@ -135,7 +135,7 @@ private slots:
                                    .value();
         // Amina and Baraka tie at 70: the stable sort keeps admission order.
         QCOMPARE(ranking(r), (QStringList{u"1 ADM-03 90 EE1 15"_s, u"2 ADM-01 70 ME1 12"_s,
-                                          u"3 ADM-02 70 ME1 12"_s, u"4 ADM-04 0 --- 0"_s}));
+                                          u"3 ADM-02 70 ME1 12"_s, u"0 ADM-04 0 --- 0"_s}));
         QCOMPARE(r.subjects, (QStringList{u"Mathematics"_s, u"English"_s, u"Music"_s}));
         QCOMPARE(r.subject_means.value(u"Music"_s), 0.0);
         QCOMPARE(r.subject_grades.value(u"Music"_s), u"---"_s);
@@ -211,6 +211,8 @@ private slots:
         QTest::newRow("project") << u"Science Project"_s << project;
         QTest::newRow("practical, any case") << u"PRACTICAL"_s << project;
         QTest::newRow("SBA") << u"sba task"_s << project;
+        // A phone's keyboard types full-width letters: read as the exam type compares.
+        QTest::newRow("full-width CAT") << u"\uff23\uff21\uff34 1"_s << formative;
         QTest::newRow("end-term exam") << u"End-Term Exam"_s << summative;
         QTest::newRow("summative assessment") << u"Summative Assessment"_s << summative;
         QTest::newRow("end-term assessment") << u"End-Term Assessment"_s << summative;

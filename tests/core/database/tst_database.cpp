@@ -319,7 +319,7 @@ private slots:
         QCOMPARE(scalar(scratch.db(), QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = "
                                                      "'trigger'"))
                      .toInt(),
-                 6);
+                 9);
         const int schema = scalar(scratch.db(), QStringLiteral("PRAGMA schema_version")).toInt();
         dbm->closeDatabase();
         QVERIFY(dbm->openDatabase(scratch.path()));

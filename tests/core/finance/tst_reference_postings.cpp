@@ -305,6 +305,44 @@ private slots:
         QCOMPARE(ledgerRows(u"reference_key = 'QKOLD77' AND receipt_no = 'RCT-OLD-1'"_s), 1);
     }
 
+    // A reference another program corrects (without its key) is found by the code it holds now,
+    // on every road, and no longer by the one it held: the corrected code is never posted twice,
+    // and the old one is free. The file keys the row again at its next open.
+    void aReferenceAnotherProgramCorrectsIsFoundByItsNewCode() {
+        QString error;
+        QVERIFY2(post(u"payment"_s, m_learner, u"RCT-2026-0021"_s, &error), qPrintable(error));
+        const QString receipt =
+            scalar(m_school->db(), u"SELECT receipt_no FROM fee_transactions WHERE reference_code = "
+                                   "'RCT-2026-0021'"_s)
+                .toString();
+        QVERIFY(!receipt.isEmpty());
+        QVERIFY(postFromAnotherDesk(m_school->path(), m_sibling, u"RCT-OTHER-1"_s, u"QK-KEEP-1"_s));
+        {
+            QSqlDatabase desk = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"otherProgram"_s);
+            desk.setDatabaseName(m_school->path());
+            QVERIFY(desk.open());
+            QSqlQuery correct(desk);
+            QVERIFY(correct.exec(u"UPDATE fee_transactions SET reference_code = 'RCT-2026-0022' WHERE "
+                                 "reference_code = 'RCT-2026-0021'"_s));
+            QCOMPARE(correct.numRowsAffected(), 1);
+            desk.close();
+        }
+        QSqlDatabase::removeDatabase(u"otherProgram"_s);
+        const int rows = ledgerRows();
+        for (const QString &road : {u"payment"_s, u"credit note"_s, u"bursary"_s}) {
+            QVERIFY2(!post(road, m_learner, u"rct 2026 0022"_s, &error), qPrintable(road));
+            QVERIFY2(error.contains(receipt), qPrintable(error));
+        }
+        QCOMPARE(ledgerRows(), rows);
+        QVERIFY2(post(u"payment"_s, m_learner, u"RCT-2026-0021"_s, &error), qPrintable(error));
+        QCOMPARE(postedWith(u"RCT-2026-0022"_s), 1);
+
+        QString reason;
+        QVERIFY2(applySchema(m_school->db(), &reason), qPrintable(reason));
+        QCOMPARE(ledgerRows(u"reference_key IS NULL"_s), 0);
+        QCOMPARE(ledgerRows(u"reference_key = 'RCT20260022' AND receipt_no = '%1'"_s.arg(receipt)), 1);
+    }
+
     // The posting's own look-up of the references cannot be read: nothing is posted, and the
     // refusal says the ledger was not checked, on every road; a payment's code already on the
     // ledger is not posted a second time for want of the look-up.

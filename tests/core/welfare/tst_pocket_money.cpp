@@ -11,6 +11,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <cmath>
@@ -68,6 +69,14 @@ class PocketMoneyTest : public FinanceSchoolTest {
         m_amina = addLearner(u"ADM-1"_s, u"Amina Hassan"_s);
         m_brian = addLearner(u"ADM-2"_s, u"Brian Otieno"_s);
         QVERIFY(m_amina && m_brian);
+    }
+
+    // Amina's first deposit, receipt PKT-FIRST of 250.00 under the M-Pesa code QX7MPESA1.
+    bool depositFirst() const {
+        PocketMoneyTxRecord first = tx(m_amina, u"DEPOSIT"_s, cents(25000));
+        first.receipt_no = u"PKT-FIRST"_s;
+        first.ref_code = u"QX7MPESA1"_s;
+        return DatabaseManager::instance()->recordPocketMoney(first);
     }
 
 private slots:
@@ -308,16 +317,37 @@ private slots:
         QCOMPARE(rowCount(u"pocket_money_ledger"_s), 1000);
     }
 
+    // A wallet's M-Pesa code another program corrects (without its key) is found by the code it
+    // holds now: that code is not posted to a wallet a second time, and the code it held is free.
+    void aCodeAnotherProgramCorrectsIsPostedOnce() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(depositFirst());
+        QSqlQuery correct(dbm->database());
+        QVERIFY(correct.exec(u"UPDATE pocket_money_ledger SET ref_code = 'QX7MPESA2' WHERE receipt_no = "
+                             "'PKT-FIRST'"_s));
+        const qsizetype rows = rowCount(u"pocket_money_ledger"_s);
+        for (const int learner : {m_amina, m_brian}) {
+            PocketMoneyTxRecord again = tx(learner, u"DEPOSIT"_s, cents(25000));
+            again.ref_code = u"qx7mpesa2"_s;
+            QString error;
+            QVERIFY(!dbm->recordPocketMoney(again, nullptr, &error));
+            QVERIFY2(error.startsWith(u"The reference QX7MPESA2 is already on"_s), qPrintable(error));
+            QVERIFY2(error.contains(u"receipt PKT-FIRST"_s), qPrintable(error));
+        }
+        QCOMPARE(rowCount(u"pocket_money_ledger"_s), rows);
+        PocketMoneyTxRecord freed = tx(m_amina, u"DEPOSIT"_s, cents(25000));
+        freed.ref_code = u"QX7MPESA1"_s;
+        QString error;
+        QVERIFY2(dbm->recordPocketMoney(freed, nullptr, &error), qPrintable(error));
+    }
+
     // A deposit whose reference is already on a wallet (case and blanks aside) is the same
     // payment again, whichever learner it is typed for: refused, naming the first receipt, and
     // nothing is written. A withdrawal and a deposit with no reference go through; a wallet that
     // could not be checked posts nothing.
     void aDepositSentTwiceIsPostedOnce() {
         DatabaseManager *dbm = DatabaseManager::instance();
-        PocketMoneyTxRecord first = tx(m_amina, u"DEPOSIT"_s, cents(25000));
-        first.receipt_no = u"PKT-FIRST"_s;
-        first.ref_code = u"QX7MPESA1"_s;
-        QVERIFY(dbm->recordPocketMoney(first));
+        QVERIFY(depositFirst());
         const QStringList once = queryRows(u"SELECT receipt_no, student_id FROM pocket_money_ledger"_s);
         const QList<std::tuple<int, QString, QString>> taps = {
             {m_amina, u"QX7MPESA1"_s, u"this learner's wallet"_s},

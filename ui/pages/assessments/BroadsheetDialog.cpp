@@ -1,5 +1,6 @@
 #include "ui/pages/assessments/BroadsheetDialog.h"
 
+#include "core/academics/ClassRanking.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/SettingsStore.h"
@@ -322,7 +323,7 @@ QByteArray BroadsheetDialog::broadsheetCsv() const {
         out << ',' << csvQuote(subject, kCells);
     out << ",TOTAL_SCORE,MEAN_SCORE,RUBRIC_BAND\n";
     for (const ClassResultRow &row : m_results.rows) {
-        out << row.position << ',' << csvQuote(row.student.admission_no, kCells) << ','
+        out << positionText(row.position) << ',' << csvQuote(row.student.admission_no, kCells) << ','
             << csvQuote(row.student.full_name, kCells) << ',' << csvQuote(row.student.stream, kCells);
         for (const QString &subject : m_results.subjects) {
             out << ',';

@@ -1,5 +1,6 @@
 #include "ui/pages/assessments/BroadsheetPrint.h"
 
+#include "core/academics/ClassRanking.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QFontMetricsF>
@@ -123,7 +124,7 @@ private:
         for (const ClassResultRow &result : m_results.rows) {
             Row row;
             row.cells.reserve(m_header.cells.size());
-            row.cells << Cell{QString::number(result.position)} << Cell{result.student.admission_no};
+            row.cells << Cell{positionText(result.position)} << Cell{result.student.admission_no};
             Cell name{result.student.full_name, QString(), true, true, Qt::AlignLeft | Qt::AlignVCenter};
             row.cells << name << Cell{result.student.stream};
             for (const QString &subject : m_results.subjects) {

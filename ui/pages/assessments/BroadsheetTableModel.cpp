@@ -1,5 +1,6 @@
 #include "ui/pages/assessments/BroadsheetTableModel.h"
 
+#include "core/academics/ClassRanking.h"
 #include "ui/pages/assessments/AssessmentTools.h"
 #include "ui/widgets/ThemeTokens.h"
 
@@ -91,7 +92,7 @@ QVariant BroadsheetTableModel::learnerCell(const ClassResultRow &row, int column
     if (role != Qt::DisplayRole) return {};
     switch (column) {
     case PositionColumn:
-        return QString::number(row.position);
+        return positionText(row.position);
     case AdmissionColumn:
         return row.student.admission_no;
     case NameColumn:

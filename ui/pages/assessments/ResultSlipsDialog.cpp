@@ -77,7 +77,8 @@ QList<ResultSlipRow> composeResultSlipRows(const ClassResults &results, const QS
                                            const QString &term, const ResultSlipOptions &options,
                                            const QString &currencyCode) {
     const QString school = schoolName.left(kSchoolNameLength);
-    const QString classSize = QString::number(results.rows.size());
+    // A position is out of the learners ranked: one who sat nothing holds none and counts in none.
+    const QString classSize = QString::number(results.learners_with_marks);
     QList<ResultSlipRow> slips;
     slips.reserve(results.rows.size());
     for (const ClassResultRow &row : results.rows) {
@@ -92,16 +93,21 @@ QList<ResultSlipRow> composeResultSlipRows(const ClassResults &results, const QS
         slip.fee_locked = options.skipFeeLocked && learner.fee_locked;
         const QString mean = oneDecimal(row.mean_score);
         const QString position = QString::number(row.stream_position);
-        // One pass, so a "%" in a name or a school name stays as it is.
-        slip.message = QStringLiteral("%1 %2 Results: %3 (%4) Mean %5% (%6) Pos %7/%8. %9")
-                           .arg(school, term, learner.full_name, learner.admission_no, mean, row.grade_band,
-                                position, classSize, subjectTokens(row));
+        // One pass, so a "%" in a name or a school name stays as it is. A learner without marks
+        // has no mean or position to tell: her slip says she has no marks.
+        const bool marked = !row.scores.isEmpty();
+        slip.message = marked ? QStringLiteral("%1 %2 Results: %3 (%4) Mean %5% (%6) Pos %7/%8. %9")
+                                    .arg(school, term, learner.full_name, learner.admission_no, mean,
+                                         row.grade_band, position, classSize, subjectTokens(row))
+                              : QStringLiteral("%1 %2 Results: %3 (%4) has no marks recorded for %2.")
+                                    .arg(school, term, learner.full_name, learner.admission_no);
         // Compared in cents: a balance of a cent or less is no balance to report.
         if (options.includeFeeBalance && learner.balance.cents() > 1)
             slip.message +=
                 QStringLiteral(" | Fee Bal: %1 %L2").arg(currencyCode).arg(wholeUnits(learner.balance));
-        slip.sendable = !slip.fee_locked && !slip.phone.isEmpty() && !row.scores.isEmpty();
-        slip.standing = QStringLiteral("%1% • Pos %2").arg(mean, position);
+        slip.sendable = !slip.fee_locked && !slip.phone.isEmpty() && marked;
+        slip.standing =
+            marked ? QStringLiteral("%1% • Pos %2").arg(mean, position) : QStringLiteral("No marks");
         slips << slip;
     }
     return slips;

@@ -460,7 +460,7 @@ private slots:
         for (int row = 0; row < 4; ++row)
             ranks << cellText(table, row, 0) + QLatin1Char(' ') + cellText(table, row, 1);
         QCOMPARE(ranks, QStringList({QStringLiteral("1 ADM-004"), QStringLiteral("2 ADM-002"),
-                                     QStringLiteral("3 ADM-001"), QStringLiteral("4 ADM-003")}));
+                                     QStringLiteral("3 ADM-001"), QStringLiteral("- ADM-003")}));
         QCOMPARE(table->model()->index(0, 2).data(Qt::TextAlignmentRole).toInt(),
                  int(Qt::AlignLeft | Qt::AlignVCenter));
         const QFont gradeFont =

@@ -148,24 +148,26 @@ private slots:
         QTest::addColumn<QString>("box");
         QTest::newRow("eight subjects, first six, balance in the school's currency")
             << u"ADM-001"_s
-            << u"Mwangaza Academy o Term 1 Results: Amina Hassan (ADM-001) Mean 58.1% (AE1) Pos 3/6. "
+            << u"Mwangaza Academy o Term 1 Results: Amina Hassan (ADM-001) Mean 58.1% (AE1) Pos 3/5. "
                "AGRI:60ME2 BIOL:55AE1 CRE:70ME1 CHEM:45AE2 ENGL:65ME2 KISW:50AE1 | Fee Bal: UGX 12,346"_s
             << u"0712000001"_s << QString() << u"ticked/enabled"_s;
         QTest::newRow("no phone")
             << u"ADM-002"_s
-            << u"Mwangaza Academy o Term 1 Results: Brian Otieno (ADM-002) Mean 90.0% (EE1) Pos 2/6. MATH:90EE1"_s
+            << u"Mwangaza Academy o Term 1 Results: Brian Otieno (ADM-002) Mean 90.0% (EE1) Pos 2/5. MATH:90EE1"_s
             << u"Missing Phone"_s << QString() << u"unticked/disabled"_s;
+        // A learner who sat nothing is not ranked: her slip says she has no marks, and the
+        // others' positions are out of the learners ranked.
         QTest::newRow("no score")
             << u"ADM-003"_s
-            << u"Mwangaza Academy o Term 1 Results: Chebet Mutai (ADM-003) Mean 0.0% (---) Pos 6/6. "_s
+            << u"Mwangaza Academy o Term 1 Results: Chebet Mutai (ADM-003) has no marks recorded for Term 1."_s
             << u"0712000003"_s << QString() << u"unticked/enabled"_s;
         QTest::newRow("fee-locked skipped")
             << u"ADM-004"_s
-            << u"Mwangaza Academy o Term 1 Results: Dalia Wanjiru (ADM-004) Mean 30.0% (BE1) Pos 4/6. MATH:30BE1"_s
+            << u"Mwangaza Academy o Term 1 Results: Dalia Wanjiru (ADM-004) Mean 30.0% (BE1) Pos 4/5. MATH:30BE1"_s
             << u"0712000004"_s << u"🔒 Skipped (Fee-Locked Learner)"_s << u"unticked/disabled"_s;
         QTest::newRow("a cent owed is no balance")
             << u"ADM-005"_s
-            << u"Mwangaza Academy o Term 1 Results: Esther Njeri (ADM-005) Mean 20.0% (BE2) Pos 5/6. ENGL:20BE2"_s
+            << u"Mwangaza Academy o Term 1 Results: Esther Njeri (ADM-005) Mean 20.0% (BE2) Pos 5/5. ENGL:20BE2"_s
             << u"0712000005"_s << QString() << u"ticked/enabled"_s;
     }
     void slipTexts() {
@@ -197,6 +199,7 @@ private slots:
         QCOMPARE(admissions(dialog), (QStringList{u"ADM-006"_s, u"ADM-002"_s, u"ADM-001"_s, u"ADM-004"_s,
                                                   u"ADM-005"_s, u"ADM-003"_s}));
         QCOMPARE(dialog.table()->model()->index(2, 4).data().toString(), u"58.1% • Pos 3"_s);
+        QCOMPARE(dialog.table()->model()->index(5, 4).data().toString(), u"No marks"_s);
         QVERIFY(slipOf(dialog, u"ADM-006"_s)->message.contains(u"(ADM-006) Mean 95.0%"_s));
         child<QCheckBox>(&dialog, u"skipFeeLocked"_s)->setChecked(false);
         QCOMPARE(boxOf(dialog, u"ADM-004"_s), u"ticked/enabled"_s);
@@ -268,7 +271,10 @@ private slots:
         QVERIFY(recomposed());
         child<QComboBox>(&dialog, u"termBox"_s)->setCurrentText(u"Term 2"_s);
         QCOMPARE(dialog.slips().size(), 1);
-        QVERIFY(dialog.slips().first().message.endsWith(u"Pos 1/1. "_s));
+        // Faith sat nothing in Term 2: her slip says so, with no mean or position.
+        QCOMPARE(
+            dialog.slips().first().message,
+            u"Mwangaza Academy o Term 2 Results: Faith 100% Akinyi (ADM-006) has no marks recorded for Term 2."_s);
         child<QComboBox>(&dialog, u"streamBox"_s)->setCurrentText(u"All Streams"_s);
         child<QComboBox>(&dialog, u"gradeBox"_s)->setCurrentText(u"Grade 8 (JSS)"_s);
         QCOMPARE(admissions(dialog), QStringList{u"ADM-007"_s});
@@ -285,14 +291,14 @@ private slots:
         QTest::newRow("SMS")
             << 0 << u"SMS"_s << QByteArray("/smsapi/v2/sendtext")
             << QByteArray("{\"message\":\"Mwangaza Academy o Term 1 Results: Amina Hassan (ADM-001) "
-                          "Mean 58.1% (AE1) Pos 3/6. AGRI:60ME2 BIOL:55AE1 CRE:70ME1 CHEM:45AE2 "
+                          "Mean 58.1% (AE1) Pos 3/5. AGRI:60ME2 BIOL:55AE1 CRE:70ME1 CHEM:45AE2 "
                           "ENGL:65ME2 KISW:50AE1 | Fee Bal: UGX 12,346\",\"recipient\":\"0712000001\","
                           "\"senderId\":\"SHULE\",\"username\":\"shule_sms\"}");
         QTest::newRow("WhatsApp")
             << 1 << u"WHATSAPP"_s << QByteArray("/newSMS/WhatsAppAPI?action=send")
             << QByteArray(
                    "to=0712000001&message=Mwangaza%20Academy%20o%20Term%201%20Results%3A%20Amina%20Hassan%20"
-                   "%28ADM-001%29%20Mean%2058.1%25%20%28AE1%29%20Pos%203%2F6.%20AGRI%3A60ME2%20BIOL%3A55AE1%"
+                   "%28ADM-001%29%20Mean%2058.1%25%20%28AE1%29%20Pos%203%2F5.%20AGRI%3A60ME2%20BIOL%3A55AE1%"
                    "20"
                    "CRE%3A70ME1%20CHEM%3A45AE2%20ENGL%3A65ME2%20KISW%3A50AE1%20%7C%20Fee%20Bal%3A%20UGX%2012%"
                    "2C346");
