@@ -307,7 +307,7 @@ Fetched<QString> unknownTablesOf(const QSqlDatabase &db, const SchoolSchema &tod
 
 // The same for the image's triggers, views and indexes, judged by name and by definition: each is
 // one this version makes, as it makes it, or one an earlier version made that this one drops or
-// makes anew at the open (retiredIndexes, earlierTriggers). Any other would run inside the
+// makes anew or keeps at the open (retiredIndexes, earlierDefinitions). Any other would run inside the
 // school's records (a trigger deleting every mark at a payment), or hold them to rules of its own.
 Fetched<QString> strangeObjectsOf(const QSqlDatabase &db, const SchoolSchema &today, const QString &undone) {
     const Fetched<QList<SchemaObject>> held = schemaObjects(db);
@@ -319,7 +319,7 @@ Fetched<QString> strangeObjectsOf(const QSqlDatabase &db, const SchoolSchema &to
         const bool made = known != today.objects.cend() && known->type == object.type;
         if (made && known->table == object.table && known->sql == object.sql) continue;
         if (object.type == QLatin1String("index") && retiredIndexes().contains(object.name)) continue;
-        if (object.type == QLatin1String("trigger") && earlierTriggers().contains(object.sql)) continue;
+        if (object.type != QLatin1String("view") && earlierDefinitions().contains(object.sql)) continue;
         const QString part =
             object.type == QLatin1String("view")
                 ? QStringLiteral("the view %1").arg(object.name)

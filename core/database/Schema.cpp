@@ -969,8 +969,9 @@ const QStringList &retiredIndexes() {
     return names;
 }
 
-const QStringList &earlierTriggers() {
-    // A trigger changed here keeps its earlier definition listed, as SQLite kept it.
+const QStringList &earlierDefinitions() {
+    // A trigger or index changed here keeps its earlier definition listed, as SQLite kept it: an
+    // index is made only when missing, so a file made before keeps the one it has.
     static const QStringList statements = {
         QStringLiteral("CREATE TRIGGER users_session_changes AFTER UPDATE OF role, active ON users WHEN "
                        "OLD.role IS NOT NEW.role OR OLD.active IS NOT NEW.active BEGIN UPDATE users SET "
@@ -980,6 +981,9 @@ const QStringList &earlierTriggers() {
                        "OR OLD.username IS NOT NEW.username OR (NEW.must_choose_password <> 0 AND "
                        "OLD.password_hash IS NOT NEW.password_hash) BEGIN UPDATE users SET "
                        "session_changes = session_changes + 1 WHERE id = NEW.id; END"),
+        QStringLiteral(
+            "CREATE INDEX idx_assessments_year_counted ON assessments (academic_year COLLATE NOCASE, "
+            "subject, curriculum_id, score, student_id) WHERE superseded = 0"),
     };
     return statements;
 }

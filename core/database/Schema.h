@@ -13,11 +13,11 @@ namespace quellora {
 bool applySchema(const QSqlDatabase &db, QString *error);
 
 // What earlier versions of the program made in a school file that this one makes otherwise or no
-// more, as SQLite keeps it there: an image an earlier version wrote holds them, and this version's
-// open drops or makes them anew. The indexes its migrations drop, by name; the definitions of
-// triggers this version makes otherwise.
+// more, as SQLite keeps it there: an image an earlier version wrote holds them. The indexes its
+// migrations drop, by name; the triggers this version makes anew at the open, and the indexes it
+// keeps as they were made, as earlier versions defined them.
 const QStringList &retiredIndexes();
-const QStringList &earlierTriggers();
+const QStringList &earlierDefinitions();
 
 // The register marks neither present nor late, as the partial index of them is made: a count
 // of them must use this condition word for word for SQLite to walk that index.

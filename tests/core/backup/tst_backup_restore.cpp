@@ -1564,6 +1564,27 @@ private slots:
                     refusal);
     }
 
+    // An index this version makes only when missing, as an earlier version defined it, is that
+    // version's own: such a school restores and opens as a sandbox.
+    void indexAsAnEarlierVersionMadeItRestores() {
+        School school;
+        QVERIFY(school.ok());
+        QVERIFY(exec(school.db(), QStringLiteral("DROP INDEX idx_assessments_year_counted")));
+        QVERIFY(
+            exec(school.db(), QStringLiteral("CREATE INDEX idx_assessments_year_counted ON assessments "
+                                             "(academic_year COLLATE NOCASE, subject, curriculum_id, score, "
+                                             "student_id) WHERE superseded = 0")));
+        const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
+        QVERIFY(backUpMarked(backup));
+        QVERIFY(setMarker(QStringLiteral("live")));
+        QString error;
+        QVERIFY2(dbm()->restoreEncryptedBackup(backup, QString(), &error), qPrintable(error));
+        QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("in the backup"));
+        QVERIFY2(dbm()->openConsultantSandbox(backup, QString(), nullptr, &error), qPrintable(error));
+        QVERIFY(dbm()->reopenDatabase());
+        leaveSandboxState();
+    }
+
     // The previous version's own backup that lost a table that version had is refused alike.
     void previousVersionsImageThatLostATableIsRefused_data() {
         QTest::addColumn<QStringList>("dropped");
