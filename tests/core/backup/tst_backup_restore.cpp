@@ -1564,27 +1564,6 @@ private slots:
                     refusal);
     }
 
-    // An index this version makes only when missing, as an earlier version defined it, is that
-    // version's own: such a school restores and opens as a sandbox.
-    void indexAsAnEarlierVersionMadeItRestores() {
-        School school;
-        QVERIFY(school.ok());
-        QVERIFY(exec(school.db(), QStringLiteral("DROP INDEX idx_assessments_year_counted")));
-        QVERIFY(
-            exec(school.db(), QStringLiteral("CREATE INDEX idx_assessments_year_counted ON assessments "
-                                             "(academic_year COLLATE NOCASE, subject, curriculum_id, score, "
-                                             "student_id) WHERE superseded = 0")));
-        const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
-        QVERIFY(backUpMarked(backup));
-        QVERIFY(setMarker(QStringLiteral("live")));
-        QString error;
-        QVERIFY2(dbm()->restoreEncryptedBackup(backup, QString(), &error), qPrintable(error));
-        QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("in the backup"));
-        QVERIFY2(dbm()->openConsultantSandbox(backup, QString(), nullptr, &error), qPrintable(error));
-        QVERIFY(dbm()->reopenDatabase());
-        leaveSandboxState();
-    }
-
     // The previous version's own backup that lost a table that version had is refused alike.
     void previousVersionsImageThatLostATableIsRefused_data() {
         QTest::addColumn<QStringList>("dropped");
@@ -1669,18 +1648,29 @@ private:
 
 private slots:
     // A table this version makes when first needed, outside its schema (the feature requests
-    // kept before they are sent), is no newer version's: such a school restores and opens as a
-    // sandbox.
-    void tableMadeWhenNeededIsNoNewerVersions() {
+    // kept before they are sent), is no newer version's, and an index this version makes only when
+    // missing, as an earlier version defined it, is that version's own: such a school restores and
+    // opens as a sandbox.
+    void partsThisVersionTakesInRestore_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a table made when first needed")
+            << QStringLiteral("CREATE TABLE IF NOT EXISTS feature_requests (id INTEGER PRIMARY KEY "
+                              "AUTOINCREMENT, title TEXT NOT NULL, category TEXT NOT NULL, priority TEXT NOT "
+                              "NULL, description TEXT NOT NULL, contact_name TEXT NOT NULL, contact_email "
+                              "TEXT NOT NULL, contact_phone TEXT NOT NULL, curriculum TEXT NOT NULL, status "
+                              "TEXT NOT NULL DEFAULT 'SUBMITTED', created_at TEXT NOT NULL)");
+        QTest::newRow("an index as an earlier version made it")
+            << QStringLiteral("DROP INDEX idx_assessments_year_counted; CREATE INDEX "
+                              "idx_assessments_year_counted ON assessments (academic_year COLLATE NOCASE, "
+                              "subject, curriculum_id, score, student_id) WHERE superseded = 0");
+    }
+
+    void partsThisVersionTakesInRestore() {
+        QFETCH(QString, change);
         School school;
         QVERIFY(school.ok());
-        QVERIFY(exec(
-            school.db(),
-            QStringLiteral("CREATE TABLE IF NOT EXISTS feature_requests (id INTEGER PRIMARY KEY "
-                           "AUTOINCREMENT, title TEXT NOT NULL, category TEXT NOT NULL, priority TEXT NOT "
-                           "NULL, description TEXT NOT NULL, contact_name TEXT NOT NULL, contact_email "
-                           "TEXT NOT NULL, contact_phone TEXT NOT NULL, curriculum TEXT NOT NULL, status "
-                           "TEXT NOT NULL DEFAULT 'SUBMITTED', created_at TEXT NOT NULL)")));
+        for (const QString &statement : change.split(u';'))
+            QVERIFY(exec(school.db(), statement.trimmed()));
         const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
         QVERIFY(backUpMarked(backup));
         QVERIFY(setMarker(QStringLiteral("live")));
