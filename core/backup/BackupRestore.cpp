@@ -204,11 +204,20 @@ struct SchemaObject {
     QString sql;
 };
 
+// A definition as compared: a name in double quotes is that name, as SQLite writes the name of a
+// table renamed away and back into what refers to it ("ON \"staff\""). Nothing else is changed,
+// not even a blank inside a literal.
+QString comparedDefinition(const QString &sql) {
+    static const QRegularExpression quoted(QStringLiteral("\"(\\w+)\""));
+    return QString(sql).replace(quoted, QStringLiteral("\\1"));
+}
+
 Fetched<QList<SchemaObject>> schemaObjects(const QSqlDatabase &db) {
     SqlQuery query(db, QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type IN "
                                       "('index', 'trigger', 'view') ORDER BY rowid"));
     return fetchRows(query, [](const SqlQuery &row) {
-        return SchemaObject{row.text("type"), row.text("name"), row.text("tbl_name"), row.text("sql")};
+        return SchemaObject{row.text("type"), row.text("name"), row.text("tbl_name"),
+                            comparedDefinition(row.text("sql"))};
     });
 }
 
@@ -319,7 +328,10 @@ Fetched<QString> strangeObjectsOf(const QSqlDatabase &db, const SchoolSchema &to
         const bool made = known != today.objects.cend() && known->type == object.type;
         if (made && known->table == object.table && known->sql == object.sql) continue;
         if (object.type == QLatin1String("index") && retiredIndexes().contains(object.name)) continue;
-        if (object.type != QLatin1String("view") && earlierDefinitions().contains(object.sql)) continue;
+        if (object.type != QLatin1String("view") &&
+            std::any_of(earlierDefinitions().cbegin(), earlierDefinitions().cend(),
+                        [&object](const QString &sql) { return comparedDefinition(sql) == object.sql; }))
+            continue;
         const QString part =
             object.type == QLatin1String("view")
                 ? QStringLiteral("the view %1").arg(object.name)

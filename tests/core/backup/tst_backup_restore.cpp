@@ -1659,6 +1659,9 @@ private slots:
                               "NULL, description TEXT NOT NULL, contact_name TEXT NOT NULL, contact_email "
                               "TEXT NOT NULL, contact_phone TEXT NOT NULL, curriculum TEXT NOT NULL, status "
                               "TEXT NOT NULL DEFAULT 'SUBMITTED', created_at TEXT NOT NULL)");
+        // SQLite writes the name of a table renamed away and back in quotes into its indexes.
+        QTest::newRow("a table renamed away and back")
+            << QStringLiteral("ALTER TABLE staff RENAME TO away; ALTER TABLE away RENAME TO staff");
         QTest::newRow("an index as an earlier version made it")
             << QStringLiteral("DROP INDEX idx_assessments_year_counted; CREATE INDEX "
                               "idx_assessments_year_counted ON assessments (academic_year COLLATE NOCASE, "
