@@ -7,10 +7,17 @@
 // instead of a megabyte, in turn with it. Goals: the longest sign-in of every flood under a
 // second; the school file less than a megabyte larger after all of them; and the first sign-in
 // after the counts have gone stale, which clears them, under a second.
+//
+// Then a real name whose portal sign-in five phones' wrong passwords locked, tried from a sixth
+// phone, against a made-up name, in turn with it: the locked name's refusal waits as long as a
+// name nobody holds (the median of the paired ratios within a quarter), so its time tells no
+// phone which names exist.
 
 #include "bench/BenchSupport.h"
 #include "bench/PortalSchool.h"
+#include "core/accounts/PortalLocks.h"
 #include "core/database/DatabaseManager.h"
+#include "core/security/PasswordHash.h"
 #include "core/util/Clock.h"
 #include "services/portal/SchoolLanServer.h"
 #include "tests/support/RawSignIn.h"
@@ -77,6 +84,36 @@ bool flood(int block, bool parent, bool megabyte, Samples &waits) {
     return true;
 }
 
+// A portal account of the school, with its password.
+bool addAccount(const QString &username, const QString &password) {
+    QSqlQuery insert(DatabaseManager::instance()->database());
+    insert.prepare(
+        QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, password_hash, "
+                       "active, created_at) VALUES (?, ?, 'Bursar', 'pbkdf2_v1', ?, 1, "
+                       "'2026-01-01T00:00:00')"));
+    insert.addBindValue(username);
+    insert.addBindValue(username);
+    insert.addBindValue(hashPassword(password, QString()));
+    return insert.exec();
+}
+
+// The locked real name against a made-up one, a pair a round, each from a phone of its own.
+bool lockedAgainstMadeUp(int rounds, Paired &paired) {
+    for (int phone = 0; phone < PortalLocks::kMaxFailures; ++phone)
+        if (signInMs(QStringLiteral("127.250.0.%1").arg(10 + phone), false, QStringLiteral("amina")) < 0.0)
+            return false;
+    for (int round = 0; round < rounds; ++round) {
+        const double real =
+            signInMs(QStringLiteral("127.251.%1.1").arg(round), false, QStringLiteral("amina"));
+        const double madeUp =
+            signInMs(QStringLiteral("127.251.%1.2").arg(round), false, QStringLiteral("nobody%1").arg(round));
+        if (real < 0.0 || madeUp < 0.0) return false;
+        paired.path.ms.push_back(real);
+        paired.anchor.ms.push_back(madeUp);
+    }
+    return true;
+}
+
 qint64 fileBytes() {
     QSqlQuery size(DatabaseManager::instance()->database());
     return size.exec(QStringLiteral(
@@ -136,6 +173,15 @@ int main(int argc, char *argv[]) {
     Clock::pin(start.addSecs(qint64(4 * rounds + 1) * 20 * 60));
     const double sweep = signInMs(QStringLiteral("127.200.0.1"), false, QStringLiteral("stranger"));
     report.value(QStringLiteral("sign-in clearing the stale counts"), sweep, QStringLiteral("ms"), 1000.0);
+    Clock::pin(start.addSecs(qint64(4 * rounds + 2) * 20 * 60));
+    Paired alike;
+    if (!addAccount(QStringLiteral("amina"), QStringLiteral("pass-amina")) ||
+        !lockedAgainstMadeUp(std::max(5, 3 * rounds), alike)) {
+        report.note(QStringLiteral("the locked name's sign-ins got no answer"));
+        return 1;
+    }
+    report.compare(QStringLiteral("sign-in of a locked real name"), QStringLiteral("a made-up name"), alike,
+                   Goal::ratioBetween(0.75, 1.33).onPairs());
     SchoolLanServer::instance()->stop();
     return report.exitCode();
 }

@@ -10,6 +10,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/database/EngineWords.h"
 #include "core/database/OneRow.h"
+#include "core/database/Schema.h"
 #include "core/database/SettingsStore.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/SqliteHandle.h"
@@ -194,18 +195,55 @@ Fetched<QHash<QString, QSet<QString>>> tableColumns(const QSqlDatabase &db) {
     return Fetched<QHash<QString, QSet<QString>>>::rows(std::move(columns));
 }
 
-// The tables and columns a school file of this version holds, as its schema makes them.
-const QHash<QString, QSet<QString>> &todaysColumns() {
-    static const QHash<QString, QSet<QString>> columns = [] {
+// A trigger, view or index of a school file, as SQLite keeps it: its sql as written, with
+// SQLite's own forms of the words that open it.
+struct SchemaObject {
+    QString type;
+    QString name;
+    QString table;
+    QString sql;
+};
+
+// A definition as compared: a name in double quotes is that name, as SQLite writes the name of a
+// table renamed away and back into what refers to it ("ON \"staff\""). Nothing else is changed,
+// not even a blank inside a literal.
+QString comparedDefinition(const QString &sql) {
+    static const QRegularExpression quoted(QStringLiteral("\"(\\w+)\""));
+    return QString(sql).replace(quoted, QStringLiteral("\\1"));
+}
+
+Fetched<QList<SchemaObject>> schemaObjects(const QSqlDatabase &db) {
+    SqlQuery query(db, QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type IN "
+                                      "('index', 'trigger', 'view') ORDER BY rowid"));
+    return fetchRows(query, [](const SqlQuery &row) {
+        return SchemaObject{row.text("type"), row.text("name"), row.text("tbl_name"),
+                            comparedDefinition(row.text("sql"))};
+    });
+}
+
+// What a school file of this version holds, as its schema makes it: each table with its columns,
+// and its triggers, views and indexes by name.
+struct SchoolSchema {
+    QHash<QString, QSet<QString>> columns;
+    QHash<QString, SchemaObject> objects;
+};
+
+const SchoolSchema &todaysSchema() {
+    static const SchoolSchema schema = [] {
         const QString name = QStringLiteral("quellora_todays_schema");
-        QHash<QString, QSet<QString>> found;
+        SchoolSchema found;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
             db.setDatabaseName(QStringLiteral(":memory:"));
             QString why;
             if (db.open() && DatabaseManager::prepareSchoolFile(db, &why)) {
-                const Fetched<QHash<QString, QSet<QString>>> read = tableColumns(db);
-                if (read.ok()) found = read.value();
+                const Fetched<QHash<QString, QSet<QString>>> columns = tableColumns(db);
+                const Fetched<QList<SchemaObject>> objects = schemaObjects(db);
+                if (columns.ok() && objects.ok()) {
+                    found.columns = columns.value();
+                    for (const SchemaObject &object : objects.value())
+                        found.objects.insert(object.name, object);
+                }
             }
             releaseStatements(db);
             db.close();
@@ -213,7 +251,7 @@ const QHash<QString, QSet<QString>> &todaysColumns() {
         QSqlDatabase::removeDatabase(name);
         return found;
     }();
-    return columns;
+    return schema;
 }
 
 // The user_version this program's school files carry: it sets none, so a file with a higher
@@ -240,24 +278,65 @@ Fetched<QString> newerVersionOf(const QSqlDatabase &db, const VaultHeader &heade
     return Fetched<QString>::rows(QString());
 }
 
-// The same told by the image's tables: one holding a table or column this version does not know
-// was written by a later one. Asked of a school image only: another program's file is no school.
-Fetched<QString> unknownTablesOf(const QSqlDatabase &db, const QString &undone) {
+// Why an image holding a part this version never makes, or makes otherwise (made), is refused,
+// naming the part ("the table exam_rooms"); undone says what was not done.
+QString strangePartRefusal(const QString &part, bool made, const QString &undone) {
+    return QStringLiteral("This backup holds %1, %2 this version of Quellora (%3): a newer version wrote it, "
+                          "or another program changed it. %4")
+        .arg(part, made ? QStringLiteral("written otherwise than") : QStringLiteral("which is not made by"),
+             programVersion(), undone);
+}
+
+// An image holding a table or column this version does not know was written by a later one, or
+// changed by another program: it is refused naming the first. Asked of a school image only:
+// another program's file is no school.
+Fetched<QString> unknownTablesOf(const QSqlDatabase &db, const SchoolSchema &today, const QString &undone) {
     const Fetched<QHash<QString, QSet<QString>>> held = tableColumns(db);
     if (!held.ok()) return failedAs<QString>(held);
-    const QHash<QString, QSet<QString>> &today = todaysColumns();
-    if (today.isEmpty()) return Fetched<QString>::failed(QStringLiteral("Today's tables could not be made."));
     // Made by this version when first needed, not by its schema: the feature requests kept
     // before they are sent (ui/pages/settings/FeatureRequestDialog.cpp).
     static const QSet<QString> madeWhenNeeded = {QStringLiteral("feature_requests")};
-    for (auto table = held.value().cbegin(); table != held.value().cend(); ++table) {
-        if (table.key().startsWith(QLatin1String("sqlite_")) || madeWhenNeeded.contains(table.key()))
-            continue;
-        const auto known = today.constFind(table.key());
-        if (known == today.cend()) return Fetched<QString>::rows(newerVersionRefusal(QString(), undone));
-        for (const QString &column : table.value())
+    QStringList tables = held.value().keys();
+    tables.sort();
+    for (const QString &table : std::as_const(tables)) {
+        if (table.startsWith(QLatin1String("sqlite_")) || madeWhenNeeded.contains(table)) continue;
+        const auto known = today.columns.constFind(table);
+        if (known == today.columns.cend())
+            return Fetched<QString>::rows(
+                strangePartRefusal(QStringLiteral("the table %1").arg(table), false, undone));
+        QStringList columns = held.value().value(table).values();
+        columns.sort();
+        for (const QString &column : std::as_const(columns))
             if (!known->contains(column))
-                return Fetched<QString>::rows(newerVersionRefusal(QString(), undone));
+                return Fetched<QString>::rows(strangePartRefusal(
+                    QStringLiteral("the column %1 of the table %2").arg(column, table), false, undone));
+    }
+    return Fetched<QString>::rows(QString());
+}
+
+// The same for the image's triggers, views and indexes, judged by name and by definition: each is
+// one this version makes, as it makes it, or one an earlier version made that this one drops or
+// makes anew or keeps at the open (retiredIndexes, earlierDefinitions). Any other would run inside the
+// school's records (a trigger deleting every mark at a payment), or hold them to rules of its own.
+Fetched<QString> strangeObjectsOf(const QSqlDatabase &db, const SchoolSchema &today, const QString &undone) {
+    const Fetched<QList<SchemaObject>> held = schemaObjects(db);
+    if (!held.ok()) return failedAs<QString>(held);
+    for (const SchemaObject &object : held.value()) {
+        // SQLite's own, made for a table's keys; nobody else may give a name of its kind.
+        if (object.name.startsWith(QLatin1String("sqlite_"))) continue;
+        const auto known = today.objects.constFind(object.name);
+        const bool made = known != today.objects.cend() && known->type == object.type;
+        if (made && known->table == object.table && known->sql == object.sql) continue;
+        if (object.type == QLatin1String("index") && retiredIndexes().contains(object.name)) continue;
+        if (object.type != QLatin1String("view") &&
+            std::any_of(earlierDefinitions().cbegin(), earlierDefinitions().cend(),
+                        [&object](const QString &sql) { return comparedDefinition(sql) == object.sql; }))
+            continue;
+        const QString part =
+            object.type == QLatin1String("view")
+                ? QStringLiteral("the view %1").arg(object.name)
+                : QStringLiteral("the %1 %2 on the table %3").arg(object.type, object.name, object.table);
+        return Fetched<QString>::rows(strangePartRefusal(part, made, undone));
     }
     return Fetched<QString>::rows(QString());
 }
@@ -770,7 +849,11 @@ bool DatabaseManager::createEncryptedBackup(const QString &targetPath, const QSt
     QString why;
     // The whole of it runs where the long work runs, on that thread's own connection: the
     // snapshot and the sealing take seconds at a large school.
-    work.run([&] { written = writeBackup(targetPath, password, nullptr, &why, work.within(0, 100)); });
+    work.run([&] {
+        const FailureWatch watch;
+        written = writeBackup(targetPath, password, nullptr, &why, work.within(0, 100));
+        if (!written) sayNothingDone(&why, watch, QStringLiteral("No backup was saved."));
+    });
     if (!written) fail(error, why);
     return written;
 }
@@ -926,9 +1009,17 @@ QString imageRefusal(const QSqlDatabase &db, const VaultHeader &header, const Lo
     const Fetched<QStringList> lacked = lackedSchoolTables(db);
     if (!lacked.ok()) return unread;
     if (!lacked.value().isEmpty()) return lackedTablesRefusal(lacked.value(), undone);
-    const Fetched<QString> unknown = unknownTablesOf(db, undone);
+    const SchoolSchema &today = todaysSchema();
+    if (today.columns.isEmpty()) {
+        qCWarning(lcSql).noquote() << "This version's own tables could not be made to judge the image by.";
+        return unread;
+    }
+    const Fetched<QString> unknown = unknownTablesOf(db, today, undone);
     if (!unknown.ok()) return unread;
-    return unknown.value();
+    if (!unknown.value().isEmpty()) return unknown.value();
+    const Fetched<QString> strange = strangeObjectsOf(db, today, undone);
+    if (!strange.ok()) return unread;
+    return strange.value();
 }
 
 // Decrypts the backup into the image, checks every page of it, brings it to today's tables and

@@ -1,5 +1,8 @@
 #include "core/backup/LongWork.h"
 
+#include "core/database/EngineWords.h"
+#include "core/database/SqlQuery.h"
+
 #include <QMutexLocker>
 
 #include <algorithm>
@@ -11,6 +14,13 @@ namespace {
 std::atomic<int> g_replacements{0};
 
 } // namespace
+
+void sayNothingDone(QString *error, const FailureWatch &watch, const QString &nothingDone) {
+    if (!error) return;
+    const Failure failure = watch.failure(*error);
+    if (failure.trouble && !failure.is(EngineTrouble::SignedOut))
+        *error = error->trimmed() + u' ' + nothingDone;
+}
 
 FileReplacement::FileReplacement() {
     ++g_replacements;

@@ -8,6 +8,8 @@
 
 namespace quellora {
 
+class FailureWatch;
+
 // How far a long operation on the school's file (a restore) has gone, and whether the person
 // waiting on it asked it to stop. The thread doing the work notes its steps; the window reads
 // them and passes on a Cancel. Safe to share between the two.
@@ -47,6 +49,12 @@ struct LongWork {
     // stretch of this work's bar from from to to, with the same Cancel.
     LongWork within(int shareFrom, int shareTo) const;
 };
+
+// Long work stopped by the database reads as the engine's sentence alone ("Another program is
+// using the school's database just now…"), which does not say whether any of it happened: the
+// school is told what was not done (nothingDone), since nothing of it stands. The desk's refusal
+// says so itself. watch stood around the work, on the thread it ran on.
+void sayNothingDone(QString *error, const FailureWatch &watch, const QString &nothingDone);
 
 // Held while a restore works towards putting a backup in the school's place. The window goes on
 // answering meanwhile, and so would the phones: whatever they changed would be lost with the old

@@ -68,17 +68,6 @@ bool fail(QString *error, const QString &text) {
     return false;
 }
 
-// A closing or an apply stopped by the database reads as the engine's sentence alone ("Another
-// program is using the school's database just now…"), which does not say whether any of it
-// happened: the school is told that nothing was done, since the transaction took all of it back.
-// The desk's refusal says so itself.
-void sayNothingDone(QString *error, const FailureWatch &watch, const QString &nothingDone) {
-    if (!error) return;
-    const Failure failure = watch.failure(*error);
-    if (failure.trouble && !failure.is(EngineTrouble::SignedOut))
-        *error = error->trimmed() + u' ' + nothingDone;
-}
-
 const QString kNothingClosed = QStringLiteral("Nothing was closed.");
 const QString kClosingCancelled = QStringLiteral("The closing was cancelled, so nothing was closed.");
 const QString kApplyCancelled =

@@ -1005,6 +1005,38 @@ bool isSchemaTable(const QString &table) {
     return names.contains(table);
 }
 
+const QStringList &retiredIndexes() {
+    static const QStringList names = [] {
+        static const QRegularExpression drop(QStringLiteral("^DROP INDEX IF EXISTS (\\w+)$"));
+        QStringList found;
+        for (const QStringList *statements : {&baseStatements(), &migratedColumnIndexes()})
+            for (const QString &statement : *statements)
+                if (const QRegularExpressionMatch match = drop.match(statement); match.hasMatch())
+                    found << match.captured(1);
+        return found;
+    }();
+    return names;
+}
+
+const QStringList &earlierDefinitions() {
+    // A trigger or index changed here keeps its earlier definition listed, as SQLite kept it: an
+    // index is made only when missing, so a file made before keeps the one it has.
+    static const QStringList statements = {
+        QStringLiteral("CREATE TRIGGER users_session_changes AFTER UPDATE OF role, active ON users WHEN "
+                       "OLD.role IS NOT NEW.role OR OLD.active IS NOT NEW.active BEGIN UPDATE users SET "
+                       "session_changes = session_changes + 1 WHERE id = NEW.id; END"),
+        QStringLiteral("CREATE TRIGGER users_session_changes AFTER UPDATE OF role, active, username, "
+                       "password_hash ON users WHEN OLD.role IS NOT NEW.role OR OLD.active IS NOT NEW.active "
+                       "OR OLD.username IS NOT NEW.username OR (NEW.must_choose_password <> 0 AND "
+                       "OLD.password_hash IS NOT NEW.password_hash) BEGIN UPDATE users SET "
+                       "session_changes = session_changes + 1 WHERE id = NEW.id; END"),
+        QStringLiteral(
+            "CREATE INDEX idx_assessments_year_counted ON assessments (academic_year COLLATE NOCASE, "
+            "subject, curriculum_id, score, student_id) WHERE superseded = 0"),
+    };
+    return statements;
+}
+
 QString missedMarkCondition() {
     return QStringLiteral("status IS NOT 'Present' AND status IS NOT 'Late'");
 }

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QStringConverter>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -462,43 +463,127 @@ bool pairedSurrogates(const QString &text) {
 
 namespace {
 
-// The number (from 1) of the first line that is not UTF-8 when another line holds characters
-// beyond ASCII that are: 0 when every line is UTF-8, or none beyond ASCII is.
-int firstLineApartFromUtf8(QByteArrayView bytes) {
-    int line = 1, broken = 0;
-    bool utf8Beyond = false;
+// The length of the well-formed UTF-8 character that starts at bytes[at], 0 when none does:
+// an overlong form, a surrogate or a code point past U+10FFFF is none.
+int utf8CharacterAt(QByteArrayView bytes, qsizetype at, char32_t *point) {
+    const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(bytes.at(i)); };
+    const unsigned char lead = byte(at);
+    const int length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                       : lead >= 0xE0 && lead <= 0xEF ? 3
+                       : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                      : 0;
+    if (length == 0 || at + length > bytes.size()) return 0;
+    char32_t code = lead & (0xFF >> (length + 1));
+    for (int i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (byte(at + i) & 0x3F);
+    }
+    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
+    *point = code;
+    return length;
+}
+
+// How the bytes of one line beyond ASCII read.
+enum class LineBytes {
+    Ascii,
+    // UTF-8 beyond doubt: read in the code page, its letters would be mojibake ("Ã©" for "é").
+    Utf8,
+    // UTF-8, and as much a Windows-1252 line: an accented capital before a quote or a dash
+    // ("É”") makes a well-formed pair that reads as a rare letter ("ɔ") in UTF-8.
+    Either,
+    CodePage,
+    // UTF-8 letters beside bytes that are no UTF-8: two encodings in one row.
+    Both,
+};
+
+// Whether a UTF-8 character of length bytes is mojibake beyond doubt when read in the code
+// page: three or four bytes, which a code page forms only from a letter and two symbols, or two
+// that make a letter or sign of Latin-1 or of Latin Extended-A, what schools write ("é", "ũ",
+// "£"), and in the code page an "Â", "Ã", "Ä" or "Å" before a symbol ("Ã©", "Å©").
+bool plainlyUtf8(int length, char32_t point) {
+    return length > 2 || (point >= 0xA0 && point <= 0x17F);
+}
+
+LineBytes judgeLine(QByteArrayView text) {
+    bool beyond = false, broken = false, plain = false;
+    qsizetype previousEnd = -1;
+    for (qsizetype at = 0; at < text.size();) {
+        if (static_cast<unsigned char>(text.at(at)) < 0x80) {
+            ++at;
+            continue;
+        }
+        beyond = true;
+        char32_t point = 0;
+        const int length = utf8CharacterAt(text, at, &point);
+        if (length == 0) {
+            broken = true;
+            ++at;
+            continue;
+        }
+        // Two characters beyond ASCII side by side are a word of another alphabet, never the odd
+        // pair a code page makes by chance.
+        plain = plain || plainlyUtf8(length, point) || previousEnd == at;
+        at += length;
+        previousEnd = at;
+    }
+    if (!beyond) return LineBytes::Ascii;
+    if (broken) return plain ? LineBytes::Both : LineBytes::CodePage;
+    return plain ? LineBytes::Utf8 : LineBytes::Either;
+}
+
+// Each line of the bytes judged, in order; a line ends as readCsvText counts it (LF, CRLF, a
+// lone CR), so a line is named as a spreadsheet shows it.
+QList<LineBytes> judgeLines(QByteArrayView bytes) {
+    QList<LineBytes> lines;
     qsizetype start = 0;
-    const auto judge = [&](qsizetype end) {
-        const QByteArrayView text = bytes.sliced(start, end - start);
-        bool beyond = false;
-        for (const char byte : text)
-            beyond = beyond || static_cast<unsigned char>(byte) >= 0x80;
-        if (!beyond) return;
-        QStringDecoder utf8(QStringConverter::Utf8, QStringDecoder::Flag::Stateless);
-        // The decoder's answer is lazy: only the text made from it decodes the bytes.
-        const QString decoded = utf8(text);
-        if (!utf8.hasError())
-            utf8Beyond = true;
-        else if (broken == 0)
-            broken = line;
-    };
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const char byte = bytes.at(i);
         if (byte != '\n' && byte != '\r') continue;
-        judge(i);
+        lines << judgeLine(bytes.sliced(start, i - start));
         if (byte == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n') ++i;
         start = i + 1;
-        ++line;
     }
-    judge(bytes.size());
-    return utf8Beyond ? broken : 0;
+    lines << judgeLine(bytes.sliced(start));
+    return lines;
+}
+
+// The UTF-8 text of bytes without a byte-order mark (marked: a UTF-8 one was taken off), or their
+// Windows-1252 text; nothing when no one of them reads every line, brokenLine then the number
+// (from 1) of the first line that breaks the file's UTF-8. A line of both encodings breaks it;
+// so does a code-page line where the mark or another line is UTF-8 beyond doubt. A code-page
+// file a line of which also reads as UTF-8 is read in the code page.
+std::optional<QString> decodeUtf8OrCodePage(QByteArrayView bytes, bool marked, int *brokenLine) {
+    const QList<LineBytes> lines = judgeLines(bytes);
+    const bool utf8 = marked || lines.contains(LineBytes::Utf8);
+    const qsizetype codePage = lines.indexOf(LineBytes::CodePage);
+    const qsizetype both = lines.indexOf(LineBytes::Both);
+    const auto refuse = [brokenLine](qsizetype index) -> std::optional<QString> {
+        if (brokenLine) *brokenLine = int(index + 1);
+        return std::nullopt;
+    };
+    if (both >= 0) return refuse(utf8 && codePage >= 0 ? std::min(both, codePage) : both);
+    if (codePage >= 0 && utf8) return refuse(codePage);
+    if (codePage >= 0) return fromWindows1252(bytes);
+    // Stateless: a stateful decoder holds back a lead byte at the very end as the start of a
+    // character still to come.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringDecoder::Flag::Stateless);
+    return QString(decoder(bytes));
 }
 
 } // namespace
 
 std::optional<QString> decodeImportText(QByteArrayView bytes, int *brokenLine) {
     QString text;
-    if (const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes)) {
+    const QByteArrayView utf8Mark("\xEF\xBB\xBF");
+    if (bytes.startsWith(utf8Mark)) {
+        // The mark says UTF-8, yet a spreadsheet keeps it on a file one row of which was saved
+        // again in the code page: every line is judged as in a file without one.
+        std::optional<QString> read = decodeUtf8OrCodePage(bytes.sliced(utf8Mark.size()), true, brokenLine);
+        if (!read) return std::nullopt;
+        text = std::move(*read);
+    } else if (const std::optional<QStringConverter::Encoding> marked =
+                   QStringConverter::encodingForData(bytes)) {
         QStringDecoder decoder(*marked);
         text = decoder(bytes);
     } else if (const std::optional<QStringConverter::Encoding> wide = unmarkedUtf16(bytes)) {
@@ -510,20 +595,11 @@ std::optional<QString> decodeImportText(QByteArrayView bytes, int *brokenLine) {
         if (decoder.hasError() || bytes.size() % 2 != 0 || text.contains(QChar(0)) || !pairedSurrogates(text))
             return std::nullopt;
     } else {
-        // Stateless: a stateful decoder holds back a lead byte at the very end as the start of a
-        // character still to come, so a code-page letter as the file's last byte ("Andr\xE9")
-        // would be dropped without any error.
-        QStringDecoder utf8(QStringConverter::Utf8, QStringDecoder::Flag::Stateless);
-        text = utf8(bytes);
         // Bytes that are not UTF-8 were saved in the spreadsheet's own code page, unless other
         // lines are UTF-8: then no one reading of the file keeps every name.
-        if (utf8.hasError()) {
-            if (const int broken = firstLineApartFromUtf8(bytes); broken > 0) {
-                if (brokenLine) *brokenLine = broken;
-                return std::nullopt;
-            }
-            text = fromWindows1252(bytes);
-        }
+        std::optional<QString> read = decodeUtf8OrCodePage(bytes, false, brokenLine);
+        if (!read) return std::nullopt;
+        text = std::move(*read);
     }
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
     // A lone CR ends a line as LF and CRLF do (files saved on older Macs and by some programs).

@@ -90,14 +90,16 @@ enum class RegularFileOpen { Opened, Missing, NotRegular, Failed };
 // dangling link is NotRegular); Failed: something is there that could not be opened now.
 RegularFileOpen openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode extraMode = {});
 
-// The text of a file a school's own program saved: UTF-8, UTF-16 or UTF-32 as its byte-order
-// mark says; without one, UTF-8 where the bytes are UTF-8, else Windows-1252, what a spreadsheet
-// saves as plain "CSV" on a Windows computer; UTF-16 without a mark where its zero bytes say
-// so. The mark is not kept, and every line end (CRLF, LF, a lone CR) becomes a line feed.
-// Nothing when the bytes look like UTF-16 without a mark but do not read as it, and nothing
-// when some lines are UTF-8 and others are not: a list edited in two programs, read whole in
+// The text of a file a school's own program saved: UTF-16 or UTF-32 as its byte-order mark
+// says; UTF-8 where the bytes are UTF-8, with or without its mark, else Windows-1252, what a
+// spreadsheet saves as plain "CSV" on a Windows computer; UTF-16 without a mark where its zero
+// bytes say so. The mark is not kept, and every line end (CRLF, LF, a lone CR) becomes a line
+// feed. Nothing when the bytes look like UTF-16 without a mark but do not read as it, and nothing
+// when lines are plainly of two encodings (a code-page line in a file marked UTF-8 or beside a
+// line of UTF-8 letters, or one line holding both): a list edited in two programs, read whole in
 // either encoding, would mangle the names of the other; brokenLine then receives the number
-// (from 1) of the first line that is not UTF-8.
+// (from 1) of the first line that breaks the file's UTF-8. A code-page file with a line that
+// reads as UTF-8 too (an accented capital before a curly quote) is read in the code page.
 std::optional<QString> decodeImportText(QByteArrayView bytes, int *brokenLine = nullptr);
 
 enum class ImportFileRead { Read, NotRegular, TooLarge, Undecodable, Failed };

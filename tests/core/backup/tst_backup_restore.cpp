@@ -62,6 +62,9 @@ const QString kSandboxPackage = QStringLiteral(
     "A Period-Closing Package (.qlaclose) contains setup updates rather than a full database. Open "
     "a full .qlabackup file in Consultant Sandbox.");
 const QString kNotAnImage = QStringLiteral("Decrypted payload is not a valid Quellora data vault.");
+// A trigger no version of the program makes, which a desk's next payment would run.
+const QString kMarksWipedAtAPayment = QStringLiteral(
+    "CREATE TRIGGER wipe_marks AFTER INSERT ON fee_transactions BEGIN DELETE FROM assessments; END;");
 const QString kUnrecorded =
     QStringLiteral("The backup could not be recorded in the school's database (is the "
                    "disk full?), so no backup was saved.");
@@ -942,7 +945,8 @@ private slots:
         QVERIFY2(dbm()->reopenDatabase(&error), qPrintable(error));
     }
 
-    // While another program holds the write lock, the backup fails before anything is written.
+    // While another program holds the write lock, the backup fails before anything is written,
+    // and says that no backup was saved.
     void backupUnderAnotherProgramsLock() {
         DatabaseManager::setBusyTimeout(100);
         School school;
@@ -957,8 +961,8 @@ private slots:
 
         QString error;
         QVERIFY(!dbm()->createPasswordlessBackup(target, &error));
-        QVERIFY2(error.contains(sentenceForEngineWords(QStringLiteral("database is locked"))),
-                 qPrintable(error));
+        QCOMPARE(error, sentenceForEngineWords(QStringLiteral("database is locked")) +
+                            QStringLiteral(" No backup was saved."));
         QCOMPARE(readFileBytes(target), earlier);
         QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
         QCOMPARE(tableRows(school.db(), QStringLiteral("audit_logs")), audit);
@@ -1498,14 +1502,68 @@ private slots:
         QTest::newRow("newer program in the header") << QStringList() << QString() << QString() << u"9.0.0"_s;
         QTest::newRow("newer file format")
             << QStringList() << QString() << u"PRAGMA user_version = 99;"_s << QString();
-        QTest::newRow("unknown column")
-            << QStringList() << QString()
-            << u"ALTER TABLE students ADD COLUMN house_colour TEXT NOT NULL DEFAULT '';"_s << QString();
-        QTest::newRow("unknown table") << QStringList() << QString()
-                                       << u"CREATE TABLE exam_rooms (id INTEGER PRIMARY KEY);"_s << QString();
     }
 
     void imageThatLostATableIsRefused() { refusedAsNoWholeSchool(QString(), QString()); }
+
+    // An image holding a table, column, trigger, view or index its version never makes, or makes
+    // otherwise, is refused naming it, before anything is replaced or a sandbox opened: a trigger
+    // run at every payment could delete every mark of the school.
+    void imageHoldingWhatItsVersionNeverMakesIsRefused_data() {
+        QTest::addColumn<QString>("earlier");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("refusal");
+        const auto never = [](const QString &part) {
+            return u"This backup holds %1, which is not made by this version of Quellora (%2): a newer "
+                   "version wrote it, or another program changed it. "_s.arg(
+                       part, QStringLiteral(QUELLORA_VERSION));
+        };
+        const auto otherwise = [](const QString &part) {
+            return u"This backup holds %1, written otherwise than this version of Quellora (%2): a newer "
+                   "version wrote it, or another program changed it. "_s.arg(
+                       part, QStringLiteral(QUELLORA_VERSION));
+        };
+        QTest::newRow("a column")
+            << QString() << QString()
+            << u"ALTER TABLE students ADD COLUMN house_colour TEXT NOT NULL DEFAULT '';"_s
+            << never(u"the column house_colour of the table students"_s);
+        QTest::newRow("a table") << QString() << QString()
+                                 << u"CREATE TABLE exam_rooms (id INTEGER PRIMARY KEY);"_s
+                                 << never(u"the table exam_rooms"_s);
+        QTest::newRow("a trigger") << QString() << QString() << kMarksWipedAtAPayment
+                                   << never(u"the trigger wipe_marks on the table fee_transactions"_s);
+        QTest::newRow("a trigger of the program's name, its body replaced")
+            << QString() << QString()
+            << u"DROP TRIGGER students_guardian_phone_changes; CREATE TRIGGER "
+               "students_guardian_phone_changes AFTER UPDATE OF guardian_phone ON students BEGIN DELETE "
+               "FROM assessments; END;"_s
+            << otherwise(u"the trigger students_guardian_phone_changes on the table students"_s);
+        QTest::newRow("a view") << QString() << QString()
+                                << u"CREATE VIEW learner_names AS SELECT full_name FROM students;"_s
+                                << never(u"the view learner_names"_s);
+        QTest::newRow("an index") << QString() << QString()
+                                  << u"CREATE INDEX idx_fee_tx_amounts ON fee_transactions (amount);"_s
+                                  << never(u"the index idx_fee_tx_amounts on the table fee_transactions"_s);
+        QTest::newRow("an index of the program's name, made otherwise")
+            << QString() << QString()
+            << u"DROP INDEX idx_students_grade; CREATE INDEX idx_students_grade ON students (status);"_s
+            << otherwise(u"the index idx_students_grade on the table students"_s);
+        // An earlier version's own backup is judged alike: its triggers and the indexes this
+        // version drops pass (earlierVersionsBackupsRestore), a trigger it never made does not.
+        QTest::newRow("an earlier version's, a trigger")
+            << u"a935a216/passworded.qlabackup"_s << u"Kilima-Backup-2027"_s << kMarksWipedAtAPayment
+            << never(u"the trigger wipe_marks on the table fee_transactions"_s);
+    }
+
+    void imageHoldingWhatItsVersionNeverMakesIsRefused() {
+        QFETCH(QString, earlier);
+        QFETCH(QString, password);
+        QFETCH(QString, change);
+        QFETCH(QString, refusal);
+        refusedWith(earlier.isEmpty() ? QString() : earlierBackup(earlier), password, {}, change, QString(),
+                    refusal);
+    }
 
     // The previous version's own backup that lost a table that version had is refused alike.
     void previousVersionsImageThatLostATableIsRefused_data() {
@@ -1532,6 +1590,21 @@ private:
         QFETCH(QString, named);
         QFETCH(QString, change);
         QFETCH(QString, version);
+        const QString refusal =
+            !named.isEmpty()
+                ? QStringLiteral("This backup is not a whole school: it lacks the school's %1, so "
+                                 "their records would be lost. ")
+                      .arg(named)
+                : u"This backup was written by a newer version of Quellora%1 than this one (%2), so this "
+                  "computer cannot read all of it. Update Quellora here first. "_s.arg(
+                      version.isEmpty() ? QString() : u" (%1)"_s.arg(version),
+                      QStringLiteral(QUELLORA_VERSION));
+        refusedWith(source, password, dropped, change, version, refusal);
+    }
+
+    // The same with the refusal given, before what it says was not done.
+    void refusedWith(const QString &source, const QString &password, QStringList dropped,
+                     const QString &change, const QString &version, const QString &refusal) {
         School school;
         QVERIFY(school.ok());
         const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
@@ -1559,15 +1632,6 @@ private:
         QVERIFY(setMarker(QStringLiteral("live")));
         const QByteArray live = liveHash(school.path());
         const QString folder = entries(school.folder());
-        const QString refusal =
-            !named.isEmpty()
-                ? QStringLiteral("This backup is not a whole school: it lacks the school's %1, so "
-                                 "their records would be lost. ")
-                      .arg(named)
-                : u"This backup was written by a newer version of Quellora%1 than this one (%2), so this "
-                  "computer cannot read all of it. Update Quellora here first. "_s.arg(
-                      version.isEmpty() ? QString() : u" (%1)"_s.arg(version),
-                      QStringLiteral(QUELLORA_VERSION));
         QVERIFY(!dbm()->restoreEncryptedBackup(backup, password, &error));
         QCOMPARE(error, refusal + QStringLiteral("Nothing was restored."));
         QCOMPARE(liveHash(school.path()), live);
@@ -1585,18 +1649,32 @@ private:
 
 private slots:
     // A table this version makes when first needed, outside its schema (the feature requests
-    // kept before they are sent), is no newer version's: such a school restores and opens as a
-    // sandbox.
-    void tableMadeWhenNeededIsNoNewerVersions() {
+    // kept before they are sent), is no newer version's, and an index this version makes only when
+    // missing, as an earlier version defined it, is that version's own: such a school restores and
+    // opens as a sandbox.
+    void partsThisVersionTakesInRestore_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a table made when first needed")
+            << QStringLiteral("CREATE TABLE IF NOT EXISTS feature_requests (id INTEGER PRIMARY KEY "
+                              "AUTOINCREMENT, title TEXT NOT NULL, category TEXT NOT NULL, priority TEXT NOT "
+                              "NULL, description TEXT NOT NULL, contact_name TEXT NOT NULL, contact_email "
+                              "TEXT NOT NULL, contact_phone TEXT NOT NULL, curriculum TEXT NOT NULL, status "
+                              "TEXT NOT NULL DEFAULT 'SUBMITTED', created_at TEXT NOT NULL)");
+        // SQLite writes the name of a table renamed away and back in quotes into its indexes.
+        QTest::newRow("a table renamed away and back")
+            << QStringLiteral("ALTER TABLE staff RENAME TO away; ALTER TABLE away RENAME TO staff");
+        QTest::newRow("an index as an earlier version made it")
+            << QStringLiteral("DROP INDEX idx_assessments_year_counted; CREATE INDEX "
+                              "idx_assessments_year_counted ON assessments (academic_year COLLATE NOCASE, "
+                              "subject, curriculum_id, score, student_id) WHERE superseded = 0");
+    }
+
+    void partsThisVersionTakesInRestore() {
+        QFETCH(QString, change);
         School school;
         QVERIFY(school.ok());
-        QVERIFY(exec(
-            school.db(),
-            QStringLiteral("CREATE TABLE IF NOT EXISTS feature_requests (id INTEGER PRIMARY KEY "
-                           "AUTOINCREMENT, title TEXT NOT NULL, category TEXT NOT NULL, priority TEXT NOT "
-                           "NULL, description TEXT NOT NULL, contact_name TEXT NOT NULL, contact_email "
-                           "TEXT NOT NULL, contact_phone TEXT NOT NULL, curriculum TEXT NOT NULL, status "
-                           "TEXT NOT NULL DEFAULT 'SUBMITTED', created_at TEXT NOT NULL)")));
+        for (const QString &statement : change.split(u';'))
+            QVERIFY(exec(school.db(), statement.trimmed()));
         const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
         QVERIFY(backUpMarked(backup));
         QVERIFY(setMarker(QStringLiteral("live")));

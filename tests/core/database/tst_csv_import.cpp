@@ -904,14 +904,24 @@ private slots:
 
     // A UTF-8 class list one row of which was saved again in the code page reads in no one
     // encoding without mangling the other names: it is refused naming that row's line, and no
-    // learner is taken from it.
+    // learner is taken from it. A byte-order mark (the marks sheet's template, a spreadsheet's
+    // "CSV UTF-8") does not spare a file the check.
+    void aListOfTwoEncodingsIsRefused_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("UTF-8 rows around it") << QByteArray("admission_no,full_name\r\nADM-1,Wanjir\xC5\xA9 "
+                                                            "K\xC4\xA9mani\r\nADM-2,Ren\xE9"
+                                                            "e Otieno\r\nADM-3,Ach\xC3\xA9ng\r\n");
+        QTest::newRow("marked UTF-8") << QByteArray("\xEF\xBB\xBF"
+                                                    "admission_no,full_name,guardian_name\r\nADM-1,Otieno "
+                                                    "Amani,Akinyi Amani\r\nADM-2,Jos\xE9 M\xFC"
+                                                    "ller,Zo\xEB M\xFC"
+                                                    "ller\r\n");
+    }
     void aListOfTwoEncodingsIsRefused() {
+        QFETCH(QByteArray, bytes);
         QTemporaryDir folder;
         const QString path = folder.filePath(u"class-list.csv"_s);
-        QVERIFY(
-            writeFileBytes(path, QByteArray("admission_no,full_name\r\nADM-1,Wanjir\xC5\xA9 K\xC4\xA9mani\r\n"
-                                            "ADM-2,Ren\xE9"
-                                            "e Otieno\r\nADM-3,Ach\xC3\xA9ng\r\n")));
+        QVERIFY(writeFileBytes(path, bytes));
         QString text;
         QString reason;
         QCOMPARE(readImportFile(path, &text, &reason), ImportFileRead::Undecodable);

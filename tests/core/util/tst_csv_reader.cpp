@@ -66,6 +66,16 @@ private slots:
                                                                      "e\r\nOtieno\r\nNu\xF1"
                                                                      "ez")
                                                        << u"Ren\u00E9e\nOtieno\nNu\u00F1ez"_s;
+        // A code-page file one line of which is well-formed UTF-8 by chance (an accented capital
+        // before a curly quote, "\u0254" in UTF-8): the file is the code page's, that line too.
+        QTest::newRow("Windows-1252, a line that also reads as UTF-8")
+            << QByteArray("Nu\xF1"
+                          "ez\r\nREN\xC9\x94 Otieno\r\nM\xFCller")
+            << u"Nu\u00F1ez\nREN\u00C9\u201D Otieno\nM\u00FCller"_s;
+        QTest::newRow("UTF-8 with its mark, ASCII lines after")
+            << QByteArray("\xEF\xBB\xBF"
+                          "adm,name\r\nADM-1,Jos\xC3\xA9\r\nADM-2,Otieno")
+            << u"adm,name\nADM-1,Jos\u00E9\nADM-2,Otieno"_s;
     }
     void importFileText() {
         QFETCH(QByteArray, bytes);
@@ -101,6 +111,26 @@ private slots:
                                                                            "ez\rAch\xC3\xA9ng\r")
                                                              << 2;
         QTest::newRow("CRLF, the broken byte last") << QByteArray("Ach\xC3\xA9ng\r\n\r\nAndr\xE9") << 3;
+        // The mark says UTF-8: a row saved again in the code page breaks it, whatever the other
+        // rows hold.
+        QTest::newRow("a code-page row in a file marked UTF-8")
+            << QByteArray("\xEF\xBB\xBF"
+                          "adm,name,guardian\r\nADM-1,Otieno,Amani\r\nADM-2,Jos\xE9 M\xFC"
+                          "ller,Zo\xEB M\xFCller\r\n")
+            << 3;
+        // A word of another alphabet is UTF-8 beyond doubt, however its pairs read in the code page.
+        QTest::newRow("a code-page row after a Cyrillic one")
+            << QByteArray("\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\nRen\xE9"
+                          "e")
+            << 2;
+        // One row holding a UTF-8 letter and a code-page one reads right in neither.
+        QTest::newRow("one row of both") << QByteArray("adm,name\nADM-1,Wanjir\xC5\xA9 Ren\xE9"
+                                                       "e\nADM-2,Otieno")
+                                         << 2;
+        QTest::newRow("a row of both after a code-page row") << QByteArray("Nu\xF1"
+                                                                           "ez\nWanjir\xC5\xA9 Ren\xE9"
+                                                                           "e")
+                                                             << 2;
     }
     void twoEncodingsAreRefused() {
         QFETCH(QByteArray, bytes);

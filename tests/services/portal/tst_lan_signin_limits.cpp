@@ -6,6 +6,7 @@
 
 #include "core/accounts/PortalLocks.h"
 #include "core/database/DatabaseManager.h"
+#include "core/security/Crypto.h"
 #include "core/security/MachineKey.h"
 #include "core/util/Clock.h"
 #include "services/portal/PortalRouteSchool.h"
@@ -13,11 +14,9 @@
 #include "support/PortalClient.h"
 #include "support/PortalFixtures.h"
 #include "support/RawSignIn.h"
-#include "support/Sanitized.h"
 #include "support/TestDatabase.h"
 #include "support/WriteObstacle.h"
 
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -215,45 +214,25 @@ private slots:
     }
 
     // After five phones' wrong passwords lock a real name's portal sign-in, a try at it from a
-    // sixth phone and a try at a made-up name answer alike, in words and in time (within 50 ms, or
-    // a quarter of the slower on a busy machine):
-    // a locked name is refused after as long a check as a name nobody holds.
+    // sixth phone and a try at a made-up name answer alike, in words and in work: each checks one
+    // password, so a locked name is refused after as long a check as a name nobody holds. Their
+    // times are compared in bench_portal_signin_flood.
     void realAndMadeUpNamesAnswerAlike() {
         for (int phone = 0; phone < PortalLocks::kMaxFailures; ++phone)
             QCOMPARE(signInFrom(u"127.0.0.%1"_s.arg(100 + phone), staffLogin(u"amina"_s, u"guess"_s)).status,
                      401);
-        const auto timed = [](const QString &address, const QString &username, Answer *got) {
-            QElapsedTimer timer;
-            timer.start();
+        const auto checked = [](const QString &address, const QString &username, Answer *got) {
+            const quint64 before = pbkdf2DerivationCount();
             *got = signInFrom(address, staffLogin(username, u"guess"_s));
-            return timer.elapsed();
+            return pbkdf2DerivationCount() - before;
         };
-        qint64 real = std::numeric_limits<qint64>::max();
-        qint64 madeUp = real;
-        for (int round = 0; round < 5; ++round) {
-            Answer locked;
-            Answer nobody;
-            real = std::min(real, timed(u"127.0.0.%1"_s.arg(110 + 2 * round), u"amina"_s, &locked));
-            madeUp = std::min(madeUp,
-                              timed(u"127.0.0.%1"_s.arg(111 + 2 * round), u"nobody%1"_s.arg(round), &nobody));
-            QCOMPARE(locked.status, 401);
-            QCOMPARE(nobody.status, 401);
-            QCOMPARE(locked.json, nobody.json);
-        }
-        // Both check a password: on a fast machine a check may take less than the 50 ms allowed.
-        QVERIFY2(real * 2 >= madeUp,
-                 qPrintable(u"a locked real name answered in %1 ms, a made-up one in %2 ms"_s.arg(real).arg(
-                     madeUp)));
-#if !defined(QUELLORA_ADDRESS_SANITIZER)
-        // Under the sanitizers every write costs many times what it does in the program a school
-        // runs, so only the plain build's times tell what a phone would see.
-        // On a busy machine a check's time wanders with the load, so the least of five tries each
-        // is compared, within 50 ms or a quarter of the slower: a refusal that skips the check
-        // answers in a few milliseconds and is still told apart.
-        QVERIFY2(qAbs(real - madeUp) < std::max<qint64>(50, std::max(real, madeUp) / 4),
-                 qPrintable(u"a locked real name answered in %1 ms, a made-up one in %2 ms"_s.arg(real).arg(
-                     madeUp)));
-#endif
+        Answer locked;
+        Answer nobody;
+        QCOMPARE(checked(u"127.0.0.110"_s, u"amina"_s, &locked), quint64(1));
+        QCOMPARE(checked(u"127.0.0.111"_s, u"nobody"_s, &nobody), quint64(1));
+        QCOMPARE(locked.status, 401);
+        QCOMPARE(nobody.status, 401);
+        QCOMPARE(locked.json, nobody.json);
     }
 
     // A sign-in whose try cannot be counted (the counts' table under another program's write lock,
