@@ -11,6 +11,7 @@
 #include "ui/widgets/LearnerChoiceBox.h"
 
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -25,7 +26,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Fills "name=text" pairs: a number box is typed into, a list chooses the entry, a line takes the
-// text.
+// text, a tick is ticked ("yes") or cleared.
 QStringList fillFields(QDialog *dialog, const QStringList &fills) {
     QStringList missing;
     for (const QString &fill : fills) {
@@ -38,6 +39,8 @@ QStringList fillFields(QDialog *dialog, const QStringList &fills) {
             list->isEditable() ? list->setEditText(text) : list->setCurrentIndex(list->findText(text));
         else if (auto *line = qobject_cast<QLineEdit *>(field))
             line->setText(text);
+        else if (auto *tick = qobject_cast<QCheckBox *>(field))
+            tick->setChecked(text == u"yes"_s);
         else
             missing << name;
     }
@@ -113,12 +116,14 @@ private slots:
         row("payment, method focused", FinancePageIndex, 0, "+ Record Payment", false,
             {u"amountSpin=15000"_s}, "methodBox", QString());
         row("credit note, card scanned into the approval", FinancePageIndex, 0, "Credit Note / Waiver", true,
-            {u"amountSpin=1000"_s}, "approvalEdit", card);
+            {u"amountSpin=1000"_s, u"reasonBox=Term Billing Correction"_s}, "approvalEdit", card);
         row("expense voucher, payee typed", FinancePageIndex, 1, "+ Record Expense Voucher", false,
-            {u"amountSpin=5000"_s}, "payeeEdit", u"Unga Millers"_s);
+            {u"amountSpin=5000"_s, u"categoryBox=Utilities"_s}, "payeeEdit", u"Unga Millers"_s);
         row("gate pass, card scanned into the reason", AttendancePageIndex, 1, "+ Issue Gate Pass / Exeat",
-            false, {u"authorizedEdit=Deputy Principal"_s, u"guardianPhoneEdit=0712345678"_s}, "reasonEdit",
-            card);
+            false,
+            {u"authorizedEdit=Deputy Principal"_s, u"guardianPhoneEdit=0712345678"_s,
+             u"passTypeBox=Medical / Hospital"_s, u"expectedReturnEdit=2026-03-02 17:00"_s, u"smsBox=no"_s},
+            "reasonEdit", card);
         row("enrolment, name typed", StudentsPageIndex, -1, "+ Enroll New Student", false,
             {u"genderCombo=Female"_s, u"residencyCombo=Day Scholar"_s, u"gradeCombo=Grade 7"_s,
              u"streamCombo=West"_s, u"dobEdit=2013-05-14"_s},
