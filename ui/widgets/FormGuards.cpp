@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFormLayout>
@@ -168,6 +169,16 @@ void clearDefaultButtons(QDialog *dialog) {
 // Enter reaches the dialog itself only when the field that had it did not take it (a line, a
 // number box, a list): it moves on as Tab does. A button that has the focus is pressed, as a
 // person at the keys means it.
+// Whether a button leaves the form without saving: the Cancel of a button box or of a form's
+// footer.
+bool discardsForm(QWidget *widget) {
+    auto *button = qobject_cast<QAbstractButton *>(widget);
+    if (!button) return false;
+    if (button->property("role").toString() == QLatin1String("modalCancel")) return true;
+    const auto *box = qobject_cast<const QDialogButtonBox *>(button->parentWidget());
+    return box && box->buttonRole(button) == QDialogButtonBox::RejectRole;
+}
+
 class EnterGuard : public QObject {
 public:
     using QObject::QObject;
@@ -202,9 +213,14 @@ protected:
         }
         if (focus) {
             const bool back = key->modifiers() & Qt::ShiftModifier;
-            QKeyEvent tab(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab,
-                          back ? Qt::ShiftModifier : Qt::NoModifier);
-            QCoreApplication::sendEvent(dialog, &tab);
+            // Enter from a field never lands on Cancel, where the next Enter would throw the form
+            // away: it moves on past it, as far as the next field or Save.
+            for (int step = 0; step < 4; ++step) {
+                QKeyEvent tab(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab,
+                              back ? Qt::ShiftModifier : Qt::NoModifier);
+                QCoreApplication::sendEvent(dialog, &tab);
+                if (!discardsForm(dialog->focusWidget())) break;
+            }
             // Sent to the dialog, the Tab passes no scroll area on its way: the field it reached
             // is brought into view as a Tab typed in the field brings it.
             bringIntoView(dialog->focusWidget());

@@ -13,6 +13,7 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -88,6 +89,13 @@ class EnterKeysTest : public DeskFormTest {
         QWidget *focus = dialog->focusWidget();
         if (!keepsEnter && dialog->isVisible() && (!focus || focus == field || field->isAncestorOf(focus)))
             faults << u"%1: Enter did not move on"_s.arg(name);
+        // On Cancel the next Enter would throw away everything typed.
+        if (auto *button = qobject_cast<QAbstractButton *>(focus); button && !keepsEnter) {
+            const auto *box = qobject_cast<const QDialogButtonBox *>(button->parentWidget());
+            if (button->property("role").toString() == u"modalCancel"_s ||
+                (box && box->buttonRole(button) == QDialogButtonBox::RejectRole))
+                faults << u"%1: Enter moved onto %2"_s.arg(name, button->text());
+        }
         if (!dialog->isVisible() || dialog->result() == QDialog::Accepted)
             faults << u"%1: Enter closed the form"_s.arg(name);
         if (totalChanges() != changes) faults << u"%1: Enter wrote to the file"_s.arg(name);
@@ -247,7 +255,7 @@ private slots:
     }
 
     // Every form that writes, untouched, gets Enter in each of its fields in turn: none is saved,
-    // refused or closed by it.
+    // refused or closed by it, and none moves onto Cancel, whose next Enter discards the form.
     void enterInEveryFieldPressesNothing_data() {
         addSavingFormRows();
         QTest::newRow("gate pass") << int(AttendancePageIndex) << 1 << u"+ Issue Gate Pass / Exeat"_s
