@@ -650,7 +650,8 @@ template <typename Box> void TypedDateBox<Box>::showNoDate() {
     const auto shown = [this] {
         if (!m_noDate) return;
         m_noDate = false;
-        this->lineEdit()->setText(textFromDateTime(this->dateTime()));
+        // A date typed whole stays as typed; one picked or set is written out.
+        if (this->lineEdit()->text().isEmpty()) this->lineEdit()->setText(textFromDateTime(this->dateTime()));
     };
     // Typed: the text is the person's own from the first key.
     QObject::connect(this->lineEdit(), &QLineEdit::textEdited, this, [this] { m_noDate = false; });

@@ -94,13 +94,11 @@ bool chooseFocused(QDialog *dialog) {
             return true;
         }
         if (auto *tick = qobject_cast<QCheckBox *>(at)) {
-            QTest::mouseClick(tick, Qt::LeftButton);
+            tick->click();
             return true;
         }
         if (auto *date = qobject_cast<QDateTimeEdit *>(at)) {
-            date->lineEdit()->selectAll();
-            QTest::keyClicks(date->lineEdit(),
-                             Clock::currentDateTime().addSecs(3600).toString(date->displayFormat()));
+            typeIntoBox(date, Clock::currentDateTime().addSecs(3600).toString(date->displayFormat()));
             return true;
         }
     }
