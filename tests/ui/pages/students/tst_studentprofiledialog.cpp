@@ -339,6 +339,10 @@ private slots:
             field<QComboBox>(dialog, "gradeCombo")->setEditText(grade);
             auto *streamBox = field<QComboBox>(dialog, "streamCombo");
             streamBox->setEditText(QString());
+            // Typed into the box that has the focus, as the clerk types it.
+            dialog->show();
+            QApplication::setActiveWindow(dialog);
+            streamBox->setFocus(Qt::TabFocusReason);
             QTest::keyClicks(streamBox->lineEdit(), stream);
             if (chosen) chooseGenderAndResidency(dialog);
             QTest::mouseClick(field<QPushButton>(dialog, "saveLearnerButton"), Qt::LeftButton);
