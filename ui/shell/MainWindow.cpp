@@ -27,6 +27,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -332,6 +333,13 @@ void MainWindow::buildNavigationMenu(QWidget *container) {
             item.shortcutBadge = plainLabel(group.shortcut, item.button);
             item.shortcutBadge->setObjectName(QStringLiteral("NavShortcut"));
             row->addWidget(item.shortcutBadge);
+            // The key the badge shows opens the group as a click on it does, while the group is
+            // there for the signed-in role: a badge promised a key that did nothing.
+            auto *key = new QShortcut(QKeySequence(group.shortcut), this);
+            QPushButton *button = item.button;
+            connect(key, &QShortcut::activated, button, [button] {
+                if (button->isEnabled() && button->isVisibleTo(button->window())) button->click();
+            });
         }
         item.chevronLabel =
             plainLabel(iconGlyph(group.id == DashboardPageIndex ? 0xF078 : 0xF054), item.button);

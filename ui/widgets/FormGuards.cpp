@@ -10,8 +10,12 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFormLayout>
@@ -165,6 +169,16 @@ void clearDefaultButtons(QDialog *dialog) {
 // Enter reaches the dialog itself only when the field that had it did not take it (a line, a
 // number box, a list): it moves on as Tab does. A button that has the focus is pressed, as a
 // person at the keys means it.
+// Whether a button leaves the form without saving: the Cancel of a button box or of a form's
+// footer.
+bool discardsForm(QWidget *widget) {
+    auto *button = qobject_cast<QAbstractButton *>(widget);
+    if (!button) return false;
+    if (button->property("role").toString() == QLatin1String("modalCancel")) return true;
+    const auto *box = qobject_cast<const QDialogButtonBox *>(button->parentWidget());
+    return box && box->buttonRole(button) == QDialogButtonBox::RejectRole;
+}
+
 class EnterGuard : public QObject {
 public:
     using QObject::QObject;
@@ -199,9 +213,14 @@ protected:
         }
         if (focus) {
             const bool back = key->modifiers() & Qt::ShiftModifier;
-            QKeyEvent tab(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab,
-                          back ? Qt::ShiftModifier : Qt::NoModifier);
-            QCoreApplication::sendEvent(dialog, &tab);
+            // Enter from a field never lands on Cancel, where the next Enter would throw the form
+            // away: it moves on past it, as far as the next field or Save.
+            for (int step = 0; step < 4; ++step) {
+                QKeyEvent tab(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab,
+                              back ? Qt::ShiftModifier : Qt::NoModifier);
+                QCoreApplication::sendEvent(dialog, &tab);
+                if (!discardsForm(dialog->focusWidget())) break;
+            }
             // Sent to the dialog, the Tab passes no scroll area on its way: the field it reached
             // is brought into view as a Tab typed in the field brings it.
             bringIntoView(dialog->focusWidget());
@@ -625,6 +644,28 @@ template <typename Box> QValidator::State TypedDateBox<Box>::validate(QString &i
 
 template <typename Box> void TypedDateBox<Box>::fixup(QString &) const {}
 
+template <typename Box> void TypedDateBox<Box>::showNoDate() {
+    if (m_noDate) return;
+    m_noDate = true;
+    const auto shown = [this] {
+        if (!m_noDate) return;
+        m_noDate = false;
+        // A date typed whole stays as typed; one picked or set is written out.
+        if (this->lineEdit()->text().isEmpty()) this->lineEdit()->setText(textFromDateTime(this->dateTime()));
+    };
+    // Typed: the text is the person's own from the first key.
+    QObject::connect(this->lineEdit(), &QLineEdit::textEdited, this, [this] { m_noDate = false; });
+    QObject::connect(this, &Box::dateTimeChanged, this, shown);
+    // A day picked that is the day the box holds changes no date, yet it is a choice.
+    if (this->calendarPopup() && this->calendarWidget())
+        QObject::connect(this->calendarWidget(), &QCalendarWidget::clicked, this, shown);
+    this->lineEdit()->clear();
+}
+
+template <typename Box> QString TypedDateBox<Box>::textFromDateTime(const QDateTime &value) const {
+    return m_noDate ? QString() : Box::textFromDateTime(value);
+}
+
 template <typename Box> QDateTime TypedDateBox<Box>::dateTimeFromText(const QString &text) const {
     const QDateTime typed = typedDateTime(this, text);
     return typed.isValid() ? typed : this->dateTime();
@@ -725,10 +766,32 @@ bool checkTypedFigure(QAbstractSpinBox *box, QWidget *form) {
     return false;
 }
 
+namespace {
+
+const char *const kChoiceName = "quelloraChoiceName";
+
+bool unchosen(const QWidget *box) {
+    if (const auto *list = qobject_cast<const QComboBox *>(box))
+        return (!list->isEditable() && list->currentIndex() < 0) || list->currentText().trimmed().isEmpty();
+    if (const auto *tick = qobject_cast<const QCheckBox *>(box))
+        return tick->checkState() == Qt::PartiallyChecked;
+    if (const auto *date = qobject_cast<const QAbstractSpinBox *>(box))
+        return date->text().trimmed().isEmpty();
+    return false;
+}
+
+bool isUnchosenChoice(const QWidget *box) {
+    return !box->property(kChoiceName).toString().isEmpty() && unchosen(box);
+}
+
+} // namespace
+
 bool checkTypedFigures(QWidget *form) {
     if (!form) return true;
     for (QAbstractSpinBox *box : form->findChildren<QAbstractSpinBox *>()) {
         if (!box->isVisibleTo(form) || !box->isEnabled() || box->isReadOnly()) continue;
+        // A choice nobody made yet is named by checkChoicesMade, not refused as a mistyped date.
+        if (isUnchosenChoice(box)) continue;
         if (!checkTypedFigure(box, form)) return false;
     }
     return true;
@@ -746,6 +809,60 @@ bool checkListChosen(QComboBox *box, const QString &title, const QString &text, 
     box->setFocus(Qt::OtherFocusReason);
     bringIntoView(box);
     return false;
+}
+
+void typeClassWhole(QComboBox *box) {
+    box->setCompleter(nullptr);
+}
+
+void startUnchosen(QComboBox *box, const QString &name) {
+    box->setProperty(kChoiceName, name);
+    if (!box->isEditable()) {
+        takeOnlyListedChoices(box, QStringLiteral("— Choose —"));
+        return;
+    }
+    // A list that also takes a typed entry starts with none chosen and nothing typed.
+    box->setCurrentIndex(-1);
+    box->clearEditText();
+    box->lineEdit()->setPlaceholderText(QStringLiteral("— Choose or type —"));
+}
+
+void startUnchosen(QAbstractSpinBox *dateBox, const QString &name) {
+    dateBox->setProperty(kChoiceName, name);
+    if (auto *day = dynamic_cast<CheckedDateEdit *>(dateBox))
+        day->showNoDate();
+    else if (auto *moment = dynamic_cast<CheckedDateTimeEdit *>(dateBox))
+        moment->showNoDate();
+    else if (auto *time = dynamic_cast<CheckedTimeEdit *>(dateBox))
+        time->showNoDate();
+}
+
+void startUnchosen(QCheckBox *tick, const QString &name) {
+    tick->setProperty(kChoiceName, name);
+    tick->setTristate(true);
+    tick->setCheckState(Qt::PartiallyChecked);
+    // Its first click makes it ticked or clear, and from then on it is either.
+    QObject::connect(tick, &QCheckBox::stateChanged, tick, [tick](int state) {
+        if (state != Qt::PartiallyChecked) tick->setTristate(false);
+    });
+}
+
+bool checkChoicesMade(QWidget *form) {
+    if (!form) return true;
+    for (QWidget *box : form->findChildren<QWidget *>()) {
+        if (!isUnchosenChoice(box) || !box->isVisibleTo(form) || !box->isEnabled()) continue;
+        const QString name = box->property(kChoiceName).toString();
+        const QString nothing = QStringLiteral(" Nothing was saved.");
+        Prompts::instance()->warning(
+            form, QStringLiteral("Choice Not Made"),
+            qobject_cast<QCheckBox *>(box)
+                ? QStringLiteral("Tick \"%1\" or clear it: nobody has chosen yet.").arg(name) + nothing
+                : QStringLiteral("Choose the %1: nothing is chosen there yet.").arg(name) + nothing);
+        box->setFocus(Qt::OtherFocusReason);
+        bringIntoView(box);
+        return false;
+    }
+    return true;
 }
 
 std::optional<LearnerClass> checkSchoolClass(QComboBox *grade, QComboBox *stream, const QString &title,
@@ -769,20 +886,42 @@ std::optional<LearnerClass> checkSchoolClass(QComboBox *grade, QComboBox *stream
         return refuse(grade,
                       QStringLiteral("Choose the %1 from the school's classes.").arg(gradeName) + nothing);
     const QString named = schoolGradeNamedBy(typedGrade, classes);
-    if (named.isEmpty())
+    if (named.isEmpty()) {
+        QStringList grades;
+        for (const LearnerClass &each : classes)
+            if (!grades.contains(each.grade)) grades << each.grade;
         return refuse(grade, QStringLiteral("%1 \"%2\" is not a grade of the school's classes: choose one "
-                                            "from the list, or set up its class first.")
-                                     .arg(gradeName, typedGrade) +
+                                            "from the list (%3), or set up its class first.")
+                                     .arg(gradeName, typedGrade, grades.join(QStringLiteral(", "))) +
                                  nothing);
-    const QString typedStream = stream ? stream->currentText().trimmed() : QString();
-    if (typedStream.isEmpty()) return LearnerClass{named, QString()};
-    const QList<LearnerClass> found = classesNamedBy(named, typedStream, classes);
-    if (found.size() != 1)
-        return refuse(stream, QStringLiteral("Class Stream / Section \"%1\" is not a stream of %2: choose "
-                                             "one of its streams from the list.")
-                                      .arg(typedStream, named) +
-                                  nothing);
-    return found.first();
+    }
+    if (!stream) return LearnerClass{named, QString()};
+    // A class typed whole in the grade box ("7 West", "G9S"), or a grade and the stream beside it,
+    // is read as an import reads a class cell: one of the school's classes, never a grade with an
+    // empty stream the school does not hold, nor the first of two a stream letter names.
+    const QString typedStream = stream->currentText().trimmed();
+    const QList<LearnerClass> found = typedStream.isEmpty() ? classesNamedBy(typedGrade, classes)
+                                                            : classesNamedBy(named, typedStream, classes);
+    if (found.size() == 1) return found.first();
+    QList<LearnerClass> offered = found;
+    if (offered.isEmpty())
+        for (const LearnerClass &each : classes)
+            if (each.grade == named) offered.append(each);
+    QStringList choices;
+    for (const LearnerClass &each : offered)
+        choices << classText(each);
+    const QString among = QStringLiteral(": choose one of %1.").arg(choices.join(QStringLiteral(", ")));
+    if (typedStream.isEmpty())
+        return refuse(
+            grade,
+            QStringLiteral("%1 \"%2\" names no single class of the school").arg(gradeName, typedGrade) +
+                among + nothing);
+    return refuse(stream,
+                  (found.isEmpty()
+                       ? QStringLiteral("Class Stream / Section \"%1\" is not a stream of %2")
+                       : QStringLiteral("Class Stream / Section \"%1\" names more than one stream of %2"))
+                          .arg(typedStream, named) +
+                      among + nothing);
 }
 
 void keepWheelForScrolling(QApplication *app) {

@@ -15,6 +15,7 @@
 
 class QAbstractSpinBox;
 class QApplication;
+class QCheckBox;
 class QComboBox;
 class QDialog;
 class QFocusEvent;
@@ -139,12 +140,19 @@ public:
     QValidator::State validate(QString &input, int &pos) const override;
     // Left as typed: the plain box's mending puts the sections of the last date back.
     void fixup(QString &input) const override;
+    // Shows no date until one is typed, picked from the calendar or set by the program: the date
+    // the box holds meanwhile is nobody's choice, and the check at Save refuses the empty box.
+    void showNoDate();
 
 protected:
     QDateTime dateTimeFromText(const QString &text) const override;
+    QString textFromDateTime(const QDateTime &value) const override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool m_noDate = false;
 };
 extern template class TypedDateBox<QDateEdit>;
 extern template class TypedDateBox<QDateTimeEdit>;
@@ -186,12 +194,32 @@ void takeOnlyListedChoices(QComboBox *box, const QString &placeholder);
 // false.
 bool checkListChosen(QComboBox *box, const QString &title, const QString &text, QWidget *form = nullptr);
 
+// A choice with no safe default (a route, a pass type, a return time, a reason, a severity, a
+// category, an exam type, whether an SMS goes out) starts unchosen: a list with none of its
+// entries chosen (and nothing typed, where it also takes a typed entry), a date box of this kit showing no
+// date, a tick neither ticked nor clear until it is first clicked. name is what the refusal at Save calls it.
+// A form left untouched stored the first entry, the preset time or the preset tick as if someone
+// had chosen it.
+void startUnchosen(QComboBox *box, const QString &name);
+void startUnchosen(QAbstractSpinBox *dateBox, const QString &name);
+void startUnchosen(QCheckBox *tick, const QString &name);
+// The check a form runs before it saves: the first shown box started unchosen that is still
+// unchosen is named in a warning over the form, given the focus and brought into view, and the
+// answer is false, so that nothing is saved and the form stays open.
+bool checkChoicesMade(QWidget *form);
+
 // A grade box and the stream box beside it (none for a grade alone) as one of the school's
-// classes, read when the form saves: the grade the text names, however written, with the stream
-// of that grade typed or chosen (empty when none is). A text that names no grade of the school's
-// classes, or a stream the grade does not hold, is refused in a warning over the form naming the
-// box (gradeName, "Class Stream / Section") and what was typed; the box is given the focus and
-// brought into view, and nothing is returned. A class list that could not be read is said so.
+// classes, read when the form saves as an import reads a class cell (classesNamedBy): the grade
+// the text names, however written, with the stream typed or chosen beside it, or, with none
+// there, the class the grade box's text names whole ("7 West", "G9S"). A text that names no grade
+// of the school's classes is refused naming the box (gradeName); one that names no class, or
+// more than one (a grade of two streams, a stream letter two streams begin with), is refused
+// naming the classes to choose from. The warning is over the form; the box is given the focus
+// and brought into view, and nothing is returned. A class list that could not be read is said
+// so. With no stream box the grade alone is returned.
+// A grade or stream box that takes a typed class keeps the text as typed: the list's own
+// completion turned "B" into the first stream it begins ("Blue" where Brown is one too).
+void typeClassWhole(QComboBox *box);
 std::optional<LearnerClass> checkSchoolClass(QComboBox *grade, QComboBox *stream, const QString &title,
                                              const QString &gradeName, QWidget *form = nullptr);
 

@@ -7,15 +7,21 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <memory>
 
 namespace quellora {
@@ -89,11 +95,52 @@ void closeUnanswered(QDialog *dialog) {
     if (dialog->isVisible()) dialog->QDialog::done(QDialog::Rejected);
 }
 
+// The tallest screen a box is made for when its own is taller: the school's laptops show 768
+// pixels.
+constexpr int kTallestScreen = 768;
+
+const QScreen *parentScreen(const QMessageBox &box) {
+    if (const QWidget *over = box.parentWidget()) return over->screen();
+    return QGuiApplication::primaryScreen();
+}
+// What the box needs besides its text: the window's title bar, the margins and the button row.
+constexpr int kRoomAroundText = 190;
+// The width a long text is wrapped to.
+constexpr int kTextWidth = 560;
+
+// A box never taller than its screen (nor than a 1366×768 one): a text too long for it scrolls
+// inside the box, and the buttons stay on the screen. A question that lists every learner kept
+// back was taller than the screen, its Yes and No below the edge.
+void fitOnScreen(QMessageBox &box) {
+    auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!label || !grid) return;
+    const QScreen *screen = parentScreen(box);
+    const int tall = std::min(screen ? screen->availableGeometry().height() : kTallestScreen, kTallestScreen);
+    const int room = std::max(tall - kRoomAroundText, 120);
+    label->setWordWrap(true);
+    if (label->heightForWidth(kTextWidth) <= room) return;
+    const int at = grid->indexOf(label);
+    int row = 0, column = 0, rows = 1, columns = 1;
+    grid->getItemPosition(at, &row, &column, &rows, &columns);
+    grid->removeWidget(label);
+    auto *scroll = new QScrollArea(&box);
+    scroll->setObjectName(QStringLiteral("promptTextScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(label);
+    const int bar = box.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    scroll->setFixedSize(kTextWidth + bar, room);
+    grid->addWidget(scroll, row, column, rows, columns);
+}
+
 int showBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
             Qt::TextFormat format, QMessageBox::StandardButtons buttons,
             QMessageBox::StandardButton fallback) {
     QMessageBox box(icon, title, text, buttons, parent);
     box.setTextFormat(format);
+    fitOnScreen(box);
     box.setDefaultButton(fallback);
     Prompts::closeWithSession(&box);
     return box.exec();
@@ -263,6 +310,7 @@ int DesktopPrompts::askChoice(QWidget *parent, const QString &title, const QStri
                               const QStringList &answers, Qt::TextFormat format) {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
     box.setTextFormat(format);
+    fitOnScreen(box);
     QList<QAbstractButton *> buttons;
     for (qsizetype i = 0; i < answers.size(); ++i) {
         const QMessageBox::ButtonRole role = i == 0                    ? QMessageBox::AcceptRole

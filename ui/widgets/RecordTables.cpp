@@ -274,7 +274,9 @@ bool runFormDialog(const FormDialog &form, const std::function<bool()> &save) {
     if (auto *box = form.dialog->findChild<QDialogButtonBox *>()) {
         QObject::disconnect(box, &QDialogButtonBox::accepted, form.dialog, &QDialog::accept);
         QObject::connect(box, &QDialogButtonBox::accepted, form.dialog, [dialog = form.dialog, save] {
-            if (checkTypedFigures(dialog) && checkLearnersChosen(dialog) && save()) dialog->accept();
+            if (checkTypedFigures(dialog) && checkLearnersChosen(dialog) && checkChoicesMade(dialog) &&
+                save())
+                dialog->accept();
         });
     }
     const int result = Prompts::instance()->exec(form.dialog);

@@ -80,7 +80,8 @@ bool runFormDialog(const FormDialog &form);
 // The same for a form that stores what was typed: Save (or OK) runs save, which validates and
 // writes, and the form closes only when save returns true. A refusal keeps the form open with
 // everything typed in it, save having said why (over the form, form.dialog as the parent); save
-// runs only once every number box shows a value within its range.
+// runs only once every number box shows a value within its range, every learner box names a
+// learner and every choice started unchosen is made (checkChoicesMade).
 // True when the form was saved.
 bool runFormDialog(const FormDialog &form, const std::function<bool()> &save);
 // A line field of such a form, named so that tests can fill it.

@@ -11,7 +11,9 @@
 #include "ui/widgets/LearnerChoiceBox.h"
 
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -25,7 +27,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Fills "name=text" pairs: a number box is typed into, a list chooses the entry, a line takes the
-// text.
+// text, a tick is ticked ("yes") or cleared.
 QStringList fillFields(QDialog *dialog, const QStringList &fills) {
     QStringList missing;
     for (const QString &fill : fills) {
@@ -38,6 +40,8 @@ QStringList fillFields(QDialog *dialog, const QStringList &fills) {
             list->isEditable() ? list->setEditText(text) : list->setCurrentIndex(list->findText(text));
         else if (auto *line = qobject_cast<QLineEdit *>(field))
             line->setText(text);
+        else if (auto *tick = qobject_cast<QCheckBox *>(field))
+            tick->setChecked(text == u"yes"_s);
         else
             missing << name;
     }
@@ -85,6 +89,13 @@ class EnterKeysTest : public DeskFormTest {
         QWidget *focus = dialog->focusWidget();
         if (!keepsEnter && dialog->isVisible() && (!focus || focus == field || field->isAncestorOf(focus)))
             faults << u"%1: Enter did not move on"_s.arg(name);
+        // On Cancel the next Enter would throw away everything typed.
+        if (auto *button = qobject_cast<QAbstractButton *>(focus); button && !keepsEnter) {
+            const auto *box = qobject_cast<const QDialogButtonBox *>(button->parentWidget());
+            if (button->property("role").toString() == u"modalCancel"_s ||
+                (box && box->buttonRole(button) == QDialogButtonBox::RejectRole))
+                faults << u"%1: Enter moved onto %2"_s.arg(name, button->text());
+        }
         if (!dialog->isVisible() || dialog->result() == QDialog::Accepted)
             faults << u"%1: Enter closed the form"_s.arg(name);
         if (totalChanges() != changes) faults << u"%1: Enter wrote to the file"_s.arg(name);
@@ -113,12 +124,14 @@ private slots:
         row("payment, method focused", FinancePageIndex, 0, "+ Record Payment", false,
             {u"amountSpin=15000"_s}, "methodBox", QString());
         row("credit note, card scanned into the approval", FinancePageIndex, 0, "Credit Note / Waiver", true,
-            {u"amountSpin=1000"_s}, "approvalEdit", card);
+            {u"amountSpin=1000"_s, u"reasonBox=Term Billing Correction"_s}, "approvalEdit", card);
         row("expense voucher, payee typed", FinancePageIndex, 1, "+ Record Expense Voucher", false,
-            {u"amountSpin=5000"_s}, "payeeEdit", u"Unga Millers"_s);
+            {u"amountSpin=5000"_s, u"categoryBox=Utilities"_s}, "payeeEdit", u"Unga Millers"_s);
         row("gate pass, card scanned into the reason", AttendancePageIndex, 1, "+ Issue Gate Pass / Exeat",
-            false, {u"authorizedEdit=Deputy Principal"_s, u"guardianPhoneEdit=0712345678"_s}, "reasonEdit",
-            card);
+            false,
+            {u"authorizedEdit=Deputy Principal"_s, u"guardianPhoneEdit=0712345678"_s,
+             u"passTypeBox=Medical / Hospital"_s, u"expectedReturnEdit=2026-03-02 17:00"_s, u"smsBox=no"_s},
+            "reasonEdit", card);
         row("enrolment, name typed", StudentsPageIndex, -1, "+ Enroll New Student", false,
             {u"genderCombo=Female"_s, u"residencyCombo=Day Scholar"_s, u"gradeCombo=Grade 7"_s,
              u"streamCombo=West"_s, u"dobEdit=2013-05-14"_s},
@@ -242,7 +255,7 @@ private slots:
     }
 
     // Every form that writes, untouched, gets Enter in each of its fields in turn: none is saved,
-    // refused or closed by it.
+    // refused or closed by it, and none moves onto Cancel, whose next Enter discards the form.
     void enterInEveryFieldPressesNothing_data() {
         addSavingFormRows();
         QTest::newRow("gate pass") << int(AttendancePageIndex) << 1 << u"+ Issue Gate Pass / Exeat"_s

@@ -17,7 +17,9 @@
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,6 +76,35 @@ void typeEmptyFigures(QDialog *dialog) {
         if (auto *decimal = qobject_cast<QDoubleSpinBox *>(box)) decimal->setValue(decimal->minimum() + 1);
         if (auto *whole = qobject_cast<QSpinBox *>(box)) whole->setValue(whole->minimum() + 1);
     }
+}
+
+// The form's learning area chosen, as a teacher chooses it first in a mark form.
+void chooseSubjects(QDialog *dialog) {
+    for (QComboBox *box : dialog->findChildren<QComboBox *>())
+        if (box->objectName().contains(u"subject"_s, Qt::CaseInsensitive) && box->isVisibleTo(dialog) &&
+            box->currentIndex() < 0 && box->count() > 0)
+            box->setCurrentIndex(0);
+}
+
+// Makes the choice of the box a refusal gave the focus to, as a person answers it: the first entry
+// of a list, a click on a tick, a time an hour from now typed into a date box. False when the
+// focus is on none of those.
+bool chooseFocused(QDialog *dialog) {
+    for (QWidget *at = dialog->focusWidget(); at && at != dialog; at = at->parentWidget()) {
+        if (auto *list = qobject_cast<QComboBox *>(at)) {
+            list->setCurrentIndex(0);
+            return true;
+        }
+        if (auto *tick = qobject_cast<QCheckBox *>(at)) {
+            tick->click();
+            return true;
+        }
+        if (auto *date = qobject_cast<QDateTimeEdit *>(at)) {
+            typeIntoBox(date, Clock::currentDateTime().addSecs(3600).toString(date->displayFormat()));
+            return true;
+        }
+    }
+    return false;
 }
 
 // The first id a table of the school holds.
@@ -286,6 +317,73 @@ private slots:
         QVERIFY2(boxes > 0, qPrintable(u"forms: %1; told: %2"_s.arg(forms.join(u", "_s),
                                                                     toldTitles(m_fixture->prompts))));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
+    }
+
+    // A choice with no safe default starts unchosen: the form with its learner, figures and subject
+    // given but the rest untouched is refused at Save naming each box nobody chose, one at a time
+    // as each is then made, with the form open and nothing written. Left as it opened, the forms
+    // stored the first route (then billed), pass type, wallet entry, reason, severity and
+    // category, a return time, a tick to send an SMS, and an exam type nobody chose.
+    void untouchedChoiceIsNamed_data() {
+        addFormColumns();
+        QTest::addColumn<QString>("named");
+        const struct {
+            const char *name;
+            int page, tab;
+            const char *button, *named;
+        } rows[] = {
+            {"bus rider", WelfarePageIndex, 1, "Assign Learner to Bus", "Bus Route"},
+            {"gate pass", AttendancePageIndex, 1, "+ Issue Gate Pass / Exeat",
+             "Pass Type|Expected Return|Dispatch Instant SMS Alert to Guardian Phone"},
+            {"sickbay visit", WelfarePageIndex, 2, "+ Log Sickbay Clinic Visit",
+             "Send Immediate SMS Alert to Parent / Guardian"},
+            {"pocket money", WelfarePageIndex, 5, "+ Deposit / Canteen Withdrawal", "Transaction Type"},
+            {"credit note", FinancePageIndex, 0, "Credit Note / Waiver", "Waiver / Credit Reason"},
+            {"discipline case", WelfarePageIndex, 3, "+ Log Discipline / Conduct Case", "Severity"},
+            {"expense voucher", FinancePageIndex, 1, "+ Record Expense Voucher", "Votehead / Category"},
+            {"mark", AssessmentsPageIndex, -1, "+ Record Assessment", "Exam Type"},
+            {"weighted mark", AssessmentsPageIndex, -1, "Multi-Paper / SBA Entry", "Exam Type"},
+        };
+        for (const auto &row : rows)
+            QTest::newRow(row.name) << row.page << row.tab << QString::fromUtf8(row.button) << QString()
+                                    << QString() << false << QString::fromUtf8(row.named);
+    }
+    void untouchedChoiceIsNamed() {
+        QFETCH(QString, named);
+        QStringList faults;
+        QStringList asked;
+        const QStringList forms = openForm([&](QDialog *dialog) {
+            chooseFirstLearners(dialog);
+            typeEmptyFigures(dialog);
+            chooseSubjects(dialog);
+            for (int choice = 0; choice < 5; ++choice) {
+                const qint64 changes = totalChanges();
+                const qsizetype told = m_fixture->prompts.messages.size();
+                if (!clickSave(dialog) && !clickDefault(dialog)) {
+                    faults << u"no Save"_s;
+                    return;
+                }
+                const ScriptedPrompts::Message said = m_fixture->prompts.messages.size() > told
+                                                          ? m_fixture->prompts.messages.last()
+                                                          : ScriptedPrompts::Message();
+                if (said.title != u"Choice Not Made"_s) return;
+                const QString box =
+                    said.text.section(u'"', 1, 1).isEmpty()
+                        ? said.text.section(u':', 0, 0).mid(QStringLiteral("Choose the ").size())
+                        : said.text.section(u'"', 1, 1);
+                asked << box;
+                if (!dialog->isVisible() || dialog->result() == QDialog::Accepted)
+                    faults << u"the form closed on %1"_s.arg(box);
+                if (totalChanges() != changes) faults << u"Save wrote with %1 unchosen"_s.arg(box);
+                if (!chooseFocused(dialog)) {
+                    faults << u"the focus is not on %1"_s.arg(box);
+                    return;
+                }
+            }
+        });
+        QVERIFY2(!forms.isEmpty(), qPrintable(u"told: "_s + toldTitles(m_fixture->prompts)));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
+        QCOMPARE(asked.join(u'|'), named);
     }
 
     // A learner of a class without a stream is offered on each learner form by the grade alone:

@@ -32,6 +32,7 @@
 
 using namespace quellora;
 using namespace quellora::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -370,6 +371,36 @@ private slots:
         QCOMPARE(stackOf(window)->currentIndex(), 6);
         QCOMPARE(checkedEntries(window), QStringList{QStringLiteral("Staff Directory")});
         QCOMPARE(breadcrumbOf(window), QStringLiteral("Staff & Classes / Staff Directory"));
+    }
+
+    // Each key a side-menu badge shows (F1, F2, F7, F8, F9) opens its group's page, as a click on
+    // the group does, from another page; the badges promised keys that did nothing.
+    void badgeKeysOpenTheirGroups() {
+        MainWindowFixture::signIn(QStringLiteral("Principal"));
+        MainWindow window;
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QStringList faults;
+        int badges = 0;
+        for (const NavGroupItem &group : window.navigationGroups()) {
+            if (!group.shortcutBadge) continue;
+            ++badges;
+            const int away = group.id == 6 ? 0 : 6;
+            // The page a click on the group opens, from another page.
+            groupOf(window, away).button->click();
+            group.button->click();
+            const int opened = stackOf(window)->currentIndex();
+            groupOf(window, away).button->click();
+            if (stackOf(window)->currentIndex() == opened) faults << u"no page away from %1"_s.arg(opened);
+            QTest::keyClick(&window, QKeySequence(group.shortcutBadge->text())[0].key());
+            if (stackOf(window)->currentIndex() != opened)
+                faults << u"%1 left page %2 for %3"_s.arg(group.shortcutBadge->text())
+                              .arg(stackOf(window)->currentIndex())
+                              .arg(opened);
+        }
+        QCOMPARE(badges, 5);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
     }
 
     // The page's own tab bar moves the mark, and a later switch to the page names that tab.

@@ -27,6 +27,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -116,6 +117,34 @@ private slots:
         answerNextBox(this, [](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); });
         QVERIFY(
             !DesktopPrompts().question(&parent, u"Delete Asset"_s, u"Remove selected BOM asset record?"_s));
+    }
+
+    // A question of a hundred lines (a year's closing that names each learner kept back) fits the
+    // screen, never taller than a 768-pixel one: its text scrolls inside the box and Yes and No are
+    // on the screen, so Yes is a click away. It stood 948 pixels tall, its buttons below the edge.
+    void longQuestionFitsTheScreen() {
+        QStringList lines{u"Close Term 3 of 2026 and promote 412 learners in 14 classes?"_s};
+        for (int n = 1; n <= 100; ++n)
+            lines << u"Kept back: Learner %1 of Grade 7 (JSS) East — the class has no Grade 8 stream."_s.arg(
+                n);
+        QWidget parent;
+        const int screen = std::min(parent.screen()->availableGeometry().height(), 768);
+        int tall = -1;
+        QStringList outside;
+        answerNextBox(this, [&](QMessageBox *box) {
+            tall = box->frameGeometry().height();
+            for (QAbstractButton *button : box->buttons()) {
+                const QRect at(button->mapTo(box, QPoint(0, 0)), button->size());
+                if (!box->rect().contains(at)) outside << button->text();
+            }
+            for (QAbstractButton *button : box->buttons())
+                if (box->buttonRole(button) == QMessageBox::YesRole) button->click();
+        });
+        const bool yes = DesktopPrompts().question(&parent, u"Close the Year"_s, lines.join(u'\n'));
+        QVERIFY2(tall > 0 && tall <= screen,
+                 qPrintable(u"%1 px tall on a screen of %2 px"_s.arg(tall).arg(screen)));
+        QCOMPARE(outside, QStringList());
+        QVERIFY(yes);
     }
 
     // A choice's Enter presses its first button and Escape its last; another is a click.

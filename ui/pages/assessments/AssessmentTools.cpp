@@ -64,6 +64,19 @@ QComboBox *makeTermBox(QWidget *parent, const QString &term) {
     return box;
 }
 
+QComboBox *makeExamTypeBox(QWidget *parent, const AssessmentRecord *editing) {
+    auto *box = new QComboBox(parent);
+    box->setObjectName(QStringLiteral("examTypeBox"));
+    box->setEditable(true);
+    box->addItems({QStringLiteral("End-Term Exam"), QStringLiteral("KCSE Trial / Mock"),
+                   QStringLiteral("KPSEA / KJSEA School-Based"), QStringLiteral("Summative Assessment")});
+    if (editing)
+        box->setCurrentText(editing->exam_type.trimmed());
+    else
+        startUnchosen(box, QStringLiteral("Exam Type"));
+    return box;
+}
+
 LearnerChoiceBox *makeLearnerBox(const QList<StudentRecord> &learners, QWidget *parent) {
     return makeLearnerChoice(
         learners,

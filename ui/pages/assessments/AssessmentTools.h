@@ -32,6 +32,10 @@ QString curriculumOfLearner(const QHash<int, QString> &curricula, int learnerId)
 QString currentTermSetting();
 // The "termBox" choice of Term 1 to 3, on `term` when it is one of them, else on the first.
 QComboBox *makeTermBox(QWidget *parent, const QString &term);
+// The "examTypeBox" of the mark dialogs: the school's usual exam types, or one typed. On the
+// stored exam type of a mark opened to be changed (editing); for a new mark none is chosen and
+// Save names the box, so that no mark is filed under an exam type nobody chose.
+QComboBox *makeExamTypeBox(QWidget *parent, const AssessmentRecord *editing = nullptr);
 
 // The "streamBox" of the class dialogs: "All Streams", then the streams of the school's curricula.
 QComboBox *makeStreamBox(QWidget *parent);

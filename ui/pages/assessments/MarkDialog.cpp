@@ -58,6 +58,9 @@ MarkDialog::MarkDialog(const AssessmentRecord &record, QWidget *parent) : QDialo
     }
     form->addRow(QStringLiteral("Term:"), m_term);
 
+    m_examType = makeExamTypeBox(this, editing ? &record : nullptr);
+    form->addRow(QStringLiteral("Exam Type:"), m_examType);
+
     m_score = makeMarkSpinBox(this, 0.0, 100.0, editing ? record.score : 75.0);
     m_score->setObjectName(QStringLiteral("scoreBox"));
     if (!editing) startEmpty(m_score);
@@ -145,7 +148,8 @@ void MarkDialog::gradeLabelForScore() {
 }
 
 void MarkDialog::saveMark() {
-    if (!checkTypedFigures(this) || !checkLearnersChosen(this) || !checkSubjectChosen(m_subject, this))
+    if (!checkTypedFigures(this) || !checkLearnersChosen(this) || !checkSubjectChosen(m_subject, this) ||
+        !checkChoicesMade(this))
         return;
     AssessmentRecord mark = m_record;
     mark.student_id =
@@ -162,6 +166,8 @@ void MarkDialog::saveMark() {
         }
         mark.academic_year = year.value();
     }
+    // An old mark stored without one is filed, as the store files it, under "Summative Assessment".
+    mark.exam_type = m_examType->currentText().trimmed();
     if (mark.exam_type.isEmpty()) mark.exam_type = QStringLiteral("Summative Assessment");
     mark.score = m_score->value();
     mark.teacher_remarks = m_remarks->text().trimmed();
@@ -218,6 +224,7 @@ void MarkDialog::openRecorded(const AssessmentRecord &recorded) {
     m_learner->setEnabled(false);
     choose(m_subject, recorded.subject);
     choose(m_term, recorded.term);
+    m_examType->setCurrentText(recorded.exam_type.trimmed());
     m_score->setValue(recorded.score);
     m_remarks->setText(recorded.teacher_remarks);
     gradeLabelForScore();

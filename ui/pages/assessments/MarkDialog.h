@@ -48,6 +48,7 @@ private:
     QComboBox *m_learner = nullptr;
     QComboBox *m_subject = nullptr;
     QComboBox *m_term = nullptr;
+    QComboBox *m_examType = nullptr;
     QDoubleSpinBox *m_score = nullptr;
     QLabel *m_grade = nullptr;
     QLineEdit *m_remarks = nullptr;

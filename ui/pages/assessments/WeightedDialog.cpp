@@ -64,12 +64,7 @@ WeightedDialog::WeightedDialog(const QList<StudentRecord> &learners, QWidget *pa
     m_term = makeTermBox(this, currentTermSetting());
     m_form->addRow(QStringLiteral("Term:"), m_term);
 
-    m_examType = new QComboBox(this);
-    m_examType->setObjectName(QStringLiteral("examTypeBox"));
-    m_examType->setEditable(true);
-    m_examType->addItems({QStringLiteral("End-Term Exam"), QStringLiteral("KCSE Trial / Mock"),
-                          QStringLiteral("KPSEA / KJSEA School-Based"),
-                          QStringLiteral("Summative Assessment")});
+    m_examType = makeExamTypeBox(this);
     m_form->addRow(QStringLiteral("Exam Type:"), m_examType);
 
     m_preset = new QComboBox(this);
@@ -247,7 +242,8 @@ QString WeightedDialog::paperName(int paper) const {
 }
 
 void WeightedDialog::saveWeightedMark() {
-    if (!checkTypedFigures(this) || !checkLearnersChosen(this) || !checkSubjectChosen(m_subject, this))
+    if (!checkTypedFigures(this) || !checkLearnersChosen(this) || !checkSubjectChosen(m_subject, this) ||
+        !checkChoicesMade(this))
         return;
     AssessmentRecord mark;
     mark.student_id = m_learner->currentData().toInt();

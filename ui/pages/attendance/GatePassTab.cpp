@@ -232,6 +232,7 @@ void GatePassTab::onIssueGatePass() {
     typeBox->addItems({QStringLiteral("Medical / Hospital"), QStringLiteral("Official Function"),
                        QStringLiteral("Family Emergency / Bereavement"), QStringLiteral("Fee Follow-up"),
                        QStringLiteral("Mid-Term Break"), QStringLiteral("Day Exeat")});
+    startUnchosen(typeBox, QStringLiteral("Pass Type"));
     QLineEdit *reason =
         makeFormLine(QStringLiteral("reasonEdit"),
                      QStringLiteral("e.g. Dental appointment at Sub-County Hospital"), form.dialog);
@@ -253,6 +254,7 @@ void GatePassTab::onIssueGatePass() {
     };
     QDateTimeEdit *departure = timeEdit("departureEdit", now);
     QDateTimeEdit *expected = timeEdit("expectedReturnEdit", now.addSecs(25200));
+    startUnchosen(expected, QStringLiteral("Expected Return"));
     QLineEdit *phone = makeFormLine(QStringLiteral("guardianPhoneEdit"), QString(), form.dialog);
     const auto showGuardianPhone = [dbm, learnerBox, phone] {
         const Fetched<StudentRecord> learner = dbm->fetchStudentById(learnerBox->currentData().toInt());
@@ -262,7 +264,7 @@ void GatePassTab::onIssueGatePass() {
     connect(learnerBox, &QComboBox::currentIndexChanged, phone, showGuardianPhone);
     auto *sms = new QCheckBox(QStringLiteral("Dispatch Instant SMS Alert to Guardian Phone"), form.dialog);
     sms->setObjectName(QStringLiteral("smsBox"));
-    sms->setChecked(true);
+    startUnchosen(sms, sms->text());
     form.form->addRow(QStringLiteral("Learner:"), learnerBox);
     form.form->addRow(QStringLiteral("Pass Type:"), typeBox);
     form.form->addRow(QStringLiteral("Reason / Destination:"), reason);

@@ -54,6 +54,7 @@ void recordCreditNote(QWidget *parent, const std::function<void()> &written) {
                       QStringLiteral("Scholarship / Staff Child Waiver"),
                       QStringLiteral("Transport / Boarding Withdrawal Credit"),
                       QStringLiteral("BOM Approved Fee Remission")});
+    startUnchosen(reason, QStringLiteral("Waiver / Credit Reason"));
 
     auto *amount = new CheckedDoubleSpinBox(form.dialog);
     amount->setObjectName(QStringLiteral("amountSpin"));

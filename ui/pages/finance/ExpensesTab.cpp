@@ -228,6 +228,7 @@ void ExpensesTab::onRecordExpense() {
     auto *category = new QComboBox(dialog);
     category->setObjectName(QStringLiteral("categoryBox"));
     category->addItems(expenseCategories());
+    startUnchosen(category, QStringLiteral("Votehead / Category"));
     QLineEdit *payee = makeFormLine(QStringLiteral("payeeEdit"),
                                     QStringLiteral("e.g. Unga Millers, Kenya Power, Jenga Ltd"), dialog);
     auto *channel = new QComboBox(dialog);

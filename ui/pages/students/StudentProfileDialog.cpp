@@ -211,11 +211,13 @@ void StudentProfileDialog::buildIdentityTab() {
 
     m_grade = narrowCombo(QStringLiteral("gradeCombo"), this);
     m_grade->setEditable(true);
+    typeClassWhole(m_grade);
     refillGrades();
     showStoredClass(m_grade, m_record.grade_level, m_isNew);
 
     m_stream = narrowCombo(QStringLiteral("streamCombo"), this);
     m_stream->setEditable(true);
+    typeClassWhole(m_stream);
     refillStreams();
     showStoredClass(m_stream, m_record.stream, m_isNew);
 

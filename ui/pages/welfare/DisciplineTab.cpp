@@ -12,6 +12,7 @@
 #include "ui/pages/welfare/WelfareTabKit.h"
 #include "ui/previews/DocumentPreview.h"
 #include "ui/widgets/ChosenRow.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
@@ -213,6 +214,7 @@ void DisciplineTab::onLogDisciplineCase() {
     QComboBox *severity = makeFormCombo(QStringLiteral("severityBox"), form.dialog);
     severity->addItems({QStringLiteral("Minor"), QStringLiteral("Moderate"), QStringLiteral("Major"),
                         QStringLiteral("Critical")});
+    startUnchosen(severity, QStringLiteral("Severity"));
     QComboBox *action = makeFormCombo(QStringLiteral("actionBox"), form.dialog);
     action->setEditable(true);
     action->addItems({QStringLiteral("Guidance & Counseling Session"),

@@ -152,6 +152,7 @@ void PocketMoneyTab::onRecordPocketMoneyTx() {
     QComboBox *type = makeFormCombo(QStringLiteral("typeBox"), form.dialog);
     type->addItem(QStringLiteral("DEPOSIT (Parent Cash / M-Pesa)"), QStringLiteral("DEPOSIT"));
     type->addItem(QStringLiteral("WITHDRAWAL (Canteen / Weekend Trip)"), QStringLiteral("WITHDRAWAL"));
+    startUnchosen(type, QStringLiteral("Transaction Type"));
     QDoubleSpinBox *amount = makeAmountSpin(QStringLiteral("amountSpin"), 1, 200000, 500, form.dialog);
     startEmpty(amount);
     QComboBox *mode = makeFormCombo(QStringLiteral("modeBox"), form.dialog);

@@ -11,6 +11,7 @@
 #include "services/messaging/CommunicationGatewayManager.h"
 #include "ui/pages/welfare/WelfareTabKit.h"
 #include "ui/widgets/ChosenRow.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
@@ -171,7 +172,7 @@ void SickbayTab::onLogSickbayVisit() {
     auto *notify =
         new QCheckBox(QStringLiteral("Send Immediate SMS Alert to Parent / Guardian"), form.dialog);
     notify->setObjectName(QStringLiteral("smsBox"));
-    notify->setChecked(true);
+    startUnchosen(notify, notify->text());
     QLineEdit *attendant = makeFormLine(QStringLiteral("attendantEdit"), QString(), form.dialog);
     attendant->setText(dbm->currentUser().fullName);
     form.form->addRow(QStringLiteral("Learner:"), learnerBox);

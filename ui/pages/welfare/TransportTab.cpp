@@ -259,6 +259,8 @@ void TransportTab::onAssignTransportRider() {
                                    QLocale().toString(route.term_fee.toDouble(), 'f', 0)),
                           route.id);
     const int row = chosenRow(m_routeTable);
+    // The route of the row chosen on the page, else none: the route chosen is the one billed.
+    startUnchosen(routeBox, QStringLiteral("Bus Route"));
     if (row >= 0 && row < m_routes.value().size()) routeBox->setCurrentIndex(row);
     QLineEdit *stage =
         makeFormLine(QStringLiteral("stageEdit"), QStringLiteral("e.g. Membley Estate Gate B"), form.dialog);

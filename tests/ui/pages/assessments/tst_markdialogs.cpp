@@ -35,7 +35,15 @@ QDoubleSpinBox *spin(QDialog *dialog, const QString &name) {
     return child<QDoubleSpinBox>(dialog, name);
 }
 
+// Save pressed once the teacher has chosen the exam type a new mark is filed under, where nobody
+// has yet: the single mark's "Summative Assessment", the calculator's "End-Term Exam". Which
+// exam type an untouched form stores is tested by the desk's forms (tst_learnerforms).
 int pressSave(QDialog *dialog) {
+    if (auto *examType = dialog->findChild<QComboBox *>(QStringLiteral("examTypeBox"));
+        examType && examType->isEnabled() && examType->currentText().trimmed().isEmpty())
+        examType->setCurrentText(dialog->objectName() == QLatin1String("weightedDialog")
+                                     ? QStringLiteral("End-Term Exam")
+                                     : QStringLiteral("Summative Assessment"));
     dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
     return dialog->result();
 }

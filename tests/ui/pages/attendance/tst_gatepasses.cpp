@@ -69,12 +69,21 @@ struct IssueInput {
     int learnerRow = 0;
 };
 
+// The choices a pass has no safe default for, made as the clerk makes them: the first pass type,
+// a return seven hours on typed in, and whether the guardian gets an SMS.
+void choosePass(QDialog *dialog, bool sms = true) {
+    field<QComboBox>(dialog, "passTypeBox")->setCurrentIndex(0);
+    typeIntoBox(field<QDateTimeEdit>(dialog, "expectedReturnEdit"),
+                kAttendanceNow.addSecs(7 * 3600).toString(u"yyyy-MM-dd HH:mm"_s));
+    field<QCheckBox>(dialog, "smsBox")->setChecked(sms);
+}
+
 std::function<int(QDialog *)> issue(const IssueInput &input) {
     return [input](QDialog *dialog) {
         field<QComboBox>(dialog, "learnerBox")->setCurrentIndex(input.learnerRow);
         field<QLineEdit>(dialog, "reasonEdit")->setText(input.reason);
         field<QLineEdit>(dialog, "accompaniedEdit")->setText(u" Mary Otieno "_s);
-        field<QCheckBox>(dialog, "smsBox")->setChecked(input.sms);
+        choosePass(dialog, input.sms);
         return pressSave(dialog);
     };
 }
@@ -239,8 +248,9 @@ private slots:
             auto *phone = field<QLineEdit>(dialog, "guardianPhoneEdit");
             DIALOG_COMPARE(phone->text(), u"0711000001"_s);
             DIALOG_COMPARE(field<QLineEdit>(dialog, "authorizedEdit")->text(), u"Dr. Jane Karanja"_s);
-            DIALOG_COMPARE(field<QDateTimeEdit>(dialog, "expectedReturnEdit")->dateTime(),
-                           kAttendanceNow.addSecs(7 * 3600));
+            // A return nobody chose is not shown as if someone had.
+            DIALOG_COMPARE(field<QDateTimeEdit>(dialog, "expectedReturnEdit")->text(), QString());
+            choosePass(dialog);
             phone->setText(u"0799 typed"_s);
             learners->setCurrentIndex(1);
             DIALOG_COMPARE(phone->text(), u"0711000002"_s);
@@ -298,6 +308,7 @@ private slots:
             dialog->show();
             chooseLearnerOf(dialog, u"ADM-001"_s);
             field<QLineEdit>(dialog, "reasonEdit")->setText(u"Dental appointment"_s);
+            choosePass(dialog);
             auto *departure = field<QDateTimeEdit>(dialog, "departureEdit");
             departure->setFocus(Qt::TabFocusReason);
             // Typed over the whole text, as a box entered by Tab takes it.

@@ -264,8 +264,8 @@ private slots:
         QCOMPARE(channels,
                  (QStringList{u"M-Pesa B2C / Paybill"_s, u"Bank EFT / Cheque"_s, u"Petty Cash Voucher"_s}));
         QCOMPARE(proposed,
-                 (QStringList{u"VCH-2026-0005"_s, u"2026-03-01"_s, u"yyyy-MM-dd"_s, u"popup"_s,
-                              u"Food & Dining"_s, u"M-Pesa B2C / Paybill"_s, QString(), u"e.g. 5,000.00"_s}));
+                 (QStringList{u"VCH-2026-0005"_s, u"2026-03-01"_s, u"yyyy-MM-dd"_s, u"popup"_s, QString(),
+                              u"M-Pesa B2C / Paybill"_s, QString(), u"e.g. 5,000.00"_s}));
         QCOMPARE(amountRange, (QList<double>{1, 50000000, 1, 2}));
 
         QVERIFY(m_fixture->prompts.messages.isEmpty());
@@ -313,6 +313,7 @@ private slots:
                  auto *payeeEdit = dialogField<QLineEdit>(dialog, "payeeEdit");
                  numberEdit->setText(number);
                  payeeEdit->setText(payee);
+                 dialogField<QComboBox>(dialog, "categoryBox")->setCurrentText(u"Utilities"_s);
                  dialogField<QLineEdit>(dialog, "notesEdit")->setText(u"kept"_s);
                  dialogField<QDoubleSpinBox>(dialog, "amountSpin")->setValue(750.25);
                  firstPress = pressSave(dialog);
@@ -388,6 +389,7 @@ private slots:
                  if (meanwhile == u"taken"_s)
                      other = addVoucher({.cents = 500, .payee = u"Shell"_s, .status = u"Approved"_s});
                  dialogField<QLineEdit>(dialog, "payeeEdit")->setText(u"Nairobi Water"_s);
+                 dialogField<QComboBox>(dialog, "categoryBox")->setCurrentText(u"Utilities"_s);
                  dialogField<QDoubleSpinBox>(dialog, "amountSpin")->setValue(5000);
              }),
              showPreview});

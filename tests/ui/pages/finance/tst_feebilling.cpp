@@ -784,8 +784,8 @@ private slots:
 
     // A credit note lowers what the learner owes, heads the ledger in the charge ink with its
     // approval reference, takes its number from the ledger's counter (never reused, even when
-    // the newest rows are gone) and is confirmed in the school's currency. A reason left blank
-    // is booked to the ledger's default votehead.
+    // the newest rows are gone) and is confirmed in the school's currency. The reason is the one
+    // chosen, or typed, as the votehead it is booked to; none is chosen for the bursar.
     void creditNoteThroughTheDialog_data() {
         QTest::addColumn<QString>("currency");
         QTest::addColumn<QString>("symbol");
@@ -795,8 +795,8 @@ private slots:
         QTest::newRow("waiver, shillings") << u"KES"_s << u"KES"_s << u"Scholarship / Staff Child Waiver"_s
                                            << u"Scholarship / Staff Child Waiver"_s
                                            << u"Credit note CRN-2026-0042 recorded for KES 2,500.00."_s;
-        QTest::newRow("blank reason, another currency")
-            << u"UGX"_s << u"USh"_s << u"  "_s << u"Tuition"_s
+        QTest::newRow("typed reason, another currency")
+            << u"UGX"_s << u"USh"_s << u"  Bus withdrawn "_s << u"Bus withdrawn"_s
             << u"Credit note CRN-2026-0042 recorded for USh 2,500.00."_s;
     }
     void creditNoteThroughTheDialog() {
@@ -935,6 +935,7 @@ private slots:
             auto *box = dialogField<QComboBox>(dialog, "learnerBox");
             typeLearner(box, typed, how);
             chosen = box->currentText();
+            dialogField<QComboBox>(dialog, "reasonBox")->setCurrentText(u"Term Billing Correction"_s);
             dialogField<QDoubleSpinBox>(dialog, "amountSpin")->setValue(1000);
         });
         buttonWithText(page.get(), u"Credit Note / Waiver"_s)->click();

@@ -289,7 +289,10 @@ private slots:
 
     // A new learner's class is one the school holds, however typed, stored as the school writes
     // it; a grade or stream no class holds ("PP1"), a gender or residency nobody chose, is refused
-    // naming its box, and nothing is stored.
+    // naming its box, and nothing is stored. A class typed whole in the grade box is read as an
+    // import reads a class cell; one that names no single class (a grade of two streams, a stream
+    // letter two streams begin with) is refused naming the classes to choose, never stored with an
+    // empty stream or in the first class the letter begins. The stream is typed key by key.
     void newLearnerTakesOnlyTheSchoolsChoices_data() {
         QTest::addColumn<QString>("grade");
         QTest::addColumn<QString>("stream");
@@ -305,6 +308,18 @@ private slots:
         QTest::newRow("a stream the grade has not")
             << u"Grade 7 (JSS)"_s << u"East"_s << true << QString()
             << u"Class Stream / Section \"East\" is not a stream of Grade 7 (JSS)"_s;
+        QTest::newRow("a class typed whole")
+            << u"7 South"_s << QString() << true << u"Grade 7 (JSS)|South"_s << QString();
+        QTest::newRow("a class typed short")
+            << u"G7N"_s << QString() << true << u"Grade 7 (JSS)|North"_s << QString();
+        QTest::newRow("a grade of two streams alone")
+            << u"grade7"_s << QString() << true << QString()
+            << u"Grade / Year Level \"grade7\" names no single class of the school: choose one of "
+               u"Grade 7 (JSS) North, Grade 7 (JSS) South."_s;
+        QTest::newRow("a stream letter of two streams")
+            << u"Grade 8 (JSS)"_s << u"B"_s << true << QString()
+            << u"Class Stream / Section \"B\" names more than one stream of Grade 8 (JSS): choose one of "
+               u"Grade 8 (JSS) Blue, Grade 8 (JSS) Brown."_s;
         QTest::newRow("gender and residency untouched")
             << u"Grade 7 (JSS)"_s << u"North"_s << false << QString() << u"Choose the learner's Gender"_s;
     }
@@ -315,13 +330,20 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(QString, said);
         QVERIFY(addClasses(u"Grade 7 (JSS)"_s, {u"North"_s, u"South"_s}));
+        QVERIFY(addClasses(u"Grade 8 (JSS)"_s, {u"Blue"_s, u"Brown"_s}));
         StudentsPage page;
         int result = -1;
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
             field<QLineEdit>(dialog, "admissionNoEdit")->setText(u"ADM-2026-777"_s);
             QTest::keyClicks(field<QLineEdit>(dialog, "fullNameEdit"), u"Neema Atieno"_s);
             field<QComboBox>(dialog, "gradeCombo")->setEditText(grade);
-            field<QComboBox>(dialog, "streamCombo")->setEditText(stream);
+            auto *streamBox = field<QComboBox>(dialog, "streamCombo");
+            streamBox->setEditText(QString());
+            // Typed into the box that has the focus, as the clerk types it.
+            dialog->show();
+            QApplication::setActiveWindow(dialog);
+            streamBox->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(streamBox->lineEdit(), stream);
             if (chosen) chooseGenderAndResidency(dialog);
             QTest::mouseClick(field<QPushButton>(dialog, "saveLearnerButton"), Qt::LeftButton);
             result = dialog->result();

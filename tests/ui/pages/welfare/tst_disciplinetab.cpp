@@ -101,6 +101,7 @@ private slots:
                            QStringList{u"Achieng Otieno (ADM-001) — Grade 8 (JSS)"_s});
             chooseLearnerOf(dialog, u"ADM-001"_s);
             field<QPlainTextEdit>(dialog, "detailsEdit")->setPlainText(u"  \n "_s);
+            field<QComboBox>(dialog, "severityBox")->setCurrentText(u"Minor"_s);
             return pressSave(dialog);
         };
         buttonWithText(&tab, u"+ Log Discipline / Conduct Case"_s)->click();

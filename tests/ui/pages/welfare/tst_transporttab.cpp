@@ -285,6 +285,7 @@ private slots:
                            QStringList{u"Achieng Otieno (ADM-001) — Grade 8 (JSS)"_s});
             field<QLineEdit>(dialog, "stageEdit")->setText(u" Membley Gate B "_s);
             field<QComboBox>(dialog, "tripBox")->setCurrentText(u"Evening Dropoff"_s);
+            field<QComboBox>(dialog, "routeBox")->setCurrentIndex(0);
             return pressSave(dialog);
         };
         buttonWithText(&tab, u"Assign Learner to Bus"_s)->click();

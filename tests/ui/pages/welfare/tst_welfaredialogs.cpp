@@ -350,9 +350,11 @@ private slots:
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
             const QSignalSpy finished(dialog, &QDialog::finished);
             // The learner forms' learner, and the choices no form makes for the clerk (a house,
-            // its gender allocation, a route's expiry dates), as the clerk makes them first.
+            // its gender allocation, a bus route, a case's severity, a wallet entry's type, a
+            // route's expiry dates, whether an SMS goes out), as the clerk makes them first.
             chooseLearnerOf(dialog, u"ADM-001"_s);
-            for (const char *name : {"houseBox", "genderBox"})
+            if (auto *sms = dialog->findChild<QCheckBox *>(u"smsBox"_s)) sms->setChecked(false);
+            for (const char *name : {"houseBox", "genderBox", "routeBox", "severityBox", "typeBox"})
                 if (auto *box = dialog->findChild<QComboBox *>(QString::fromLatin1(name));
                     box && box->currentIndex() < 0)
                     box->setCurrentIndex(0);
