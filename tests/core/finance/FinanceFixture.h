@@ -81,16 +81,13 @@ inline QString lastAuditEntry() {
                : QString();
 }
 
-// A fresh school file on the pinned day, with a bursar's role at the desk under no name (nobody
-// keeps no money), so entries name nobody unless a test signs someone in; made in a test's
-// init() and deleted in its cleanup().
+// A fresh school file on the pinned day, with a bursar's role at the desk under no name
+// (bursaryUnderNoName); made in a test's init() and deleted in its cleanup().
 class FinanceSchool {
 public:
     FinanceSchool() {
         pinSchoolDay();
-        UserRecord bursary;
-        bursary.role = QStringLiteral("Bursar");
-        DatabaseManager::instance()->setCurrentUser(bursary);
+        bursaryUnderNoName();
     }
     ~FinanceSchool() {
         DatabaseManager::instance()->setCurrentUser(UserRecord());
