@@ -52,4 +52,12 @@ SessionCheck nobodySignedIn() {
     };
 }
 
+UserRecord programItself() {
+    UserRecord system;
+    system.username = QStringLiteral("system");
+    // No person's name: a writer that files a name of whoever acted files its own default.
+    system.role = QStringLiteral("Administrator");
+    return system;
+}
+
 } // namespace quellora

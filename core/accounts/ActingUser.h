@@ -70,4 +70,8 @@ private:
 // The check of a session nobody is signed in to: every write refuses.
 SessionCheck nobodySignedIn();
 
+// The program itself, acting for nobody in what it writes of its own (the demonstration
+// school's operations seeded with nobody signed in): its entries name the system, never a person.
+UserRecord programItself();
+
 } // namespace quellora

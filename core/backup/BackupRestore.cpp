@@ -1,6 +1,5 @@
 #include "core/accounts/UserStore.h"
 #include "core/audit/AuditTrail.h"
-#include "core/accounts/ActingUser.h"
 #include "core/backup/BackupCounts.h"
 #include "core/backup/BackupSteps.h"
 #include "core/backup/BackupTarget.h"
@@ -768,13 +767,8 @@ bool DatabaseManager::createEncryptedBackup(const QString &targetPath, const QSt
     bool written = false;
     QString why;
     // The whole of it runs where the long work runs, on that thread's own connection: the
-    // snapshot and the sealing take seconds at a large school. Its record is written for the
-    // session that asked for it, as it stands then.
-    const ActingSession session = actingSession();
-    work.run([&] {
-        const ActingUserScope acting(session);
-        written = writeBackup(targetPath, password, nullptr, &why, work.within(0, 100));
-    });
+    // snapshot and the sealing take seconds at a large school.
+    work.run([&] { written = writeBackup(targetPath, password, nullptr, &why, work.within(0, 100)); });
     if (!written) fail(error, why);
     return written;
 }

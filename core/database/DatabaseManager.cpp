@@ -1538,6 +1538,10 @@ bool DatabaseManager::seedDemoSchool() {
 }
 
 void DatabaseManager::seedDemoOperations() {
+    // Seeded with nobody signed in (a school of its own already there), the rows are the
+    // program's own and say so: nobody writes no money or mark.
+    std::optional<ActingUserScope> system;
+    if (actingUser().username.isEmpty()) system.emplace(programItself());
     demoSeed().seedOperations();
 }
 
