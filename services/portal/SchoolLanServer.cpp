@@ -876,12 +876,12 @@ void SchoolLanServer::dispatch(LanExchange &exchange) {
     // The route's writes name the caller, and each commits only while the session still holds
     // as the file has it then: checked above before the route, it may have ended while the route
     // waited (on another desk's write lock, say). The desktop's own user is back after the reply.
-    const ActingUserScope acting(ActingSession{
-        exchange.caller.user, [this, caller = exchange.caller, stamp](const QSqlDatabase &) {
-            const Fetched<bool> still = sessionStillHolds(caller, stamp);
-            if (!still.ok()) return still.why();
-            return still.value() ? QString() : sessionEndedText();
-        }});
+    const ActingUserScope acting(
+        ActingSession{exchange.caller.user, [this, caller = exchange.caller, stamp](const QSqlDatabase &) {
+                          const Fetched<bool> still = sessionStillHolds(caller, stamp);
+                          if (!still.ok()) return still.why();
+                          return still.value() ? QString() : sessionEndedText();
+                      }});
     if (press.isEmpty())
         route->handler(exchange);
     else

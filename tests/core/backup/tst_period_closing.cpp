@@ -504,11 +504,7 @@ private slots:
     void headChangedElsewhereWhileItRunsCommitsNothing() {
         QFETCH(QString, operation);
         QFETCH(QStringList, changes);
-        UserRecord head;
-        head.username = u"head"_s;
-        head.fullName = u"Head Teacher"_s;
-        head.role = u"Principal"_s;
-        dbm()->setCurrentUser(onTheAccounts(head));
+        signInHead();
         const QString package = folder() + u"/next.qlaclose"_s;
         QVERIFY(writePackage(package, packagePayload({})));
         PeriodCloseOptions options = toTerm2();

@@ -306,10 +306,13 @@ private slots:
             OtherConnection otherDesk(scratch.path());
             QVERIFY(otherDesk.ok());
             if (session == QLatin1String("head made Teacher elsewhere")) {
-                QVERIFY(otherDesk.exec(QStringLiteral("UPDATE users SET role = 'Teacher' WHERE username = 'head'")));
+                QVERIFY(otherDesk.exec(
+                    QStringLiteral("UPDATE users SET role = 'Teacher' WHERE username = 'head'")));
             } else {
-                QVERIFY(otherDesk.exec(QStringLiteral("UPDATE users SET active = 0 WHERE username = 'head'")));
-                QVERIFY(otherDesk.exec(QStringLiteral("UPDATE users SET active = 1 WHERE username = 'head'")));
+                QVERIFY(
+                    otherDesk.exec(QStringLiteral("UPDATE users SET active = 0 WHERE username = 'head'")));
+                QVERIFY(
+                    otherDesk.exec(QStringLiteral("UPDATE users SET active = 1 WHERE username = 'head'")));
             }
         }
         QString error;

@@ -417,8 +417,10 @@ private slots:
     // and the phone is told to sign in again.
     void writeSentWhileTheAccountChangesIsNotStored_data() {
         QTest::addColumn<QString>("change");
-        QTest::newRow("role changed") << QStringLiteral("UPDATE users SET role = 'Teacher' WHERE username = 'amina'");
-        QTest::newRow("switched off") << QStringLiteral("UPDATE users SET active = 0 WHERE username = 'amina'");
+        QTest::newRow("role changed")
+            << QStringLiteral("UPDATE users SET role = 'Teacher' WHERE username = 'amina'");
+        QTest::newRow("switched off")
+            << QStringLiteral("UPDATE users SET active = 0 WHERE username = 'amina'");
     }
 
     void writeSentWhileTheAccountChangesIsNotStored() {
@@ -435,25 +437,26 @@ private slots:
         QVERIFY(g_walletRoute);
         g_walletRouteBegun = false;
         QVERIFY(setLanRouteHandler("/api/pocket-money/tx", "POST", walletRouteTellingItBegan));
-        const auto restore = qScopeGuard([] { setLanRouteHandler("/api/pocket-money/tx", "POST", g_walletRoute); });
+        const auto restore =
+            qScopeGuard([] { setLanRouteHandler("/api/pocket-money/tx", "POST", g_walletRoute); });
 
         OtherConnection otherDesk(m_database->path());
         QVERIFY(otherDesk.ok());
         QVERIFY(otherDesk.exec(QStringLiteral("BEGIN IMMEDIATE")));
         QVERIFY(otherDesk.exec(change));
-        const RawClient phone(
-            m_port, QStringLiteral("127.0.0.1"),
-            postRequest("/api/pocket-money/tx",
-                        QByteArray(R"({"student_id":)") + QByteArray::number(learner) +
-                            R"(,"tx_type":"DEPOSIT","amount":500})",
-                        token));
+        const RawClient phone(m_port, QStringLiteral("127.0.0.1"),
+                              postRequest("/api/pocket-money/tx",
+                                          QByteArray(R"({"student_id":)") + QByteArray::number(learner) +
+                                              R"(,"tx_type":"DEPOSIT","amount":500})",
+                                          token));
         QVERIFY(phone.valid());
         QVERIFY2(QTest::qWaitFor([] { return g_walletRouteBegun.load(); }, 60000), "the route never began");
         QVERIFY(otherDesk.exec(QStringLiteral("COMMIT")));
         QVERIFY2(QTest::qWaitFor([&phone] { return phone.heardFrom(); }, 60000), "no answer");
         const QByteArray answer = phone.readToEnd();
         QVERIFY2(answer.startsWith("HTTP/1.1 401"), answer.constData());
-        QCOMPARE(scalar(m_database->db(), QStringLiteral("SELECT COUNT(*) FROM pocket_money_ledger")).toInt(), 0);
+        QCOMPARE(scalar(m_database->db(), QStringLiteral("SELECT COUNT(*) FROM pocket_money_ledger")).toInt(),
+                 0);
     }
 
     // A8: a head replaces the Staff Access Code, which ends every session opened with the old one;
