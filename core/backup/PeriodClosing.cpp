@@ -1,6 +1,7 @@
 #include "core/academics/AcademicRecords.h"
 #include "core/academics/ClassHistory.h"
 #include "core/academics/ClassStore.h"
+#include "core/accounts/ActingUser.h"
 #include "core/audit/AuditTrail.h"
 #include "core/backup/BackupSteps.h"
 #include "core/backup/BackupTarget.h"
@@ -78,10 +79,12 @@ constexpr int kSafetyBackupShare = 80;
 const QString kNothingApplied = QStringLiteral("Nothing of the Period-Closing Package was applied.");
 
 // Runs a closing or a package's apply whole where the long work runs, on that thread's own
-// connection: change(part, done, why) answers whether it committed. What it did goes to result;
-// why it did not to error, told that nothing was done when the database stopped it.
-bool runPeriodChange(const LongWork *longWork, const QString &nothingDone, PeriodCloseResult *result,
-                     QString *error,
+// connection, for the session that asked for it: change(part, done, why) answers whether it
+// committed, which it does only while that session stands as the file holds it at the commit.
+// What it did goes to result; why it did not to error, told that nothing was done when the
+// database stopped it.
+bool runPeriodChange(const LongWork *longWork, const ActingSession &session, const QString &nothingDone,
+                     PeriodCloseResult *result, QString *error,
                      const std::function<bool(const LongWork &, PeriodCloseResult *, QString *)> &change) {
     const LongWork inPlace;
     const LongWork &work = longWork ? *longWork : inPlace;
@@ -89,6 +92,7 @@ bool runPeriodChange(const LongWork *longWork, const QString &nothingDone, Perio
     PeriodCloseResult done;
     bool changed = false;
     work.run([&] {
+        const ActingUserScope acting(session);
         const FailureWatch watch;
         changed = change(work.within(0, 100), &done, &why);
         if (!changed) sayNothingDone(&why, watch, nothingDone);
@@ -822,7 +826,7 @@ bool DatabaseManager::closeAcademicPeriod(const PeriodCloseOptions &options, Per
         done->safety_backup_path = backupPath;
         return true;
     };
-    return runPeriodChange(longWork, kNothingClosed, result, error, close);
+    return runPeriodChange(longWork, actingSession(), kNothingClosed, result, error, close);
 }
 
 bool DatabaseManager::exportPeriodClosingPackage(const QString &targetPath, const PeriodCloseOptions &options,
@@ -1337,7 +1341,7 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
         done->safety_backup_path = backupPath;
         return true;
     };
-    if (!runPeriodChange(longWork, kNothingApplied, result, error, apply)) return false;
+    if (!runPeriodChange(longWork, actingSession(), kNothingApplied, result, error, apply)) return false;
     // The curricula the package set are the window's to load, on its own thread.
     CurriculumRegistry::instance()->loadCurriculumSettings();
     return true;

@@ -349,6 +349,32 @@ UserRecord DatabaseManager::actingUser() const {
     return m_currentUser;
 }
 
+ActingSession DatabaseManager::actingSession() const {
+    if (std::optional<ActingSession> scoped = ActingUserScope::currentSession()) return *scoped;
+    ActingSession session{m_currentUser, {}};
+    if (m_currentUser.username.isEmpty()) {
+        session.check = nobodySignedIn();
+        return session;
+    }
+    if (!m_deskSignOutReason.isEmpty()) {
+        session.check = [why = m_deskSignOutReason](const QSqlDatabase &) { return why; };
+        return session;
+    }
+    std::optional<qint64> changes = m_deskSessionChanges;
+    if (!changes && isOpen()) {
+        const Fetched<std::optional<qint64>> read = UserStore(database(), m_currentUser).sessionChanges();
+        // A user the file holds no account for (a test's made-up user) has no session in it.
+        if (read.ok() && !read.value()) return session;
+        if (read.ok()) changes = *read.value();
+    }
+    session.check = [user = m_currentUser, changes](const QSqlDatabase &db) {
+        const Fetched<QString> changed = UserStore(db, user).deskAccountChange(changes.value_or(-1));
+        // Inside a write, an account that could not be read is no leave to write.
+        return changed.ok() ? changed.value() : changed.why();
+    };
+    return session;
+}
+
 AttendanceStore DatabaseManager::attendance() const {
     return AttendanceStore(database(), actingUser());
 }
@@ -1534,6 +1560,10 @@ bool DatabaseManager::seedDemoSchool() {
 }
 
 void DatabaseManager::seedDemoOperations() {
+    // Seeded with nobody signed in (a school of its own already there), the rows are the
+    // program's own and say so: nobody writes no money or mark.
+    std::optional<ActingUserScope> system;
+    if (actingUser().username.isEmpty()) system.emplace(programItself());
     demoSeed().seedOperations();
 }
 

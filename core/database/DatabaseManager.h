@@ -22,6 +22,7 @@ namespace quellora {
 // area's records recompiles only the code that uses them; include the area's record header
 // where a record is used.
 class Money;
+struct ActingSession;
 struct AssessmentRecord;
 struct AttendanceRecord;
 struct AttendanceSummary;
@@ -658,6 +659,12 @@ public:
     }
     // The innermost ActingUserScope of this thread, else the signed-in user.
     UserRecord actingUser() const;
+    // The session the calling thread acts for, as a value an operation takes where it starts
+    // and carries (ActingUserScope) to wherever it writes: each of its writes then commits only
+    // while the account stands as the session began (active, same role, no change counted
+    // since), asked inside the write's transaction on that thread's connection. The innermost
+    // ActingUserScope's, else the desk's sign-in; nobody signed in writes nothing.
+    ActingSession actingSession() const;
 
     // --- the areas' stores, on the calling thread's connection, acting for actingUser()
     AttendanceStore attendance() const;

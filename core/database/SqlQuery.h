@@ -57,6 +57,7 @@ public:
 
 private:
     friend class SqlQuery;
+    friend class TransactionGuard;
     static void note(EngineTrouble trouble, const QString &sentence);
 
     FailureWatch *m_outer = nullptr;

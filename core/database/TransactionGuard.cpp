@@ -1,5 +1,6 @@
 #include "core/database/TransactionGuard.h"
 
+#include "core/accounts/ActingUser.h"
 #include "core/database/SettingsStore.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/SqliteHandle.h"
@@ -11,6 +12,22 @@ namespace quellora {
 namespace {
 
 QAtomicInteger<quint64> g_savepointSerial;
+
+// Whether the session the write is made for may still write, asked once the transaction holds
+// the write lock: no other connection can change the account between this answer and the
+// commit, whatever the write waited on before (another desk's long change, a question, a long
+// part). The operation's own session when it carries one (a phone's request, a long part on a
+// worker), else the desk's sign-in on the desk's connection. The checks' own reads open no
+// transaction; this guards against one that would.
+QString writeRefusal(const QSqlDatabase &db) {
+    thread_local bool asking = false;
+    if (asking) return {};
+    asking = true;
+    const QString refusal =
+        ActingUserScope::current() ? ActingUserScope::sessionRefusal(db) : askDeskAdmission(db);
+    asking = false;
+    return refusal;
+}
 
 } // namespace
 
@@ -37,6 +54,12 @@ TransactionGuard::TransactionGuard(QSqlDatabase db, TransactionStatements *prepa
     std::unique_ptr<SqlQuery> once;
     SqlQuery *begin = prepared ? &prepared->m_begin : nullptr;
     m_open = run(begin, statement, &once, &m_openError);
+    if (!m_open || isNested()) return;
+    if (const QString refusal = writeRefusal(m_db); !refusal.isEmpty()) {
+        rollback();
+        m_openError = refusal;
+        FailureWatch::note(EngineTrouble::SignedOut, refusal);
+    }
 }
 
 TransactionGuard::~TransactionGuard() {

@@ -30,7 +30,10 @@ private:
 // a stock level) cannot be overtaken by another writer between the two. Inside an open
 // transaction it becomes a savepoint, so writers compose: the outermost commit decides. A
 // failed or forgotten commit rolls back when the guard leaves scope, so no early return can
-// leave half a change behind.
+// leave half a change behind. An outermost transaction asks, as its first statement under the
+// write lock, whether the session its write is made for is still live as the file holds it
+// (ActingUserScope's session, else the desk's sign-in): refused, it does not open, and
+// openError() says why (a failure of kind EngineTrouble::SignedOut).
 class TransactionGuard {
 public:
     // prepared, when given, serves an outermost transaction; a nested one is a savepoint as ever.

@@ -224,16 +224,15 @@ bool isStoreOnly(const QString &role) {
 }
 
 bool mayHandleFees(const QString &role, QString *error) {
-    // Nobody signed in is no role without the right: no desk page or route writes as nobody (the
-    // desk's pages open only to a sign-in, and a phone's request acts for its caller).
-    const bool nobody = role.trimmed().isEmpty();
-    if (nobody || (readsSchoolMoney(role) && !isStoreOnly(role))) return true;
+    // Nobody signed in keeps no money: whatever still runs once its session is gone (a leftover
+    // form, a question answered after a sign-out) writes nothing.
+    if (readsSchoolMoney(role) && !isStoreOnly(role)) return true;
     if (error) *error = feesRefusal(role);
     return false;
 }
 
 bool mayBillRoute(const QString &role, QString *error) {
-    if (!isStoreOnly(role)) return true;
+    if (!role.trimmed().isEmpty() && !isStoreOnly(role)) return true;
     if (error) *error = feesRefusal(role);
     return false;
 }

@@ -126,8 +126,8 @@ bool isStoreOnly(const QString &role);
 // store-only roles aside. Fee payments, credit notes and waivers, bursaries, invoices and the fee
 // structure, expenses, the fee-lock policy and payroll are theirs, asked by every
 // writer of them when it writes, so a form opened under another account, a link or a route
-// cannot post money. Nobody signed in (no role) is let through as before: the windows and routes
-// that write money all act for someone. error receives feesRefusal when not.
+// cannot post money. Nobody signed in (no role) keeps no money either. error receives
+// feesRefusal when not.
 bool mayHandleFees(const QString &role, QString *error = nullptr);
 QString feesRefusal(const QString &role);
 // Whether the role may bill a bus route's term: everybody but the store-only roles, a teacher

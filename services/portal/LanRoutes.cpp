@@ -216,6 +216,13 @@ bool setLanRouteHandler(const char *path, const char *method, LanHandler handler
     return false;
 }
 
+LanHandler lanRouteWork(const char *path, const char *method) {
+    for (const LanRoute &route : routeTable())
+        if (qstrcmp(route.path, path) == 0 && qstrcmp(route.method, method) == 0)
+            return routeWork().value(&route);
+    return nullptr;
+}
+
 namespace {
 QSet<const LanRoute *> &routesOnWindow() {
     static QSet<const LanRoute *> routes;

@@ -93,6 +93,9 @@ const QList<LanRoute> &lanRoutes();
 // Gives the route of that exact path and method its work; false when the table has no such
 // route. Each route's own code attaches itself here.
 bool setLanRouteHandler(const char *path, const char *method, LanHandler handler);
+// The work setLanRouteHandler put on a route, or null: what a handler standing in for a route
+// (a test's, telling when the route began) runs in turn.
+LanHandler lanRouteWork(const char *path, const char *method);
 // The route a path and method take, or null.
 const LanRoute *findLanRoute(const QString &path, const QString &method);
 // Marks the route of that exact path and method as one answered on the GUI thread: its work

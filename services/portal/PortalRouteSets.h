@@ -80,11 +80,17 @@ QString lanWriteRefusal(const Failure &failure, const QList<LanReference> &refer
 
 // A write a store refused, answered: its own sentence (or a reference or duplicate it names) is
 // the request's fault, 400; a failure of the database, a read inside the write included, is the
-// school's, 500 with lanDatabaseFailureText. Never an answer that reads as a figure.
+// school's, 500 with lanDatabaseFailureText; a caller whose session ended before the write
+// committed, 401 with why. Never an answer that reads as a figure.
 inline void replyRefusedWrite(LanExchange &exchange, const Failure &failure,
                               const QList<LanReference> &references = {},
                               const QString &duplicate = QString()) {
     const QString said = lanWriteRefusal(failure, references, duplicate);
+    // The caller's session ended before the write could commit: the phone is to sign in again.
+    if (failure.is(EngineTrouble::SignedOut)) {
+        replyJson(exchange, 401, "Unauthorized", lanFailure(said));
+        return;
+    }
     const bool school = isDatabaseFailure(failure) && said == lanDatabaseFailureText();
     replyJson(exchange, school ? 500 : 400, school ? "Internal Server Error" : "Bad Request",
               lanFailure(said));

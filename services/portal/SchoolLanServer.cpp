@@ -46,6 +46,13 @@ constexpr qint64 kSessionSeconds = 28800;
 const QLatin1String kPairedUser("lan_paired_admin");
 const QLatin1String kPairedRole("Principal");
 
+// A write whose session ended while its request was under way (the account disabled or given
+// another role meanwhile): the phone signs in again.
+QString sessionEndedText() {
+    return QStringLiteral("Your session ended while this was being saved, so nothing was saved. "
+                          "Please sign in again.");
+}
+
 // Phones paired with the Staff Access Code share one account: each keeps its own presses.
 PressOwner pressOwnerOf(const LanExchange &exchange) {
     return pressOwner(exchange.caller.userName, exchange.caller.role, exchange.request.deviceIdHeader,
@@ -866,8 +873,15 @@ void SchoolLanServer::dispatch(LanExchange &exchange) {
                                          .arg(RequestAnswers::kMaxIdLength)));
         return;
     }
-    // The route's writes name the caller; the desktop's own user is back after the reply.
-    ActingUserScope acting(exchange.caller.user);
+    // The route's writes name the caller, and each commits only while the session still holds
+    // as the file has it then: checked above before the route, it may have ended while the route
+    // waited (on another desk's write lock, say). The desktop's own user is back after the reply.
+    const ActingUserScope acting(
+        ActingSession{exchange.caller.user, [this, caller = exchange.caller, stamp](const QSqlDatabase &) {
+                          const Fetched<bool> still = sessionStillHolds(caller, stamp);
+                          if (!still.ok()) return still.why();
+                          return still.value() ? QString() : sessionEndedText();
+                      }});
     if (press.isEmpty())
         route->handler(exchange);
     else

@@ -15,6 +15,8 @@
 #include "support/PdfProbe.h"
 #include "support/TestDatabase.h"
 
+#include <QScopeGuard>
+
 #include <QGuiApplication>
 #include <QLocale>
 #include <QSqlQuery>
@@ -90,6 +92,8 @@ private slots:
         QVERIFY(dbm->setSetting(u"school_phone"_s, u"0722 000 111"_s));
         QVERIFY(dbm->setSetting(u"school_email"_s, u"bursar@greenfield.example"_s));
         QVERIFY(addMember(u"STF-0007"_s, u"Grace Wanjiru"_s, 50000.0) > 0);
+        bursaryUnderNoName();
+        const auto signOut = qScopeGuard([dbm] { dbm->setCurrentUser(UserRecord()); });
         QCOMPARE(dbm->generateMonthlyPayroll(u"2026-03"_s, true), 1);
         const int id = dbm->fetchPayslips(u"2026-03"_s).value().value(0).id;
         QVERIFY(dbm->markPayslipPaid(id, QString()));

@@ -129,6 +129,14 @@ inline UserRecord userOfRole(const QString &role) {
     return user;
 }
 
+// A bursar's role at the desk under no name and on no account: nobody keeps no money, and the
+// entries a test's money writers make name nobody, so what they are compared with stays.
+inline void bursaryUnderNoName() {
+    UserRecord bursary;
+    bursary.role = QStringLiteral("Bursar");
+    DatabaseManager::instance()->setCurrentUser(bursary);
+}
+
 // A principal signed in at the desk, on the school's accounts as "head": the head's operations
 // (the staff registry, the timetable, the set-up) ask the file who is acting.
 inline UserRecord signInHead() {

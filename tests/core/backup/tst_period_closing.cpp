@@ -513,6 +513,75 @@ private slots:
         QCOMPARE(schoolDump(), before);
     }
 
+    // A closing or a package's apply commits for the head who started it only while her account
+    // stands as it did: made Teacher (or switched off and on again) at another desk while the
+    // long part runs on its worker, here once its safety backup is written, nothing of it lands.
+    void headChangedElsewhereWhileItRunsCommitsNothing_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("changes");
+        const QStringList demoted{u"UPDATE users SET role = 'Teacher' WHERE username = 'head'"_s};
+        const QStringList offAndOn{u"UPDATE users SET active = 0 WHERE username = 'head'"_s,
+                                   u"UPDATE users SET active = 1 WHERE username = 'head'"_s};
+        for (const char *operation : {"closing", "package apply"}) {
+            QTest::addRow("%s, head made Teacher", operation) << operation << demoted;
+            QTest::addRow("%s, head switched off and on", operation) << operation << offAndOn;
+        }
+    }
+
+    void headChangedElsewhereWhileItRunsCommitsNothing() {
+        QFETCH(QString, operation);
+        QFETCH(QStringList, changes);
+        signInHead();
+        const QString package = folder() + u"/next.qlaclose"_s;
+        QVERIFY(writePackage(package, packagePayload({})));
+        PeriodCloseOptions options = toTerm2();
+        options.pre_close_backup_path = folder() + u"/before-closing.qlabackup"_s;
+        const QString before = schoolDump();
+
+        WorkProgress progress;
+        const LongWork work{[&](const std::function<void()> &part, WorkProgress &) {
+                                std::unique_ptr<QThread> worker(QThread::create(part));
+                                worker->start();
+                                worker->wait();
+                            },
+                            &progress};
+        QStringList otherDeskFailed;
+        setBackupStepHook([&](const char *reached) {
+            if (qstrcmp(reached, "period-backup-written") != 0) return;
+            OtherConnection otherDesk(m_school->path());
+            for (const QString &change : std::as_const(changes))
+                if (!otherDesk.ok() || !otherDesk.exec(change)) otherDeskFailed << change;
+        });
+        QString error;
+        PeriodCloseResult result;
+        const bool done = operation == u"closing"_s
+                              ? dbm()->closeAcademicPeriod(options, &result, &error, &work)
+                              : dbm()->applyPeriodClosingPackage(package, QString(), &result, &error, &work);
+        setBackupStepHook({});
+        // The desk was signed out by the change: what it reads next is refused too.
+        dbm()->setCurrentUser(UserRecord());
+        QVERIFY2(otherDeskFailed.isEmpty(), qPrintable(otherDeskFailed.join(u'\n')));
+        QVERIFY2(!done, "committed for an account changed at another desk while it ran");
+        QVERIFY2(error.contains(u"signed out"_s), qPrintable(error));
+        QCOMPARE(storedSetting(u"current_term"_s), u"Term 1"_s);
+        QCOMPARE(schoolDump(), before);
+    }
+
+    // Nobody signed in starts no closing, apply or backup: each would write under no account.
+    void nobodySignedInClosesNothing() {
+        dbm()->setCurrentUser(UserRecord());
+        const QString package = folder() + u"/next.qlaclose"_s;
+        QVERIFY(writePackage(package, packagePayload({})));
+        const QString before = schoolDump();
+        QString error;
+        QVERIFY(!dbm()->closeAcademicPeriod(toTerm2(), nullptr, &error));
+        QVERIFY2(error.contains(u"Nobody is signed in"_s), qPrintable(error));
+        error.clear();
+        QVERIFY(!dbm()->applyPeriodClosingPackage(package, QString(), nullptr, &error));
+        QVERIFY2(error.contains(u"Nobody is signed in"_s), qPrintable(error));
+        QCOMPARE(schoolDump(), before);
+    }
+
     void closingMovesTheSchool() {
         PeriodCloseResult result;
         QString error;

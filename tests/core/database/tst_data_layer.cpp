@@ -5,7 +5,9 @@
 #include "core/accounts/ActingUser.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
+#include "core/finance/FinanceRecords.h"
 #include "core/learners/LearnerRecords.h"
+#include "core/welfare/WelfareRecords.h"
 #include "support/AuditChain.h"
 #include "support/EngineSentence.h"
 #include "support/OtherConnection.h"
@@ -226,6 +228,114 @@ private slots:
         QVERIFY(error.contains(QStringLiteral("'Teacher' does not have authorization")));
         QVERIFY(!dbm->deleteStudent(1, &error));
         QCOMPARE(dbm->importStudentsCsv(QStringLiteral("ADM-1,Someone\n")).imported, 0);
+    }
+
+    // Who writes is asked at the commit: nobody signed in writes no money, mark or account, at
+    // the desk or carried to a worker; and a session carried to a worker (a long part, a phone's
+    // request) writes none once its account was changed at another desk, even changed back,
+    // whatever role it remembers.
+    void writersAskTheSessionAtTheirCommit_data() {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("session");
+        for (const char *writer :
+             {"fee payment", "pocket-money deposit", "mark", "account's role", "account switched off"})
+            for (const char *session :
+                 {"head as she signed in", "nobody at the desk", "nobody, carried to a worker",
+                  "head made Teacher elsewhere", "head switched off and on elsewhere"}) {
+                // A mark by nobody at the desk is the mark store's own rule, not this one's.
+                if (qstrcmp(writer, "mark") == 0 && qstrcmp(session, "nobody at the desk") == 0) continue;
+                QTest::addRow("%s, %s", writer, session) << writer << session;
+            }
+    }
+
+    void writersAskTheSessionAtTheirCommit() {
+        QFETCH(QString, writer);
+        QFETCH(QString, session);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        signInHead();
+        QVERIFY(holdSchoolSubjects(scratch.db(), {QStringLiteral("Mathematics")}));
+        const int learner = addLearner(QStringLiteral("ADM-1"), QStringLiteral("Amina Njeri"));
+        QVERIFY(learner > 0);
+        UserRecord teacher;
+        teacher.username = QStringLiteral("tom");
+        teacher.role = QStringLiteral("Teacher");
+        QVERIFY(onTheAccounts(teacher).id > 0);
+        const auto written = [&] {
+            QStringList rows;
+            for (const char *table : {"fee_transactions", "pocket_money_ledger", "assessments", "audit_logs"})
+                rows << tableRows(scratch.db(), QLatin1String(table));
+            rows << queryRows(scratch.db(), QStringLiteral("SELECT username, role, active FROM users "
+                                                           "WHERE username = 'tom'"));
+            return rows;
+        };
+
+        const auto write = [&](QString *error) {
+            if (writer == QLatin1String("fee payment")) {
+                FeeTransactionRecord record;
+                record.student_id = learner;
+                record.tx_type = QStringLiteral("PAYMENT");
+                record.amount = Money::fromCents(150000);
+                record.term = QStringLiteral("Term 1");
+                record.academic_year = QStringLiteral("2026");
+                return dbm->recordFeeTransaction(record, error);
+            }
+            if (writer == QLatin1String("pocket-money deposit")) {
+                PocketMoneyTxRecord deposit;
+                deposit.student_id = learner;
+                deposit.tx_type = QStringLiteral("DEPOSIT");
+                deposit.amount = Money::fromCents(50000);
+                return dbm->recordPocketMoney(deposit, nullptr, error);
+            }
+            if (writer == QLatin1String("mark"))
+                return dbm->saveAssessment(assessmentMark(learner, QStringLiteral("Mathematics"), 70,
+                                                          QStringLiteral("Term 1"), QStringLiteral("CAT 1"),
+                                                          QStringLiteral("2026")),
+                                           error);
+            if (writer == QLatin1String("account's role"))
+                return dbm->setUserRole(QStringLiteral("tom"), QStringLiteral("Bursar"), error);
+            return dbm->setUserActive(QStringLiteral("tom"), false, error);
+        };
+
+        if (session.startsWith(QLatin1String("nobody"))) dbm->setCurrentUser(UserRecord());
+        const QStringList before = written();
+        // Taken where the operation starts, on the desk's thread, as a long part or a route takes it.
+        const ActingSession carried = dbm->actingSession();
+        if (session.endsWith(QLatin1String("elsewhere"))) {
+            OtherConnection otherDesk(scratch.path());
+            QVERIFY(otherDesk.ok());
+            if (session == QLatin1String("head made Teacher elsewhere")) {
+                QVERIFY(otherDesk.exec(
+                    QStringLiteral("UPDATE users SET role = 'Teacher' WHERE username = 'head'")));
+            } else {
+                QVERIFY(
+                    otherDesk.exec(QStringLiteral("UPDATE users SET active = 0 WHERE username = 'head'")));
+                QVERIFY(
+                    otherDesk.exec(QStringLiteral("UPDATE users SET active = 1 WHERE username = 'head'")));
+            }
+        }
+        QString error;
+        bool done = false;
+        if (session == QLatin1String("nobody at the desk")) {
+            done = write(&error);
+        } else {
+            std::unique_ptr<QThread> worker(QThread::create([&] {
+                const ActingUserScope acting(carried);
+                done = write(&error);
+            }));
+            worker->start();
+            worker->wait();
+        }
+        dbm->setCurrentUser(UserRecord());
+        if (session == QLatin1String("head as she signed in")) {
+            QVERIFY2(done, qPrintable(error));
+            QVERIFY(written() != before);
+            return;
+        }
+        QVERIFY2(!done, "written for a session that no longer stands");
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(written(), before);
     }
 
     // A worker thread writes through its own connection while the window's thread reads the

@@ -649,16 +649,24 @@ private slots:
         QVERIFY(!read.databaseFault());
         QVERIFY(!read.clash());
         QCOMPARE(deskRefusalOn(scratch.db()), why);
-        // A transaction's BEGIN is not refused itself; its first write is, and its rollback runs.
+        // A transaction is asked once it holds the write lock, and does not open: its refusal is
+        // the desk's, of the same kind, and nothing of it is left open.
         {
+            const FailureWatch watch;
             TransactionGuard transaction(scratch.db());
-            QVERIFY(transaction.isOpen());
+            QVERIFY(!transaction.isOpen());
+            QCOMPARE(transaction.openError(), why);
+            QVERIFY(!transaction.databaseFault());
+            QVERIFY(watch.failure(transaction.openError()).is(EngineTrouble::SignedOut));
+        }
+        QVERIFY(!TransactionGuard::inTransaction(scratch.db()));
+        // A write outside any transaction is refused before it runs.
+        {
             expectFailureLog();
             SqlQuery write(scratch.db(), QStringLiteral("DELETE FROM students"));
             QVERIFY(!write.exec());
             QVERIFY(write.signedOut());
         }
-        QVERIFY(!TransactionGuard::inTransaction(scratch.db()));
         setDeskAdmission(scratch.db(), {});
         QCOMPARE(deskRefusalOn(scratch.db()), QString());
         QVERIFY(read.exec());

@@ -81,13 +81,13 @@ inline QString lastAuditEntry() {
                : QString();
 }
 
-// A fresh school file on the pinned day, with nobody signed in; made in a test's init() and
-// deleted in its cleanup().
+// A fresh school file on the pinned day, with a bursar's role at the desk under no name
+// (bursaryUnderNoName); made in a test's init() and deleted in its cleanup().
 class FinanceSchool {
 public:
     FinanceSchool() {
         pinSchoolDay();
-        DatabaseManager::instance()->setCurrentUser(UserRecord());
+        bursaryUnderNoName();
     }
     ~FinanceSchool() {
         DatabaseManager::instance()->setCurrentUser(UserRecord());

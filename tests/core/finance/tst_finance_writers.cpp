@@ -300,7 +300,7 @@ private:
         int staffId = 0;
         signInHead();
         QVERIFY(dbm->saveStaff(bursar, nullptr, &staffId));
-        DatabaseManager::instance()->setCurrentUser(UserRecord());
+        bursaryUnderNoName();
         QCOMPARE(staffId, 1);
         FeeStructureRecord line;
         line.grade_level = u"Grade 5"_s;

@@ -91,6 +91,7 @@ private slots:
         Clock::pin(QDateTime(QDate(2026, 3, 2), QTime(10, 15, 0)));
     }
     void cleanupTestCase() { Clock::unpin(); }
+    void init() { bursaryUnderNoName(); }
     void cleanup() {
         DatabaseManager::setBusyTimeout(5000);
         DatabaseManager::instance()->setCurrentUser(UserRecord());

@@ -6,6 +6,20 @@
 using namespace quellora;
 using namespace quellora::test;
 
+namespace {
+
+// The pocket-money route as the school runs it, telling the test once it has begun: the
+// session was checked before it, and its write is still to come.
+LanHandler g_walletRoute = nullptr;
+std::atomic<bool> g_walletRouteBegun{false};
+
+void walletRouteTellingItBegan(LanExchange &exchange) {
+    g_walletRouteBegun = true;
+    g_walletRoute(exchange);
+}
+
+} // namespace
+
 class LanSessionsTest : public LanServerTestBase {
     Q_OBJECT
 
@@ -395,6 +409,54 @@ private slots:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("other_desk"));
         QCOMPARE(statusWith(token), QByteArray("HTTP/1.1 401 Unauthorized"));
+    }
+
+    // A8: a phone's write commits only while its session still holds as the file has it then. A
+    // bursar's deposit sent while another desk holds the write lock changing her account passed
+    // the check before its route; the change commits while the route runs, so nothing is stored
+    // and the phone is told to sign in again.
+    void writeSentWhileTheAccountChangesIsNotStored_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("role changed")
+            << QStringLiteral("UPDATE users SET role = 'Teacher' WHERE username = 'amina'");
+        QTest::newRow("switched off")
+            << QStringLiteral("UPDATE users SET active = 0 WHERE username = 'amina'");
+    }
+
+    void writeSentWhileTheAccountChangesIsNotStored() {
+        QFETCH(QString, change);
+        addAccount(QStringLiteral("amina"), QStringLiteral("Bursar"), QStringLiteral("pass-amina"));
+        const int learner = addLearner(QStringLiteral("ADM-100"), QStringLiteral("Grade 4"),
+                                       QStringLiteral("East"), QStringLiteral("0712345678"));
+        QVERIFY(learner > 0);
+        const auto [status, reply] =
+            postWithNetworkClient(loginBody({{"username", "amina"}, {"password", "pass-amina"}}));
+        QCOMPARE(status, 200);
+        const QString token = tokenIn(reply);
+        g_walletRoute = lanRouteWork("/api/pocket-money/tx", "POST");
+        QVERIFY(g_walletRoute);
+        g_walletRouteBegun = false;
+        QVERIFY(setLanRouteHandler("/api/pocket-money/tx", "POST", walletRouteTellingItBegan));
+        const auto restore =
+            qScopeGuard([] { setLanRouteHandler("/api/pocket-money/tx", "POST", g_walletRoute); });
+
+        OtherConnection otherDesk(m_database->path());
+        QVERIFY(otherDesk.ok());
+        QVERIFY(otherDesk.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QVERIFY(otherDesk.exec(change));
+        const RawClient phone(m_port, QStringLiteral("127.0.0.1"),
+                              postRequest("/api/pocket-money/tx",
+                                          QByteArray(R"({"student_id":)") + QByteArray::number(learner) +
+                                              R"(,"tx_type":"DEPOSIT","amount":500})",
+                                          token));
+        QVERIFY(phone.valid());
+        QVERIFY2(QTest::qWaitFor([] { return g_walletRouteBegun.load(); }, 60000), "the route never began");
+        QVERIFY(otherDesk.exec(QStringLiteral("COMMIT")));
+        QVERIFY2(QTest::qWaitFor([&phone] { return phone.heardFrom(); }, 60000), "no answer");
+        const QByteArray answer = phone.readToEnd();
+        QVERIFY2(answer.startsWith("HTTP/1.1 401"), answer.constData());
+        QCOMPARE(scalar(m_database->db(), QStringLiteral("SELECT COUNT(*) FROM pocket_money_ledger")).toInt(),
+                 0);
     }
 
     // A8: a head replaces the Staff Access Code, which ends every session opened with the old one;
