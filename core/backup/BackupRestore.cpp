@@ -1049,10 +1049,8 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
         if (wal.exec()) wal.next();
     };
     // The program's own other connections (the portal's) are closed until the new file is open,
-    // so that only another program can hold the file now. Waited for off the window: a phone's
-    // request may be finishing.
-    std::optional<FileAlone> alone;
-    work.run([&alone] { alone.emplace(); });
+    // so that only another program can hold the file now.
+    const FileAlone alone;
     // Out of WAL mode first: SQLite moves every committed page into the main file and removes
     // the log, and refuses while another connection is open. So no log of the old database
     // can be laid over the new one, and a crash from here on finds the old file whole.
