@@ -916,8 +916,26 @@ void SchoolLanServer::finishDeferred(LanExchange exchange, const std::function<v
 }
 
 void SchoolLanServer::handToWindow(std::function<void(std::function<void()>)> work) {
+    // Each part takes a turn of the event loop as a request read on the window does (a timer's,
+    // not a posted event's): the desktop's timers that fell due meanwhile run first.
     QMetaObject::invokeMethod(
-        this, [work = std::move(work), done = PortalWorkers::keepLane()] { work(done); },
+        this,
+        [this, part = std::function<void()>(
+                   [work = std::move(work), done = PortalWorkers::keepLane()] { work(done); })] {
+            m_windowParts.append(part);
+            if (!m_windowTurn) {
+                m_windowTurn = new QTimer(this);
+                m_windowTurn->setSingleShot(true);
+                m_windowTurn->setInterval(0);
+                connect(m_windowTurn, &QTimer::timeout, this, [this] {
+                    if (m_windowParts.isEmpty()) return;
+                    const std::function<void()> next = m_windowParts.takeFirst();
+                    if (!m_windowParts.isEmpty()) m_windowTurn->start();
+                    next();
+                });
+            }
+            if (!m_windowTurn->isActive()) m_windowTurn->start();
+        },
         Qt::QueuedConnection);
 }
 

@@ -279,6 +279,9 @@ private:
     // Held while a sign-in try is checked against the locks and counted.
     QMutex m_signInCounting;
     QTimer *m_nextTurn = nullptr;
+    // Parts of requests handed to the window, each run at a turn of its own.
+    QList<std::function<void()>> m_windowParts;
+    QTimer *m_windowTurn = nullptr;
     std::unique_ptr<PortalWorkers> m_workers;
     bool m_everyRequestOnWindow = false;
 };
