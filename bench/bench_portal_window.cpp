@@ -9,9 +9,11 @@
 // counted, reads the file in as a desk that has been running has it.
 //
 // Goals, absolute since no bare program does the portal's work: the window's longest wait under
-// 250 ms, and the teacher's sign-in answered within a second. A round in which a wrong sign-in was
-// not refused, the sync did not take the whole log or a poll went unanswered times nothing worth
-// showing: the bench then fails.
+// 250 ms, and the teacher's sign-in answered within a second. Then another connection holds the
+// write lock for 3 s (a period closing at a large school) while a phone punches and logs a
+// sickbay visit and another polls: the window's longest wait stays under 250 ms there too. A round in which a
+// wrong sign-in was not refused, the sync did not take the whole log or a poll went unanswered times nothing
+// worth showing: the bench then fails.
 
 #include "bench/BenchSupport.h"
 #include "bench/DashboardSchool.h"
@@ -28,6 +30,7 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -284,6 +287,85 @@ qint64 punchesOf(const QDate &day) {
     return count.exec() && count.next() ? count.value(0).toLongLong() : -1;
 }
 
+// A phone's press on a connection of its own from the bench's thread, answered when the portal
+// closes it; none of it blocks the thread.
+class Press {
+public:
+    Press(quint16 port, const QByteArray &bytes) {
+        QObject::connect(&m_socket, &QTcpSocket::connected, [this, bytes] { m_socket.write(bytes); });
+        QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] { m_reply += m_socket.readAll(); });
+        m_socket.connectToHost(QHostAddress::LocalHost, port);
+    }
+    bool answered() const { return m_socket.state() == QAbstractSocket::UnconnectedState; }
+    QByteArray statusLine() const { return m_reply.left(m_reply.indexOf("\r\n")); }
+
+private:
+    QTcpSocket m_socket;
+    QByteArray m_reply;
+};
+
+QByteArray jsonPress(const QByteArray &path, const QString &token, const QByteArray &body) {
+    return "POST " + path +
+           " HTTP/1.1\r\nHost: school\r\nContent-Type: application/json\r\nAuthorization: Bearer " +
+           token.toLatin1() + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// Another connection takes the file's write lock and holds it for the time given, as a period
+// closing at a large school does; true once it holds it.
+bool holdWriteLock(const QString &path, int ms, QThread **holder) {
+    std::atomic<int> held{0};
+    *holder = QThread::create([path, ms, &held] {
+        {
+            QSqlDatabase other =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lock_holder"));
+            other.setDatabaseName(path);
+            QSqlQuery query(other);
+            const bool locked = other.open() && query.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+            held.store(locked ? 1 : -1);
+            if (locked) {
+                QThread::msleep(ulong(ms));
+                query.exec(QStringLiteral("ROLLBACK"));
+            }
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("lock_holder"));
+    });
+    (*holder)->start();
+    while (held.load() == 0)
+        QThread::msleep(1);
+    return held.load() == 1;
+}
+
+// The window's longest wait while a phone punches and another logs a sickbay visit, and a third
+// polls, with the write lock held elsewhere for 3 s; -1 when a press did not get its 200.
+qint64 waitWhileLockIsHeld(SchoolLanServer *server, const QString &token, const QString &poller) {
+    QSqlQuery learner(DatabaseManager::instance()->database());
+    if (!learner.exec(QStringLiteral("SELECT id, admission_no FROM students ORDER BY id LIMIT 1")) ||
+        !learner.next())
+        return -1;
+    const QByteArray id = learner.value(0).toByteArray();
+    const QByteArray code = learner.value(1).toByteArray();
+    QThread *holder = nullptr;
+    if (!holdWriteLock(DatabaseManager::instance()->databasePath(), 3000, &holder)) return -1;
+    WindowTurns turns;
+    Press punch(server->port(),
+                jsonPress("/api/attendance-punch?code=" + code.toPercentEncoding(), token, "{}"));
+    Press sickbay(server->port(), jsonPress("/api/welfare/sickbay", token,
+                                            "{\"student_id\":" + id +
+                                                ",\"symptoms\":\"Fever\",\"treatment_given\":\"Rest\"}"));
+    Press poll(server->port(), statusPoll(poller));
+    QElapsedTimer waited;
+    waited.start();
+    while (!(punch.answered() && sickbay.answered() && poll.answered()) && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const qint64 longest = turns.longest();
+    holder->wait();
+    delete holder;
+    for (const Press *press : {&punch, &sickbay, &poll})
+        if (!press->statusLine().startsWith("HTTP/1.1 200")) return -1;
+    return longest;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -367,10 +449,20 @@ int main(int argc, char *argv[]) {
     }
     phonesThread.quit();
     phonesThread.wait();
+    const qint64 underLock =
+        complete ? waitWhileLockIsHeld(server, syncToken, pollTokens.first()) : qint64(-1);
+    if (complete && underLock < 0) {
+        report.note(
+            QStringLiteral("a punch, a sickbay visit or a poll under a held lock was not answered 200"));
+        complete = false;
+    }
     server->stop();
     if (!complete) return 1;
     report.value(QStringLiteral("window's longest wait while phones poll, sign in wrongly and sync"),
                  longestWait, QStringLiteral("ms"), 250.0);
     report.value(QStringLiteral("a real sign-in meanwhile"), slowestRealSignIn, QStringLiteral("ms"), 1000.0);
+    report.value(
+        QStringLiteral("window's longest wait while a punch and a sickbay visit wait 3 s for the lock"),
+        double(underLock), QStringLiteral("ms"), 250.0);
     return report.exitCode();
 }

@@ -9,6 +9,7 @@
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/EngineWords.h"
+#include "core/database/FileAlone.h"
 #include "core/database/OneRow.h"
 #include "core/database/Schema.h"
 #include "core/database/SettingsStore.h"
@@ -1140,6 +1141,9 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
         SqlQuery wal(database(), QStringLiteral("PRAGMA journal_mode = WAL"));
         if (wal.exec()) wal.next();
     };
+    // The program's own other connections (the portal's) are closed until the new file is open,
+    // so that only another program can hold the file now.
+    const FileAlone alone;
     // Out of WAL mode first: SQLite moves every committed page into the main file and removes
     // the log, and refuses while another connection is open. So no log of the old database
     // can be laid over the new one, and a crash from here on finds the old file whole.
@@ -1149,6 +1153,11 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
     }();
     if (mode.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0) {
         backIntoWal();
+        if (threadConnectionsOpen() > 0)
+            return fail(error,
+                        QStringLiteral("The school database is still in use by other work of this "
+                                       "program (a terminal's punches being read, a backup), so "
+                                       "nothing was restored. Please try again once it has finished."));
         return fail(error,
                     QStringLiteral("The school database is in use elsewhere, so nothing was restored. %1")
                         .arg(why)
@@ -1357,6 +1366,8 @@ bool DatabaseManager::openConsultantSandbox(const QString &backupPath, const QSt
     // What was open comes back on a failure: from a sandbox, that sandbox, so the consultant
     // goes on in the file the page still names rather than in the school's own.
     const QString previous = m_databasePath;
+    // The portal's connections follow the swap: none is left on the file given up.
+    const FileAlone alone;
     closeDatabase();
     ++m_openFileSwaps;
     if (!openDatabase(sandbox)) {

@@ -21,6 +21,7 @@
 #include "core/dashboards/DashboardStore.h"
 #include "core/dashboards/DashboardSummary.h"
 #include "core/database/EngineWords.h"
+#include "core/database/FileAlone.h"
 #include "core/database/Schema.h"
 #include "core/database/SettingsStore.h"
 #include "core/database/SqlQuery.h"
@@ -122,16 +123,22 @@ bool configureConnection(const QSqlDatabase &db, QString *error) {
 constexpr QFile::Permissions kOwnerOnlyFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 constexpr QFile::Permissions kOwnerOnlyFile = QFile::ReadOwner | QFile::WriteOwner;
 
-// A worker thread's own connection, removed when the thread ends.
+QAtomicInt g_threadConnectionsOpen = 0;
+
+// A worker thread's own connection, removed when the thread ends or hands it back.
 struct ThreadConnection {
     QString name;
     quint64 generation = 0;
-    ~ThreadConnection() {
-        if (!name.isEmpty() && QSqlDatabase::contains(name)) {
+    void close() {
+        if (name.isEmpty()) return;
+        if (QSqlDatabase::contains(name)) {
             releaseStatements(QSqlDatabase::database(name, false));
             QSqlDatabase::removeDatabase(name);
+            g_threadConnectionsOpen.fetchAndSubRelaxed(1);
         }
+        name.clear();
     }
+    ~ThreadConnection() { close(); }
 };
 
 QThreadStorage<ThreadConnection *> g_threadConnections;
@@ -148,6 +155,14 @@ DatabaseManager *DatabaseManager::instance() {
     return &manager;
 }
 
+void releaseThreadConnection() {
+    if (g_threadConnections.hasLocalData()) g_threadConnections.localData()->close();
+}
+
+int threadConnectionsOpen() {
+    return g_threadConnectionsOpen.loadRelaxed();
+}
+
 QSqlDatabase DatabaseManager::database() const {
     if (m_ownerThread && QThread::currentThread() != m_ownerThread) return threadConnection();
     return QSqlDatabase::database(m_connectionName);
@@ -162,17 +177,18 @@ QSqlDatabase DatabaseManager::threadConnection() const {
         generation = m_generation;
     }
     ThreadConnection *connection = g_threadConnections.localData();
-    if (connection && connection->generation == generation) return QSqlDatabase::database(connection->name);
+    if (connection && !connection->name.isEmpty() && connection->generation == generation)
+        return QSqlDatabase::database(connection->name);
     if (!connection) {
         connection = new ThreadConnection;
         g_threadConnections.setLocalData(connection);
-    } else if (QSqlDatabase::contains(connection->name)) {
-        releaseStatements(QSqlDatabase::database(connection->name, false));
-        QSqlDatabase::removeDatabase(connection->name);
+    } else {
+        connection->close();
     }
     connection->name = QStringLiteral("quellora_thread_conn_%1").arg(++g_threadConnectionSerial);
     connection->generation = generation;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection->name);
+    g_threadConnectionsOpen.fetchAndAddRelaxed(1);
     if (path.isEmpty()) return db;
     db.setDatabaseName(path);
     QString error;
@@ -318,6 +334,8 @@ bool DatabaseManager::reopenDatabase(QString *error) {
         return false;
     }
     const QString sandboxPath = m_databasePath;
+    // The portal's connections follow the swap: none is left on the sandbox removed below.
+    const FileAlone alone;
     closeDatabase();
     reachBackupStep("sandbox-closed");
 

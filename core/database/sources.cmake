@@ -10,6 +10,8 @@ target_sources(quellora_core PRIVATE
     database/AuditedChange.h
     database/AuditedChange.cpp
     database/Fetched.h
+    database/FileAlone.h
+    database/FileAlone.cpp
     database/Fetched.cpp
     database/SqlQuery.h
     database/SqlQuery.cpp

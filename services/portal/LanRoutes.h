@@ -98,12 +98,13 @@ bool setLanRouteHandler(const char *path, const char *method, LanHandler handler
 LanHandler lanRouteWork(const char *path, const char *method);
 // The route a path and method take, or null.
 const LanRoute *findLanRoute(const QString &path, const QString &method);
-// Marks the route of that exact path and method as one answered on the GUI thread: its work
-// goes through the desk's own objects (a device, a gateway, the timetable engine), which live
-// there. Every other route is answered on a worker thread. False when the table has no such route.
-// With keep false, the route goes back to the worker threads.
+// Marks the route of that exact path and method as one whose handler runs on the GUI thread:
+// its work goes through the desk's own objects (a device, a gateway), which live there. Its
+// request is still taken on a worker thread (the session, the gate and the press settled there,
+// in the session's turn); only the handler is handed over, and the session's next request waits
+// for it. False when the table has no such route. With keep false, the route runs on the workers.
 bool keepLanRouteOnWindow(const char *path, const char *method, bool keep = true);
-// Whether the route is answered on the GUI thread.
+// Whether the route's handler runs on the GUI thread.
 bool lanRouteKeepsWindow(const LanRoute *route);
 
 inline const QByteArray kLanNotFoundBody =

@@ -1,6 +1,11 @@
 #include "services/portal/PortalWorkers.h"
 
+#include "core/database/FileAlone.h"
+
 #include <QThread>
+
+#include <atomic>
+#include <memory>
 
 #include <utility>
 
@@ -8,8 +13,21 @@
 
 namespace quellora {
 
+namespace {
+
+// The job running on this thread: whether it kept its lane past its return.
+struct RunningJob {
+    PortalWorkers *workers = nullptr;
+    QString lane;
+    bool kept = false;
+};
+thread_local RunningJob *t_running = nullptr;
+
+} // namespace
+
 PortalWorkers::PortalWorkers(int threads) {
     const int count = std::max(2, threads);
+    m_threadCount = count;
     // Requests (the status feeds the pages poll among them) hold at most half the threads, and
     // sign-ins all but one: a crowd of polls leaves half the threads to the sign-ins, whose
     // derivations each take a tenth of a second or more, and a flood of wrong passwords leaves a
@@ -36,6 +54,37 @@ void PortalWorkers::run(const QString &lane, Kind kind, std::function<void()> jo
     ++m_queued;
     if (queue.size() == 1 && !m_busy.value(lane)) m_turns.append(lane);
     m_changed.wakeAll();
+}
+
+std::function<void()> PortalWorkers::keepLane() {
+    if (!t_running) return [] {};
+    t_running->kept = true;
+    auto freed = std::make_shared<std::atomic<bool>>(false);
+    return [workers = t_running->workers, lane = t_running->lane, freed] {
+        if (freed->exchange(true)) return;
+        const QMutexLocker lock(&workers->m_mutex);
+        workers->freeLane(lane);
+    };
+}
+
+void PortalWorkers::hold() {
+    QMutexLocker lock(&m_mutex);
+    if (m_holds++ > 0) return;
+    ++m_holdSerial;
+    m_released = 0;
+    m_changed.wakeAll();
+    while (!m_stopping && m_released < m_threadCount)
+        m_changed.wait(&m_mutex);
+}
+
+void PortalWorkers::resume() {
+    const QMutexLocker lock(&m_mutex);
+    if (m_holds > 0 && --m_holds == 0) m_changed.wakeAll();
+}
+
+bool PortalWorkers::held() const {
+    const QMutexLocker lock(&m_mutex);
+    return m_holds > 0;
 }
 
 int PortalWorkers::pending() const {
@@ -77,16 +126,42 @@ QString PortalWorkers::nextLane() const {
     return next;
 }
 
+void PortalWorkers::freeLane(const QString &lane) {
+    m_busy.remove(lane);
+    // Its next job waits behind every lane that was waiting meanwhile.
+    if (m_lanes.value(lane).isEmpty()) {
+        m_lanes.remove(lane);
+        m_served.remove(lane);
+    } else
+        m_turns.append(lane);
+    m_changed.wakeAll();
+}
+
 void PortalWorkers::serve() {
     // The phones' work gives way to the window's thread when the processors are busy: a crowd of
     // password derivations and status feeds must not make the desk's window wait for a turn.
     ::setpriority(PRIO_PROCESS, 0, kNiceness);
+    // The hold this thread last handed its connection back for.
+    quint64 released = 0;
     QMutexLocker lock(&m_mutex);
     for (;;) {
         QString lane;
-        while (!m_stopping && (lane = nextLane()).isNull())
+        for (;;) {
+            if (m_stopping) return;
+            if (m_holds == 0) {
+                if (!(lane = nextLane()).isNull()) break;
+            } else if (released != m_holdSerial) {
+                // Between two jobs, the thread holds no statement of its connection: it can go.
+                released = m_holdSerial;
+                lock.unlock();
+                releaseThreadConnection();
+                lock.relock();
+                ++m_released;
+                m_changed.wakeAll();
+                continue;
+            }
             m_changed.wait(&m_mutex);
-        if (m_stopping) return;
+        }
         m_turns.removeOne(lane);
         m_busy.insert(lane, true);
         ++m_served[lane];
@@ -94,17 +169,14 @@ void PortalWorkers::serve() {
         --m_queued;
         ++m_running[int(job.kind)];
         lock.unlock();
+        RunningJob running{this, lane, false};
+        t_running = &running;
         job.work();
         job.work = nullptr;
+        t_running = nullptr;
         lock.relock();
         --m_running[int(job.kind)];
-        m_busy.remove(lane);
-        // Its next job waits behind every lane that was waiting meanwhile.
-        if (m_lanes.value(lane).isEmpty()) {
-            m_lanes.remove(lane);
-            m_served.remove(lane);
-        } else
-            m_turns.append(lane);
+        if (!running.kept) freeLane(lane);
         m_changed.wakeAll();
     }
 }

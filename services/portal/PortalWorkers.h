@@ -13,15 +13,15 @@ class QThread;
 
 namespace quellora {
 
-// The threads that answer the phones, so that no request holds the window: each thread keeps
-// its own connection to the school file (DatabaseManager::database() on it) for as long as it
-// lives. Requests go in lanes (a session's, or for a sign-in the address's): one lane's requests
-// run one at a time and in the order they came, so a phone's write is answered before the poll
-// it sent after it and an address's wrong passwords are counted one by one; the lanes take turns,
-// a sign-in first, then the one with fewest run and waiting, so an address sending a crowd of
-// requests makes no other wait behind it. Sign-ins and other requests each leave threads to the other kind: a
-// flood of wrong passwords cannot keep the phones' polls out, nor a crowd of long status feeds a
-// sign-in.
+// The threads that answer the phones, so that no request holds the window: each thread opens
+// its own connection to the school file (DatabaseManager::database() on it) when it needs one,
+// and hands it back whenever the program needs the file alone (hold). Requests go in lanes (a session's, or
+// for a sign-in the address's): one lane's requests run one at a time and in the order they came, so a
+// phone's write is answered before the poll it sent after it and an address's wrong passwords are counted one
+// by one; the lanes take turns, a sign-in first, then the one with fewest run and waiting, so an address
+// sending a crowd of requests makes no other wait behind it. Sign-ins and other requests each leave threads
+// to the other kind: a flood of wrong passwords cannot keep the phones' polls out, nor a crowd of long status
+// feeds a sign-in.
 class PortalWorkers {
 public:
     enum class Kind { SignIn, Request };
@@ -36,6 +36,18 @@ public:
 
     // Runs the job on a worker thread once its lane's earlier jobs are done.
     void run(const QString &lane, Kind kind, std::function<void()> job);
+    // Called by a running job: its lane's next job waits, after the job has returned, until the
+    // function given back is called (once, from any thread). A job handing part of its work to
+    // the window keeps its session's later requests behind that part.
+    static std::function<void()> keepLane();
+    // Starts no job, waits for those running and has every thread close its connection to the
+    // school file: a restore switching the file out of WAL mode, or a sandbox swap, needs it
+    // alone. Jobs that come meanwhile wait. Holds nest.
+    void hold();
+    // Ends a hold: jobs start again, each thread opening its connection again when it needs one.
+    void resume();
+    // Whether jobs are held now.
+    bool held() const;
     // Jobs queued or running now.
     int pending() const;
     // Lets the running jobs finish, drops those not begun and ends the threads.
@@ -47,6 +59,8 @@ private:
         std::function<void()> work;
     };
     void serve();
+    // Back in its turn, or gone when it holds no job: the lane's running job is over.
+    void freeLane(const QString &lane);
     // The next lane whose first job may run now, taken out of the turns; empty when none.
     QString nextLane() const;
 
@@ -62,7 +76,12 @@ private:
     int m_queued = 0;
     int m_capacity[2] = {1, 1};
     bool m_stopping = false;
+    int m_holds = 0;
+    // Which hold the threads hand their connections back for, and how many have.
+    quint64 m_holdSerial = 0;
+    int m_released = 0;
     QList<QThread *> m_threads;
+    int m_threadCount = 0;
 };
 
 } // namespace quellora

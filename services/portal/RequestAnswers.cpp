@@ -86,13 +86,28 @@ Fetched<RequestAnswers::Claim> RequestAnswers::claim(const PressOwner &owner, co
         .add(id)
         .add(digestText)
         .add(now.toString(Qt::ISODateWithMs));
-    // The account's oldest answers go first: a retry comes soon after its press, or not at all.
+    // The device's oldest answers go first: a retry comes soon after its press, or not at all.
+    // Another device's are its own, however many presses this one sends.
     SqlQuery bound(m_db,
-                   QStringLiteral("DELETE FROM portal_request_answers WHERE account = ? AND rowid NOT IN "
-                                  "(SELECT rowid FROM portal_request_answers WHERE account = ? "
+                   QStringLiteral("DELETE FROM portal_request_answers WHERE caller = ? AND rowid NOT IN "
+                                  "(SELECT rowid FROM portal_request_answers WHERE caller = ? "
                                   "ORDER BY received_at DESC, rowid DESC LIMIT ?)"));
-    bound.add(owner.account).add(owner.account).add(kKeptPerAccount);
-    if (!take.exec(&error) || !bound.exec(&error) || !transaction.commit(&error))
+    bound.add(owner.key).add(owner.key).add(kKeptPerDevice);
+    // Of the account's devices, those that pressed longest ago go first; only a device new to the
+    // answers kept can make them too many.
+    SqlQuery known(m_db, QStringLiteral("SELECT 1 FROM portal_request_answers WHERE caller = ? LIMIT 1"));
+    known.add(owner.key);
+    const Fetched<std::optional<bool>> seen = fetchOneRow(known, [](const SqlQuery &) { return true; });
+    if (!seen.ok()) return failedAs<Claim>(seen);
+    SqlQuery devices(m_db,
+                     QStringLiteral("DELETE FROM portal_request_answers WHERE account = ? AND caller NOT "
+                                    "IN (SELECT caller FROM portal_request_answers WHERE account = ? "
+                                    "GROUP BY caller ORDER BY MAX(received_at) DESC, MAX(rowid) DESC "
+                                    "LIMIT ?)"));
+    devices.add(owner.account).add(owner.account).add(kKeptDevicesPerAccount);
+    const bool newDevice = !seen.value().has_value();
+    if (!take.exec(&error) || !bound.exec(&error) || (newDevice && !devices.exec(&error)) ||
+        !transaction.commit(&error))
         return Claimed::failed(error);
     return Claimed::rows(Claim::Taken);
 }

@@ -12,10 +12,11 @@ namespace quellora {
 // desk restarting ends every session, and the phone that signs in again and sends the press once
 // more must get its first answer, not store it twice.
 struct PressOwner {
-    // The account (user name and role): the answers kept are bounded per account, since a phone
-    // opens sessions, and names devices, at will.
+    // The account (user name and role): it keeps the answers of a bounded number of devices,
+    // since a phone names devices at will.
     QString account;
-    // The account and the device: the presses of one are never another's.
+    // The account and the device: the presses of one are never another's, and each keeps a
+    // bounded number of answers of its own.
     QString key;
     // The name the press's writes enter the audit trail under.
     QString actor;
@@ -32,16 +33,19 @@ PressOwner pressOwner(const QString &userName, const QString &role, const QStrin
 // retry after an answer the network lost, or a press sent again after the desk restarted. A
 // writing request carries the id the page made for the press; the school file keeps the answer
 // given to it, so a repeat from any connection, session or desk gets that answer and stores
-// nothing again. Kept a day: no page retries a press later. Only an account's latest presses are
-// kept, so that no phone sending press after press grows the school file and every backup made
-// that day.
+// nothing again. Kept a day: no page retries a press later. Only a device's latest presses are
+// kept, and only the devices of an account that pressed last, so that no phone sending press
+// after press grows the school file and every backup made that day; one device's presses never
+// push out another's.
 class RequestAnswers {
 public:
     static constexpr qsizetype kMaxIdLength = 128;
     static constexpr qint64 kKeptSeconds = 24 * 60 * 60;
-    // A page retries its last few presses at most; an account the phones paired with the Staff
-    // Access Code share presses for all of them, and two hundred leave room for a busy morning.
-    static constexpr int kKeptPerAccount = 200;
+    // A page retries its last few presses at most; two hundred leave room for a busy morning.
+    static constexpr int kKeptPerDevice = 200;
+    // The phones paired with the Staff Access Code share one account: a device for each of a
+    // large school's staff.
+    static constexpr int kKeptDevicesPerAccount = 64;
 
     enum class Claim {
         Taken,     // new: this run answers it, and a repeat finds it under way meanwhile

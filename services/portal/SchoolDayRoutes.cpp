@@ -324,10 +324,10 @@ void installSchoolDayRoutes() {
     setLanRouteHandler("/api/generate-timetable", "POST", generateTimetable);
     setLanRouteHandler("/api/mark-attendance", "POST", markAttendance);
     setLanRouteHandler("/api/mark-gate-return", "POST", markGateReturn);
+    // A punch is written on the worker, like the register it may follow in its session; the
+    // terminal's manager guards each person's last punch itself and tells the desk's pages of it
+    // on their own thread.
     setLanRouteHandler("/api/attendance-punch", "POST", attendancePunch);
-    // A punch goes through the terminal's manager, which keeps each person's last punch and tells
-    // the desk's pages of it.
-    keepLanRouteOnWindow("/api/attendance-punch", "POST");
 }
 
 } // namespace quellora

@@ -7,6 +7,7 @@
 #include "core/backup/LongWork.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/FileAlone.h"
 #include "core/database/SettingsStore.h"
 #include "core/database/TransactionGuard.h"
 #include "core/learners/LearnerRecords.h"
@@ -25,6 +26,7 @@
 #include "services/portal/StaffAccessCode.h"
 #include "services/portal/StatusFeed.h"
 
+#include <QAtomicInteger>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QJsonDocument>
@@ -109,6 +111,10 @@ SchoolLanServer::SchoolLanServer()
     // The requests still running on the worker threads finish before the program's connections
     // and objects go; those not begun are dropped with their connections.
     qAddPostRoutine(stopWorkersAtExit);
+    // The workers' connections are the program's own: a restore or a sandbox swap has them
+    // closed while it needs the file alone, and phones meanwhile are told to wait.
+    FileAlone::keepThreads([workers = m_workers.get()] { workers->hold(); },
+                           [workers = m_workers.get()] { workers->resume(); });
     installSchoolDayRoutes();
     installHardwareRoutes();
     attachStatusRoute();
@@ -769,8 +775,12 @@ void SchoolLanServer::handleLanRequest(QTcpSocket *socket, const QByteArray &byt
     // Read here, where the desk changes them: the request may be answered on a worker thread.
     ensureSessionKey();
     exchange.sandboxOpen = sandboxOpenAtDesk();
-    if (!m_everyRequestOnWindow &&
-        !lanRouteKeepsWindow(findLanRoute(exchange.request.path, exchange.request.method))) {
+    // A preflight, and a restore's refusal, need nothing of the file: answered here, since the
+    // workers wait while a restore has the file alone.
+    const bool answeredWithoutTheFile =
+        exchange.request.method == QLatin1String("OPTIONS") ||
+        (exchange.request.path.startsWith(QLatin1String("/api/")) && FileReplacement::underway());
+    if (!m_everyRequestOnWindow && !answeredWithoutTheFile) {
         answerOffTheWindow(exchange);
         return;
     }
@@ -883,9 +893,70 @@ void SchoolLanServer::dispatch(LanExchange &exchange) {
                           return still.value() ? QString() : sessionEndedText();
                       }});
     if (press.isEmpty())
-        route->handler(exchange);
+        runRoute(exchange, *route);
     else
         answerOnce(exchange, *route, press);
+}
+
+void SchoolLanServer::runRoute(LanExchange &exchange, const LanRoute &route) {
+    if (!lanRouteKeepsWindow(&route) || QThread::currentThread() == thread()) {
+        route.handler(exchange);
+        return;
+    }
+    // Everything of the file before the route (the session, the gate, the press's claim) is done
+    // here; the route itself goes to the desk's objects, and answers when it has run there.
+    exchange.deferred = true;
+    handToWindow([this, later = exchange, handler = route.handler](const std::function<void()> &done) {
+        finishDeferred(later, handler);
+        done();
+    });
+}
+
+void SchoolLanServer::finishDeferred(LanExchange exchange, const std::function<void(LanExchange &)> &rest) {
+    exchange.deferred = false;
+    exchange.answered = false;
+    exchange.holdsReply = true;
+    {
+        const ActingUserScope acting(exchange.caller.user);
+        rest(exchange);
+    }
+    // One that waits on a peer answers through answerLater itself.
+    if (exchange.deferred && !exchange.answered) return;
+    const LanReply answer = exchange.answered
+                                ? exchange.heldReply
+                                : LanReply{500, "Internal Server Error",
+                                           lanFailure(QStringLiteral("The request could not be answered."))};
+    answerLater(exchange, answer.status, answer.reason, answer.body);
+}
+
+void SchoolLanServer::handToWindow(std::function<void(std::function<void()>)> work) {
+    // Each part takes a turn of the event loop as a request read on the window does (a timer's,
+    // not a posted event's): the desktop's timers that fell due meanwhile run first.
+    QMetaObject::invokeMethod(
+        this,
+        [this, part = std::function<void()>(
+                   [work = std::move(work), done = PortalWorkers::keepLane()] { work(done); })] {
+            m_windowParts.append(part);
+            if (!m_windowTurn) {
+                m_windowTurn = new QTimer(this);
+                m_windowTurn->setSingleShot(true);
+                m_windowTurn->setInterval(0);
+                connect(m_windowTurn, &QTimer::timeout, this, [this] {
+                    if (m_windowParts.isEmpty()) return;
+                    const std::function<void()> next = m_windowParts.takeFirst();
+                    if (!m_windowParts.isEmpty()) m_windowTurn->start();
+                    next();
+                });
+            }
+            if (!m_windowTurn->isActive()) m_windowTurn->start();
+        },
+        Qt::QueuedConnection);
+}
+
+void SchoolLanServer::runOffTheWindow(std::function<void()> work) {
+    static QAtomicInteger<quint64> turns = 0;
+    m_workers->run(QStringLiteral("after the window ") + QString::number(++turns),
+                   PortalWorkers::Kind::Request, std::move(work));
 }
 
 void SchoolLanServer::answerOnce(LanExchange &exchange, const LanRoute &route, const QString &press) {
@@ -934,7 +1005,7 @@ void SchoolLanServer::answerOnce(LanExchange &exchange, const LanRoute &route, c
     presses.unlock();
     exchange.press = {key, path, press};
     exchange.holdsReply = true;
-    route.handler(exchange);
+    runRoute(exchange, route);
     exchange.holdsReply = false;
     // A route answering later settles the press then (answerLater).
     if (exchange.deferred && !exchange.answered) return;

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -37,8 +38,9 @@ QHostAddress portalListenAddress();
 // The companion portal that phones and laptops on the school network use: a small HTTP
 // server that reads each request whole on the GUI thread, answers it on a worker thread of its
 // own (with that thread's own connection to the school file and the caller as the acting user)
-// and closes. The few routes that work through the desk's own objects (its devices, gateways and
-// timetable engine) are answered on the GUI thread, as before. One per process.
+// and closes. The few routes that work through the desk's own objects (its devices and
+// gateways) hand that part to the GUI thread once the session, the gate and the press are
+// settled on the worker, and the session's next request waits for it. One per process.
 class SchoolLanServer : public QObject {
     Q_OBJECT
 
@@ -107,6 +109,17 @@ public:
     // The JSON reply of a route that set `deferred` and kept a copy of its exchange: kept for the
     // press's repeats as any other answer, then written.
     void answerLater(LanExchange exchange, int status, const QByteArray &reason, const QByteArray &body);
+    // For a route that set `deferred`: runs the rest of its answer as the caller, on whatever
+    // thread calls it, and answers with what that wrote (through answerLater).
+    void finishDeferred(LanExchange exchange, const std::function<void(LanExchange &)> &rest);
+    // For a route answered on a worker whose work goes on through the desk's own objects (a
+    // scanner, a gateway, a terminal's exchange), which live on the window's thread: `work` runs
+    // there once the event loop comes round, and the session's next request waits until it
+    // calls the `done` it is given (from any thread). Nothing waits for the window meanwhile.
+    void handToWindow(std::function<void(std::function<void()> done)> work);
+    // Runs `work` on a worker thread of its own turn: the rest of a request after the window's part,
+    // whose session's next request waits for it.
+    void runOffTheWindow(std::function<void()> work);
 
     // Connections open now (read, waiting for a place, being answered, refused or closing).
     int openConnectionCount() const { return int(m_connections.size()); }
@@ -213,6 +226,9 @@ private:
     void queueRequest(QTcpSocket *socket, const QByteArray &bytes);
     void handleNextRequest();
     void dispatch(LanExchange &exchange);
+    // Runs the route's handler: here, or on the window's thread for a route whose work goes
+    // through the desk's own objects.
+    void runRoute(LanExchange &exchange, const LanRoute &route);
     // Runs a writing route for one press of a button once: a repeat of a press already answered
     // with ok gets that answer again, and one that comes while the first is being answered gets
     // it when it comes.
@@ -263,6 +279,9 @@ private:
     // Held while a sign-in try is checked against the locks and counted.
     QMutex m_signInCounting;
     QTimer *m_nextTurn = nullptr;
+    // Parts of requests handed to the window, each run at a turn of its own.
+    QList<std::function<void()>> m_windowParts;
+    QTimer *m_windowTurn = nullptr;
     std::unique_ptr<PortalWorkers> m_workers;
     bool m_everyRequestOnWindow = false;
 };

@@ -193,23 +193,34 @@ void awardHousePoints(LanExchange &exchange) {
     replyMessage(exchange, QStringLiteral("House points updated."));
 }
 
-// Texts the guardian of a stored visit; whether the message went out.
-bool textGuardian(const SickbayVisitRecord &visit) {
+// The text for the guardian of a stored visit, read off the window; none when the learner, a
+// guardian phone or the school's name is not there to text with.
+struct GuardianText {
+    QString phone;
+    QString text;
+};
+
+std::optional<GuardianText> guardianText(const SickbayVisitRecord &visit) {
     DatabaseManager *db = DatabaseManager::instance();
     const Fetched<StudentRecord> read = db->fetchStudentById(visit.student_id);
-    if (!read.ok()) return false;
+    if (!read.ok()) return std::nullopt;
     const StudentRecord &learner = read.value();
     const QString phone = learner.guardian_phone.trimmed();
-    if (phone.isEmpty()) return false;
+    if (phone.isEmpty()) return std::nullopt;
     // A parent is never texted under a name the school did not give.
     const Fetched<QString> school =
         db->readSetting(QStringLiteral("school_name"), QStringLiteral("Quellora"));
-    if (!school.ok()) return false;
+    if (!school.ok()) return std::nullopt;
     // One pass: a name holding "%2" stays as registered.
-    const QString text = QStringLiteral("%1 Sickbay Notice: %2 (%3) checked for %4. Treatment: %5.")
-                             .arg(school.value(), learner.full_name, learner.admission_no, visit.symptoms,
-                                  visit.treatment_given);
-    return CommunicationGatewayManager::instance()->sendSingleSms(phone, text);
+    return GuardianText{phone, QStringLiteral("%1 Sickbay Notice: %2 (%3) checked for %4. Treatment: %5.")
+                                   .arg(school.value(), learner.full_name, learner.admission_no,
+                                        visit.symptoms, visit.treatment_given)};
+}
+
+void replyVisitLogged(LanExchange &exchange) {
+    announceLanAction(
+        exchange, QStringLiteral("Sickbay visit logged via Mobile App by %1").arg(exchange.caller.userName));
+    replyMessage(exchange, QStringLiteral("Sickbay clinic visit logged."));
 }
 
 void logSickbayVisit(LanExchange &exchange) {
@@ -233,15 +244,32 @@ void logSickbayVisit(LanExchange &exchange) {
         replyRefusedWrite(exchange, recording.failure(error), {learnerReference(visit.student_id)});
         return;
     }
-    if (lanbody::flag(body, "notify_parent") && visit.student_id > 0 && textGuardian(visit)) {
-        if (const FailureWatch marking; !db->markSickbayParentNotified(visitId, &error)) {
-            replyRefusedWrite(exchange, marking.failure(error));
-            return;
-        }
+    const std::optional<GuardianText> text =
+        lanbody::flag(body, "notify_parent") && visit.student_id > 0 ? guardianText(visit) : std::nullopt;
+    if (!text) {
+        replyVisitLogged(exchange);
+        return;
     }
-    announceLanAction(
-        exchange, QStringLiteral("Sickbay visit logged via Mobile App by %1").arg(exchange.caller.userName));
-    replyMessage(exchange, QStringLiteral("Sickbay clinic visit logged."));
+    // The text goes out through the desk's gateways, on the window's thread; the visit is marked
+    // as told back on a worker, so the window never waits on the file for it.
+    exchange.deferred = true;
+    SchoolLanServer *server = exchange.server;
+    server->handToWindow(
+        [server, later = exchange, text = *text, visitId](const std::function<void()> &done) {
+            const bool sent = CommunicationGatewayManager::instance()->sendSingleSms(text.phone, text.text);
+            server->runOffTheWindow([server, later, sent, visitId, done] {
+                server->finishDeferred(later, [sent, visitId](LanExchange &exchange) {
+                    QString error;
+                    if (const FailureWatch marking;
+                        sent && !DatabaseManager::instance()->markSickbayParentNotified(visitId, &error)) {
+                        replyRefusedWrite(exchange, marking.failure(error));
+                        return;
+                    }
+                    replyVisitLogged(exchange);
+                });
+                done();
+            });
+        });
 }
 
 void recordDisciplineCase(LanExchange &exchange) {
@@ -341,8 +369,6 @@ void attachWelfareRoutes() {
     setLanRouteHandler("/api/welfare", "GET", readWelfare);
     setLanRouteHandler("/api/welfare/house-points", "POST", awardHousePoints);
     setLanRouteHandler("/api/welfare/sickbay", "POST", logSickbayVisit);
-    // The guardian's text goes out through the desk's gateways.
-    keepLanRouteOnWindow("/api/welfare/sickbay", "POST");
     setLanRouteHandler("/api/welfare/discipline", "POST", recordDisciplineCase);
     setLanRouteHandler("/api/welfare/discipline-status", "POST", updateDisciplineStatus);
     setLanRouteHandler("/api/welfare/bill-transport", "POST", billTransport);

@@ -1,8 +1,8 @@
 // One tap is one press, and no phone holds the desk: the request id of a press names that press
 // only (its route, its body, its account and device), the answers kept for repeats stay few per
-// account, a press sent again after a restart is answered as it was the first time, a
-// terminal that never answers holds only the reply of the phone that asked for the sync, and a
-// batch beyond a register's worth is refused whole.
+// device and one device's never push out another's, a press sent again after a restart is answered as it was
+// the first time, a terminal that never answers holds only the reply of the phone that asked for the sync,
+// and a batch beyond a register's worth is refused whole.
 
 #include "core/database/DatabaseManager.h"
 #include "devices/FakeTerminal.h"
@@ -183,32 +183,29 @@ private slots:
                  theirs.body);
     }
 
-    // An account's presses leave only its latest answers in the school file, however many
-    // sessions and devices it sends them from; the newest are still answered once, another
-    // account's are untouched.
-    void answersKeptAreBoundedPerAccount() {
+    // A device's presses leave only its latest answers in the school file, however many sessions
+    // it sends them from; the newest are still answered once, another account's are untouched.
+    void answersKeptAreBoundedPerDevice() {
         QCOMPARE(addPortalAccount(m_school.db(), u"pam"_s, u"Principal"_s), QString());
         QCOMPARE(m_client
                      .send("POST", u"/api/mark-attendance"_s, m_school.token(u"pam"_s, u"Principal"_s),
                            markBody(m_learnerB, "Late"), "kept")
                      .status,
                  200);
-        const int presses = RequestAnswers::kKeptPerAccount + 30;
+        const int presses = RequestAnswers::kKeptPerDevice + 30;
         QString busy;
         PortalReply last;
+        m_client.setDevice("the-tablet");
         for (int i = 0; i < presses; ++i) {
-            // A sign-in again every ten presses, each from a device of its own.
-            if (i % 10 == 0) {
-                busy = m_school.token(u"pat"_s, u"Principal"_s);
-                m_client.setDevice("device-" + QByteArray::number(i / 10));
-            }
+            // A sign-in again every ten presses.
+            if (i % 10 == 0) busy = m_school.token(u"pat"_s, u"Principal"_s);
             last = m_client.send("POST", u"/api/mark-attendance"_s, busy,
                                  markBody(m_learnerA, i % 2 ? "Present" : "Absent"),
                                  "press-" + QByteArray::number(i));
             QCOMPARE(last.status, 200);
         }
         QCOMPARE(rows(u"SELECT COUNT(*) FROM portal_request_answers"_s),
-                 QStringList(QString::number(RequestAnswers::kKeptPerAccount + 1)));
+                 QStringList(QString::number(RequestAnswers::kKeptPerDevice + 1)));
         QCOMPARE(
             rows(u"SELECT COUNT(*) FROM portal_request_answers WHERE request_id IN ('press-0', 'kept')"_s),
             QStringList(u"1"_s));
@@ -223,8 +220,36 @@ private slots:
                  QStringList(u"Excused"_s));
     }
 
+    // Two tablets of one account (every phone paired with the Staff Access Code is one): the
+    // second's presses, however many, never push the first's answers out, so the first's retry
+    // stores nothing twice.
+    void oneDevicesPressesKeepAnothersAnswers() {
+        const QString account = m_school.token(u"pat"_s, u"Principal"_s);
+        m_client.setDevice("tablet-a");
+        const PortalReply first = m_client.send("POST", u"/api/mark-attendance"_s, account,
+                                                markBody(m_learnerA, "Present"), "a-press");
+        QCOMPARE(first.status, 200);
+        m_client.setDevice("tablet-b");
+        const QString other = m_school.token(u"pat"_s, u"Principal"_s);
+        for (int i = 0; i < RequestAnswers::kKeptPerDevice; ++i)
+            QCOMPARE(m_client
+                         .send("POST", u"/api/mark-attendance"_s, other,
+                               markBody(m_learnerB, i % 2 ? "Present" : "Late"), "b-" + QByteArray::number(i))
+                         .status,
+                     200);
+        QVERIFY(exec(m_school.db(),
+                     u"UPDATE attendance SET status = 'Excused' WHERE student_id = %1"_s.arg(m_learnerA)));
+        m_client.setDevice("tablet-a");
+        const PortalReply retry = m_client.send("POST", u"/api/mark-attendance"_s, account,
+                                                markBody(m_learnerA, "Present"), "a-press");
+        QCOMPARE(retry.body, first.body);
+        QVERIFY2(rows(u"SELECT status FROM attendance WHERE student_id = %1"_s.arg(m_learnerA)) ==
+                     QStringList(u"Excused"_s),
+                 "the first tablet's retry was stored again");
+    }
+
     // A hundred sign-ins of one account, each from a device of its own and each pressing 101
-    // times, keep no more answers than one account may.
+    // times, keep the answers of no more devices than one account may.
     void aHundredSignInsKeepABoundedNumber() {
         const RequestAnswers answers(m_school.db());
         const LanReply done{200, "OK", QByteArrayLiteral(R"({"ok":true})")};
@@ -242,7 +267,10 @@ private slots:
             }
         }
         QCOMPARE(rows(u"SELECT COUNT(*) FROM portal_request_answers"_s),
-                 QStringList(QString::number(RequestAnswers::kKeptPerAccount)));
+                 QStringList(QString::number(RequestAnswers::kKeptDevicesPerAccount * 101)));
+        // The devices that pressed last.
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM portal_request_answers WHERE request_id = '99-100'"_s),
+                 QStringList(u"1"_s));
     }
 
     // A press whose answer was lost to a restart (every session ends with it), sent again with its

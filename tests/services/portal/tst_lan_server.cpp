@@ -323,19 +323,25 @@ private slots:
         QCOMPARE(g_routeRuns, runs);
     }
 
-    // The press arriving again while its first arrival is still being answered (its route waits,
-    // as one sending a message does) gets that answer when it comes, and the route runs once.
+    // The press arriving again (from another session of its account: a session's own requests
+    // wait for one another) while its first arrival is still being answered (its route waits, as
+    // one sending a message does) gets that answer when it comes, and the route runs once.
     void pressRepeatedWhileAnsweredRunsOnce() {
         QVERIFY(setLanRouteHandler("/api/send-digest", "POST", repeatingRoute));
         const auto restore =
             qScopeGuard([] { setLanRouteHandler("/api/send-digest", "POST", waitingRoute); });
         addAccount(QStringLiteral("amina"), QStringLiteral("Principal"));
         g_innerToken = m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Principal"));
-        g_repeat = postRequest("/api/send-digest", "{}", g_innerToken)
-                       .replace("Content-Type:", "X-Request-Id: p1\r\nContent-Type:");
+        const auto press = [](const QString &token) {
+            return postRequest("/api/send-digest", "{}", token)
+                .replace("Content-Type:", "X-Request-Id: p1\r\nContent-Type:");
+        };
+        g_repeat = press(m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Principal")));
         g_repeatRuns = 0;
         g_repeatReply.clear();
-        const RawReply first = rawExchange(m_port, {g_repeat});
+        const RawReply first = rawExchange(
+            m_port,
+            {press(m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Principal")))});
         QCOMPARE(g_repeatRuns, 1);
         QCOMPARE(first.statusLine(), QByteArray("HTTP/1.1 200 OK"));
         QCOMPARE(first.body(), QByteArray(R"({"ok":true,"run":1})"));

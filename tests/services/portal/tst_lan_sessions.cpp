@@ -3,6 +3,9 @@
 
 #include "LanServerFixture.h"
 
+#include "core/backup/BackupSteps.h"
+#include "core/database/FileAlone.h"
+
 using namespace quellora;
 using namespace quellora::test;
 
@@ -577,6 +580,38 @@ private slots:
                  qPrintable(error));
         QCOMPARE(DatabaseManager::instance()->databasePath(), m_database->path());
         QVERIFY(!m_server->verifySessionToken(before));
+    }
+
+    // Phones that signed in and polled leave the workers' connections open on the school file: a
+    // restore has them closed while it needs the file alone (the phones told meanwhile that the
+    // school is being restored), restores, and the phones' sessions end with the old file.
+    void restoreAfterPhonesPolled() {
+        QVERIFY(addFixtureAccount(DatabaseManager::instance()->database()));
+        addAccount(QStringLiteral("amina"), QStringLiteral("Principal"));
+        signInHead();
+        const auto signOut = qScopeGuard([] { DatabaseManager::instance()->setCurrentUser(UserRecord()); });
+        const QString backup = m_database->folder() + QStringLiteral("/school.qlabak");
+        QString error;
+        QVERIFY2(
+            DatabaseManager::instance()->createEncryptedBackup(backup, QStringLiteral("pass phrase"), &error),
+            qPrintable(error));
+        QStringList tokens;
+        for (int phone = 0; phone < 2 * SchoolLanServer::workerThreads(); ++phone) {
+            tokens << m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Principal"));
+            QCOMPARE(statusWith(tokens.last()), QByteArray("HTTP/1.1 200 OK"));
+        }
+        QVERIFY(threadConnectionsOpen() > 0);
+        QByteArray meanwhile;
+        setBackupStepHook([&](const char *step) {
+            if (qstrcmp(step, "journal-left") == 0) meanwhile = statusWith(tokens.first());
+        });
+        const auto unhook = qScopeGuard([] { setBackupStepHook({}); });
+        QVERIFY2(DatabaseManager::instance()->restoreEncryptedBackup(backup, QStringLiteral("pass phrase"),
+                                                                     &error),
+                 qPrintable(error));
+        QCOMPARE(meanwhile, QByteArray("HTTP/1.1 503 Service Unavailable"));
+        for (const QString &token : std::as_const(tokens))
+            QCOMPARE(statusWith(token), QByteArray("HTTP/1.1 401 Unauthorized"));
     }
 };
 

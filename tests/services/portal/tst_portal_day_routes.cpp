@@ -9,6 +9,7 @@
 #include "devices/SystemTree.h"
 #include "devices/discovery/HardwareDiscoveryManager.h"
 #include "services/portal/PortalRouteSchool.h"
+#include "services/portal/SchoolDayRoutes.h"
 #include "services/portal/SchoolLanServer.h"
 #include "services/timetable/TimetableFixture.h"
 #include "support/PortalClient.h"
@@ -21,6 +22,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -33,6 +36,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 
 using namespace quellora;
@@ -77,6 +81,23 @@ private:
     bool m_ok = false;
     QTcpSocket m_filler;
 };
+
+// A register that takes its time (a thousand records on a busy file): it marks its learner
+// absent once the test lets it go.
+QSemaphore g_registerRelease;
+std::atomic<int> g_registerRuns{0};
+std::atomic<bool> g_registerSaved{false};
+int g_registerLearner = 0;
+
+void slowRegister(LanExchange &exchange) {
+    ++g_registerRuns;
+    g_registerRelease.tryAcquire(1, 60000);
+    QString error;
+    g_registerSaved = DatabaseManager::instance()->saveAttendanceMark(g_registerLearner, u"2026-03-02"_s,
+                                                                      u"Absent"_s, QString(), &error);
+    exchange.server->writeHttpResponse(exchange, 200, "OK", kLanJsonType,
+                                       QByteArrayLiteral(R"({"ok":true})"));
+}
 
 } // namespace
 
@@ -468,6 +489,33 @@ private slots:
         QCOMPARE(rows(u"SELECT s.admission_no || ':' || a.status FROM attendance a "
                       "JOIN students s ON s.id = a.student_id WHERE a.att_date = '2026-03-02'"_s),
                  marks);
+    }
+
+    // One session's requests run in the order they came, whatever their route: a punch sent while
+    // the session's register is still being written is stored after it, and stands.
+    void punchAfterItsSessionsRegisterStands() {
+        QVERIFY(setLanRouteHandler("/api/mark-attendance", "POST", slowRegister));
+        const auto restore = qScopeGuard([] { installSchoolDayRoutes(); });
+        g_registerLearner = m_learnerA;
+        g_registerRuns = 0;
+        g_registerSaved = false;
+        const QString principal = token(u"pat"_s, u"Principal"_s);
+        std::unique_ptr<QNetworkReply> marks(
+            start("POST", u"/api/mark-attendance"_s, principal,
+                  "{\"student_id\":" + QByteArray::number(m_learnerA) + ",\"status\":\"Absent\"}"));
+        QVERIFY(QTest::qWaitFor([] { return g_registerRuns == 1; }, 60000));
+        std::unique_ptr<QNetworkReply> punch(
+            start("POST", u"/api/attendance-punch?code=ADM-001"_s, principal));
+        // The punch has come in: answered already, or waiting for its turn behind the register.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return punch->isFinished() || m_school.server()->requestsOffTheWindow() == 2; }, 60000));
+        g_registerRelease.release();
+        QVERIFY(QTest::qWaitFor([&] { return marks->isFinished() && punch->isFinished(); }, 60000));
+        QVERIFY(g_registerSaved);
+        QCOMPARE(finished(punch.get()).status, 200);
+        QVERIFY2(rows(u"SELECT status FROM attendance WHERE student_id = %1"_s.arg(m_learnerA)) ==
+                     QStringList(u"Present"_s),
+                 "the punch was stored before the register sent ahead of it");
     }
 
     // A punch's query items are peer text: NUL, escape, bell and the direction overrides they

@@ -21,8 +21,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkReply>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <memory>
 #include <optional>
 
 using namespace quellora;
@@ -327,6 +330,46 @@ private slots:
         QCOMPARE(rows(u"SELECT student_id, status FROM attendance"_s),
                  QStringList(u"%1|Present"_s.arg(m_learner)));
         QCOMPARE(count(u"biometric_punch_logs"_s), u"1"_s);
+    }
+
+    // A punch and a sickbay visit wait for a write lock another program holds (a period closing
+    // at a large school holds it for seconds) on a worker, never on the window's thread: the
+    // window goes on turning meanwhile, and once the lock is gone the write is stored.
+    void writesWaitForAHeldLockOffTheWindow_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("punch") << u"/api/attendance-punch?code=ADM-001&mode=FINGERPRINT"_s << QByteArray()
+                               << u"attendance"_s;
+        QTest::newRow("sickbay visit")
+            << u"/api/welfare/sickbay"_s
+            << QByteArray(R"({"student_id":%1,"symptoms":"Fever","treatment_given":"Rest"})")
+            << u"sickbay_visits"_s;
+    }
+
+    void writesWaitForAHeldLockOffTheWindow() {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, table);
+        body.replace("%1", QByteArray::number(m_learner));
+        // Long enough that only the lock's lifting ends the wait; the worker that takes the request
+        // opens its connection for this school with it.
+        DatabaseManager::setBusyTimeout(120000);
+        const auto brief = qScopeGuard([] { DatabaseManager::setBusyTimeout(200); });
+        const QString principal = m_school.token(u"pat"_s, u"Principal"_s);
+        WriteObstacle lock(u"lock"_s, m_school.path(), m_school.db());
+        QVERIFY(lock.ok());
+        std::unique_ptr<QNetworkReply> reply(m_client.start("POST", path, principal, body));
+        // The window's own event loop sees the request waiting on a worker; a route run on the
+        // window would hold this thread until its write gave up.
+        QVERIFY2(QTest::qWaitFor([this] { return m_school.server()->requestsOffTheWindow() == 1; }, 60000),
+                 "the write did not wait for the lock off the window");
+        QVERIFY(!reply->isFinished());
+        QVERIFY(lock.lift());
+        QVERIFY(QTest::qWaitFor([&reply] { return reply->isFinished(); }, 60000));
+        const PortalReply got = PortalClient::finished(reply.get());
+        QVERIFY2(got.status == 200, got.body.constData());
+        QCOMPARE(count(table), u"1"_s);
     }
 
     // A refusal in the program's own words is the request's fault, told as it is, even when it

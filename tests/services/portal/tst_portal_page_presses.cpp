@@ -90,6 +90,7 @@ private slots:
 
     void cleanup() {
         installSchoolDayRoutes();
+        keepLanRouteOnWindow("/api/attendance-punch", "POST", false);
         close();
     }
 
@@ -116,6 +117,8 @@ private slots:
         g_heldSaw = false;
         g_held = 0;
         QVERIFY(setLanRouteHandler("/api/attendance-punch", "POST", heldPunch));
+        // Held on the window, where the browser is driven.
+        QVERIFY(keepLanRouteOnWindow("/api/attendance-punch", "POST"));
         QVERIFY(browser.evaluate(tab, byId("learnerSelect") + u".value = 'ADM-002'"_s).isString());
         QVERIFY(browser.evaluate(tab, u"%1.click(); %1.click(); true"_s.arg(button)).toBool());
         QVERIFY2(QTest::qWaitFor([] { return g_held > 0; }, 30000), "no press was sent");
