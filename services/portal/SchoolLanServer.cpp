@@ -91,6 +91,15 @@ QString learnersUnreadText() {
         "The learner records could not be read, so nobody was signed in. Please try again.");
 }
 
+// A try from an address refused for its failures is told to wait and how long, whatever it
+// named: the same words for a real name, number or code as for a made-up one. Any other refusal
+// is the mode's own failure reply.
+QByteArray refusalFor(const Fetched<qint64> &addressWait, const QByteArray &wrong) {
+    return addressWait.ok() && addressWait.value() > 0
+               ? lanFailure(PortalLocks::waitText(addressWait.value()))
+               : wrong;
+}
+
 } // namespace
 
 QHostAddress portalListenAddress() {
@@ -1003,7 +1012,8 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
     const QString address = PortalLocks::addressKey(exchange.clientAddress);
     const QString admission = PortalLocks::admissionKey(admissionNo);
     const Fetched<bool> refused = locks.refuses({address, admission});
-    if (!refused.ok()) {
+    const Fetched<qint64> addressWait = locks.secondsRefused(address);
+    if (!refused.ok() || !addressWait.ok()) {
         writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
                           lanFailure(signInUnreadText()));
         return;
@@ -1019,7 +1029,7 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
                               lanFailure(signInUncountedText()));
             return;
         }
-        writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, noMatch);
+        writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, refusalFor(addressWait, noMatch));
         return;
     }
     const Fetched<QList<StudentRecord>> register_ =
@@ -1080,7 +1090,9 @@ void SchoolLanServer::pairingSignIn(LanExchange &exchange, const QString &code) 
     // Counted per address only: wrong codes from one device must not lock every phone out.
     const QString address = PortalLocks::addressKey(exchange.clientAddress);
     const QByteArray wrong = lanFailure(QStringLiteral("Invalid workstation pairing token."));
-    const Fetched<bool> refused = locks.refuses({address});
+    const Fetched<qint64> addressWait = locks.secondsRefused(address);
+    const Fetched<bool> refused =
+        addressWait.ok() ? Fetched<bool>::rows(addressWait.value() > 0) : failedAs<bool>(addressWait);
     const StaffAccessCode school(db);
     school.ensure();
     const bool checks = refused.ok() && !refused.value();
@@ -1101,7 +1113,7 @@ void SchoolLanServer::pairingSignIn(LanExchange &exchange, const QString &code) 
         return;
     }
     if (refused.value()) {
-        writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, wrong);
+        writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, refusalFor(addressWait, wrong));
         return;
     }
     if (!accepted.value()) {
@@ -1143,8 +1155,9 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
     const QByteArray refusal = lanFailure(QStringLiteral("Invalid username or password."));
     const Fetched<bool> refused = locks.refuses({address, account});
     const Fetched<bool> locked = locks.refuses({account});
+    const Fetched<qint64> addressWait = locks.secondsRefused(address);
     const Fetched<int> counted = locks.failures(account);
-    if (!refused.ok() || !locked.ok() || !counted.ok() || !held.ok()) {
+    if (!refused.ok() || !locked.ok() || !addressWait.ok() || !counted.ok() || !held.ok()) {
         writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
                           lanFailure(held.ok() ? signInUnreadText() : UserStore::accountsUnreadText()));
         return;
@@ -1173,7 +1186,7 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
         // once the try is counted, beside the other sign-ins rather than holding them.
         counting.unlock();
         UserStore::spendPasswordCheck(password);
-        writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, refusal);
+        writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, refusalFor(addressWait, refusal));
         return;
     }
     // A name no account holds is counted against the phone only: what a phone makes up is
