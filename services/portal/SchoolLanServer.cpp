@@ -1006,8 +1006,20 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
     }
     const QByteArray noMatch =
         lanFailure(QStringLiteral("No learner matched that Admission No and registered guardian phone."));
+    // Found by the register's index, before and outside the lock every sign-in shares: a crowd of
+    // parents' tries holds nobody else's sign-in up. A real number and a made-up one are looked
+    // up, checked and counted by the same steps, so neither answers sooner than the other. A
+    // register that could not be read matched nobody, rightly or wrongly: nothing is counted, or
+    // a fault would lock a family out long after it passed.
+    const Fetched<std::optional<StudentRecord>> found =
+        DatabaseManager::instance()->learners().fetchGuardianContact(admissionNo);
+    if (!found.ok()) {
+        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
+                          lanFailure(learnersUnreadText()));
+        return;
+    }
     // Sign-ins run on several threads: a try is checked against the locks and counted as one step.
-    const QMutexLocker counting(&m_signInCounting);
+    QMutexLocker counting(&m_signInCounting);
     PortalLocks locks(DatabaseManager::instance()->database());
     const QString address = PortalLocks::addressKey(exchange.clientAddress);
     const QString admission = PortalLocks::admissionKey(admissionNo);
@@ -1022,64 +1034,43 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
     // try reads it too, as a staff sign-in's does.
     QJsonObject schoolInfo;
     if (!schoolInfoForSignIn(exchange, schoolInfo)) return;
-    if (refused.value()) {
-        // A try at a locked learner counts against the phone as a wrong number does.
-        if (!locks.recordFailure(address, admission)) {
-            writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
-                              lanFailure(signInUncountedText()));
-            return;
-        }
-        writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, refusalFor(addressWait, noMatch));
-        return;
-    }
-    const Fetched<QList<StudentRecord>> register_ =
-        DatabaseManager::instance()->fetchStudents(QString(), QString(), QString());
-    // A register that could not be read matched nobody, rightly or wrongly: the attempt is not
-    // counted, or a fault would lock a family out long after it passed.
-    if (!register_.ok()) {
-        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
-                          lanFailure(learnersUnreadText()));
-        return;
-    }
     // An admission number no learner holds is counted against the phone only: what a phone
-    // makes up is never kept.
-    const bool held = std::any_of(
-        register_.value().cbegin(), register_.value().cend(), [&admissionNo](const StudentRecord &learner) {
-            return learner.admission_no.compare(admissionNo, Qt::CaseInsensitive) == 0;
-        });
-    const QString target = held ? admission : QString();
+    // makes up is never kept. A try at a locked learner counts against the phone as a wrong
+    // number does.
+    const std::optional<StudentRecord> &learner = found.value();
+    const QString target = learner ? admission : QString();
     if (!locks.recordFailure(address, target)) {
         writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
                           lanFailure(signInUncountedText()));
         return;
     }
-    for (const StudentRecord &learner : register_.value()) {
-        if (learner.admission_no.compare(admissionNo, Qt::CaseInsensitive) != 0) continue;
-        if (!sameGuardianPhone(learner.guardian_phone, phone)) continue;
-        const Fetched<QString> phoneStamp = guardianPhoneStamp(learner);
-        if (!phoneStamp.ok()) {
-            locks.withdrawFailure(address, target);
-            writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
-                              lanFailure(learnersUnreadText()));
-            return;
-        }
-        locks.recordSuccess(address, admission);
-        const QString guardian = learner.guardian_name.trimmed();
-        QJsonObject reply = schoolInfo;
-        reply.insert(QStringLiteral("ok"), true);
-        reply.insert(QStringLiteral("token"),
-                     issueToken(learner.admission_no, QStringLiteral("Parent:%1").arg(learner.id),
-                                phoneStamp.value()));
-        reply.insert(QStringLiteral("role"), QStringLiteral("Parent"));
-        reply.insert(QStringLiteral("username"), learner.admission_no);
-        reply.insert(QStringLiteral("full_name"),
-                     guardian.isEmpty() ? QStringLiteral("%1 Guardian").arg(learner.full_name) : guardian);
-        reply.insert(QStringLiteral("student_id"), learner.id);
-        reply.insert(QStringLiteral("student_name"), learner.full_name);
-        writeHttpResponse(exchange, 200, "OK", kLanJsonType, lanJson(reply));
+    counting.unlock();
+    const bool matches = learner && sameGuardianPhone(learner->guardian_phone, phone);
+    if (refused.value() || !matches) {
+        writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, refusalFor(addressWait, noMatch));
         return;
     }
-    writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, noMatch);
+    const Fetched<QString> phoneStamp = guardianPhoneStamp(*learner);
+    if (!phoneStamp.ok()) {
+        locks.withdrawFailure(address, target);
+        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
+                          lanFailure(learnersUnreadText()));
+        return;
+    }
+    locks.recordSuccess(address, admission);
+    const QString guardian = learner->guardian_name.trimmed();
+    QJsonObject reply = schoolInfo;
+    reply.insert(QStringLiteral("ok"), true);
+    reply.insert(
+        QStringLiteral("token"),
+        issueToken(learner->admission_no, QStringLiteral("Parent:%1").arg(learner->id), phoneStamp.value()));
+    reply.insert(QStringLiteral("role"), QStringLiteral("Parent"));
+    reply.insert(QStringLiteral("username"), learner->admission_no);
+    reply.insert(QStringLiteral("full_name"),
+                 guardian.isEmpty() ? QStringLiteral("%1 Guardian").arg(learner->full_name) : guardian);
+    reply.insert(QStringLiteral("student_id"), learner->id);
+    reply.insert(QStringLiteral("student_name"), learner->full_name);
+    writeHttpResponse(exchange, 200, "OK", kLanJsonType, lanJson(reply));
 }
 
 void SchoolLanServer::pairingSignIn(LanExchange &exchange, const QString &code) {
