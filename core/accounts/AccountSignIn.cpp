@@ -57,11 +57,6 @@ void spendOneDerivation(const QString &password) {
     verifyPasswordHash(password, decoyHash(), QString());
 }
 
-int remainingLockMinutes(qint64 seconds) {
-    if (seconds <= 60) return 1;
-    return int((seconds + 59) / 60);
-}
-
 // How many accounts a typed name names but for case and the way an accent was typed.
 Fetched<int> accountsNamedAlike(const QSqlDatabase &db, const QString &username) {
     SqlQuery rows(db, QStringLiteral("SELECT username FROM users WHERE %1")
@@ -154,7 +149,7 @@ QString UserStore::lockRefusal(const Credentials &account, Place place) {
     if (place == Place::Portal) return QStringLiteral("Invalid username or password.");
     return QStringLiteral(
                "Account temporarily locked after repeated failed attempts. Try again in %1 minute(s).")
-        .arg(remainingLockMinutes(left));
+        .arg(PortalLocks::minutesOf(left));
 }
 
 bool UserStore::passwordMatches(const Credentials &account, const QString &password,

@@ -282,6 +282,21 @@ Fetched<bool> PortalLocks::refuses(const QStringList &keys) const {
     return Fetched<bool>::rows(false);
 }
 
+Fetched<qint64> PortalLocks::secondsRefused(const QString &key) const {
+    const Fetched<Count> count = readCount(m_db, key);
+    if (!count.ok()) return failedAs<qint64>(count);
+    return Fetched<qint64>::rows(refusalLeft(count.value(), Clock::currentDateTimeUtc()));
+}
+
+int PortalLocks::minutesOf(qint64 seconds) {
+    return seconds <= 60 ? 1 : int((seconds + 59) / 60);
+}
+
+QString PortalLocks::waitText(qint64 seconds) {
+    return QStringLiteral("Too many failed sign-in attempts from this device. Try again in %1 minute(s).")
+        .arg(minutesOf(seconds));
+}
+
 Fetched<int> PortalLocks::failures(const QString &key) const {
     const Fetched<Count> count = readCount(m_db, key);
     if (!count.ok()) return failedAs<int>(count);

@@ -37,6 +37,15 @@ public:
 
     // Whether any of the keys is refused now; a failure when the counts could not be read.
     Fetched<bool> refuses(const QStringList &keys) const;
+    // The seconds the key stays refused, 0 when it is not; a failure when its count could not be
+    // read.
+    Fetched<qint64> secondsRefused(const QString &key) const;
+    // What a try refused for its address's failures is told: to wait, and how long, in whole
+    // minutes rounded up as the desk's own lock says it. It names no account, learner or code,
+    // so it reads the same whatever was typed.
+    static QString waitText(qint64 seconds);
+    // Whole minutes of a wait, rounded up, at least one.
+    static int minutesOf(qint64 seconds);
     // The failures counted against the key towards its next refusal.
     Fetched<int> failures(const QString &key) const;
     // A wrong answer from the address for the target (an account or admission number; empty for

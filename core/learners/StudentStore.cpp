@@ -195,6 +195,21 @@ Fetched<StudentRecord> StudentStore::fetchStudentById(int id) const {
     return Fetched<StudentRecord>::rows(std::move(learner).value().value_or(StudentRecord()));
 }
 
+Fetched<std::optional<StudentRecord>> StudentStore::fetchGuardianContact(const QString &admissionNo) const {
+    SqlQuery query(m_db, QStringLiteral("SELECT id, admission_no, full_name, guardian_name, guardian_phone "
+                                        "FROM students WHERE admission_no = ? COLLATE NOCASE"));
+    query.add(admissionNo.trimmed());
+    return fetchOneRow(query, [](const SqlQuery &q) {
+        StudentRecord learner;
+        learner.id = q.integer("id");
+        learner.admission_no = q.text("admission_no");
+        learner.full_name = q.text("full_name");
+        learner.guardian_name = q.text("guardian_name");
+        learner.guardian_phone = q.text("guardian_phone");
+        return learner;
+    });
+}
+
 Fetched<QList<StudentRecord>> StudentStore::fetchActiveStudentsForClass(const QString &grade,
                                                                         const QString &stream) const {
     Fetched<QList<StudentRecord>> read = fetchStudents(QString(), grade, QStringLiteral("Active"));

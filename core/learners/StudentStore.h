@@ -48,6 +48,9 @@ public:
                                                 const QString &status) const;
     // A learner who is not on the register reads as a record with id 0.
     Fetched<StudentRecord> fetchStudentById(int id) const;
+    // The learner holding the admission number, in any case, found by the register's index: its
+    // id, admission number, name and guardian's name and phone; none when no learner holds it.
+    Fetched<std::optional<StudentRecord>> fetchGuardianContact(const QString &admissionNo) const;
     Fetched<QList<StudentRecord>> fetchActiveStudentsForClass(const QString &grade,
                                                               const QString &stream) const;
     // The learners a closing filed in the grade ("All Grades": in any) during the academic year,

@@ -100,6 +100,15 @@ QString learnersUnreadText() {
         "The learner records could not be read, so nobody was signed in. Please try again.");
 }
 
+// A try from an address refused for its failures is told to wait and how long, whatever it
+// named: the same words for a real name, number or code as for a made-up one. Any other refusal
+// is the mode's own failure reply.
+QByteArray refusalFor(const Fetched<qint64> &addressWait, const QByteArray &wrong) {
+    return addressWait.ok() && addressWait.value() > 0
+               ? lanFailure(PortalLocks::waitText(addressWait.value()))
+               : wrong;
+}
+
 } // namespace
 
 QHostAddress portalListenAddress() {
@@ -1082,13 +1091,26 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
     }
     const QByteArray noMatch =
         lanFailure(QStringLiteral("No learner matched that Admission No and registered guardian phone."));
+    // Found by the register's index, before and outside the lock every sign-in shares: a crowd of
+    // parents' tries holds nobody else's sign-in up. A real number and a made-up one are looked
+    // up, checked and counted by the same steps, so neither answers sooner than the other. A
+    // register that could not be read matched nobody, rightly or wrongly: nothing is counted, or
+    // a fault would lock a family out long after it passed.
+    const Fetched<std::optional<StudentRecord>> found =
+        DatabaseManager::instance()->learners().fetchGuardianContact(admissionNo);
+    if (!found.ok()) {
+        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
+                          lanFailure(learnersUnreadText()));
+        return;
+    }
     // Sign-ins run on several threads: a try is checked against the locks and counted as one step.
-    const QMutexLocker counting(&m_signInCounting);
+    QMutexLocker counting(&m_signInCounting);
     PortalLocks locks(DatabaseManager::instance()->database());
     const QString address = PortalLocks::addressKey(exchange.clientAddress);
     const QString admission = PortalLocks::admissionKey(admissionNo);
     const Fetched<bool> refused = locks.refuses({address, admission});
-    if (!refused.ok()) {
+    const Fetched<qint64> addressWait = locks.secondsRefused(address);
+    if (!refused.ok() || !addressWait.ok()) {
         writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
                           lanFailure(signInUnreadText()));
         return;
@@ -1097,64 +1119,43 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
     // try reads it too, as a staff sign-in's does.
     QJsonObject schoolInfo;
     if (!schoolInfoForSignIn(exchange, schoolInfo)) return;
-    if (refused.value()) {
-        // A try at a locked learner counts against the phone as a wrong number does.
-        if (!locks.recordFailure(address, admission)) {
-            writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
-                              lanFailure(signInUncountedText()));
-            return;
-        }
-        writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, noMatch);
-        return;
-    }
-    const Fetched<QList<StudentRecord>> register_ =
-        DatabaseManager::instance()->fetchStudents(QString(), QString(), QString());
-    // A register that could not be read matched nobody, rightly or wrongly: the attempt is not
-    // counted, or a fault would lock a family out long after it passed.
-    if (!register_.ok()) {
-        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
-                          lanFailure(learnersUnreadText()));
-        return;
-    }
     // An admission number no learner holds is counted against the phone only: what a phone
-    // makes up is never kept.
-    const bool held = std::any_of(
-        register_.value().cbegin(), register_.value().cend(), [&admissionNo](const StudentRecord &learner) {
-            return learner.admission_no.compare(admissionNo, Qt::CaseInsensitive) == 0;
-        });
-    const QString target = held ? admission : QString();
+    // makes up is never kept. A try at a locked learner counts against the phone as a wrong
+    // number does.
+    const std::optional<StudentRecord> &learner = found.value();
+    const QString target = learner ? admission : QString();
     if (!locks.recordFailure(address, target)) {
         writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
                           lanFailure(signInUncountedText()));
         return;
     }
-    for (const StudentRecord &learner : register_.value()) {
-        if (learner.admission_no.compare(admissionNo, Qt::CaseInsensitive) != 0) continue;
-        if (!sameGuardianPhone(learner.guardian_phone, phone)) continue;
-        const Fetched<QString> phoneStamp = guardianPhoneStamp(learner);
-        if (!phoneStamp.ok()) {
-            locks.withdrawFailure(address, target);
-            writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
-                              lanFailure(learnersUnreadText()));
-            return;
-        }
-        locks.recordSuccess(address, admission);
-        const QString guardian = learner.guardian_name.trimmed();
-        QJsonObject reply = schoolInfo;
-        reply.insert(QStringLiteral("ok"), true);
-        reply.insert(QStringLiteral("token"),
-                     issueToken(learner.admission_no, QStringLiteral("Parent:%1").arg(learner.id),
-                                phoneStamp.value()));
-        reply.insert(QStringLiteral("role"), QStringLiteral("Parent"));
-        reply.insert(QStringLiteral("username"), learner.admission_no);
-        reply.insert(QStringLiteral("full_name"),
-                     guardian.isEmpty() ? QStringLiteral("%1 Guardian").arg(learner.full_name) : guardian);
-        reply.insert(QStringLiteral("student_id"), learner.id);
-        reply.insert(QStringLiteral("student_name"), learner.full_name);
-        writeHttpResponse(exchange, 200, "OK", kLanJsonType, lanJson(reply));
+    counting.unlock();
+    const bool matches = learner && sameGuardianPhone(learner->guardian_phone, phone);
+    if (refused.value() || !matches) {
+        writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, refusalFor(addressWait, noMatch));
         return;
     }
-    writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, noMatch);
+    const Fetched<QString> phoneStamp = guardianPhoneStamp(*learner);
+    if (!phoneStamp.ok()) {
+        locks.withdrawFailure(address, target);
+        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
+                          lanFailure(learnersUnreadText()));
+        return;
+    }
+    locks.recordSuccess(address, admission);
+    const QString guardian = learner->guardian_name.trimmed();
+    QJsonObject reply = schoolInfo;
+    reply.insert(QStringLiteral("ok"), true);
+    reply.insert(
+        QStringLiteral("token"),
+        issueToken(learner->admission_no, QStringLiteral("Parent:%1").arg(learner->id), phoneStamp.value()));
+    reply.insert(QStringLiteral("role"), QStringLiteral("Parent"));
+    reply.insert(QStringLiteral("username"), learner->admission_no);
+    reply.insert(QStringLiteral("full_name"),
+                 guardian.isEmpty() ? QStringLiteral("%1 Guardian").arg(learner->full_name) : guardian);
+    reply.insert(QStringLiteral("student_id"), learner->id);
+    reply.insert(QStringLiteral("student_name"), learner->full_name);
+    writeHttpResponse(exchange, 200, "OK", kLanJsonType, lanJson(reply));
 }
 
 void SchoolLanServer::pairingSignIn(LanExchange &exchange, const QString &code) {
@@ -1165,7 +1166,9 @@ void SchoolLanServer::pairingSignIn(LanExchange &exchange, const QString &code) 
     // Counted per address only: wrong codes from one device must not lock every phone out.
     const QString address = PortalLocks::addressKey(exchange.clientAddress);
     const QByteArray wrong = lanFailure(QStringLiteral("Invalid workstation pairing token."));
-    const Fetched<bool> refused = locks.refuses({address});
+    const Fetched<qint64> addressWait = locks.secondsRefused(address);
+    const Fetched<bool> refused =
+        addressWait.ok() ? Fetched<bool>::rows(addressWait.value() > 0) : failedAs<bool>(addressWait);
     const StaffAccessCode school(db);
     school.ensure();
     const bool checks = refused.ok() && !refused.value();
@@ -1186,7 +1189,7 @@ void SchoolLanServer::pairingSignIn(LanExchange &exchange, const QString &code) 
         return;
     }
     if (refused.value()) {
-        writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, wrong);
+        writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, refusalFor(addressWait, wrong));
         return;
     }
     if (!accepted.value()) {
@@ -1228,8 +1231,9 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
     const QByteArray refusal = lanFailure(QStringLiteral("Invalid username or password."));
     const Fetched<bool> refused = locks.refuses({address, account});
     const Fetched<bool> locked = locks.refuses({account});
+    const Fetched<qint64> addressWait = locks.secondsRefused(address);
     const Fetched<int> counted = locks.failures(account);
-    if (!refused.ok() || !locked.ok() || !counted.ok() || !held.ok()) {
+    if (!refused.ok() || !locked.ok() || !addressWait.ok() || !counted.ok() || !held.ok()) {
         writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
                           lanFailure(held.ok() ? signInUnreadText() : UserStore::accountsUnreadText()));
         return;
@@ -1258,7 +1262,7 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
         // once the try is counted, beside the other sign-ins rather than holding them.
         counting.unlock();
         UserStore::spendPasswordCheck(password);
-        writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, refusal);
+        writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, refusalFor(addressWait, refusal));
         return;
     }
     // A name no account holds is counted against the phone only: what a phone makes up is

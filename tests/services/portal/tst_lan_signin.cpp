@@ -209,7 +209,21 @@ private slots:
             m_port,
             {postRequest("/api/login", loginBody({{"username", "amina"}, {"password", "pass-amina"}}))}, 0,
             noisy);
-        QCOMPARE(password.body(), lanFailure(QStringLiteral("Invalid username or password.")));
+        // The right password from the refused address is told to wait and how long, in words that
+        // are the same for a name nobody holds, a learner's number and the access code.
+        const QByteArray wait = lanFailure(
+            QStringLiteral("Too many failed sign-in attempts from this device. Try again in 15 minute(s)."));
+        QCOMPARE(password.statusLine(), refused);
+        QCOMPARE(password.body(), wait);
+        const auto refusedFromNoisy = [this, &noisy](const QByteArray &request) {
+            return rawExchange(m_port, {request}, 0, noisy).body();
+        };
+        QCOMPARE(refusedFromNoisy(
+                     postRequest("/api/login", loginBody({{"username", "nobody9"}, {"password", "x"}}))),
+                 wait);
+        QCOMPARE(refusedFromNoisy(postRequest("/api/login", loginBody({{"pairing_token", code.toUtf8()}}))),
+                 wait);
+        QCOMPARE(refusedFromNoisy(parent("ADM-501", "0712000501")), wait);
         QCOMPARE(status(postRequest("/api/login", loginBody({{"pairing_token", code.toUtf8()}})), noisy),
                  refused);
         QCOMPARE(status(parent("ADM-501", "0712000501"), noisy), refused);
@@ -224,7 +238,9 @@ private slots:
         const RawReply pairing =
             rawExchange(m_port, {postRequest("/api/login", loginBody({{"pairing_token", code.toUtf8()}}))}, 0,
                         QStringLiteral("127.0.0.40"));
-        QCOMPARE(pairing.body(), lanFailure(QStringLiteral("Invalid workstation pairing token.")));
+        QCOMPARE(pairing.body(),
+                 lanFailure(QStringLiteral(
+                     "Too many failed sign-in attempts from this device. Try again in 15 minute(s).")));
         for (int i = 0; i < 4; ++i)
             QCOMPARE(status(postRequest("/api/login", loginBody({{"pairing_token", "WRONG-CODE"}})),
                             QStringLiteral("127.0.0.%1").arg(41 + i)),

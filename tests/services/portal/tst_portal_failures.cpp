@@ -276,11 +276,12 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QByteArray>("login");
         QTest::addColumn<QString>("message");
+        // A parent's sign-in reads the learner's admission number and guardian phone alone.
         QTest::newRow("parent, learners unread")
-            << u"fee_transactions"_s << parentLogin("ADM-001", "0711000001")
+            << u"students"_s << parentLogin("ADM-001", "0711000001")
             << u"The learner records could not be read, so nobody was signed in. Please try again."_s;
         QTest::newRow("parent, a wrong phone while unread")
-            << u"fee_transactions"_s << parentLogin("ADM-001", "0799999999")
+            << u"students"_s << parentLogin("ADM-001", "0799999999")
             << u"The learner records could not be read, so nobody was signed in. Please try again."_s;
         QTest::newRow("staff, accounts unread")
             << u"users"_s << staffLogin("pat", "pat-passphrase")

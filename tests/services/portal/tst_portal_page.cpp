@@ -364,6 +364,44 @@ private slots:
         assertOnlyThePortalWasAsked(browser);
     }
 
+    // A tablet handed on: every pane names who is signed in; Sign Out leaves the next person the
+    // sign-in card and nothing of the last (figures, lists, learners, the tab's session), and the
+    // next sign-in is named as its own.
+    void signOutLeavesNothingForTheNext() {
+        if (browserMissing()) QSKIP(kNoBrowser);
+        HeadlessBrowser &browser = freshBrowser();
+        const QString tab = signedInTab(browser, kPhone, u"amina"_s, kPrincipalPassword, QString());
+        QVERIFY(!tab.isEmpty());
+        for (const char *pane : {"overview", "faculty", "fees", "gate", "ops"}) {
+            showPane(browser, tab, pane);
+            QVERIFY2(browser.evaluate(tab, shown("whoBar") + u" && "_s + shown("signOutBtn")).toBool(), pane);
+            QCOMPARE(browser.text(tab, textOf("whoBar")), u"Signed in as amina Full (amina)Sign Out"_s);
+        }
+        // Named over a reload too, from the tab's own session.
+        QVERIFY(browser.reload(tab));
+        QVERIFY(browser.waitUntil(tab, textOf("kpiStaff") + u" === '3 / 8'"_s));
+        QCOMPARE(browser.text(tab, textOf("whoName")), u"amina Full (amina)"_s);
+        QVERIFY(browser.waitUntil(tab, byId("learnerSelect") + u".options.length === 3"_s));
+
+        browser.evaluate(tab, byId("signOutBtn") + u".click(); true"_s);
+        QVERIFY(browser.waitUntil(tab, shown("loginCard")));
+        QVERIFY(!browser.evaluate(tab, shown("app")).toBool());
+        QVERIFY(browser.evaluate(tab, kStoredToken).isNull());
+        QVERIFY(browser.evaluate(tab, u"sessionStorage.getItem('quellora_lan_who')"_s).isNull());
+        // Nothing of the last session is left in the page, shown or hidden.
+        const QString left = browser.text(tab, u"document.body.textContent"_s);
+        for (const QString &trace : {u"amina"_s, u"30,000"_s, u"ADM-00"_s, u"Teacher 3"_s, u"Main Gate"_s,
+                                     u"Clinic"_s, u"Mathematics"_s, u"Gate <img"_s})
+            QVERIFY2(!left.contains(trace), qPrintable(trace));
+        QCOMPARE(browser.evaluate(tab, byId("learnerSelect") + u".options.length"_s).toInt(), 0);
+
+        typeSignIn(browser, tab, u"tom"_s, kTeacherPassword);
+        QVERIFY(browser.waitUntil(tab, textOf("kpiStaff") + u" === '3 / 8'"_s));
+        QCOMPARE(browser.text(tab, textOf("whoName")), u"tom Full (tom)"_s);
+        QCOMPARE(browser.text(tab, textOf("kpiFees")), u"Restricted"_s);
+        assertOnlyThePortalWasAsked(browser);
+    }
+
     // The page starts no poll while its last is unanswered, and polls on once it is.
     void pollsWaitForTheirAnswer() {
         if (browserMissing()) QSKIP(kNoBrowser);
