@@ -277,6 +277,8 @@ void StudentsPage::refreshTable() {
                 user.id,
                 scope,
                 version};
+    // Balances reach only the roles that keep the school's money.
+    m_table->setColumnHidden(BalanceColumn, !AccessPolicy::mayHandleFees(user.role));
     showLearners(std::move(learners), scope);
     showEnrolmentButtonsFor(user.role);
 }
