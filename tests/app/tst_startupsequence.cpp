@@ -61,6 +61,24 @@ private:
     std::FILE *m_file;
 };
 
+// The data folder of a computer with no school yet, in place of the test's own until it goes;
+// the school opened there is closed with it.
+class NewComputerDataFolder {
+public:
+    explicit NewComputerDataFolder(const QString &path) : m_saved(qgetenv("XDG_DATA_HOME")) {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(path));
+    }
+    ~NewComputerDataFolder() {
+        DatabaseManager::instance()->closeDatabase();
+        qputenv("XDG_DATA_HOME", m_saved);
+    }
+    NewComputerDataFolder(const NewComputerDataFolder &) = delete;
+    NewComputerDataFolder &operator=(const NewComputerDataFolder &) = delete;
+
+private:
+    QByteArray m_saved;
+};
+
 QStringList stepNames() {
     QStringList names;
     for (const StartupSequence::Step &step : StartupSequence::steps())
@@ -397,12 +415,7 @@ private slots:
         QVERIFY(newComputer.isValid());
         DatabaseManager *database = DatabaseManager::instance();
         database->setCurrentUser(UserRecord());
-        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(newComputer.path()));
-        const auto restoreDataHome = qScopeGuard([&] {
-            database->closeDatabase();
-            qputenv("XDG_DATA_HOME", dataHome);
-        });
+        const NewComputerDataFolder dataFolder(newComputer.path());
         ScriptedPrompts prompts;
         prompts.onDialog = [database](QDialog *registration) {
             QSqlQuery account(database->database());
@@ -457,12 +470,7 @@ private slots:
         database->setCurrentUser(UserRecord());
 
         // The new computer's data folder: no school yet.
-        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(newComputer.path()));
-        const auto restoreDataHome = qScopeGuard([&] {
-            database->closeDatabase();
-            qputenv("XDG_DATA_HOME", dataHome);
-        });
+        const NewComputerDataFolder dataFolder(newComputer.path());
 
         ScriptedPrompts prompts;
         prompts.fileNames.enqueue(stop == QLatin1String("file") ? QString() : backup);
