@@ -312,16 +312,13 @@ StartupSequence::Outcome StartupSequence::signIn() {
         const int result = Prompts::instance()->exec(&registration);
         // A school restored from its backup is signed in to with its own accounts.
         if (result == SchoolRegistrationDialog::SchoolRestored) continue;
-        const bool accepted = result == QDialog::Accepted;
-        // Accounts that cannot be read now are taken for none: nobody is signed in on a guess.
-        const Fetched<bool> accounts = database->checkHasUsers();
-        const bool registered = accounts.ok() && accounts.value();
+        // Cancel ends the program, whatever accounts another program wrote into the file while
+        // the form was open: only the administrator this form registered is signed in, never a
+        // name the form merely proposed.
+        if (result != QDialog::Accepted) return 0;
         // A refused sign-in leaves the registered administrator signed in.
-        if ((accepted || registered) && !registration.adminUsername().isEmpty()) {
-            UserRecord user;
-            database->authenticateUser(registration.adminUsername(), registration.adminPassword(), &user);
-        }
-        if (!accepted && !registered) return 0;
+        UserRecord user;
+        database->authenticateUser(registration.adminUsername(), registration.adminPassword(), &user);
         return std::nullopt;
     }
 }

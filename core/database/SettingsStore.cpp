@@ -87,6 +87,22 @@ Fetched<SchoolPeriod> SettingsStore::readPeriod(const QString &term, const QStri
     return Fetched<SchoolPeriod>::rows(std::move(period));
 }
 
+bool SettingsStore::periodStillCurrent(const SchoolPeriod &shown, QString *error) const {
+    const Fetched<SchoolPeriod> now =
+        readPeriod(QString(), QString(), QStringLiteral("Term 1"), QStringLiteral("nothing was stored"));
+    if (!now.ok()) {
+        if (error) *error = now.why();
+        return false;
+    }
+    const SchoolPeriod &period = now.value();
+    if (period.term == shown.term.trimmed() && period.year == shown.year.trimmed()) return true;
+    if (error)
+        *error = QStringLiteral("The school moved to %1 %2 since this form opened on %3 %4, so nothing was "
+                                "stored. The form now shows %1 %2: check it and save again.")
+                     .arg(period.term, period.year, shown.term, shown.year);
+    return false;
+}
+
 QString unreadSettingText(const QString &setting) {
     return unreadSettingText(setting, QStringLiteral("nothing was saved"));
 }

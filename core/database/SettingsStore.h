@@ -35,6 +35,10 @@ public:
     Fetched<SchoolPeriod> readPeriod(const QString &term = QString(), const QString &year = QString(),
                                      const QString &defaultTerm = QStringLiteral("Term 1"),
                                      const QString &nothingDone = QStringLiteral("nothing was saved")) const;
+    // Whether the school is still in the period a form showed when it opened: read at the write,
+    // inside its transaction. error receives a sentence saying that the school moved to another
+    // term and nothing was stored (or that the period could not be read) when not.
+    bool periodStillCurrent(const SchoolPeriod &shown, QString *error = nullptr) const;
     bool setValue(const QString &key, const QString &value, QString *error = nullptr);
     // Deletes the key's row, so that readers fall back to their default again (a stored empty
     // text would be read as the value). Removing a key that has no row succeeds.

@@ -89,6 +89,9 @@ bool FeeLedgerStore::recordFeePayment(FeeTransactionRecord &record, int agreedRo
     return recordInTransaction(
         record,
         [&](QString *refusal) {
+            // The payment belongs to the period the form showed; another desk's closing may have
+            // moved the school on since.
+            if (!settings().periodStillCurrent({record.term, record.academic_year}, refusal)) return false;
             const Fetched<int> newestRead = newestRowWithReference(record.reference_code);
             if (!newestRead.ok())
                 return refuse(refusal,

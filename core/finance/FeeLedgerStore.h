@@ -42,7 +42,9 @@ public:
     // both post it. agreedRow is the newest ledger row carrying the code when the bursar was
     // asked and agreed to post beside it (0: no row carried it, or nobody was asked); a row
     // carrying the code that is newer than that refuses the posting, with its facts in error
-    // (referenceOnLedgerText) and the row in newer when that is given.
+    // (referenceOnLedgerText) and the row in newer when that is given. The record's term and
+    // year are those its form showed: a payment is refused, storing nothing, when the school has
+    // moved to another period since (SettingsStore::periodStillCurrent).
     bool recordFeePayment(FeeTransactionRecord &record, int agreedRow, QString *error = nullptr,
                           std::optional<FeeTransactionRecord> *newer = nullptr);
     // Newest first; search matches name, admission number, receipt number or reference.

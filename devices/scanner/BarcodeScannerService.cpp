@@ -194,11 +194,22 @@ QString BarcodeScannerService::processScan(const QString &payload, bool recordPu
                 return summary;
             }
             const StudentRecord &learner = read.value();
+            const UserRecord user = database->currentUser();
+            // A teacher reaches only the learners of their classes: a card of anyone else reads
+            // as a code that names nobody, so the scan tells them nothing about the learner.
+            if (AccessPolicy::isScopedTeacher(user.role)) {
+                const Fetched<TeacherScope> scope = TeacherScopeResolver(database->database()).resolve(user);
+                if (!scope.ok()) return unread(scope.failure());
+                if (!learnerInScope(learner, scope.value())) {
+                    summary = QStringLiteral("Scanned Code: %1").arg(text);
+                    emit barcodeNotification(summary);
+                    return summary;
+                }
+            }
             Failure failure;
             BiometricPunchLogRecord punch;
             // Only a desk where the register is taken marks anybody present, and a teacher only
             // the learners of their own classes, as at the class register.
-            const UserRecord user = database->currentUser();
             if (recordPunch && AccessPolicy::mayTakeAttendance(user.role)) {
                 const Fetched<TeacherScope> scope = TeacherScopeResolver(database->database()).resolve(user);
                 if (scope.ok()) {
@@ -224,9 +235,13 @@ QString BarcodeScannerService::processScan(const QString &payload, bool recordPu
                 }
             }
             emit studentCardScanned(learner, text);
-            summary = QStringLiteral("Scanned Learner ID Card: %1 (%2 — %3, Balance: %4 %5)")
-                          .arg(learner.full_name, learner.admission_no, learner.grade_level, currency,
-                               learner.balance.toFixed(2));
+            // A balance is shown only to the roles that keep the school's money.
+            summary = AccessPolicy::mayHandleFees(user.role)
+                          ? QStringLiteral("Scanned Learner ID Card: %1 (%2 — %3, Balance: %4 %5)")
+                                .arg(learner.full_name, learner.admission_no, learner.grade_level, currency,
+                                     learner.balance.toFixed(2))
+                          : QStringLiteral("Scanned Learner ID Card: %1 (%2 — %3)")
+                                .arg(learner.full_name, learner.admission_no, learner.grade_level);
             // The desk must see that the card was read but the learner not marked.
             if (!failure.text.isEmpty())
                 summary +=

@@ -96,7 +96,9 @@ bool CommunicationGatewayManager::sendAdminAlert(const QString &category, const 
     // One pass: a school name or body holding "%2" stays as typed.
     const QString text = u"[Quellora \U0001F6A8 %1 Alert]\n%2 (%3)\n%4\nTime: %5"_s.arg(
         category, address.value().schoolName, address.value().campusName, body, time);
-    database->logAudit(u"ADMIN_PHONE_ALERT"_s, u"[%1] Dispatched to %2: %3"_s.arg(category, recipient, body));
+    // On record before the send, whatever it does: so it claims no dispatch. The gateways' own
+    // entries say whether the message went, waits in the queue or failed.
+    database->logAudit(u"ADMIN_PHONE_ALERT"_s, u"[%1] Alert to %2: %3"_s.arg(category, recipient, body));
 
     if (channel == QLatin1String("sms")) return sendSingleSms(recipient, text, error);
     if (channel == QLatin1String("whatsapp")) return sendSingleWhatsApp(recipient, text, error);

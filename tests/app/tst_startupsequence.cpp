@@ -61,6 +61,24 @@ private:
     std::FILE *m_file;
 };
 
+// The data folder of a computer with no school yet, in place of the test's own until it goes;
+// the school opened there is closed with it.
+class NewComputerDataFolder {
+public:
+    explicit NewComputerDataFolder(const QString &path) : m_saved(qgetenv("XDG_DATA_HOME")) {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(path));
+    }
+    ~NewComputerDataFolder() {
+        DatabaseManager::instance()->closeDatabase();
+        qputenv("XDG_DATA_HOME", m_saved);
+    }
+    NewComputerDataFolder(const NewComputerDataFolder &) = delete;
+    NewComputerDataFolder &operator=(const NewComputerDataFolder &) = delete;
+
+private:
+    QByteArray m_saved;
+};
+
 QStringList stepNames() {
     QStringList names;
     for (const StartupSequence::Step &step : StartupSequence::steps())
@@ -390,6 +408,38 @@ private slots:
         database->closeDatabase();
     }
 
+    // The demonstration fills the school's file while "Register Your School" is open: its Cancel
+    // still ends the program, and nobody is signed in or refused in the name the form proposed.
+    void cancelledRegistrationEndsTheProgram() {
+        QTemporaryDir newComputer;
+        QVERIFY(newComputer.isValid());
+        DatabaseManager *database = DatabaseManager::instance();
+        database->setCurrentUser(UserRecord());
+        const NewComputerDataFolder dataFolder(newComputer.path());
+        ScriptedPrompts prompts;
+        prompts.onDialog = [database](QDialog *registration) {
+            QSqlQuery account(database->database());
+            if (!account.exec(QStringLiteral(
+                    "INSERT INTO users (username, full_name, role, password_salt, password_hash, created_at) "
+                    "VALUES ('admin', 'Demo Admin', 'Administrator', 'pbkdf2_v1', 'x', "
+                    "'2026-01-01T00:00:00')")))
+                return int(QDialog::Accepted);
+            registration->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+            return registration->result();
+        };
+        CapturedStream out, err;
+        StartupSequence startup(*qApp, QStringList{QStringLiteral("quellora")});
+        startup.setConsole(out.file(), err.file());
+        const StartupSequence::Outcome outcome = startup.runThrough("sign-in");
+        QCOMPARE(prompts.dialogTitles, QStringList{QStringLiteral("Register Your School")});
+        QCOMPARE(outcome.value_or(-1), 0);
+        QCOMPARE(database->currentUser().username, QString());
+        QSqlQuery failed(database->database());
+        QVERIFY(failed.exec(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE action = 'AUTH_FAILED'")));
+        QVERIFY(failed.next());
+        QCOMPARE(failed.value(0).toInt(), 0);
+    }
+
     // A school moves to a new computer: its backup, made by the program on the old one, is
     // restored from the first window of a fresh installation, without registering a school first,
     // and the sign-in window of the restored school follows. A cancel, a No or a wrong password
@@ -420,12 +470,7 @@ private slots:
         database->setCurrentUser(UserRecord());
 
         // The new computer's data folder: no school yet.
-        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(newComputer.path()));
-        const auto restoreDataHome = qScopeGuard([&] {
-            database->closeDatabase();
-            qputenv("XDG_DATA_HOME", dataHome);
-        });
+        const NewComputerDataFolder dataFolder(newComputer.path());
 
         ScriptedPrompts prompts;
         prompts.fileNames.enqueue(stop == QLatin1String("file") ? QString() : backup);

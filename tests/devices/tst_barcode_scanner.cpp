@@ -338,6 +338,36 @@ private slots:
                      qPrintable(notified.first().at(0).toString()));
     }
 
+    // A card's balance is shown only to the roles that keep the school's money; a teacher's card
+    // of a learner outside their classes reads as a code that names nobody.
+    void balanceShownOnlyToMoneyRoles_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("summary");
+        const QString withBalance =
+            u"Scanned Learner ID Card: Wanjiru Kamau (ADM-0100 — Grade 4, Balance: KES -15000.00)"_s;
+        QTest::newRow("principal") << u"Principal"_s << withBalance;
+        QTest::newRow("bursar") << u"Bursar"_s << withBalance;
+        QTest::newRow("secretary") << u"Secretary"_s
+                                   << u"Scanned Learner ID Card: Wanjiru Kamau (ADM-0100 — Grade 4)"_s;
+        QTest::newRow("teacher, learner of another class") << u"Teacher"_s << u"Scanned Code: ADM-0100"_s;
+    }
+    void balanceShownOnlyToMoneyRoles() {
+        QFETCH(QString, role);
+        QFETCH(QString, summary);
+        UserRecord user;
+        user.username = u"desk"_s;
+        user.fullName = u"Desk User"_s;
+        user.role = role;
+        DatabaseManager::instance()->setCurrentUser(onTheAccounts(user));
+        QSignalSpy notified(BarcodeScannerService::instance(), &BarcodeScannerService::barcodeNotification);
+        QSignalSpy cards(BarcodeScannerService::instance(), &BarcodeScannerService::studentCardScanned);
+        typeBurst(m_plain, u"ADM-0100"_s, 20);
+        QCOMPARE(notified.size(), 1);
+        QCOMPARE(notified.first().at(0).toString(), summary);
+        // Nobody is chosen from a card the teacher may not reach.
+        QCOMPARE(cards.size(), role == u"Teacher"_s ? 0 : 1);
+    }
+
     void stuckKeyAndSecretFields() {
         QSignalSpy notified(BarcodeScannerService::instance(), &BarcodeScannerService::barcodeNotification);
         // Auto-repeat from a key held down: the burst is dropped when it outgrows any code.

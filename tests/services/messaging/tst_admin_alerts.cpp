@@ -84,10 +84,9 @@ private slots:
         const QString text = notices.first().section(u'|', 5);
         const QString differences = goldenDifferences(golden(u"admin-alert.txt"_s), {{u"alert"_s, text}});
         QVERIFY2(differences.isEmpty(), qPrintable(differences));
-        // Before the provider's own entry: the dispatch is on record whatever the send does.
-        QCOMPARE(m_scene.audits().value(0),
-                 u"ADMIN_PHONE_ALERT|[Fee Settlement] Dispatched to 0712345678: KES "
-                 "5,000 from ADM-2026-001 (100%)"_s);
+        // Before the provider's own entry, whatever the send does: so it claims no dispatch.
+        QCOMPARE(m_scene.audits().value(0), u"ADMIN_PHONE_ALERT|[Fee Settlement] Alert to 0712345678: KES "
+                                            "5,000 from ADM-2026-001 (100%)"_s);
     }
 
     // An absent administrator phone falls back for both; a stored empty one only for the alert.
@@ -221,7 +220,8 @@ private slots:
         QTest::addColumn<int>("smsWay");
         QTest::addColumn<QString>("entry");
         const int sent = int(DigestWay::Sent), queued = int(DigestWay::Queued);
-        const QString dispatched = u"EXECUTIVE_DIGEST_DISPATCHED|Sent daily operations digest to 0712345678"_s;
+        const QString dispatched =
+            u"EXECUTIVE_DIGEST_DISPATCHED|Sent daily operations digest to 0712345678"_s;
         QTest::newRow("no gateway")
             << false << false << false << queued << queued
             << u"EXECUTIVE_DIGEST_QUEUED|Queued daily operations digest to 0712345678: no SMS or WhatsApp "

@@ -562,6 +562,31 @@ private slots:
         QCOMPARE(after, started);
     }
 
+    // Balances reach only the roles that keep the school's money: the learner register shows
+    // a Teacher or a Secretary no balance column.
+    void registerShowsBalancesOnlyToMoneyRoles_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("balanceShown");
+        QTest::newRow("principal") << u"Principal"_s << true;
+        QTest::newRow("bursar") << u"Bursar"_s << true;
+        QTest::newRow("secretary") << u"Secretary"_s << false;
+        QTest::newRow("teacher") << u"Teacher"_s << false;
+    }
+    void registerShowsBalancesOnlyToMoneyRoles() {
+        QFETCH(QString, role);
+        QFETCH(bool, balanceShown);
+        DatabaseManager::instance()->setCurrentUser(userWith(role, u"desk01"_s, u"Desk User"_s));
+        QWidget *students = openPage(StudentsPageIndex, -1);
+        const auto *table = students->findChild<QTableView *>(u"studentsTable"_s);
+        QVERIFY(table);
+        int balanceColumn = -1;
+        for (int column = 0; column < table->model()->columnCount(); ++column)
+            if (table->model()->headerData(column, Qt::Horizontal).toString().startsWith(u"Balance"_s))
+                balanceColumn = column;
+        QVERIFY(balanceColumn >= 0);
+        QCOMPARE(!table->isColumnHidden(balanceColumn), balanceShown);
+    }
+
     // The chips of a teacher of no class say so, not "Teacher View:  & Taught Classes"; the
     // studio's outputs, with nobody in the teacher's reach, say why no document is made.
     void teacherOfNoClassIsToldSo() {

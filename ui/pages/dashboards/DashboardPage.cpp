@@ -3,6 +3,7 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "core/dashboards/DashboardSummary.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SqlQuery.h"
 #include "core/learners/TeacherScopes.h"
 #include "core/security/AccessPolicy.h"
 #include "core/timetable/TimetableRecords.h"
@@ -25,6 +26,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quellora {
@@ -73,6 +75,19 @@ QString moneyText(Money amount) {
 
 DashboardPage::DashboardPage(QWidget *parent, FirstRead firstRead) : Page(parent) {
     buildUi();
+    // The overview follows the school's file while it is shown: a payment or a mark written at
+    // another desk, or by the portal, shows within a few seconds. One pragma a tick, no read,
+    // while nothing changed.
+    auto *follow = new QTimer(this);
+    follow->setInterval(kFollowIntervalMs);
+    connect(follow, &QTimer::timeout, this, [this] {
+        if (!isVisible()) return;
+        DatabaseManager *db = DatabaseManager::instance();
+        if (!db->isOpen()) return;
+        const ChangeMark now = changeMarkOf(db->database());
+        if (now.fileVersion >= 0 && now != m_readMark) refreshData();
+    });
+    follow->start();
     // Built for the window, the page reads as it is first shown, before the window draws it: a
     // frame of placeholder cards and empty states would tell the school something untrue.
     readFirst(firstRead);
@@ -311,6 +326,8 @@ bool DashboardPage::eventFilter(QObject *watched, QEvent *event) {
 void DashboardPage::refreshData() {
     noteRead();
     DatabaseManager *db = DatabaseManager::instance();
+    // Taken before the read: a change committed while it runs is read again at the next tick.
+    m_readMark = db->isOpen() ? changeMarkOf(db->database()) : ChangeMark();
     const UserRecord user = db->currentUser();
     const DashboardView view = dashboardViewForRole(user.role);
     const bool nobody = view == DashboardView::Nobody;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/ChangeMark.h"
 #include "ui/pages/Page.h"
 
 #include <QList>
@@ -34,6 +35,9 @@ public:
         QLabel *linkLabel = nullptr;
         int targetPage = 0;
     };
+
+    // How often the page, while shown, asks whether the school's file changed since its read.
+    static constexpr int kFollowIntervalMs = 3000;
 
     explicit DashboardPage(QWidget *parent = nullptr, FirstRead firstRead = FirstRead::AtConstruction);
     ~DashboardPage() override;
@@ -96,6 +100,8 @@ private:
     QTableView *m_teacherTable = nullptr;
     RecordTableModel<TeacherLessonRow> *m_lessons = nullptr;
     QLabel *m_dutyLabel = nullptr;
+    // The file's change mark when the page last read it.
+    ChangeMark m_readMark;
 };
 
 } // namespace quellora

@@ -336,8 +336,9 @@ void FeeCollectionTab::recordFeePayment() {
         Prompts::instance()->warning(this, QStringLiteral("Records Not Read"), period.why());
         return;
     }
-    const QString &term = period.value().term;
-    const QString &year = period.value().year;
+    // The period the form shows: the write refuses it when the school has moved on since.
+    QString term = period.value().term;
+    QString year = period.value().year;
     const Fetched<OfferedLearners> learners = readOfferedLearners();
     if (unreadWarned(this, learners, QStringLiteral("learner register"))) return;
     const FeePaymentForm form = makeFeePaymentForm(this, learners.value(), term);
@@ -362,6 +363,17 @@ void FeeCollectionTab::recordFeePayment() {
         QString error;
         std::optional<FeeTransactionRecord> newer;
         if (dbm->feeLedger().recordFeePayment(payment, *agreedRow, &error, &newer)) return true;
+        // The school moved to another period since the form opened: the form shows the new one,
+        // the votehead proposed for it unless the bursar wrote their own.
+        if (const Fetched<SchoolPeriod> now = dbm->settings().readPeriod();
+            now.ok() && (now.value().term != term || now.value().year != year)) {
+            if (form.votehead->text() == proposedVotehead(term))
+                form.votehead->setText(proposedVotehead(now.value().term));
+            term = now.value().term;
+            year = now.value().year;
+            Prompts::instance()->warning(dialog, QStringLiteral("Term Changed"), error);
+            return false;
+        }
         // Another desk posted the code since the question: told as the question tells it.
         Prompts::instance()->critical(
             dialog, newer ? QStringLiteral("Reference Already Recorded") : QStringLiteral("Error"), error);

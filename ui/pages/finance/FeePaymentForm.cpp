@@ -21,6 +21,10 @@ QList<LearnerChoice> learnersWithBalance(const QList<StudentRecord> &learners,
     return choices;
 }
 
+QString proposedVotehead(const QString &term) {
+    return QStringLiteral("%1 Tuition & Fees").arg(term);
+}
+
 FeePaymentForm makeFeePaymentForm(QWidget *parent, const OfferedLearners &learners, const QString &term) {
     const LocalizationManager *money = LocalizationManager::instance();
     FeePaymentForm payment;
@@ -42,7 +46,7 @@ FeePaymentForm makeFeePaymentForm(QWidget *parent, const OfferedLearners &learne
     payment.reference = makeFormLine(QStringLiteral("referenceEdit"),
                                      QStringLiteral("Enter payment or receipt reference"), dialog);
     payment.votehead = makeFormLine(QStringLiteral("voteheadEdit"), QString(), dialog);
-    payment.votehead->setText(QStringLiteral("%1 Tuition & Fees").arg(term));
+    payment.votehead->setText(proposedVotehead(term));
 
     payment.amount = new CheckedDoubleSpinBox(dialog);
     payment.amount->setObjectName(QStringLiteral("amountSpin"));

@@ -32,6 +32,9 @@ struct FeePaymentForm {
 QList<LearnerChoice> learnersWithBalance(const QList<StudentRecord> &learners,
                                          const std::function<QString(Money)> &balance);
 
+// The votehead the form proposes for a payment of the term.
+QString proposedVotehead(const QString &term);
+
 // Built over parent, the learners offered listed in the order given, nobody chosen; the votehead
 // proposed for the term.
 FeePaymentForm makeFeePaymentForm(QWidget *parent, const OfferedLearners &learners, const QString &term);

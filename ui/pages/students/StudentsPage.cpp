@@ -277,6 +277,8 @@ void StudentsPage::refreshTable() {
                 user.id,
                 scope,
                 version};
+    // Balances reach only the roles that keep the school's money.
+    m_table->setColumnHidden(BalanceColumn, !AccessPolicy::mayHandleFees(user.role));
     showLearners(std::move(learners), scope);
     showEnrolmentButtonsFor(user.role);
 }
@@ -382,13 +384,15 @@ bool StudentsPage::checkMayChangeLearners() {
 QString StudentsPage::suggestedAdmissionNumber() const {
     const QString prefix = QStringLiteral("ADM-%1-").arg(Clock::currentDate().year());
     // Numbers that could not be read suggest none: a taken one would be offered again.
-    const Fetched<QList<StudentRecord>> numbered =
-        DatabaseManager::instance()->fetchStudents(prefix, QString(), QString());
-    if (!numbered.ok()) return QString();
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const Fetched<QList<StudentRecord>> numbered = dbm->fetchStudents(prefix, QString(), QString());
+    // Counted over the school, not the rows listed: a search or a filter changes no suggestion.
+    const Fetched<int> enrolled = dbm->countActiveStudents();
+    if (!numbered.ok() || !enrolled.ok()) return QString();
     QSet<QString> taken;
     for (const StudentRecord &s : numbered.value())
         taken.insert(s.admission_no.trimmed().toUpper());
-    int number = int(displayedStudents().size()) + 1;
+    int number = enrolled.value() + 1;
     QString candidate;
     do {
         candidate = prefix + QStringLiteral("%1").arg(number++, 3, 10, QLatin1Char('0'));

@@ -208,7 +208,7 @@ private slots:
         QCOMPARE(rowTexts(tab.passTable(), 0).at(0), u"EXEAT-0001"_s);
         QCOMPARE(m_gateway->peer().requests().size(), requests);
         const QString alert =
-            u"[Campus Gate Exeat] Dispatched to 0712345678: Learner Amina Otieno (ADM-001, Grade 8 "
+            u"[Campus Gate Exeat] Alert to 0712345678: Learner Amina Otieno (ADM-001, Grade 8 "
             "(JSS)) departed campus. Reason: Dental appointment. Expected Return: 2026-03-02 16:30. "
             "Authorized By: Wanjiru Kamau"_s;
         QCOMPARE(lastAuditDetails(u"ADMIN_PHONE_ALERT"_s), requests ? alert : QString());

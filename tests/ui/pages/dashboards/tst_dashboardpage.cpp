@@ -22,6 +22,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableView>
 
 using namespace quellora;
@@ -171,6 +174,32 @@ private slots:
                               u"BOOK LOANS|0|Currently borrowed books|8"_s}));
         QCOMPARE(page.headerSubtitleLabel()->text(),
                  u"Daily overview of attendance, fee collection, classes, and school performance"_s);
+    }
+
+    // Shown, the overview follows the school's file: a payment another desk posts shows on it
+    // without anyone refreshing it.
+    void followsPaymentsPostedElsewhere() {
+        DashboardFixture::signIn(u"Principal"_s);
+        DashboardPage page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(cardTexts(page).at(2), u"FEES COLLECTED|%1|Fee payments recorded|3"_s.arg(money(1500.5)));
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"otherDesk"_s);
+            other.setDatabaseName(DatabaseManager::instance()->databasePath());
+            QVERIFY(other.open());
+            QSqlQuery posting(other);
+            QVERIFY2(posting.exec(u"INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, "
+                                  "payment_method, reference_code, amount, term, academic_year, tx_date, "
+                                  "recorded_by) VALUES ('RCT-9', 2, 'PAYMENT', 'Tuition', 'Cash', '', 500, "
+                                  "'Term 1', '2026', '2026-03-03', 'bursar')"_s),
+                     qPrintable(posting.lastError().text()));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(u"otherDesk"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(cardTexts(page).at(2),
+                                  u"FEES COLLECTED|%1|Fee payments recorded|3"_s.arg(money(2000.5)),
+                                  8 * DashboardPage::kFollowIntervalMs);
     }
 
     // The bursar's cards: the invoices counted over every term (the ledger's, which term billing

@@ -5,6 +5,7 @@
 // receipt on printers that take, refuse, ignore or drop the bytes.
 
 #include "FinancePageFixture.h"
+#include "core/database/SettingsStore.h"
 #include "core/devices/DeviceRecords.h"
 #include "core/security/AccessPolicy.h"
 #include "devices/printing/ReceiptPrinter.h"
@@ -778,6 +779,43 @@ private slots:
         QVERIFY(storedPayments().first().startsWith(u"RCT-2026-0001|"_s));
         QCOMPARE(alertsSent().size(), 2);
         QCOMPARE(m_fixture->prompts.dialogTitles.size(), 2);
+    }
+
+    // Another desk's closing moves the school to Term 2 while the form is open: Save stores
+    // nothing and says so, the form then shows the new term, and the next Save files it there.
+    void termMovedWhileTheFormWasOpen() {
+        QVERIFY(WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s) > 0);
+        SettingsStore settings(m_fixture->db());
+        QVERIFY(settings.setValue(u"current_term"_s, u"Term 1"_s));
+        QVERIFY(settings.setValue(u"academic_year"_s, u"2026"_s));
+        const auto page = FinancePageFixture::openPage();
+
+        int firstPress = -1;
+        QStringList storedMeanwhile;
+        QString voteheadAfter;
+        PreviewCapture receipt;
+        answerFormThenPreview(receipt, [&](QDialog *dialog) {
+            chooseLearnerOf(dialog, u"ADM-001"_s);
+            dialogField<QDoubleSpinBox>(dialog, "amountSpin")->setValue(2500);
+            if (!SettingsStore(m_fixture->db()).setValue(u"current_term"_s, u"Term 2"_s))
+                return int(QDialog::Rejected);
+            firstPress = pressSave(dialog);
+            storedMeanwhile = storedPayments();
+            voteheadAfter = dialogField<QLineEdit>(dialog, "voteheadEdit")->text();
+            return pressSave(dialog);
+        });
+        buttonWithText(page.get(), u"+ Record Payment"_s)->click();
+
+        QCOMPARE(firstPress, int(QDialog::Rejected));
+        QCOMPARE(storedMeanwhile, QStringList());
+        QVERIFY(!m_fixture->prompts.messages.isEmpty());
+        const QString told = m_fixture->prompts.messages.first().text;
+        QCOMPARE(m_fixture->prompts.messages.first().title, u"Term Changed"_s);
+        QVERIFY2(told.contains(u"moved to Term 2 2026"_s) && told.contains(u"nothing was stored"_s),
+                 qPrintable(told));
+        QCOMPARE(voteheadAfter, u"Term 2 Tuition & Fees"_s);
+        QCOMPARE(storedPayments().size(), 1);
+        QVERIFY2(storedPayments().first().contains(u"|Term 2|2026|"_s), qPrintable(storedPayments().first()));
     }
 
     // With no learner on file the form cannot be saved for nobody.

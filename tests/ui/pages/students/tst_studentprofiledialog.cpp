@@ -365,7 +365,8 @@ private slots:
                  qPrintable(m_fixture->prompts.messages[0].text));
     }
 
-    // The suggestion counts the listed learners and skips numbers already on record.
+    // The suggestion counts the school's learners, whatever the register lists, and skips numbers
+    // already on record.
     void suggestsAnUnusedAdmissionNumber() {
         StudentsPage page;
         QCOMPARE(page.suggestedAdmissionNumber(), QStringLiteral("ADM-2026-001"));
@@ -376,10 +377,14 @@ private slots:
         QCOMPARE(page.suggestedAdmissionNumber(), QStringLiteral("ADM-2026-042"));
         QVERIFY(addLearner(QStringLiteral("adm-2026-042"), QStringLiteral("Taken Lower")));
         QVERIFY(addLearner(QStringLiteral("ADM-2026-044"), QStringLiteral("Taken Later")));
-        // Filtered to the 41: the suggestion still steps over the two taken numbers.
+        QVERIFY(addLearner(QStringLiteral("ADM-2026-045"), QStringLiteral("Taken Last")));
+        page.refreshTable();
+        // 44 learners: the suggestion steps over the taken numbers.
+        QCOMPARE(page.suggestedAdmissionNumber(), QStringLiteral("ADM-2026-046"));
+        // Filtered to the 41: the same suggestion.
         page.findChild<QLineEdit *>(QStringLiteral("studentSearch"))->setText(QStringLiteral("L-"));
         QCOMPARE(page.displayedStudents().size(), 41);
-        QCOMPARE(page.suggestedAdmissionNumber(), QStringLiteral("ADM-2026-043"));
+        QCOMPARE(page.suggestedAdmissionNumber(), QStringLiteral("ADM-2026-046"));
     }
 
     // Lists that follow the curriculum and the grade keep what the user typed.
