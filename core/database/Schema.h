@@ -5,12 +5,24 @@
 
 namespace quellora {
 
+struct LongWork;
+
 // Brings a file to the current schema at every open, without a stored version: creates what
 // is missing, adds the columns older files lack, rebuilds the class list's key and fills in
 // the learners' curriculum ids. Any step that fails for a reason other than its work being
 // done already (a locked or full disk, a read-only or damaged file) stops the open, and
 // error names the step and the reason, so the program never runs on a half-migrated file.
-bool applySchema(const QSqlDatabase &db, QString *error);
+// Keying::Later leaves out the one step that takes long on an earlier version's file (keying
+// every mark's sitting and ledger reference), for the caller to run with keySchoolFile where
+// the person sees it going on.
+enum class Keying { InPlace, Later };
+bool applySchema(const QSqlDatabase &db, QString *error, Keying keying = Keying::InPlace);
+// Whether keySchoolFile has anything to do; reads an index entry or two.
+bool keyingPending(const QSqlDatabase &db, bool *pending, QString *error);
+// Keys the marks' sittings and the ledgers' references an earlier version or another folding
+// left, in one transaction each. work, when given, is told how far it got and its Cancel is
+// heeded until the keys commit (nothing is kept of a stopped keying).
+bool keySchoolFile(const QSqlDatabase &db, QString *error, const LongWork *work = nullptr);
 
 // The register marks neither present nor late, as the partial index of them is made: a count
 // of them must use this condition word for word for SQLite to walk that index.
