@@ -21,7 +21,7 @@ bool applySchema(const QSqlDatabase &db, QString *error, Keying keying = Keying:
 bool keyingPending(const QSqlDatabase &db, bool *pending, QString *error);
 // Keys the marks' sittings and the ledgers' references an earlier version or another folding
 // left, in one transaction each. work, when given, is told how far it got and its Cancel is
-// heeded until the keys commit (nothing is kept of a stopped keying).
+// heeded until the keys commit (the transaction it stops in keeps nothing).
 bool keySchoolFile(const QSqlDatabase &db, QString *error, const LongWork *work = nullptr);
 
 // The register marks neither present nor late, as the partial index of them is made: a count

@@ -68,6 +68,35 @@ QStringList stepNames() {
     return names;
 }
 
+// The default school file as an earlier version left it: one learner with a mark in each
+// subject, the marks without their sitting keys and no note of how keys were folded.
+bool writeEarlierVersionFile(const QStringList &subjects) {
+    DatabaseManager *database = DatabaseManager::instance();
+    database->closeDatabase();
+    const QString file = DatabaseManager::schoolFilePath();
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(file + QLatin1String(suffix));
+    if (!database->openDatabase(file)) return false;
+    const QSqlDatabase db = database->database();
+    bool ok =
+        exec(db, u"INSERT INTO students (id, admission_no, full_name, grade_level, gender, dob, nemis_upi, "
+                 "stream, pathway, boarding_status, guardian_name, guardian_phone, guardian_email, "
+                 "created_at) VALUES (1, 'ADM-1', 'Amina', 'Grade 7', 'F', '2014-01-01', '', 'East', '', "
+                 "'Day', '', '', '', '2026-01-01')"_s);
+    for (const QString &subject : subjects)
+        ok = ok &&
+             exec(db, QStringLiteral("INSERT INTO assessments (student_id, subject, term, academic_year, "
+                                     "exam_type, score, rubric_level, points, competency_summary, "
+                                     "teacher_remarks, assessed_at) VALUES (1, '%1', 'Term 1', '2026', "
+                                     "'End-Term', 50, 'ME1', 5, '', '', '2026-03-01')")
+                          .arg(subject));
+    ok = ok && exec(db, u"UPDATE assessments SET sitting_key = NULL"_s) &&
+         exec(db, u"DELETE FROM school_settings WHERE key IN ('mark_sittings_folded_as', "
+                  "'reference_keys_folded_as')"_s);
+    database->closeDatabase();
+    return ok;
+}
+
 } // namespace
 
 class StartupSequenceTest : public QObject {
@@ -228,27 +257,8 @@ private slots:
     // in a window that the first is still upgrading, and ends without touching the file.
     void earlierFileIsUpgradedBehindProgress() {
         const QString file = DatabaseManager::schoolFilePath();
-        QFile::remove(file);
         DatabaseManager *database = DatabaseManager::instance();
-        QVERIFY(database->openDatabase(file));
-        QVERIFY(
-            exec(database->database(),
-                 u"INSERT INTO students (id, admission_no, full_name, grade_level, gender, dob, nemis_upi, "
-                 "stream, pathway, boarding_status, guardian_name, guardian_phone, guardian_email, "
-                 "created_at) VALUES (1, 'ADM-1', 'Amina', 'Grade 7', 'F', '2014-01-01', '', 'East', '', "
-                 "'Day', '', '', '', '2026-01-01')"_s));
-        for (const char *subject : {"Mathematics", "English", "Science"})
-            QVERIFY(exec(database->database(),
-                         QStringLiteral("INSERT INTO assessments (student_id, subject, term, academic_year, "
-                                        "exam_type, score, rubric_level, points, competency_summary, "
-                                        "teacher_remarks, assessed_at) VALUES (1, '%1', 'Term 1', '2026', "
-                                        "'End-Term', 50, 'ME1', 5, '', '', '2026-03-01')")
-                             .arg(QLatin1String(subject))));
-        // As an earlier version left it: no keys, and no note of how they were folded.
-        QVERIFY(exec(database->database(), u"UPDATE assessments SET sitting_key = NULL"_s));
-        QVERIFY(exec(database->database(), u"DELETE FROM school_settings WHERE key IN "
-                                           "('mark_sittings_folded_as', 'reference_keys_folded_as')"_s));
-        database->closeDatabase();
+        QVERIFY(writeEarlierVersionFile({u"Mathematics"_s, u"English"_s, u"Science"_s}));
 
         ScriptedPrompts prompts;
         const auto keyedMarks = [&] {
@@ -298,6 +308,31 @@ private slots:
         later.setConsole(out.file(), err.file());
         QVERIFY(!later.runThrough("open database"));
         QVERIFY(prompts.progressLabels.isEmpty());
+    }
+
+    // Cancelled, the upgrade ends the start quietly with the marks as they were; the next start
+    // upgrades the file.
+    void cancelledUpgradeKeepsTheFile() {
+        DatabaseManager *database = DatabaseManager::instance();
+        QVERIFY(writeEarlierVersionFile({u"Mathematics"_s}));
+
+        ScriptedPrompts prompts;
+        prompts.cancelProgressAt = 0;
+        CapturedStream out, err;
+        StartupSequence startup(*qApp, QStringList{QStringLiteral("quellora")});
+        startup.setConsole(out.file(), err.file());
+        QCOMPARE(startup.runThrough("open database").value_or(-1), 0);
+        QVERIFY2(err.text().isEmpty(), qPrintable(err.text()));
+        QVERIFY(!database->isOpen());
+        QVERIFY(prompts.messages.isEmpty());
+
+        prompts.cancelProgressAt = -1;
+        StartupSequence later(*qApp, QStringList{QStringLiteral("quellora")});
+        later.setConsole(out.file(), err.file());
+        QVERIFY2(!later.runThrough("open database"), qPrintable(err.text()));
+        QCOMPARE(scalar(database->database(), u"SELECT COUNT(*) FROM assessments WHERE sitting_key IS NULL"_s)
+                     .toInt(),
+                 0);
     }
 
     // Work killed in the middle leaves whole copies of the school: a backup's or restore's work
