@@ -19,6 +19,7 @@
 #include "ui/shell/SchoolRegistrationDialog.h"
 #include "ui/widgets/CardReading.h"
 #include "ui/widgets/DesktopIntegration.h"
+#include "ui/widgets/LongWorkRunner.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -196,9 +197,48 @@ StartupSequence::Outcome StartupSequence::openDatabase() {
         // The export, when asked for too, works on whatever school the file holds.
         if (!m_parser.isSet(m_exportDemo)) removeCaptureDatabase(databasePath);
     }
-    if (!DatabaseManager::instance()->openDatabase(databasePath))
-        return failedSchoolDatabase(DatabaseManager::instance()->openError());
+    // A second start while the first still upgrades the file would wait on its write lock and
+    // then end with a line nobody at a desk reads; the person is told what goes on instead.
+    const bool headless = m_parser.isSet(m_exportDemo) || m_parser.isSet(m_captureScreens);
+    if (DatabaseManager::upgradeUnderway(DatabaseManager::schoolFilePath(databasePath)))
+        return stillUpgrading(headless);
+    DatabaseManager *database = DatabaseManager::instance();
+    bool opened = false;
+    bool stopped = false;
+    // An earlier version's file is keyed once, which takes minutes at a large school: on a worker,
+    // behind a progress window that shows from the start, so the window answers throughout. The
+    // modes without a window key it in place.
+    if (headless) {
+        opened = database->openDatabase(databasePath);
+    } else {
+        opened = runShowingProgress(
+            nullptr, QStringLiteral("Upgrading the School's File"),
+            QStringLiteral("Quellora is preparing the school's file for this version: it keys every mark's "
+                           "sitting and every payment reference once. This can take a few minutes."),
+            [&](const LongWork *work) {
+                const bool done = database->openDatabase(databasePath, work);
+                stopped = work->cancelled();
+                return done;
+            });
+    }
+    // A stopped upgrade keeps nothing of itself; the next start begins it again.
+    if (!opened && stopped) return 0;
+    if (!opened) return failedSchoolDatabase(database->openError());
     return std::nullopt;
+}
+
+StartupSequence::Outcome StartupSequence::stillUpgrading(bool headless) {
+    const QString text = QStringLiteral(
+        "Quellora, started earlier on this computer, is still upgrading the school's file for this "
+        "version; its window shows how far it has gone. The school opens there once it is done, so this "
+        "start ends.");
+    if (headless) {
+        std::fprintf(m_err, "%s\n", text.toLocal8Bit().constData());
+        std::fflush(m_err);
+    } else {
+        Prompts::instance()->information(nullptr, QStringLiteral("Quellora Is Still Upgrading"), text);
+    }
+    return 1;
 }
 
 StartupSequence::Outcome StartupSequence::loadPreferences() {

@@ -78,6 +78,9 @@ public:
 private:
     // The start cannot go on with the school file: the fatal line, then why, and exit code 1.
     int failedSchoolDatabase(const QString &reason);
+    // Another start still upgrades the school's file: the person is told so (in a window, or on the
+    // error stream for the modes without one), and this start ends with exit code 1.
+    Outcome stillUpgrading(bool headless);
     void printLine(const QString &text);
 
     QApplication &m_app;

@@ -16,6 +16,7 @@
 #include "core/audit/AuditLogRecord.h"
 #include "core/audit/AuditTrail.h"
 #include "core/backup/BackupSteps.h"
+#include "core/backup/LongWork.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/dashboards/DashboardStore.h"
@@ -73,6 +74,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMutexLocker>
 #include <QStandardPaths>
 #include <QThreadStorage>
@@ -213,23 +215,45 @@ QString DatabaseManager::defaultDatabaseFolder() {
     return folder;
 }
 
-bool DatabaseManager::openDatabase(const QString &path) {
+QString DatabaseManager::schoolFilePath(const QString &path) {
+    return path.isEmpty() ? defaultDatabaseFolder() + QStringLiteral("/quellora_standalone.sqlite3") : path;
+}
+
+namespace {
+
+// Held by the start that keys an earlier version's file, beside it; gone with the process.
+QString upgradeLockPath(const QString &schoolFile) {
+    return schoolFile + QStringLiteral(".upgrading");
+}
+
+} // namespace
+
+bool DatabaseManager::upgradeUnderway(const QString &path) {
+    QLockFile lock(upgradeLockPath(path));
+    // Only a dead holder makes the lock a leftover: an upgrade may well run for minutes.
+    lock.setStaleLockTime(0);
+    if (lock.tryLock(0)) {
+        lock.unlock();
+        return false;
+    }
+    return lock.error() == QLockFile::LockFailedError;
+}
+
+bool DatabaseManager::openDatabase(const QString &path, const LongWork *longWork) {
     if (QSqlDatabase::contains(m_connectionName)) {
         const bool open = QSqlDatabase::database(m_connectionName, false).isOpen();
         if (open && (path.isEmpty() || path == m_databasePath)) return true;
         closeDatabase();
     }
 
-    QString target;
+    const QString target = schoolFilePath(path);
     if (!path.isEmpty()) {
-        target = path;
         QDir().mkpath(QFileInfo(path).absolutePath());
     } else {
         const QString folder = defaultDatabaseFolder();
         // The folder also holds the per-machine key, so it is made owner-only from the start.
         if (!QFileInfo(folder).isDir() && QDir().mkpath(QFileInfo(folder).absolutePath()))
             QDir().mkdir(folder, kOwnerOnlyFolder);
-        target = folder + QStringLiteral("/quellora_standalone.sqlite3");
     }
     {
         QMutexLocker lock(&m_pathMutex);
@@ -248,7 +272,7 @@ bool DatabaseManager::openDatabase(const QString &path) {
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         if (QFileInfo(target + suffix).isFile()) QFile::setPermissions(target + suffix, kOwnerOnlyFile);
     }
-    if (!connected || !createSchema()) {
+    if (!connected || !createSchema(longWork)) {
         closeDatabase();
         return false;
     }
@@ -299,9 +323,29 @@ bool DatabaseManager::prepareSchoolFile(const QSqlDatabase &db, QString *error) 
     return configureConnection(db, error) && applySchema(db, error);
 }
 
-bool DatabaseManager::createSchema() {
+bool DatabaseManager::createSchema(const LongWork *longWork) {
     m_openError.clear();
-    return applySchema(database(), &m_openError);
+    if (!longWork) return applySchema(database(), &m_openError);
+    bool pending = false;
+    if (!applySchema(database(), &m_openError, Keying::Later) ||
+        !keyingPending(database(), &pending, &m_openError))
+        return false;
+    if (!pending) return true;
+    QLockFile upgrading(upgradeLockPath(m_databasePath));
+    upgrading.setStaleLockTime(0);
+    // Without the lock (a folder that takes no file) the upgrade runs all the same: a second
+    // start then only waits on the write lock, as before.
+    upgrading.tryLock(0);
+    bool keyed = false;
+    QString error;
+    longWork->reach(0, QStringLiteral("Upgrading the school's file"));
+    // The worker's own connection to the file (database() on its thread), gone with the thread.
+    longWork->run([&] {
+        keyed = keySchoolFile(database(), &error, longWork);
+        if (keyed) longWork->reach(100, QStringLiteral("The school's file is upgraded"));
+    });
+    if (!keyed) m_openError = error;
+    return keyed;
 }
 
 void DatabaseManager::closeDatabase() {

@@ -147,7 +147,15 @@ public:
     // read, so a small school never takes it all.
     static constexpr int kPageCacheKiB = 65536;
 
-    bool openDatabase(const QString &path = QString());
+    // longWork, when given, says where the keying an earlier version's file needs once runs (the
+    // window's worker thread, on a connection of its own, with its progress and Cancel); a file
+    // with nothing to key opens without it. While it runs the file's upgrade lock is held, so a
+    // second start can say so (upgradeUnderway) instead of waiting on the write lock.
+    bool openDatabase(const QString &path = QString(), const LongWork *longWork = nullptr);
+    // The school's file an open of path (empty: the default one) works on.
+    static QString schoolFilePath(const QString &path = QString());
+    // Whether another start holds the upgrade lock of the school's file at path.
+    static bool upgradeUnderway(const QString &path);
     void closeDatabase();
     bool reopenDatabase(QString *error = nullptr);
     // Why the last open failed, in the driver's or the program's words; empty after a success.
@@ -231,7 +239,7 @@ public:
     // --- schema
     // Creates and migrates the open file's tables; false, with openError() saying which step
     // failed and why, when the file could not be brought up to date.
-    bool createSchema();
+    bool createSchema(const LongWork *longWork = nullptr);
     // What every open does to a school file before anything of it is read, on a connection of the
     // caller's: set up as every connection is, and brought to today's tables. A restore does it to
     // a backup's image before judging it.

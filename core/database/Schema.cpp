@@ -1,5 +1,7 @@
 #include "core/database/Schema.h"
 
+#include "core/backup/LongWork.h"
+
 #include "core/accounts/AccountCarryOver.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
@@ -873,6 +875,10 @@ bool backfillLearnerCurriculumIds(const QSqlDatabase &db, QString *error) {
     return true;
 }
 
+// The rows the keying of an earlier version's file takes between two looks at its Cancel.
+constexpr qint64 kKeyingSlice = 20000;
+const QString kUpgradeStopped = QStringLiteral("The upgrade was stopped before it finished.");
+
 // The tables whose rows keep their reference's key beside it, and the columns.
 struct KeyedReferences {
     QLatin1String table;
@@ -885,48 +891,81 @@ constexpr KeyedReferences kKeyedReferences[] = {
 };
 const QLatin1String kReferenceKeysMarkKey("reference_keys_folded_as");
 
+const QString kReferencesStep = QStringLiteral("Keying the ledgers' references");
+
+// The folding a file's keys were made by, as it notes it under markKey; empty when never noted.
+bool storedFolding(const QSqlDatabase &db, QLatin1String markKey, QString *folding, QString *reason) {
+    SqlQuery query(db, QStringLiteral("SELECT value FROM school_settings WHERE key = ?"));
+    query.add(markKey);
+    if (!query.exec(reason)) return false;
+    if (query.next()) *folding = query.text("value");
+    if (query.failed()) {
+        *reason = query.errorText();
+        return false;
+    }
+    return true;
+}
+
+// Whether the statement selects any row; it reads one index entry at most.
+bool anyRow(const QSqlDatabase &db, const QString &statement, bool *any, QString *reason) {
+    SqlQuery query(db, statement + QLatin1String(" LIMIT 1"));
+    if (!query.exec(reason)) return false;
+    *any = query.next();
+    if (query.failed()) {
+        *reason = query.errorText();
+        return false;
+    }
+    return true;
+}
+
+QString unkeyedReferences(const KeyedReferences &table, bool again) {
+    return QStringLiteral("SELECT id, %1 AS code FROM %2%3")
+        .arg(table.code, table.table, again ? QString() : QStringLiteral(" WHERE %1 IS NULL").arg(table.key));
+}
+
+// Whether the references need keying, and whether every one again (another folding made them).
+bool referencesToKey(const QSqlDatabase &db, bool *pending, bool *again, QString *error) {
+    QString reason, folding;
+    if (!storedFolding(db, kReferenceKeysMarkKey, &folding, &reason))
+        return fail(error, kReferencesStep, reason);
+    *again = folding != QString::number(kReferenceKeyVersion);
+    *pending = *again;
+    for (const KeyedReferences &table : kKeyedReferences) {
+        if (*pending) break;
+        if (!anyRow(db, unkeyedReferences(table, false), pending, &reason))
+            return fail(error, kReferencesStep, reason);
+    }
+    return true;
+}
+
 // Keys the references an earlier version, or a tool, wrote without one, and every reference
 // again when the keys were made by another folding than this program's: a code then compares
 // as the writers of this version compare it. An open finding none to key reads one index entry.
-bool keyReferences(const QSqlDatabase &db, QString *error) {
-    const QString step = QStringLiteral("Keying the ledgers' references");
+// work's bar fills its first half here.
+bool keyReferences(const QSqlDatabase &db, QString *error, const LongWork *work) {
+    const QString &step = kReferencesStep;
     QString reason;
-    QString folding;
-    {
-        SqlQuery query(db, QStringLiteral("SELECT value FROM school_settings WHERE key = ?"));
-        query.add(kReferenceKeysMarkKey);
-        if (!query.exec(&reason)) return fail(error, step, reason);
-        if (query.next()) folding = query.text("value");
-        if (query.failed()) return fail(error, step, query.errorText());
-    }
-    const bool again = folding != QString::number(kReferenceKeyVersion);
-    const auto unkeyed = [&](const KeyedReferences &table) {
-        return QStringLiteral("SELECT id, %1 AS code FROM %2%3")
-            .arg(table.code, table.table,
-                 again ? QString() : QStringLiteral(" WHERE %1 IS NULL").arg(table.key));
-    };
-    if (!again) {
-        bool any = false;
-        for (const KeyedReferences &table : kKeyedReferences) {
-            SqlQuery query(db, unkeyed(table) + QLatin1String(" LIMIT 1"));
-            if (!query.exec(&reason)) return fail(error, step, reason);
-            any = any || query.next();
-            if (query.failed()) return fail(error, step, query.errorText());
-        }
-        if (!any) return true;
-    }
+    bool pending = false, again = false;
+    if (!referencesToKey(db, &pending, &again, error)) return false;
+    if (!pending) return true;
     TransactionGuard batch(db);
     if (!batch.isOpen()) return fail(error, step, batch.openError());
-    for (const KeyedReferences &table : kKeyedReferences) {
+    constexpr qsizetype kTables = qsizetype(std::size(kKeyedReferences));
+    for (qsizetype t = 0; t < kTables; ++t) {
+        const KeyedReferences &table = kKeyedReferences[t];
         QList<std::pair<qint64, QString>> keys;
-        SqlQuery select(db, unkeyed(table));
+        SqlQuery select(db, unkeyedReferences(table, again));
         if (!select.exec(&reason)) return fail(error, step, reason);
         while (select.next())
             keys.append({select.int64("id"), referenceKey(select.text("code"))});
         if (select.failed()) return fail(error, step, select.errorText());
         SqlQuery update(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(table.table, table.key));
-        for (const auto &[id, key] : keys) {
-            update.add(key).add(id);
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            if (work && i % kKeyingSlice == 0) {
+                if (work->cancelled()) return fail(error, step, kUpgradeStopped);
+                work->reach(int((t * 100 + 100 * i / keys.size()) / kTables / 2), step);
+            }
+            update.add(keys[i].second).add(keys[i].first);
             if (!update.exec(&reason)) return fail(error, step, reason);
         }
     }
@@ -944,39 +983,58 @@ const QLatin1String kSittingKeysMarkKey("mark_sittings_folded_as");
 // sitting its composed spelling is.
 constexpr int kSittingKeyVersion = 2;
 
+const QString kSittingsStep = QStringLiteral("Keying the marks' sittings");
+
+// Whether the marks need keying, and whether every one again (another folding made them).
+bool sittingsToKey(const QSqlDatabase &db, bool *pending, bool *again, QString *error) {
+    QString reason, folding;
+    if (!storedFolding(db, kSittingKeysMarkKey, &folding, &reason)) return fail(error, kSittingsStep, reason);
+    *again = folding != QString::number(kSittingKeyVersion);
+    *pending = *again;
+    if (!*pending &&
+        !anyRow(db, QStringLiteral("SELECT id FROM assessments WHERE sitting_key IS NULL"), pending, &reason))
+        return fail(error, kSittingsStep, reason);
+    return true;
+}
+
 // Keys the marks an earlier version, or a tool, wrote without a key, and every mark again when the
 // keys were made by another folding: the triggers settle each sitting a key joins or leaves, so
 // marks an earlier version filed twice (or under exam types differing only by blanks) become one
-// sitting whose newest counts. An open finding none to key reads one index entry.
-bool keyMarkSittings(const QSqlDatabase &db, QString *error) {
-    const QString step = QStringLiteral("Keying the marks' sittings");
+// sitting whose newest counts. An open finding none to key reads one index entry. The marks are
+// keyed a stretch of ids at a time inside the one transaction, so that work's bar (its second
+// half) moves and its Cancel is heeded until the keys commit.
+bool keyMarkSittings(const QSqlDatabase &db, QString *error, const LongWork *work) {
+    const QString &step = kSittingsStep;
     QString reason;
-    QString folding;
-    {
-        SqlQuery query(db, QStringLiteral("SELECT value FROM school_settings WHERE key = ?"));
-        query.add(kSittingKeysMarkKey);
-        if (!query.exec(&reason)) return fail(error, step, reason);
-        if (query.next()) folding = query.text("value");
-        if (query.failed()) return fail(error, step, query.errorText());
-    }
-    const bool again = folding != QString::number(kSittingKeyVersion);
-    if (!again) {
-        SqlQuery unkeyed(db, QStringLiteral("SELECT id FROM assessments WHERE sitting_key IS NULL LIMIT 1"));
-        if (!unkeyed.exec(&reason)) return fail(error, step, reason);
-        const bool any = unkeyed.next();
-        if (unkeyed.failed()) return fail(error, step, unkeyed.errorText());
-        if (!any) return true;
-    }
+    bool pending = false, again = false;
+    if (!sittingsToKey(db, &pending, &again, error)) return false;
+    if (!pending) return true;
     TransactionGuard batch(db);
     if (!batch.isOpen()) return fail(error, step, batch.openError());
+    qint64 first = 0, last = -1;
+    {
+        SqlQuery range(db, QStringLiteral("SELECT MIN(id) AS first, MAX(id) AS last FROM assessments"));
+        if (!range.exec(&reason)) return fail(error, step, reason);
+        if (range.next() && !range.value("first").isNull()) {
+            first = range.int64("first");
+            last = range.int64("last");
+        }
+        if (range.failed()) return fail(error, step, range.errorText());
+    }
     const QString key =
         QStringLiteral("quellora_name_fold(subject) || char(31) || quellora_name_fold(exam_type)");
-    if (!execStatement(db,
-                       QStringLiteral("UPDATE assessments SET sitting_key = %1 WHERE %2")
-                           .arg(key, again ? QStringLiteral("sitting_key IS NOT %1").arg(key)
-                                           : QStringLiteral("sitting_key IS NULL")),
-                       &reason))
-        return fail(error, step, reason);
+    SqlQuery update(db,
+                    QStringLiteral("UPDATE assessments SET sitting_key = %1 WHERE id BETWEEN ? AND ? AND %2")
+                        .arg(key, again ? QStringLiteral("sitting_key IS NOT %1").arg(key)
+                                        : QStringLiteral("sitting_key IS NULL")));
+    for (qint64 from = first; from <= last; from += kKeyingSlice) {
+        if (work) {
+            if (work->cancelled()) return fail(error, step, kUpgradeStopped);
+            work->reach(int(50 + 50 * (from - first) / (last - first + 1)), step);
+        }
+        update.add(from).add(from + kKeyingSlice - 1);
+        if (!update.exec(&reason)) return fail(error, step, reason);
+    }
     SqlQuery remember(db, QStringLiteral("INSERT INTO school_settings (key, value) VALUES (?, ?) "
                                          "ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
     remember.add(kSittingKeysMarkKey).add(QString::number(kSittingKeyVersion));
@@ -1041,7 +1099,7 @@ QString missedMarkCondition() {
     return QStringLiteral("status IS NOT 'Present' AND status IS NOT 'Late'");
 }
 
-bool applySchema(const QSqlDatabase &db, QString *error) {
+bool applySchema(const QSqlDatabase &db, QString *error, Keying keying) {
     QString reason;
     // The statement is named whole: cut short, it would hide the very column or table the
     // reason is about.
@@ -1053,8 +1111,21 @@ bool applySchema(const QSqlDatabase &db, QString *error) {
         if (!execStatement(db, statement, &reason)) return fail(error, statement.simplified(), reason);
     }
     return settleTriggers(db, error) && rebuildClassesAndStreams(db, error) &&
-           backfillLearnerCurriculumIds(db, error) && keyReferences(db, error) &&
-           keyMarkSittings(db, error) && carryAccountsOver(db, error);
+           backfillLearnerCurriculumIds(db, error) && carryAccountsOver(db, error) &&
+           (keying == Keying::Later || keySchoolFile(db, error));
+}
+
+bool keyingPending(const QSqlDatabase &db, bool *pending, QString *error) {
+    bool again = false, sittings = false;
+    if (!referencesToKey(db, pending, &again, error)) return false;
+    if (*pending) return true;
+    if (!sittingsToKey(db, &sittings, &again, error)) return false;
+    *pending = sittings;
+    return true;
+}
+
+bool keySchoolFile(const QSqlDatabase &db, QString *error, const LongWork *work) {
+    return keyReferences(db, error, work) && keyMarkSittings(db, error, work);
 }
 
 } // namespace quellora

@@ -5,12 +5,24 @@
 
 namespace quellora {
 
+struct LongWork;
+
 // Brings a file to the current schema at every open, without a stored version: creates what
 // is missing, adds the columns older files lack, rebuilds the class list's key and fills in
 // the learners' curriculum ids. Any step that fails for a reason other than its work being
 // done already (a locked or full disk, a read-only or damaged file) stops the open, and
 // error names the step and the reason, so the program never runs on a half-migrated file.
-bool applySchema(const QSqlDatabase &db, QString *error);
+// Keying::Later leaves out the one step that takes long on an earlier version's file (keying
+// every mark's sitting and ledger reference), for the caller to run with keySchoolFile where
+// the person sees it going on.
+enum class Keying { InPlace, Later };
+bool applySchema(const QSqlDatabase &db, QString *error, Keying keying = Keying::InPlace);
+// Whether keySchoolFile has anything to do; reads an index entry or two.
+bool keyingPending(const QSqlDatabase &db, bool *pending, QString *error);
+// Keys the marks' sittings and the ledgers' references an earlier version or another folding
+// left, in one transaction each. work, when given, is told how far it got and its Cancel is
+// heeded until the keys commit (the transaction it stops in keeps nothing).
+bool keySchoolFile(const QSqlDatabase &db, QString *error, const LongWork *work = nullptr);
 
 // What earlier versions of the program made in a school file that this one makes otherwise or no
 // more, as SQLite keeps it there: an image an earlier version wrote holds them. The indexes its

@@ -86,6 +86,35 @@ QStringList stepNames() {
     return names;
 }
 
+// The default school file as an earlier version left it: one learner with a mark in each
+// subject, the marks without their sitting keys and no note of how keys were folded.
+bool writeEarlierVersionFile(const QStringList &subjects) {
+    DatabaseManager *database = DatabaseManager::instance();
+    database->closeDatabase();
+    const QString file = DatabaseManager::schoolFilePath();
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(file + QLatin1String(suffix));
+    if (!database->openDatabase(file)) return false;
+    const QSqlDatabase db = database->database();
+    bool ok =
+        exec(db, u"INSERT INTO students (id, admission_no, full_name, grade_level, gender, dob, nemis_upi, "
+                 "stream, pathway, boarding_status, guardian_name, guardian_phone, guardian_email, "
+                 "created_at) VALUES (1, 'ADM-1', 'Amina', 'Grade 7', 'F', '2014-01-01', '', 'East', '', "
+                 "'Day', '', '', '', '2026-01-01')"_s);
+    for (const QString &subject : subjects)
+        ok = ok &&
+             exec(db, QStringLiteral("INSERT INTO assessments (student_id, subject, term, academic_year, "
+                                     "exam_type, score, rubric_level, points, competency_summary, "
+                                     "teacher_remarks, assessed_at) VALUES (1, '%1', 'Term 1', '2026', "
+                                     "'End-Term', 50, 'ME1', 5, '', '', '2026-03-01')")
+                          .arg(subject));
+    ok = ok && exec(db, u"UPDATE assessments SET sitting_key = NULL"_s) &&
+         exec(db, u"DELETE FROM school_settings WHERE key IN ('mark_sittings_folded_as', "
+                  "'reference_keys_folded_as')"_s);
+    database->closeDatabase();
+    return ok;
+}
+
 } // namespace
 
 class StartupSequenceTest : public QObject {
@@ -239,6 +268,89 @@ private slots:
                            "Report cards and broadsheets count only the newest mark of each. Import the "
                            "corrected marksheet, or choose the mark to keep with \"Keep This Mark\" on the "
                            "Assessments page."));
+    }
+
+    // The first start on an earlier version's file keys its marks' sittings and references on a
+    // worker behind a progress window, shown before the keying ends; a second start meanwhile says
+    // in a window that the first is still upgrading, and ends without touching the file.
+    void earlierFileIsUpgradedBehindProgress() {
+        const QString file = DatabaseManager::schoolFilePath();
+        DatabaseManager *database = DatabaseManager::instance();
+        QVERIFY(writeEarlierVersionFile({u"Mathematics"_s, u"English"_s, u"Science"_s}));
+
+        ScriptedPrompts prompts;
+        const auto keyedMarks = [&] {
+            return scalar(database->database(), u"SELECT COUNT(*) FROM assessments WHERE sitting_key IS NOT "
+                                                "NULL"_s)
+                .toInt();
+        };
+        int keyedAtFirstTell = -1;
+        StartupSequence::Outcome second = std::nullopt;
+        CapturedStream secondOut, secondErr;
+        prompts.whileProgressing = [&](int, int) {
+            if (keyedAtFirstTell >= 0) return;
+            keyedAtFirstTell = keyedMarks();
+            StartupSequence again(*qApp, QStringList{QStringLiteral("quellora")});
+            again.setConsole(secondOut.file(), secondErr.file());
+            second = again.runThrough("open database");
+        };
+        CapturedStream out, err;
+        StartupSequence startup(*qApp, QStringList{QStringLiteral("quellora")});
+        startup.setConsole(out.file(), err.file());
+        QVERIFY2(!startup.runThrough("open database"), qPrintable(err.text()));
+
+        QVERIFY2(!prompts.progressLabels.isEmpty(), "the upgrade showed no progress window");
+        QVERIFY2(
+            prompts.progressLabels.first().contains(u"keys every mark's sitting and every payment reference"),
+            qPrintable(prompts.progressLabels.first()));
+        QCOMPARE(keyedAtFirstTell, 0);
+        QCOMPARE(prompts.progressSteps.last(), std::make_pair(100, 100));
+        QCOMPARE(keyedMarks(), 3);
+        QCOMPARE(scalar(database->database(),
+                        u"SELECT value FROM school_settings WHERE key = 'mark_sittings_folded_as'"_s)
+                     .toString(),
+                 u"1"_s);
+
+        QCOMPARE(second.value_or(-1), 1);
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages.first().title, u"Quellora Is Still Upgrading"_s);
+        QVERIFY2(prompts.messages.first().text.contains(u"still upgrading the school's file"),
+                 qPrintable(prompts.messages.first().text));
+        QVERIFY2(secondErr.text().isEmpty(), qPrintable(secondErr.text()));
+        QVERIFY(!DatabaseManager::upgradeUnderway(file));
+
+        // Opened again, the file has nothing left to key: no progress window.
+        database->closeDatabase();
+        prompts.progressLabels.clear();
+        StartupSequence later(*qApp, QStringList{QStringLiteral("quellora")});
+        later.setConsole(out.file(), err.file());
+        QVERIFY(!later.runThrough("open database"));
+        QVERIFY(prompts.progressLabels.isEmpty());
+    }
+
+    // Cancelled, the upgrade ends the start quietly with the marks as they were; the next start
+    // upgrades the file.
+    void cancelledUpgradeKeepsTheFile() {
+        DatabaseManager *database = DatabaseManager::instance();
+        QVERIFY(writeEarlierVersionFile({u"Mathematics"_s}));
+
+        ScriptedPrompts prompts;
+        prompts.cancelProgressAt = 0;
+        CapturedStream out, err;
+        StartupSequence startup(*qApp, QStringList{QStringLiteral("quellora")});
+        startup.setConsole(out.file(), err.file());
+        QCOMPARE(startup.runThrough("open database").value_or(-1), 0);
+        QVERIFY2(err.text().isEmpty(), qPrintable(err.text()));
+        QVERIFY(!database->isOpen());
+        QVERIFY(prompts.messages.isEmpty());
+
+        prompts.cancelProgressAt = -1;
+        StartupSequence later(*qApp, QStringList{QStringLiteral("quellora")});
+        later.setConsole(out.file(), err.file());
+        QVERIFY2(!later.runThrough("open database"), qPrintable(err.text()));
+        QCOMPARE(scalar(database->database(), u"SELECT COUNT(*) FROM assessments WHERE sitting_key IS NULL"_s)
+                     .toInt(),
+                 0);
     }
 
     // Work killed in the middle leaves whole copies of the school: a backup's or restore's work

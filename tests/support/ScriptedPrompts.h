@@ -62,6 +62,11 @@ public:
     // how many were as each message was shown, in the order of messages.
     int progressWindowsOpen = 0;
     QList<int> progressWindowsOpenAtMessage;
+    // The title and label of each progress window, in the order they opened.
+    QStringList progressLabels;
+    // Runs each time a progress window is told how far the work is: what happens at the desk
+    // meanwhile.
+    std::function<void(int done, int total)> whileProgressing;
 
     void showInformation(QWidget *, const QString &title, const QString &text,
                          Qt::TextFormat format) override {
@@ -100,7 +105,8 @@ public:
         return onDialog && dialog ? onDialog(dialog) : int(QDialog::Rejected);
     }
 
-    std::function<bool(int, int)> progress(QWidget *, const QString &, const QString &) override {
+    std::function<bool(int, int)> progress(QWidget *, const QString &title, const QString &label) override {
+        progressLabels.append(title + u'\n' + label);
         ++progressWindowsOpen;
         const auto open = std::shared_ptr<int>(new int(0), [this](const int *window) {
             --progressWindowsOpen;
@@ -108,6 +114,7 @@ public:
         });
         return [this, open](int done, int total) {
             progressSteps.append({done, total});
+            if (whileProgressing) whileProgressing(done, total);
             return cancelProgressAt < 0 || done < cancelProgressAt;
         };
     }
