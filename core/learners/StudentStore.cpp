@@ -456,7 +456,9 @@ bool StudentStore::writeStudent(const StudentRecord &record, QString *error, boo
            << trimmedOrEmpty(record.allergies_notes)
            // A new learner is admitted today unless told otherwise; a saved one keeps what it held,
            // so a profile saved untouched never dates an earlier admission to today.
-           << (admissionDate.isEmpty() && isNew ? Clock::currentDate().toString(Qt::ISODate) : admissionDate)
+           << (!admissionDate.isEmpty() ? admissionDate
+               : isNew                     ? Clock::currentDate().toString(Qt::ISODate)
+                                           : QStringLiteral(""))
            << textOrEmpty(emergencyPhone) << trimmedOrEmpty(record.birth_cert_no)
            << trimmedOrEmpty(record.knec_assessment_no);
     values << (isNew ? QVariant(record.fee_locked ? 1 : 0) : QVariant(record.id));

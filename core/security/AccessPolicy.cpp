@@ -184,8 +184,9 @@ QString backupRefusal(const QString &role) {
 
 bool mayKeepPocketMoney(const QString &role, QString *error) {
     const PortalRights portal = portalRights(role);
-    if (role.trimmed().isEmpty() || roleMayOpenPage(WelfarePage, role) || portal.isStaff ||
-        portal.canManageFinance)
+    // Nobody signed in keeps no wallet either: what runs after its session ended writes nothing.
+    if (!role.trimmed().isEmpty() &&
+        (roleMayOpenPage(WelfarePage, role) || portal.isStaff || portal.canManageFinance))
         return true;
     if (error) *error = pocketMoneyRefusal(role);
     return false;

@@ -309,7 +309,7 @@ private slots:
         QCOMPARE(scalar(database->database(),
                         u"SELECT value FROM school_settings WHERE key = 'mark_sittings_folded_as'"_s)
                      .toString(),
-                 u"1"_s);
+                 u"2"_s);
 
         QCOMPARE(second.value_or(-1), 1);
         QCOMPARE(prompts.messages.size(), 1);

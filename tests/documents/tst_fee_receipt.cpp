@@ -91,8 +91,8 @@ private slots:
     // A payment recorded through the ledger, its learner found by id, written and read back.
     void recordedPaymentGivesOneA4Page() {
         DatabaseManager *dbm = DatabaseManager::instance();
-        QVERIFY(dbm->setSetting(u"school_name"_s, u"Greenfield Academy"_s));
-        QVERIFY(dbm->setSetting(u"school_phone"_s, u"0722 000 111"_s));
+        QVERIFY(schoolSetting(u"school_name"_s, u"Greenfield Academy"_s));
+        QVERIFY(schoolSetting(u"school_phone"_s, u"0722 000 111"_s));
         const int learnerId = addLearner(u"ADM-2026-0042"_s, u"Amina Hassan"_s);
         QVERIFY(learnerId > 0);
         FeeTransactionRecord invoice = payment(learnerId, shillings(5000), u"INVOICE"_s);
@@ -151,7 +151,7 @@ private slots:
     // LaTeX source and the receipt printer's stream are refused with the sentence, and a receipt
     // already in the file's place stays. Read again, the receipt carries the school's own name.
     void noReceiptOfAMadeUpSchool() {
-        QVERIFY(DatabaseManager::instance()->setSetting(u"school_name"_s, u"Greenfield Academy"_s));
+        QVERIFY(schoolSetting(u"school_name"_s, u"Greenfield Academy"_s));
         QTemporaryDir dir;
         const QString path = dir.filePath(u"Fee_Receipt.pdf"_s);
         QVERIFY(writeFileBytes(path, "an earlier receipt"));
@@ -234,7 +234,7 @@ private slots:
     // An invoice's page, with empty particulars and no phone: the heading changes, the seal does
     // not, the empty slots stay empty.
     void invoiceWithEmptyFields() {
-        QVERIFY(DatabaseManager::instance()->setSetting(u"school_address"_s, u"P.O. Box 12"_s));
+        QVERIFY(schoolSetting(u"school_address"_s, u"P.O. Box 12"_s));
         FeeTransactionRecord tx = sampleReceipt();
         tx.tx_type = u"INVOICE"_s;
         StudentRecord learner = sampleLearner();
@@ -255,7 +255,7 @@ private slots:
         QImage red(120, 120, QImage::Format_RGB32);
         red.fill(QColor::fromString("#c81e1e"));
         QVERIFY(red.save(logo));
-        QVERIFY(DatabaseManager::instance()->setSetting(u"school_logo_path"_s, logo));
+        QVERIFY(schoolSetting(u"school_logo_path"_s, logo));
         const QString path = dir.filePath(u"receipt.pdf"_s);
         QVERIFY(writeSample(path, nullptr));
         const QImage page = PdfProbe(path).render(1, 100);

@@ -5,6 +5,7 @@
 #include "documents/expenses/PaymentVoucher.h"
 #include "support/DocumentTestCase.h"
 #include "support/PdfProbe.h"
+#include "support/TestDatabase.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -44,13 +45,14 @@ private slots:
     // colours, and a QR code that keeps the payee as stored, blanks and bars included.
     void recordedExpenseGivesOneA4Page() {
         DatabaseManager *dbm = DatabaseManager::instance();
-        QVERIFY(dbm->setSetting(u"school_name"_s, u"Greenfield Academy"_s));
-        QVERIFY(dbm->setSetting(u"school_address"_s, u"P.O. Box 12, Nakuru"_s));
-        QVERIFY(dbm->setSetting(u"school_phone"_s, u"0722 000 111"_s));
+        QVERIFY(schoolSetting(u"school_name"_s, u"Greenfield Academy"_s));
+        QVERIFY(schoolSetting(u"school_address"_s, u"P.O. Box 12, Nakuru"_s));
+        QVERIFY(schoolSetting(u"school_phone"_s, u"0722 000 111"_s));
         ExpenseRecord recorded = sampleVoucher();
         recorded.voucher_no.clear();
         recorded.payee = u"Mama  Mboga | Traders"_s;
         QString error;
+        bursaryUnderNoName();
         QVERIFY2(dbm->recordExpense(recorded, &error), qPrintable(error));
         const QList<ExpenseRecord> stored = dbm->fetchExpenses(QString()).value();
         QCOMPARE(stored.size(), 1);

@@ -137,6 +137,17 @@ inline void bursaryUnderNoName() {
     DatabaseManager::instance()->setCurrentUser(bursary);
 }
 
+// A setting written as the school's own set-up, whoever the case has signed in: settings are a
+// head's to change, and a case's set-up is no signed-in user's action.
+inline bool schoolSetting(const QString &key, const QString &value) {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const UserRecord acting = dbm->currentUser();
+    dbm->setCurrentUser(UserRecord());
+    const bool written = dbm->setSetting(key, value);
+    dbm->setCurrentUser(acting);
+    return written;
+}
+
 // A principal signed in at the desk, on the school's accounts as "head": the head's operations
 // (the staff registry, the timetable, the set-up) ask the file who is acting.
 inline UserRecord signInHead() {

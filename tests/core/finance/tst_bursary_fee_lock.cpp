@@ -3,6 +3,7 @@
 #include "FinanceSchoolTest.h"
 #include "core/learners/FeeLock.h"
 #include "support/EngineSentence.h"
+#include "support/TestDatabase.h"
 
 #include <QTest>
 
@@ -34,8 +35,8 @@ class BursaryFeeLockTest : public FinanceSchoolTest {
         m_first = addLearner(u"ADM-1"_s, u"Amina Hassan"_s);
         m_second = addLearner(u"ADM-2"_s, u"Brian Otieno"_s);
         QVERIFY(m_first > 0 && m_second > 0);
-        QVERIFY(DatabaseManager::instance()->setSetting(u"academic_year"_s, u"2026"_s));
-        QVERIFY(DatabaseManager::instance()->setSetting(u"current_term"_s, u"Term 2"_s));
+        QVERIFY(schoolSetting(u"academic_year"_s, u"2026"_s));
+        QVERIFY(schoolSetting(u"current_term"_s, u"Term 2"_s));
     }
 
 private slots:
@@ -117,7 +118,7 @@ private slots:
         QFETCH(QStringList, rows);
         QFETCH(QString, audit);
         DatabaseManager *dbm = DatabaseManager::instance();
-        QVERIFY(dbm->setSetting(u"academic_year"_s, year));
+        QVERIFY(schoolSetting(u"academic_year"_s, year));
         if (!fullName.isEmpty()) dbm->setCurrentUser(userWith(u"Bursar"_s, u"bursar"_s, fullName));
         QVERIFY(setLedgerCounter(40));
         const QStringList trail = tableRows(m_school->db(), u"audit_logs"_s);
@@ -185,8 +186,8 @@ private slots:
         QFETCH(bool, enabled);
         QFETCH(bool, locked);
         DatabaseManager *dbm = DatabaseManager::instance();
-        if (!storedThreshold.isEmpty()) QVERIFY(dbm->setSetting(u"fee_lock_threshold"_s, storedThreshold));
-        if (!storedFlag.isEmpty()) QVERIFY(dbm->setSetting(u"fee_lock_enabled"_s, storedFlag));
+        if (!storedThreshold.isEmpty()) QVERIFY(schoolSetting(u"fee_lock_threshold"_s, storedThreshold));
+        if (!storedFlag.isEmpty()) QVERIFY(schoolSetting(u"fee_lock_enabled"_s, storedFlag));
         FeeTransactionRecord owed = payment(m_first, Money::fromCents(owedCents), u"INVOICE"_s);
         QVERIFY(dbm->recordFeeTransaction(owed));
 

@@ -8,6 +8,7 @@
 #include "core/welfare/WelfareRecords.h"
 #include "support/AuditChain.h"
 #include "support/EngineSentence.h"
+#include "support/TestDatabase.h"
 
 #include <QTest>
 
@@ -225,7 +226,7 @@ private slots:
         QFETCH(QString, currency);
         QFETCH(QString, audit);
         if (!currency.isEmpty())
-            QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("currency_code"), currency));
+            QVERIFY(schoolSetting(QStringLiteral("currency_code"), currency));
         FeeTransactionRecord record = payment(m_learner, Money::fromCents(25050));
         record.payment_method = QStringLiteral("Cash");
         QVERIFY(DatabaseManager::instance()->recordFeeTransaction(record));

@@ -18,6 +18,7 @@
 #include "support/AuditChain.h"
 #include "support/EngineSentence.h"
 #include "support/WriteObstacle.h"
+#include "support/TestDatabase.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -507,7 +508,7 @@ private slots:
     void thresholdTextBeyondAnyBalance() {
         QFETCH(QString, stored);
         QFETCH(qint64, cents);
-        QVERIFY(DatabaseManager::instance()->setSetting(u"fee_lock_threshold"_s, stored));
+        QVERIFY(schoolSetting(u"fee_lock_threshold"_s, stored));
         const Fetched<FeeLockPolicy> policy = DatabaseManager::instance()->feeLockPolicy();
         QVERIFY2(policy.ok(), qPrintable(policy.why()));
         QCOMPARE(policy.value().threshold, Money::fromCents(cents));

@@ -6,6 +6,7 @@
 #include "core/finance/MpesaStore.h"
 #include "support/AuditChain.h"
 #include "support/EngineSentence.h"
+#include "support/TestDatabase.h"
 
 #include <QTest>
 
@@ -50,8 +51,8 @@ class MpesaReconciliationTest : public FinanceSchoolTest {
 
     void fillSchool() override {
         DatabaseManager *dbm = DatabaseManager::instance();
-        QVERIFY(dbm->setSetting(u"academic_year"_s, u"2026"_s));
-        QVERIFY(dbm->setSetting(u"current_term"_s, u"Term 2"_s));
+        QVERIFY(schoolSetting(u"academic_year"_s, u"2026"_s));
+        QVERIFY(schoolSetting(u"current_term"_s, u"Term 2"_s));
         m_amina = addLearner(u"ADM-2026-0042"_s, u"Amina Hassan"_s);
         m_brian = addLearner(u"ADM-2026-0142"_s, u"Brian Otieno"_s, u"Grade 8"_s, u"East"_s, u"Inactive"_s);
         QVERIFY(m_amina > 0 && m_brian > 0);

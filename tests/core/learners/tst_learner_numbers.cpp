@@ -143,7 +143,7 @@ private slots:
         const QStringList before = numbersOnRegister();
         QString error;
         const bool written = dbm->saveStudent(record, &error);
-        QCOMPARE(written, saved == u"yes"_s);
+        QVERIFY2(written == (saved == u"yes"_s), qPrintable(error));
         if (written) return;
         QCOMPARE(numbersOnRegister(), before);
         QVERIFY2(error.startsWith(

@@ -133,7 +133,7 @@ private slots:
         QTest::newRow("secretary") << "Secretary" << false;
         QTest::newRow("matron") << "Boarding Matron" << false;
         QTest::newRow("librarian") << "Librarian" << false;
-        QTest::newRow("nobody") << "" << true;
+        QTest::newRow("nobody") << "" << false;
     }
     void fees() {
         QFETCH(QString, role);
@@ -219,7 +219,7 @@ private slots:
         QTest::newRow("store and bursary") << "Bursar / Store" << true;
         QTest::newRow("teacher") << "Teacher" << true;
         QTest::newRow("transport officer") << "Transport Officer" << true;
-        QTest::newRow("nobody") << "" << true;
+        QTest::newRow("nobody") << "" << false;
     }
     void routeBills() {
         QFETCH(QString, role);

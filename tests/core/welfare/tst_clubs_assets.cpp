@@ -3,6 +3,7 @@
 #include "core/util/Money.h"
 #include "core/welfare/WelfareRecords.h"
 #include "support/EngineSentence.h"
+#include "support/TestDatabase.h"
 
 #include <QTest>
 
@@ -96,7 +97,7 @@ private slots:
         for (int i = 1; i <= 5; ++i)
             QCOMPARE(addLearner(u"ADM-%1"_s.arg(i), u"Learner %1"_s.arg(i)), i);
         QVERIFY(exec(m_school->db(), u"DELETE FROM school_settings WHERE key = 'current_term'"_s));
-        QVERIFY(dbm->setSetting(u"academic_year"_s, u"2025"_s));
+        QVERIFY(schoolSetting(u"academic_year"_s, u"2025"_s));
 
         QVERIFY(dbm->addClubMembership(5, 2, QString(), QString()));
         const int first = dbm->fetchClubMemberships(2, 5).value().value(0).id;
@@ -104,8 +105,8 @@ private slots:
         QCOMPARE(memberships(2, 5), QStringList{u"Chess|ADM-5|Captain|County finalist|Term 3|2025"_s});
         QVERIFY(dbm->fetchClubMemberships(2, 5).value().value(0).id != first);
 
-        QVERIFY(dbm->setSetting(u"current_term"_s, u"Term 1"_s));
-        QVERIFY(dbm->setSetting(u"academic_year"_s, u"2026"_s));
+        QVERIFY(schoolSetting(u"current_term"_s, u"Term 1"_s));
+        QVERIFY(schoolSetting(u"academic_year"_s, u"2026"_s));
         QVERIFY(dbm->addClubMembership(5, 2, QString(), QString()));
         QVERIFY(dbm->addClubMembership(4, 2, u"Secretary"_s, QString()));
         QVERIFY(dbm->addClubMembership(5, 1, u"Choir Soloist"_s, QString()));

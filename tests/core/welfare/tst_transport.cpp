@@ -6,6 +6,7 @@
 #include "support/AuditChain.h"
 #include "support/EngineSentence.h"
 #include "support/TextCases.h"
+#include "support/TestDatabase.h"
 
 #include <QTest>
 
@@ -239,8 +240,8 @@ private slots:
         DatabaseManager *dbm = DatabaseManager::instance();
         QVERIFY(exec(m_school->db(),
                      u"DELETE FROM school_settings WHERE key IN ('current_term', 'academic_year')"_s));
-        if (!term.isNull()) QVERIFY(dbm->setSetting(u"current_term"_s, term));
-        if (!year.isNull()) QVERIFY(dbm->setSetting(u"academic_year"_s, year));
+        if (!term.isNull()) QVERIFY(schoolSetting(u"current_term"_s, term));
+        if (!year.isNull()) QVERIFY(schoolSetting(u"academic_year"_s, year));
         QVERIFY(dbm->saveTransportRoute(route(u"Karen"_s, 100)));
         QVERIFY(dbm->allocateTransport(m_amina, routeId(u"Karen"_s), QString(), QString()));
         QCOMPARE(dbm->billTransportRoute(routeId(u"Karen"_s), u"  "_s, QString()), 1);

@@ -54,6 +54,9 @@ public:
         Clock::pin(QDateTime(kToday, QTime(9, 30)));
         m_ok = m_scratch.ok() && dbm()->setSetting(u"academic_year"_s, u"2026"_s) &&
                dbm()->setSetting(u"current_term"_s, u"Term 1"_s);
+        // The page's closing, apply and backup write for whoever is signed in, and nobody writes
+        // nothing: each case acts as the head unless it signs in another.
+        if (m_ok) signInHead();
     }
     ~BackupPageFixture() {
         if (dbm()->isSandboxOpen()) dbm()->reopenDatabase();
