@@ -15,6 +15,8 @@ namespace quellora {
 
 namespace {
 
+constexpr char kGuarded[] = "quelloraAsksBeforeDiscarding";
+
 // Whether the form is to stay open: it holds typing and the person, asked, keeps it. An ended
 // session's close asks nothing; nobody is there to answer.
 bool keepsTyping(QDialog *form) {
@@ -79,11 +81,14 @@ private:
 } // namespace
 
 void askBeforeDiscarding(QDialog *form) {
-    form->installEventFilter(new DiscardGuard(form));
-    for (QDialogButtonBox *box : form->findChildren<QDialogButtonBox *>()) {
-        QObject::disconnect(box, &QDialogButtonBox::rejected, form, &QDialog::reject);
-        QObject::connect(box, &QDialogButtonBox::rejected, form, [form] { cancelForm(form); });
+    // Held once, however often asked: a form made by the kit is held again when it is run.
+    if (!form->property(kGuarded).toBool()) {
+        form->setProperty(kGuarded, true);
+        form->installEventFilter(new DiscardGuard(form));
     }
+    for (QDialogButtonBox *box : form->findChildren<QDialogButtonBox *>())
+        if (QObject::disconnect(box, &QDialogButtonBox::rejected, form, &QDialog::reject))
+            QObject::connect(box, &QDialogButtonBox::rejected, form, [form] { cancelForm(form); });
 }
 
 void cancelForm(QDialog *form) {

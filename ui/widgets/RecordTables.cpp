@@ -274,6 +274,8 @@ bool runFormDialog(const FormDialog &form) {
 }
 
 bool runFormDialog(const FormDialog &form, const std::function<bool()> &save) {
+    // Also a form whose dialog was not made by makeFormDialog.
+    askBeforeDiscarding(form.dialog);
     if (auto *box = form.dialog->findChild<QDialogButtonBox *>()) {
         QObject::disconnect(box, &QDialogButtonBox::accepted, form.dialog, &QDialog::accept);
         QObject::connect(box, &QDialogButtonBox::accepted, form.dialog, [dialog = form.dialog, save] {
