@@ -2,6 +2,7 @@
 
 #include "core/database/DatabaseManager.h"
 #include "ui/widgets/CardReading.h"
+#include "ui/widgets/FormDiscard.h"
 #include "ui/widgets/FormGuards.h"
 
 #include <QApplication>
@@ -51,7 +52,7 @@ protected:
         if (g_openDialogs.isEmpty() || !typing(event) || !watched->isWidgetType()) return false;
         const QWidget *window = static_cast<QWidget *>(watched)->window();
         for (const QPointer<QDialog> &dialog : std::as_const(g_openDialogs))
-            if (dialog == window) dialog->setProperty(kTypedInto, true);
+            if (dialog == window) markTypedInto(dialog);
         return false;
     }
 
@@ -175,7 +176,7 @@ int Prompts::exec(QDialog *dialog) {
 bool Prompts::endSession() {
     bool typed = false;
     for (const QPointer<QDialog> &dialog : std::as_const(g_openDialogs))
-        typed = typed || (dialog && dialog->property(kTypedInto).toBool());
+        typed = typed || typedInto(dialog);
     g_sessionEnded = true;
     ++g_session;
     // The latest first: a box or chooser, then the dialogs innermost first, so each nested loop
@@ -185,6 +186,14 @@ bool Prompts::endSession() {
         closeUnanswered(it->data());
     g_closable.clear();
     return typed;
+}
+
+bool typedInto(const QDialog *dialog) {
+    return dialog && dialog->property(kTypedInto).toBool();
+}
+
+void markTypedInto(QDialog *dialog) {
+    if (dialog) dialog->setProperty(kTypedInto, true);
 }
 
 void Prompts::beginSession() {

@@ -2,6 +2,7 @@
 
 #include "ui/widgets/ChosenRow.h"
 #include "ui/widgets/ColumnFit.h"
+#include "ui/widgets/FormDiscard.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
@@ -239,6 +240,7 @@ FormDialog makeFormDialog(QWidget *parent, const QString &title, int width, int 
     dialog->setModal(true);
     fitWindowToScreen(dialog, width, height, minWidth, minHeight);
     auto *form = new QFormLayout(dialog);
+    askBeforeDiscarding(dialog);
     return {dialog, form};
 }
 
@@ -247,7 +249,8 @@ namespace {
 void addButtons(const FormDialog &form, QDialogButtonBox::StandardButtons buttons) {
     auto *box = new QDialogButtonBox(buttons, form.dialog);
     QObject::connect(box, &QDialogButtonBox::accepted, form.dialog, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, form.dialog, &QDialog::reject);
+    QObject::connect(box, &QDialogButtonBox::rejected, form.dialog,
+                     [dialog = form.dialog] { cancelForm(dialog); });
     form.form->addRow(box);
 }
 
@@ -271,6 +274,8 @@ bool runFormDialog(const FormDialog &form) {
 }
 
 bool runFormDialog(const FormDialog &form, const std::function<bool()> &save) {
+    // Also a form whose dialog was not made by makeFormDialog.
+    askBeforeDiscarding(form.dialog);
     if (auto *box = form.dialog->findChild<QDialogButtonBox *>()) {
         QObject::disconnect(box, &QDialogButtonBox::accepted, form.dialog, &QDialog::accept);
         QObject::connect(box, &QDialogButtonBox::accepted, form.dialog, [dialog = form.dialog, save] {

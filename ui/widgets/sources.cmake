@@ -23,6 +23,8 @@ target_sources(quellora_ui PRIVATE
     widgets/ReadOffTheWindow.cpp
     widgets/LongWorkRunner.h
     widgets/LongWorkRunner.cpp
+    widgets/FormDiscard.h
+    widgets/FormDiscard.cpp
     widgets/FormGuards.h
     widgets/GradeChoices.h
     widgets/GradeChoices.cpp

@@ -11,6 +11,7 @@
 #include "ui/widgets/LearnerChoiceBox.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -19,6 +20,7 @@
 #include <QTextEdit>
 
 #include <functional>
+#include <utility>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -278,6 +280,97 @@ private slots:
         });
         QVERIFY2(fields > 0, qPrintable(u"forms: %1; told: %2"_s.arg(forms.join(u", "_s),
                                                                      toldTitles(m_fixture->prompts))));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
+    }
+
+    // A form that holds typing asks before Cancel, Escape or the window's close discards it: the
+    // question's No, what Enter answers, keeps the form open with the typing in it, and Yes closes
+    // it. An untouched form closes without a question. Enter once walked onto Cancel and the next
+    // Enter threw the typed form away.
+    void typedFormAsksBeforeDiscarding_data() {
+        addFormColumns();
+        QTest::addColumn<QString>("way");
+        const struct {
+            const char *name;
+            int page, tab;
+            const char *button;
+        } forms[] = {
+            {"enrolment", StudentsPageIndex, -1, "+ Enroll New Student"},
+            {"staff member", StaffPageIndex, 2, "+ Add Staff / Teacher"},
+            {"dormitory", WelfarePageIndex, 0, "+ Add Dormitory / House"},
+        };
+        for (const auto &form : forms)
+            for (const char *way : {"cancel", "escape", "close"})
+                QTest::addRow("%s, %s", form.name, way)
+                    << form.page << form.tab << QString::fromUtf8(form.button) << QString() << QString()
+                    << false << QString::fromUtf8(way);
+    }
+    void typedFormAsksBeforeDiscarding() {
+        QFETCH(QString, way);
+        // Presses the form's Cancel, Escape in field or the window's close; false when the form has
+        // no Cancel.
+        const auto discard = [&](QDialog *dialog, QWidget *field) {
+            if (way == u"escape"_s) {
+                QTest::keyClick(field, Qt::Key_Escape);
+            } else if (way == u"close"_s) {
+                dialog->close();
+            } else {
+                QAbstractButton *cancel = nullptr;
+                for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>())
+                    if (button->text().remove(u'&') == u"Cancel"_s && button->isVisible()) cancel = button;
+                if (!cancel) return false;
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            }
+            QApplication::processEvents();
+            return true;
+        };
+        const auto questions = [&] {
+            int asked = 0;
+            for (const ScriptedPrompts::Message &message : m_fixture->prompts.messages)
+                asked += message.kind == u"question"_s && message.title == u"Discard What Was Typed?"_s;
+            return asked;
+        };
+        const QString typed = u"Wanjiku"_s;
+        QStringList faults;
+        bool looked = false;
+        QStringList forms = openForm([&](QDialog *dialog) {
+            if (std::exchange(looked, true)) return;
+            QLineEdit *line = nullptr;
+            for (QWidget *field : typingFields(dialog)) {
+                auto *edit = qobject_cast<QLineEdit *>(field);
+                if (!edit || edit->isReadOnly() || !edit->text().isEmpty()) continue;
+                edit->setFocus(Qt::TabFocusReason);
+                QTest::keyClicks(edit, typed);
+                if (edit->text() == typed) {
+                    line = edit;
+                    break;
+                }
+            }
+            if (!line) return void(faults << u"no field took typing"_s);
+            if (!discard(dialog, line)) return void(faults << u"no Cancel"_s);
+            if (questions() != 1) faults << u"asked %1 times before discarding typing"_s.arg(questions());
+            if (!dialog->isVisible() || line->text() != typed)
+                faults << u"the question's No did not keep the typed form"_s;
+            m_fixture->prompts.answers.enqueue(true);
+            discard(dialog, line);
+            if (dialog->isVisible()) faults << u"Yes did not discard the form"_s;
+        });
+        QVERIFY2(looked, qPrintable(u"forms: %1; told: %2"_s.arg(forms.join(u", "_s),
+                                                                 toldTitles(m_fixture->prompts))));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
+
+        m_fixture->prompts.messages.clear();
+        looked = false;
+        forms = openForm([&](QDialog *dialog) {
+            if (std::exchange(looked, true)) return;
+            const QList<QWidget *> fields = typingFields(dialog);
+            if (fields.isEmpty()) return void(faults << u"no field"_s);
+            fields.first()->setFocus(Qt::TabFocusReason);
+            if (!discard(dialog, fields.first())) return void(faults << u"no Cancel"_s);
+            if (questions() != 0) faults << u"an untouched form asked before closing"_s;
+            if (dialog->isVisible()) faults << u"an untouched form stayed open"_s;
+        });
+        QVERIFY2(looked, qPrintable(forms.join(u", "_s)));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
     }
 };

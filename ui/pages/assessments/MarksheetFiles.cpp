@@ -8,6 +8,7 @@
 #include "core/util/Files.h"
 #include "ui/pages/assessments/AssessmentTools.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/ImportNotes.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
@@ -181,6 +182,8 @@ void AssessmentsPage::onImportMarksCsv() {
                         QStringLiteral("Opener Exam"), QStringLiteral("KCSE Trial / Mock"),
                         QStringLiteral("KPSEA / KJSEA School-Based"),
                         QStringLiteral("Summative Assessment")});
+    // The marks are filed under the exam type: none is taken for the person's choice.
+    startUnchosen(examType, QStringLiteral("Exam Type"));
     choices->addWidget(new QLabel(QStringLiteral("Term:"), &dialog));
     choices->addWidget(term);
     choices->addWidget(new QLabel(QStringLiteral("Year:"), &dialog));
@@ -225,6 +228,7 @@ void AssessmentsPage::onImportMarksCsv() {
             [&dialog, grade] { saveBroadsheetTemplate(&dialog, grade); });
     // An empty box is refused while the dialog is still open, so the chosen term and year stay.
     connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, text] {
+        if (!checkChoicesMade(&dialog)) return;
         if (text->toPlainText().trimmed().isEmpty()) {
             Prompts::instance()->warning(&dialog, QStringLiteral("Empty CSV"),
                                          QStringLiteral("Load or paste marksheet rows first."));

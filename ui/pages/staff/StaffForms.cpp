@@ -2,6 +2,7 @@
 
 #include "core/curriculum/CurriculumRegistry.h"
 
+#include "ui/widgets/FormDiscard.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
@@ -48,7 +49,8 @@ ModalForm makeModalForm(QWidget *parent, const ModalFormSpec &spec) {
     auto *action = new QPushButton(spec.actionText, dialog);
     action->setObjectName(spec.actionName);
     outer->addWidget(makeModalFooter(cancel, action, dialog));
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { cancelForm(dialog); });
+    askBeforeDiscarding(dialog);
     ModalForm form{dialog, nullptr, action, column};
     form.grid = addFormCard(form, spec.cardTitle);
     return form;

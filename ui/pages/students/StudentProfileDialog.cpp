@@ -6,6 +6,7 @@
 #include "core/learners/LearnerRecords.h"
 #include "core/learners/LearnerRows.h"
 #include "core/util/Dates.h"
+#include "ui/widgets/FormDiscard.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
@@ -139,7 +140,8 @@ StudentProfileDialog::StudentProfileDialog(const StudentRecord &record, const QS
     m_saveButton = new QPushButton(QStringLiteral("%1  Save Learner Record").arg(iconGlyph(0xF058)), this);
     m_saveButton->setObjectName(QStringLiteral("saveLearnerButton"));
     layout->addWidget(makeModalFooter(cancel, m_saveButton, this));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cancel, &QPushButton::clicked, this, [this] { cancelForm(this); });
+    askBeforeDiscarding(this);
     connect(m_saveButton, &QPushButton::clicked, this, &StudentProfileDialog::onSave);
 
     // The size chosen above is a request; the tab titles decide how narrow the form may get.

@@ -54,10 +54,13 @@ QComboBox *filterCombo(const QString &objectName, QWidget *parent) {
     return combo;
 }
 
-// Grade, stream (or "East") and a short tag of a pathway other than the general one.
+// Grade, stream (none when none is stored) and a short tag of a pathway other than the general one.
 QString gradeAndPathwayText(const StudentRecord &student) {
-    QString text = QStringLiteral("%1 (%2)").arg(
-        student.grade_level, student.stream.isEmpty() ? QStringLiteral("East") : student.stream);
+    // A learner with no stream stored is shown in none: a stream named for them put them in a
+    // class they are not in.
+    QString text = student.stream.isEmpty()
+                       ? student.grade_level
+                       : QStringLiteral("%1 (%2)").arg(student.grade_level, student.stream);
     const QString &pathway = student.pathway;
     if (pathway.isEmpty() || pathway.startsWith(QLatin1String("General CBC"), Qt::CaseInsensitive))
         return text;

@@ -104,6 +104,8 @@ private slots:
                                       QStringLiteral("Opener Exam"), QStringLiteral("KCSE Trial / Mock"),
                                       QStringLiteral("KPSEA / KJSEA School-Based"),
                                       QStringLiteral("Summative Assessment")}));
+                // The marks are filed under the exam type: none is chosen for the person.
+                QCOMPARE(child<QComboBox>(dialog, QStringLiteral("examTypeBox"))->currentText(), QString());
             }();
             return int(QDialog::Rejected);
         };
@@ -111,6 +113,30 @@ private slots:
         QCOMPARE(m_fixture->prompts.dialogTitles,
                  QStringList{QStringLiteral("Bulk Import Marksheet CSV / Broadsheet")});
         QVERIFY(m_fixture->prompts.messages.isEmpty());
+    }
+
+    // A sheet imported with no exam type chosen is refused naming the box, the dialog staying open
+    // with the rows in it, and no mark is filed under a type nobody chose.
+    void importWithNoExamTypeIsRefused() {
+        addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"));
+        const QString csv = QStringLiteral("AdmissionNo,Subject,Score,Remarks\nADM-001,Mathematics,82,\n");
+        AssessmentsPage page;
+        int result = -1;
+        QString left;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            marksheetText(dialog)->setPlainText(csv);
+            result = clickImport(dialog);
+            left = marksheetText(dialog)->toPlainText();
+            return int(QDialog::Rejected);
+        };
+        page.onImportMarksCsv();
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(left, csv);
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.first().title, QStringLiteral("Choice Not Made"));
+        QVERIFY2(m_fixture->prompts.messages.first().text.contains(QStringLiteral("Exam Type")),
+                 qPrintable(m_fixture->prompts.messages.first().text));
+        QCOMPARE(scalar(m_fixture->db(), QStringLiteral("SELECT COUNT(*) FROM assessments")).toInt(), 0);
     }
 
     // The report counts what was stored and skipped, quotes the first five notes and says how
@@ -212,6 +238,8 @@ private slots:
         int firstResult = -1;
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
             child<QComboBox>(dialog, QStringLiteral("termBox"))->setCurrentText(QStringLiteral("Term 3"));
+            child<QComboBox>(dialog, QStringLiteral("examTypeBox"))
+                ->setCurrentText(QStringLiteral("Opener Exam"));
             marksheetText(dialog)->setPlainText(QStringLiteral("  \n\t\n"));
             firstResult = clickImport(dialog);
             [&] {
@@ -356,6 +384,8 @@ private slots:
         const QString filled = QString::fromUtf8(lines.join('\n'));
         m_fixture->prompts.messages.clear();
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            child<QComboBox>(dialog, QStringLiteral("examTypeBox"))
+                ->setCurrentText(QStringLiteral("End-Term Exam"));
             marksheetText(dialog)->setPlainText(filled);
             return clickImport(dialog);
         };

@@ -275,9 +275,10 @@ private slots:
         QCOMPARE(structures->rowCount(), lines.size());
     }
 
-    // Escape closes "Correct Fee Line" as it closes any form, whatever the amount box holds, and
-    // nothing is changed or asked; Escape at its question (after Save) cancels the correction
-    // and closes the form too, the line as it was.
+    // Escape closes "Correct Fee Line" as it closes any form, and nothing is changed: untouched
+    // without a question, with a figure typed once the person says Yes to discarding it; Escape
+    // at its question (after Save) cancels the correction and closes the form too, the line as it
+    // was.
     void escapeClosesTheCorrection_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("saved");
@@ -303,17 +304,22 @@ private slots:
             else
                 typeIntoBox(amount, typed);
             // The scripted question answers No, as Escape does.
-            if (saved)
+            if (saved) {
                 clickSave(dialog);
-            else
+            } else {
+                // What was typed is thrown away only when the person says so.
+                if (!typed.isEmpty()) m_fixture->prompts.answers.enqueue(true);
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            }
             closed = !dialog->isVisible() && dialog->result() == QDialog::Rejected;
             return dialog->result();
         };
         buttonWithText(page.get(), u"Correct Fee Line"_s)->click();
         QVERIFY(active);
         QVERIFY(closed);
-        QCOMPARE(m_fixture->prompts.messages.size(), saved ? 1 : 0);
+        QCOMPARE(m_fixture->prompts.messages.size(), saved || !typed.isEmpty() ? 1 : 0);
+        if (!saved && !typed.isEmpty())
+            QCOMPARE(m_fixture->prompts.messages.first().title, u"Discard What Was Typed?"_s);
         QCOMPARE(storedLines(), lines);
     }
 

@@ -183,8 +183,9 @@ private slots:
         const QString locked = QStringLiteral("🔒 Fee Locked"), cleared = QStringLiteral("✓ Cleared");
         QTest::newRow("owing, no pathway")
             << u"ADM-001"_s << u"Grade 7 (JSS) (North)"_s << u"KES 2,500.00"_s << red << cleared;
+        // No stream stored: none is named for the learner.
         QTest::newRow("no stream, general pathway, one cent")
-            << u"ADM-002"_s << u"Grade 7 (JSS) (East)"_s << u"KES 0.01"_s << green << cleared;
+            << u"ADM-002"_s << u"Grade 7 (JSS)"_s << u"KES 0.01"_s << green << cleared;
         QTest::newRow("STEM, two cents")
             << u"ADM-003"_s << u"Grade 7 (JSS) (North) • STEM"_s << u"KES 0.02"_s << red << cleared;
         QTest::newRow("social sciences, credit")
