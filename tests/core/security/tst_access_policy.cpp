@@ -141,12 +141,14 @@ private slots:
         const QString untouched = QStringLiteral("untouched");
         QString error = untouched;
         QCOMPARE(AccessPolicy::mayHandleFees(role, &error), allowed);
-        QCOMPARE(error, allowed
-                            ? untouched
-                            : QStringLiteral("Your current role '%1' does not have authorization to record "
-                                             "fees, payments or bursaries.\n\nPlease contact the School "
-                                             "Administrator to adjust your role permissions.")
-                                  .arg(role));
+        const QString refused =
+            role.isEmpty() ? QStringLiteral("Nobody is signed in. Sign in with your own account to record fees, "
+                                            "payments or bursaries.")
+                           : QStringLiteral("Your current role '%1' does not have authorization to record "
+                                            "fees, payments or bursaries.\n\nPlease contact the School "
+                                            "Administrator to adjust your role permissions.")
+                                 .arg(role);
+        QCOMPARE(error, allowed ? untouched : refused);
         QCOMPARE(AccessPolicy::mayHandleFees(role), allowed);
     }
 

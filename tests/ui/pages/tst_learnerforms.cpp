@@ -276,7 +276,21 @@ private slots:
                                             text.contains(u"QUELLORA"_s, Qt::CaseInsensitive)))
                         faults << u"%1 holds \"%2\""_s.arg(field->objectName(), text);
             }
-            if (!clickSave(dialog) && !clickDefault(dialog)) faults << u"no Save"_s;
+            // What no card or key above chose (a tick, a return time) is chosen where Save points.
+            for (int choice = 0; choice < 5; ++choice) {
+                const qsizetype told = m_fixture->prompts.messages.size();
+                if (!clickSave(dialog) && !clickDefault(dialog)) {
+                    faults << u"no Save"_s;
+                    return;
+                }
+                if (!dialog->isVisible() || m_fixture->prompts.messages.size() == told ||
+                    m_fixture->prompts.messages.last().title != u"Choice Not Made"_s)
+                    break;
+                if (!chooseFocused(dialog)) {
+                    faults << u"nothing chosen where Save pointed"_s;
+                    return;
+                }
+            }
         });
         BarcodeScannerService::instance()->setKeyClock({});
         QVERIFY2(looked, qPrintable(u"forms: %1; told: %2"_s.arg(forms.join(u", "_s),

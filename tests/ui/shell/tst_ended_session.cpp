@@ -4,7 +4,9 @@
 // nothing of it open and nothing of it stored. One window serves every case.
 
 #include "MainWindowFixture.h"
+#include "core/accounts/ActingUser.h"
 #include "core/database/DatabaseManager.h"
+#include "core/util/Clock.h"
 #include "core/finance/FeeBillingStore.h"
 #include "support/DialogScript.h"
 #include "support/LearnerTyping.h"
@@ -22,6 +24,8 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -340,10 +344,24 @@ private slots:
         const Account &atTheDesk = headAtTheDesk ? kHead : kBursar;
         switchTo(atTheDesk);
         DatabaseManager *dbm = DatabaseManager::instance();
-        QVERIFY(dbm->setSetting(QStringLiteral("admin_notification_phone"), QStringLiteral("0712345678")));
+        // Settings are a head's to write, whoever sits at the desk in this case.
+        const auto headSetting = [dbm](const QString &key, const QString &value) {
+            UserRecord head;
+            head.username = kHead.username;
+            head.role = kHead.role;
+            const ActingUserScope asHead(head);
+            return dbm->setSetting(key, value);
+        };
+        QVERIFY(headSetting(QStringLiteral("admin_notification_phone"), QStringLiteral("0712345678")));
         LoopbackGateway gateway;
         QVERIFY(gateway.start());
-        QVERIFY(useKeyedMspaceGateways());
+        {
+            UserRecord head;
+            head.username = kHead.username;
+            head.role = kHead.role;
+            const ActingUserScope asHead(head);
+            QVERIFY(useKeyedMspaceGateways());
+        }
         gateway.peer().holdAnswers();
         LoopbackHttpPeer::Reply sent;
         sent.body = R"({"status":"success"})";
@@ -382,9 +400,14 @@ private slots:
             } else if (work == QLatin1String("sickbay")) {
                 chooseLearnerOf(dialog, admission);
                 dialogField<QLineEdit>(dialog, "symptomsEdit")->setText(QStringLiteral("Fever 38.4C"));
+                dialogField<QCheckBox>(dialog, "smsBox")->setCheckState(Qt::Checked);
             } else {
                 dialogField<QComboBox>(dialog, "learnerBox")->setCurrentIndex(0);
+                dialogField<QComboBox>(dialog, "passTypeBox")->setCurrentIndex(0);
                 dialogField<QLineEdit>(dialog, "reasonEdit")->setText(QStringLiteral("Dental appointment"));
+                auto *back = dialogField<QDateTimeEdit>(dialog, "expectedReturnEdit");
+                typeIntoBox(back, Clock::currentDateTime().addSecs(3600).toString(back->displayFormat()));
+                dialogField<QCheckBox>(dialog, "smsBox")->setCheckState(Qt::Checked);
             }
             return pressSave(dialog);
         };
@@ -401,7 +424,7 @@ private slots:
         QTRY_COMPARE(DatabaseManager::instance()->currentUser().username, kTeacher.username);
         waiting.stop();
         prompts.onDialog = nullptr;
-        QVERIFY(dbm->setSetting(QStringLiteral("admin_notification_phone"), QStringLiteral("")));
+        QVERIFY(headSetting(QStringLiteral("admin_notification_phone"), QStringLiteral("")));
 
         for (qsizetype at = qMax<qsizetype>(shownAtSignIn, 0); at < prompts.messages.size(); ++at)
             opened << kTeacher.username + QStringLiteral(": ") + prompts.messages.at(at).title;

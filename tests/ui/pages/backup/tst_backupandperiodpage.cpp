@@ -54,9 +54,6 @@ public:
         Clock::pin(QDateTime(kToday, QTime(9, 30)));
         m_ok = m_scratch.ok() && dbm()->setSetting(u"academic_year"_s, u"2026"_s) &&
                dbm()->setSetting(u"current_term"_s, u"Term 1"_s);
-        // The page's closing, apply and backup write for whoever is signed in, and nobody writes
-        // nothing: each case acts as the head unless it signs in another.
-        if (m_ok) signInHead();
     }
     ~BackupPageFixture() {
         if (dbm()->isSandboxOpen()) dbm()->reopenDatabase();
@@ -815,6 +812,7 @@ private slots:
     }
 
     void closesThePeriod() {
+        signInHead(); // nobody signed in writes nothing
         BackupAndPeriodPage page;
         const PageParts parts(page);
         QSignalSpy changed(&page, &BackupAndPeriodPage::dataRestoredOrChanged);
@@ -922,6 +920,7 @@ private slots:
     // the safety backup was written, the school is not closed a second time, and the refusal
     // names where it is now.
     void closingRefusedWhenTheSchoolMovedMeanwhile() {
+        signInHead(); // nobody signed in writes nothing
         QVERIFY(m_fixture->addLearner(u"ADM-1"_s, u"Active"_s, u"Grade 5"_s));
         BackupAndPeriodPage page;
         const PageParts parts(page);
@@ -1012,6 +1011,7 @@ private slots:
     // A learner whose next grade no class of the school holds is named, with why, in the closing's
     // question and its result, and stays where they are.
     void closingNamesGradesNoClassHolds() {
+        signInHead(); // nobody signed in writes nothing
         QVERIFY(dbm()->setSetting(u"academic_year"_s, u"2026"_s));
         QVERIFY(dbm()->setSetting(u"current_term"_s, u"Term 3"_s));
         QVERIFY(m_fixture->addLearner(u"ADM-1"_s, u"Active"_s, u"Grade 5"_s));
@@ -1048,6 +1048,7 @@ private slots:
     // it wrote holds the state before the closing and is no saved work, so after a closing alone
     // the count is 0, and 1 once the user saves an updated backup.
     void sandboxCountsOnlyBackupsTheUserSaved() {
+        signInHead(); // nobody signed in writes nothing
         QVERIFY(m_fixture->addLearner(u"ADM-1"_s, u"Active"_s, u"Grade 5"_s));
         const QString backup = m_fixture->file(u"client.qlabackup"_s);
         QVERIFY(dbm()->createEncryptedBackup(backup, QString()));
@@ -1173,6 +1174,7 @@ private slots:
             << u"t2.qlaclose"_s << u"pw"_s << true << false << u"pw"_s << QStringList{question} << false;
     }
     void appliesPackages() {
+        signInHead(); // nobody signed in writes nothing
         QFETCH(QString, fileName);
         QFETCH(QString, password);
         QFETCH(bool, handedOver);
@@ -1247,6 +1249,7 @@ private slots:
         QTest::newRow("agreed") << true;
     }
     void packageNamesGradesWithoutFeeLines() {
+        signInHead(); // nobody signed in writes nothing
         QFETCH(bool, agree);
         QVERIFY(m_fixture->addLearner(u"ADM-1"_s, u"Active"_s, u"Grade 5"_s));
         QVERIFY(m_fixture->addLearner(u"ADM-2"_s, u"Active"_s, u"Grade 5"_s));
