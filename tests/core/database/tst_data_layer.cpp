@@ -242,8 +242,6 @@ private slots:
             for (const char *session :
                  {"head as she signed in", "nobody at the desk", "nobody, carried to a worker",
                   "head made Teacher elsewhere", "head switched off and on elsewhere"}) {
-                // A mark by nobody at the desk is the mark store's own rule, not this one's.
-                if (qstrcmp(writer, "mark") == 0 && qstrcmp(session, "nobody at the desk") == 0) continue;
                 QTest::addRow("%s, %s", writer, session) << writer << session;
             }
     }
