@@ -389,14 +389,16 @@ inline void turnTakingRoute(LanExchange &exchange) {
 }
 
 // Holds its request until the test releases it, or kHeldRouteMs have passed (a server that answers
-// it on the window would otherwise hold the test's own thread for good).
-inline constexpr int kHeldRouteMs = 8000;
+// it on the window would otherwise hold the test's own thread for good). Running out of time says
+// so: the test could not release it, so whatever the test did meanwhile waited on the route.
+inline constexpr int kHeldRouteMs = 60000;
 inline QSemaphore g_heldRelease;
 inline std::atomic<int> g_heldRuns{0};
+inline std::atomic<bool> g_heldRanOut{false};
 
 inline void heldRoute(LanExchange &exchange) {
     ++g_heldRuns;
-    g_heldRelease.tryAcquire(1, kHeldRouteMs);
+    if (!g_heldRelease.tryAcquire(1, kHeldRouteMs)) g_heldRanOut = true;
     exchange.server->writeHttpResponse(exchange, 200, "OK", kLanJsonType,
                                        QByteArrayLiteral(R"({"ok":true})"));
 }

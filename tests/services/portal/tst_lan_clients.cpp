@@ -110,6 +110,7 @@ private slots:
             attachStatusRoute();
         });
         g_heldRuns = 0;
+        g_heldRanOut = false;
         g_heldRelease.tryAcquire(g_heldRelease.available());
         const auto slow = sentFrom(m_port, QStringLiteral("127.0.0.1"), getRequest("/api/status", slowToken));
         QVERIFY(slow);
@@ -119,8 +120,6 @@ private slots:
         QVERIFY(behind);
         // Held on its worker; a route answered on the window would hold this thread's timers and
         // every other phone until it ends, some seconds from now.
-        QElapsedTimer held;
-        held.start();
         int ticks = 0;
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
@@ -130,7 +129,7 @@ private slots:
         QCOMPARE(signedIn.statusLine(), QByteArray("HTTP/1.1 200 OK"));
         QCOMPARE(rawExchange(m_port, {getRequest("/api/finance-ops", otherToken)}).statusLine(),
                  QByteArray("HTTP/1.1 403 Forbidden"));
-        QVERIFY2(held.elapsed() < kHeldRouteMs, "the slow request held the window");
+        QVERIFY2(!g_heldRanOut, "the slow request held the window");
         // The session's second request waits for its first.
         QCOMPARE(behind->bytesAvailable(), 0);
         QCOMPARE(g_heldRuns.load(), 1);
