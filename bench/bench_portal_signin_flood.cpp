@@ -54,27 +54,36 @@ constexpr int kPhones = 10;
 constexpr int kTries = 5;
 constexpr qsizetype kMegabyteName = 1000 * 1000 - 200;
 
-// One sign-in from the address; its wait in milliseconds, negative when no answer came.
-double signInMs(const QString &address, bool parent, const QString &typed) {
-    const QJsonObject body =
-        parent ? QJsonObject{{QStringLiteral("mode"), QStringLiteral("parent")},
-                             {QStringLiteral("admission_no"), typed},
-                             {QStringLiteral("guardian_phone"), QStringLiteral("0799000000")}}
-               : QJsonObject{{QStringLiteral("username"), typed},
-                             {QStringLiteral("password"), QStringLiteral("guess")}};
+// One sign-in from the address, what came back into reply when given; its wait in milliseconds,
+// negative when no answer came.
+double signInExchangeMs(const QString &address, const QJsonObject &body, QByteArray *reply = nullptr) {
     const QByteArray request = rawSignInRequest(body);
     QTcpSocket socket;
     socket.bind(QHostAddress(address));
+    QByteArray got;
     QEventLoop loop;
     QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
-    QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&socket] { socket.readAll(); });
+    QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&] { got += socket.readAll(); });
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     QElapsedTimer timer;
     timer.start();
     socket.connectToHost(QHostAddress::LocalHost, SchoolLanServer::instance()->port());
     socket.write(request);
     loop.exec();
-    return socket.state() == QAbstractSocket::UnconnectedState ? double(timer.nsecsElapsed()) / 1e6 : -1.0;
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    got += socket.readAll();
+    if (reply) *reply = got;
+    return socket.state() == QAbstractSocket::UnconnectedState ? ms : -1.0;
+}
+
+// One wrong sign-in from the address; its wait in milliseconds, negative when no answer came.
+double signInMs(const QString &address, bool parent, const QString &typed) {
+    return signInExchangeMs(
+        address, parent ? QJsonObject{{QStringLiteral("mode"), QStringLiteral("parent")},
+                                      {QStringLiteral("admission_no"), typed},
+                                      {QStringLiteral("guardian_phone"), QStringLiteral("0799000000")}}
+                        : QJsonObject{{QStringLiteral("username"), typed},
+                                      {QStringLiteral("password"), QStringLiteral("guess")}});
 }
 
 // One flood from ten addresses of the block; each sign-in's wait appended to waits.
@@ -141,23 +150,11 @@ bool serveUntil(const std::function<bool()> &condition) {
 // A sign-in with the right password from the address; its wait in milliseconds, negative when it
 // was not signed in.
 double rightSignInMs(const QString &address, const QString &username, const QString &password) {
-    const QByteArray request = rawSignInRequest(
-        QJsonObject{{QStringLiteral("username"), username}, {QStringLiteral("password"), password}});
-    QTcpSocket socket;
-    socket.bind(QHostAddress(address));
     QByteArray reply;
-    QEventLoop loop;
-    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
-    QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&] { reply += socket.readAll(); });
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    QElapsedTimer timer;
-    timer.start();
-    socket.connectToHost(QHostAddress::LocalHost, SchoolLanServer::instance()->port());
-    socket.write(request);
-    loop.exec();
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
-    reply += socket.readAll();
-    return reply.startsWith("HTTP/1.1 200") ? ms : -1.0;
+    const double ms = signInExchangeMs(
+        address, QJsonObject{{QStringLiteral("username"), username}, {QStringLiteral("password"), password}},
+        &reply);
+    return ms >= 0.0 && reply.startsWith("HTTP/1.1 200") ? ms : -1.0;
 }
 
 // Fifty addresses of the block sending wrong passwords back to back, each from a thread of its
