@@ -999,29 +999,18 @@ void SchoolLanServer::answerOnce(LanExchange &exchange, const LanRoute &route, c
     const RequestAnswers answers(DatabaseManager::instance()->database());
     LanReply kept;
     const Fetched<RequestAnswers::Claim> claim = answers.claim(owner, path, press, digest, &kept);
+    const auto conflict = [](const QString &text) { return LanReply{409, "Conflict", lanFailure(text)}; };
     std::optional<LanReply> notRun;
     if (!claim.ok())
         notRun = LanReply{500, "Internal Server Error", lanFailure(lanReadFailureText())};
-    else
-        switch (claim.value()) {
-        case RequestAnswers::Claim::Answered:
-            notRun = kept;
-            break;
-        case RequestAnswers::Claim::UnderWay:
-            notRun =
-                LanReply{409, "Conflict",
-                         lanFailure(QStringLiteral("This request was received before and its answer is not "
-                                                   "known yet. Check the records before sending it again."))};
-            break;
-        case RequestAnswers::Claim::OtherPress:
-            notRun =
-                LanReply{409, "Conflict",
-                         lanFailure(QStringLiteral("This request id belongs to another request. Nothing "
-                                                   "was stored; send the request with an id of its own."))};
-            break;
-        case RequestAnswers::Claim::Taken:
-            break;
-        }
+    else if (claim.value() == RequestAnswers::Claim::Answered)
+        notRun = kept;
+    else if (claim.value() == RequestAnswers::Claim::UnderWay)
+        notRun = conflict(QStringLiteral("This request was received before and its answer is not known yet. "
+                                         "Check the records before sending it again."));
+    else if (claim.value() == RequestAnswers::Claim::OtherPress)
+        notRun = conflict(QStringLiteral("This request id belongs to another request. Nothing was stored; "
+                                         "send the request with an id of its own."));
     if (notRun) {
         // Not run here: the repeats that came while the claim was made get the same answer.
         releasePress(exchange, key, *notRun);
