@@ -8,12 +8,13 @@
 // notes its longest wait from the first request sent to the last answer. A first round, not
 // counted, reads the file in as a desk that has been running has it.
 //
-// Goals, absolute since no bare program does the portal's work: the window's longest wait under
-// 250 ms, and the teacher's sign-in answered within a second. Then another connection holds the
-// write lock for 3 s (a period closing at a large school) while a phone punches and logs a
-// sickbay visit and another polls: the window's longest wait stays under 250 ms there too. A round in which a
-// wrong sign-in was not refused, the sync did not take the whole log or a poll went unanswered times nothing
-// worth showing: the bench then fails.
+// Goals: the window's longest wait under 250 ms (absolute, since no bare program does the portal's
+// work); the teacher's sign-in within four times the same sign-in with the portal idle, taken in
+// turn after each round (the median of the paired ratios), and every one answered within a second. Then
+// another connection holds the write lock for 3 s (a period closing at a large school) while a phone punches
+// and logs a sickbay visit and another polls: the window's longest wait stays under 250 ms there too. A round
+// in which a wrong sign-in was not refused, the sync did not take the whole log or a poll went unanswered
+// times nothing worth showing: the bench then fails.
 
 #include "bench/BenchSupport.h"
 #include "bench/DashboardSchool.h"
@@ -212,6 +213,17 @@ public:
         });
     }
 
+    // The teacher's same sign-in with the portal otherwise idle, from an address of its own; `over`
+    // is called here with its wait, negative when she was not signed in.
+    void signInAlone(int round, std::function<void(double)> over) {
+        const QJsonObject body{{QStringLiteral("username"), QStringLiteral("wanjiru")},
+                               {QStringLiteral("password"), kRightPassword}};
+        exchange(QStringLiteral("127.%1.2.1").arg(10 + round), rawSignInRequest(body),
+                 [over = std::move(over)](const QByteArray &reply, double ms) {
+                     over(reply.startsWith("HTTP/1.1 200") && reply.contains("\"token\"") ? ms : -1.0);
+                 });
+    }
+
 private:
     void poll(const QString &token) {
         exchange(QString(), statusPoll(token), [this, token](const QByteArray &reply, double ms) {
@@ -403,6 +415,7 @@ int main(int argc, char *argv[]) {
 
     double longestWait = 0.0;
     double slowestRealSignIn = 0.0;
+    Paired realSignIns;
     bool complete = true;
     // Round 0 is not counted: the desk has been running, its file's pages read in and the
     // portal's threads each holding its connection, before the morning's crowd comes.
@@ -444,6 +457,23 @@ int main(int argc, char *argv[]) {
             complete = false;
         }
         if (r == 0) continue;
+        // The same sign-in with the portal idle, in turn with the busy one.
+        double alone = -1.0;
+        QEventLoop quiet;
+        QMetaObject::invokeMethod(phones, [phones, r, &alone, &quiet] {
+            phones->signInAlone(r, [&alone, &quiet](double ms) {
+                alone = ms;
+                QMetaObject::invokeMethod(&quiet, &QEventLoop::quit, Qt::QueuedConnection);
+            });
+        });
+        QTimer::singleShot(60000, &quiet, &QEventLoop::quit);
+        quiet.exec();
+        if (alone < 0.0) {
+            report.note(QStringLiteral("the teacher's sign-in alone did not sign her in"));
+            complete = false;
+        }
+        realSignIns.anchor.ms.push_back(alone);
+        realSignIns.path.ms.push_back(seen.realSignInMs);
         longestWait = std::max(longestWait, double(longest));
         slowestRealSignIn = std::max(slowestRealSignIn, seen.realSignInMs);
     }
@@ -460,7 +490,10 @@ int main(int argc, char *argv[]) {
     if (!complete) return 1;
     report.value(QStringLiteral("window's longest wait while phones poll, sign in wrongly and sync"),
                  longestWait, QStringLiteral("ms"), 250.0);
-    report.value(QStringLiteral("a real sign-in meanwhile"), slowestRealSignIn, QStringLiteral("ms"), 1000.0);
+    report.compare(QStringLiteral("a real sign-in meanwhile"), QStringLiteral("the same sign-in alone"),
+                   realSignIns, Goal::ratioAtMost(4.0).onPairs());
+    report.value(QStringLiteral("slowest real sign-in meanwhile"), slowestRealSignIn, QStringLiteral("ms"),
+                 1000.0);
     report.value(
         QStringLiteral("window's longest wait while a punch and a sickbay visit wait 3 s for the lock"),
         double(underLock), QStringLiteral("ms"), 250.0);

@@ -11,8 +11,7 @@ CurriculumRegistry *CurriculumRegistry::instance() {
     return &registry;
 }
 
-CurriculumRegistry::CurriculumRegistry()
-    : m_activeCurriculumId(u"kenyan_cbc"_s), m_selectedIds{u"kenyan_cbc"_s} {
+CurriculumRegistry::CurriculumRegistry() {
     buildCurriculumCatalogue();
 }
 

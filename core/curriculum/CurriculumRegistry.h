@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/curriculum/CurriculumDefinition.h"
+#include "core/curriculum/SchoolChoices.h"
 
 #include <functional>
 
@@ -19,7 +20,8 @@ struct GradeResult {
 
 // The compiled-in curriculum catalogue and the school's curriculum selection.
 // A plain object: its change notification is LocalizationManager::curriculumChanged.
-// Readers always receive copies, never references into the catalogue.
+// Readers always receive copies, never references into the catalogue. The selection is
+// published as part of the SchoolChoices, so it is read whole on any thread.
 class CurriculumRegistry {
 public:
     static CurriculumRegistry *instance();
@@ -28,7 +30,7 @@ public:
     CurriculumRegistry &operator=(const CurriculumRegistry &) = delete;
 
     QList<CurriculumDefinition> curricula() const { return m_catalogue; }
-    QString activeCurriculumId() const { return m_activeCurriculumId; }
+    QString activeCurriculumId() const { return schoolChoices()->activeCurriculumId; }
     QStringList selectedCurriculumIds() const;
 
     // Turns free text (a typed or stored curriculum name, an imported column) into one
@@ -79,8 +81,6 @@ private:
     QStringList listFor(const QString &curriculum, QStringList CurriculumDefinition::*list) const;
     QStringList mergedList(QStringList CurriculumDefinition::*list) const;
 
-    QString m_activeCurriculumId;
-    QStringList m_selectedIds;
     // Counts the selections stored, so that an undo knows whether one was stored since it began.
     quint64 m_selectionsStored = 0;
     QList<CurriculumDefinition> m_catalogue;

@@ -67,12 +67,11 @@ const QString kDefaultCurriculumId = u"kenyan_cbc"_s;
 } // namespace
 
 QStringList CurriculumRegistry::selectedCurriculumIds() const {
-    if (m_selectedIds.isEmpty()) return {m_activeCurriculumId};
-    return m_selectedIds;
+    return schoolChoices()->curriculumIds();
 }
 
 QString CurriculumRegistry::primaryCurriculumId() const {
-    return m_selectedIds.isEmpty() ? m_activeCurriculumId : m_selectedIds.first();
+    return schoolChoices()->primaryCurriculumId();
 }
 
 const CurriculumDefinition *CurriculumRegistry::entryWithId(const QString &id) const {
@@ -95,17 +94,19 @@ QString CurriculumRegistry::normalizeCurriculumId(const QString &text, const QSt
         }
     }
 
+    // One selection throughout, whatever the window publishes meanwhile.
+    const std::shared_ptr<const SchoolChoices> choices = schoolChoices();
     const QString grade = gradeLevel.trimmed();
-    if (grade.isEmpty()) return primaryCurriculumId();
+    if (grade.isEmpty()) return choices->primaryCurriculumId();
 
-    for (const QString &id : selectedCurriculumIds()) {
+    for (const QString &id : choices->curriculumIds()) {
         const CurriculumDefinition definition = findCurriculum(id);
         if (definition.gradeLevels.contains(grade, Qt::CaseInsensitive)) return definition.id;
     }
     for (const GradeNamingRule &rule : gradeNamingRules()) {
         if (startsWithAny(grade, rule.prefixes) || containsAny(grade, rule.fragments)) return rule.id;
     }
-    return primaryCurriculumId();
+    return choices->primaryCurriculumId();
 }
 
 CurriculumDefinition CurriculumRegistry::findCurriculum(const QString &key) const {
@@ -203,8 +204,10 @@ bool CurriculumRegistry::loadCurriculumSettings() {
         ids << (single.trimmed().isEmpty() ? kDefaultCurriculumId : normalizeCurriculumId(single));
     }
 
-    m_selectedIds = ids;
-    m_activeCurriculumId = ids.first();
+    changeSchoolChoices([&ids](SchoolChoices &choices) {
+        choices.selectedCurriculumIds = ids;
+        choices.activeCurriculumId = ids.first();
+    });
     return true;
 }
 
@@ -236,23 +239,26 @@ bool CurriculumRegistry::setSelectedCurricula(const QStringList &curricula, QStr
         !store.setValue(u"curriculum"_s, names.join(u" + "_s), error) || !transaction.commit(error))
         return false;
 
-    m_selectedIds = ids;
-    m_activeCurriculumId = ids.first();
+    changeSchoolChoices([&ids](SchoolChoices &choices) {
+        choices.selectedCurriculumIds = ids;
+        choices.activeCurriculumId = ids.first();
+    });
     ++m_selectionsStored;
     // Open pages rebuild their curriculum lists on this, so it goes out on every save.
-    emit LocalizationManager::instance()->curriculumChanged(m_activeCurriculumId);
+    emit LocalizationManager::instance()->curriculumChanged(ids.first());
     return true;
 }
 
 void CurriculumRegistry::restoreSelection(const QStringList &ids, const QString &activeId) {
-    m_selectedIds = ids;
-    m_activeCurriculumId = activeId;
-    emit LocalizationManager::instance()->curriculumChanged(m_activeCurriculumId);
+    changeSchoolChoices([&](SchoolChoices &choices) {
+        choices.selectedCurriculumIds = ids;
+        choices.activeCurriculumId = activeId;
+    });
+    emit LocalizationManager::instance()->curriculumChanged(activeId);
 }
 
 CurriculumSelectionUndo::CurriculumSelectionUndo()
-    : m_ids(CurriculumRegistry::instance()->m_selectedIds),
-      m_activeId(CurriculumRegistry::instance()->m_activeCurriculumId),
+    : m_ids(schoolChoices()->selectedCurriculumIds), m_activeId(schoolChoices()->activeCurriculumId),
       m_storedBefore(CurriculumRegistry::instance()->m_selectionsStored) {}
 
 CurriculumSelectionUndo::~CurriculumSelectionUndo() {

@@ -110,10 +110,7 @@ LocalizationManager *LocalizationManager::instance() {
     return &manager;
 }
 
-LocalizationManager::LocalizationManager()
-    : QObject(nullptr), m_language(kDefaultLanguage), m_currencyCode(kDefaultCurrency),
-      // Until a currency is chosen money text starts with the code, not the table's "KSh".
-      m_currencySymbol(kDefaultCurrency) {
+LocalizationManager::LocalizationManager() : QObject(nullptr) {
     buildTranslationTables();
 }
 
@@ -132,21 +129,24 @@ bool LocalizationManager::loadLocaleSettings() {
     const auto chosen = [](const Fetched<QString> &value, const QString &fallback) {
         return value.value().isEmpty() ? fallback : value.value();
     };
-    m_language = chosen(language, kDefaultLanguage);
-    m_currencyCode = chosen(code, kDefaultCurrency);
-    m_currencySymbol = chosen(symbol, kDefaultCurrency);
+    changeSchoolChoices([&](SchoolChoices &choices) {
+        choices.language = chosen(language, kDefaultLanguage);
+        choices.currencyCode = chosen(code, kDefaultCurrency);
+        choices.currencySymbol = chosen(symbol, kDefaultCurrency);
+    });
     return true;
 }
 
 bool LocalizationManager::setLanguage(const QString &code, QString *error) {
     // Compared before normalising, so " SW " while "sw" is current is stored again.
-    if (code == m_language && !m_language.isEmpty()) return true;
+    const QString inForce = schoolChoices()->language;
+    if (code == inForce && !inForce.isEmpty()) return true;
     QString language = code.trimmed().toLower();
     if (language.isEmpty()) language = kDefaultLanguage;
     if (!DatabaseManager::instance()->settings().setValue(u"language"_s, language, error)) return false;
-    m_language = language;
+    changeSchoolChoices([&language](SchoolChoices &choices) { choices.language = language; });
     ++m_choicesStored;
-    emit languageChanged(m_language);
+    emit languageChanged(language);
     return true;
 }
 
@@ -173,31 +173,36 @@ bool LocalizationManager::setCurrency(const QString &code, const QString &symbol
     if (!store.setValue(u"currency_code"_s, currencyCode, error) ||
         !store.setValue(u"currency_symbol"_s, currencySymbol, error) || !transaction.commit(error))
         return false;
-    m_currencyCode = currencyCode;
-    m_currencySymbol = currencySymbol;
+    changeSchoolChoices([&](SchoolChoices &choices) {
+        choices.currencyCode = currencyCode;
+        choices.currencySymbol = currencySymbol;
+    });
     ++m_choicesStored;
-    emit currencyChanged(m_currencyCode, m_currencySymbol);
+    emit currencyChanged(currencyCode, currencySymbol);
     return true;
 }
 
 LocaleUndo::LocaleUndo()
-    : m_language(LocalizationManager::instance()->m_language),
-      m_currencyCode(LocalizationManager::instance()->m_currencyCode),
-      m_currencySymbol(LocalizationManager::instance()->m_currencySymbol),
+    : m_language(schoolChoices()->language), m_currencyCode(schoolChoices()->currencyCode),
+      m_currencySymbol(schoolChoices()->currencySymbol),
       m_storedBefore(LocalizationManager::instance()->m_choicesStored) {}
 
 LocaleUndo::~LocaleUndo() {
     LocalizationManager *locale = LocalizationManager::instance();
     if (m_kept || locale->m_choicesStored == m_storedBefore) return;
-    locale->m_language = m_language;
-    locale->m_currencyCode = m_currencyCode;
-    locale->m_currencySymbol = m_currencySymbol;
+    changeSchoolChoices([this](SchoolChoices &choices) {
+        choices.language = m_language;
+        choices.currencyCode = m_currencyCode;
+        choices.currencySymbol = m_currencySymbol;
+    });
     emit locale->languageChanged(m_language);
     emit locale->currencyChanged(m_currencyCode, m_currencySymbol);
 }
 
 QString LocalizationManager::formatCurrency(double amount) const {
-    const QString prefix = m_currencySymbol.isEmpty() ? m_currencyCode : m_currencySymbol;
+    const std::shared_ptr<const SchoolChoices> choices = schoolChoices();
+    const QString prefix =
+        choices->currencySymbol.isEmpty() ? choices->currencyCode : choices->currencySymbol;
     // Joined rather than filled into "%1 %L2": a symbol the school typed may itself hold
     // "%1" or "%L2" and must not be read as a placeholder.
     return prefix + u' ' + QLocale().toString(amount, 'f', 2);
@@ -205,7 +210,8 @@ QString LocalizationManager::formatCurrency(double amount) const {
 
 QString LocalizationManager::formatCurrency(Money amount) const {
     AmountText out;
-    appendText(out, m_currencySymbol.isEmpty() ? m_currencyCode : m_currencySymbol);
+    const std::shared_ptr<const SchoolChoices> choices = schoolChoices();
+    appendText(out, choices->currencySymbol.isEmpty() ? choices->currencyCode : choices->currencySymbol);
     out.append(u' ');
     writeAmount(out, amount);
     return textOf(out);
@@ -224,8 +230,9 @@ void LocalizationManager::appendAmount(QString &text, Money amount) {
 }
 
 QString LocalizationManager::translate(const QString &text) const {
-    if (m_language.isEmpty() || m_language == kDefaultLanguage) return text;
-    const auto dictionary = m_translations.constFind(m_language);
+    const QString language = schoolChoices()->language;
+    if (language.isEmpty() || language == kDefaultLanguage) return text;
+    const auto dictionary = m_translations.constFind(language);
     if (dictionary == m_translations.cend()) return text;
     return dictionary->value(text, text);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/curriculum/SchoolChoices.h"
 #include "core/curriculum/TranslationTables.h"
 #include "core/util/Money.h"
 
@@ -26,7 +27,9 @@ struct CurrencyOption {
 
 // The school's interface language and billing currency, the money text every screen and
 // document uses, and the compiled-in translations of interface texts. School-wide: it
-// does not depend on the signed-in user, and the language never changes number format.
+// does not depend on the signed-in user, and the language never changes number format. The
+// language and currency in force are published as part of the SchoolChoices, so money text is
+// made whole on any thread.
 class LocalizationManager : public QObject {
     Q_OBJECT
 
@@ -49,10 +52,10 @@ public:
     static QString formatAmount(Money amount);
     QString translate(const QString &text) const;
 
-    QString language() const { return m_language; }
-    QString currentLanguage() const { return m_language; }
-    QString currencyCode() const { return m_currencyCode; }
-    QString currencySymbol() const { return m_currencySymbol; }
+    QString language() const { return schoolChoices()->language; }
+    QString currentLanguage() const { return schoolChoices()->language; }
+    QString currencyCode() const { return schoolChoices()->currencyCode; }
+    QString currencySymbol() const { return schoolChoices()->currencySymbol; }
 
     static QList<LanguageOption> supportedLanguages();
     static QList<CurrencyOption> supportedCurrencies();
@@ -70,9 +73,6 @@ private:
     LocalizationManager();
     void buildTranslationTables();
 
-    QString m_language;
-    QString m_currencyCode;
-    QString m_currencySymbol;
     // Counts the choices stored, so that an undo knows whether one was stored since it began.
     quint64 m_choicesStored = 0;
     TranslationTables m_translations;

@@ -1,6 +1,8 @@
 target_sources(quellora_core PRIVATE
     curriculum/CurriculumDefinition.h
     curriculum/CurriculumRegistry.h
+    curriculum/SchoolChoices.h
+    curriculum/SchoolChoices.cpp
     curriculum/CurriculumRegistry.cpp
     curriculum/DefaultStructure.cpp
     curriculum/CurriculumSelection.cpp

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QThread>
 
 #include <initializer_list>
 
@@ -171,16 +172,31 @@ bool demoHardwareEnabled() {
 }
 
 QList<HardwareDeviceRecord> HardwareDiscoveryManager::scanHardware(bool includeNetwork) {
+    return registerScanned(probeHardware(includeNetwork));
+}
+
+QList<HardwareDeviceRecord> HardwareDiscoveryManager::probeHardware(bool includeNetwork) {
     QList<HardwareDeviceRecord> found = scanOsPrinters();
     found += scanLocalBuses();
     if (includeNetwork && m_networkProbeAllowed) found += probeLanDevices({});
+    return found;
+}
+
+QList<HardwareDeviceRecord>
+HardwareDiscoveryManager::registerScanned(const QList<HardwareDeviceRecord> &found) {
     DatabaseManager *database = DatabaseManager::instance();
     for (const HardwareDeviceRecord &record : std::as_const(found))
         database->saveHardwareDevice(record);
     // A register that could not be read after the scan reports the devices the scan found.
     const Fetched<QList<HardwareDeviceRecord>> registered = database->fetchHardwareDevices(QString());
     const QList<HardwareDeviceRecord> devices = registered.ok() ? registered.value() : found;
-    emit hardwareScanCompleted(int(devices.size()));
+    // Told on the manager's own thread, where the pages that listen live.
+    if (QThread::currentThread() == thread())
+        emit hardwareScanCompleted(int(devices.size()));
+    else
+        QMetaObject::invokeMethod(
+            this, [this, count = int(devices.size())] { emit hardwareScanCompleted(count); },
+            Qt::QueuedConnection);
     return devices;
 }
 

@@ -21,6 +21,12 @@ public:
 
     // Every row of the register after the scan; what the register holds whatever went wrong.
     QList<HardwareDeviceRecord> scanHardware(bool includeNetwork);
+    // The scan in its two parts. The probes go through this object, on its thread, and touch no
+    // file; storing what they found and reading the register back needs none of the desk's
+    // objects, and runs on whatever thread asks (its own connection), so a caller may keep the
+    // window from waiting on the file for it. The second tells hardwareScanCompleted.
+    QList<HardwareDeviceRecord> probeHardware(bool includeNetwork);
+    QList<HardwareDeviceRecord> registerScanned(const QList<HardwareDeviceRecord> &found);
     // For a process that must reach nothing on the school's network (the screenshot mode): the
     // scans that ask for the network then look at this machine only. On by default.
     void setNetworkProbeAllowed(bool allowed) { m_networkProbeAllowed = allowed; }

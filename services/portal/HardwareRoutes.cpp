@@ -24,11 +24,7 @@ QJsonObject deviceObject(const HardwareDeviceRecord &device) {
                        {QStringLiteral("last_seen"), device.last_seen}};
 }
 
-// The scan holds the request while it probes; other phones are served meanwhile from its
-// waits, so this exchange's connection may be gone by the time the list is back.
-QJsonObject scannedDevices(bool includeNetwork) {
-    const QList<HardwareDeviceRecord> devices =
-        HardwareDiscoveryManager::instance()->scanHardware(includeNetwork);
+QJsonObject devicesObject(const QList<HardwareDeviceRecord> &devices) {
     QJsonArray list;
     for (const HardwareDeviceRecord &device : devices)
         list.append(deviceObject(device));
@@ -37,16 +33,38 @@ QJsonObject scannedDevices(bool includeNetwork) {
                        {QStringLiteral("devices"), list}};
 }
 
+// The probes go through the desk's device register, which lives on the window's thread; what
+// they found is stored and the register read back on a worker, so the window never waits on the
+// file (another desk's long write, say) for a phone's scan. The session's next request waits for
+// the whole scan; other phones are served meanwhile.
+void answerScan(LanExchange &exchange, bool includeNetwork) {
+    exchange.deferred = true;
+    SchoolLanServer *server = exchange.server;
+    server->handToWindow([server, later = exchange, includeNetwork](const std::function<void()> &done) {
+        const QList<HardwareDeviceRecord> found =
+            HardwareDiscoveryManager::instance()->probeHardware(includeNetwork);
+        server->runOffTheWindow([server, later, found, includeNetwork, done] {
+            server->finishDeferred(later, [&found, includeNetwork](LanExchange &exchange) {
+                QJsonObject reply =
+                    devicesObject(HardwareDiscoveryManager::instance()->registerScanned(found));
+                if (includeNetwork)
+                    reply.insert(QStringLiteral("message"),
+                                 QStringLiteral(
+                                     "Scanned PC inbuilt, serial/USB, Bluetooth, and LAN devices (%1 found).")
+                                     .arg(reply.value(QLatin1String("count")).toInt()));
+                exchange.server->writeHttpResponse(exchange, 200, "OK", kLanJsonType, lanJson(reply));
+            });
+            done();
+        });
+    });
+}
+
 void listHardware(LanExchange &exchange) {
-    exchange.server->writeHttpResponse(exchange, 200, "OK", kLanJsonType, lanJson(scannedDevices(false)));
+    answerScan(exchange, false);
 }
 
 void scanHardware(LanExchange &exchange) {
-    QJsonObject reply = scannedDevices(true);
-    reply.insert(QStringLiteral("message"),
-                 QStringLiteral("Scanned PC inbuilt, serial/USB, Bluetooth, and LAN devices (%1 found).")
-                     .arg(reply.value(QLatin1String("count")).toInt()));
-    exchange.server->writeHttpResponse(exchange, 200, "OK", kLanJsonType, lanJson(reply));
+    answerScan(exchange, true);
 }
 
 } // namespace
@@ -54,9 +72,6 @@ void scanHardware(LanExchange &exchange) {
 void installHardwareRoutes() {
     setLanRouteHandler("/api/hardware", "GET", listHardware);
     setLanRouteHandler("/api/hardware/scan", "POST", scanHardware);
-    // The scan goes through the desk's device register, which lives on its thread.
-    keepLanRouteOnWindow("/api/hardware", "GET");
-    keepLanRouteOnWindow("/api/hardware/scan", "POST");
 }
 
 } // namespace quellora

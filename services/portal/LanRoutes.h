@@ -35,6 +35,8 @@ struct LanExchange {
     // paired with the Staff Access Code included, though they share an account.
     QString session;
     bool answered = false;
+    // The status of the reply written or held, once answered.
+    int answeredStatus = 0;
     // While set, the route's reply is held here instead of written: a request that carries the
     // id of a press is answered once its answer is kept for the press's repeats.
     bool holdsReply = false;

@@ -4,9 +4,9 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
-
 #include <utility>
 
 #include <sys/resource.h>
@@ -32,8 +32,8 @@ PortalWorkers::PortalWorkers(int threads) {
     // sign-ins all but one: a crowd of polls leaves half the threads to the sign-ins, whose
     // derivations each take a tenth of a second or more, and a flood of wrong passwords leaves a
     // thread to the polls.
-    m_capacity[int(Kind::SignIn)] = count - 1;
-    m_capacity[int(Kind::Request)] = count - count / 2;
+    m_capacity[pool(Kind::SignIn)] = count - 1;
+    m_capacity[pool(Kind::Request)] = count - count / 2;
     for (int i = 0; i < count; ++i) {
         QThread *thread = QThread::create([this] { serve(); });
         thread->setObjectName(QStringLiteral("PortalWorker%1").arg(i + 1));
@@ -107,17 +107,17 @@ void PortalWorkers::stop() {
 }
 
 QString PortalWorkers::nextLane() const {
-    // Of the lanes whose turn it may be, a sign-in goes first (someone waits at the door, where
-    // a poll is a page refreshing), then the lane with fewest requests run and waiting, then the
-    // longest waiting: an address that sent a crowd of sign-ins at once has them run after a
-    // newcomer's one.
+    // Of the lanes whose turn it may be, an address's first sign-in goes first (someone waits at
+    // the door, where a second try is most likely a guess), then any other sign-in (a poll is a
+    // page refreshing), then the lane with fewest requests run and waiting, then the longest
+    // waiting: an address that sent a crowd of sign-ins at once has them run after a newcomer's
+    // one.
     QString next;
     std::pair<int, int> best;
     for (const QString &lane : m_turns) {
         const Kind kind = m_lanes.value(lane).head().kind;
-        if (m_running[int(kind)] >= m_capacity[int(kind)]) continue;
-        const std::pair<int, int> rank{kind == Kind::SignIn ? 0 : 1,
-                                       m_served.value(lane) + int(m_lanes.value(lane).size())};
+        if (m_running[pool(kind)] >= m_capacity[pool(kind)]) continue;
+        const std::pair<int, int> rank{int(kind), m_served.value(lane) + int(m_lanes.value(lane).size())};
         if (next.isNull() || rank < best) {
             next = lane;
             best = rank;
@@ -167,7 +167,7 @@ void PortalWorkers::serve() {
         ++m_served[lane];
         Job job = m_lanes[lane].dequeue();
         --m_queued;
-        ++m_running[int(job.kind)];
+        ++m_running[pool(job.kind)];
         lock.unlock();
         RunningJob running{this, lane, false};
         t_running = &running;
@@ -175,10 +175,40 @@ void PortalWorkers::serve() {
         job.work = nullptr;
         t_running = nullptr;
         lock.relock();
-        --m_running[int(job.kind)];
+        --m_running[pool(job.kind)];
         if (!running.kept) freeLane(lane);
         m_changed.wakeAll();
     }
+}
+
+bool SignInTries::refusedLately(const Tries &tries, Moment now) {
+    return tries.refusedAt && now - *tries.refusedAt < kRecent;
+}
+
+bool SignInTries::begin(const QString &address, Moment now) {
+    const QMutexLocker lock(&m_mutex);
+    if (m_addresses.size() >= m_pruneAt) {
+        m_addresses.removeIf([now](const QHash<QString, Tries>::iterator it) {
+            return it->underWay == 0 && !refusedLately(it.value(), now);
+        });
+        m_pruneAt = std::max(kPruneAt, 2 * m_addresses.size());
+    }
+    Tries &tries = m_addresses[address];
+    const bool first = tries.underWay == 0 && !refusedLately(tries, now);
+    ++tries.underWay;
+    return first;
+}
+
+void SignInTries::end(const QString &address, int status, Moment now) {
+    const QMutexLocker lock(&m_mutex);
+    const auto found = m_addresses.find(address);
+    if (found == m_addresses.end()) return;
+    if (found->underWay > 0) --found->underWay;
+    if (status == 401)
+        found->refusedAt = now;
+    else if (status == 200)
+        found->refusedAt.reset();
+    if (found->underWay == 0 && !found->refusedAt) m_addresses.erase(found);
 }
 
 } // namespace quellora

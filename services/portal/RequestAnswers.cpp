@@ -23,12 +23,21 @@ QString digestOf(const QString &text) {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
+std::function<void(const QString &)> &claimHook() {
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
 bool namesDevice(const QString &device) {
     return !device.isEmpty() && device.size() <= RequestAnswers::kMaxIdLength &&
            !holdsControlCharacters(device);
 }
 
 } // namespace
+
+void setPressClaimHook(std::function<void(const QString &route)> hook) {
+    claimHook() = std::move(hook);
+}
 
 PressOwner pressOwner(const QString &userName, const QString &role, const QString &device,
                       const QString &session, bool sharedAccount) {
@@ -46,6 +55,7 @@ Fetched<RequestAnswers::Claim> RequestAnswers::claim(const PressOwner &owner, co
                                                      const QString &id, const QByteArray &digest,
                                                      LanReply *kept) const {
     using Claimed = Fetched<Claim>;
+    if (const std::function<void(const QString &)> hook = claimHook()) hook(route);
     // Under the write lock from the start: two desks given the same press at once take turns,
     // and the second finds the first's claim.
     TransactionGuard transaction(m_db);

@@ -6,6 +6,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 namespace quellora {
 
 // Whose presses a request's are. A press is its account's and device's, not its session's: the
@@ -37,6 +39,11 @@ PressOwner pressOwner(const QString &userName, const QString &role, const QStrin
 // kept, and only the devices of an account that pressed last, so that no phone sending press
 // after press grows the school file and every backup made that day; one device's presses never
 // push out another's.
+// Called as each claim begins, before it asks the file, with the route claimed; none by default.
+// A test holds one claim there, as a write lock held elsewhere would, to see the other phones'
+// presses go on meanwhile.
+void setPressClaimHook(std::function<void(const QString &route)> hook);
+
 class RequestAnswers {
 public:
     static constexpr qsizetype kMaxIdLength = 128;

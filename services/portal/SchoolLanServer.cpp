@@ -36,6 +36,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -353,10 +354,9 @@ Fetched<bool> SchoolLanServer::sessionStillHolds(const LanCaller &caller, const 
 
 Fetched<bool> SchoolLanServer::appendSchoolInfo(QJsonObject &reply, const QString &nothingDone) {
     DatabaseManager *db = DatabaseManager::instance();
-    const CurriculumRegistry *registry = CurriculumRegistry::instance();
-    const QList<CurriculumDefinition> selected = registry->selectedCurricula();
+    // The primary curriculum's currency, of the choices published when this began.
     QString currency =
-        selected.isEmpty() ? registry->activeCurriculum().currencyCode : selected.first().currencyCode;
+        CurriculumRegistry::instance()->findCurriculum(schoolChoices()->primaryCurriculumId()).currencyCode;
     if (currency.isEmpty()) currency = QStringLiteral("KES");
     const std::pair<QString, Fetched<QString>> members[] = {
         {QStringLiteral("school_name"),
@@ -746,6 +746,7 @@ void SchoolLanServer::writeHttpResponse(LanExchange &exchange, int status, const
                                         const QByteArray &contentType, const QByteArray &body) {
     if (exchange.answered) return;
     exchange.answered = true;
+    exchange.answeredStatus = status;
     if (exchange.holdsReply) {
         exchange.heldReply = LanReply{status, reason, body};
         return;
@@ -810,17 +811,22 @@ void SchoolLanServer::answerOffTheWindow(const LanExchange &exchange) {
     const QString lane = signIn || request.bearerToken.isEmpty()
                              ? QStringLiteral("address ") + exchange.clientAddress
                              : QStringLiteral("session ") + request.bearerToken;
-    m_workers->run(lane, signIn ? PortalWorkers::Kind::SignIn : PortalWorkers::Kind::Request,
-                   [this, job = exchange]() mutable {
-                       // Nobody acts until the session is checked: the desk's own user is the
-                       // GUI thread's, never a phone's.
-                       const ActingUserScope nobody{UserRecord()};
-                       dispatch(job);
-                       if (!job.answered && !job.deferred)
-                           writeHttpResponse(
-                               job, 500, "Internal Server Error", kLanJsonType,
-                               lanFailure(QStringLiteral("The request could not be answered.")));
-                   });
+    // An address's first try goes ahead of every address's later ones: a flood of guesses from
+    // many addresses keeps the derivations busy, not the one who types their own password.
+    using Kind = PortalWorkers::Kind;
+    const Kind kind = !signIn                                       ? Kind::Request
+                      : m_signInTries.begin(exchange.clientAddress) ? Kind::FirstSignIn
+                                                                    : Kind::SignIn;
+    m_workers->run(lane, kind, [this, signIn, job = exchange]() mutable {
+        // Nobody acts until the session is checked: the desk's own user is the GUI thread's,
+        // never a phone's.
+        const ActingUserScope nobody{UserRecord()};
+        dispatch(job);
+        if (!job.answered && !job.deferred)
+            writeHttpResponse(job, 500, "Internal Server Error", kLanJsonType,
+                              lanFailure(QStringLiteral("The request could not be answered.")));
+        if (signIn) m_signInTries.end(job.clientAddress, job.answeredStatus);
+    });
 }
 
 void SchoolLanServer::dispatch(LanExchange &exchange) {
@@ -974,44 +980,42 @@ void SchoolLanServer::answerOnce(LanExchange &exchange, const LanRoute &route, c
     const QByteArray digest = exchange.request.pressDigest();
     const QString key = owner.key + QLatin1Char('\n') + path + QLatin1Char('\n') + press + QLatin1Char('\n') +
                         QString::fromLatin1(digest);
-    // The look among the presses under way, the claim and the entry among them are one step: two
-    // arrivals of a press on two threads must not both run it, nor the second be told it is lost.
-    QMutexLocker presses(&m_pressMutex);
-    if (const auto underWay = m_pressesUnderWay.find(key); underWay != m_pressesUnderWay.end()) {
-        // The press again while its first arrival is still being answered (its route waits on a
-        // device or a message, and this one came in meanwhile): it gets that answer when it comes.
-        underWay->append(exchange);
-        exchange.answered = true;
-        return;
+    // The look among the presses under way and the entry among them are one step: two arrivals of
+    // a press on two threads must not both run it, nor the second be told it is lost. The claim in
+    // the file is made after, off the lock: a claim waiting on the write lock holds no other
+    // phone's press, and a repeat arriving meanwhile waits for the first arrival's answer.
+    {
+        const QMutexLocker presses(&m_pressMutex);
+        if (const auto underWay = m_pressesUnderWay.find(key); underWay != m_pressesUnderWay.end()) {
+            // The press again while its first arrival is still being answered (its route waits on
+            // a device or a message, and this one came in meanwhile): it gets that answer when it
+            // comes.
+            underWay->append(exchange);
+            exchange.answered = true;
+            return;
+        }
+        m_pressesUnderWay.insert(key, {});
     }
     const RequestAnswers answers(DatabaseManager::instance()->database());
     LanReply kept;
     const Fetched<RequestAnswers::Claim> claim = answers.claim(owner, path, press, digest, &kept);
-    if (!claim.ok()) {
-        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
-                          lanFailure(lanReadFailureText()));
+    const auto conflict = [](const QString &text) { return LanReply{409, "Conflict", lanFailure(text)}; };
+    std::optional<LanReply> notRun;
+    if (!claim.ok())
+        notRun = LanReply{500, "Internal Server Error", lanFailure(lanReadFailureText())};
+    else if (claim.value() == RequestAnswers::Claim::Answered)
+        notRun = kept;
+    else if (claim.value() == RequestAnswers::Claim::UnderWay)
+        notRun = conflict(QStringLiteral("This request was received before and its answer is not known yet. "
+                                         "Check the records before sending it again."));
+    else if (claim.value() == RequestAnswers::Claim::OtherPress)
+        notRun = conflict(QStringLiteral("This request id belongs to another request. Nothing was stored; "
+                                         "send the request with an id of its own."));
+    if (notRun) {
+        // Not run here: the repeats that came while the claim was made get the same answer.
+        releasePress(exchange, key, *notRun);
         return;
     }
-    switch (claim.value()) {
-    case RequestAnswers::Claim::Answered:
-        writeHttpResponse(exchange, kept.status, kept.reason, kLanJsonType, kept.body);
-        return;
-    case RequestAnswers::Claim::UnderWay:
-        writeHttpResponse(
-            exchange, 409, "Conflict", kLanJsonType,
-            lanFailure(QStringLiteral("This request was received before and its answer is not "
-                                      "known yet. Check the records before sending it again.")));
-        return;
-    case RequestAnswers::Claim::OtherPress:
-        writeHttpResponse(exchange, 409, "Conflict", kLanJsonType,
-                          lanFailure(QStringLiteral("This request id belongs to another request. Nothing "
-                                                    "was stored; send the request with an id of its own.")));
-        return;
-    case RequestAnswers::Claim::Taken:
-        break;
-    }
-    m_pressesUnderWay.insert(key, {});
-    presses.unlock();
     exchange.press = {key, path, press};
     exchange.holdsReply = true;
     runRoute(exchange, route);
@@ -1028,10 +1032,14 @@ void SchoolLanServer::answerOnce(LanExchange &exchange, const LanRoute &route, c
 void SchoolLanServer::settlePress(LanExchange &exchange, const LanReply &answer) {
     RequestAnswers(DatabaseManager::instance()->database())
         .settle(pressOwnerOf(exchange), exchange.press.route, exchange.press.id, answer);
+    releasePress(exchange, exchange.press.key, answer);
+}
+
+void SchoolLanServer::releasePress(LanExchange &exchange, const QString &key, const LanReply &answer) {
     QList<LanExchange> repeats;
     {
         const QMutexLocker presses(&m_pressMutex);
-        repeats = m_pressesUnderWay.take(exchange.press.key);
+        repeats = m_pressesUnderWay.take(key);
     }
     exchange.answered = false;
     writeHttpResponse(exchange, answer.status, answer.reason, kLanJsonType, answer.body);

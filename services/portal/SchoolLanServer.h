@@ -2,6 +2,7 @@
 
 #include "core/database/Fetched.h"
 #include "services/portal/LanRoutes.h"
+#include "services/portal/PortalWorkers.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -23,7 +24,6 @@ class QTimer;
 
 namespace quellora {
 
-class PortalWorkers;
 struct StudentRecord;
 
 // The IPv4 address under which this machine is reached on the school network: the first
@@ -235,6 +235,8 @@ private:
     void answerOnce(LanExchange &exchange, const LanRoute &route, const QString &press);
     // The press's answer: kept when it says done, then written to it and its repeats.
     void settlePress(LanExchange &exchange, const LanReply &answer);
+    // The press is no longer under way: the answer goes to it and to the repeats that came meanwhile.
+    void releasePress(LanExchange &exchange, const QString &key, const LanReply &answer);
     void signIn(LanExchange &exchange);
     void parentSignIn(LanExchange &exchange, const QJsonObject &body);
     void pairingSignIn(LanExchange &exchange, const QString &code);
@@ -282,6 +284,8 @@ private:
     // Parts of requests handed to the window, each run at a turn of its own.
     QList<std::function<void()>> m_windowParts;
     QTimer *m_windowTurn = nullptr;
+    // Before the workers: their jobs end the tries they began until the workers stop.
+    SignInTries m_signInTries;
     std::unique_ptr<PortalWorkers> m_workers;
     bool m_everyRequestOnWindow = false;
 };

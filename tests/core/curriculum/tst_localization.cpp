@@ -1,3 +1,4 @@
+#include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/curriculum/TranslationTables.h"
 #include "support/RefusedWrites.h"
@@ -6,6 +7,9 @@
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -43,6 +47,7 @@ private slots:
     void dictionariesHaveTheirSizesAndNest();
     void translate_data();
     void translate();
+    void readersOnOtherThreadsSeeWholeChoices();
 
 private:
     ScratchDatabase *m_database = nullptr;
@@ -333,6 +338,48 @@ void LocalizationTest::translate() {
 
     manager()->setLanguage(language);
     QCOMPARE(manager()->translate(text), expected);
+}
+
+// A phone's request formats money and reads the curricula on a worker while the window stores
+// other choices: every reading is one whole set the window published (a code with its own sign,
+// a selection with its own primary curriculum), and the window's change is seen once it is made.
+void LocalizationTest::readersOnOtherThreadsSeeWholeChoices() {
+    CurriculumRegistry *registry = CurriculumRegistry::instance();
+    QVERIFY(manager()->setCurrency(u"KES"_s, u"KSh"_s));
+    QVERIFY(registry->setSelectedCurricula({u"kenyan_cbc"_s}));
+    std::atomic<bool> stop{false};
+    std::atomic<int> readings{0};
+    QStringList torn;
+    QThread *reader = QThread::create([&] {
+        while (!stop) {
+            const std::shared_ptr<const SchoolChoices> choices = schoolChoices();
+            const QString pair = choices->currencyCode + u'/' + choices->currencySymbol;
+            const QString money = manager()->formatCurrency(Money::fromCents(150000));
+            const QStringList ids = registry->selectedCurriculumIds();
+            if ((pair != u"KES/KSh"_s && pair != u"USD/$"_s) ||
+                (money != u"KSh 1,500.00"_s && money != u"$ 1,500.00"_s) ||
+                (ids != QStringList{u"kenyan_cbc"_s} &&
+                 ids != QStringList{u"british_cambridge"_s, u"kenyan_cbc"_s}) ||
+                choices->primaryCurriculumId() != choices->curriculumIds().first())
+                torn << pair + u' ' + money + u' ' + ids.join(u',');
+            ++readings;
+        }
+    });
+    reader->start();
+    for (int round = 0; round < 50; ++round) {
+        const int before = readings.load();
+        const bool dollars = round % 2 == 0;
+        QVERIFY(dollars ? manager()->setCurrency(u"USD"_s, QString())
+                        : manager()->setCurrency(u"KES"_s, u"KSh"_s));
+        QVERIFY(registry->setSelectedCurricula(dollars ? QStringList{u"british_cambridge"_s, u"kenyan_cbc"_s}
+                                                       : QStringList{u"kenyan_cbc"_s}));
+        QCOMPARE(schoolChoices()->currencyCode, dollars ? u"USD"_s : u"KES"_s);
+        QVERIFY(QTest::qWaitFor([&] { return readings.load() > before; }, 30000));
+    }
+    stop = true;
+    reader->wait();
+    delete reader;
+    QVERIFY2(torn.isEmpty(), qPrintable(torn.join(u"; "_s)));
 }
 
 QTEST_GUILESS_MAIN(LocalizationTest)

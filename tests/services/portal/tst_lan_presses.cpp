@@ -19,10 +19,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 using namespace quellora;
@@ -478,6 +481,47 @@ private slots:
         QCOMPARE(got.message(), u"%1 attendance records are more than one request may carry (at most 1000). "
                                 u"Nothing was marked; send the register in parts."_s.arg(records));
         QCOMPARE(rows(u"SELECT COUNT(*) FROM attendance"_s), QStringList(u"0"_s));
+    }
+
+    // A press whose claim in the school file is held up (the write lock held elsewhere, here a
+    // claim held at its start) holds no other account's press: that one is stored and answered
+    // meanwhile, and the first is answered once its claim goes on.
+    void pressIsNotHeldBehindAnotherAccountsClaim() {
+        QCOMPARE(addPortalAccount(m_school.db(), u"pam"_s, u"Principal"_s), QString());
+        QSemaphore entered;
+        QSemaphore goOn;
+        std::atomic<bool> holdNext{true};
+        setPressClaimHook([&](const QString &) {
+            if (!holdNext.exchange(false)) return;
+            entered.release();
+            goOn.acquire();
+        });
+        std::unique_ptr<QNetworkReply> held(m_client.start("POST", u"/api/mark-attendance"_s,
+                                                           m_school.token(u"pat"_s, u"Principal"_s),
+                                                           markBody(m_learnerA, "Present"), "pat-1"));
+        // Whatever the outcome, the held claim goes on and is over before the hook goes.
+        const auto unhook = qScopeGuard([&] {
+            goOn.release(1);
+            if (!QTest::qWaitFor([&] { return held->isFinished(); }, 30000))
+                qWarning("the held press was never answered");
+            setPressClaimHook({});
+        });
+        QVERIFY2(QTest::qWaitFor([&] { return entered.tryAcquire(); }, 30000),
+                 "the first press never claimed");
+        std::unique_ptr<QNetworkReply> other(m_client.start("POST", u"/api/mark-attendance"_s,
+                                                            m_school.token(u"pam"_s, u"Principal"_s),
+                                                            markBody(m_learnerB, "Late"), "pam-1"));
+        QVERIFY2(QTest::qWaitFor([&] { return other->isFinished(); }, 20000),
+                 "another account's press waited for a claim held up elsewhere");
+        QCOMPARE(PortalClient::finished(other.get()).status, 200);
+        QVERIFY(!held->isFinished());
+        QCOMPARE(rows(u"SELECT student_id || ':' || status FROM attendance ORDER BY student_id"_s),
+                 QStringList(u"%1:Late"_s.arg(m_learnerB)));
+        goOn.release();
+        QVERIFY(QTest::qWaitFor([&] { return held->isFinished(); }, 30000));
+        QCOMPARE(PortalClient::finished(held.get()).status, 200);
+        QCOMPARE(rows(u"SELECT student_id || ':' || status FROM attendance ORDER BY student_id"_s),
+                 QStringList({u"%1:Present"_s.arg(m_learnerA), u"%1:Late"_s.arg(m_learnerB)}));
     }
 
 private:

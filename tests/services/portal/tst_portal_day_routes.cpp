@@ -8,10 +8,12 @@
 #include "core/util/Clock.h"
 #include "devices/SystemTree.h"
 #include "devices/discovery/HardwareDiscoveryManager.h"
+#include "devices/discovery/HardwareSources.h"
 #include "services/portal/PortalRouteSchool.h"
 #include "services/portal/SchoolDayRoutes.h"
 #include "services/portal/SchoolLanServer.h"
 #include "services/timetable/TimetableFixture.h"
+#include "support/OtherConnection.h"
 #include "support/PortalClient.h"
 #include "support/PortalFixtures.h"
 #include "support/TestDatabase.h"
@@ -29,7 +31,9 @@
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -678,6 +682,67 @@ private slots:
         QCOMPARE(scanned.value("message"_L1).toString(),
                  u"Scanned PC inbuilt, serial/USB, Bluetooth, and LAN devices (%1 found)."_s.arg(count));
         QCOMPARE(notices.count(), 0);
+    }
+
+    // Another program holds the write lock while a phone lists or scans the devices: the probes
+    // run on the window, the register is written on a worker, and the window's timers keep firing
+    // while that write waits. Once the lock is free the devices found are stored and answered.
+    void deviceScanLeavesTheWindowTurning_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("device list") << QByteArray("GET") << u"/api/hardware"_s;
+        QTest::newRow("device scan") << QByteArray("POST") << u"/api/hardware/scan"_s;
+    }
+
+    void deviceScanLeavesTheWindowTurning() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        m_tree.reset();
+        QTemporaryDir root;
+        std::atomic<bool> probed{false};
+        HardwareSources sources;
+        sources.systemRoot = root.path();
+        sources.printQueues = [&probed] {
+            probed = true;
+            return QList<PrintQueueInfo>{
+                {u"Office_Laser"_s, u"HP LaserJet"_s, u"Office laser"_s, u"Office"_s, true, false}};
+        };
+        sources.serialPorts = [] { return QList<SerialPortEntry>{}; };
+        sources.networkInterfaces = [] { return QList<NetworkInterfaceEntry>{}; };
+        setHardwareSources(sources);
+        // Long enough that a write waiting on the lock outlasts the ticks below; short enough that a
+        // window held by it fails this test rather than hangs it.
+        DatabaseManager::setBusyTimeout(10000);
+        OtherConnection otherDesk(m_school.path());
+        QVERIFY(otherDesk.ok());
+        QVERIFY(otherDesk.exec(u"BEGIN IMMEDIATE"_s));
+        std::unique_ptr<QNetworkReply> reply;
+        const auto restore = qScopeGuard([&] {
+            otherDesk.exec(u"ROLLBACK"_s);
+            if (reply && !QTest::qWaitFor([&] { return reply->isFinished(); }, 30000))
+                qWarning("the device request was never answered");
+            DatabaseManager::setBusyTimeout(200);
+            setHardwareSources(HardwareSources());
+        });
+        reply.reset(start(method, path, token(u"pat"_s, u"Principal"_s)));
+        QVERIFY2(QTest::qWaitFor([&] { return probed.load(); }, 30000), "the devices were never probed");
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+        tick.start(5);
+        QVERIFY(QTest::qWaitFor([&] { return ticks >= 3 || reply->isFinished(); }, 30000));
+        QVERIFY2(!reply->isFinished(), "the window waited on the file for the device register");
+        QVERIFY(otherDesk.exec(u"ROLLBACK"_s));
+        QVERIFY(QTest::qWaitFor([&] { return reply->isFinished(); }, 30000));
+        const Reply got = finished(reply.get());
+        QCOMPARE(got.status, 200);
+        QStringList uids;
+        for (const QJsonValue &device : got.json().value("devices"_L1).toArray())
+            uids << device.toObject().value("device_uid"_L1).toString();
+        QVERIFY2(uids.contains(u"OS_PRINTER:Office_Laser"_s), qPrintable(uids.join(u' ')));
+        QCOMPARE(
+            rows(u"SELECT COUNT(*) FROM hardware_devices WHERE device_uid = 'OS_PRINTER:Office_Laser'"_s),
+            QStringList(u"1"_s));
     }
 
     // The scan waits on its probes; other phones are served meanwhile and every request gets its
