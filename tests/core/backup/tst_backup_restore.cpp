@@ -5,6 +5,9 @@
 #include "core/backup/LongWork.h"
 #include "core/backup/PeriodClose.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/Schema.h"
+#include "core/database/SqlQuery.h"
+#include "core/database/SqliteHandle.h"
 #include "core/database/TransactionGuard.h"
 #include "core/finance/FeeLedgerStore.h"
 #include "core/finance/FinanceRecords.h"
@@ -554,7 +557,17 @@ bool writeLongUnkeyedLedger(const QSqlDatabase &db, bool stale) {
                         .arg(kLongLedger)
                         .arg(stale ? QStringLiteral("'stale'") : QStringLiteral("NULL"))) &&
            (!stale || exec(db, QStringLiteral("UPDATE school_settings SET value = '0' WHERE key = "
-                                              "'reference_keys_folded_as'")));
+                                              "'reference_keys_folded_as'"))) &&
+           // Statistics of the ledger as it stands, every row's key alike: once keyed, they read
+           // as if every row still lacked its key.
+           exec(db, QStringLiteral("ANALYZE"));
+}
+
+// The bytes the connection's page cache holds: the pages it has read.
+int cachedBytes(const QSqlDatabase &db) {
+    int used = 0, highest = 0;
+    sqlite3_db_status(sqliteConnection(db), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+    return used;
 }
 
 // The payments of a file whose key is not their reference's as this version keys it, the first
@@ -1905,6 +1918,10 @@ private slots:
             QVERIFY2(dbm()->openConsultantSandbox(backup, QString(), nullptr, &error), qPrintable(error));
             QVERIFY2(whenWritten.isEmpty(), qPrintable(whenWritten));
         }
+        // The school opened on it learnt that nothing is left to key from an index entry, not
+        // by reading the ledger: its cache holds a fraction of the ledger's pages.
+        const int cached = cachedBytes(dbm()->database());
+        QVERIFY2(cached < 1024 * 1024, qPrintable(QStringLiteral("%1 bytes of pages read").arg(cached)));
         const QString keyed = ledgerKeyedOtherwise(dbm()->database());
         QVERIFY2(keyed.isEmpty(), qPrintable(keyed));
         QCOMPARE(storedSetting(u"reference_keys_folded_as"_s), QString::number(kReferenceKeyVersion));
@@ -1913,6 +1930,25 @@ private slots:
             QVERIFY2(dbm()->reopenDatabase(&error), qPrintable(error));
         }
         dbm()->setCurrentUser(UserRecord());
+    }
+
+    // An image brought up to date beside the school (a restore's, a sandbox's) is read through
+    // once: its connection keeps the small cache of one pass, not the open school's, whatever
+    // the keying of an earlier version's file reads.
+    void imagePreparedWithTheCacheOfOnePass() {
+        QTemporaryDir dir;
+        const QString name = u"prepared_image"_s;
+        {
+            QSqlDatabase image = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+            image.setDatabaseName(dir.filePath(u"image.sqlite3"_s));
+            QVERIFY(image.open());
+            QString error;
+            QVERIFY2(DatabaseManager::prepareSchoolFile(image, &error), qPrintable(error));
+            QCOMPARE(scalar(image, u"PRAGMA cache_size"_s).toInt(), -kPassCacheKiB);
+            releaseStatements(image);
+            image.close();
+        }
+        QSqlDatabase::removeDatabase(name);
     }
 
     // The demonstration school as the version before this one wrote it (marks recorded twice by
