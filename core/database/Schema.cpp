@@ -1028,8 +1028,14 @@ bool sittingsToKey(const QSqlDatabase &db, bool *pending, bool *again, QString *
     if (!storedFolding(db, kSittingKeysMarkKey, &folding, &reason)) return fail(error, kSittingsStep, reason);
     *again = folding != QString::number(kSittingKeyVersion);
     *pending = *again;
+    // Through the partial index of the marks without a key, named for the reason the ledgers'
+    // is (unkeyedReferences): statistics from before the keys were made would walk every mark.
     if (!*pending &&
-        !anyRow(db, QStringLiteral("SELECT id FROM assessments WHERE sitting_key IS NULL"), pending, &reason))
+        !anyRow(db,
+                QStringLiteral(
+                    "SELECT id FROM assessments INDEXED BY idx_assessments_unkeyed WHERE sitting_key IS "
+                    "NULL"),
+                pending, &reason))
         return fail(error, kSittingsStep, reason);
     return true;
 }

@@ -538,26 +538,42 @@ QString earlierDemonstrationFile(const QString &folder) {
 
 // A ledger longer than the keying of an earlier version's file takes at a time: its payments
 // written as a tool writes them, with no key (or, when stale, with keys of another folding),
-// beside one learner.
-constexpr int kLongLedger = 45001;
+// and as many marks without theirs, of a few hundred learners.
+constexpr int kLongLedger = 25001;
+constexpr int kLearners = 500;
 
 bool writeLongUnkeyedLedger(const QSqlDatabase &db, bool stale) {
     return exec(db,
-                QStringLiteral("INSERT INTO students (id, admission_no, full_name, gender, dob, nemis_upi, "
+                QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT %1) "
+                               "INSERT INTO students (id, admission_no, full_name, gender, dob, nemis_upi, "
                                "grade_level, stream, pathway, boarding_status, guardian_name, "
-                               "guardian_phone, guardian_email, created_at) VALUES (1, 'ADM-1', "
-                               "'Amina Hassan', 'F', '2014-01-01', '', 'Grade 5', 'East', '', 'Day', '', "
-                               "'', '', '2026-01-01')")) &&
-           exec(db, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT %1) "
-                                   "INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, "
-                                   "payment_method, reference_code, amount, term, academic_year, tx_date, "
-                                   "recorded_by, reference_key) SELECT 'RCT-' || i, 1, 'PAYMENT', 'Tuition', "
-                                   "'M-Pesa', 'qx ' || i || '-Ke', 1500, 'Term 1', '2026', '2026-02-01', "
-                                   "'bursar', %2 FROM n")
+                               "guardian_phone, guardian_email, created_at) SELECT i, 'ADM-' || i, "
+                               "'Learner ' || i, 'F', '2014-01-01', '', 'Grade 5', 'East', '', 'Day', '', "
+                               "'', '', '2026-01-01' FROM n")
+                    .arg(kLearners)) &&
+           exec(db, QStringLiteral(
+                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT %1) "
+                        "INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, "
+                        "payment_method, reference_code, amount, term, academic_year, tx_date, "
+                        "recorded_by, reference_key) SELECT 'RCT-' || i, 1 + i % %3, 'PAYMENT', 'Tuition', "
+                        "'M-Pesa', 'qx ' || i || '-Ke', 1500, 'Term 1', '2026', '2026-02-01', "
+                        "'bursar', %2 FROM n")
                         .arg(kLongLedger)
-                        .arg(stale ? QStringLiteral("'stale'") : QStringLiteral("NULL"))) &&
+                        .arg(stale ? QStringLiteral("'stale'") : QStringLiteral("NULL"))
+                        .arg(kLearners)) &&
            (!stale || exec(db, QStringLiteral("UPDATE school_settings SET value = '0' WHERE key = "
                                               "'reference_keys_folded_as'"))) &&
+           // As many marks, each of a sitting of its own, under a subject SQL does not fold as the
+           // program does: left for the next open to key.
+           exec(db, QStringLiteral(
+                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT %1) "
+                        "INSERT INTO assessments (student_id, curriculum_id, subject, term, "
+                        "academic_year, exam_type, score, rubric_level, points, points_real, "
+                        "competency_summary, teacher_remarks, assessed_at) SELECT 1 + i % %2, 'kenyan_cbc', "
+                        "'Français', 'Term 1', '2026', 'Quiz ' || i, 60, 'ME1', 6, 6.0, '', '', "
+                        "'2026-03-01' FROM n")
+                        .arg(kLongLedger)
+                        .arg(kLearners)) &&
            // Statistics of the ledger as it stands, every row's key alike: once keyed, they read
            // as if every row still lacked its key.
            exec(db, QStringLiteral("ANALYZE"));
@@ -571,7 +587,7 @@ int cachedBytes(const QSqlDatabase &db) {
 }
 
 // The payments of a file whose key is not their reference's as this version keys it, the first
-// named; empty when every one is keyed so and the ledger is whole.
+// named, or the marks without a key; empty when every one is keyed so and nothing is lost.
 QString ledgerKeyedOtherwise(const QSqlDatabase &db) {
     QSqlQuery rows(db);
     rows.setForwardOnly(true);
@@ -590,6 +606,16 @@ QString ledgerKeyedOtherwise(const QSqlDatabase &db) {
                          rows.value(2).isNull() ? QStringLiteral("not at all") : rows.value(2).toString());
     }
     if (read != kLongLedger) return QStringLiteral("%1 payments of %2").arg(read).arg(kLongLedger);
+    const int marks = scalar(db, QStringLiteral("SELECT COUNT(*) FROM assessments")).toInt();
+    const int unkeyedMarks =
+        scalar(db, QStringLiteral("SELECT COUNT(*) FROM assessments WHERE sitting_key IS "
+                                  "NULL OR sitting_key = ''"))
+            .toInt();
+    if (marks != kLongLedger || unkeyedMarks != 0)
+        return QStringLiteral("%1 marks of %2, %3 without a key")
+            .arg(marks)
+            .arg(kLongLedger)
+            .arg(unkeyedMarks);
     if (otherwise == 0) return {};
     return QStringLiteral("%1 payments keyed otherwise, the first %2").arg(otherwise).arg(first);
 }
