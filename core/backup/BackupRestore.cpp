@@ -985,7 +985,8 @@ struct RestoreImage {
 constexpr int kDecryptedAt = 40;
 constexpr int kCheckedAt = 65;
 constexpr int kSafetyWrittenAt = 95;
-// A sandbox's share of reading the backup; the rest is checking the image.
+// A sandbox's shares of reading the backup and of checking the image; the rest is bringing the
+// image up to date.
 constexpr int kSandboxDecryptedAt = 60;
 constexpr int kSandboxCheckedAt = 85;
 
