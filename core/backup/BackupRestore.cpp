@@ -577,7 +577,7 @@ VaultHeader fullBackupHeader(const DatabaseManager &dbm) {
 class SnapshotCacheLimit {
 public:
     explicit SnapshotCacheLimit(const QSqlDatabase &db) : m_db(db), m_held(cacheSize(db)) {
-        setCacheSize(QString::number(-kSnapshotCacheKiB));
+        setCacheSize(QString::number(-kPassCacheKiB));
     }
     ~SnapshotCacheLimit() {
         if (m_held.ok()) setCacheSize(QString::number(m_held.value()));
@@ -586,8 +586,6 @@ public:
     SnapshotCacheLimit &operator=(const SnapshotCacheLimit &) = delete;
 
 private:
-    static constexpr int kSnapshotCacheKiB = 8192;
-
     // Without the size it had, the connection keeps the smaller cache rather than a guessed one.
     static Fetched<qint64> cacheSize(const QSqlDatabase &db) {
         SqlQuery pragma(db, QStringLiteral("PRAGMA cache_size"));
@@ -987,8 +985,10 @@ struct RestoreImage {
 constexpr int kDecryptedAt = 40;
 constexpr int kCheckedAt = 65;
 constexpr int kSafetyWrittenAt = 95;
-// A sandbox's share of reading the backup; the rest is checking the image.
+// A sandbox's shares of reading the backup and of checking the image; the rest is bringing the
+// image up to date.
 constexpr int kSandboxDecryptedAt = 60;
+constexpr int kSandboxCheckedAt = 85;
 
 // Why an image cannot be taken in as the school, or nothing; judged as it came out of its
 // backup, before anything brings it up to date, by the restore and the sandbox alike. One with a
@@ -1353,6 +1353,16 @@ bool DatabaseManager::openConsultantSandbox(const QString &backupPath, const QSt
                                         "sandbox was opened. The backup may be damaged: try another "
                                         "backup."),
                          QStringLiteral("No sandbox was opened."));
+        if (!refusal.isEmpty() || work.cancelled()) return;
+        // Brought up to date here, as a restore's image is, with the small cache of one pass: the
+        // open below would otherwise key an earlier version's ledger and marks on the window's
+        // thread, through a cache as large as the school.
+        work.reach(kSandboxCheckedAt, QStringLiteral("Bringing the backup up to date…"));
+        QString why;
+        if (!DatabaseManager::prepareSchoolFile(image.db(), &why)) {
+            qCWarning(lcSql).noquote() << "The sandbox's image could not be brought up to date:" << why;
+            refusal = QStringLiteral("Failed to open isolated sandbox database.");
+        }
     });
     if (work.cancelled())
         return refuse(QStringLiteral("Opening the backup was cancelled, so no sandbox was opened."));

@@ -319,8 +319,12 @@ bool DatabaseManager::openConnection(QString *error) {
     return true;
 }
 
+// With the small cache of one pass: an image brought up to date is read through once, and with
+// the open school's cache its pages would stay in memory up to the size of the school.
 bool DatabaseManager::prepareSchoolFile(const QSqlDatabase &db, QString *error) {
-    return configureConnection(db, error) && applySchema(db, error);
+    return configureConnection(db, error) &&
+           execStatement(db, QStringLiteral("PRAGMA cache_size = -%1").arg(kPassCacheKiB), error) &&
+           applySchema(db, error);
 }
 
 bool DatabaseManager::createSchema(const LongWork *longWork) {

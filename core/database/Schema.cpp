@@ -879,15 +879,19 @@ bool backfillLearnerCurriculumIds(const QSqlDatabase &db, QString *error) {
 constexpr qint64 kKeyingSlice = 20000;
 const QString kUpgradeStopped = QStringLiteral("The upgrade was stopped before it finished.");
 
-// The tables whose rows keep their reference's key beside it, and the columns.
+// The tables whose rows keep their reference's key beside it, the columns, and the index that
+// leads with the key.
 struct KeyedReferences {
     QLatin1String table;
     QLatin1String code;
     QLatin1String key;
+    QLatin1String index;
 };
 constexpr KeyedReferences kKeyedReferences[] = {
-    {QLatin1String("fee_transactions"), QLatin1String("reference_code"), QLatin1String("reference_key")},
-    {QLatin1String("pocket_money_ledger"), QLatin1String("ref_code"), QLatin1String("ref_key")},
+    {QLatin1String("fee_transactions"), QLatin1String("reference_code"), QLatin1String("reference_key"),
+     QLatin1String("idx_fee_tx_reference_key")},
+    {QLatin1String("pocket_money_ledger"), QLatin1String("ref_code"), QLatin1String("ref_key"),
+     QLatin1String("idx_pocket_money_ref_key")},
 };
 const QLatin1String kReferenceKeysMarkKey("reference_keys_folded_as");
 
@@ -918,9 +922,29 @@ bool anyRow(const QSqlDatabase &db, const QString &statement, bool *any, QString
     return true;
 }
 
+// The lowest and highest id of a table's rows; last stays below first when it holds none.
+bool idRange(const QSqlDatabase &db, QLatin1String table, qint64 *first, qint64 *last, QString *reason) {
+    SqlQuery range(db, QStringLiteral("SELECT MIN(id) AS first, MAX(id) AS last FROM %1").arg(table));
+    if (!range.exec(reason)) return false;
+    if (range.next() && !range.value("first").isNull()) {
+        *first = range.int64("first");
+        *last = range.int64("last");
+    }
+    if (range.failed()) {
+        *reason = range.errorText();
+        return false;
+    }
+    return true;
+}
+
+// The references to key: every one again, or those without a key, found through the index that
+// leads with it. Named, since statistics gathered while the keys were still missing read as if
+// every row lacked one, and the planner would then look for one through every row of the ledger
+// at each open, its pages taking the connection's cache as they come.
 QString unkeyedReferences(const KeyedReferences &table, bool again) {
-    return QStringLiteral("SELECT id, %1 AS code FROM %2%3")
-        .arg(table.code, table.table, again ? QString() : QStringLiteral(" WHERE %1 IS NULL").arg(table.key));
+    if (again) return QStringLiteral("SELECT id, %1 AS code FROM %2 WHERE 1").arg(table.code, table.table);
+    return QStringLiteral("SELECT id, %1 AS code FROM %2 INDEXED BY %3 WHERE %4 IS NULL")
+        .arg(table.code, table.table, table.index, table.key);
 }
 
 // Whether the references need keying, and whether every one again (another folding made them).
@@ -953,20 +977,33 @@ bool keyReferences(const QSqlDatabase &db, QString *error, const LongWork *work)
     constexpr qsizetype kTables = qsizetype(std::size(kKeyedReferences));
     for (qsizetype t = 0; t < kTables; ++t) {
         const KeyedReferences &table = kKeyedReferences[t];
-        QList<std::pair<qint64, QString>> keys;
-        SqlQuery select(db, unkeyedReferences(table, again));
-        if (!select.exec(&reason)) return fail(error, step, reason);
-        while (select.next())
-            keys.append({select.int64("id"), referenceKey(select.text("code"))});
-        if (select.failed()) return fail(error, step, select.errorText());
+        qint64 first = 0, last = -1;
+        if (!idRange(db, table.table, &first, &last, &reason)) return fail(error, step, reason);
+        // A slice of rows at a time, in the order of their ids: a ledger of a large school held
+        // whole, with a key for each row, would take memory in step with the school.
+        SqlQuery select(db, unkeyedReferences(table, again) +
+                                QStringLiteral(" AND id > ? ORDER BY id LIMIT %1").arg(kKeyingSlice));
         SqlQuery update(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(table.table, table.key));
-        for (qsizetype i = 0; i < keys.size(); ++i) {
-            if (work && i % kKeyingSlice == 0) {
+        QList<std::pair<qint64, QString>> keys;
+        keys.reserve(kKeyingSlice);
+        for (qint64 after = first - 1; after < last;) {
+            if (work) {
                 if (work->cancelled()) return fail(error, step, kUpgradeStopped);
-                work->reach(int((t * 100 + 100 * i / keys.size()) / kTables / 2), step);
+                work->reach(int((t * 100 + 100 * (after - first + 1) / (last - first + 1)) / kTables / 2),
+                            step);
             }
-            update.add(keys[i].second).add(keys[i].first);
-            if (!update.exec(&reason)) return fail(error, step, reason);
+            keys.clear();
+            select.add(after);
+            if (!select.exec(&reason)) return fail(error, step, reason);
+            while (select.next())
+                keys.append({select.int64("id"), referenceKey(select.text("code"))});
+            if (select.failed()) return fail(error, step, select.errorText());
+            if (keys.isEmpty()) break;
+            for (const auto &[id, key] : std::as_const(keys)) {
+                update.add(key).add(id);
+                if (!update.exec(&reason)) return fail(error, step, reason);
+            }
+            after = keys.constLast().first;
         }
     }
     SqlQuery remember(db, QStringLiteral("INSERT INTO school_settings (key, value) VALUES (?, ?) "
@@ -991,8 +1028,14 @@ bool sittingsToKey(const QSqlDatabase &db, bool *pending, bool *again, QString *
     if (!storedFolding(db, kSittingKeysMarkKey, &folding, &reason)) return fail(error, kSittingsStep, reason);
     *again = folding != QString::number(kSittingKeyVersion);
     *pending = *again;
+    // Through the partial index of the marks without a key, named for the reason the ledgers'
+    // is (unkeyedReferences): statistics from before the keys were made would walk every mark.
     if (!*pending &&
-        !anyRow(db, QStringLiteral("SELECT id FROM assessments WHERE sitting_key IS NULL"), pending, &reason))
+        !anyRow(db,
+                QStringLiteral(
+                    "SELECT id FROM assessments INDEXED BY idx_assessments_unkeyed WHERE sitting_key IS "
+                    "NULL"),
+                pending, &reason))
         return fail(error, kSittingsStep, reason);
     return true;
 }
@@ -1012,15 +1055,7 @@ bool keyMarkSittings(const QSqlDatabase &db, QString *error, const LongWork *wor
     TransactionGuard batch(db);
     if (!batch.isOpen()) return fail(error, step, batch.openError());
     qint64 first = 0, last = -1;
-    {
-        SqlQuery range(db, QStringLiteral("SELECT MIN(id) AS first, MAX(id) AS last FROM assessments"));
-        if (!range.exec(&reason)) return fail(error, step, reason);
-        if (range.next() && !range.value("first").isNull()) {
-            first = range.int64("first");
-            last = range.int64("last");
-        }
-        if (range.failed()) return fail(error, step, range.errorText());
-    }
+    if (!idRange(db, QLatin1String("assessments"), &first, &last, &reason)) return fail(error, step, reason);
     const QString key =
         QStringLiteral("quellora_name_fold(subject) || char(31) || quellora_name_fold(exam_type)");
     SqlQuery update(db,

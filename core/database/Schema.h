@@ -7,6 +7,12 @@ namespace quellora {
 
 struct LongWork;
 
+// The page cache, in KiB, of work that passes once through a whole file beside the open school
+// (a backup's snapshot, a restore's or a sandbox's image brought up to date): none of its pages
+// is read again soon, so a cache of the school's own size would only hold memory in step with
+// the school.
+constexpr int kPassCacheKiB = 8192;
+
 // Brings a file to the current schema at every open, without a stored version: creates what
 // is missing, adds the columns older files lack, rebuilds the class list's key and fills in
 // the learners' curriculum ids. Any step that fails for a reason other than its work being

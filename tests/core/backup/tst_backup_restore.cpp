@@ -5,6 +5,9 @@
 #include "core/backup/LongWork.h"
 #include "core/backup/PeriodClose.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/Schema.h"
+#include "core/database/SqlQuery.h"
+#include "core/database/SqliteHandle.h"
 #include "core/database/TransactionGuard.h"
 #include "core/finance/FeeLedgerStore.h"
 #include "core/finance/FinanceRecords.h"
@@ -30,6 +33,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -530,6 +534,90 @@ QString earlierDemonstrationFile(const QString &folder) {
     const QByteArray bytes = qUncompress(readFileBytes(earlierBackup(u"dc589d79/school.sqlite3.qz"_s)));
     if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
     return path;
+}
+
+// A ledger longer than the keying of an earlier version's file takes at a time: its payments
+// written as a tool writes them, with no key (or, when stale, with keys of another folding),
+// and as many marks without theirs, of a few hundred learners.
+constexpr int kLongLedger = 25001;
+constexpr int kLearners = 500;
+
+bool writeLongUnkeyedLedger(const QSqlDatabase &db, bool stale) {
+    return exec(db,
+                QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT %1) "
+                               "INSERT INTO students (id, admission_no, full_name, gender, dob, nemis_upi, "
+                               "grade_level, stream, pathway, boarding_status, guardian_name, "
+                               "guardian_phone, guardian_email, created_at) SELECT i, 'ADM-' || i, "
+                               "'Learner ' || i, 'F', '2014-01-01', '', 'Grade 5', 'East', '', 'Day', '', "
+                               "'', '', '2026-01-01' FROM n")
+                    .arg(kLearners)) &&
+           exec(db, QStringLiteral(
+                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT %1) "
+                        "INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, "
+                        "payment_method, reference_code, amount, term, academic_year, tx_date, "
+                        "recorded_by, reference_key) SELECT 'RCT-' || i, 1 + i % %3, 'PAYMENT', 'Tuition', "
+                        "'M-Pesa', 'qx ' || i || '-Ke', 1500, 'Term 1', '2026', '2026-02-01', "
+                        "'bursar', %2 FROM n")
+                        .arg(kLongLedger)
+                        .arg(stale ? QStringLiteral("'stale'") : QStringLiteral("NULL"))
+                        .arg(kLearners)) &&
+           (!stale || exec(db, QStringLiteral("UPDATE school_settings SET value = '0' WHERE key = "
+                                              "'reference_keys_folded_as'"))) &&
+           // As many marks, each of a sitting of its own, under a subject SQL does not fold as the
+           // program does: left for the next open to key.
+           exec(db, QStringLiteral(
+                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT %1) "
+                        "INSERT INTO assessments (student_id, curriculum_id, subject, term, "
+                        "academic_year, exam_type, score, rubric_level, points, points_real, "
+                        "competency_summary, teacher_remarks, assessed_at) SELECT 1 + i % %2, 'kenyan_cbc', "
+                        "'Français', 'Term 1', '2026', 'Quiz ' || i, 60, 'ME1', 6, 6.0, '', '', "
+                        "'2026-03-01' FROM n")
+                        .arg(kLongLedger)
+                        .arg(kLearners)) &&
+           // Statistics of the ledger as it stands, every row's key alike: once keyed, they read
+           // as if every row still lacked its key.
+           exec(db, QStringLiteral("ANALYZE"));
+}
+
+// The bytes the connection's page cache holds: the pages it has read.
+int cachedBytes(const QSqlDatabase &db) {
+    int used = 0, highest = 0;
+    sqlite3_db_status(sqliteConnection(db), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+    return used;
+}
+
+// The payments of a file whose key is not their reference's as this version keys it, the first
+// named, or the marks without a key; empty when every one is keyed so and nothing is lost.
+QString ledgerKeyedOtherwise(const QSqlDatabase &db) {
+    QSqlQuery rows(db);
+    rows.setForwardOnly(true);
+    if (!rows.exec(QStringLiteral("SELECT receipt_no, reference_code, reference_key FROM fee_transactions")))
+        return rows.lastError().text();
+    int read = 0, otherwise = 0;
+    QString first;
+    while (rows.next()) {
+        ++read;
+        const QString code = rows.value(1).toString();
+        if (!rows.value(2).isNull() && rows.value(2).toString() == referenceKey(code)) continue;
+        if (otherwise++ == 0)
+            first =
+                QStringLiteral("%1 (%2) keyed %3")
+                    .arg(rows.value(0).toString(), code,
+                         rows.value(2).isNull() ? QStringLiteral("not at all") : rows.value(2).toString());
+    }
+    if (read != kLongLedger) return QStringLiteral("%1 payments of %2").arg(read).arg(kLongLedger);
+    const int marks = scalar(db, QStringLiteral("SELECT COUNT(*) FROM assessments")).toInt();
+    const int unkeyedMarks =
+        scalar(db, QStringLiteral("SELECT COUNT(*) FROM assessments WHERE sitting_key IS "
+                                  "NULL OR sitting_key = ''"))
+            .toInt();
+    if (marks != kLongLedger || unkeyedMarks != 0)
+        return QStringLiteral("%1 marks of %2, %3 without a key")
+            .arg(marks)
+            .arg(kLongLedger)
+            .arg(unkeyedMarks);
+    if (otherwise == 0) return {};
+    return QStringLiteral("%1 payments keyed otherwise, the first %2").arg(otherwise).arg(first);
 }
 
 } // namespace
@@ -1805,6 +1893,88 @@ private slots:
         QVERIFY2(dbm()->saveStaff(again, &error), qPrintable(error));
         QCOMPARE(rowNaming(QStringLiteral("wanjiru2")).staff_no, again.staff_no);
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM users")).toInt(), accounts + 1);
+    }
+
+    // A backup of a school whose ledger a tool wrote without keys, or with keys of another
+    // folding, longer than the keying takes at a time, comes back whole and keyed: by a restore,
+    // and by a sandbox before the window's thread opens it (the image is brought up to date
+    // where the backup is read, as a restore's is).
+    void longUnkeyedLedgerComesBackKeyed_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("stale");
+        QTest::newRow("restored, keys missing") << u"restore"_s << false;
+        QTest::newRow("restored, keys of another folding") << u"restore"_s << true;
+        QTest::newRow("in a sandbox, keys missing") << u"sandbox"_s << false;
+        QTest::newRow("in a sandbox, keys of another folding") << u"sandbox"_s << true;
+    }
+
+    void longUnkeyedLedgerComesBackKeyed() {
+        QFETCH(QString, how);
+        QFETCH(bool, stale);
+        School school;
+        QVERIFY(school.ok());
+        QVERIFY(writeLongUnkeyedLedger(school.db(), stale));
+        QVERIFY(!ledgerKeyedOtherwise(school.db()).isEmpty());
+        const QString backup = school.folder() + QStringLiteral("/ledger.qlabackup");
+        QString error;
+        QVERIFY2(dbm()->createPasswordlessBackup(backup, &error), qPrintable(error));
+        if (how == u"restore"_s) {
+            QVERIFY2(dbm()->restoreEncryptedBackup(backup, &error), qPrintable(error));
+        } else {
+            // The sandbox's file as it stands once the backup is read, before the window opens it.
+            QString whenWritten = u"never reached"_s;
+            setBackupStepHook([&](const char *step) {
+                if (qstrcmp(step, "sandbox-written") != 0) return;
+                const QStringList sandboxes = QDir(school.folder() + u"/consultant_workspaces"_s)
+                                                  .entryList({u"sandbox_*.sqlite3"_s}, QDir::Files);
+                if (sandboxes.size() != 1) {
+                    whenWritten = sandboxes.join(u", "_s);
+                    return;
+                }
+                {
+                    QSqlDatabase written = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"sandbox_written"_s);
+                    written.setDatabaseName(school.folder() + u"/consultant_workspaces/"_s +
+                                            sandboxes.first());
+                    whenWritten = written.open() ? ledgerKeyedOtherwise(written) : written.lastError().text();
+                    written.close();
+                }
+                QSqlDatabase::removeDatabase(u"sandbox_written"_s);
+            });
+            const auto unhook = qScopeGuard([] { setBackupStepHook({}); });
+            QVERIFY2(dbm()->openConsultantSandbox(backup, QString(), nullptr, &error), qPrintable(error));
+            QVERIFY2(whenWritten.isEmpty(), qPrintable(whenWritten));
+        }
+        // The school opened on it learnt that nothing is left to key from an index entry, not
+        // by reading the ledger: its cache holds a fraction of the ledger's pages.
+        const int cached = cachedBytes(dbm()->database());
+        QVERIFY2(cached < 1024 * 1024, qPrintable(QStringLiteral("%1 bytes of pages read").arg(cached)));
+        const QString keyed = ledgerKeyedOtherwise(dbm()->database());
+        QVERIFY2(keyed.isEmpty(), qPrintable(keyed));
+        QCOMPARE(storedSetting(u"reference_keys_folded_as"_s), QString::number(kReferenceKeyVersion));
+        QCOMPARE(sqliteCli(dbm()->databasePath(), u"PRAGMA integrity_check;"_s), u"ok"_s);
+        if (how == u"sandbox"_s) {
+            QVERIFY2(dbm()->reopenDatabase(&error), qPrintable(error));
+        }
+        dbm()->setCurrentUser(UserRecord());
+    }
+
+    // An image brought up to date beside the school (a restore's, a sandbox's) is read through
+    // once: its connection keeps the small cache of one pass, not the open school's, whatever
+    // the keying of an earlier version's file reads.
+    void imagePreparedWithTheCacheOfOnePass() {
+        QTemporaryDir dir;
+        const QString name = u"prepared_image"_s;
+        {
+            QSqlDatabase image = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+            image.setDatabaseName(dir.filePath(u"image.sqlite3"_s));
+            QVERIFY(image.open());
+            QString error;
+            QVERIFY2(DatabaseManager::prepareSchoolFile(image, &error), qPrintable(error));
+            QCOMPARE(scalar(image, u"PRAGMA cache_size"_s).toInt(), -kPassCacheKiB);
+            releaseStatements(image);
+            image.close();
+        }
+        QSqlDatabase::removeDatabase(name);
     }
 
     // The demonstration school as the version before this one wrote it (marks recorded twice by
