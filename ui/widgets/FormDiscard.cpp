@@ -86,9 +86,14 @@ void askBeforeDiscarding(QDialog *form) {
         form->setProperty(kGuarded, true);
         form->installEventFilter(new DiscardGuard(form));
     }
+    // Every Cancel the form was given asks first: a button box's and a footer's own button alike.
+    const auto cancel = [form] { cancelForm(form); };
     for (QDialogButtonBox *box : form->findChildren<QDialogButtonBox *>())
         if (QObject::disconnect(box, &QDialogButtonBox::rejected, form, &QDialog::reject))
-            QObject::connect(box, &QDialogButtonBox::rejected, form, [form] { cancelForm(form); });
+            QObject::connect(box, &QDialogButtonBox::rejected, form, cancel);
+    for (QAbstractButton *button : form->findChildren<QAbstractButton *>())
+        if (QObject::disconnect(button, &QAbstractButton::clicked, form, &QDialog::reject))
+            QObject::connect(button, &QAbstractButton::clicked, form, cancel);
 }
 
 void cancelForm(QDialog *form) {
