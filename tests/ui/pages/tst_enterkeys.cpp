@@ -300,6 +300,8 @@ private slots:
             const char *name;
             int page, tab;
             const char *button;
+            bool chooseRow = false;
+            const char *first = "";
         } forms[] = {
             {"enrolment", StudentsPageIndex, -1, "+ Enroll New Student"},
             {"staff member", StaffPageIndex, 2, "+ Add Staff / Teacher"},
@@ -311,12 +313,14 @@ private slots:
             {"statement reconciler", FinancePageIndex, 0, "⚡ M-Pesa Statement Reconciler"},
             {"learner import", StudentsPageIndex, -1, "Import Students CSV"},
             {"senior pathway", StudentsPageIndex, -1, "Senior School Pathway"},
+            {"occurrence book", TimetablePageIndex, 1, "Log Occurrence Book (OB) Entry", true},
+            {"salary paid", StaffPageIndex, 3, "Mark Selected Paid", true, "Generate Monthly Payroll"},
         };
         for (const auto &form : forms)
             for (const char *way : {"cancel", "escape", "close"})
                 QTest::addRow("%s, %s", form.name, way)
-                    << form.page << form.tab << QString::fromUtf8(form.button) << QString() << QString()
-                    << false << QString::fromUtf8(way);
+                    << form.page << form.tab << QString::fromUtf8(form.button) << QString()
+                    << QString::fromUtf8(form.first) << form.chooseRow << QString::fromUtf8(way);
     }
     void typedFormAsksBeforeDiscarding() {
         QFETCH(QString, way);
