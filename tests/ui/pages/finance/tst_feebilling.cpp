@@ -11,7 +11,7 @@
 #include "support/DialogScript.h"
 #include "support/EngineSentence.h"
 #include "support/LearnerTyping.h"
-#include "support/OtherConnection.h"
+#include "support/SettingMovedWhileAsked.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -757,20 +757,15 @@ private slots:
         QVERIFY(addLearnerIn(u"Grade 4"_s, u"ADM-2026-009"_s, u"Achieng Otieno"_s) > 0);
         QVERIFY(addStructureLine(u"Grade 4"_s, u"Term 3"_s, u"Tuition"_s, 1250000));
         const auto page = FinancePageFixture::openPage();
-        OtherConnection otherDesk(m_fixture->db().databaseName());
-        QVERIFY(otherDesk.ok());
-        bool moved = false;
-        m_fixture->prompts.whileAsking = [&](const QString &) {
-            moved =
-                otherDesk.exec(u"UPDATE school_settings SET value = '2027' WHERE key = 'academic_year'"_s);
-        };
+        SettingMovedWhileAsked closing(m_fixture->prompts, m_fixture->db().databaseName(), u"academic_year"_s,
+                                       u"2027"_s);
+        QVERIFY(closing.ready());
         m_fixture->prompts.onDialog = fillAndSave([](QDialog *dialog) {
             dialogField<QComboBox>(dialog, "gradeBox")->setCurrentText(u"Grade 4"_s);
         });
         m_fixture->prompts.answers.enqueue(true);
         buttonWithText(page.get(), u"Batch Invoice"_s)->click();
-        m_fixture->prompts.whileAsking = nullptr;
-        QVERIFY(moved);
+        QVERIFY(closing.moved());
         QCOMPARE(scalar(m_fixture->db(),
                         u"SELECT COUNT(*) FROM fee_transactions WHERE reference_code LIKE 'BATCH-%'"_s)
                      .toInt(),

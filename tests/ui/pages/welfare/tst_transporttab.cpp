@@ -7,7 +7,7 @@
 #include "core/util/Money.h"
 #include "core/welfare/WelfareRecords.h"
 #include "support/LearnerTyping.h"
-#include "support/OtherConnection.h"
+#include "support/SettingMovedWhileAsked.h"
 #include "ui/pages/welfare/CampusWelfarePage.h"
 #include "ui/pages/welfare/TransportTab.h"
 
@@ -266,17 +266,12 @@ private slots:
         TransportTab tab;
         tab.refresh();
         tab.routeTable()->setCurrentCell(0, 0);
-        OtherConnection otherDesk(m_fixture->db().databaseName());
-        QVERIFY(otherDesk.ok());
-        bool moved = false;
-        m_fixture->prompts.whileAsking = [&](const QString &) {
-            moved =
-                otherDesk.exec(u"UPDATE school_settings SET value = 'Term 2' WHERE key = 'current_term'"_s);
-        };
+        SettingMovedWhileAsked closing(m_fixture->prompts, m_fixture->db().databaseName(), u"current_term"_s,
+                                       u"Term 2"_s);
+        QVERIFY(closing.ready());
         m_fixture->prompts.answers.enqueue(true);
         buttonWithText(&tab, u"Bill Selected Route Term Fees"_s)->click();
-        m_fixture->prompts.whileAsking = nullptr;
-        QVERIFY(moved);
+        QVERIFY(closing.moved());
         QCOMPARE(invoiceRows(), 0);
         const auto &messages = m_fixture->prompts.messages;
         QCOMPARE(messages.size(), 2);
