@@ -354,7 +354,8 @@ Fetched<BatchInvoicePlan> FeeBillingStore::planBatchInvoice(const QString &grade
 }
 
 int FeeBillingStore::batchInvoiceTerm(const QString &grade, const QString &term, const QString &academicYear,
-                                      QString *error, AlreadyInvoiced others, BatchInvoiceDone *done) {
+                                      QString *error, AlreadyInvoiced others, BatchInvoiceDone *done,
+                                      bool yearShownAsCurrent) {
     if (done) *done = {};
     if (!AccessPolicy::mayHandleFees(m_actor.role, error)) return 0;
     // The whole run holds the write lock: the check for an existing invoice and the new one
@@ -369,6 +370,23 @@ int FeeBillingStore::batchInvoiceTerm(const QString &grade, const QString &term,
     if (!transaction.isOpen()) {
         refuse(error, transaction.openError());
         return 0;
+    }
+    // Read under the run's own lock: a closing at another desk while the bursar was asked would
+    // otherwise bill the grade into the year just closed.
+    if (yearShownAsCurrent) {
+        const Fetched<QString> now = settings().readAcademicYear();
+        if (!now.ok()) {
+            refuse(error, now.why());
+            return 0;
+        }
+        if (now.value().trimmed() != academicYear.trimmed()) {
+            refuse(error,
+                   QStringLiteral("The school moved to the academic year %1 while billing %2 %3 was "
+                                  "asked, so nothing was billed. Batch invoice the grade again to bill "
+                                  "it for %1.")
+                       .arg(now.value().trimmed(), term, academicYear.trimmed()));
+            return 0;
+        }
     }
 
     const Fetched<Money> totalRead = termTotal(grade, term, academicYear);

@@ -87,10 +87,12 @@ public:
     // the learner's id, the term and the year, never by the admission number. The number of
     // invoices written (credit notes are counted in done); 0 with the reason when there is no
     // total or the run failed as a whole. With Skip, a learner holding only invoices of the term
-    // and year made some other way is passed over too, and counted in done.
+    // and year made some other way is passed over too, and counted in done. yearShownAsCurrent:
+    // the year is the one the bursar was shown as the school's, and nothing is billed, error
+    // saying so, when another desk's closing moved the school to another year since.
     int batchInvoiceTerm(const QString &grade, const QString &term, const QString &academicYear,
                          QString *error = nullptr, AlreadyInvoiced others = AlreadyInvoiced::Bill,
-                         BatchInvoiceDone *done = nullptr);
+                         BatchInvoiceDone *done = nullptr, bool yearShownAsCurrent = false);
     // What batchInvoiceTerm would do now, read without writing; amountEach zero (with the same
     // reason in nothingToBill) when the grade has no fee structure for the term.
     Fetched<BatchInvoicePlan> planBatchInvoice(const QString &grade, const QString &term,

@@ -72,7 +72,7 @@ bool TransportStore::allocateTransport(int studentId, int routeId, const QString
 }
 
 int TransportStore::billTransportRoute(int routeId, const QString &term, const QString &academicYear,
-                                       QString *error) {
+                                       QString *error, bool shownAsCurrent) {
     if (!AccessPolicy::mayBillRoute(m_actor.role, error)) return 0;
     // The whole run holds the write lock: the test for an earlier invoice and the new one cannot
     // be overtaken by another workstation billing the same route, and the run costs one commit
@@ -113,6 +113,9 @@ int TransportStore::billTransportRoute(int routeId, const QString &term, const Q
         refuse(error, period.why());
         return 0;
     }
+    // Read under the run's own lock: a closing at another desk while the bursar was asked would
+    // otherwise bill the riders under the term just closed.
+    if (shownAsCurrent && !settings().periodStillCurrent(period.value(), error)) return 0;
     const QString &billedTerm = period.value().term;
     const QString &billedYear = period.value().year;
     const QString votehead = QStringLiteral("Transport (%1)").arg(routeName);

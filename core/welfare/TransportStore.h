@@ -26,9 +26,11 @@ public:
     // with none of them left to bill while others are, nothing is billed and error says why. The
     // run is one transaction: a rider whose invoice alone is refused is left for the next run (its
     // reason in error), while a failure of the database bills nobody. Store-only roles are
-    // refused, as by every fee writer. The number of invoices posted.
+    // refused, as by every fee writer. The number of invoices posted. shownAsCurrent: the term and
+    // year are the ones the bursar was shown as the school's, and nothing is billed, error saying
+    // so, when another desk moved the school on since (SettingsStore::periodStillCurrent).
     int billTransportRoute(int routeId, const QString &term, const QString &academicYear,
-                           QString *error = nullptr);
+                           QString *error = nullptr, bool shownAsCurrent = false);
     // By route name, each with its count of the active riders the actor reaches (LearnerReach).
     Fetched<QList<TransportRouteRecord>> fetchTransportRoutes() const;
     // By route name, then learner name; inactive riders too.

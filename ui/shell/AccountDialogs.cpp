@@ -3,6 +3,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/security/AccessPolicy.h"
 #include "ui/widgets/ChosenRow.h"
+#include "ui/widgets/FormDiscard.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -91,6 +92,7 @@ ChangePasswordDialog::ChangePasswordDialog(Purpose purpose, const QString &usern
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Save Password"));
     connect(buttons, &QDialogButtonBox::accepted, this, &ChangePasswordDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &ChangePasswordDialog::reject);
+    askBeforeDiscarding(this);
     layout->addWidget(buttons);
 
     (m_currentEdit ? m_currentEdit : m_newEdit)->setFocus();

@@ -5,6 +5,7 @@
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/backup/SchoolBackupRestore.h"
 #include "ui/shell/WelcomeCard.h"
+#include "ui/widgets/FormDiscard.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/MultiSelectComboBox.h"
 #include "ui/widgets/Prompts.h"
@@ -225,6 +226,7 @@ SchoolRegistrationDialog::SchoolRegistrationDialog(QWidget *parent, RestoreOffer
     outer->addWidget(footer);
 
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    askBeforeDiscarding(this);
     connect(submitButton, &QPushButton::clicked, this, &SchoolRegistrationDialog::onSubmitRegistration);
     connect(curriculaCombo, &MultiSelectComboBox::selectionChanged, this,
             &SchoolRegistrationDialog::updateCurriculaSummary);

@@ -26,6 +26,20 @@ bool keepsTyping(QDialog *form) {
                                                          "saved. Discard it and close the form?"));
 }
 
+// Every Cancel the form was given asks first: a button box's and a footer's own button alike. A
+// Cancel already held is wired to the form's reject no longer, so it is held once.
+void holdCancels(QDialog *form) {
+    const auto cancel = [form] { cancelForm(form); };
+    // Qt's own input box wires its Cancel by name, which a disconnect by pointer does not find.
+    for (QDialogButtonBox *box : form->findChildren<QDialogButtonBox *>())
+        if (QObject::disconnect(box, &QDialogButtonBox::rejected, form, &QDialog::reject) ||
+            QObject::disconnect(box, SIGNAL(rejected()), form, SLOT(reject())))
+            QObject::connect(box, &QDialogButtonBox::rejected, form, cancel);
+    for (QAbstractButton *button : form->findChildren<QAbstractButton *>())
+        if (QObject::disconnect(button, &QAbstractButton::clicked, form, &QDialog::reject))
+            QObject::connect(button, &QAbstractButton::clicked, form, cancel);
+}
+
 // Holds Escape and the window's close of a form, and counts a choice made by the mouse as typing.
 class DiscardGuard : public QObject {
 public:
@@ -37,6 +51,8 @@ protected:
         switch (event->type()) {
         case QEvent::Show:
             followChoices();
+            // Qt's input box makes its buttons only as it is shown.
+            holdCancels(m_form);
             return false;
         case QEvent::KeyPress:
             if (!static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cancel)) return false;
@@ -86,9 +102,7 @@ void askBeforeDiscarding(QDialog *form) {
         form->setProperty(kGuarded, true);
         form->installEventFilter(new DiscardGuard(form));
     }
-    for (QDialogButtonBox *box : form->findChildren<QDialogButtonBox *>())
-        if (QObject::disconnect(box, &QDialogButtonBox::rejected, form, &QDialog::reject))
-            QObject::connect(box, &QDialogButtonBox::rejected, form, [form] { cancelForm(form); });
+    holdCancels(form);
 }
 
 void cancelForm(QDialog *form) {

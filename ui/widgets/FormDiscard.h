@@ -8,8 +8,10 @@ namespace quellora {
 // by the mouse) asks before Cancel, Escape or the window's close discards it: the question's No,
 // which Enter answers, keeps the form open with everything typed in it. An untouched form closes
 // without asking, and so does every form when the desk's session ends (Prompts::endSession).
-// A Save/Cancel box already in the form is held (addSaveCancel and addOkCancel hold theirs, and
-// runFormDialog holds every form it runs); a Cancel button of the form's own calls cancelForm.
+// A Save/Cancel box or a Cancel button already in the form, wired to the form's reject, is held
+// (addSaveCancel and addOkCancel hold theirs, runFormDialog holds every form it runs, and a form
+// that is its own dialog class asks once its buttons are made); a Cancel wired otherwise calls
+// cancelForm.
 // Enter pressed through a form once landed on Cancel, and the next Enter threw the typed form
 // away.
 void askBeforeDiscarding(QDialog *form);

@@ -865,15 +865,34 @@ bool checkChoicesMade(QWidget *form) {
     return true;
 }
 
-std::optional<LearnerClass> checkSchoolClass(QComboBox *grade, QComboBox *stream, const QString &title,
-                                             const QString &gradeName, QWidget *form) {
-    QWidget *over = form ? form : grade->window();
+namespace {
+
+// The school's classes as a class box reads them; none, said so over the form, when unread.
+std::optional<QList<LearnerClass>> schoolClassesFor(QWidget *over) {
     const Fetched<QList<ClassStreamRecord>> read =
         DatabaseManager::instance()->fetchClassStreams(QString(), QString());
     if (unreadWarned(over, read, QStringLiteral("class list"))) return std::nullopt;
     QList<LearnerClass> classes;
     for (const ClassStreamRecord &each : read.value())
         classes.append({each.grade_level, each.stream_name});
+    return classes;
+}
+
+QString classChoices(const QList<LearnerClass> &offered) {
+    QStringList choices;
+    for (const LearnerClass &each : offered)
+        choices << classText(each);
+    return QStringLiteral(": choose one of %1.").arg(choices.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+std::optional<LearnerClass> checkSchoolClass(QComboBox *grade, QComboBox *stream, const QString &title,
+                                             const QString &gradeName, QWidget *form) {
+    QWidget *over = form ? form : grade->window();
+    const std::optional<QList<LearnerClass>> read = schoolClassesFor(over);
+    if (!read) return std::nullopt;
+    const QList<LearnerClass> &classes = *read;
     const auto refuse = [&](QComboBox *box, const QString &text) {
         Prompts::instance()->warning(over, title, text);
         box->setFocus(Qt::OtherFocusReason);
@@ -907,10 +926,7 @@ std::optional<LearnerClass> checkSchoolClass(QComboBox *grade, QComboBox *stream
     if (offered.isEmpty())
         for (const LearnerClass &each : classes)
             if (each.grade == named) offered.append(each);
-    QStringList choices;
-    for (const LearnerClass &each : offered)
-        choices << classText(each);
-    const QString among = QStringLiteral(": choose one of %1.").arg(choices.join(QStringLiteral(", ")));
+    const QString among = classChoices(offered);
     if (typedStream.isEmpty())
         return refuse(
             grade,
@@ -922,6 +938,27 @@ std::optional<LearnerClass> checkSchoolClass(QComboBox *grade, QComboBox *stream
                        : QStringLiteral("Class Stream / Section \"%1\" names more than one stream of %2"))
                           .arg(typedStream, named) +
                       among + nothing);
+}
+
+std::optional<LearnerClass> checkClassNamed(QComboBox *box, const QString &title, const QString &name,
+                                            QWidget *form) {
+    QWidget *over = form ? form : box->window();
+    const std::optional<QList<LearnerClass>> classes = schoolClassesFor(over);
+    if (!classes) return std::nullopt;
+    const QString typed = box->currentText().trimmed();
+    const QList<LearnerClass> found = classesNamedBy(typed, *classes);
+    if (found.size() == 1) return found.first();
+    // Named none: every class of the school is a choice.
+    const QList<LearnerClass> &offered = found.isEmpty() ? *classes : found;
+    Prompts::instance()->warning(
+        over, title,
+        QStringLiteral("%1 \"%2\" names %3 class of the school")
+                .arg(name, typed, found.isEmpty() ? QStringLiteral("no") : QStringLiteral("more than one")) +
+            (offered.isEmpty() ? QStringLiteral(", which holds no class yet.") : classChoices(offered)) +
+            QStringLiteral(" Nothing was saved."));
+    box->setFocus(Qt::OtherFocusReason);
+    bringIntoView(box);
+    return std::nullopt;
 }
 
 void keepWheelForScrolling(QApplication *app) {

@@ -222,5 +222,11 @@ bool checkChoicesMade(QWidget *form);
 void typeClassWhole(QComboBox *box);
 std::optional<LearnerClass> checkSchoolClass(QComboBox *grade, QComboBox *stream, const QString &title,
                                              const QString &gradeName, QWidget *form = nullptr);
+// A box that names one class whole, grade and stream ("7 West", "G9S", "Grade 7 (JSS) East"),
+// read when the form saves as an import reads a class cell: one of the school's classes, or
+// refused over the form naming the box (name) and the classes to choose from, the box given the
+// focus. A grade of two streams ("grade7") is no class: the first of its streams was taken.
+std::optional<LearnerClass> checkClassNamed(QComboBox *box, const QString &title, const QString &name,
+                                            QWidget *form = nullptr);
 
 } // namespace quellora

@@ -7,6 +7,11 @@
 // writes gets Enter in each of its fields in turn, untouched.
 
 #include "DeskForms.h"
+#include "ui/pages/settings/FeatureRequestDialog.h"
+#include "ui/pages/settings/InstitutionalSetupWizard.h"
+#include "ui/pages/timetable/LessonSlotDialog.h"
+#include "ui/shell/AccountDialogs.h"
+#include "ui/shell/SchoolRegistrationDialog.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 
@@ -20,6 +25,7 @@
 #include <QTextEdit>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 using namespace quellora;
@@ -294,66 +300,34 @@ private slots:
             const char *name;
             int page, tab;
             const char *button;
+            bool chooseRow = false;
+            const char *first = "";
         } forms[] = {
             {"enrolment", StudentsPageIndex, -1, "+ Enroll New Student"},
             {"staff member", StaffPageIndex, 2, "+ Add Staff / Teacher"},
             {"dormitory", WelfarePageIndex, 0, "+ Add Dormitory / House"},
+            {"mark", AssessmentsPageIndex, -1, "+ Record Assessment"},
+            {"weighted marks", AssessmentsPageIndex, -1, "Multi-Paper / SBA Entry"},
+            {"marksheet import", AssessmentsPageIndex, -1, "Import Marks CSV"},
+            {"bursary split", FinancePageIndex, 0, "NG-CDF / Bursary Split"},
+            {"statement reconciler", FinancePageIndex, 0, "⚡ M-Pesa Statement Reconciler"},
+            {"learner import", StudentsPageIndex, -1, "Import Students CSV"},
+            {"senior pathway", StudentsPageIndex, -1, "Senior School Pathway"},
+            {"occurrence book", TimetablePageIndex, 1, "Log Occurrence Book (OB) Entry", true},
+            {"salary paid", StaffPageIndex, 3, "Mark Selected Paid", true, "Generate Monthly Payroll"},
         };
         for (const auto &form : forms)
             for (const char *way : {"cancel", "escape", "close"})
                 QTest::addRow("%s, %s", form.name, way)
-                    << form.page << form.tab << QString::fromUtf8(form.button) << QString() << QString()
-                    << false << QString::fromUtf8(way);
+                    << form.page << form.tab << QString::fromUtf8(form.button) << QString()
+                    << QString::fromUtf8(form.first) << form.chooseRow << QString::fromUtf8(way);
     }
     void typedFormAsksBeforeDiscarding() {
         QFETCH(QString, way);
-        // Presses the form's Cancel, Escape in field or the window's close; false when the form has
-        // no Cancel.
-        const auto discard = [&](QDialog *dialog, QWidget *field) {
-            if (way == u"escape"_s) {
-                QTest::keyClick(field, Qt::Key_Escape);
-            } else if (way == u"close"_s) {
-                dialog->close();
-            } else {
-                QAbstractButton *cancel = nullptr;
-                for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>())
-                    if (button->text().remove(u'&') == u"Cancel"_s && button->isVisible()) cancel = button;
-                if (!cancel) return false;
-                QTest::mouseClick(cancel, Qt::LeftButton);
-            }
-            QApplication::processEvents();
-            return true;
-        };
-        const auto questions = [&] {
-            int asked = 0;
-            for (const ScriptedPrompts::Message &message : m_fixture->prompts.messages)
-                asked += message.kind == u"question"_s && message.title == u"Discard What Was Typed?"_s;
-            return asked;
-        };
-        const QString typed = u"Wanjiku"_s;
         QStringList faults;
         bool looked = false;
         QStringList forms = openForm([&](QDialog *dialog) {
-            if (std::exchange(looked, true)) return;
-            QLineEdit *line = nullptr;
-            for (QWidget *field : typingFields(dialog)) {
-                auto *edit = qobject_cast<QLineEdit *>(field);
-                if (!edit || edit->isReadOnly() || !edit->text().isEmpty()) continue;
-                edit->setFocus(Qt::TabFocusReason);
-                QTest::keyClicks(edit, typed);
-                if (edit->text() == typed) {
-                    line = edit;
-                    break;
-                }
-            }
-            if (!line) return void(faults << u"no field took typing"_s);
-            if (!discard(dialog, line)) return void(faults << u"no Cancel"_s);
-            if (questions() != 1) faults << u"asked %1 times before discarding typing"_s.arg(questions());
-            if (!dialog->isVisible() || line->text() != typed)
-                faults << u"the question's No did not keep the typed form"_s;
-            m_fixture->prompts.answers.enqueue(true);
-            discard(dialog, line);
-            if (dialog->isVisible()) faults << u"Yes did not discard the form"_s;
+            if (!std::exchange(looked, true)) faults += typedAsksBeforeDiscarding(dialog, way);
         });
         QVERIFY2(looked, qPrintable(u"forms: %1; told: %2"_s.arg(forms.join(u", "_s),
                                                                  toldTitles(m_fixture->prompts))));
@@ -362,16 +336,147 @@ private slots:
         m_fixture->prompts.messages.clear();
         looked = false;
         forms = openForm([&](QDialog *dialog) {
-            if (std::exchange(looked, true)) return;
-            const QList<QWidget *> fields = typingFields(dialog);
-            if (fields.isEmpty()) return void(faults << u"no field"_s);
-            fields.first()->setFocus(Qt::TabFocusReason);
-            if (!discard(dialog, fields.first())) return void(faults << u"no Cancel"_s);
-            if (questions() != 0) faults << u"an untouched form asked before closing"_s;
-            if (dialog->isVisible()) faults << u"an untouched form stayed open"_s;
+            if (!std::exchange(looked, true)) faults += untouchedClosesUnasked(dialog, way);
         });
         QVERIFY2(looked, qPrintable(forms.join(u", "_s)));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
+    }
+
+    // The same of the forms opened from the window's menus and the sign-in window, which are
+    // dialogs of their own: the lesson slot, the set-up wizard, the school's registration, a
+    // password change and the request form.
+    void typedDialogAsksBeforeDiscarding_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("way");
+        for (const char *dialog : {"lesson slot", "set-up wizard", "registration", "password", "request"})
+            for (const char *way : {"cancel", "escape", "close"})
+                QTest::addRow("%s, %s", dialog, way) << QString::fromUtf8(dialog) << QString::fromUtf8(way);
+    }
+    void typedDialogAsksBeforeDiscarding() {
+        QFETCH(QString, dialog);
+        QFETCH(QString, way);
+        const auto make = [&]() -> std::unique_ptr<QDialog> {
+            if (dialog == u"lesson slot"_s) return std::make_unique<LessonSlotDialog>(u"Grade 7"_s, nullptr);
+            if (dialog == u"set-up wizard"_s) return std::make_unique<InstitutionalSetupWizard>(nullptr);
+            if (dialog == u"registration"_s) return std::make_unique<SchoolRegistrationDialog>(nullptr);
+            if (dialog == u"password"_s)
+                return std::make_unique<ChangePasswordDialog>(ChangePasswordDialog::Purpose::Own, u"wkamau"_s,
+                                                              nullptr);
+            return std::make_unique<FeatureRequestDialog>(nullptr);
+        };
+        QStringList faults;
+        for (const bool typing : {true, false}) {
+            std::unique_ptr<QDialog> form = make();
+            QVERIFY2(form, "the form could not be made");
+            m_fixture->prompts.messages.clear();
+            bool looked = false;
+            m_fixture->prompts.onDialog = [&](QDialog *shown) {
+                shown->show();
+                looked = true;
+                faults += typing ? typedAsksBeforeDiscarding(shown, way) : untouchedClosesUnasked(shown, way);
+                return shown->result();
+            };
+            Prompts::instance()->exec(form.get());
+            m_fixture->prompts.onDialog = nullptr;
+            QVERIFY(looked);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
+    }
+
+private:
+    // Presses the form's Cancel, Escape in field or the window's close; false when the form has no
+    // Cancel.
+    static bool discard(QDialog *dialog, QWidget *field, const QString &way) {
+        if (way == u"escape"_s) {
+            QTest::keyClick(field, Qt::Key_Escape);
+        } else if (way == u"close"_s) {
+            dialog->close();
+        } else {
+            QAbstractButton *cancel = nullptr;
+            for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>())
+                if (button->text().remove(u'&') == u"Cancel"_s && button->isVisible()) cancel = button;
+            if (!cancel) return false;
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+        QApplication::processEvents();
+        return true;
+    }
+
+    int discardQuestions() const {
+        int asked = 0;
+        for (const ScriptedPrompts::Message &message : m_fixture->prompts.messages)
+            asked += message.kind == u"question"_s && message.title == u"Discard What Was Typed?"_s;
+        return asked;
+    }
+
+    // Types a name into the first empty field of the form that takes text (a line, a box that also
+    // takes typing, a page of text) as a person does, or over the text of the first line when every
+    // field is filled (the set-up wizard opens on the school's settings); what the field then shows,
+    // read by shows.
+    static QWidget *typeInto(QDialog *dialog, const QString &typed, std::function<QString()> *shows) {
+        for (const bool over : {false, true})
+            if (QWidget *field = typeInto(dialog, typed, shows, over)) return field;
+        return nullptr;
+    }
+    static QWidget *typeInto(QDialog *dialog, const QString &typed, std::function<QString()> *shows,
+                             bool over) {
+        for (QWidget *field : typingFields(dialog)) {
+            // A learner box searches what is typed and opens its list over the form.
+            if (dynamic_cast<LearnerChoiceBox *>(field)) continue;
+            QLineEdit *line = qobject_cast<QLineEdit *>(field);
+            if (auto *box = qobject_cast<QComboBox *>(field); box && box->isEditable())
+                line = box->lineEdit();
+            if (line && !line->isReadOnly() && (over || line->text().isEmpty())) {
+                line->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(line, typed);
+                *shows = [line] { return line->text(); };
+            } else if (auto *page = qobject_cast<QPlainTextEdit *>(field);
+                       page && !page->isReadOnly() && page->toPlainText().isEmpty()) {
+                page->setFocus(Qt::TabFocusReason);
+                QTest::keyClicks(page, typed);
+                *shows = [page] { return page->toPlainText(); };
+            } else if (auto *text = qobject_cast<QTextEdit *>(field);
+                       text && !text->isReadOnly() && text->toPlainText().isEmpty()) {
+                text->setFocus(Qt::TabFocusReason);
+                QTest::keyClicks(text, typed);
+                *shows = [text] { return text->toPlainText(); };
+            } else {
+                continue;
+            }
+            if ((*shows)() == typed) return field->focusWidget() ? field->focusWidget() : field;
+        }
+        return nullptr;
+    }
+
+    // Typing in the open form, then discard asks; No keeps the form with its typing, Yes closes it.
+    QStringList typedAsksBeforeDiscarding(QDialog *dialog, const QString &way) {
+        const QString typed = u"Wanjiku"_s;
+        std::function<QString()> shows;
+        QWidget *field = typeInto(dialog, typed, &shows);
+        if (!field) return {u"no field took typing"_s};
+        QStringList faults;
+        if (!discard(dialog, field, way)) return {u"no Cancel"_s};
+        if (discardQuestions() != 1)
+            faults << u"asked %1 times before discarding typing"_s.arg(discardQuestions());
+        if (!dialog->isVisible() || shows() != typed)
+            faults << u"the question's No did not keep the typed form"_s;
+        m_fixture->prompts.answers.enqueue(true);
+        discard(dialog, field, way);
+        if (dialog->isVisible()) faults << u"Yes did not discard the form"_s;
+        return faults;
+    }
+
+    // An untouched form closes at once, asking nothing.
+    QStringList untouchedClosesUnasked(QDialog *dialog, const QString &way) {
+        const QList<QWidget *> fields = typingFields(dialog);
+        if (fields.isEmpty()) return {u"no field"_s};
+        fields.first()->setFocus(Qt::TabFocusReason);
+        if (!discard(dialog, fields.first(), way)) return {u"no Cancel"_s};
+        QStringList faults;
+        if (discardQuestions() != 0) faults << u"an untouched form asked before closing"_s;
+        if (dialog->isVisible()) faults << u"an untouched form stayed open"_s;
+        return faults;
     }
 };
 

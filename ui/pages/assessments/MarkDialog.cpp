@@ -4,6 +4,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/assessments/AssessmentTools.h"
+#include "ui/widgets/FormDiscard.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
@@ -80,6 +81,7 @@ MarkDialog::MarkDialog(const AssessmentRecord &record, QWidget *parent) : QDialo
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &MarkDialog::saveMark);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    askBeforeDiscarding(this);
 
     onShownFigureChange(m_score, this, [this] { gradeLabelForScore(); });
     // A figure set or stepped to by the arrow keys, which the shown text does not report.

@@ -8,6 +8,7 @@
 #include "core/util/Files.h"
 #include "ui/pages/assessments/AssessmentTools.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
+#include "ui/widgets/FormDiscard.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/ImportNotes.h"
 #include "ui/widgets/Prompts.h"
@@ -237,6 +238,7 @@ void AssessmentsPage::onImportMarksCsv() {
         dialog.accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    askBeforeDiscarding(&dialog);
 
     if (Prompts::instance()->exec(&dialog) != QDialog::Accepted) return;
     const QString csv = text->toPlainText();

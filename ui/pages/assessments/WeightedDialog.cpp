@@ -3,6 +3,7 @@
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/assessments/AssessmentTools.h"
 #include "ui/pages/assessments/MarkDialog.h"
+#include "ui/widgets/FormDiscard.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
@@ -111,6 +112,7 @@ WeightedDialog::WeightedDialog(const QList<StudentRecord> &learners, QWidget *pa
     outer->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &WeightedDialog::saveWeightedMark);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    askBeforeDiscarding(this);
 
     connect(m_preset, &QComboBox::currentIndexChanged, this, [this] {
         applyWeightingPreset();

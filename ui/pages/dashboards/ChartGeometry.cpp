@@ -228,14 +228,23 @@ QString moneyNotShownText() {
     return QStringLiteral("Fee figures are shown to the roles that keep the school's money");
 }
 
-std::optional<double> collectedShare(Money billed, Money collected, Money pending) {
+std::optional<double> CollectionFigure::percent() const {
+    if (!against.isPositive()) return std::nullopt;
+    return std::clamp(double(counted.cents()) * 100.0 / double(against.cents()), 0.0, 100.0);
+}
+
+CollectionFigure collectionFigure(Money billed, Money collected, Money pending) {
     if (billed.isPositive()) {
-        const double settled = std::min(collected.toDouble(), billed.toDouble() - pending.toDouble());
-        return std::clamp(settled * 100.0 / billed.toDouble(), 0.0, 100.0);
+        const qint64 settled = std::min(collected.cents(), billed.cents() - pending.cents());
+        return {Money::fromCents(std::clamp<qint64>(settled, 0, billed.cents())), billed};
     }
     const Money owed = pending + collected;
-    if (owed.isPositive()) return std::min(100.0, collected.toDouble() * 100.0 / owed.toDouble());
-    return std::nullopt;
+    if (owed.isPositive()) return {std::min(collected, owed), owed};
+    return {};
+}
+
+std::optional<double> collectedShare(Money billed, Money collected, Money pending) {
+    return collectionFigure(billed, collected, pending).percent();
 }
 
 QList<QPointF> collectionPoints(const QRectF &plot, const QList<Money> &amounts) {

@@ -116,10 +116,19 @@ QColor readableOnPanel(const QColor &ink, const QColor &panel);
 // What stands where a fee figure would, for a role that does not keep the school's money.
 QString moneyNotShownText();
 
-// The share of the fees billed that was collected, in percent: what was collected, but no more
-// than the bills less what the learners still owe (an advance pays its own learner's bill, never
-// another's), so the rate agrees with the pending figure beside it. Without bills, the share of
-// what was collected and is owed; none while nothing was billed, collected or owed.
+// What was collected counted against what it is a share of, in whole cents: with bills, what was
+// collected but no more than the bills less what the learners still owe (an advance pays its own
+// learner's bill, never another's), so the rate agrees with the pending figure beside it, against
+// the bills; without bills, what was collected against what was collected and is owed. A share and
+// the amount named beside it are both read from it, so the two never disagree.
+struct CollectionFigure {
+    Money counted;
+    Money against;
+    // In percent; none while nothing was billed, collected or owed.
+    std::optional<double> percent() const;
+};
+CollectionFigure collectionFigure(Money billed, Money collected, Money pending);
+// The share of the fees billed that was collected, in percent (collectionFigure's).
 std::optional<double> collectedShare(Money billed, Money collected, Money pending);
 // The points of the collection line: spread over the plot's width, or in its middle when alone;
 // 14 px kept free above the largest amount.

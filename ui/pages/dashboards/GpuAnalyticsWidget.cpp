@@ -507,7 +507,10 @@ void GpuAnalyticsWidget::drawMonthlyCollection(QPainter &painter, const QRectF &
         return;
     }
     const FeeSummary &fees = m_summary.fees.value();
-    const std::optional<double> share = collectedShare(fees.billed, fees.collected, fees.pending);
+    // The badge's share and the callout's amount are one figure: a share of the bills settled beside
+    // the whole of what was collected once read 85 % beside an amount that is 87 % of the bills.
+    const CollectionFigure figure = collectionFigure(fees.billed, fees.collected, fees.pending);
+    const std::optional<double> share = figure.percent();
     drawBoxText(painter, QRectF(x + w - 160, y + 14, 146, 14), Qt::AlignRight, chartFont(9, true),
                 readableOnPanel(green, inks.panel),
                 share ? QStringLiteral("Collected: %1%").arg(plainNumber(*share, 0))
@@ -557,7 +560,7 @@ void GpuAnalyticsWidget::drawMonthlyCollection(QPainter &painter, const QRectF &
 
     const QString callout = QStringLiteral("%1 (%2)").arg(
         share ? plainNumber(*share, 0) + QLatin1Char('%') : QStringLiteral("\u2014"),
-        LocalizationManager::instance()->formatCurrency(fees.collected));
+        LocalizationManager::instance()->formatCurrency(figure.counted));
     const QRectF box = calloutBox(plot, points.last(), callout.size());
     painter.setPen(QPen(green, 1.2, Qt::SolidLine));
     painter.setBrush(QColor::fromRgb(inks.dark ? 0x064e3b : 0xecfdf5));

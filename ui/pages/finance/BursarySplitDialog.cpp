@@ -6,6 +6,7 @@
 #include "ui/pages/finance/FeeArrears.h"
 #include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/FieldCells.h"
+#include "ui/widgets/FormDiscard.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
@@ -137,6 +138,7 @@ BursarySplitDialog::BursarySplitDialog(QList<StudentRecord> learners, QWidget *p
         if (postSplit()) accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    askBeforeDiscarding(this);
     layout->addWidget(buttons);
 
     // Made after the first ticks, so building the rows sets off nothing.

@@ -264,7 +264,8 @@ void batchInvoiceGrade(QWidget *parent, const std::function<void()> &written) {
 
     QString error;
     BatchInvoiceDone done;
-    const int billed = dbm->batchInvoiceTerm(grade, term, year, &error, others, &done);
+    // The year asked about must still be the school's when the run bills.
+    const int billed = dbm->feeBilling().batchInvoiceTerm(grade, term, year, &error, others, &done, true);
     if (billed == 0 && !error.isEmpty()) {
         prompts->warning(parent, QStringLiteral("Batch Billing"), error);
         return;

@@ -9,6 +9,7 @@
 #include "ui/pages/finance/MpesaStatementModel.h"
 #include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/FieldCells.h"
+#include "ui/widgets/FormDiscard.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -88,6 +89,7 @@ MpesaReconcileDialog::MpesaReconcileDialog(QWidget *parent) : QDialog(parent) {
     connect(m_apply, &QPushButton::clicked, this, &MpesaReconcileDialog::applyReconciledPayments);
     QPushButton *cancel = makeStyledButton(QStringLiteral("Cancel"), nullptr, this);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    askBeforeDiscarding(this);
     layout->addWidget(makeFlowContainer({m_apply, cancel}, this, 8, 8));
 }
 

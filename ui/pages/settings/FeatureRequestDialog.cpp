@@ -9,6 +9,7 @@
 #include "core/util/Clock.h"
 #include "services/feedback/FeedbackService.h"
 #include "ui/pages/settings/SetupWizardSteps.h"
+#include "ui/widgets/FormDiscard.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/WaitGuard.h"
@@ -186,6 +187,7 @@ FeatureRequestDialog::FeatureRequestDialog(QWidget *parent) : QDialog(parent) {
 
     connect(m_submitButton, &QPushButton::clicked, this, &FeatureRequestDialog::onSubmitRequest);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    askBeforeDiscarding(this);
 }
 
 void FeatureRequestDialog::onSubmitRequest() {

@@ -5,6 +5,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/security/AccessPolicy.h"
 #include "ui/pages/settings/SetupWizardSteps.h"
+#include "ui/widgets/FormDiscard.h"
 #include "ui/widgets/MultiSelectComboBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
@@ -112,6 +113,7 @@ InstitutionalSetupWizard::InstitutionalSetupWizard(QWidget *parent) : QDialog(pa
     layout->addWidget(buildFooter());
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    askBeforeDiscarding(this);
     connect(m_previous, &QPushButton::clicked, this, &InstitutionalSetupWizard::onPrevStep);
     connect(m_next, &QPushButton::clicked, this, &InstitutionalSetupWizard::onNextStep);
     connect(m_finish, &QPushButton::clicked, this, &InstitutionalSetupWizard::onFinishSetup);

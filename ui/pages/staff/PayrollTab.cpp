@@ -9,6 +9,7 @@
 #include "documents/payroll/PayrollRegister.h"
 #include "ui/pages/staff/StaffTabKit.h"
 #include "ui/previews/PayrollPreviews.h"
+#include "ui/widgets/FormDiscard.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordCellDelegate.h"
@@ -374,6 +375,7 @@ void PayrollTab::onMarkPayslipPaid() {
     ask.setTextValue(slip.payment_ref.isEmpty()
                          ? QStringLiteral("EFT-%1-%2").arg(slip.pay_period, slip.staff_no)
                          : slip.payment_ref);
+    askBeforeDiscarding(&ask);
     const QPointer<PayrollTab> self(this);
     if (Prompts::instance()->exec(&ask) != QDialog::Accepted || !self) return;
     QString error;

@@ -31,8 +31,12 @@ const QStringList kQualifications = {QStringLiteral("B.Ed (Science)"),
                                      QStringLiteral("P1 Certificate"),
                                      QStringLiteral("CPA(K) / B.Com (Finance)")};
 
+QString classCode(const QString &grade, const QString &stream) {
+    return QStringLiteral("%1 (%2)").arg(grade, stream);
+}
+
 QString classCode(const ClassStreamRecord &stream) {
-    return QStringLiteral("%1 (%2)").arg(stream.grade_level, stream.stream_name);
+    return classCode(stream.grade_level, stream.stream_name);
 }
 
 // The streams as homeroom choices, opened on the class the school holds as the member's: the
@@ -41,7 +45,10 @@ QString classCode(const ClassStreamRecord &stream) {
 // saving the member changes nothing; never a stream of that grade nobody chose.
 QComboBox *homeroomCombo(const QList<ClassStreamRecord> &streams, const StaffRecord &member,
                          QWidget *parent) {
-    QComboBox *combo = makeFormCombo(QStringLiteral("homeroomCombo"), parent);
+    // A class is typed as well as chosen ("7 West"); Save reads it as an import reads a class cell.
+    QComboBox *combo = makeFormCombo(QStringLiteral("homeroomCombo"), parent, true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    typeClassWhole(combo);
     combo->addItem(QStringLiteral("— None (Subject Specialist / Non-Homeroom) —"), QString());
     const QString assigned = member.assigned_class.trimmed();
     int byTeacher = -1;
@@ -60,6 +67,20 @@ QComboBox *homeroomCombo(const QList<ClassStreamRecord> &streams, const StaffRec
     }
     combo->setCurrentIndex(chosen);
     return combo;
+}
+
+// The class code the homeroom box names: an entry of its list by its text, none when emptied, else
+// the one school class a typed text names. A text typed there went to the first entry it began
+// ("grade" to a Grade 7 stream), or to none.
+std::optional<QString> homeroomNamed(QComboBox *homeroom, QWidget *form) {
+    const QString typed = homeroom->currentText().trimmed();
+    if (typed.isEmpty()) return QString();
+    if (const int listed = homeroom->findText(typed, Qt::MatchFixedString); listed >= 0)
+        return homeroom->itemData(listed).toString();
+    const std::optional<LearnerClass> named = checkClassNamed(
+        homeroom, QStringLiteral("Homeroom Class"), QStringLiteral("Homeroom Class Assigned"), form);
+    if (!named) return std::nullopt;
+    return classCode(named->grade, named->stream);
 }
 
 // The active subjects to tick, those the member teaches ticked: the stored list, nothing more (a
@@ -166,6 +187,7 @@ std::optional<StaffRecord> editStaffMember(QWidget *parent, const StaffRecord &r
     QGridLayout *teaching = addFormCard(form, QStringLiteral("Teaching Allocation & Curriculum"));
     QComboBox *homeroom = homeroomCombo(streams.value(), record, on);
     const int homeroomShown = homeroom->currentIndex();
+    const QString homeroomText = homeroom->currentText();
     QComboBox *department = makeFormCombo(QStringLiteral("departmentCombo"), on, true);
     department->addItems(departments.value());
     department->setCurrentIndex(-1);
@@ -201,8 +223,11 @@ std::optional<StaffRecord> editStaffMember(QWidget *parent, const StaffRecord &r
         stored.full_name = fullName->text().trimmed();
         stored.tsc_number = tsc->text().trimmed();
         // Untouched, the homeroom stays as stored: the class it opened on is the same fact.
-        if (homeroom->currentIndex() != homeroomShown)
-            stored.assigned_class = homeroom->currentData().toString();
+        if (homeroom->currentIndex() != homeroomShown || homeroom->currentText() != homeroomText) {
+            const std::optional<QString> chosen = homeroomNamed(homeroom, on);
+            if (!chosen) return false;
+            stored.assigned_class = *chosen;
+        }
         stored.network_username = username->text().trimmed().toLower();
         stored.role_department = department->currentText().trimmed();
         stored.teaching_subjects = subjects->selectedItems().join(QStringLiteral(", "));

@@ -3,6 +3,7 @@
 #include "core/curriculum/CbcRubric.h"
 #include "core/database/DatabaseManager.h"
 #include "core/learners/LearnerRecords.h"
+#include "ui/widgets/FormDiscard.h"
 #include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
@@ -82,6 +83,7 @@ SeniorPathwayDialog::SeniorPathwayDialog(const QList<StudentRecord> &learners, c
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &SeniorPathwayDialog::onSave);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    askBeforeDiscarding(this);
 }
 
 void SeniorPathwayDialog::onSave() {

@@ -4,6 +4,7 @@
 #include "core/util/Csv.h"
 #include "core/util/Files.h"
 #include "ui/pages/students/LearnerFiles.h"
+#include "ui/widgets/FormDiscard.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -76,6 +77,7 @@ StudentImportDialog::StudentImportDialog(QWidget *parent) : QDialog(parent) {
     connect(m_template, &QPushButton::clicked, this, &StudentImportDialog::onSaveTemplate);
     connect(buttons, &QDialogButtonBox::accepted, this, &StudentImportDialog::onImport);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    askBeforeDiscarding(this);
 }
 
 QString StudentImportDialog::csvText() const {

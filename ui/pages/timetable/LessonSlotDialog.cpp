@@ -3,6 +3,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/staff/StaffRecords.h"
 #include "services/timetable/SmartTimetableEngine.h"
+#include "ui/widgets/FormDiscard.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/UnreadRecords.h"
@@ -93,6 +94,7 @@ LessonSlotDialog::LessonSlotDialog(const QString &gradeLevel, QWidget *parent) :
     m_save->setObjectName(QStringLiteral("saveLessonButton"));
     layout->addWidget(makeModalFooter(cancel, m_save, this));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    askBeforeDiscarding(this);
 }
 
 TimetableEntryRecord LessonSlotDialog::lesson(const QString &gradeLevel) const {

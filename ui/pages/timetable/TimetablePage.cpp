@@ -8,6 +8,7 @@
 #include "ui/pages/timetable/LessonSlotDialog.h"
 #include "ui/pages/timetable/MasterTimetableTab.h"
 #include "ui/previews/DocumentPreview.h"
+#include "ui/widgets/FormDiscard.h"
 #include "ui/widgets/PageFrame.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
@@ -202,6 +203,7 @@ void TimetablePage::onSaveDutyOccurrenceReport() {
                        "visitors):"));
     ask.setTextEchoMode(QLineEdit::Normal);
     ask.setTextValue(duty.occurrence_report);
+    askBeforeDiscarding(&ask);
     if (Prompts::instance()->exec(&ask) != QDialog::Accepted) return;
     const QString remarks = ask.textValue().trimmed();
     if (remarks.isEmpty()) return;

@@ -9,6 +9,7 @@
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
 #include "core/util/Money.h"
+#include "core/welfare/TransportStore.h"
 #include "core/welfare/WelfareRecords.h"
 #include "ui/pages/welfare/WelfareTabKit.h"
 #include "ui/widgets/ChosenRow.h"
@@ -316,8 +317,19 @@ void TransportTab::onBillTransportRouteFees() {
         return;
 
     QString error;
-    const int posted = dbm->billTransportRoute(route.id, term, year, &error);
+    // The term asked about must still be the school's when the run bills: another desk may close it
+    // while the question is open.
+    const int posted = dbm->transport().billTransportRoute(route.id, term, year, &error, true);
     refreshAfterPosting();
+    if (const Fetched<SchoolPeriod> now = dbm->settings().readPeriod();
+        posted == 0 && now.ok() && (now.value().term != term || now.value().year != year)) {
+        Prompts::instance()->warning(
+            this, QStringLiteral("Term Changed"),
+            QStringLiteral("The school moved to %1 %2 while billing %3 %4 was asked, so nothing was billed. "
+                           "Bill the route again to bill its riders for %1 %2.")
+                .arg(now.value().term, now.value().year, term, year));
+        return;
+    }
     if (posted > 0) {
         Prompts::instance()->information(this, QStringLiteral("Transport Billing Complete"),
                                          QStringLiteral("Posted %1 transport fee invoice(s) for %2 %3.")

@@ -320,6 +320,45 @@ private slots:
         QCOMPARE(collectedShare(units(100), units(500), units(0)), 100.0);
     }
 
+    // The trend's callout names the amount its share is of: a learner paid ahead (collected beyond
+    // the bills less what the others owe) once read "85%" beside an amount that is 87 % of the bills.
+    // Each share is read from the amount shown, rounded once.
+    void collectionCalloutIsOneFigure_data() {
+        QTest::addColumn<qint64>("billed");
+        QTest::addColumn<qint64>("collected");
+        QTest::addColumn<qint64>("pending");
+        QTest::addColumn<QString>("badge");
+        QTest::addColumn<QString>("callout");
+        QTest::newRow("paid ahead, 85 %") << qint64(100000) << qint64(87000) << qint64(15000)
+                                          << u"Collected: 85%"_s << u"85% (USh 85,000.00)"_s;
+        QTest::newRow("paid ahead, 86.6 %") << qint64(100000) << qint64(88600) << qint64(13400)
+                                            << u"Collected: 87%"_s << u"87% (USh 86,600.00)"_s;
+        QTest::newRow("no advance, 86.4 %") << qint64(100000) << qint64(86400) << qint64(13600)
+                                            << u"Collected: 86%"_s << u"86% (USh 86,400.00)"_s;
+        QTest::newRow("nothing billed")
+            << qint64(0) << qint64(5000) << qint64(0) << u"Collected: 100%"_s << u"100% (USh 5,000.00)"_s;
+    }
+    void collectionCalloutIsOneFigure() {
+        QFETCH(qint64, billed);
+        QFETCH(qint64, collected);
+        QFETCH(qint64, pending);
+        QFETCH(QString, badge);
+        QFETCH(QString, callout);
+        DashboardSummary summary = exampleSummary();
+        summary.fees = Fetched<FeeSummary>::rows({units(billed),
+                                                  units(collected),
+                                                  units(pending),
+                                                  kExampleChannels,
+                                                  {{u"2026-03"_s, units(collected)}}});
+        GpuAnalyticsWidget panel;
+        panel.setSummary(summary);
+        const QStringList texts = textsOf(panel, {1060, 500});
+        QVERIFY2(texts.contains(badge), qPrintable(texts.filter(u"Collected"_s).join(u" | "_s)));
+        QVERIFY2(texts.contains(callout), qPrintable(texts.filter(u"% (USh"_s).join(u" | "_s)));
+        const CollectionFigure figure = collectionFigure(units(billed), units(collected), units(pending));
+        QCOMPARE(figure.percent(), collectedShare(units(billed), units(collected), units(pending)));
+    }
+
     void collectionPointsAndCallout() {
         const QRectF plot(34, 58, 300, 150);
         const QList<QPointF> one = collectionPoints(plot, {units(5000)});

@@ -11,6 +11,7 @@
 #include "support/DialogScript.h"
 #include "support/EngineSentence.h"
 #include "support/LearnerTyping.h"
+#include "support/SettingMovedWhileAsked.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -745,6 +746,36 @@ private slots:
             QCOMPARE(money->formatCurrency(billedNow), billed.size() == 2 ? billTooTotal : skipTotal);
         QCOMPARE(dbm->fetchStudentById(brian).value().balance,
                  Money::fromCents(billed.size() == 2 ? 2500000 : 1250000));
+    }
+
+    // Another desk's closing moves the school to 2027 while the bursar is asked about billing Term 3
+    // 2026: nothing is billed into the year just closed, and the desk says so.
+    void batchInvoiceYearMovedWhileAsked() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->setSetting(u"current_term"_s, u"Term 3"_s));
+        QVERIFY(dbm->setSetting(u"academic_year"_s, u"2026"_s));
+        QVERIFY(addLearnerIn(u"Grade 4"_s, u"ADM-2026-009"_s, u"Achieng Otieno"_s) > 0);
+        QVERIFY(addStructureLine(u"Grade 4"_s, u"Term 3"_s, u"Tuition"_s, 1250000));
+        const auto page = FinancePageFixture::openPage();
+        SettingMovedWhileAsked closing(m_fixture->prompts, m_fixture->db().databaseName(), u"academic_year"_s,
+                                       u"2027"_s);
+        QVERIFY(closing.ready());
+        m_fixture->prompts.onDialog = fillAndSave([](QDialog *dialog) {
+            dialogField<QComboBox>(dialog, "gradeBox")->setCurrentText(u"Grade 4"_s);
+        });
+        m_fixture->prompts.answers.enqueue(true);
+        buttonWithText(page.get(), u"Batch Invoice"_s)->click();
+        QVERIFY(closing.moved());
+        QCOMPARE(scalar(m_fixture->db(),
+                        u"SELECT COUNT(*) FROM fee_transactions WHERE reference_code LIKE 'BATCH-%'"_s)
+                     .toInt(),
+                 0);
+        const QStringList said = messageLines(m_fixture->prompts);
+        QCOMPARE(said.size(), 2);
+        QVERIFY2(
+            said.at(1).startsWith(u"warning|Batch Billing|The school moved to the academic year 2027"_s) &&
+                said.at(1).contains(u"nothing was billed"_s),
+            qPrintable(said.at(1)));
     }
 
     // The two boxes of a batch run as the desktop shows them, in both themes: pictures kept,

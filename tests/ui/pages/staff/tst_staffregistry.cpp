@@ -509,6 +509,61 @@ private slots:
         QCOMPARE(lastText().section(u'\n', 1, 1), u"Homeroom Class: Grade 4 (West)"_s);
     }
 
+    // A homeroom typed into the form is read as an import reads a class cell: one of the school's
+    // classes with its stream, or refused naming the classes to choose from, the form kept open and
+    // nothing stored. Typed keys once chose the first class they began ("grade7" a Grade 7 stream
+    // nobody named) or none at all ("7 West").
+    void homeroomTyped_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("grade of two streams")
+            << u"grade7"_s << QString() << u"choose one of Grade 7 East, Grade 7 West."_s;
+        QTest::newRow("grade and stream") << u"7 West"_s << u"Grade 7 (West)"_s << QString();
+        QTest::newRow("shortened") << u"g8w"_s << u"Grade 8 (West)"_s << QString();
+        QTest::newRow("stream the grade has not")
+            << u"7 North"_s << QString()
+            << u"names no class of the school: choose one of Grade 7 East, Grade 7 West, Grade 8 West."_s;
+        QTest::newRow("no class at all") << u"Form 9"_s << QString() << u"names no class of the school"_s;
+    }
+    void homeroomTyped() {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(QString, told);
+        QVERIFY(addStream(u"Grade 7"_s, u"East"_s) > 0);
+        QVERIFY(addStream(u"Grade 7"_s, u"West"_s) > 0);
+        QVERIFY(addStream(u"Grade 8"_s, u"West"_s) > 0);
+        QVERIFY(addMember({.staffNo = u"STF-001"_s, .name = u"Amina Otieno"_s, .username = u"aotieno"_s}) >
+                0);
+        StaffPage page;
+        StaffRegistryTab *tab = page.staffRegistryTab();
+        page.showStaffRegistryTab();
+        readWithFirstRowCurrent(*tab);
+        int result = -1;
+        bool keptTyping = false;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            auto *homeroom = field<QComboBox>(dialog, "homeroomCombo");
+            homeroom->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(homeroom, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(homeroom, typed);
+            result = clickAction(dialog, "saveStaffButton");
+            keptTyping = homeroom->currentText() == typed;
+            return result;
+        };
+        tab->onEditSelected();
+        if (told.isEmpty()) {
+            QCOMPARE(result, int(QDialog::Accepted));
+            QCOMPARE(storedStaff().value(0).section(u'|', 3, 3), stored);
+            return;
+        }
+        QCOMPARE(result, int(QDialog::Rejected));
+        QVERIFY(keptTyping);
+        QCOMPARE(storedStaff().value(0).section(u'|', 3, 3), QString());
+        QCOMPARE(messageTitles(m_fixture->prompts).value(0), u"warning|Homeroom Class"_s);
+        QVERIFY2(lastText().contains(told), qPrintable(lastText()));
+    }
+
     // A missing name or staff number, or a staff number another member has, says why over the
     // form and keeps it open with what was typed; nothing is stored and no login made. Put right,
     // the same form saves.

@@ -7,6 +7,7 @@
 #include "core/util/Money.h"
 #include "core/welfare/WelfareRecords.h"
 #include "support/LearnerTyping.h"
+#include "support/SettingMovedWhileAsked.h"
 #include "ui/pages/welfare/CampusWelfarePage.h"
 #include "ui/pages/welfare/TransportTab.h"
 
@@ -251,6 +252,33 @@ private slots:
         buttonWithText(&tab, u"Bill Selected Route Term Fees"_s)->click();
         QCOMPARE(messages.at(6).title, u"No Pending Transport Bills"_s);
         QCOMPARE(messages.at(6).text, u"Route term fee must be greater than zero."_s);
+    }
+
+    // Another desk's closing moves the school to Term 2 while the bursar is asked about billing Term
+    // 1: nothing is billed under the closed term, and the desk says so.
+    void termMovedWhileAsked() {
+        QVERIFY(DatabaseManager::instance()->saveTransportRoute(route(u"RT-01 Kimbo"_s, {}, {}, 9500)));
+        QVERIFY(DatabaseManager::instance()->allocateTransport(
+            WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s), routeId(u"RT-01 Kimbo"_s),
+            u"Both Ways"_s, u"Gate B"_s));
+        QVERIFY(DatabaseManager::instance()->setSetting(u"current_term"_s, u"Term 1"_s));
+        QVERIFY(DatabaseManager::instance()->setSetting(u"academic_year"_s, u"2026"_s));
+        TransportTab tab;
+        tab.refresh();
+        tab.routeTable()->setCurrentCell(0, 0);
+        SettingMovedWhileAsked closing(m_fixture->prompts, m_fixture->db().databaseName(), u"current_term"_s,
+                                       u"Term 2"_s);
+        QVERIFY(closing.ready());
+        m_fixture->prompts.answers.enqueue(true);
+        buttonWithText(&tab, u"Bill Selected Route Term Fees"_s)->click();
+        QVERIFY(closing.moved());
+        QCOMPARE(invoiceRows(), 0);
+        const auto &messages = m_fixture->prompts.messages;
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages.at(1).title, u"Term Changed"_s);
+        QVERIFY2(messages.at(1).text.contains(u"moved to Term 2 2026"_s) &&
+                     messages.at(1).text.contains(u"nothing was billed"_s),
+                 qPrintable(messages.at(1).text));
     }
 
     void preconditions() {
