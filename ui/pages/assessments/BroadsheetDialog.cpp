@@ -208,15 +208,23 @@ void BroadsheetDialog::refresh() {
         m_unreadSettings = unreadSettingText(QStringLiteral("academic year"), kNoBroadsheet);
     m_schoolName = school.ok() ? school.value() : QString();
     m_academicYear = year.ok() ? year.value().trimmed() : QString();
-    const Fetched<ClassResults> results =
-        m_unreadSettings.isEmpty()
-            ? dbm->buildClassResultsForUser(dbm->currentUser(), m_grade->currentText(),
-                                            m_stream->currentText(), m_term->currentText(), m_academicYear,
-                                            m_examType->currentText(), QString())
-            : Fetched<ClassResults>::failed(m_unreadSettings);
+    // A grade of a large school is read off the window. A read cancelled, or outlived by the
+    // session that asked, shows no sheet, and nothing read for that user stays behind.
+    std::optional<Fetched<ClassResults>> asked;
+    if (m_unreadSettings.isEmpty())
+        asked = readClassResultsShowingProgress(this, QStringLiteral("Class Broadsheet"),
+                                                {dbm->currentUser(), m_grade->currentText(),
+                                                 m_stream->currentText(), m_term->currentText(),
+                                                 m_academicYear, m_examType->currentText()});
+    const bool cancelled = m_unreadSettings.isEmpty() && !asked;
+    const Fetched<ClassResults> results = asked ? *asked : Fetched<ClassResults>::failed(m_unreadSettings);
     // Results that could not be read are no class of nobody: the sheet says so and shows none.
     m_results = results.ok() ? results.value() : ClassResults();
-    if (!m_unreadSettings.isEmpty())
+    // A read the person stopped is no class without marks either: the sheet shows none, and a
+    // print or export of it says why.
+    if (cancelled)
+        m_unreadSettings = QStringLiteral("The class's results were not read, so %1.").arg(kNoBroadsheet);
+    else if (!m_unreadSettings.isEmpty())
         Prompts::instance()->warning(this, QStringLiteral("Broadsheet"), m_unreadSettings);
     else if (!results.ok())
         warnUnreadRecords(this, QStringLiteral("class results"), results.failure());
@@ -224,7 +232,7 @@ void BroadsheetDialog::refresh() {
     // A class with no marks in the period has no mean and no top candidate: a figure of nothing
     // read would be taken for the class's result.
     const bool marked = m_results.learners_with_marks > 0;
-    m_noMarks->setVisible(results.ok() && m_unreadSettings.isEmpty() && !marked);
+    m_noMarks->setVisible(results.ok() && !marked);
     if (m_noMarks->isVisibleTo(this)) m_noMarks->setText(noMarksText());
     m_totalCandidates->setText(QStringLiteral("%1 Learners").arg(m_results.learner_count));
     m_classMean->setText(marked ? classMeanText(m_results) : QStringLiteral("---"));

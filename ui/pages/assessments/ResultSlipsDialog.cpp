@@ -264,12 +264,16 @@ void ResultSlipsDialog::composeResultSlips() {
                                      unreadSettingText(QStringLiteral("academic year"), noSlips));
     } else {
         // A teacher composes only for the learners of the teacher's own classes; positions and
-        // the class size are those of that scope.
-        read = dbm->buildClassResultsForUser(dbm->currentUser(), m_grade->currentText(),
+        // the class size are those of that scope. A grade of a large school is read off the
+        // window; a read cancelled, or outlived by its session, composes nothing.
+        const std::optional<Fetched<ClassResults>> asked =
+            readClassResultsShowingProgress(this, QStringLiteral("Composing Result Slips"),
+                                            {dbm->currentUser(), m_grade->currentText(),
                                              stream == QLatin1String("All Streams") ? QString() : stream,
-                                             m_term->currentText(), year.value(), QString(), QString());
+                                             m_term->currentText(), year.value(), QString()});
+        if (asked) read = *asked;
         // Results that could not be read compose no slips, and say so.
-        if (!read.ok()) warnUnreadRecords(this, QStringLiteral("class results"), read.failure());
+        if (asked && !read.ok()) warnUnreadRecords(this, QStringLiteral("class results"), read.failure());
     }
     m_schoolName = school.ok() ? school.value() : QString();
     const ClassResults results = read.ok() ? read.value() : ClassResults();
