@@ -10,6 +10,7 @@
 #include "support/ContrastCheck.h"
 #include "support/ElidedCells.h"
 #include "support/LoopbackGateway.h"
+#include "support/QueryPlans.h"
 #include "support/ScreenTestMain.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
 #include "ui/pages/assessments/ResultSlipsDialog.h"
@@ -206,6 +207,35 @@ private slots:
         QVERIFY(slipOf(dialog, u"ADM-004"_s)->sendable);
         child<QCheckBox>(&dialog, u"includeFeeBalance"_s)->setChecked(false);
         QVERIFY(!slipOf(dialog, u"ADM-001"_s)->message.contains(u"Fee Bal"_s));
+    }
+
+    // A grade's results grow with the school and its years of marks: they are read on a worker of
+    // their own, with a progress window, while the window's thread goes on turning its events; none
+    // of the marks is read on the window's connection, and the slips are those of the results. A
+    // read the person cancels composes nothing.
+    void theClassResultsAreReadOffTheWindow() {
+        seedClass();
+        bool turned = false;
+        QTimer::singleShot(0, this, [&] { turned = true; });
+        QStringList shown;
+        const QStringList onTheWindow = statementsRunBy(m_fixture->db(), [&] {
+            ResultSlipsDialog dialog(kGrade7, u"All Terms"_s);
+            QVERIFY2(turned, "the window's events waited for the class results");
+            shown = admissions(dialog);
+        });
+        for (const QString &statement : onTheWindow)
+            QVERIFY2(!statement.contains(u"FROM assessments a WHERE"_s),
+                     qPrintable(u"read on the window: "_s + statement));
+        QCOMPARE(m_fixture->prompts.progressLabels,
+                 QStringList{u"Composing Result Slips\nReading the class's results\u2026"_s});
+        QCOMPARE(shown, (QStringList{u"ADM-006"_s, u"ADM-002"_s, u"ADM-001"_s, u"ADM-004"_s, u"ADM-005"_s,
+                                     u"ADM-003"_s}));
+
+        m_fixture->prompts.cancelProgressAt = 0;
+        ResultSlipsDialog cancelled(kGrade7, u"All Terms"_s);
+        QVERIFY(cancelled.slips().isEmpty());
+        QCOMPARE(cancelled.table()->model()->rowCount(), 0);
+        QVERIFY(messages().isEmpty());
     }
 
     // Composing reads the results, balances and fee locks in the same few statements however many
