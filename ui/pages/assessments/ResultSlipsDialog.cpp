@@ -22,7 +22,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quellora {
@@ -72,6 +74,53 @@ QList<RecordColumn<ResultSlipRow>> slipColumns() {
 }
 
 } // namespace
+
+// The slips with their Send column as check boxes of the model's own, so that a grade of
+// 1,675 needs no widget of its own on each row: a slip that may be sent starts ticked when it is
+// sendable; a fee-locked slip, or one without a phone, can be neither ticked nor sent.
+class SlipTableModel : public RecordTableModel<ResultSlipRow> {
+public:
+    explicit SlipTableModel(QObject *parent) : RecordTableModel(slipColumns(), parent) {}
+
+    void setSlips(const QList<ResultSlipRow> &slips) {
+        m_ticked.clear();
+        m_ticked.reserve(slips.size());
+        for (const ResultSlipRow &slip : slips)
+            m_ticked.append(slip.sendable);
+        setRecords(slips);
+    }
+    bool ticked(int row) const { return mayTick(row) && m_ticked.value(row); }
+    bool mayTick(int row) const {
+        const ResultSlipRow *slip = recordAt(row);
+        return slip && !slip->fee_locked && !slip->phone.isEmpty();
+    }
+    void setTicked(int row, bool on) {
+        if (!mayTick(row) || m_ticked.at(row) == on) return;
+        m_ticked[row] = on;
+        emit dataChanged(index(row, 0), index(row, 0), {Qt::CheckStateRole});
+    }
+
+    QVariant data(const QModelIndex &cell, int role) const override {
+        if (cell.isValid() && cell.column() == 0 && role == Qt::CheckStateRole)
+            return ticked(cell.row()) ? Qt::Checked : Qt::Unchecked;
+        return RecordTableModel::data(cell, role);
+    }
+    Qt::ItemFlags flags(const QModelIndex &cell) const override {
+        const Qt::ItemFlags flags = RecordTableModel::flags(cell);
+        if (!cell.isValid() || cell.column() != 0) return flags;
+        return mayTick(cell.row()) ? flags | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled
+                                   : flags & ~Qt::ItemIsEnabled;
+    }
+    bool setData(const QModelIndex &cell, const QVariant &value, int role) override {
+        if (!cell.isValid() || cell.column() != 0 || role != Qt::CheckStateRole || !mayTick(cell.row()))
+            return false;
+        setTicked(cell.row(), value.toInt() == Qt::Checked);
+        return true;
+    }
+
+private:
+    QList<bool> m_ticked;
+};
 
 QList<ResultSlipRow> composeResultSlipRows(const ClassResults &results, const QString &schoolName,
                                            const QString &term, const ResultSlipOptions &options,
@@ -210,7 +259,7 @@ ResultSlipsDialog::ResultSlipsDialog(const QString &pageGrade, const QString &pa
     options->addStretch(1);
     layout->addLayout(options);
 
-    m_model = new RecordTableModel<ResultSlipRow>(slipColumns(), this);
+    m_model = new SlipTableModel(this);
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("slipTable"));
     m_table->setModel(m_model);
@@ -219,10 +268,16 @@ ResultSlipsDialog::ResultSlipsDialog(const QString &pageGrade, const QString &pa
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
     // The message is what the parent will read, so it shows whole: its lines wrap and each row
-    // is as tall as its message needs, beside codes and names that are never cut.
+    // is as tall as its message needs, beside codes and names that are never cut. The rows are
+    // fitted to their messages here, once a composition and again when the message's column
+    // changes width: the header's own fit measured every cell of every row at each layout, which
+    // held the window for most of a second at a grade of 1,675.
     m_table->setWordWrap(true);
-    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     fitColumnsToView(m_table, kPreviewColumn, 260);
+    connect(m_table->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (column == kPreviewColumn) fitRowsToMessages();
+    });
     layout->addWidget(m_table, 1);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
@@ -244,8 +299,7 @@ void ResultSlipsDialog::composeResultSlips() {
     DatabaseManager *dbm = DatabaseManager::instance();
     if (m_grade->currentText().trimmed().isEmpty()) {
         m_slips.clear();
-        m_sendBoxes.clear();
-        m_model->setRecords(m_slips);
+        m_model->setSlips(m_slips);
         return;
     }
     const QString stream = m_stream->currentText();
@@ -280,27 +334,69 @@ void ResultSlipsDialog::composeResultSlips() {
     m_slips = composeResultSlipRows(results, m_schoolName, m_term->currentText(),
                                     {m_includeFeeBalance->isChecked(), m_skipFeeLocked->isChecked()},
                                     LocalizationManager::instance()->currencyCode());
-    m_sendBoxes.clear();
-    // The reset lets go of the boxes of the last composition.
-    m_model->setRecords(m_slips);
-    for (int row = 0; row < m_slips.size(); ++row) {
-        const ResultSlipRow &slip = m_slips.at(row);
-        auto *cell = new QWidget(m_table);
-        auto *cellLayout = new QHBoxLayout(cell);
-        cellLayout->setContentsMargins(0, 0, 0, 0);
-        auto *box = new QCheckBox(cell);
-        box->setChecked(slip.sendable);
-        box->setEnabled(!slip.fee_locked && !slip.phone.isEmpty());
-        cellLayout->addWidget(box, 0, Qt::AlignCenter);
-        m_table->setIndexWidget(m_model->index(row, 0), cell);
-        m_sendBoxes << box;
-    }
+    m_rowsFit.composed = false;
+    m_model->setSlips(m_slips);
+    fitRowsToMessages();
+}
+
+void ResultSlipsDialog::fitRowsToMessages() {
+    const int width = m_table->columnWidth(kPreviewColumn);
+    if (m_slips.isEmpty() || width <= 0 || (width == m_rowsFit.width && m_rowsFit.composed)) return;
+    // Only the message wraps; the other cells are a line each. Each message is measured by the
+    // font alone, and what the style adds around a cell's text is taken from the style's own
+    // answer for the longest message, so that every row fits its message as that answer would.
+    int longest = 0;
+    for (int row = 1; row < m_slips.size(); ++row)
+        if (m_slips.at(row).message.size() > m_slips.at(longest).message.size()) longest = row;
+    QStyleOptionViewItem option;
+    option.initFrom(m_table->viewport());
+    option.widget = m_table;
+    option.font = m_table->font();
+    option.features |= QStyleOptionViewItem::WrapText;
+    option.rect = QRect(0, 0, width, m_table->verticalHeader()->defaultSectionSize());
+    const QModelIndex sample = m_model->index(longest, kPreviewColumn);
+    m_rowsFit = {width, true, ++m_rowsFit.round, 0, 0};
+    m_rowsFit.around =
+        m_table->itemDelegateForIndex(sample)->sizeHint(option, sample).height() - messageHeight(longest);
+    fitSomeRows(m_rowsFit.round);
+}
+
+int ResultSlipsDialog::messageHeight(int row) const {
+    return QFontMetrics(m_table->font())
+        .boundingRect(QRect(0, 0, m_rowsFit.width, 1 << 20), Qt::TextWordWrap,
+                      m_model->index(row, kPreviewColumn).data().toString())
+        .height();
+}
+
+void ResultSlipsDialog::fitSomeRows(int round) {
+    // A grade's rows are fitted a slice at each turn of the window's events, so that the window
+    // answers meanwhile; a later composition or width starts a round of its own.
+    constexpr int kSlice = 150;
+    if (round != m_rowsFit.round) return;
+    const int least = m_table->verticalHeader()->minimumSectionSize();
+    const int end = std::min(int(m_slips.size()), m_rowsFit.next + kSlice);
+    for (int row = m_rowsFit.next; row < end; ++row)
+        m_table->setRowHeight(row, std::max(least, messageHeight(row) + m_rowsFit.around));
+    m_rowsFit.next = end;
+    if (end < m_slips.size()) QTimer::singleShot(0, this, [this, round] { fitSomeRows(round); });
+}
+
+bool ResultSlipsDialog::isTicked(int row) const {
+    return m_model->ticked(row);
+}
+
+bool ResultSlipsDialog::mayTick(int row) const {
+    return m_model->mayTick(row);
+}
+
+void ResultSlipsDialog::setTicked(int row, bool ticked) {
+    m_model->setTicked(row, ticked);
 }
 
 QList<ResultSlipRow> ResultSlipsDialog::tickedSlips() const {
     QList<ResultSlipRow> ticked;
     for (int row = 0; row < m_slips.size(); ++row)
-        if (m_sendBoxes.at(row)->isChecked()) ticked << m_slips.at(row);
+        if (m_model->ticked(row)) ticked << m_slips.at(row);
     return ticked;
 }
 

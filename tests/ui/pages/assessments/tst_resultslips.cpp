@@ -91,9 +91,8 @@ const ResultSlipRow *slipOf(const ResultSlipsDialog &dialog, const QString &admi
 QString boxOf(const ResultSlipsDialog &dialog, const QString &admission) {
     for (int row = 0; row < dialog.slips().size(); ++row) {
         if (dialog.slips().at(row).admission_no != admission) continue;
-        const QCheckBox *box = dialog.sendBoxes().at(row);
-        return u"%1/%2"_s.arg(box->isChecked() ? u"ticked"_s : u"unticked"_s,
-                              box->isEnabled() ? u"enabled"_s : u"disabled"_s);
+        return u"%1/%2"_s.arg(dialog.isTicked(row) ? u"ticked"_s : u"unticked"_s,
+                              dialog.mayTick(row) ? u"enabled"_s : u"disabled"_s);
     }
     return u"missing"_s;
 }
@@ -280,16 +279,15 @@ private slots:
     void recomposing() {
         seedClass();
         ResultSlipsDialog dialog(kGrade7, u"Term 1"_s);
-        QCheckBox *first = dialog.sendBoxes().first();
-        first->setChecked(false);
+        QVERIFY(dialog.isTicked(0));
+        dialog.setTicked(0, false);
         child<QComboBox>(&dialog, u"channelBox"_s)->setCurrentIndex(1);
-        QCOMPARE(dialog.sendBoxes().first(), first);
-        QVERIFY(!first->isChecked());
+        QVERIFY(!dialog.isTicked(0));
         QCOMPARE(dialog.channel(), ResultSlipChannel::WhatsApp);
+        // Composed again, the first slip is ticked afresh; it is unticked by hand for the next.
         const auto recomposed = [&] {
-            const bool fresh = dialog.sendBoxes().first() != first && dialog.sendBoxes().first()->isChecked();
-            first = dialog.sendBoxes().value(0);
-            if (first) first->setChecked(false);
+            const bool fresh = dialog.isTicked(0);
+            dialog.setTicked(0, false);
             return fresh;
         };
         child<QCheckBox>(&dialog, u"includeFeeBalance"_s)->setChecked(false);
@@ -344,9 +342,8 @@ private slots:
         sendFromPage(&page, [&](ResultSlipsDialog *dialog) {
             child<QComboBox>(dialog, u"channelBox"_s)->setCurrentIndex(channel);
             for (int row = 0; row < dialog->slips().size(); ++row)
-                dialog->sendBoxes().at(row)->setChecked(dialog->slips().at(row).admission_no ==
-                                                            u"ADM-001"_s ||
-                                                        dialog->slips().at(row).admission_no == u"ADM-006"_s);
+                dialog->setTicked(row, dialog->slips().at(row).admission_no == u"ADM-001"_s ||
+                                           dialog->slips().at(row).admission_no == u"ADM-006"_s);
         });
         QCOMPARE(gateway.peer().requests().size(), 2);
         QVERIFY(gateway.peer().requests().at(0).body.contains("0712000006"));
@@ -439,8 +436,8 @@ private slots:
         QVERIFY(useKeyedMspaceGateways());
         AssessmentsPage page;
         sendFromPage(&page, [](ResultSlipsDialog *dialog) {
-            for (QCheckBox *box : dialog->sendBoxes())
-                box->setChecked(false);
+            for (int row = 0; row < dialog->slips().size(); ++row)
+                dialog->setTicked(row, false);
         });
         QVERIFY(gateway.peer().requests().isEmpty());
         QVERIFY(notices().isEmpty());
@@ -476,7 +473,7 @@ private slots:
         });
         sendFromPage(page, [](ResultSlipsDialog *dialog) {
             for (int row = 0; row < dialog->slips().size(); ++row)
-                dialog->sendBoxes().at(row)->setChecked(row == 0);
+                dialog->setTicked(row, row == 0);
         });
         QCOMPARE(enabledMeanwhile, QList<bool>{false});
         QCOMPARE(notices().filter(u"EXAM_RESULT_SLIP|"_s).size(), 1);
