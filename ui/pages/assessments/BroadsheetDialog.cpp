@@ -27,6 +27,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTextStream>
 #include <QVBoxLayout>
@@ -41,6 +42,48 @@ const QString kNoBroadsheet = QStringLiteral("no broadsheet was made");
 
 QString oneDecimal(double value) {
     return QString::number(value, 'f', 1);
+}
+
+// Each column as wide as its widest cell or its header. Every cell is measured by its own font
+// alone, and the style is asked only about the widest cell of each column, so that it fits as the
+// style would fit it: the header's own fit to contents asked the style about every cell of the
+// first thousand rows at each layout, which held the window for a third of a second at a grade of
+// 1,675 learners.
+void fitColumnsToCells(QTableView *table) {
+    const QAbstractItemModel *model = table->model();
+    QStyleOptionViewItem option;
+    option.initFrom(table->viewport());
+    option.widget = table;
+    option.font = table->font();
+    QHash<QString, int> fontIndex;
+    QList<QFontMetrics> metrics;
+    const auto metricsOf = [&](const QVariant &font) -> const QFontMetrics & {
+        const QFont chosen = font.isValid() ? font.value<QFont>() : table->font();
+        const QString key = chosen.key();
+        auto found = fontIndex.constFind(key);
+        if (found == fontIndex.constEnd()) {
+            found = fontIndex.insert(key, int(metrics.size()));
+            metrics.append(QFontMetrics(chosen));
+        }
+        return metrics.at(found.value());
+    };
+    for (int column = 0; column < model->columnCount(); ++column) {
+        int widest = -1;
+        QModelIndex widestCell;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex cell = model->index(row, column);
+            const int width = metricsOf(cell.data(Qt::FontRole)).horizontalAdvance(cell.data().toString());
+            if (width > widest) {
+                widest = width;
+                widestCell = cell;
+            }
+        }
+        int width = table->horizontalHeader()->sectionSizeHint(column);
+        if (widestCell.isValid())
+            width = std::max(width,
+                             table->itemDelegateForIndex(widestCell)->sizeHint(option, widestCell).width());
+        table->setColumnWidth(column, width);
+    }
 }
 
 } // namespace
@@ -167,7 +210,7 @@ BroadsheetDialog::BroadsheetDialog(QWidget *parent) : QDialog(parent) {
     m_table->setAlternatingRowColors(true);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->hide();
     layout->addWidget(m_table, 1);
 
@@ -251,6 +294,7 @@ void BroadsheetDialog::refresh() {
     m_bestArea->setText(best > 0.0 ? QStringLiteral("%1 (%2%)").arg(bestSubject, oneDecimal(best))
                                    : QStringLiteral("---"));
     m_model->setResults(m_results);
+    fitColumnsToCells(m_table);
 }
 
 QString BroadsheetDialog::noMarksText() const {
