@@ -356,8 +356,9 @@ void ResultSlipsDialog::fitRowsToMessages() {
     option.rect = QRect(0, 0, width, m_table->verticalHeader()->defaultSectionSize());
     const QModelIndex sample = m_model->index(longest, kPreviewColumn);
     m_rowsFit = {width, true, ++m_rowsFit.round, 0, 0};
-    m_rowsFit.around =
-        m_table->itemDelegateForIndex(sample)->sizeHint(option, sample).height() - messageHeight(longest);
+    // The grid's line is a row's too, as the view counts it.
+    m_rowsFit.around = m_table->itemDelegateForIndex(sample)->sizeHint(option, sample).height() -
+                       messageHeight(longest) + (m_table->showGrid() ? 1 : 0);
     fitSomeRows(m_rowsFit.round);
 }
 

@@ -191,6 +191,14 @@ private slots:
                  QStringLiteral("4 Learners"));
         QCOMPARE(child<QLabel>(&dialog, QStringLiteral("topCandidateValue"))->text(),
                  QStringLiteral("Dalia Wanjiru — 72.5%"));
+        // Each column is as wide as its widest cell, measured as the view measures it.
+        auto *table = child<QTableView>(&dialog, QStringLiteral("broadsheetTable"));
+        for (int column = 0; column < table->model()->columnCount(); ++column)
+            for (int row = 0; row < table->model()->rowCount(); ++row) {
+                const QModelIndex cell = table->model()->index(row, column);
+                QVERIFY2(table->sizeHintForIndex(cell).width() <= table->columnWidth(column),
+                         qPrintable(cell.data().toString()));
+            }
         if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
             const QString text = printedText(dialog, m_files->filePath(QStringLiteral("worker.pdf")));
             for (const QString &name :

@@ -237,6 +237,36 @@ private slots:
         QVERIFY(messages().isEmpty());
     }
 
+    // Each row is as tall as its message wrapped in its column, as the view measures it, at the
+    // width the column has once shown; a slip may be ticked and unticked in its row as a click
+    // does, except one that may not be sent.
+    void rowsFitTheirMessages() {
+        seedClass();
+        ResultSlipsDialog dialog(kGrade7, u"All Terms"_s);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTableView *table = dialog.table();
+        // The view's own measure of a row, as its header's fit to contents takes it.
+        const QAbstractItemView *view = table;
+        const auto fits = [&] {
+            for (int row = 0; row < table->model()->rowCount(); ++row)
+                if (table->rowHeight(row) < view->sizeHintForRow(row)) return false;
+            return true;
+        };
+        QTRY_VERIFY(fits());
+        const int amina = admissions(dialog).indexOf(u"ADM-001"_s);
+        const int dalia = admissions(dialog).indexOf(u"ADM-004"_s);
+        QAbstractItemModel *model = table->model();
+        QVERIFY(model->setData(model->index(amina, 0), Qt::Unchecked, Qt::CheckStateRole));
+        QVERIFY(!dialog.isTicked(amina));
+        QVERIFY(!model->setData(model->index(dalia, 0), Qt::Checked, Qt::CheckStateRole));
+        QVERIFY(!dialog.isTicked(dalia));
+        QVERIFY(!(model->flags(model->index(dalia, 0)) & Qt::ItemIsEnabled));
+        QVERIFY(!dialog.tickedSlips().isEmpty());
+        for (const ResultSlipRow &slip : dialog.tickedSlips())
+            QVERIFY(slip.admission_no != u"ADM-001"_s && slip.admission_no != u"ADM-004"_s);
+    }
+
     // Composing reads the results, balances and fee locks in the same few statements however many
     // learners the class has.
     void composingReadsNotPerLearner() {
