@@ -1,9 +1,10 @@
 // The window's longest wait at a school of 5,000 learners while the class-wide work of the reports
 // runs as the window runs it: "SMS Result Slips" for Grade 7 (1,675 learners: their results read,
 // the slips composed and shown for review), those slips sent with no gateway set up (each queued in
-// the message log), the Grade 7 broadsheet (its results read and shown), and the Reports Center
-// opened (every learner in scope read and listed). The longest time between two turns of the
-// window's event loop, from the start of each until its result is on screen, is held under 250 ms.
+// the message log, with the progress window the page shows), the Grade 7 broadsheet (its results read and
+// shown), and the Reports Center opened (every learner in scope read and listed). The longest time between
+// two turns of the window's event loop, from the start of each until its result is on screen, is held under
+// 250 ms.
 
 #include "bench/BenchSupport.h"
 #include "core/database/DatabaseManager.h"
@@ -12,6 +13,7 @@
 #include "ui/pages/assessments/ResultSlipsDialog.h"
 #include "ui/pages/reports/ReportStudioPage.h"
 #include "ui/widgets/LearnerChoiceBox.h"
+#include "ui/widgets/Prompts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -113,9 +115,11 @@ int main(int argc, char *argv[]) {
                   chosen = dialog.slips();
               }));
         worst(sending, watched([&] {
-                  queued =
-                      sendResultSlips(chosen.mid(0, 400), ResultSlipChannel::Sms, QStringLiteral("Term 1"))
-                          .failed;
+                  queued = sendResultSlips(
+                               chosen, ResultSlipChannel::Sms, QStringLiteral("Term 1"),
+                               Prompts::instance()->progress(nullptr, QStringLiteral("Sending Result Slips"),
+                                                             QStringLiteral("Sending\u2026")))
+                               .failed;
               }));
         worst(broadsheet, watched([&] {
                   BroadsheetDialog dialog;
@@ -144,7 +148,7 @@ int main(int argc, char *argv[]) {
     }
     const QList<std::pair<QString, Waited>> measured = {
         {QStringLiteral("SMS Result Slips of %1 composed and shown").arg(kGrade), slips},
-        {QStringLiteral("400 result slips queued with no gateway set up (%1 queued)").arg(queued), sending},
+        {QStringLiteral("the slips sent with no gateway set up (%1 queued)").arg(queued), sending},
         {QStringLiteral("the %1 broadsheet read and shown").arg(kGrade), broadsheet},
         {QStringLiteral("Reports Center opened, 5,000 learners listed"), center}};
     for (const auto &[what, waited] : measured) {

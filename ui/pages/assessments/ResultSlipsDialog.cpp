@@ -18,7 +18,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -163,14 +166,30 @@ QList<ResultSlipRow> composeResultSlipRows(const ClassResults &results, const QS
 }
 
 ResultSlipDispatch sendResultSlips(const QList<ResultSlipRow> &slips, ResultSlipChannel channel,
-                                   const QString &term) {
+                                   const QString &term, const std::function<bool(int, int)> &tell) {
     DatabaseManager *database = DatabaseManager::instance();
     CommunicationGatewayManager *gateway = CommunicationGatewayManager::instance();
     const bool byWhatsApp = channel == ResultSlipChannel::WhatsApp;
     ResultSlipDispatch dispatch;
     // Signed out while a slip waited: no slip more is sent, nor one delivered logged, for the next user.
     const DeskSessionMark session;
-    for (const ResultSlipRow &slip : slips) {
+    const int total = int(slips.size());
+    constexpr qint64 kTurnEveryMs = 40;
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
+    for (int done = 0; done < total; ++done) {
+        const ResultSlipRow &slip = slips.at(done);
+        // A grade's slips queued with no gateway set up wait on nothing but the file: the window
+        // waited for all of them at once. Its events turn between slips, as they do while a
+        // provider is waited for, and the progress window is told how far the sending is.
+        if (sinceTurn.elapsed() >= kTurnEveryMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            sinceTurn.restart();
+        }
+        if (tell && !tell(done, total)) {
+            dispatch.stopped = total - done;
+            break;
+        }
         if (!session.live()) break;
         // Without the mark the gateway's row of this slip could not be told from an older one
         // of the same text, which the slip's notice would then overwrite: the slip is not sent.
@@ -203,12 +222,15 @@ ResultSlipDispatch sendResultSlips(const QList<ResultSlipRow> &slips, ResultSlip
         database->logDeliveredNotice(before.value(), notice);
         ++dispatch.sent;
     }
+    if (tell && session.live()) tell(total, total);
     return dispatch;
 }
 
 QString resultSlipSummary(const ResultSlipDispatch &dispatch) {
     QString summary = QStringLiteral("Result Slips Sent: %1\nFailed / Gateway Unconfigured: %2")
                           .arg(QString::number(dispatch.sent), QString::number(dispatch.failed));
+    if (dispatch.stopped > 0)
+        summary += QStringLiteral("\nNot Sent (Stopped): %1").arg(QString::number(dispatch.stopped));
     if (!dispatch.lastNote.isEmpty())
         summary += QStringLiteral("\nLast Gateway Note: %1").arg(dispatch.lastNote);
     return summary;

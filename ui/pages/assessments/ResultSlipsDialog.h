@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QTableView;
@@ -46,13 +48,17 @@ enum class ResultSlipChannel { Sms = 0, WhatsApp = 1 };
 struct ResultSlipDispatch {
     int sent = 0;
     int failed = 0;
+    // Slips left unsent when the person stopped the sending.
+    int stopped = 0;
     QString lastNote;
 };
 
 // Sends each slip through the gateway, one after the other, waiting for every answer; each
-// delivered slip is logged as an "EXAM_RESULT_SLIP" parent notice.
+// delivered slip is logged as an "EXAM_RESULT_SLIP" parent notice. The window's events turn
+// between slips. tell, when given, is told how many slips of all are done before each and at the
+// end (a progress window); its false stops the sending before the next slip.
 ResultSlipDispatch sendResultSlips(const QList<ResultSlipRow> &slips, ResultSlipChannel channel,
-                                   const QString &term);
+                                   const QString &term, const std::function<bool(int, int)> &tell = {});
 QString resultSlipSummary(const ResultSlipDispatch &dispatch);
 
 // Composes the slips of one class, shows them for review and lets the user choose the ones to

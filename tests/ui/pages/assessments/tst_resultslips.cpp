@@ -338,6 +338,27 @@ private slots:
         QCOMPARE(admissions(dialog), QStringList{u"ADM-007"_s});
     }
 
+    // A grade's slips go out with a progress window told before each slip (each word to it lets
+    // the window's events turn, so the window answers between slips even with no gateway to wait
+    // on), and its Cancel stops the sending before the next slip: the summary says how many were
+    // not sent.
+    void sendingShowsProgressAndStops() {
+        seedClass();
+        LoopbackGateway gateway;
+        QVERIFY(gateway.start());
+        QVERIFY(useKeyedMspaceGateways());
+        m_fixture->prompts.cancelProgressAt = 2;
+        AssessmentsPage page;
+        sendFromPage(&page, [](ResultSlipsDialog *) {});
+        QVERIFY(m_fixture->prompts.progressLabels.contains(
+            u"Sending Result Slips\nSending the result slips\u2026"_s));
+        QVERIFY(m_fixture->prompts.progressSteps.contains(std::pair{1, 3}));
+        QCOMPARE(gateway.peer().requests().size(), 2);
+        QCOMPARE(notices().filter(u"EXAM_RESULT_SLIP|"_s).size(), 2);
+        QCOMPARE(messages(), QStringList{u"information|Result Slip Dispatch Summary|Result Slips Sent: 2\n"
+                                         "Failed / Gateway Unconfigured: 0\nNot Sent (Stopped): 1"_s});
+    }
+
     // The ticked slips go out one request each, by SMS or WhatsApp, as the provider expects them;
     // each delivered slip is one "EXAM_RESULT_SLIP" row of the log, the gateway's own row of the
     // delivery turned into it.
