@@ -7,6 +7,7 @@
 // 250 ms.
 
 #include "bench/BenchSupport.h"
+#include "bench/SlipsSchool.h"
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/Page.h"
 #include "ui/pages/assessments/BroadsheetDialog.h"
@@ -30,33 +31,6 @@ namespace {
 const QString kGrade = QStringLiteral("Grade 7 (JSS)");
 constexpr int kLearners = 5000;
 constexpr int kGradeLearners = 1675;
-
-// 5,000 learners, the first 1,675 in Grade 7 over two streams, the others over the other grades;
-// each with the term's nine subjects under three exam types, a guardian's phone and an invoice.
-bool fillSchool(DatabaseManager *dbm) {
-    SchoolSeeder seeder(dbm->database());
-    const QStringList examTypes = {QStringLiteral("Opener Exam"), QStringLiteral("Mid-Term CAT"),
-                                   QStringLiteral("End-Term Exam")};
-    for (int id = 1; id <= kLearners; ++id) {
-        Learner learner = schoolLearner(id);
-        learner.grade = id <= kGradeLearners ? kGrade : QStringLiteral("Grade %1").arg(1 + id % 6);
-        learner.stream = id % 2 ? QStringLiteral("East") : QStringLiteral("West");
-        learner.guardianPhone = QStringLiteral("07%1").arg(id, 8, 10, QLatin1Char('0'));
-        if (!seeder.addLearner(learner)) return false;
-        for (const QString &type : examTypes)
-            for (int s = 0; s < schoolSubjects().size(); ++s)
-                if (!seeder.addMark({.studentId = id,
-                                     .subject = schoolSubjects().at(s),
-                                     .examType = type,
-                                     .score = double((id * 7 + s * 13) % 101)}))
-                    return false;
-        if (!seeder.addFee({QStringLiteral("INV-%1").arg(id), id, QStringLiteral("INVOICE"), 30000.0}))
-            return false;
-    }
-    seeder.commit();
-    analyzeSchool(dbm->database());
-    return true;
-}
 
 // The window's longest wait while work runs, and how long it took.
 struct Waited {
@@ -83,8 +57,15 @@ int main(int argc, char *argv[]) {
     DatabaseManager *dbm = DatabaseManager::instance();
     QElapsedTimer seeding;
     seeding.start();
+    // 5,000 learners, the first 1,675 in Grade 7 over two streams, the others over the other
+    // grades; each with the term's nine subjects under three exam types, a phone and an invoice.
     if (!dir.isValid() || !dbm->openDatabase(dir.filePath(QStringLiteral("school.sqlite3"))) ||
-        !fillSchool(dbm)) {
+        !fillSlipsSchool(dbm,
+                         {.learners = kLearners,
+                          .classSize = kGradeLearners,
+                          .classGrade = kGrade,
+                          .otherGrade = [](int id) { return QStringLiteral("Grade %1").arg(1 + id % 6); },
+                          .years = {QStringLiteral("2026")}})) {
         report.note(QStringLiteral("cannot create the bench database"));
         return 1;
     }

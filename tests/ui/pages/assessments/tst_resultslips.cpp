@@ -230,6 +230,18 @@ private slots:
         QCOMPARE(shown, (QStringList{u"ADM-006"_s, u"ADM-002"_s, u"ADM-001"_s, u"ADM-004"_s, u"ADM-005"_s,
                                      u"ADM-003"_s}));
 
+        // Another user signed in at the desk while the results were read: nothing read for the
+        // first is composed for them.
+        bool switched = false;
+        m_fixture->prompts.whileProgressing = [&](int, int) {
+            if (!std::exchange(switched, true)) AssessmentsFixture::signIn(u"Principal"_s);
+        };
+        ResultSlipsDialog afterSwitch(kGrade7, u"All Terms"_s);
+        m_fixture->prompts.whileProgressing = {};
+        QVERIFY(switched);
+        QVERIFY(afterSwitch.slips().isEmpty());
+        QCOMPARE(afterSwitch.table()->model()->rowCount(), 0);
+
         m_fixture->prompts.cancelProgressAt = 0;
         ResultSlipsDialog cancelled(kGrade7, u"All Terms"_s);
         QVERIFY(cancelled.slips().isEmpty());
