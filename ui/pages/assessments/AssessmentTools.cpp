@@ -1,11 +1,9 @@
 #include "ui/pages/assessments/AssessmentTools.h"
 
 #include "core/academics/ClassRanking.h"
-#include "core/accounts/ActingUser.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/ScoreBands.h"
 #include "core/database/DatabaseManager.h"
-#include "core/database/DeskSessionMark.h"
 #include "core/learners/ClassCells.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Csv.h"
@@ -28,22 +26,12 @@ namespace quellora {
 
 std::optional<Fetched<ClassResults>> readClassResultsShowingProgress(QWidget *parent, const QString &title,
                                                                      const ClassResultsAsked &asked) {
-    const DeskSessionMark desk;
-    // Read on the worker's own connection for the session that asked, never the window's.
-    const ActingSession session = DatabaseManager::instance()->actingSession();
-    std::optional<Fetched<ClassResults>> read;
-    const bool done = runShowingProgress(parent, title, QStringLiteral("Reading the class's results\u2026"),
-                                         [&](const LongWork *work) {
-                                             work->run([&] {
-                                                 const ActingUserScope acting(session);
-                                                 read = DatabaseManager::instance()->buildClassResultsForUser(
-                                                     asked.user, asked.grade, asked.stream, asked.term,
-                                                     asked.academicYear, asked.examType, QString());
-                                             });
-                                             return !work->cancelled();
-                                         });
-    if (!done || !desk.live() || !read) return std::nullopt;
-    return read;
+    return readShowingProgress<Fetched<ClassResults>>(
+        parent, title, QStringLiteral("Reading the class's results\u2026"), [&asked] {
+            return DatabaseManager::instance()->buildClassResultsForUser(
+                asked.user, asked.grade, asked.stream, asked.term, asked.academicYear, asked.examType,
+                QString());
+        });
 }
 
 QString primaryCurriculumId() {

@@ -1,9 +1,7 @@
 // Marks in and out as CSV: the import dialog with its wide-layout template, and the
 // school-based assessment return of the grade and term the page is filtered on.
 
-#include "core/accounts/ActingUser.h"
 #include "core/database/DatabaseManager.h"
-#include "core/database/DeskSessionMark.h"
 #include "core/database/SettingsStore.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Csv.h"
@@ -291,28 +289,21 @@ void AssessmentsPage::onExportKnecCbaFile() {
     // The marks of a grade, or of every grade, are read on a worker of their own while the window
     // goes on answering, for the user and session that asked; a read cancelled, or outlived by
     // that session, writes nothing.
-    const DeskSessionMark desk;
-    const ActingSession session = dbm->actingSession();
     const UserRecord user = dbm->currentUser();
     std::optional<Fetched<QString>> exported;
     std::optional<Fetched<TeacherScope>> scopeRead;
     std::optional<Fetched<ClassResults>> results;
-    const bool read = runShowingProgress(
-        this, QStringLiteral("Export Marksheet"), QStringLiteral("Reading the marks\u2026"),
-        [&](const LongWork *work) {
-            work->run([&] {
-                const ActingUserScope acting(session);
-                DatabaseManager *worker = DatabaseManager::instance();
-                exported = worker->exportSbaCsv(gradeArgument, termArgument, year, QString());
-                if (!exported->ok()) return;
-                scopeRead = worker->resolveTeacherScope(user);
-                if (scopeRead->ok() && scopeRead->value().restricted)
-                    results = worker->buildClassResults(gradeArgument, QString(), termArgument,
-                                                        year.trimmed(), QString(), QString());
-            });
-            return !work->cancelled();
+    const bool read = readShowingProgress(
+        this, QStringLiteral("Export Marksheet"), QStringLiteral("Reading the marks\u2026"), [&] {
+            DatabaseManager *worker = DatabaseManager::instance();
+            exported = worker->exportSbaCsv(gradeArgument, termArgument, year, QString());
+            if (!exported->ok()) return;
+            scopeRead = worker->resolveTeacherScope(user);
+            if (scopeRead->ok() && scopeRead->value().restricted)
+                results = worker->buildClassResults(gradeArgument, QString(), termArgument, year.trimmed(),
+                                                    QString(), QString());
         });
-    if (!read || !desk.live() || !exported) return;
+    if (!read || !exported) return;
     // Results that could not be read write no return of nobody.
     if (unreadWarned(this, *exported, QStringLiteral("class results"))) return;
     QString csv = exported->value();
