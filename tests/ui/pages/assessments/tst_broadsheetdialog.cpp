@@ -207,6 +207,18 @@ private slots:
                 QVERIFY2(text.contains(name), qPrintable(name + u'\n' + text));
         }
 
+        // Another user signed in at the desk while the results were read: nothing read for the
+        // first is shown to them.
+        bool switched = false;
+        m_fixture->prompts.whileProgressing = [&](int, int) {
+            if (!std::exchange(switched, true)) AssessmentsFixture::signIn(QStringLiteral("Principal"));
+        };
+        child<QComboBox>(&dialog, QStringLiteral("streamBox"))->setCurrentText(QStringLiteral("West"));
+        m_fixture->prompts.whileProgressing = {};
+        QVERIFY(switched);
+        QVERIFY(dialog.results().rows.isEmpty());
+        QCOMPARE(child<QLabel>(&dialog, QStringLiteral("topCandidateValue"))->text(), QStringLiteral("---"));
+
         m_fixture->prompts.cancelProgressAt = 0;
         child<QComboBox>(&dialog, QStringLiteral("streamBox"))->setCurrentText(QStringLiteral("East"));
         // No learner: the means row alone.
