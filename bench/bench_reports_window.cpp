@@ -1,10 +1,10 @@
-// The window's longest wait at a school of 5,000 learners while the class-wide work of the reports
-// runs as the window runs it: "SMS Result Slips" for Grade 7 (1,675 learners: their results read,
-// the slips composed and shown for review), those slips sent with no gateway set up (each queued in
-// the message log, with the progress window the page shows), the Grade 7 broadsheet (its results read and
-// shown), and the Reports Center opened (every learner in scope read and listed). The longest time between
-// two turns of the window's event loop, from the start of each until its result is on screen, is held under
-// 250 ms.
+// The window's longest wait at a school of 5,000 learners while the class-wide work of the
+// reports runs as the window runs it: "SMS Result Slips" for Grade 7 (1,675 learners: their
+// results read, the slips composed and shown for review), those slips sent with no gateway set up
+// (each queued in the message log, with the progress window the page shows), the Grade 7
+// broadsheet (its results read and shown), and the Reports Center opened (every learner in scope
+// read and listed). The longest time between two turns of the window's event loop, from the start
+// of each until its result is on screen, is held under 250 ms.
 
 #include "bench/BenchSupport.h"
 #include "bench/SlipsSchool.h"
